@@ -1,0 +1,269 @@
+#include "base/core/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+Text ToText(std::string_view s) {
+    Text out;
+    out.reserve(s.size());
+    size_t i = 0, n = s.size();
+    auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
+    while (i < n) {
+        uint8_t b = uint8_t(s[i]);
+        uint32_t cp;
+        size_t len;
+        if (b < 0x80) {
+            cp = b;
+            len = 1;
+        } else if ((b & 0xE0) == 0xC0 && b >= 0xC2 && cont(i + 1)) {
+            cp = ((b & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+            cp = ((b & 0x0Fu) << 12) | ((uint8_t(s[i + 1]) & 0x3Fu) << 6) | (uint8_t(s[i + 2]) & 0x3Fu);
+            len = 3;
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            cp = ((b & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) | ((uint8_t(s[i + 2]) & 0x3Fu) << 6) |
+                 (uint8_t(s[i + 3]) & 0x3Fu);
+            len = 4;
+            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+        } else {
+            cp = 0xFFFD;
+            len = 1;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(char16_t(0xD800 + (cp >> 10)));
+            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(char16_t(cp));
+        }
+    }
+    return out;
+}
+
+Utf8Text ToUtf8(TextView t) {
+    Utf8Text out;
+    out.reserve(t.size() * 3 / 2 + 1);
+    for (size_t i = 0; i < t.size(); ++i) {
+        uint32_t cp = t[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+Text AsciiLowerText(TextView text) {
+    Text out(text);
+    for (auto& c : out) c = AsciiLower(c);
+    return out;
+}
+
+static bool UnitsEqual(const char16_t* a, const char16_t* b, size_t n, bool ignoreCase) {
+    if (!ignoreCase) return std::char_traits<char16_t>::compare(a, b, n) == 0;
+    for (size_t i = 0; i < n; ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+int32_t TextFind(TextView text, TextView needle, int32_t start, bool ignoreCase) {
+    if (start < 0) start = 0;
+    if (size_t(start) > text.size()) return -1;
+    if (!ignoreCase) {
+        size_t p = text.find(needle, size_t(start));
+        return p == TextView::npos ? -1 : int32_t(p);
+    }
+    if (needle.size() > text.size()) return -1;
+    const char16_t first = AsciiLower(needle.empty() ? 0 : needle[0]);
+    for (size_t i = size_t(start); i + needle.size() <= text.size(); ++i) {
+        if (needle.empty()) return int32_t(i);
+        if (AsciiLower(text[i]) == first && UnitsEqual(text.data() + i, needle.data(), needle.size(), true))
+            return int32_t(i);
+    }
+    return -1;
+}
+
+int32_t TextFindLast(TextView text, TextView needle, int32_t start, bool ignoreCase) {
+    if (needle.size() > text.size()) return -1;
+    size_t last = text.size() - needle.size();
+    if (start >= 0 && size_t(start) < last) last = size_t(start);
+    for (size_t i = last + 1; i-- > 0;)
+        if (UnitsEqual(text.data() + i, needle.data(), needle.size(), ignoreCase)) return int32_t(i);
+    return -1;
+}
+
+bool TextStartsWith(TextView text, TextView prefix, bool ignoreCase) {
+    return text.size() >= prefix.size() && UnitsEqual(text.data(), prefix.data(), prefix.size(), ignoreCase);
+}
+
+bool TextEndsWith(TextView text, TextView suffix, bool ignoreCase) {
+    return text.size() >= suffix.size() &&
+           UnitsEqual(text.data() + text.size() - suffix.size(), suffix.data(), suffix.size(), ignoreCase);
+}
+
+bool TextEquals(TextView a, TextView b, bool ignoreCase) {
+    return a.size() == b.size() && UnitsEqual(a.data(), b.data(), a.size(), ignoreCase);
+}
+
+int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t start, int32_t count,
+                    bool ignoreCase) {
+    if (find.empty() || count == 0) return 0;
+    if (start < 0) start = 0;
+    if (size_t(start) >= text.size()) return 0;
+    // Build the result in one pass: linear even when every position matches.
+    Text out;
+    int32_t done = 0;
+    size_t copied = 0;
+    int32_t pos = TextFind(text, find, start, ignoreCase);
+    if (pos < 0) return 0;
+    out.reserve(text.size());
+    while (pos >= 0 && (count < 0 || done < count)) {
+        out.append(text, copied, size_t(pos) - copied);
+        out.append(replacement);
+        copied = size_t(pos) + find.size();
+        ++done;
+        pos = TextFind(text, find, int32_t(copied), ignoreCase);
+    }
+    out.append(text, copied, Text::npos);
+    text.swap(out);
+    return done;
+}
+
+static void AddPiece(TextList& out, TextView piece, bool trim, bool dropEmpty) {
+    Text p(piece);
+    if (trim) {
+        // Splitting trims 0-32 and U+3000 (not U+00A0).
+        size_t b = 0, e = p.size();
+        while (b < e && (p[b] <= 32 || p[b] == 0x3000)) ++b;
+        while (e > b && (p[e - 1] <= 32 || p[e - 1] == 0x3000)) --e;
+        p = p.substr(b, e - b);
+    }
+    if (dropEmpty && p.empty()) return;
+    out.push_back(std::move(p));
+}
+
+TextList TextSplit(TextView text, TextView delimiter, bool trim, bool dropEmpty) {
+    TextList out;
+    if (delimiter.empty()) {
+        AddPiece(out, text, trim, dropEmpty);
+        return out;
+    }
+    size_t from = 0;
+    for (;;) {
+        size_t p = text.find(delimiter, from);
+        if (p == TextView::npos) {
+            AddPiece(out, text.substr(from), trim, dropEmpty);
+            break;
+        }
+        AddPiece(out, text.substr(from, p - from), trim, dropEmpty);
+        from = p + delimiter.size();
+    }
+    return out;
+}
+
+TextList TextSplitChars(TextView text, TextView delimiterChars, bool trim, bool dropEmpty) {
+    TextList out;
+    if (delimiterChars.empty()) {
+        AddPiece(out, text, trim, dropEmpty);
+        return out;
+    }
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (delimiterChars.find(text[i]) != TextView::npos) {
+            AddPiece(out, text.substr(from, i - from), trim, dropEmpty);
+            from = i + 1;
+        }
+    }
+    AddPiece(out, text.substr(from), trim, dropEmpty);
+    return out;
+}
+
+Text TextMid(TextView text, int64_t start, int64_t count) {
+    const int64_t len = int64_t(text.size());
+    int64_t b = std::clamp<int64_t>(start, 0, len);
+    int64_t e = (count > len || start > len - count) ? len : start + count;  // no overflow
+    e = std::clamp<int64_t>(e, 0, len);
+    if (e <= b) return Text();
+    return Text(text.substr(size_t(b), size_t(e - b)));
+}
+
+Text TextLeft(TextView text, int64_t count) { return TextMid(text, 0, count); }
+
+Text TextRight(TextView text, int64_t count) {
+    if (count <= 0) return Text();
+    int64_t len = int64_t(text.size());
+    return TextMid(text, len - std::min(count, len), count);
+}
+
+void TrimWhitespace(Text& text, int mode) {
+    if (mode == 3) {
+        text.erase(std::remove_if(text.begin(), text.end(), IsTrimUnit), text.end());
+        return;
+    }
+    size_t b = 0, e = text.size();
+    if (mode == 0 || mode == 1)
+        while (b < e && IsTrimUnit(text[b])) ++b;
+    if (mode == 0 || mode == 2)
+        while (e > b && IsTrimUnit(text[e - 1])) --e;
+    if (b != 0 || e != text.size()) text = text.substr(b, e - b);
+}
+
+Text TrimmedCopy(TextView text, int mode) {
+    Text t(text);
+    TrimWhitespace(t, mode);
+    return t;
+}
+
+Text IntToText(int64_t value) {
+    std::string s = std::to_string(value);
+    return Text(s.begin(), s.end());
+}
+
+static int64_t ParseInteger(TextView text, int64_t lo, int64_t hi) {
+    size_t i = 0;
+    while (i < text.size() && IsTrimUnit(text[i])) ++i;
+    bool neg = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) neg = text[i++] == u'-';
+    __int128 v = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        v = v * 10 + (text[i] - u'0');
+        if (v > (__int128)hi + 1) v = (__int128)hi + 1;  // saturate
+    }
+    if (neg) v = -v;
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return int64_t(v);
+}
+
+int32_t TextToInt(TextView text) { return int32_t(ParseInteger(text, INT32_MIN, INT32_MAX)); }
+int64_t TextToInt64(TextView text) { return ParseInteger(text, INT64_MIN, INT64_MAX); }
+
+double TextToDouble(TextView text) {
+    std::string s;
+    size_t i = 0;
+    while (i < text.size() && IsTrimUnit(text[i])) ++i;
+    for (; i < text.size() && text[i] < 128; ++i) s.push_back(char(text[i]));
+    return std::strtod(s.c_str(), nullptr);
+}

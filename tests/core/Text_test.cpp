@@ -1,0 +1,88 @@
+#include "base/core/Text.h"
+
+#include <gtest/gtest.h>
+
+TEST(Text, Utf8RoundTripAndInvalidBytes) {
+    Text t = u"中文 a\U0001F600";
+    EXPECT_EQ(ToText(ToUtf8(t)), t);
+    EXPECT_EQ(ToText("\xff" "a"), u"\uFFFDa");
+    EXPECT_EQ(ToText("\xe4\xb8"), u"\uFFFD\uFFFD");  // truncated sequence
+    EXPECT_EQ(ToUtf8(Text(1, char16_t(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
+}
+
+TEST(Text, ReplaceCases) {
+    struct Case {
+        Text in, find, repl;
+        int32_t start, count;
+        bool ignoreCase;
+        Text out;
+        int32_t made;
+    } cases[] = {
+        {u"aaa", u"a", u"aa", 0, -1, false, u"aaaaaa", 3},  // continues after each insertion
+        {u"abcabc", u"b", u"", 0, 1, false, u"acabc", 1},
+        {u"abcabc", u"b", u"X", 2, -1, false, u"abcaXc", 1},
+        {u"abc", u"", u"X", 0, -1, false, u"abc", 0},       // empty search text
+        {u"abc", u"a", u"X", 3, -1, false, u"abc", 0},      // start at the end
+        {u"abc", u"a", u"X", 0, 0, false, u"abc", 0},       // count 0
+        {u"AbAB", u"ab", u"x", 0, -1, true, u"xx", 2},
+        {u"ÄÄ", u"ä", u"x", 0, -1, true, u"ÄÄ", 0},         // only ASCII letters fold
+    };
+    for (const auto& c : cases) {
+        Text t = c.in;
+        EXPECT_EQ(TextReplace(t, c.find, c.repl, c.start, c.count, c.ignoreCase), c.made) << ToUtf8(c.in);
+        EXPECT_EQ(t, c.out) << ToUtf8(c.in);
+    }
+}
+
+TEST(Text, SplitCases) {
+    struct Case {
+        Text in, delim;
+        bool trim, dropEmpty;
+        TextList out;
+    } cases[] = {
+        {u"a,b,", u",", false, false, {u"a", u"b", u""}},  // trailing delimiter: empty last piece
+        {u"a,b,", u",", false, true, {u"a", u"b"}},
+        {u" a ,\u3000b\u3000", u",", true, false, {u"a", u"b"}},
+        {u"abc", u"", false, false, {u"abc"}},              // empty delimiter: one piece
+        {u"", u",", false, false, {u""}},
+        {u"", u",", false, true, {}},
+        {u"x--y-z", u"--", false, false, {u"x", u"y-z"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextSplit(c.in, c.delim, c.trim, c.dropEmpty), c.out) << ToUtf8(c.in);
+    EXPECT_EQ(TextSplitChars(u"x--y-z", u"-", false, true), (TextList{u"x", u"y", u"z"}));
+    EXPECT_EQ(TextSplitChars(u"a\r\nb", u"\r\n", false, false), (TextList{u"a", u"", u"b"}));
+}
+
+TEST(Text, MidClampsBothEnds) {
+    EXPECT_EQ(TextMid(u"abcdef", 2, 2), u"cd");
+    EXPECT_EQ(TextMid(u"abcdef", -2, 4), u"ab");
+    EXPECT_EQ(TextMid(u"abcdef", 4, 100), u"ef");
+    EXPECT_EQ(TextMid(u"abcdef", 7, 1), u"");
+    EXPECT_EQ(TextMid(u"abcdef", 3, -1), u"");
+    EXPECT_EQ(TextMid(u"abcdef", 1, INT64_MAX), u"bcdef");
+}
+
+TEST(Text, FindAndTrim) {
+    EXPECT_EQ(TextFind(u"Hello World", u"world", 0, true), 6);
+    EXPECT_EQ(TextFind(u"Hello World", u"world", 0, false), -1);
+    EXPECT_EQ(TextFind(u"abc", u"c", 5), -1);
+    EXPECT_EQ(TextFindLast(u"abcabc", u"bc"), 4);
+    EXPECT_EQ(TextFindLast(u"abcabc", u"bc", 3), 1);
+    Text t = u"\u3000 a b\u00A0\t";
+    TrimWhitespace(t, 0);
+    EXPECT_EQ(t, u"a b");
+    EXPECT_EQ(TrimmedCopy(u" a b ", 1), u"a b ");
+    EXPECT_EQ(TrimmedCopy(u" a b ", 2), u" a b");
+    EXPECT_EQ(TrimmedCopy(u" a b ", 3), u"ab");
+}
+
+TEST(Text, NumberParsing) {
+    EXPECT_EQ(TextToInt(u"12abc"), 12);
+    EXPECT_EQ(TextToInt(u"abc"), 0);
+    EXPECT_EQ(TextToInt(u"  -42"), -42);
+    EXPECT_EQ(TextToInt(u"99999999999"), INT32_MAX);
+    EXPECT_EQ(TextToInt(u"-99999999999"), INT32_MIN);
+    EXPECT_EQ(TextToInt64(u"9223372036854775807"), INT64_MAX);
+    EXPECT_EQ(TextToInt64(u"-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(IntToText(-5), u"-5");
+}
