@@ -1,0 +1,24 @@
+#include "services/NonRepeatingRandom.h"
+
+#include <utility>
+
+#include "base/core/Random.h"
+
+int32_t rg_VarnixSuiJiShuBuChongFuLei::Next(int32_t min, int32_t max) {
+    if (max < min) return min;
+    const int64_t width = int64_t(max) - min;
+    const int64_t next = int64_t(LastIndex) + 1;
+    if (Pool.empty() || next > width || next > int64_t(Pool.size()) - 1) {
+        const int64_t count = width + 1;
+        Pool.resize(size_t(count));
+        for (int64_t i = 0; i < count; ++i) Pool[size_t(i)] = int32_t(min + i);
+        // Every position swaps with one drawn from the whole range (not only the unvisited ones).
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t j = RandomInRange(0, int32_t(width));
+            if (j != i) std::swap(Pool[size_t(i)], Pool[size_t(j)]);
+        }
+        LastIndex = -1;
+    }
+    ++LastIndex;
+    return Pool[size_t(LastIndex)];
+}
