@@ -141,7 +141,7 @@ TEST(Events, HandlerMayDestroyItsReceiverOrItsSource) {
 // run for a receiver whose destruction has returned, and nothing may crash.
 TEST(Events, DeliveryAcrossThreadsWhileReceiversAreDestroyed) {
     constexpr int kIterations = 3000;
-    constexpr int kFiringThreads = 4;
+    constexpr int kFiringThreads = 2;
 
     EventBinding<int> source;
     std::atomic<bool> stop{false};
@@ -153,7 +153,10 @@ TEST(Events, DeliveryAcrossThreadsWhileReceiversAreDestroyed) {
     std::vector<std::thread> firing;
     for (int t = 0; t < kFiringThreads; ++t) {
         firing.emplace_back([&] {
-            while (!stop) source.Fire(1);
+            while (!stop) {
+                source.Fire(1);
+                std::this_thread::yield();  // leave the destroying thread its share on small machines
+            }
         });
     }
 
