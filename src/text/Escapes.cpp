@@ -45,10 +45,10 @@ Text TextFromUtf16Le(std::string_view bytes) {
     return out;
 }
 
-void AppendPercentByte(std::string& out, uint8_t b) {
-    out.push_back('%');
-    out.push_back(kHexUpper[b >> 4]);
-    out.push_back(kHexUpper[b & 15]);
+void AppendPercentByte(Text& out, uint8_t b) {
+    out.push_back(u'%');
+    out.push_back(char16_t(kHexUpper[b >> 4]));
+    out.push_back(char16_t(kHexUpper[b & 15]));
 }
 
 int HexValue(char16_t c) {
@@ -133,7 +133,7 @@ void UrlEncodeText(Text& text, int32_t form, bool encodeAscii, bool encodeLineBr
         return !((lineBreak && !encodeLineBreaks) || (connector && !encodeConnectors));
     };
 
-    std::string out;  // only ASCII is ever written
+    Text out;
     out.reserve(bytes.size() * 3);
     size_t i = 0;
     for (; pairs && i + 1 < bytes.size(); i += 2) {
@@ -146,7 +146,7 @@ void UrlEncodeText(Text& text, int32_t form, bool encodeAscii, bool encodeLineBr
             AppendPercentByte(out, b0);
             AppendPercentByte(out, b1);
         } else {
-            out.push_back(char(c));
+            out.push_back(char16_t(c));
         }
     }
     for (; i < bytes.size(); ++i) {
@@ -154,9 +154,9 @@ void UrlEncodeText(Text& text, int32_t form, bool encodeAscii, bool encodeLineBr
         if (mustEncode(c))
             AppendPercentByte(out, c);
         else
-            out.push_back(char(c));
+            out.push_back(char16_t(c));
     }
-    text.assign(out.begin(), out.end());
+    text.swap(out);
 }
 
 Text UrlEncodeCopy(TextView text, int32_t form, TextView charset) {

@@ -237,6 +237,11 @@ TEST(TextHelpers, TrimModes) {
     t = u"  x";
     TrimWhitespace(t, 1);
     EXPECT_EQ(t, u"x");
+    t = u" x ";
+    TrimWhitespace(t, 2);
+    EXPECT_EQ(t, u" x");
+    TrimWhitespace(t, 4);  // unknown mode: unchanged
+    EXPECT_EQ(t, u" x");
 }
 
 TEST(TextHelpers, NumberParsing) {
