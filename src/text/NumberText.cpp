@@ -80,11 +80,11 @@ Text FormatDurationText(int64_t milliseconds) {
         {1000, 60, " 秒"}, {60, 60, " 分"}, {60, 24, " 小时"},
         {24, 30, " 天"},   {30, 12, " 月"}, {12, 0, " 年"},
     };
-    if (std::fabs(d) >= 1000) {
+    if (d >= 1000) {
         for (const Step& s : steps) {
             d /= s.divisor;
             unit = s.unit;
-            if (s.limit == 0 || std::fabs(d) < s.limit) break;
+            if (s.limit == 0 || d < s.limit) break;
         }
     }
     char number[64];

@@ -22,12 +22,12 @@ TEST(NumberText, DurationTexts) {
         int64_t ms;
         const char* want;
     } cases[] = {
-        {0, "0 毫秒"},           {999, "999 毫秒"},    {1000, "1 秒"},
+        {0, "0 毫秒"},           {999, "999 毫秒"},     {1000, "1 秒"},
         {1500, "1.5 秒"},        {59999, "60 秒"},  // the unit is chosen before rounding
-        {65000, "1.08 分"},      {3600000, "1 小时"},  {5400000, "1.5 小时"},
-        {86400000, "1 天"},      {2592000000, "1 月"}, {31104000000, "1 年"},
-        {311040000000, "10 年"}, {1005, "1.01 秒"},  // halves round away from zero
-        {1234, "1.23 秒"},
+        {65000, "1.08 分"},      {3600000, "1 小时"},   {5400000, "1.5 小时"},
+        {86400000, "1 天"},      {2592000000, "1 月"},  {31104000000, "1 年"},
+        {311040000000, "10 年"}, {1005, "1.01 秒"},      // halves round away from zero
+        {1234, "1.23 秒"},       {-1500, "-1500 毫秒"},  // only durations of a second or more change unit
     };
     for (const auto& c : cases) EXPECT_EQ(ToUtf8(FormatDurationText(c.ms)), c.want) << c.ms;
 }
