@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/core/Random.h"
+#include "text/NumberText.h"
 
 int32_t rg_VarnixSuiJiShuBuChongFuLei::Next(int32_t min, int32_t max) {
     if (max < min) return min;
@@ -14,7 +14,7 @@ int32_t rg_VarnixSuiJiShuBuChongFuLei::Next(int32_t min, int32_t max) {
         for (int64_t i = 0; i < count; ++i) Pool[size_t(i)] = int32_t(min + i);
         // Every position swaps with one drawn from the whole range (not only the unvisited ones).
         for (int64_t i = 0; i < count; ++i) {
-            const int64_t j = RandomInRange(0, int32_t(width));
+            const int64_t j = RandomIntUpTo(int32_t(width));
             if (j != i) std::swap(Pool[size_t(i)], Pool[size_t(j)]);
         }
         LastIndex = -1;

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "base/core/Events.h"
 #include "base/core/ObjectBase.h"
 #include "base/core/Sync.h"
 
@@ -41,7 +41,7 @@ class rg_VarnixDuiLieLei : public Object<rg_VarnixDuiLieLei> {
     std::vector<std::unique_ptr<ObjectBase>> Items;
     int32_t Setting = 0;
     Mutex Lock;
-    std::function<void(rg_VarnixDuiLieLei&)> QueueEvent;  // bound by the owner; a copy keeps its own
+    EventBinding<rg_VarnixDuiLieLei&> QueueEvent;  // bound by the owner; never part of a copy
 
     rg_VarnixDuiLieLei() = default;
     rg_VarnixDuiLieLei(const rg_VarnixDuiLieLei& other) : Object(other) { Assign(other); }

@@ -107,12 +107,13 @@ TEST(RunGuard, CallsDuringARunBecomeOneRepeat) {
 TEST(Queue, CopiesShareTheLockButNotTheEvent) {
     rg_VarnixDuiLieLei queue;
     queue.Setting = 4;
-    int raised = 0;
-    queue.QueueEvent = [&](rg_VarnixDuiLieLei&) { ++raised; };
+    EventTargetRef receiver;
+    queue.QueueEvent.Bind(receiver, [](rg_VarnixDuiLieLei&) { return 1; });
     rg_VarnixDuiLieLei copy = queue;
     EXPECT_EQ(copy.Setting, 4);
     EXPECT_TRUE(copy.Lock.SameLock(queue.Lock));
-    EXPECT_FALSE(copy.QueueEvent);
+    EXPECT_TRUE(queue.QueueEvent.IsBound());
+    EXPECT_FALSE(copy.QueueEvent.IsBound());
 
     BinaryStream out;
     copy.WriteTo(out);
