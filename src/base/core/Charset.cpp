@@ -21,10 +21,16 @@ ConverterPtr OpenConverter(const char* name) {
 }
 }  // namespace
 
-const char* AnsiConverterName() { return "windows-936"; }
-Text AnsiCharsetName() { return u"GBK"; }
+const char* AnsiConverterName() {
+    return "windows-936";
+}
+Text AnsiCharsetName() {
+    return u"GBK";
+}
 
-bool CharsetKnown(const char* icuName) { return OpenConverter(icuName) != nullptr; }
+bool CharsetKnown(const char* icuName) {
+    return OpenConverter(icuName) != nullptr;
+}
 
 bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out) {
     out.clear();
@@ -35,8 +41,8 @@ bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out) {
     for (;;) {
         UErrorCode err = U_ZERO_ERROR;
         ucnv_resetToUnicode(c.get());
-        int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), bytes.data(),
-                                  int32_t(bytes.size()), &err);
+        int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                  bytes.data(), int32_t(bytes.size()), &err);
         if (err == U_BUFFER_OVERFLOW_ERROR) {
             out.resize(size_t(n) + 1);
             continue;
