@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/core/Files.h"
+#include "base/core/MessageBox.h"
 
 namespace {
 std::mutex g_hookLock;
@@ -132,10 +133,9 @@ int32_t OpenInShell(const Text& target, const Text&) {
     }
     if (!isAddress && FolderExists(target) && shell.open && shell.open(target)) return 1;
     if (shell.setClipboardText) shell.setClipboardText(target);
-    if (shell.showInformation)
-        shell.showInformation(
-            u"打开失败：" + target + u"\r\n\r\n" + u"已将该地址复制，请手动到" + u"我的电脑" + u"粘贴打开！",
-            u"信息:");
+    ShowMessageBox(
+        u"打开失败：" + target + u"\r\n\r\n" + u"已将该地址复制，请手动到" + u"我的电脑" + u"粘贴打开！",
+        MB_OK | MB_ICONINFORMATION, u"信息:");
     return 0;
 }
 

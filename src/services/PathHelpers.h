@@ -50,13 +50,12 @@ struct ShellHooks {
     // a shell; true on success.
     std::function<bool(const Text& target)> open;
     std::function<void(const Text& text)> setClipboardText;
-    std::function<void(const Text& message, const Text& caption)> showInformation;
 };
 void SetShellHooks(ShellHooks hooks);
 
 // Opens a folder or an http(s) address. Only existing folders and http or https addresses are
-// opened: a file could be a program or a launcher, and other schemes could start anything. A path
-// that cannot be opened is put on the clipboard with a message, and 0 is returned. Addresses give
+// opened: a file could be a program or a launcher, and other schemes could start anything. A target
+// that cannot be opened is put on the clipboard and a message box says so; then 0 is returned. Addresses give
 // 1 once handed on. The parameters are not passed on (callers pass none).
 int32_t OpenInShell(const Text& target, const Text& parameters = Text());
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "base/core/Files.h"
+#include "base/core/MessageBox.h"
 #include "support/TempFolder.h"
 
 TEST(PathHelpers, SplitsPaths) {
@@ -96,8 +97,13 @@ TEST(PathHelpers, OpenInShellOpensOnlyFoldersAndWebAddresses) {
     TextList opened, clipboard, messages;
     bool openSucceeds = true;
     SetShellHooks({[&](const Text& t) { return opened.push_back(t), openSucceeds; },
-                   [&](const Text& t) { clipboard.push_back(t); },
-                   [&](const Text& m, const Text& caption) { messages.push_back(caption + m); }});
+                   [&](const Text& t) { clipboard.push_back(t); }});
+    auto previous = SetMessageBoxHandler([&](const Text& m, int32_t flags, const Text& caption, void* owner) {
+        EXPECT_EQ(flags, MB_ICONINFORMATION);
+        EXPECT_EQ(owner, nullptr);
+        messages.push_back(caption + m);
+        return IDOK;
+    });
 
     EXPECT_EQ(OpenInShell(dir.Join()), 1);
     EXPECT_EQ(OpenInShell(u"https://www.baidu.com/s?wd=1"), 1);
@@ -120,6 +126,7 @@ TEST(PathHelpers, OpenInShellOpensOnlyFoldersAndWebAddresses) {
     EXPECT_EQ(OpenInShell(u"https://example.org/"), 1);
     EXPECT_EQ(messages.size(), 5u);
     SetShellHooks({});
+    SetMessageBoxHandler(previous);
 }
 
 TEST(PathHelpers, FileReaderWriterIsSharedByItsCopies) {
