@@ -7,6 +7,7 @@
 
 #include "base/core/MessageBox.h"
 #include "base/ui/WindowLayer.h"
+#include "engine/Startup.h"
 #include "windows/rg_ZhuChuangKouLei.h"
 
 int main(int argc, char** argv) {
@@ -15,8 +16,14 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("zeltrac"));
     try {
         StartWindowLayer();
-        auto mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
-        mainWindow->show();
+        // Start-up loads the settings file first, then asks for the main window.
+        std::unique_ptr<rg_ZhuChuangKouLei> mainWindow;
+        rg_startup_class program([&] {
+            mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
+            mainWindow->show();
+            return true;
+        });
+        if (program.StartProgram() != 1 || !program.MainWindowCreated()) return 0;
         return QApplication::exec();
     } catch (const std::bad_alloc&) {
         // Out of memory: end at once, as the rest of the program does.
