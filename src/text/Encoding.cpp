@@ -3,6 +3,7 @@
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -33,18 +34,32 @@ constexpr size_t kSampleBytes = 64 * 1024;
 
 Text Utf16LeBytesToText(std::string_view bytes) {
     Text text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = char16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    } else {
+        for (size_t i = 0; i < text.size(); ++i) {
+            text[i] = char16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8));
+        }
     }
     return text;
 }
 
 ByteBuffer TextToUtf16LeBytes(TextView text) {
     ByteBuffer bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = char(text[i] & 0xFF);
-        bytes[2 * i + 1] = char(text[i] >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes.data(), text.data(), bytes.size());
+    } else {
+        for (size_t i = 0; i < text.size(); ++i) {
+            bytes[2 * i] = char(text[i] & 0xFF);
+            bytes[2 * i + 1] = char(text[i] >> 8);
+        }
     }
+    return bytes;
+}
+
+ByteBuffer TextToUtf8Bytes(TextView text) {
+    ByteBuffer bytes;
+    EncodeCharset(text, "UTF-8", bytes);  // ICU's encoder is the fast one
     return bytes;
 }
 
@@ -177,7 +192,7 @@ ByteBuffer Encode(const Codec& codec, TextView text) {
     ByteBuffer bytes;
     switch (codec.kind) {
         case CodecKind::Utf8:
-            return ToUtf8(text);
+            return TextToUtf8Bytes(text);
         case CodecKind::Utf16Le:
             return TextToUtf16LeBytes(text);
         case CodecKind::Utf16Be:
@@ -201,6 +216,21 @@ void NormaliseName(Text& name, const Text& defaultName) {
     } else if (upper == u"UTF8") {
         name = u"UTF-8";
     }
+}
+
+// Decodes bytes from a charset name: "ANSI" and "UTF8" are normalised first, and a name the
+// program does not know is replaced by the detected encoding of the bytes (never turn bytes into
+// nothing because of a name). The name text says what was used.
+Text DecodeNamed(std::string_view bytes, Text& fromName, const Text& defaultName) {
+    NormaliseName(fromName, defaultName);
+    Codec from = CodecFor(fromName);
+    if (from.kind == CodecKind::Unknown) {
+        IntBox bom;
+        fromName = DetectTextEncoding(bytes, false, &bom, {});
+        bytes.remove_prefix(size_t(bom.value));
+        from = CodecFor(fromName);
+    }
+    return Decode(from, bytes);
 }
 
 }  // namespace
@@ -352,29 +382,23 @@ void ConvertTextEncoding(ByteBuffer& bytes, Text& fromName, Text& toName, int32_
     if (Upper(fromName) == Upper(toName)) return;
 
     Codec from = CodecFor(fromName);
-    if (from.kind == CodecKind::Unknown) {
-        // Never turn bytes into nothing because of a name: read them as what they look like.
-        IntBox bom;
-        fromName = DetectTextEncoding(bytes, false, &bom, {});
-        bytes.erase(0, size_t(bom.value));
-        from = CodecFor(fromName);
-    }
     Codec to = CodecFor(toName);
     if (to.kind == CodecKind::Unknown) {
         toName = u"UTF-8";
         to = CodecFor(toName);
     }
-    if (from.kind == to.kind &&
-        (from.kind != CodecKind::Converter || std::strcmp(from.converter, to.converter) == 0)) {
-        return;
-    }
     bool fromUtf16 = from.kind == CodecKind::Utf16Le || from.kind == CodecKind::Utf16Be;
     bool toUtf16 = to.kind == CodecKind::Utf16Le || to.kind == CodecKind::Utf16Be;
     if (fromUtf16 && toUtf16) {
-        SwapUtf16ByteOrder(bytes);
+        if (from.kind != to.kind) SwapUtf16ByteOrder(bytes);
         return;
     }
-    bytes = Encode(to, Decode(from, bytes));
+    if (from.kind == CodecKind::Converter && to.kind == CodecKind::Converter &&
+        std::strcmp(from.converter, to.converter) == 0) {
+        return;  // two names of one charset: keep the bytes exactly
+    }
+    Text text = DecodeNamed(bytes, fromName, defaultName);
+    bytes = Encode(to, text);
 }
 
 void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& toName, int32_t skip,
@@ -383,8 +407,11 @@ void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& to
     ConvertTextEncoding(bytes, from, to, skip, unused, defaultName);
 }
 
-void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodingName, BoolBox* bomPresent,
-                              int32_t /*unused*/, ByteBuffer* rawBytes, const Text& fallbackName) {
+namespace {
+
+// Reads a file (or takes the bytes passed in) and decodes it; see ReadTextFileAsUtf16Bytes.
+Text ReadAndDecode(ByteBuffer& bytes, const Text& path, Text& encodingName, BoolBox* bomPresent,
+                   ByteBuffer* rawBytes, const Text& fallbackName) {
     Text fallback = (fallbackName == u"系统默认" || fallbackName == u"默认") ? Text() : fallbackName;
     if (!path.empty()) {
         if (!ReadWholeFile(path, bytes)) bytes.clear();
@@ -406,15 +433,20 @@ void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodin
         bomLength = box.value;
     }
     if (bomPresent) bomPresent->value = bomLength != 0;
-    Text to = u"UTF-16";
-    ConvertTextEncoding(bytes, encodingName, to, bomLength, 0, fallback);
+    return DecodeNamed(std::string_view(bytes).substr(size_t(bomLength)), encodingName, fallback);
 }
 
-Text ReadTextFile(const Text& path, Text& encodingName, BoolBox* bomPresent, int32_t unused,
+}  // namespace
+
+void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodingName, BoolBox* bomPresent,
+                              int32_t /*unused*/, ByteBuffer* rawBytes, const Text& fallbackName) {
+    bytes = TextToUtf16LeBytes(ReadAndDecode(bytes, path, encodingName, bomPresent, rawBytes, fallbackName));
+}
+
+Text ReadTextFile(const Text& path, Text& encodingName, BoolBox* bomPresent, int32_t /*unused*/,
                   const Text& fallbackName) {
     ByteBuffer bytes;
-    ReadTextFileAsUtf16Bytes(bytes, path, encodingName, bomPresent, unused, nullptr, fallbackName);
-    return Utf16LeBytesToText(bytes);
+    return ReadAndDecode(bytes, path, encodingName, bomPresent, nullptr, fallbackName);
 }
 
 Text ReadTextFile(const Text& path, const Text& encodingName, BoolBox* bomPresent, int32_t unused,

@@ -21,22 +21,29 @@ ConverterPtr OpenConverter(const char* name) {
 }
 }  // namespace
 
-const char* AnsiConverterName() { return "windows-936"; }
-Text AnsiCharsetName() { return u"GBK"; }
+const char* AnsiConverterName() {
+    return "windows-936";
+}
+Text AnsiCharsetName() {
+    return u"GBK";
+}
 
-bool CharsetKnown(const char* icuName) { return OpenConverter(icuName) != nullptr; }
+bool CharsetKnown(const char* icuName) {
+    return OpenConverter(icuName) != nullptr;
+}
 
 bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out) {
     out.clear();
     ConverterPtr c = OpenConverter(icuName);
     if (!c) return false;
     if (bytes.empty()) return true;
-    out.resize(bytes.size() * 2 + 16);
+    // Hardly any charset gives more UTF-16 units than bytes; a larger result is converted again.
+    out.resize(bytes.size() + 16);
     for (;;) {
         UErrorCode err = U_ZERO_ERROR;
         ucnv_resetToUnicode(c.get());
-        int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), bytes.data(),
-                                  int32_t(bytes.size()), &err);
+        int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                  bytes.data(), int32_t(bytes.size()), &err);
         if (err == U_BUFFER_OVERFLOW_ERROR) {
             out.resize(size_t(n) + 1);
             continue;
@@ -57,7 +64,8 @@ bool EncodeCharset(TextView text, const char* icuName, ByteBuffer& out) {
     if (text.empty()) return true;
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setSubstChars(c.get(), "?", 1, &err);  // not every converter takes a one-byte substitute
-    out.resize(text.size() * 4 + 16);
+    // The converter's worst case: no second pass, and for CJK text hardly more than the result.
+    out.resize(size_t(UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(c.get()))) + 16);
     for (;;) {
         err = U_ZERO_ERROR;
         ucnv_resetFromUnicode(c.get());
