@@ -1,5 +1,6 @@
 // Reading 10 MB articles with encoding detection and writing them back, against the iconv command
-// doing the same conversions on the same files in the same run.
+// doing the same conversions on the same files in the same run. Wall-clock time throughout: the
+// iconv cases spend their time in a child process (its start-up is included).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -148,12 +149,12 @@ void BM_IconvUtf16ToUtf8(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ReadGbkFileDetected)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IconvGbkToUtf16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadUtf8FileDetected)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IconvUtf8ToUtf16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeBackToGbk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IconvUtf16ToGbk)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeBackToUtf8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IconvUtf16ToUtf8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DetectGbk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGbkFileDetected)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IconvGbkToUtf16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadUtf8FileDetected)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IconvUtf8ToUtf16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeBackToGbk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IconvUtf16ToGbk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeBackToUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IconvUtf16ToUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetectGbk)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -273,8 +273,16 @@ void Utf8BytesToUtf16Bytes(ByteBuffer& bytes) {
 
 bool LooksLikeUtf8(std::string_view bytes) {
     auto continuation = [&](size_t k) { return (uint8_t(bytes[k]) & 0xC0) == 0x80; };
-    size_t n = bytes.size(), ascii = 0, valid = 0, invalid = 0;
+    size_t n = bytes.size(), ascii = 0, valid = 0, invalid = 0, checkpoint = 4096;
     for (size_t i = 0; i < n;) {
+        // Stop once the rest cannot change the answer: each remaining byte adds at most one
+        // invalid byte, and every two at most one valid sequence.
+        if (i >= checkpoint) {
+            checkpoint = i + 4096;
+            size_t rest = n - i;
+            if (invalid >= valid + rest / 2 + 1) return false;
+            if (valid > invalid + rest) return true;
+        }
         uint8_t b = uint8_t(bytes[i]);
         if (b < 0x80) {
             ++ascii;

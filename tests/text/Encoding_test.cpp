@@ -87,6 +87,15 @@ TEST(Encoding, LooksLikeUtf8CountsSequences) {
     EXPECT_TRUE(LooksLikeUtf8("\xE4\xB8\xAD\xE6\x96\x87\xFF"));
     EXPECT_FALSE(LooksLikeUtf8("\xE4\xB8\xAD\xFF"));
     EXPECT_FALSE(LooksLikeUtf8("\xE4\xB8"));  // truncated sequence
+
+    // Long buffers decided by a narrow margin: the counts over the whole buffer decide.
+    std::string sequences, invalids(10000, '\xFF');
+    for (int i = 0; i < 10000; ++i) sequences += "\xC3\xA9";
+    EXPECT_FALSE(LooksLikeUtf8(sequences + invalids));
+    EXPECT_FALSE(LooksLikeUtf8(invalids + sequences));
+    EXPECT_TRUE(LooksLikeUtf8(invalids.substr(1) + sequences));
+    EXPECT_TRUE(LooksLikeUtf8(sequences + "\xC3\xA9" + invalids));
+    EXPECT_TRUE(LooksLikeUtf8(sequences + std::string(100000, 'a')));
 }
 
 TEST(Encoding, CharsetFromHtmlMeta) {
