@@ -29,8 +29,9 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
-// Statistical checks look at the start of a buffer only; 64 KB is plenty for a decision.
-constexpr size_t kSampleBytes = 64 * 1024;
+// Statistical checks look at the start of a buffer only; 16 KB (thousands of characters) is plenty
+// for a decision.
+constexpr size_t kSampleBytes = 16 * 1024;
 
 Text Utf16LeBytesToText(std::string_view bytes) {
     Text text(bytes.size() / 2, u'\0');
@@ -109,23 +110,27 @@ bool LooksLikeBig5(std::string_view bytes) {
     return big5 >= 50 && big5 > ConfidenceOf(guesses, "GB18030");
 }
 
-// GBK never has a digit as second byte; GB18030's four-byte sequences (characters outside GBK) do.
+// GBK never has a digit as second byte; GB18030's four-byte sequences (characters outside GBK,
+// lead digit lead digit) do. A candidate only counts when it starts on a character boundary.
 bool HasGb18030FourByteSequence(std::string_view bytes) {
     auto lead = [](uint8_t b) { return b >= 0x81 && b <= 0xFE; };
     auto digit = [](uint8_t b) { return b >= 0x30 && b <= 0x39; };
+    auto at = [&](size_t k) { return uint8_t(bytes[k]); };
     size_t n = bytes.size();
-    for (size_t i = 0; i < n;) {
-        uint8_t b = uint8_t(bytes[i]);
-        if (!lead(b) || i + 1 >= n) {
-            ++i;
-            continue;
+    // Boundaries are found by walking characters: a lead with a GBK trail (0x40-0xFE) is two bytes,
+    // anything else one. Bytes below 0x30 are never part of a longer character, so the walk may
+    // restart right after one of them instead of at the beginning.
+    size_t boundary = 0;
+    for (size_t j = 1; j + 2 < n; ++j) {
+        if (!digit(at(j)) || !lead(at(j - 1)) || !lead(at(j + 1)) || !digit(at(j + 2))) continue;
+        size_t start = j - 1;
+        while (start > boundary && at(start - 1) >= 0x30) --start;
+        boundary = std::max(boundary, start);
+        while (boundary < j - 1) {
+            bool pair = lead(at(boundary)) && at(boundary + 1) >= 0x40 && at(boundary + 1) != 0xFF;
+            boundary += pair ? 2 : 1;
         }
-        if (!digit(uint8_t(bytes[i + 1]))) {
-            i += 2;
-            continue;
-        }
-        if (i + 3 < n && lead(uint8_t(bytes[i + 2])) && digit(uint8_t(bytes[i + 3]))) return true;
-        ++i;
+        if (boundary == j - 1) return true;
     }
     return false;
 }

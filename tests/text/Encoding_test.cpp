@@ -79,6 +79,31 @@ TEST(Encoding, DetectionTable) {
     EXPECT_EQ(DetectTextEncoding("\xEF\xBB\xBF", false, nullptr, {}), u"UTF-8");  // no box: no crash
 }
 
+// GB18030 is named only when a four-byte sequence starts on a character boundary.
+TEST(Encoding, DetectionTellsGb18030FromGbk) {
+    const ByteBuffer four("\x95\x34\xB2\x35");  // 𠮷
+    std::string pairs;
+    for (int i = 0; i < 3000; ++i) pairs += "\xD6\xD0";
+    struct Case {
+        const char* label;
+        ByteBuffer bytes;
+        const char16_t* name;
+    } cases[] = {
+        {"at the start", four, u"GB18030"},
+        {"after ascii", "ab" + four, u"GB18030"},
+        {"after a pair", "\xD6\xD0" + four, u"GB18030"},
+        {"far into the text", pairs + "\r\n" + pairs + four, u"GB18030"},
+        {"inside a pair", "\xB0" + four, u"GBK"},
+        {"after a misaligned one", "1\xB0" + four + four, u"GB18030"},
+        {"digits after chinese",
+         ByteBuffer("\xB5\xDA"
+                    "3\xD5\xC2"
+                    "4"),
+         u"GBK"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DetectTextEncoding(c.bytes, false, nullptr, {}), c.name) << c.label;
+}
+
 TEST(Encoding, LooksLikeUtf8CountsSequences) {
     EXPECT_FALSE(LooksLikeUtf8(""));
     EXPECT_FALSE(LooksLikeUtf8("ascii only"));
