@@ -182,6 +182,7 @@ Text Decode(const Codec& codec, std::string_view bytes) {
         case CodecKind::Utf16Be:
             return TextFromUtf16BeBytes(bytes);
         case CodecKind::Converter:
+            if (std::strcmp(codec.converter, AnsiConverterName()) == 0) return AnsiToText(bytes);  // tables
             DecodeCharset(bytes, codec.converter, text);
             break;
         case CodecKind::JapaneseAuto:
