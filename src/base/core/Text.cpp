@@ -25,8 +25,8 @@ Text ToText(std::string_view s) {
             len = 3;
             if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
         } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-            cp = ((b & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) | ((uint8_t(s[i + 2]) & 0x3Fu) << 6) |
-                 (uint8_t(s[i + 3]) & 0x3Fu);
+            cp = ((b & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) |
+                 ((uint8_t(s[i + 2]) & 0x3Fu) << 6) | (uint8_t(s[i + 3]) & 0x3Fu);
             len = 4;
             if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
         } else {
@@ -209,7 +209,9 @@ Text TextMid(TextView text, int64_t start, int64_t count) {
     return Text(text.substr(size_t(b), size_t(e - b)));
 }
 
-Text TextLeft(TextView text, int64_t count) { return TextMid(text, 0, count); }
+Text TextLeft(TextView text, int64_t count) {
+    return TextMid(text, 0, count);
+}
 
 Text TextRight(TextView text, int64_t count) {
     if (count <= 0) return Text();
@@ -257,8 +259,12 @@ static int64_t ParseInteger(TextView text, int64_t lo, int64_t hi) {
     return int64_t(v);
 }
 
-int32_t TextToInt(TextView text) { return int32_t(ParseInteger(text, INT32_MIN, INT32_MAX)); }
-int64_t TextToInt64(TextView text) { return ParseInteger(text, INT64_MIN, INT64_MAX); }
+int32_t TextToInt(TextView text) {
+    return int32_t(ParseInteger(text, INT32_MIN, INT32_MAX));
+}
+int64_t TextToInt64(TextView text) {
+    return ParseInteger(text, INT64_MIN, INT64_MAX);
+}
 
 double TextToDouble(TextView text) {
     std::string s;
