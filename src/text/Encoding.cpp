@@ -3,7 +3,6 @@
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
+#include "base/core/Utf16Bytes.h"
 
 namespace {
 
@@ -32,31 +32,6 @@ constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 // Statistical checks look at the start of a buffer only; 16 KB (thousands of characters) is plenty
 // for a decision.
 constexpr size_t kSampleBytes = 16 * 1024;
-
-Text Utf16LeBytesToText(std::string_view bytes) {
-    Text text(bytes.size() / 2, u'\0');
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(text.data(), bytes.data(), text.size() * 2);
-    } else {
-        for (size_t i = 0; i < text.size(); ++i) {
-            text[i] = char16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8));
-        }
-    }
-    return text;
-}
-
-ByteBuffer TextToUtf16LeBytes(TextView text) {
-    ByteBuffer bytes(text.size() * 2, '\0');
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(bytes.data(), text.data(), bytes.size());
-    } else {
-        for (size_t i = 0; i < text.size(); ++i) {
-            bytes[2 * i] = char(text[i] & 0xFF);
-            bytes[2 * i + 1] = char(text[i] >> 8);
-        }
-    }
-    return bytes;
-}
 
 ByteBuffer TextToUtf8Bytes(TextView text) {
     ByteBuffer bytes;
@@ -253,15 +228,6 @@ Text TextFromUtf16BeBytes(std::string_view bytes) {
         text[i] = char16_t((uint8_t(bytes[2 * i]) << 8) | uint8_t(bytes[2 * i + 1]));
     }
     return text;
-}
-
-ByteBuffer TextToUtf16BeBytes(TextView text) {
-    ByteBuffer bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = char(text[i] >> 8);
-        bytes[2 * i + 1] = char(text[i] & 0xFF);
-    }
-    return bytes;
 }
 
 void AnsiBytesToUtf16Bytes(ByteBuffer& bytes) {

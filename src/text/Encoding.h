@@ -8,6 +8,7 @@
 
 #include "base/core/Containers.h"
 #include "base/core/Text.h"
+#include "base/core/Utf16Bytes.h"
 #include "text/CharsetTable.h"
 
 // Swaps the two bytes of every 16-bit unit. With an odd count the last byte is lost and the
@@ -15,8 +16,7 @@
 void SwapUtf16ByteOrder(ByteBuffer& bytes);
 // The text of UTF-16BE bytes; an odd last byte is dropped.
 Text TextFromUtf16BeBytes(std::string_view bytes);
-// The text's code units as UTF-16BE bytes, no byte order mark, no terminator.
-ByteBuffer TextToUtf16BeBytes(TextView text);
+// TextToUtf16BeBytes (the text's code units as UTF-16BE bytes) comes with base/core/Utf16Bytes.h.
 
 // In-place conversions between the system code page, UTF-8 and UTF-16LE. The whole buffer is
 // converted: a zero byte or unit is an ordinary character, not an end mark.
