@@ -32,6 +32,12 @@ ByteBuffer Utf16Le(const Text& text) {
     return bytes;
 }
 
+ByteBuffer ToEncoded(const Text& text, const char* converter) {
+    ByteBuffer bytes;
+    EXPECT_TRUE(EncodeCharset(text, converter, bytes));
+    return bytes;
+}
+
 }  // namespace
 
 TEST(Encoding, DetectionTable) {
@@ -213,6 +219,7 @@ TEST(Encoding, DirectConversionsKeepEmbeddedZeros) {
 
 TEST(Encoding, ConvertTextEncodingTable) {
     const Text zh = u"中文ab";
+    const Text japanese = u"今日はとても良い天気ですね。明日も晴れるといいのですが、どうでしょうか。";
     struct Case {
         const char* label;
         ByteBuffer bytes;
@@ -325,6 +332,15 @@ TEST(Encoding, ConvertTextEncodingTable) {
          ToUtf8(zh),
          u"UTF-16",
          u"UTF-8"},
+        {"japanese chosen by content",
+         ToEncoded(japanese, "euc-jp"),
+         u"_autodetect",
+         u"UTF-16",
+         0,
+         {},
+         Utf16Le(japanese),
+         u"_autodetect",
+         u"UTF-16"},
         {"skip beyond the end",
          ByteBuffer("ab"),
          u"UTF-8",
