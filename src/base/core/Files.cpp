@@ -46,6 +46,7 @@ bool ReadWholeFile(const Text& path, ByteBuffer& out) {
         std::fclose(f);
         return false;
     }
+    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(size_t(st.st_size));  // one allocation
     char buf[1 << 16];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
