@@ -14,6 +14,7 @@ void rg_VarnixKuaiSuXinZhaoWenBenLei::BuildIndex(const Text& text, bool ignoreCa
     if (!lists.empty()) {
         std::fill(table.begin(), table.end(), 0);
         lists.clear();
+        units_.clear();
     }
     caseInsensitive = ignoreCase ? 1 : 0;
     length = int32_t(text.size());
@@ -26,8 +27,10 @@ void rg_VarnixKuaiSuXinZhaoWenBenLei::BuildIndex(const Text& text, bool ignoreCa
 
     lists.reserve(size_t(distinct) + 1);
     lists.emplace_back();
+    units_.resize(size_t(length));
     for (int32_t pos = 0; pos < length; ++pos) {
         char16_t c = Fold(text[size_t(pos)], ignoreCase);
+        units_[size_t(pos)] = c;
         int32_t& slot = table[c];
         if (slot == 0) {
             lists.emplace_back();
@@ -43,27 +46,31 @@ int32_t rg_VarnixKuaiSuXinZhaoWenBenLei::FindFrom(TextView keyword, int32_t star
     if (keyLength == 0 || keyLength > length) return -1;
     if (start < 0) start = 0;
     const bool ignoreCase = caseInsensitive != 0;
-    int32_t candidate = -1;
-    int32_t k = 0;
-    for (;;) {
+
+    // Candidates come from the keyword's rarest unit, so a keyword that begins with a common
+    // character does not try every place that character occurs; each candidate is then checked
+    // against the indexed units. The answer is the same: the first occurrence at or after start.
+    int32_t anchor = 0;
+    size_t anchorCount = 0;
+    for (int32_t k = 0; k < keyLength; ++k) {
         const int32_t slot = table[Fold(keyword[size_t(k)], ignoreCase)];
-        if (slot == 0) return -1;
-        const IntArray& positions = lists[size_t(slot)];
-        const int32_t target = k == 0 ? start : candidate + k;
-        if (positions.empty() || target > positions.back()) return -1;
-        const int32_t found = *std::lower_bound(positions.begin(), positions.end(), target);
-        if (k == 0) {
-            candidate = found;
-        } else if (found != candidate + k) {
-            // Unit k does not occur between candidate + k and found, so no candidate before
-            // found - k can fit; restarting there finds what restarting at candidate + 1 would.
-            start = std::max(candidate + 1, found - k);
-            candidate = -1;
-            k = 0;
-            continue;
+        if (slot == 0) return -1;  // a unit the text lacks
+        const size_t count = lists[size_t(slot)].size();
+        if (k == 0 || count < anchorCount) {
+            anchor = k;
+            anchorCount = count;
         }
-        if (++k == keyLength) return candidate;
     }
+    const IntArray& anchorList = lists[size_t(table[Fold(keyword[size_t(anchor)], ignoreCase)])];
+    for (auto it = std::lower_bound(anchorList.begin(), anchorList.end(), start + anchor);
+         it != anchorList.end(); ++it) {
+        const int32_t candidate = *it - anchor;
+        if (candidate > length - keyLength) return -1;
+        int32_t k = 0;
+        while (k < keyLength && units_[size_t(candidate + k)] == Fold(keyword[size_t(k)], ignoreCase)) ++k;
+        if (k == keyLength) return candidate;
+    }
+    return -1;
 }
 
 bool rg_VarnixKuaiSuXinZhaoWenBenLei::WriteTo(BinaryStream& s) const {
@@ -80,21 +87,40 @@ bool rg_VarnixKuaiSuXinZhaoWenBenLei::ReadFrom(BinaryStream& s) {
     caseInsensitive = s.ReadInt32();
     for (int32_t& v : table) v = s.ReadInt32();
     StreamRead(s, lists);
-    if (s.Ok()) {
-        // A search trusts the table and the lists; check that they describe one text.
-        bool valid = length >= 0 && (lists.empty() ? length == 0 : lists[0].empty());
-        int64_t total = 0;
-        for (size_t i = 1; valid && i < lists.size(); ++i) {
-            const IntArray& l = lists[i];
-            total += int64_t(l.size());
-            valid = !l.empty() && l.front() >= 0 && l.back() < length && std::is_sorted(l.begin(), l.end());
-        }
-        for (int32_t v : table) valid = valid && v >= 0 && size_t(v) < std::max<size_t>(lists.size(), 1);
-        valid = valid && total == length;
-        if (!valid) s.Fail(BinaryStream::kReadError);
-    }
+    // A search trusts the table and the lists: they must describe one text, every position held
+    // by exactly one unit's ascending list. The units are rebuilt from them.
+    if (s.Ok() && !RebuildUnits()) s.Fail(BinaryStream::kReadError);
     if (!s.Ok()) Reset();
     return s.Ok();
+}
+
+bool rg_VarnixKuaiSuXinZhaoWenBenLei::RebuildUnits() {
+    if (length < 0 || (lists.empty() ? length != 0 : !lists[0].empty())) return false;
+    // The positions read must account for the length before anything of that size is allocated.
+    int64_t listed = 0;
+    for (const IntArray& positions : lists) listed += int64_t(positions.size());
+    if (listed != length) return false;
+    units_.assign(size_t(length), 0);
+    std::vector<bool> filled(size_t(length), false);
+    std::vector<bool> used(lists.size(), false);
+    int64_t total = 0;
+    for (int32_t c = 0; c < kTableSize; ++c) {
+        const int32_t slot = table[size_t(c)];
+        if (slot == 0) continue;
+        if (slot < 0 || size_t(slot) >= lists.size() || used[size_t(slot)]) return false;
+        used[size_t(slot)] = true;
+        const IntArray& positions = lists[size_t(slot)];
+        if (positions.empty()) return false;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const int32_t pos = positions[i];
+            if (pos < 0 || pos >= length || filled[size_t(pos)] || (i > 0 && pos <= positions[i - 1]))
+                return false;
+            filled[size_t(pos)] = true;
+            units_[size_t(pos)] = char16_t(c);
+        }
+        total += int64_t(positions.size());
+    }
+    return total == length && std::count(used.begin(), used.end(), true) == int64_t(lists.size()) - 1;
 }
 
 Text rg_VarnixKuaiSuXinZhaoWenBenLei::Dump() const {

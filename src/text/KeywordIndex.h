@@ -1,7 +1,8 @@
 // rg_VarnixKuaiSuXinZhaoWenBenLei: a position index of one text for many keyword searches. For
-// every code unit that occurs it keeps the ascending list of its positions; a search looks only at
-// the lists of the keyword's own units and never rescans the text. About 256 KB plus 4 bytes per
-// code unit: build it for one operation and drop it.
+// every code unit that occurs it keeps the ascending list of its positions; a search walks only the
+// positions of the keyword's rarest unit and never rescans the text. About 256 KB plus 4 bytes per
+// code unit (plus 2 for the units themselves, which check candidates): build it for one
+// operation and drop it.
 #pragma once
 
 #include <cstdint>
@@ -39,4 +40,11 @@ class rg_VarnixKuaiSuXinZhaoWenBenLei : public Object<rg_VarnixKuaiSuXinZhaoWenB
     Text Dump() const override;
 
     ZT_OBJECT(rg_VarnixKuaiSuXinZhaoWenBenLei, length, caseInsensitive, table, lists)
+
+  private:
+    // Fills units_ from the table and lists; false when they do not describe one text.
+    bool RebuildUnits();
+
+    // The indexed (folded) units, derived from the lists: a search checks its candidates here.
+    Text units_;
 };

@@ -32,43 +32,58 @@ int32_t KeepOneRangePerStart(IntArray& starts, const IntArray& lengths, int32_t 
     return removed;
 }
 
-// The shell sort is quadratic on some inputs of this size. When the survivor of every start is
-// the same whichever equally long range wins (no tags, or equal tags), an ordinary sort gives the
-// same result; it fills the arrays with one range per start and returns true. Otherwise it
-// changes nothing and returns false.
+// Entry indexes ordered by start (stable), by a radix sort over 11-bit digits. Starts must be >= 0.
+std::vector<uint32_t> OrderByStart(const IntArray& starts, int32_t n, int32_t maxStart) {
+    std::vector<uint32_t> order(static_cast<size_t>(n)), scratch(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) order[size_t(i)] = uint32_t(i);
+    constexpr int kBits = 11;
+    constexpr uint32_t kBuckets = 1u << kBits;
+    for (int shift = 0; shift < 32 && (uint32_t(maxStart) >> shift) != 0; shift += kBits) {
+        uint32_t counts[kBuckets + 1] = {};
+        for (uint32_t i : order) ++counts[((uint32_t(starts[i]) >> shift) & (kBuckets - 1)) + 1];
+        for (uint32_t b = 1; b <= kBuckets; ++b) counts[b] += counts[b - 1];
+        for (uint32_t i : order) scratch[counts[(uint32_t(starts[i]) >> shift) & (kBuckets - 1)]++] = i;
+        order.swap(scratch);
+    }
+    return order;
+}
+
+// The shell sort is quadratic on some orders (two interleaved ascending runs of 2^17 ranges take
+// seconds). When the survivor of every start is the same whichever of its equally long ranges
+// wins (no tags, or equal tags, as hits of one word have), the order among equal starts cannot
+// show, and a radix sort gives the same result. Then the arrays get one range per start and the
+// result is true; otherwise nothing changes and the result is false.
 bool SortAndKeepOnePerStartFast(IntArray& starts, IntArray& lengths, IntArray* tags, int32_t n) {
-    std::vector<uint64_t> keys(static_cast<size_t>(n));
+    int32_t maxStart = 0;
     for (int32_t i = 0; i < n; ++i) {
         if (starts[size_t(i)] < 0) return false;
-        keys[size_t(i)] = (uint64_t(uint32_t(starts[size_t(i)])) << 32) | uint32_t(i);
+        maxStart = std::max(maxStart, starts[size_t(i)]);
     }
-    std::sort(keys.begin(), keys.end());
+    const std::vector<uint32_t> order = OrderByStart(starts, n, maxStart);
 
     IntArray newStarts, newLengths, newTags;
     newStarts.reserve(size_t(n));
     newLengths.reserve(size_t(n));
     if (tags) newTags.reserve(size_t(n));
-    for (size_t g = 0; g < keys.size();) {
-        const int32_t start = int32_t(keys[g] >> 32);
-        size_t end = g;
-        int32_t best = int32_t(uint32_t(keys[g]));
-        while (end < keys.size() && int32_t(keys[end] >> 32) == start) {
-            const int32_t i = int32_t(uint32_t(keys[end]));
-            if (lengths[size_t(i)] > lengths[size_t(best)]) best = i;
-            ++end;
-        }
-        if (tags) {
-            for (size_t k = g; k < end; ++k) {
-                const int32_t i = int32_t(uint32_t(keys[k]));
-                if (lengths[size_t(i)] == lengths[size_t(best)] &&
-                    (*tags)[size_t(i)] != (*tags)[size_t(best)])
-                    return false;
+    for (size_t g = 0; g < order.size();) {
+        const int32_t start = starts[order[g]];
+        uint32_t best = order[g];
+        bool tied = false;  // another range as long as best with another tag
+        size_t k = g + 1;
+        for (; k < order.size() && starts[order[k]] == start; ++k) {
+            const uint32_t i = order[k];
+            if (lengths[i] > lengths[best]) {
+                best = i;
+                tied = false;
+            } else if (lengths[i] == lengths[best] && tags && (*tags)[i] != (*tags)[best]) {
+                tied = true;
             }
-            newTags.push_back((*tags)[size_t(best)]);
         }
+        if (tied) return false;
         newStarts.push_back(start);
-        newLengths.push_back(lengths[size_t(best)]);
-        g = end;
+        newLengths.push_back(lengths[best]);
+        if (tags) newTags.push_back((*tags)[best]);
+        g = k;
     }
     starts = std::move(newStarts);
     lengths = std::move(newLengths);
@@ -158,14 +173,22 @@ void ResolveOverlappingRanges(IntArray& starts, IntArray& lengths, int32_t touch
     if (removed > 0) CompactRangeArrays(n, removed, starts, lengths, tags);
 }
 
+void ResolveMatchRangesStepByStep(IntArray& starts, IntArray& lengths, int32_t touchingIsSeparate,
+                                  int32_t mode, IntArray* tags) {
+    const int32_t n = EntryCount(starts, lengths, tags);
+    SortRangesByStart(starts, lengths, tags);
+    const int32_t removed = KeepOneRangePerStart(starts, lengths, n);
+    CompactRangeArrays(n, removed, starts, lengths, tags);
+    if (mode != -1) ResolveOverlappingRanges(starts, lengths, touchingIsSeparate, mode, tags);
+}
+
 void ResolveMatchRanges(IntArray& starts, IntArray& lengths, int32_t touchingIsSeparate, int32_t mode,
                         IntArray* tags) {
     const int32_t n = EntryCount(starts, lengths, tags);
     if (n == 0) return;
     if (!SortAndKeepOnePerStartFast(starts, lengths, tags, n)) {
-        SortRangesByStart(starts, lengths, tags);
-        const int32_t removed = KeepOneRangePerStart(starts, lengths, n);
-        CompactRangeArrays(n, removed, starts, lengths, tags);
+        ResolveMatchRangesStepByStep(starts, lengths, touchingIsSeparate, mode, tags);
+        return;
     }
     if (mode != -1) ResolveOverlappingRanges(starts, lengths, touchingIsSeparate, mode, tags);
 }

@@ -15,6 +15,11 @@
 void ResolveMatchRanges(IntArray& starts, IntArray& lengths, int32_t touchingIsSeparate, int32_t mode,
                         IntArray* tags);
 
+// The same by the plain steps: shell sort, one range per start, compaction, overlaps. Quadratic on
+// some orders; ResolveMatchRanges takes it only where the order of equal ranges can matter.
+void ResolveMatchRangesStepByStep(IntArray& starts, IntArray& lengths, int32_t touchingIsSeparate,
+                                  int32_t mode, IntArray* tags);
+
 // The steps on their own. The sort is a shell sort with the gaps n/2, n/4, ... 1; its order of
 // equal starts decides which of several equally long ranges at one start survives.
 void SortRangesByStart(IntArray& starts, IntArray& lengths, IntArray* tags);

@@ -96,6 +96,11 @@ TEST(KeywordIndex, StreamRoundTripAndDamagedStream) {
     BinaryStream badIn(bad);
     EXPECT_FALSE(copy.ReadFrom(badIn));
     EXPECT_EQ(copy.FindFrom(u"z", 0), -1);
+    // A length that the lists do not account for (here: far too large) is refused.
+    bad = out.Buffer();
+    bad[3] = 0x7F;
+    BinaryStream hugeIn(bad);
+    EXPECT_FALSE(copy.ReadFrom(hugeIn));
     // A short stream likewise.
     BinaryStream shortIn(out.Buffer().substr(0, 1000));
     EXPECT_FALSE(copy.ReadFrom(shortIn));

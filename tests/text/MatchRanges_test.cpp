@@ -21,24 +21,6 @@ Ranges Resolve(const Ranges& in, int32_t touchingIsSeparate, int32_t mode) {
     return out;
 }
 
-// The steps exactly as described, one after another: the reference for the fast path.
-void ResolveByTheSteps(IntArray& starts, IntArray& lengths, int32_t touching, int32_t mode, IntArray* tags) {
-    SortRangesByStart(starts, lengths, tags);
-    const int32_t n = int32_t(starts.size());
-    int32_t removed = 0, r = -1;
-    for (int32_t i = 0; i < n; ++i) {
-        if (r < 0 || starts[i] != starts[r]) {
-            r = i;
-        } else if (lengths[i] < lengths[r]) {
-            starts[i] = -1, ++removed;
-        } else {
-            starts[r] = -1, ++removed, r = i;
-        }
-    }
-    CompactRangeArrays(n, removed, starts, lengths, tags);
-    if (mode != -1) ResolveOverlappingRanges(starts, lengths, touching, mode, tags);
-}
-
 }  // namespace
 
 TEST(MatchRanges, CasesByMode) {
@@ -109,7 +91,7 @@ TEST(MatchRanges, FastPathGivesTheStepsResults) {
             for (int32_t touching = 0; touching <= 1; ++touching) {
                 IntArray s1 = starts, l1 = lengths, t1 = tags, s2 = starts, l2 = lengths, t2 = tags;
                 ResolveMatchRanges(s1, l1, touching, mode, withTags ? &t1 : nullptr);
-                ResolveByTheSteps(s2, l2, touching, mode, withTags ? &t2 : nullptr);
+                ResolveMatchRangesStepByStep(s2, l2, touching, mode, withTags ? &t2 : nullptr);
                 ASSERT_EQ(s1, s2) << "round " << round << " mode " << mode;
                 ASSERT_EQ(l1, l2) << "round " << round << " mode " << mode;
                 if (withTags) {
