@@ -145,9 +145,42 @@ TEST(RegexEngine, FindAllGroupsListsMatchesWithTheirGroups) {
 TEST(Regex, LongTextsWithLazyRunsDoNotExhaustTheStack) {
     const Text text = u"a<!--" + Text(1000000, u'y') + u"-->b";
     EXPECT_EQ(Replaced("<!--[\\s\\S]*?-->", text, ""), u"ab");
+    // A group repeated a million times needs a deep backtracking stack.
+    Text pairs;
+    for (int i = 0; i < 500000; ++i) pairs += u"ab";
+    EXPECT_EQ(Replaced("^(a|b)+$", pairs, "X"), u"X");
     Text sentences;
     for (int i = 0; i < 20000; ++i) sentences += u"这是一个句子。";
     RegexEngine engine(u"[^。]+。", 0);
     TextArray list;
     EXPECT_EQ(engine.FindAllGroups(sentences, list), 20000);
+}
+
+TEST(RegexEngine, FixedPatternsOfTheProgram) {
+    const char* webAddress = "(?<![\"'=/])(http|https)://[^\\s\\u4e00-\\u9fa5\\|\\(\\)'''<>]*";
+    const char* paragraphNumber =
+        "(?<![^\\r\\n>])[　\\s]*[\\(（【\\[]+[\\d一二三四五六七八九十百千万零ⅠⅡⅢ①②③]+[)）】\\]]+[　\\s]*[\\."
+        "、．]*[　\\s]*"
+        "|(?<![^\\r\\n>])[　\\s]*[\\d一二三四五六七八九十百千万零ⅠⅡⅢ①②③]+[　\\s]*[\\.、．]+[　\\s]*";
+    struct Case {
+        const char* pattern;
+        Text text;
+        TextArray matches;
+    } cases[] = {
+        {webAddress,
+         u"见http://a.cn/x?y=1中文 和 href=\"http://b.cn\" 及(https://c.cn)",
+         {u"http://a.cn/x?y=1", u"http", u"https://c.cn", u"https"}},
+        {paragraphNumber,
+         u"一、甲\r\n  (2) 乙\r\n<p>３.丙 第3.5节",
+         {u"一、", u"\n  (2) "}},  // blanks include the LF after CR
+        {paragraphNumber, u"<p>【十】丁", {u"【十】"}},
+        {"([a-zA-z]+://|www.)[^\\s\\u4e00-\\u9fa5\\(\\<>'\")]*", u"去www.x.cn看", {u"www.x.cn", u"www."}},
+    };
+    for (const Case& c : cases) {
+        RegexEngine engine(T(c.pattern), 0);
+        ASSERT_TRUE(engine.IsValid()) << c.pattern << ": " << ToUtf8(engine.Error());
+        TextArray list;
+        engine.FindAllGroups(c.text, list);
+        EXPECT_EQ(list, c.matches) << c.pattern;
+    }
 }

@@ -12,7 +12,7 @@ constexpr uint32_t kDepthLimit = 2'000'000;
 constexpr uint32_t kHeapLimitKiB = 256 * 1024;
 // The JIT's default 32 KiB stack runs out on deep backtracking; a larger one serves long texts.
 constexpr size_t kJitStackStart = 64 * 1024;
-constexpr size_t kJitStackMax = 8 * 1024 * 1024;
+constexpr size_t kJitStackMax = 64 * 1024 * 1024;  // reserved, committed only as used
 
 const char16_t kEmptySubject[1] = {0};
 
