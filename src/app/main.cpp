@@ -1,10 +1,38 @@
+// zeltrac: starts the window layer and shows the main window.
 #include <QApplication>
-#include <QWidget>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "base/core/MessageBox.h"
+#include "base/ui/WindowLayer.h"
+#include "engine/Startup.h"
+#include "windows/rg_ZhuChuangKouLei.h"
 
 int main(int argc, char** argv) {
+    PrepareQtPlatform(false);
     QApplication app(argc, argv);
-    QWidget w;
-    w.resize(1280, 720);
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("zeltrac"));
+    try {
+        StartWindowLayer();
+        // Start-up loads the settings file first, then asks for the main window.
+        std::unique_ptr<rg_ZhuChuangKouLei> mainWindow;
+        rg_startup_class program([&] {
+            mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
+            mainWindow->show();
+            return true;
+        });
+        if (program.StartProgram() != 1 || !program.MainWindowCreated()) return 0;
+        return QApplication::exec();
+    } catch (const std::bad_alloc&) {
+        // Out of memory: end at once, as the rest of the program does.
+        std::fputs("zeltrac: out of memory\n", stderr);
+        return -1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zeltrac: %s\n", e.what());
+    } catch (...) {
+    }
+    ShowMessageBox(T("程序在运行时抛出了未被管理的异常"), MB_OK | MB_ICONERROR, T("运行时异常"));
+    return 1;
 }

@@ -17,11 +17,11 @@ TEST(BinaryStream, ByteFormOfEveryType) {
     s.WriteText(u"");
     s.WriteBytes(ByteBuffer("\x00\xff", 2));
     const unsigned char expected[] = {
-        0xFE, 0xFF, 0xFF, 0xFF,                          // int32 -2
-        0x01, 0x00, 0x00, 0x00,                          // bool as 4 bytes
-        0x00, 0x00, 0xC0, 0x3F,                          // float 1.5
-        0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,  // int64
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD0, 0xBF,  // double -0.25
+        0xFE, 0xFF, 0xFF, 0xFF,                                      // int32 -2
+        0x01, 0x00, 0x00, 0x00,                                      // bool as 4 bytes
+        0x00, 0x00, 0xC0, 0x3F,                                      // float 1.5
+        0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,              // int64
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xD0, 0xBF,              // double -0.25
         0x06, 0x00, 0x00, 0x00, 0x61, 0x00, 0x2D, 0x4E, 0x00, 0x00,  // text: bytes incl. terminator
         0x00, 0x00, 0x00, 0x00,                                      // empty text: 0
         0x02, 0x00, 0x00, 0x00, 0x00, 0xFF,                          // byte buffer
@@ -67,8 +67,12 @@ TEST(BinaryStream, ShortReadsAndNegativeCountsStopTheStream) {
         ByteBuffer bytes;
     } cases[] = {
         {"short int", ByteBuffer("\x01\x02", 2)},
-        {"negative text count", ByteBuffer("\xFF\xFF\xFF\xFF" "abcd", 8)},
-        {"text longer than data", ByteBuffer("\x10\x00\x00\x00" "ab", 6)},
+        {"negative text count", ByteBuffer("\xFF\xFF\xFF\xFF"
+                                           "abcd",
+                                           8)},
+        {"text longer than data", ByteBuffer("\x10\x00\x00\x00"
+                                             "ab",
+                                             6)},
         {"huge count", ByteBuffer("\xFF\xFF\xFF\x7F", 4)},
     };
     for (const auto& c : cases) {

@@ -36,7 +36,7 @@ TEST(Files, AtomicWriteReplacesAndKeepsMode) {
     ByteBuffer b;
     ASSERT_TRUE(ReadWholeFile(p, b));
     EXPECT_EQ(b, "new content");
-    struct stat st{};
+    struct stat st {};
     stat(ToUtf8(p).c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);  // no temp left
@@ -74,8 +74,12 @@ TEST(Files, ProgramFolderOverride) {
 }
 
 TEST(Charset, AnsiIsGbkWithQuestionMarks) {
-    EXPECT_EQ(TextToAnsi(u"中a"), ByteBuffer("\xD6\xD0" "a"));
-    EXPECT_EQ(AnsiToText(ByteBuffer("\xD6\xD0\x00" "a", 4)), Text(u"中\0a", 3));  // NUL does not cut
+    EXPECT_EQ(TextToAnsi(u"中a"), ByteBuffer("\xD6\xD0"
+                                             "a"));
+    EXPECT_EQ(AnsiToText(ByteBuffer("\xD6\xD0\x00"
+                                    "a",
+                                    4)),
+              Text(u"中\0a", 3));  // NUL does not cut
     EXPECT_EQ(TextToAnsi(u"\U0001F600x"), ByteBuffer("?x"));
     Text out;
     EXPECT_FALSE(DecodeCharset("abc", "no-such-charset", out));

@@ -5,7 +5,7 @@
 namespace {
 
 class Inner : public Object<Inner> {
-public:
+  public:
     static constexpr bool kValueEquality = true;
     int32_t n = 7;
     TextList words{u"x"};
@@ -13,7 +13,7 @@ public:
 };
 
 class Sample : public Object<Sample> {
-public:
+  public:
     static constexpr bool kValueEquality = true;
     int32_t count = 1;
     int64_t mark = 0;
@@ -27,13 +27,13 @@ public:
 };
 
 class Other : public Object<Other> {
-public:
+  public:
     int32_t count = 1;
     ZT_OBJECT(Other, count)
 };
 
 class Derived : public Object<Derived, Sample> {
-public:
+  public:
     static constexpr bool kValueEquality = true;
     Text extra = u"e";
     ZT_OBJECT(Derived, extra)

@@ -5,8 +5,10 @@
 TEST(Text, Utf8RoundTripAndInvalidBytes) {
     Text t = u"中文 a\U0001F600";
     EXPECT_EQ(ToText(ToUtf8(t)), t);
-    EXPECT_EQ(ToText("\xff" "a"), u"\uFFFDa");
-    EXPECT_EQ(ToText("\xe4\xb8"), u"\uFFFD\uFFFD");  // truncated sequence
+    EXPECT_EQ(ToText("\xff"
+                     "a"),
+              u"\uFFFDa");
+    EXPECT_EQ(ToText("\xe4\xb8"), u"\uFFFD\uFFFD");                // truncated sequence
     EXPECT_EQ(ToUtf8(Text(1, char16_t(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
 }
 
@@ -21,11 +23,11 @@ TEST(Text, ReplaceCases) {
         {u"aaa", u"a", u"aa", 0, -1, false, u"aaaaaa", 3},  // continues after each insertion
         {u"abcabc", u"b", u"", 0, 1, false, u"acabc", 1},
         {u"abcabc", u"b", u"X", 2, -1, false, u"abcaXc", 1},
-        {u"abc", u"", u"X", 0, -1, false, u"abc", 0},       // empty search text
-        {u"abc", u"a", u"X", 3, -1, false, u"abc", 0},      // start at the end
-        {u"abc", u"a", u"X", 0, 0, false, u"abc", 0},       // count 0
+        {u"abc", u"", u"X", 0, -1, false, u"abc", 0},   // empty search text
+        {u"abc", u"a", u"X", 3, -1, false, u"abc", 0},  // start at the end
+        {u"abc", u"a", u"X", 0, 0, false, u"abc", 0},   // count 0
         {u"AbAB", u"ab", u"x", 0, -1, true, u"xx", 2},
-        {u"ÄÄ", u"ä", u"x", 0, -1, true, u"ÄÄ", 0},         // only ASCII letters fold
+        {u"ÄÄ", u"ä", u"x", 0, -1, true, u"ÄÄ", 0},  // only ASCII letters fold
     };
     for (const auto& c : cases) {
         Text t = c.in;
@@ -43,12 +45,13 @@ TEST(Text, SplitCases) {
         {u"a,b,", u",", false, false, {u"a", u"b", u""}},  // trailing delimiter: empty last piece
         {u"a,b,", u",", false, true, {u"a", u"b"}},
         {u" a ,\u3000b\u3000", u",", true, false, {u"a", u"b"}},
-        {u"abc", u"", false, false, {u"abc"}},              // empty delimiter: one piece
+        {u"abc", u"", false, false, {u"abc"}},  // empty delimiter: one piece
         {u"", u",", false, false, {u""}},
         {u"", u",", false, true, {}},
         {u"x--y-z", u"--", false, false, {u"x", u"y-z"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(TextSplit(c.in, c.delim, c.trim, c.dropEmpty), c.out) << ToUtf8(c.in);
+    for (const auto& c : cases)
+        EXPECT_EQ(TextSplit(c.in, c.delim, c.trim, c.dropEmpty), c.out) << ToUtf8(c.in);
     EXPECT_EQ(TextSplitChars(u"x--y-z", u"-", false, true), (TextList{u"x", u"y", u"z"}));
     EXPECT_EQ(TextSplitChars(u"a\r\nb", u"\r\n", false, false), (TextList{u"a", u"", u"b"}));
 }

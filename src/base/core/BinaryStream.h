@@ -15,7 +15,7 @@
 #include "base/core/Text.h"
 
 class BinaryStream {
-public:
+  public:
     static constexpr int kReadError = -3;
     static constexpr int kWriteError = -4;
 
@@ -54,7 +54,7 @@ public:
         if (error_ == 0) error_ = code;
     }
 
-private:
+  private:
     void WriteLe(uint64_t v, int n);
     uint64_t ReadLe(int n);
 
@@ -65,20 +65,48 @@ private:
 };
 
 // Generic stream forms of member values, used by the object model.
-inline void StreamWrite(BinaryStream& s, int32_t v) { s.WriteInt32(v); }
-inline void StreamWrite(BinaryStream& s, int64_t v) { s.WriteInt64(v); }
-inline void StreamWrite(BinaryStream& s, bool v) { s.WriteBool(v); }
-inline void StreamWrite(BinaryStream& s, float v) { s.WriteFloat(v); }
-inline void StreamWrite(BinaryStream& s, double v) { s.WriteDouble(v); }
-inline void StreamWrite(BinaryStream& s, const Text& v) { s.WriteText(v); }
-inline void StreamWrite(BinaryStream& s, const ByteBuffer& v) { s.WriteBytes(v); }
-inline void StreamRead(BinaryStream& s, int32_t& v) { v = s.ReadInt32(); }
-inline void StreamRead(BinaryStream& s, int64_t& v) { v = s.ReadInt64(); }
-inline void StreamRead(BinaryStream& s, bool& v) { v = s.ReadBool(); }
-inline void StreamRead(BinaryStream& s, float& v) { v = s.ReadFloat(); }
-inline void StreamRead(BinaryStream& s, double& v) { v = s.ReadDouble(); }
-inline void StreamRead(BinaryStream& s, Text& v) { v = s.ReadText(); }
-inline void StreamRead(BinaryStream& s, ByteBuffer& v) { v = s.ReadBytes(); }
+inline void StreamWrite(BinaryStream& s, int32_t v) {
+    s.WriteInt32(v);
+}
+inline void StreamWrite(BinaryStream& s, int64_t v) {
+    s.WriteInt64(v);
+}
+inline void StreamWrite(BinaryStream& s, bool v) {
+    s.WriteBool(v);
+}
+inline void StreamWrite(BinaryStream& s, float v) {
+    s.WriteFloat(v);
+}
+inline void StreamWrite(BinaryStream& s, double v) {
+    s.WriteDouble(v);
+}
+inline void StreamWrite(BinaryStream& s, const Text& v) {
+    s.WriteText(v);
+}
+inline void StreamWrite(BinaryStream& s, const ByteBuffer& v) {
+    s.WriteBytes(v);
+}
+inline void StreamRead(BinaryStream& s, int32_t& v) {
+    v = s.ReadInt32();
+}
+inline void StreamRead(BinaryStream& s, int64_t& v) {
+    v = s.ReadInt64();
+}
+inline void StreamRead(BinaryStream& s, bool& v) {
+    v = s.ReadBool();
+}
+inline void StreamRead(BinaryStream& s, float& v) {
+    v = s.ReadFloat();
+}
+inline void StreamRead(BinaryStream& s, double& v) {
+    v = s.ReadDouble();
+}
+inline void StreamRead(BinaryStream& s, Text& v) {
+    v = s.ReadText();
+}
+inline void StreamRead(BinaryStream& s, ByteBuffer& v) {
+    v = s.ReadBytes();
+}
 
 // Pointers never travel in a stream: 4 bytes of 0, and nothing is restored.
 template <class T>

@@ -56,7 +56,7 @@ struct BoolBox {
 // T must provide `std::unique_ptr<T> CloneAs() const` or be copy-constructible.
 template <class T>
 class ObjectArray {
-public:
+  public:
     ObjectArray() = default;
     ObjectArray(const ObjectArray& o) { *this = o; }
     ObjectArray(ObjectArray&&) noexcept = default;
@@ -110,7 +110,7 @@ public:
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
-private:
+  private:
     static std::unique_ptr<T> CloneOne(const T& v) {
         if constexpr (requires { v.CloneAs(); })
             return v.CloneAs();

@@ -7,7 +7,7 @@
 #include "base/core/Text.h"
 
 class FileStream {
-public:
+  public:
     // mode as for fopen ("rb", "wb", "ab", "r+b").
     bool Open(const Text& path, const char* mode);
     void Close() { file_.reset(); }
@@ -21,6 +21,6 @@ public:
     int64_t Length() const;
     bool Flush();
 
-private:
+  private:
     std::shared_ptr<std::FILE> file_;
 };

@@ -18,7 +18,9 @@ std::mutex g_lock;
 std::function<bool(const Text&)> g_failWrite;
 Text g_programFolderOverride;
 
-fs::path ToPath(const Text& p) { return fs::path(ToUtf8(p)); }
+fs::path ToPath(const Text& p) {
+    return fs::path(ToUtf8(p));
+}
 
 bool WriteAll(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
@@ -39,11 +41,12 @@ bool ReadWholeFile(const Text& path, ByteBuffer& out) {
     out.clear();
     std::FILE* f = std::fopen(ToUtf8(path).c_str(), "rb");
     if (!f) return false;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::fclose(f);
         return false;
     }
+    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(size_t(st.st_size));  // one allocation
     char buf[1 << 16];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
@@ -71,7 +74,7 @@ bool WriteFileAtomically(const Text& path, const void* data, size_t size) {
         std::lock_guard<std::mutex> lock(g_lock);
         if (ok && g_failWrite && g_failWrite(path)) ok = false;
     }
-    struct stat st{};
+    struct stat st {};
     if (ok && ::stat(target.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
     else if (ok) {

@@ -4,7 +4,9 @@
 
 namespace zt_detail {
 
-Text DumpValue(int64_t v) { return IntToText(v); }
+Text DumpValue(int64_t v) {
+    return IntToText(v);
+}
 
 Text DumpValue(double v) {
     char buf[64];
@@ -12,9 +14,13 @@ Text DumpValue(double v) {
     return ToText(buf);
 }
 
-Text DumpValue(bool v) { return v ? u"true" : u"false"; }
+Text DumpValue(bool v) {
+    return v ? u"true" : u"false";
+}
 
-Text DumpValue(const Text& v) { return u"\"" + v + u"\""; }
+Text DumpValue(const Text& v) {
+    return u"\"" + v + u"\"";
+}
 
 Text DumpBytes(const ByteBuffer& v) {
     static const char* hex = "0123456789abcdef";
@@ -26,6 +32,8 @@ Text DumpBytes(const ByteBuffer& v) {
     return out + u">";
 }
 
-TextList SplitMemberNames(const char* names) { return TextSplit(ToText(names), u",", true, true); }
+TextList SplitMemberNames(const char* names) {
+    return TextSplit(ToText(names), u",", true, true);
+}
 
 }  // namespace zt_detail

@@ -38,8 +38,8 @@ struct ClassInfo {
 };
 
 class ObjectBase {
-public:
-    static constexpr uint32_t kNullObject = 1;     // an absent optional argument or member
+  public:
+    static constexpr uint32_t kNullObject = 1;  // an absent optional argument or member
     static constexpr uint32_t kBeingDestroyed = 2;
 
     virtual ~ObjectBase() = default;
@@ -150,7 +150,10 @@ Text DumpMember(const T& v) {
         Text out = u"[";
         for (int32_t i = 0; i < v.Count(); ++i) out += (i ? u", " : u"") + v[i].Dump();
         return out + u"]";
-    } else if constexpr (requires { v.begin(); v.size(); }) {
+    } else if constexpr (requires {
+                             v.begin();
+                             v.size();
+                         }) {
         Text out = u"[";
         bool first = true;
         for (const auto& item : v) {
@@ -173,23 +176,29 @@ TextList SplitMemberNames(const char* names);
 }  // namespace zt_detail
 
 // Lists a class's members once. The class name is its ClassInfo name.
-#define ZT_OBJECT(Class, ...)                                               \
-public:                                                                     \
-    static constexpr const char* kClassName = #Class;                      \
-    auto ZtFields() { return std::tie(__VA_ARGS__); }                       \
-    auto ZtFields() const { return std::tie(__VA_ARGS__); }                 \
-    static constexpr const char* ZtFieldNames() { return "" #__VA_ARGS__; }
+#define ZT_OBJECT(Class, ...)                         \
+  public:                                             \
+    static constexpr const char* kClassName = #Class; \
+    auto ZtFields() {                                 \
+        return std::tie(__VA_ARGS__);                 \
+    }                                                 \
+    auto ZtFields() const {                           \
+        return std::tie(__VA_ARGS__);                 \
+    }                                                 \
+    static constexpr const char* ZtFieldNames() {     \
+        return "" #__VA_ARGS__;                       \
+    }
 
 // Implements the ObjectBase operations for Derived from its member list. Base is ObjectBase or
 // another Object<…> class whose members come first in the stream.
 template <class Derived, class Base = ObjectBase>
 class Object : public Base {
-public:
+  public:
     static constexpr bool kValueEquality = false;
 
     static const ClassInfo& StaticClassInfo() {
-        static const ClassInfo info{Derived::kClassName,
-                                    []() -> std::unique_ptr<ObjectBase> { return std::make_unique<Derived>(); }};
+        static const ClassInfo info{
+            Derived::kClassName, []() -> std::unique_ptr<ObjectBase> { return std::make_unique<Derived>(); }};
         return info;
     }
     const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
@@ -252,11 +261,11 @@ public:
         return out;
     }
 
-protected:
+  protected:
     Derived& Self() { return static_cast<Derived&>(*this); }
     const Derived& Self() const { return static_cast<const Derived&>(*this); }
 
-private:
+  private:
     template <class T>
     static void ReadIfOk(BinaryStream& s, T& m) {
         if (s.Ok()) zt_detail::ReadMember(s, m);

@@ -25,9 +25,12 @@ int32_t Random15() {
 int32_t RandomInRange(int32_t low, int32_t high) {
     if (low > high) std::swap(low, high);
     uint64_t span = uint64_t(int64_t(high) - int64_t(low)) + 1;
-    uint64_t r = span <= 0x8000 ? uint64_t(Random15())
-                                : (uint64_t(Random15()) << 30) | (uint64_t(Random15()) << 15) | uint64_t(Random15());
+    uint64_t r = span <= 0x8000
+                     ? uint64_t(Random15())
+                     : (uint64_t(Random15()) << 30) | (uint64_t(Random15()) << 15) | uint64_t(Random15());
     return int32_t(int64_t(low) + int64_t(r % span));
 }
 
-void SeedRandomForTests(uint32_t seed) { g_gen.state = seed; }
+void SeedRandomForTests(uint32_t seed) {
+    g_gen.state = seed;
+}

@@ -6,4 +6,6 @@
 
 // SHA-1 of bytes as 40 lowercase hex digits.
 Utf8Text Sha1Hex(const void* data, size_t size);
-inline Utf8Text Sha1Hex(const ByteBuffer& bytes) { return Sha1Hex(bytes.data(), bytes.size()); }
+inline Utf8Text Sha1Hex(const ByteBuffer& bytes) {
+    return Sha1Hex(bytes.data(), bytes.size());
+}

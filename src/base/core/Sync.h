@@ -5,7 +5,7 @@
 #include <mutex>
 
 class Mutex {
-public:
+  public:
     Mutex() : m_(std::make_shared<std::recursive_mutex>()) {}
     void Lock() { m_->lock(); }
     void Unlock() { m_->unlock(); }
@@ -15,6 +15,6 @@ public:
     void unlock() { m_->unlock(); }
     bool SameLock(const Mutex& o) const { return m_ == o.m_; }
 
-private:
+  private:
     std::shared_ptr<std::recursive_mutex> m_;
 };

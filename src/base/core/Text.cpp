@@ -25,8 +25,8 @@ Text ToText(std::string_view s) {
             len = 3;
             if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
         } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-            cp = ((b & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) | ((uint8_t(s[i + 2]) & 0x3Fu) << 6) |
-                 (uint8_t(s[i + 3]) & 0x3Fu);
+            cp = ((b & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) |
+                 ((uint8_t(s[i + 2]) & 0x3Fu) << 6) | (uint8_t(s[i + 3]) & 0x3Fu);
             len = 4;
             if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
         } else {
@@ -46,32 +46,38 @@ Text ToText(std::string_view s) {
 }
 
 Utf8Text ToUtf8(TextView t) {
+    // Sized for the worst case (3 bytes per unit), written through a pointer, trimmed once.
     Utf8Text out;
-    out.reserve(t.size() * 3 / 2 + 1);
-    for (size_t i = 0; i < t.size(); ++i) {
+    out.resize(t.size() * 3);
+    char* o = out.data();
+    const size_t n = t.size();
+    for (size_t i = 0; i < n; ++i) {
         uint32_t cp = t[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
+        if (cp < 0x80) {
+            *o++ = char(cp);
+            continue;
+        }
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x800) {
-            out.push_back(char(0xC0 | (cp >> 6)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
+        if (cp < 0x800) {
+            *o++ = char(0xC0 | (cp >> 6));
+            *o++ = char(0x80 | (cp & 0x3F));
         } else if (cp < 0x10000) {
-            out.push_back(char(0xE0 | (cp >> 12)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (cp >> 18)));
-            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
+            *o++ = char(0xE0 | (cp >> 12));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
+        } else {  // a surrogate pair: 2 units in, 4 bytes out
+            *o++ = char(0xF0 | (cp >> 18));
+            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
         }
     }
+    out.resize(size_t(o - out.data()));
     return out;
 }
 
@@ -209,7 +215,9 @@ Text TextMid(TextView text, int64_t start, int64_t count) {
     return Text(text.substr(size_t(b), size_t(e - b)));
 }
 
-Text TextLeft(TextView text, int64_t count) { return TextMid(text, 0, count); }
+Text TextLeft(TextView text, int64_t count) {
+    return TextMid(text, 0, count);
+}
 
 Text TextRight(TextView text, int64_t count) {
     if (count <= 0) return Text();
@@ -257,8 +265,12 @@ static int64_t ParseInteger(TextView text, int64_t lo, int64_t hi) {
     return int64_t(v);
 }
 
-int32_t TextToInt(TextView text) { return int32_t(ParseInteger(text, INT32_MIN, INT32_MAX)); }
-int64_t TextToInt64(TextView text) { return ParseInteger(text, INT64_MIN, INT64_MAX); }
+int32_t TextToInt(TextView text) {
+    return int32_t(ParseInteger(text, INT32_MIN, INT32_MAX));
+}
+int64_t TextToInt64(TextView text) {
+    return ParseInteger(text, INT64_MIN, INT64_MAX);
+}
 
 double TextToDouble(TextView text) {
     std::string s;

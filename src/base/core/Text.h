@@ -19,9 +19,15 @@ Text ToText(std::string_view utf8);
 Utf8Text ToUtf8(TextView text);
 
 // Whitespace for trimming: code units 0-32, U+00A0 and U+3000.
-inline bool IsTrimUnit(char16_t c) { return c <= 32 || c == 0x00A0 || c == 0x3000; }
-inline char16_t AsciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-inline char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+inline bool IsTrimUnit(char16_t c) {
+    return c <= 32 || c == 0x00A0 || c == 0x3000;
+}
+inline char16_t AsciiLower(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+inline char16_t AsciiUpper(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
 Text AsciiLowerText(TextView text);
 
 // Position of needle in text at or after start; -1 when absent. ignoreCase folds ASCII letters only.
@@ -65,4 +71,6 @@ int64_t TextToInt64(TextView text);
 double TextToDouble(TextView text);
 
 // Text literal from ASCII/UTF-8 for places that build texts from narrow strings.
-inline Text T(std::string_view utf8) { return ToText(utf8); }
+inline Text T(std::string_view utf8) {
+    return ToText(utf8);
+}

@@ -1,0 +1,34 @@
+#include "base/core/Events.h"
+
+#include <algorithm>
+
+bool EventTargetState::Enter() {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!alive_) return false;
+    callers_.push_back(std::this_thread::get_id());
+    return true;
+}
+
+void EventTargetState::Leave() {
+    std::lock_guard<std::mutex> lock(lock_);
+    auto it = std::find(callers_.begin(), callers_.end(), std::this_thread::get_id());
+    if (it != callers_.end()) callers_.erase(it);
+    if (detaching_) idle_.notify_all();
+}
+
+void EventTargetState::Detach() {
+    std::unique_lock<std::mutex> lock(lock_);
+    alive_ = false;
+    detaching_ = true;
+    const auto self = std::this_thread::get_id();
+    // Calls on this thread are the ones that led here (a handler destroying its own receiver):
+    // waiting for them would never end.
+    idle_.wait(lock, [&] {
+        return std::all_of(callers_.begin(), callers_.end(), [&](std::thread::id id) { return id == self; });
+    });
+}
+
+bool EventTargetState::Alive() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return alive_;
+}

@@ -1,0 +1,37 @@
+#include "base/core/Utf16Bytes.h"
+
+#include <bit>
+#include <cstring>
+
+ByteBuffer TextToUtf16LeBytes(TextView text) {
+    ByteBuffer out(text.size() * 2, '\0');
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!text.empty()) std::memcpy(out.data(), text.data(), out.size());
+    } else {
+        for (size_t i = 0; i < text.size(); ++i) {
+            out[2 * i] = char(text[i] & 0xFF);
+            out[2 * i + 1] = char(text[i] >> 8);
+        }
+    }
+    return out;
+}
+
+ByteBuffer TextToUtf16BeBytes(TextView text) {
+    ByteBuffer out(text.size() * 2, '\0');
+    for (size_t i = 0; i < text.size(); ++i) {
+        out[2 * i] = char(text[i] >> 8);
+        out[2 * i + 1] = char(text[i] & 0xFF);
+    }
+    return out;
+}
+
+Text Utf16LeBytesToText(std::string_view bytes) {
+    Text out(bytes.size() / 2, u'\0');
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    } else {
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = char16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8));
+    }
+    return out;
+}

@@ -1,0 +1,93 @@
+#include "base/ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <vector>
+
+namespace {
+
+QString ToQ(const Text& t) {
+    return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+struct ButtonSpec {
+    const char* caption;
+    QMessageBox::ButtonRole role;
+    int32_t id;
+};
+
+std::vector<ButtonSpec> ButtonsFor(int32_t typeFlags) {
+    const ButtonSpec ok{"确定", QMessageBox::AcceptRole, IDOK};
+    const ButtonSpec cancel{"取消", QMessageBox::RejectRole, IDCANCEL};
+    const ButtonSpec yes{"是", QMessageBox::YesRole, IDYES};
+    const ButtonSpec no{"否", QMessageBox::NoRole, IDNO};
+    switch (typeFlags & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            return {ok, cancel};
+        case MB_YESNOCANCEL:
+            return {yes, no, cancel};
+        case MB_YESNO:
+            return {yes, no};
+        default:
+            return {ok};
+    }
+}
+
+QMessageBox::Icon IconFor(int32_t typeFlags) {
+    switch (typeFlags & MB_ICONMASK) {
+        case MB_ICONERROR:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONWARNING:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+int32_t RunOnOwnThread(const Text& text, int32_t typeFlags, const Text& caption, QWidget* owner) {
+    QMessageBox box(IconFor(typeFlags), ToQ(caption), ToQ(text), QMessageBox::NoButton, owner);
+    const std::vector<ButtonSpec> specs = ButtonsFor(typeFlags);
+    std::vector<QPushButton*> buttons;
+    for (const ButtonSpec& spec : specs)
+        buttons.push_back(box.addButton(QString::fromUtf8(spec.caption), spec.role));
+
+    const size_t defaultIndex = (typeFlags & MB_DEFMASK) == MB_DEFBUTTON3   ? 2
+                                : (typeFlags & MB_DEFMASK) == MB_DEFBUTTON2 ? 1
+                                                                            : 0;
+    box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0]);
+    // Escape and the close button answer like a box closed without choosing.
+    const int32_t dismiss = MessageBoxDismissAnswer(typeFlags);
+    for (size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].id == dismiss) box.setEscapeButton(buttons[i]);
+    }
+
+    box.exec();
+    for (size_t i = 0; i < specs.size(); ++i) {
+        if (box.clickedButton() == buttons[i]) return specs[i].id;
+    }
+    return dismiss;
+}
+
+}  // namespace
+
+int32_t RunQtMessageBox(const Text& text, int32_t typeFlags, const Text& caption, QWidget* owner) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return MessageBoxDismissAnswer(typeFlags);
+    if (QThread::currentThread() == app->thread()) return RunOnOwnThread(text, typeFlags, caption, owner);
+    int32_t answer = MessageBoxDismissAnswer(typeFlags);
+    QMetaObject::invokeMethod(
+        app, [&] { answer = RunOnOwnThread(text, typeFlags, caption, owner); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void InstallQtMessageBox() {
+    SetMessageBoxHandler([](const Text& text, int32_t typeFlags, const Text& caption, void* owner) {
+        return RunQtMessageBox(text, typeFlags, caption, static_cast<QWidget*>(owner));
+    });
+}

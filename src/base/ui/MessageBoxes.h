@@ -1,0 +1,17 @@
+// The real message box of the window layer, behind ShowMessageBox (base/core/MessageBox.h).
+#pragma once
+
+#include <cstdint>
+
+#include "base/core/MessageBox.h"
+
+class QWidget;
+
+// Shows a modal box with Chinese button captions ("确定", "取消", "是", "否") for the buttons and
+// icon of typeFlags; returns IDOK, IDCANCEL, IDYES or IDNO. Closing the box without choosing
+// answers as MessageBoxDismissAnswer. Called from another thread, the box is shown on the
+// application's thread and the caller waits.
+int32_t RunQtMessageBox(const Text& text, int32_t typeFlags, const Text& caption, QWidget* owner = nullptr);
+
+// Makes ShowMessageBox use RunQtMessageBox.
+void InstallQtMessageBox();

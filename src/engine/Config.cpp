@@ -1,0 +1,129 @@
+#include "engine/Config.h"
+
+#include "base/core/Files.h"
+#include "base/core/Sha1.h"
+#include "base/core/Utf16Bytes.h"
+#include "services/PathHelpers.h"
+
+namespace {
+constexpr char16_t kRecordSeparator[] = u"\x1E";
+
+// The settings file's own side files carry no prefix.
+constexpr char16_t kSettingsFileName[] = u"软件配置";
+
+rg_VarnixPeiZhiLei* g_installed = nullptr;
+
+Text Sha1OfText(const Text& text) {
+    ByteBuffer units = TextToUtf16LeBytes(text);
+    return ToText(Sha1Hex(units));
+}
+}  // namespace
+
+Text rg_VarnixPeiZhiLei::ReadText(const Text& key, const Text& defaultValue) const {
+    Text value;
+    GetValueInto(value, currentSection, key, defaultValue);
+    TextReplace(value, kRecordSeparator, u"\r\n");
+    return value;
+}
+
+bool rg_VarnixPeiZhiLei::WriteText(const Text& key, const Text& value) {
+    Text stored = value;
+    TextReplace(stored, u"\r\n", kRecordSeparator);
+    SetValue(currentSection, key, stored);
+    return true;
+}
+
+int32_t rg_VarnixPeiZhiLei::ReadInt(const Text& key, int32_t defaultValue) const {
+    return TextToInt(GetValue(currentSection, key, IntToText(defaultValue)));
+}
+
+bool rg_VarnixPeiZhiLei::WriteInt(const Text& key, int32_t value) {
+    SetValue(currentSection, key, IntToText(value));
+    return true;
+}
+
+int64_t rg_VarnixPeiZhiLei::ReadInt64(const Text& key) const {
+    return TextToInt64(GetValue(currentSection, key, u"0"));
+}
+
+bool rg_VarnixPeiZhiLei::WriteInt64(const Text& key, int64_t value) {
+    SetValue(currentSection, key, IntToText(value));
+    return true;
+}
+
+bool rg_VarnixPeiZhiLei::ReadBool(const Text& key, bool defaultValue) const {
+    return GetValue(currentSection, key, defaultValue ? u"真" : u"假") == u"真";
+}
+
+bool rg_VarnixPeiZhiLei::WriteBool(const Text& key, bool value) {
+    SetValue(currentSection, key, value ? u"真" : u"假");
+    return true;
+}
+
+Text rg_VarnixPeiZhiLei::LongTextPath(const Text& key) const {
+    // "/" would reach into other folders and NUL cannot be in a file name: such a side file
+    // cannot exist, as on a file system that refuses the character.
+    for (const Text* part : {&currentSection, &key})
+        if (part->find_first_of(Text(u"/\0", 2)) != Text::npos) return Text();
+    const Text folder = GetFolderPart(filePath);
+    if (folder.empty()) return Text();
+    Text prefix = GetFileNameWithoutExtension(filePath);
+    if (prefix == kSettingsFileName) prefix.clear();
+    return EnsureTrailingBackslash(folder) + u"ini/" + prefix + u"[" + currentSection + u"]" + key;
+}
+
+Text rg_VarnixPeiZhiLei::ReadLongText(const Text& key, const Text& defaultValue) {
+    const Text path = LongTextPath(key);
+    if (path.empty()) return defaultValue;
+    const bool exists = FileExists(path) || FolderExists(path);
+    ByteBuffer bytes;
+    if (exists) ReadWholeFile(path, bytes);
+    Text result;
+    if (bytes.empty() && !defaultValue.empty() && !exists)
+        result = defaultValue;
+    else
+        result = Utf16LeBytesToText(bytes);
+    // Remembered as the text it stands for, so writing the same text back writes nothing.
+    longTextHashes[path] = Sha1OfText(result);
+    return result;
+}
+
+bool rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value) {
+    const Text path = LongTextPath(key);
+    if (path.empty()) return false;
+    const Text digest = Sha1OfText(value);
+    if (!value.empty()) {
+        auto it = longTextHashes.find(path);
+        if (it != longTextHashes.end() && it->second == digest) return true;
+    }
+    if (!WriteBytesToFile(path, TextToUtf16LeBytes(value))) return false;
+    longTextHashes[path] = digest;
+    return true;
+}
+
+rg_VarnixPeiZhiLei& GlobalConfiguration() {
+    static rg_VarnixPeiZhiLei builtIn;
+    return g_installed ? *g_installed : builtIn;
+}
+
+void InstallGlobalConfiguration(rg_VarnixPeiZhiLei* config) {
+    g_installed = config;
+}
+
+int32_t ListConfigKeys(TextArray& target, const Text& keyContains, const Text& keyLacks,
+                       const Text& sectionName, const Text& sectionContains, const Text& sectionLacks) {
+    target.clear();
+    const rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+    auto contains = [](const Text& text, const Text& part) { return text.find(part) != Text::npos; };
+    for (const auto& [name, pos] : config.sectionIndex) {
+        if (!sectionName.empty() && name != sectionName) continue;
+        if (!sectionContains.empty() && !contains(name, sectionContains)) continue;
+        if (!sectionLacks.empty() && contains(name, sectionLacks)) continue;
+        for (const auto& [key, value] : config.sectionMaps[size_t(pos)]) {
+            if (!keyContains.empty() && (key.empty() || !contains(key, keyContains))) continue;
+            if (!keyLacks.empty() && contains(key, keyLacks)) continue;
+            target.push_back(key);
+        }
+    }
+    return int32_t(target.size());
+}

@@ -1,0 +1,53 @@
+// The typed configuration: a current section, typed values in it, and long texts kept in side
+// files of their own in the folder "ini" beside the configuration file.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/IniStore.h"
+
+class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZhiJiLei> {
+  public:
+    // The section every typed operation uses; callers set it before their reads and writes.
+    Text currentSection;
+    // Side-file path to the SHA-1 of its content as last read or written by this object. Survives
+    // loads; lives as long as the object.
+    TextToTextMap longTextHashes;
+    ZT_OBJECT(rg_VarnixPeiZhiLei, currentSection, longTextHashes)
+
+    // Texts are stored with each CR LF as U+001E, so that a value stays on its line.
+    Text ReadText(const Text& key, const Text& defaultValue = Text()) const;
+    bool WriteText(const Text& key, const Text& value);
+    int32_t ReadInt(const Text& key, int32_t defaultValue = 0) const;
+    bool WriteInt(const Text& key, int32_t value);
+    int64_t ReadInt64(const Text& key) const;  // 0 when missing
+    bool WriteInt64(const Text& key, int64_t value);
+    // "真" is true; any other stored text is false.
+    bool ReadBool(const Text& key, bool defaultValue = false) const;
+    bool WriteBool(const Text& key, bool value);
+
+    // A long text lives in the file ini/<prefix>[<section>]<key> beside the configuration file, as
+    // raw UTF-16LE. The prefix is the configuration file's name without extension, empty for
+    // "软件配置". A missing side file reads as the default; an existing empty one as the empty text.
+    Text ReadLongText(const Text& key, const Text& defaultValue = Text());
+    // Rewrites the side file when its content changed (an empty text is written every time). True
+    // when the side file is up to date; a failed write is tried again at the next call.
+    bool WriteLongText(const Text& key, const Text& value);
+
+    // The side file's path; empty when there is none (no configuration file path, or a section or
+    // key that cannot be part of a file name).
+    Text LongTextPath(const Text& key) const;
+};
+
+// The one configuration of the process, loaded from the settings file at start-up. The window
+// layer may install an object of its own derived class before start-up; nullptr restores the
+// built-in one.
+rg_VarnixPeiZhiLei& GlobalConfiguration();
+void InstallGlobalConfiguration(rg_VarnixPeiZhiLei* config);
+
+// Empties the target and appends every key of the global configuration (sections and keys in
+// code-unit order) that passes the five filters; an empty filter lets everything pass. The
+// section-name filter must equal the name; the others are case-sensitive substring tests.
+// Returns the number of keys appended.
+int32_t ListConfigKeys(TextArray& target, const Text& keyContains, const Text& keyLacks,
+                       const Text& sectionName, const Text& sectionContains, const Text& sectionLacks);

@@ -1,0 +1,103 @@
+#include "engine/Startup.h"
+
+#include <filesystem>
+
+#include "base/core/Files.h"
+#include "engine/Config.h"
+#include "services/PathHelpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+rg_startup_class* g_program = nullptr;
+
+constexpr char16_t kSettingsFileName[] = u"软件配置.ini";
+constexpr char16_t kOlderInstallFolder[] = u"Varnix·Morvane";
+constexpr char16_t kSideFileFolder[] = u"ini";
+constexpr char16_t kSchemeFolder[] = u"排版方案";
+
+constexpr char16_t kDescription[] =
+    u"本软件用于批量排版和清理文章。\r\n\r\n"
+    u"把替换、网页清理、关键词插入、段落处理、转换、删除、提取、去重排序、换行标点、词替换、图片替换等"
+    u"功能按需组合成功能组，先在主界面预览效果，再对文件夹中的网页和文本文件按选定的编码批量处理。\r\n\r\n"
+    u"处理结果保存在源文件旁的“排版结果”文件夹，原文件可备份到“原文件备份”文件夹；功能组可导出为排版方案，"
+    u"随时导入使用。";
+
+// Replaces the target through a temporary file, so a cut-short copy never stands in for the file.
+bool CopyOneFile(const Text& from, const Text& to) {
+    ByteBuffer bytes;
+    return ReadWholeFile(from, bytes) && WriteFileAtomically(to, bytes);
+}
+
+// Copies every file and subfolder of `from` into `to`, skipping whatever fails.
+void CopyFolderContents(const Text& from, const Text& to) {
+    const fs::path source(ToUtf8(from));
+    const fs::path target(ToUtf8(to));
+    std::error_code ec;
+    fs::recursive_directory_iterator it(source, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path relative = it->path().lexically_relative(source);
+        const Text dest = ToText((target / relative).string());
+        std::error_code kind;
+        if (it->is_directory(kind))
+            CreateFolders(dest);
+        else if (it->is_regular_file(kind))
+            CopyOneFile(ToText(it->path().string()), dest);
+    }
+}
+}  // namespace
+
+rg_startup_class::rg_startup_class(MainWindowCreator createMainWindow)
+    : createMainWindow_(std::move(createMainWindow)) {
+    g_program = this;
+}
+
+rg_startup_class::~rg_startup_class() {
+    if (g_program == this) g_program = nullptr;
+}
+
+bool rg_startup_class::CreateMainWindow() {
+    return createMainWindow_ && createMainWindow_();
+}
+
+int rg_startup_class::StartProgram() {
+    // The Windows program bound system libraries here; this build links what it needs.
+    ProductDescription() = kDescription;
+    const Text settingsPath = SettingsFilePath();
+    MigrateOlderInstallation(ProgramFolder());
+    GlobalConfiguration().LoadFromFile(settingsPath);
+    mainWindowCreated_ = CreateMainWindow();
+    return 1;
+}
+
+rg_startup_class* ProgramObject() {
+    return g_program;
+}
+
+Text& ProductDescription() {
+    static Text description;
+    return description;
+}
+
+Text SettingsFilePath() {
+    return EnsureTrailingBackslash(ProgramFolder()) + kSettingsFileName;
+}
+
+void MigrateOlderInstallation(const Text& programFolder) {
+    const Text folder = EnsureTrailingBackslash(programFolder);
+    const Text settingsPath = folder + kSettingsFileName;
+    if (FileExists(settingsPath)) return;
+    const Text older =
+        EnsureTrailingBackslash(GetFolderPart(GetFolderPart(folder))) + kOlderInstallFolder + u"/";
+    if (!FolderExists(older)) return;
+
+    const Text olderSettings = older + kSettingsFileName;
+    if (!CopyOneFile(olderSettings, settingsPath) && FileExists(olderSettings)) {
+        CreateFolders(GetFolderPart(settingsPath));
+        CopyOneFile(olderSettings, settingsPath);
+    }
+    for (const char16_t* sub : {kSideFileFolder, kSchemeFolder}) {
+        CreateFolders(folder + sub);
+        if (FolderExists(older + sub)) CopyFolderContents(older + sub, folder + sub);
+    }
+}

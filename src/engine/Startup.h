@@ -1,0 +1,49 @@
+// Program start-up: the program object, the settings file and the one-time migration from an older
+// installation. The window layer derives from the program object (or hands it a callback) to
+// create the main window; everything here runs without a display.
+#pragma once
+
+#include <functional>
+
+#include "base/core/Text.h"
+
+class rg_startup_class {
+  public:
+    // Creates the main window and makes it the application's main window; true when that worked.
+    using MainWindowCreator = std::function<bool()>;
+
+    // Records this object as the program object of the process.
+    explicit rg_startup_class(MainWindowCreator createMainWindow = {});
+    virtual ~rg_startup_class();
+    rg_startup_class(const rg_startup_class&) = delete;
+    rg_startup_class& operator=(const rg_startup_class&) = delete;
+
+    // Sets the product description, migrates an older installation's settings when this
+    // installation has none yet, loads the settings file into the global configuration and creates
+    // the main window. 1 to continue with the event loop (which the caller runs only when
+    // MainWindowCreated()), 0 to end start-up.
+    int StartProgram();
+    bool MainWindowCreated() const { return mainWindowCreated_; }
+
+  protected:
+    virtual bool CreateMainWindow();
+
+  private:
+    MainWindowCreator createMainWindow_;
+    bool mainWindowCreated_ = false;
+};
+
+// The program object of the process, or nullptr before it exists.
+rg_startup_class* ProgramObject();
+
+// The description of the program that the banner's help shows; empty until start-up.
+Text& ProductDescription();
+
+// ProgramFolder() + "/软件配置.ini".
+Text SettingsFilePath();
+
+// When the settings file is missing and the folder "Varnix·Morvane" beside the program folder
+// exists, copies its "软件配置.ini" and fills the folders "ini" and "排版方案" of the program folder
+// from its own (overwriting files of the same name). Failures are skipped: start-up goes on with
+// whatever was copied.
+void MigrateOlderInstallation(const Text& programFolder);

@@ -1,0 +1,78 @@
+// Text encodings: byte order marks, detection of a byte buffer's encoding, the charset declared by
+// an HTML page, conversion of bytes between encodings and reading a text file into a Text.
+//
+// Encoding names are texts compared with ASCII letters upper-cased: "ANSI" (the system code page,
+// GBK here), "UTF8"/"UTF-8", "UTF-16"/"UTF-16LE", "UTF-16BE", and any charset name the program
+// knows (the code-page table's names and the usual web names). Texts in memory are always UTF-16.
+#pragma once
+
+#include "base/core/Containers.h"
+#include "base/core/Text.h"
+#include "base/core/Utf16Bytes.h"
+#include "text/CharsetTable.h"
+
+// Swaps the two bytes of every 16-bit unit. With an odd count the last byte is lost and the
+// buffer's last byte becomes 0 (41 00 42 -> 00 41 00).
+void SwapUtf16ByteOrder(ByteBuffer& bytes);
+// The text of UTF-16BE bytes; an odd last byte is dropped.
+Text TextFromUtf16BeBytes(std::string_view bytes);
+// TextToUtf16BeBytes (the text's code units as UTF-16BE bytes) comes with base/core/Utf16Bytes.h.
+
+// In-place conversions between the system code page, UTF-8 and UTF-16LE. The whole buffer is
+// converted: a zero byte or unit is an ordinary character, not an end mark.
+void AnsiBytesToUtf16Bytes(ByteBuffer& bytes);
+void Utf16BytesToAnsiBytes(ByteBuffer& bytes);  // unmappable characters become "?"
+void Utf16BytesToUtf8Bytes(ByteBuffer& bytes);
+void Utf8BytesToUtf16Bytes(ByteBuffer& bytes);
+
+// True when the bytes are not all ASCII and more two- and three-byte UTF-8 sequences are valid
+// than bytes are invalid (each byte of a four-byte sequence counts as invalid).
+bool LooksLikeUtf8(std::string_view bytes);
+
+// The byte order mark of "UTF-8", "UTF-16"/"UTF-16LE" or "UTF-16BE" (any letter case) when wanted;
+// empty for any other name or when not wanted.
+ByteBuffer MakeBomBytes(const Text& name, bool wanted);
+
+// The encoding name of the bytes. bomLength is written only when a byte order mark is found
+// (callers set it to 0 first). With htmlLookup a charset declared by a <meta> tag is honoured when
+// the program knows it. fallbackName is used when the bytes neither carry a mark nor look like
+// UTF-8; without one, Chinese bytes are told apart as "GBK", "GB18030" or "BIG5".
+Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName);
+
+// The charset declared by the first "<meta" tag that declares one, as written there; empty when
+// none does.
+Text CharsetFromHtmlMeta(const Text& text);
+
+// True when text equals one of the pieces of list, which is split at every code unit of
+// separators; pieces are trimmed of code units up to U+0020 and U+3000 and empty pieces dropped.
+// ignoreCase folds ASCII letters only.
+bool IsTextInList(const Text& text, const Text& list, const Text& separators, bool ignoreCase);
+
+// True when the program can convert to and from the charset name: one of the names above or a
+// charset of the allow-list. Names taken from documents are checked with this before use.
+bool IsKnownCharsetName(const Text& name);
+
+// Converts bytes in place from one encoding to another after dropping the first `skip` bytes.
+// "ANSI" becomes defaultName (when not empty) or "GBK", "UTF8" becomes "UTF-8", and the caller's
+// name texts receive the normalised names. A from name the program does not know is replaced by
+// the detected encoding of the bytes, and a to name it does not know by "UTF-8"; the name texts
+// then say what was used. The output never carries a byte order mark. `unused` is kept for the
+// callers' argument lists.
+void ConvertTextEncoding(ByteBuffer& bytes, Text& fromName, Text& toName, int32_t skip, int32_t unused = 0,
+                         const Text& defaultName = {});
+// The same for callers that do not need the normalised names.
+void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& toName, int32_t skip,
+                         int32_t unused = 0, const Text& defaultName = {});
+
+// Reads a file (or, with an empty path, takes the bytes passed in) and leaves its content in
+// `bytes` as UTF-16LE without byte order mark. An empty encoding name is detected and written back;
+// a given name is normalised and its byte order mark skipped when present. A fallback name of
+// "系统默认" or "默认" means none. A missing or unreadable file reads as no bytes.
+void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodingName, BoolBox* bomPresent,
+                              int32_t unused, ByteBuffer* rawBytes, const Text& fallbackName);
+// The file's content as a text (see ReadTextFileAsUtf16Bytes).
+Text ReadTextFile(const Text& path, Text& encodingName, BoolBox* bomPresent = nullptr, int32_t unused = 0,
+                  const Text& fallbackName = {});
+// The same for callers that pass the encoding name as a value (empty: detect).
+Text ReadTextFile(const Text& path, const Text& encodingName = {}, BoolBox* bomPresent = nullptr,
+                  int32_t unused = 0, const Text& fallbackName = {});

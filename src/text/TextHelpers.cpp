@@ -1,0 +1,320 @@
+#include "text/TextHelpers.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "base/core/MessagePump.h"
+#include "base/core/Random.h"
+
+namespace {
+
+struct Extraction {
+    bool ok = false;
+    int32_t left = -1;   // the left marker's position (0 for an empty left marker)
+    int32_t after = -2;  // the position after the right marker
+    Text piece;
+};
+
+Extraction ExtractOnce(TextView text, TextView left, TextView right, int32_t p, bool rightFirst,
+                       bool ignoreCase, int32_t startOffset, int32_t endOffset) {
+    Extraction r;
+    const int32_t len = int32_t(text.size());
+    const int32_t L = int32_t(left.size()), R = int32_t(right.size());
+    const int32_t from = std::max(p, 0);
+    int32_t a, b;
+    if (!rightFirst) {
+        a = left.empty() ? 0 : TextFind(text, left, from, ignoreCase);
+        if (a < 0) return r;
+        b = right.empty() ? len : TextFind(text, right, a + L, ignoreCase);
+        if (b < 0) return r;
+    } else {
+        b = right.empty() ? len : TextFind(text, right, from, ignoreCase);
+        if (b < 0) return r;
+        if (left.empty()) {
+            a = 0;
+        } else {
+            // The left marker must end at least one unit before the right marker.
+            if (b == 0) return r;
+            a = TextFindLast(text.substr(0, size_t(b - 1)), left, -1, ignoreCase);
+            if (a < 0) return r;
+        }
+        if (a < p) return r;
+    }
+    const int64_t s = std::clamp<int64_t>(int64_t(a) + L + startOffset, 0, len);
+    const int64_t e = std::clamp<int64_t>(int64_t(b) + endOffset, 0, len);
+    if (e > s) r.piece.assign(text.substr(size_t(s), size_t(e - s)));
+    r.ok = true;
+    r.left = a;
+    r.after = b + R;
+    return r;
+}
+
+// The file name of a path without its folder and its last extension.
+Text FileNameWithoutExtension(TextView path) {
+    const size_t slash = path.find_last_of(u'/');
+    TextView name = slash == TextView::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of(u'.');
+    if (dot != TextView::npos) name = name.substr(0, dot);
+    return Text(name);
+}
+
+std::mutex g_dialogMutex;
+Text g_lastDialogPath;
+FileDialogHook g_fileDialogHook;
+WindowTextHook g_windowTextHook;
+
+}  // namespace
+
+Text ExtractTextBetween(TextView text, TextView left, TextView right, IntBox* position, bool rightFirst,
+                        bool ignoreCase, int32_t startOffset, int32_t endOffset, IntArray* positions) {
+    Extraction r = ExtractOnce(text, left, right, position ? position->value : 0, rightFirst, ignoreCase,
+                               startOffset, endOffset);
+    if (position) position->value = r.ok ? r.after : -2;
+    if (!r.ok) return {};
+    if (positions) positions->push_back(r.left);
+    return std::move(r.piece);
+}
+
+void ExtractAllTextsBetween(TextArray& result, TextView text, TextView left, TextView right, IntBox* position,
+                            bool rightFirst, bool ignoreCase, int32_t startOffset, int32_t endOffset,
+                            IntArray* positions, bool keepEmpty, bool keepMarkers) {
+    if (positions) positions->clear();
+    result.clear();
+    IntBox own;
+    IntBox& box = position ? *position : own;
+    bool first = true;
+    while (box.value >= 0) {
+        ProcessPendingMessages();
+        const int32_t start = box.value;
+        Extraction r = ExtractOnce(text, left, right, start, rightFirst, ignoreCase, startOffset, endOffset);
+        // A left marker before the start means the same piece again (only an empty left marker
+        // searched forward does that): stop rather than loop.
+        if (!r.ok || (!first && r.left < start)) break;
+        first = false;
+        if (positions) positions->push_back(r.left);
+        if (keepEmpty || !r.piece.empty()) {
+            if (keepMarkers) {
+                Text item;
+                item.reserve(left.size() + r.piece.size() + right.size());
+                item.append(left).append(r.piece).append(right);
+                result.push_back(std::move(item));
+            } else {
+                result.push_back(std::move(r.piece));
+            }
+        }
+        if (r.after <= start) break;  // nothing left to advance over
+        box.value = r.after;
+    }
+    box.value = -2;
+}
+
+int32_t CountOccurrences(TextView text, TextView search) {
+    if (search.empty()) return 0;
+    int32_t count = 0;
+    for (size_t p = text.find(search); p != TextView::npos; p = text.find(search, p + search.size())) ++count;
+    return count;
+}
+
+bool MatchKeywordList(TextView text, TextView keywordList, int32_t mode, TextView suffixList,
+                      TextView separators, IntBox* position, Text* matched) {
+    TextList keywords = TextSplitChars(keywordList, separators, true, true);
+    if (!suffixList.empty()) {
+        const TextList suffixes = TextSplit(suffixList, u"|");
+        TextList combined;
+        combined.reserve(keywords.size() * suffixes.size());
+        for (const Text& k : keywords)
+            for (const Text& s : suffixes) combined.push_back(k + s);
+        keywords.swap(combined);
+    }
+    bool last = false;
+    for (const Text& keyword : keywords) {
+        if (keyword.empty()) continue;
+        if (mode == 2) {
+            last = TextEquals(keyword, text, true);
+        } else {
+            const int32_t at = TextFind(text, keyword, 0, true);
+            if (position) position->value = at;
+            last = at >= 0;
+        }
+        if (last) {
+            if (matched) *matched = keyword;
+            if (mode != 1) return true;
+        } else if (mode == 1) {
+            return false;
+        }
+    }
+    return last;
+}
+
+Text JoinTextArray(const TextArray& items, TextView separator, bool separatorAlways, bool fileNameOnly,
+                   bool trimItems, const TextArray& separatorChoices, TextView prefix, TextView suffix) {
+    Text result;
+    result.reserve(items.size() * 7);
+    Text sep(separator);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!separatorChoices.empty())
+            sep = separatorChoices[size_t(RandomInRange(0, int32_t(separatorChoices.size()) - 1))];
+        Text item = fileNameOnly ? FileNameWithoutExtension(items[i]) : items[i];
+        if (trimItems) TrimWhitespace(item, 0);
+        if (separatorAlways ? i > 0 : (!result.empty() && !item.empty())) result += sep;
+        result.append(prefix).append(item).append(suffix);
+    }
+    return result;
+}
+
+Text ReplaceTextCopy(TextView text, TextView search, TextView replacement, int32_t start, int32_t count) {
+    Text copy(text);
+    TextReplace(copy, search, replacement, start, count);
+    return copy;
+}
+
+void NormalizeLineBreaks(Text& text, TextView lineBreak) {
+    // A lone CR or a lone LF, the same matches as the pattern \r(?!\n)|(?<!\r)\n.
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n && !((text[i] == u'\r' && (i + 1 >= n || text[i + 1] != u'\n')) ||
+                      (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))))
+        ++i;
+    if (i == n) return;
+    Text out;
+    out.reserve(n + n / 16);
+    out.append(text, 0, i);
+    for (; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+            out.append(u"\r\n");
+            ++i;
+        } else if (c == u'\r' || c == u'\n') {
+            out.append(lineBreak);
+        } else {
+            out.push_back(c);
+        }
+    }
+    text.swap(out);
+}
+
+static bool IsNumericUnit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || c == u',' || c == u'-' || c == u'.';
+}
+
+void KeepNumericCharsInPlace(Text& text) {
+    std::erase_if(text, [](char16_t c) { return !IsNumericUnit(c); });
+}
+
+Text KeepNumericChars(TextView text) {
+    Text copy(text);
+    KeepNumericCharsInPlace(copy);
+    return copy;
+}
+
+void ParseDashSeparatedInts(TextView text, IntArray& values) {
+    values.clear();
+    for (const Text& piece : TextSplitChars(text, u"-", true, true)) values.push_back(TextToInt(piece));
+    while (values.size() < 2) values.push_back(0);
+}
+
+void ParseNumberRange(TextView text, int32_t& min, int32_t& max, TextView separators) {
+    const TextList pieces = TextSplitChars(KeepNumericChars(text), separators, true, true);
+    min = max = 0;
+    if (!pieces.empty()) min = max = TextToInt(pieces[0]);
+    if (pieces.size() >= 2) max = TextToInt(pieces[1]);
+    if (min > max) std::swap(min, max);
+}
+
+int32_t ByteBufferHash(std::string_view bytes) {
+    const size_t n = bytes.size();
+    uint32_t x = uint32_t(n);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + i);
+        x = x * 5 + (uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    }
+    for (; i < n; ++i) x = x * 5 + uint8_t(bytes[i]);
+    return int32_t(x & 0x7FFFFFFFu);
+}
+
+int64_t HashBytes64(std::string_view bytes) {
+    const size_t n = bytes.size();
+    if (n == 0) return 0;
+    uint64_t h = 0;
+    for (size_t k = 1; k <= n; ++k) {
+        // The product is a signed 32-bit value (wrapping), sign-extended to 64 bits.
+        const int32_t product = int32_t(uint32_t(uint8_t(bytes[k - 1])) * uint32_t(k));
+        h = h * 31 + uint64_t(int64_t(product));
+    }
+    return int64_t(uint64_t(n) * h + uint64_t(uint32_t(ByteBufferHash(bytes))));
+}
+
+Text PickRandomText(const TextArray& items) {
+    if (items.empty()) return {};
+    return items[size_t(RandomInRange(0, int32_t(items.size()) - 1))];
+}
+
+int32_t MakeLongFromLowWords(int32_t low, int32_t high) {
+    return int32_t((uint32_t(low) & 0xFFFFu) | ((uint32_t(high) & 0xFFFFu) << 16));
+}
+
+FileDialogHook SetFileDialogHook(FileDialogHook hook) {
+    std::lock_guard lock(g_dialogMutex);
+    std::swap(g_fileDialogHook, hook);
+    return hook;
+}
+
+WindowTextHook SetWindowTextHook(WindowTextHook hook) {
+    std::lock_guard lock(g_dialogMutex);
+    std::swap(g_windowTextHook, hook);
+    return hook;
+}
+
+Text GetWindowTextString(NativeWindowHandle window) {
+    WindowTextHook hook;
+    {
+        std::lock_guard lock(g_dialogMutex);
+        hook = g_windowTextHook;
+    }
+    return hook ? hook(window) : Text();
+}
+
+Text FileDialogDefaultExtension(TextView filter) {
+    Text ext;
+    const TextList fields = TextSplitChars(filter, u"|", true, true);
+    if (fields.size() >= 2) {
+        const TextList parts = TextSplitChars(fields[1], u".", true, true);
+        if (parts.size() >= 2) {
+            const TextList first = TextSplitChars(parts[1], u";", true, true);
+            if (!first.empty()) ext = first[0];
+        }
+    }
+    if (ext.empty() || ext == u"*") ext = u"txt";
+    return ext;
+}
+
+bool ShowFileDialog(NativeWindowHandle owner, Text& path, TextView filter, TextView title, bool save) {
+    FileDialogRequest request;
+    request.owner = owner;
+    request.initialPath = path;
+    request.filter = Text(filter);
+    request.defaultExtension = FileDialogDefaultExtension(filter);
+    request.title = Text(title);
+    request.save = save;
+    FileDialogHook hook;
+    {
+        std::lock_guard lock(g_dialogMutex);
+        hook = g_fileDialogHook;
+    }
+    Text chosen;
+    const bool confirmed = hook && hook(request, chosen);
+    std::lock_guard lock(g_dialogMutex);
+    if (confirmed) {
+        path = chosen;
+        g_lastDialogPath = chosen;
+    } else {
+        g_lastDialogPath.clear();
+    }
+    return confirmed;
+}
+
+Text GetLastDialogPath() {
+    std::lock_guard lock(g_dialogMutex);
+    return g_lastDialogPath;
+}

@@ -1,0 +1,194 @@
+#include "engine/Config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+
+#include "base/core/Files.h"
+#include "base/core/Utf16Bytes.h"
+#include "support/TempFolder.h"
+
+namespace {
+ByteBuffer ReadBytes(const Text& path) {
+    ByteBuffer b;
+    ReadWholeFile(path, b);
+    return b;
+}
+ino_t InodeOf(const Text& path) {
+    struct stat st {};
+    ::stat(ToUtf8(path).c_str(), &st);
+    return st.st_ino;
+}
+}  // namespace
+
+TEST(Config, TypedValuesRoundTripThroughTheFile) {
+    TempFolder dir;
+    const Text path = dir.Join("软件配置.ini");
+    {
+        rg_VarnixPeiZhiLei config;
+        config.LoadFromFile(path);
+        config.currentSection = u"主界面";
+        config.WriteText(u"文本", u"一\r\n二\n三\x1E四");
+        config.WriteText(u"空", u"");
+        config.WriteInt(u"最小", INT_MIN);
+        config.WriteInt(u"最大", INT_MAX);
+        config.WriteInt64(u"长最小", INT64_MIN);
+        config.WriteInt64(u"长最大", INT64_MAX);
+        config.WriteBool(u"真", true);
+        config.WriteBool(u"假", false);
+        ASSERT_TRUE(config.SaveToFile());
+    }
+    Text stored = Utf16LeBytesToText(ReadBytes(path));
+    EXPECT_NE(stored.find(u"文本=一\x1E二\n三\x1E四\r\n"), Text::npos);
+    EXPECT_NE(stored.find(u"长最小=-9223372036854775808\r\n"), Text::npos);
+    EXPECT_NE(stored.find(u"真=真\r\n"), Text::npos);
+    EXPECT_NE(stored.find(u"假=假\r\n"), Text::npos);
+
+    rg_VarnixPeiZhiLei config;
+    config.LoadFromFile(path);
+    config.currentSection = u"主界面";
+    EXPECT_EQ(config.ReadText(u"文本"), u"一\r\n二\n三\r\n四");  // a stored U+001E comes back as CR LF
+    EXPECT_EQ(config.ReadText(u"空", u"默认"), u"");
+    EXPECT_EQ(config.ReadInt(u"最小"), INT_MIN);
+    EXPECT_EQ(config.ReadInt(u"最大"), INT_MAX);
+    EXPECT_EQ(config.ReadInt64(u"长最小"), INT64_MIN);
+    EXPECT_EQ(config.ReadInt64(u"长最大"), INT64_MAX);
+    EXPECT_TRUE(config.ReadBool(u"真"));
+    EXPECT_FALSE(config.ReadBool(u"假", true));
+}
+
+TEST(Config, ReadsLooseValues) {
+    rg_VarnixPeiZhiLei config;
+    config.currentSection = u"s";
+    struct Case {
+        const char16_t* stored;
+        int32_t asInt;
+        int64_t asInt64;
+        bool asBool;
+    };
+    const Case cases[] = {
+        {u"12abc", 12, 12, false}, {u"abc", 0, 0, false},
+        {u" -7", -7, -7, false},   {u"99999999999", INT_MAX, 99999999999, false},
+        {u"真", 0, 0, true},       {u"1", 1, 1, false},
+        {u"true", 0, 0, false},    {u"", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.stored));
+        config.SetValue(u"s", u"k", c.stored);
+        EXPECT_EQ(config.ReadInt(u"k", 5), c.asInt);
+        EXPECT_EQ(config.ReadInt64(u"k"), c.asInt64);
+        EXPECT_EQ(config.ReadBool(u"k", true), c.asBool);
+    }
+    EXPECT_EQ(config.ReadInt(u"missing", 5), 5);
+    EXPECT_EQ(config.ReadInt64(u"missing"), 0);
+    EXPECT_TRUE(config.ReadBool(u"missing", true));
+    EXPECT_EQ(config.ReadText(u"missing",
+                              u"a\x1E"
+                              u"b"),
+              u"a\r\nb");
+    config.currentSection.clear();  // the section with the empty name
+    config.WriteInt(u"k", 3);
+    EXPECT_EQ(config.GetValue(u"", u"k", u""), u"3");
+}
+
+TEST(Config, LongTextSideFiles) {
+    TempFolder dir;
+    rg_VarnixPeiZhiLei settings, scheme;
+    settings.LoadFromFile(dir.Join("软件配置.ini"));
+    scheme.LoadFromFile(dir.Join("方案/新闻.ini"));
+    settings.currentSection = u"主界面";
+    scheme.currentSection = u"功能组";
+    const Text source = u"第一行\r\n第二行\n";
+    ASSERT_TRUE(settings.WriteLongText(u"原文", source));
+    ASSERT_TRUE(scheme.WriteLongText(u"0_欲替换", u"甲|乙"));
+    const Text settingsSide = dir.Join("ini/[主界面]原文");
+    EXPECT_EQ(settings.LongTextPath(u"原文"), settingsSide);
+    EXPECT_EQ(ReadBytes(settingsSide), TextToUtf16LeBytes(source));  // raw UTF-16LE, no mark
+    EXPECT_TRUE(FileExists(dir.Join("方案/ini/新闻[功能组]0_欲替换")));
+    EXPECT_EQ(settings.GetValue(u"主界面", u"原文", u"-"), u"-");  // never in the ini file
+
+    // The same text again is not written; a changed one is.
+    const ino_t first = InodeOf(settingsSide);
+    EXPECT_TRUE(settings.WriteLongText(u"原文", source));
+    EXPECT_EQ(InodeOf(settingsSide), first);
+    EXPECT_TRUE(settings.WriteLongText(u"原文", source + u"x"));
+    EXPECT_NE(InodeOf(settingsSide), first);
+
+    // A fresh object reads it back, and writing it back unchanged writes nothing.
+    rg_VarnixPeiZhiLei again;
+    again.LoadFromFile(dir.Join("软件配置.ini"));
+    again.currentSection = u"主界面";
+    EXPECT_EQ(again.ReadLongText(u"原文", u"默认"), source + u"x");
+    const ino_t second = InodeOf(settingsSide);
+    EXPECT_TRUE(again.WriteLongText(u"原文", source + u"x"));
+    EXPECT_EQ(InodeOf(settingsSide), second);
+
+    // The empty text is written every time.
+    EXPECT_TRUE(again.WriteLongText(u"原文", u""));
+    const ino_t emptied = InodeOf(settingsSide);
+    EXPECT_TRUE(again.WriteLongText(u"原文", u""));
+    EXPECT_NE(InodeOf(settingsSide), emptied);
+    EXPECT_EQ(again.ReadLongText(u"原文", u"默认"), u"");  // an existing empty file is the empty text
+
+    // A missing side file gives the default, and writing the default back writes nothing.
+    EXPECT_EQ(again.ReadLongText(u"词表", u"默认词"), u"默认词");
+    EXPECT_TRUE(again.WriteLongText(u"词表", u"默认词"));
+    EXPECT_FALSE(FileExists(again.LongTextPath(u"词表")));
+}
+
+TEST(Config, LongTextWriteFailuresAreRetried) {
+    TempFolder dir;
+    rg_VarnixPeiZhiLei config;
+    config.LoadFromFile(dir.Join("软件配置.ini"));
+    config.currentSection = u"s";
+    ASSERT_TRUE(config.WriteLongText(u"k", u"old"));
+    SetFileWriteFailureForTests([](const Text&) { return true; });
+    EXPECT_FALSE(config.WriteLongText(u"k", u"new"));
+    EXPECT_FALSE(config.WriteLongText(u"k", u"new"));  // not taken as written
+    SetFileWriteFailureForTests(nullptr);
+    EXPECT_EQ(ReadBytes(config.LongTextPath(u"k")), TextToUtf16LeBytes(u"old"));
+    EXPECT_TRUE(config.WriteLongText(u"k", u"new"));
+    EXPECT_EQ(ReadBytes(config.LongTextPath(u"k")), TextToUtf16LeBytes(u"new"));
+
+    // Names that cannot be a file here, and a configuration without a file, have no side file.
+    for (const Text& key : {Text(u"../../escape"), Text(u"a\0b", 3)}) {
+        EXPECT_FALSE(config.WriteLongText(key, u"x"));
+        EXPECT_EQ(config.ReadLongText(key, u"默认"), u"默认");
+    }
+    rg_VarnixPeiZhiLei unnamed;
+    EXPECT_FALSE(unnamed.WriteLongText(u"k", u"x"));
+}
+
+TEST(Config, TwoObjectsKeepTheirOwnMemoryOfSideFiles) {
+    TempFolder dir;
+    rg_VarnixPeiZhiLei a, b;
+    a.LoadFromFile(dir.Join("x.ini"));
+    b.LoadFromFile(dir.Join("x.ini"));
+    ASSERT_TRUE(a.WriteLongText(u"k", u"v"));
+    const Text side = a.LongTextPath(u"k");
+    EXPECT_EQ(side, dir.Join("ini/x[]k"));
+    std::filesystem::remove(ToUtf8(side));
+    EXPECT_TRUE(a.WriteLongText(u"k", u"v"));  // a believes the file is up to date
+    EXPECT_FALSE(FileExists(side));
+    EXPECT_TRUE(b.WriteLongText(u"k", u"v"));  // b writes at its first write
+    EXPECT_TRUE(FileExists(side));
+}
+
+TEST(Config, ListConfigKeysFilters) {
+    rg_VarnixPeiZhiLei config;
+    InstallGlobalConfiguration(&config);
+    config.SetValue(u"树_收藏夹", u"0_名称", u"");
+    config.SetValue(u"树_收藏夹", u"1_名称", u"");
+    config.SetValue(u"树_收藏夹", u"1_路径", u"");
+    config.SetValue(u"树_收藏夹", u"", u"");
+    config.SetValue(u"其他", u"名称", u"");
+    TextArray keys = {u"stale"};
+    EXPECT_EQ(ListConfigKeys(keys, u"名称", u"", u"树_收藏夹", u"", u""), 2);
+    EXPECT_EQ(keys, (TextArray{u"0_名称", u"1_名称"}));
+    EXPECT_EQ(ListConfigKeys(keys, u"", u"0_", u"", u"", u"收藏"), 1);
+    EXPECT_EQ(keys, (TextArray{u"名称"}));
+    EXPECT_EQ(ListConfigKeys(keys, u"", u"", u"", u"收藏", u""), 4);  // the empty key passes here
+    InstallGlobalConfiguration(nullptr);
+    EXPECT_NE(&GlobalConfiguration(), &config);
+}

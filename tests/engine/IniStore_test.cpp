@@ -1,0 +1,256 @@
+#include "engine/IniStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/core/Files.h"
+#include "base/core/MessagePump.h"
+#include "base/core/Random.h"
+#include "base/core/Utf16Bytes.h"
+#include "support/TempFolder.h"
+
+namespace {
+ByteBuffer Bom(const Text& text) {
+    return ByteBuffer("\xFF\xFE", 2) + TextToUtf16LeBytes(text);
+}
+
+ByteBuffer ReadBytes(const Text& path) {
+    ByteBuffer b;
+    ReadWholeFile(path, b);
+    return b;
+}
+
+struct FileId {
+    ino_t inode = 0;
+    timespec mtime{};
+    bool operator==(const FileId& o) const {
+        return inode == o.inode && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+FileId IdOf(const Text& path) {
+    struct stat st {};
+    ::stat(ToUtf8(path).c_str(), &st);
+    return {st.st_ino, st.st_mtim};
+}
+}  // namespace
+
+TEST(IniStore, WritesTheExactFileForm) {
+    TempFolder dir;
+    const Text path = dir.Join("软件配置.ini");
+    rg_VarnixNeiCunPeiZhiJiLei store;
+    store.SetValue(u"b", u"x", u"1");
+    store.SetValue(u"a", u"k", u"v");
+    store.SetValue(u"a", u"K", u"w");
+    store.SetValue(u"功能组", u"2_名称", u"乙");
+    store.SetValue(u"功能组", u"1_名称", u"甲");
+    store.SetValue(u"功能组", u"10_名称", u"癸");
+    store.SetValue(u"gone", u"only", u"1");
+    EXPECT_EQ(store.DeleteValue(u"gone", u"only"), 0);  // a section left without keys is not written
+    Text target = path;
+    ASSERT_TRUE(store.SaveToFile(target));
+    EXPECT_EQ(ReadBytes(path), Bom(u"[a]\r\nK=w\r\nk=v\r\n[b]\r\nx=1\r\n"
+                                   u"[功能组]\r\n10_名称=癸\r\n1_名称=甲\r\n2_名称=乙\r\n"));
+
+    rg_VarnixNeiCunPeiZhiJiLei loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(loaded.sectionIndex.count(u"gone"), 0u);
+    Text formatted;
+    loaded.FormatIniText(formatted);
+    store.FormatIniText(target);
+    EXPECT_EQ(formatted, target);
+    EXPECT_EQ(loaded.lastDigest, ComputeSha1Text(TextToUtf16LeBytes(formatted)));
+}
+
+TEST(IniStore, ParsesLeniently) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* value;  // nullptr: the key is missing
+    };
+    const Case cases[] = {
+        {u"[s]\nk=v\nj=w", u"s", u"j", u"w"},                        // LF only
+        {u"[s]\rk=v\rj=w\r", u"s", u"k", u"v"},                      // CR only
+        {u"[s]\r\nk=a\nb\r\n", u"s", u"k", u"a\nb"},                 // lone LF inside a CR LF file
+        {u"[s]\r\nk = v\r\n", u"s", u"k ", u" v"},                   // blanks kept on both sides
+        {u"[s]\r\n=v\r\n", u"s", u"", u"v"},                         // empty key
+        {u"[s]\r\na=b=c\r\n", u"s", u"a", u"b=c"},                   // value holding "="
+        {u"k=v\r\n[s]\r\n", u"s", u"k", nullptr},                    // before the first section: ignored
+        {u"[s]\r\nk=1\r\n[t]\r\n[s]\r\nk=2\r\n", u"s", u"k", u"2"},  // reopened section, last key wins
+        {u"[s]\r\n[a\r\nb]=1\r\n", u"s", u"b]", u"1"},               // half brackets are key lines or nothing
+        {u"[]\r\nk=v\r\n", u"", u"k", u"v"},
+        {u"[a]b]\r\nk=v\r\n", u"a]b", u"k", u"v"},
+        {u" [s]\r\nk=v\r\n", u"s", u"k", nullptr},  // not a section line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.text));
+        rg_VarnixNeiCunPeiZhiJiLei store;
+        store.ParseIniText(c.text);
+        Text got = store.GetValue(c.section, c.key, u"<missing>");
+        EXPECT_EQ(got, c.value ? Text(c.value) : Text(u"<missing>"));
+    }
+}
+
+TEST(IniStore, ValuesAndKeysThatDoNotSurviveTheFileForm) {
+    TempFolder dir;
+    const Text path = dir.Join("x.ini");
+    rg_VarnixNeiCunPeiZhiJiLei store;
+    store.filePath = path;
+    store.SetValue(u"s", u"a=b", u"1");
+    store.SetValue(u"s", u"multi", u"one\r\ntwo=2\r\nthree");
+    ASSERT_TRUE(store.SaveToFile());
+    rg_VarnixNeiCunPeiZhiJiLei loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(loaded.GetValue(u"s", u"a", u""), u"b=1");
+    EXPECT_EQ(loaded.GetValue(u"s", u"multi", u""), u"one");
+    EXPECT_EQ(loaded.GetValue(u"s", u"two", u""), u"2");
+    EXPECT_EQ(loaded.sectionMaps[size_t(loaded.sectionIndex[u"s"])].size(), 3u);
+
+    // A UTF-8 file is read as UTF-16LE units: nothing usable.
+    ASSERT_TRUE(WriteFileAtomically(path, ByteBuffer("\xEF\xBB\xBF[s]\r\nk=v\r\n")));
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(loaded.GetValue(u"s", u"k", u"-"), u"-");
+}
+
+TEST(IniStore, DeleteValue) {
+    rg_VarnixNeiCunPeiZhiJiLei store;
+    store.SetValue(u"s", u"k", u"v");
+    store.SetValue(u"s", u"j", u"w");
+    EXPECT_EQ(store.DeleteValue(u"none", u"k"), 1);
+    EXPECT_EQ(store.DeleteValue(u"s", u"none"), 2);
+    EXPECT_EQ(store.DeleteValue(u"s", u"k"), 0);
+    EXPECT_EQ(store.DeleteValue(u"s", u""), 0);
+    EXPECT_EQ(store.GetValue(u"s", u"j", u"-"), u"-");
+    store.SetValue(u"s", u"n", u"1");  // a new section in place of the removed one
+    EXPECT_EQ(store.sectionMaps.size(), 2u);
+    Text text;
+    store.FormatIniText(text);
+    EXPECT_EQ(text, u"[s]\r\nn=1\r\n");
+}
+
+TEST(IniStore, SavesOnlyChangedContent) {
+    TempFolder dir;
+    const Text path = dir.Join("软件配置.ini");
+    {
+        rg_VarnixNeiCunPeiZhiJiLei store;
+        store.LoadFromFile(path);  // missing: empty, and an empty store writes no file
+        EXPECT_TRUE(store.SaveToFile());
+        EXPECT_FALSE(FileExists(path));
+        store.SetValue(u"主界面", u"宽", u"800");
+        ASSERT_TRUE(store.SaveToFile());
+    }
+    rg_VarnixNeiCunPeiZhiJiLei store;
+    store.LoadFromFile(path);
+    const FileId before = IdOf(path);
+    EXPECT_TRUE(store.SaveToFile());
+    store.SetValue(u"主界面", u"宽", u"800");  // the same value again
+    EXPECT_TRUE(store.SaveToFile());
+    EXPECT_TRUE(IdOf(path) == before);
+
+    store.SetValue(u"主界面", u"宽", u"801");
+    EXPECT_TRUE(store.SaveToFile());
+    EXPECT_FALSE(IdOf(path) == before);
+    EXPECT_EQ(ReadBytes(path), Bom(u"[主界面]\r\n宽=801\r\n"));
+
+    rg_VarnixNeiCunPeiZhiJiLei unnamed;  // no path at all
+    unnamed.SetValue(u"s", u"k", u"v");
+    EXPECT_FALSE(unnamed.SaveToFile());
+}
+
+TEST(IniStore, FailedSaveIsReportedAndRetried) {
+    TempFolder dir;
+    const Text folder = dir.Join("conf");
+    ASSERT_TRUE(CreateFolders(folder));
+    const Text path = folder + u"/软件配置.ini";
+    rg_VarnixNeiCunPeiZhiJiLei store;
+    store.LoadFromFile(path);
+    store.SetValue(u"s", u"k", u"old");
+    ASSERT_TRUE(store.SaveToFile());
+    const ByteBuffer old = ReadBytes(path);
+    store.SetValue(u"s", u"k", u"new");
+
+    // A folder that refuses writes: by permissions where they bind, else (root) by the write seam.
+    const bool root = geteuid() == 0;
+    if (root)
+        SetFileWriteFailureForTests([](const Text&) { return true; });
+    else
+        ::chmod(ToUtf8(folder).c_str(), 0555);
+    EXPECT_FALSE(store.SaveToFile());
+    EXPECT_FALSE(store.SaveToFile());  // still not written, still reported
+    EXPECT_EQ(ReadBytes(path), old);
+    if (root)
+        SetFileWriteFailureForTests(nullptr);
+    else
+        ::chmod(ToUtf8(folder).c_str(), 0755);
+    EXPECT_TRUE(store.SaveToFile());
+    EXPECT_EQ(ReadBytes(path), Bom(u"[s]\r\nk=new\r\n"));
+}
+
+TEST(IniStore, DamagedFilesLoadWhatTheyCanAndAreNotShrunk) {
+    TempFolder dir;
+    const Text path = dir.Join("软件配置.ini");
+    SeedRandomForTests(7);
+    ByteBuffer noise;
+    for (int i = 0; i < 4096; ++i) noise.push_back(char(RandomInRange(0, 255)));
+    const Text good = u"[s]\r\nk=v\r\n";
+    const ByteBuffer cases[] = {
+        noise,
+        Bom(good) + "\x41",                                         // odd byte count
+        TextToUtf16LeBytes(good),                                   // no byte order mark
+        Bom(good + u"stray line\r\n[t]\r\nj=w\r\n").substr(0, 40),  // cut short in a line
+        Bom(u"[s]\r\nbig=") + ByteBuffer(100u << 20, 'A'),          // a 100 MB line
+        ByteBuffer("\xFF\xFE", 2),
+        ByteBuffer("\xFF"),
+    };
+    for (const ByteBuffer& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        ASSERT_TRUE(WriteFileAtomically(path, bytes));
+        rg_VarnixNeiCunPeiZhiJiLei store;
+        EXPECT_TRUE(store.LoadFromFile(path));
+        if (bytes.size() > (100u << 20)) {
+            EXPECT_EQ(store.GetValue(u"s", u"big", u"").size(), 50u << 20);
+        }
+        EXPECT_TRUE(store.SaveToFile());  // nothing new to save: the file stays as it was
+        EXPECT_EQ(ReadBytes(path).size(), bytes.size());
+    }
+
+    ASSERT_TRUE(WriteFileAtomically(path, Bom(good) + "\x41"));
+    rg_VarnixNeiCunPeiZhiJiLei store;
+    store.LoadFromFile(path);
+    EXPECT_EQ(store.GetValue(u"s", u"k", u""), u"v");
+    store.SetValue(u"s", u"k2", u"v2");  // new content is written, in the program's form
+    EXPECT_TRUE(store.SaveToFile());
+    EXPECT_EQ(ReadBytes(path), Bom(u"[s]\r\nk=v\r\nk2=v2\r\n"));
+}
+
+TEST(IniStore, HandlersRunningDuringASaveCannotBreakIt) {
+    TempFolder dir;
+    const Text path = dir.Join("a.ini");
+    rg_VarnixNeiCunPeiZhiJiLei store;
+    store.filePath = path;
+    for (int i = 0; i < 5; ++i) store.SetValue(u"s" + IntToText(i), u"k", u"v");
+    int pumps = 0;
+    SetMessagePumpHook([&] {
+        // Adds sections (growing the map array) and removes one not yet written.
+        if (pumps++ == 0) {
+            for (int i = 0; i < 50; ++i) store.SetValue(u"n" + IntToText(i), u"k", u"v");
+            store.DeleteValue(u"s4", u"");
+        }
+    });
+    EXPECT_TRUE(store.SaveToFile());
+    SetMessagePumpHook(nullptr);
+    Text text;
+    store.FormatIniText(text);
+    EXPECT_EQ(TextSplit(text, u"\r\n", false, true).size(), 54u * 2);
+    EXPECT_TRUE(store.SaveToFile());  // the sections added meanwhile are written now
+    rg_VarnixNeiCunPeiZhiJiLei loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(loaded.sectionIndex.size(), 54u);
+}
+
+TEST(IniStore, DigestTexts) {
+    EXPECT_EQ(ComputeSha1Text(ByteBuffer()), u"da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(ComputeDigestText(ByteBuffer("abc"), 0x8004, 20), u"A9993E364706816ABA3E25717850C26C9CD0D89D");
+    EXPECT_EQ(ComputeDigestText(ByteBuffer("abc"), 0x8003, 16), u"");
+}

@@ -1,0 +1,23 @@
+// The main() of a window test program: a QApplication on the offscreen platform with the window
+// layer started, and message boxes answered without showing (a test that wants the real box calls
+// RunQtMessageBox itself).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "base/core/MessageBox.h"
+#include "base/ui/WindowLayer.h"
+
+inline int RunQtTests(int argc, char** argv) {
+    PrepareQtPlatform(true);
+    QApplication app(argc, argv);
+    StartWindowLayer();
+    SetMessageBoxHandler([](const Text& text, int32_t typeFlags, const Text& caption, void*) {
+        ADD_FAILURE() << "unexpected message box: " << ToUtf8(caption) << ": " << ToUtf8(text);
+        return MessageBoxDismissAnswer(typeFlags);
+    });
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,448 @@
+#include "text/Encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/core/Charset.h"
+#include "base/core/Files.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+Text DataPath(const char* name) {
+    const char* root = std::getenv("ZT_SOURCE_DIR");
+    return ToText(std::string(root ? root : ".") + "/tests/data/encodings/" + name);
+}
+
+ByteBuffer ReadData(const char* name) {
+    ByteBuffer bytes;
+    EXPECT_TRUE(ReadWholeFile(DataPath(name), bytes)) << name;
+    return bytes;
+}
+
+ByteBuffer Utf16Le(const Text& text) {
+    ByteBuffer bytes;
+    for (char16_t c : text) {
+        bytes.push_back(char(c & 0xFF));
+        bytes.push_back(char(c >> 8));
+    }
+    return bytes;
+}
+
+ByteBuffer ToEncoded(const Text& text, const char* converter) {
+    ByteBuffer bytes;
+    EXPECT_TRUE(EncodeCharset(text, converter, bytes));
+    return bytes;
+}
+
+}  // namespace
+
+TEST(Encoding, DetectionTable) {
+    const Text html = ToText("<html><head><meta name=\"x\"><meta charset=\"gb2312\"></head>中文</html>");
+    struct Case {
+        const char* label;
+        ByteBuffer bytes;
+        bool htmlLookup;
+        Text fallback;
+        Text name;
+        int bom;  // -1: not written
+    } cases[] = {
+        {"utf-8 mark", ByteBuffer("\xEF\xBB\xBF\x41"), false, {}, u"UTF-8", 3},
+        {"utf-16 mark", ByteBuffer("\xFF\xFE\x41\x00", 4), false, {}, u"UTF-16", 2},
+        {"utf-16be mark", ByteBuffer("\xFE\xFF\x00\x41", 4), false, {}, u"UTF-16BE", 2},
+        {"second byte zero", ByteBuffer("\x41\x00\x42\x00", 4), false, {}, u"UTF-16", -1},
+        {"first byte zero", ByteBuffer("\x00\x41", 2), false, {}, u"UTF-16BE", -1},
+        {"one 3-byte sequence", ByteBuffer("\xE4\xB8\xAD"), false, {}, u"UTF-8", -1},
+        {"gbk bytes", ByteBuffer("\xC4\xE3\xBA\xC3"), false, {}, u"GBK", -1},
+        {"gbk bytes, fallback", ByteBuffer("\xC4\xE3\xBA\xC3"), false, u"big5", u"big5", -1},
+        {"4-byte sequence counts invalid", ByteBuffer("\xF0\x9F\x98\x80"), false, {}, u"GBK", -1},
+        {"ascii", ByteBuffer("plain"), false, {}, u"GBK", -1},
+        {"empty", ByteBuffer(), false, u"UTF-8", u"UTF-8", -1},
+        {"meta gb2312 over utf-8 bytes", ToUtf8(html), true, {}, u"UTF-8", -1},
+        {"meta gb2312 over gbk bytes", TextToAnsi(html), true, {}, u"gb2312", -1},
+        {"meta ignored without lookup", TextToAnsi(html), false, {}, u"GBK", -1},
+        {"meta content= form keeps case",
+         ByteBuffer("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Big5\">"),
+         true,
+         {},
+         u"Big5",
+         -1},
+        {"meta charset not allowed",
+         ByteBuffer("<meta charset=\"x-mystery\">\xC4\xE3"),
+         true,
+         {},
+         u"GBK",
+         -1},
+    };
+    for (const Case& c : cases) {
+        IntBox bom{-1};
+        EXPECT_EQ(DetectTextEncoding(c.bytes, c.htmlLookup, &bom, c.fallback), c.name) << c.label;
+        EXPECT_EQ(bom.value, c.bom) << c.label;
+    }
+    EXPECT_EQ(DetectTextEncoding("\xEF\xBB\xBF", false, nullptr, {}), u"UTF-8");  // no box: no crash
+}
+
+// GB18030 is named only when a four-byte sequence starts on a character boundary.
+TEST(Encoding, DetectionTellsGb18030FromGbk) {
+    const ByteBuffer four("\x95\x34\xB2\x35");  // 𠮷
+    std::string pairs;
+    for (int i = 0; i < 3000; ++i) pairs += "\xD6\xD0";
+    struct Case {
+        const char* label;
+        ByteBuffer bytes;
+        const char16_t* name;
+    } cases[] = {
+        {"at the start", four, u"GB18030"},
+        {"after ascii", "ab" + four, u"GB18030"},
+        {"after a pair", "\xD6\xD0" + four, u"GB18030"},
+        {"far into the text", pairs + "\r\n" + pairs + four, u"GB18030"},
+        {"inside a pair", "\xB0" + four, u"GBK"},
+        {"after a misaligned one", "1\xB0" + four + four, u"GB18030"},
+        {"digits after chinese",
+         ByteBuffer("\xB5\xDA"
+                    "3\xD5\xC2"
+                    "4"),
+         u"GBK"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DetectTextEncoding(c.bytes, false, nullptr, {}), c.name) << c.label;
+}
+
+TEST(Encoding, LooksLikeUtf8CountsSequences) {
+    EXPECT_FALSE(LooksLikeUtf8(""));
+    EXPECT_FALSE(LooksLikeUtf8("ascii only"));
+    EXPECT_TRUE(LooksLikeUtf8("ab\xC3\xA9"));
+    // Two valid sequences against one invalid byte still look like UTF-8; one against one does not.
+    EXPECT_TRUE(LooksLikeUtf8("\xE4\xB8\xAD\xE6\x96\x87\xFF"));
+    EXPECT_FALSE(LooksLikeUtf8("\xE4\xB8\xAD\xFF"));
+    EXPECT_FALSE(LooksLikeUtf8("\xE4\xB8"));  // truncated sequence
+
+    // Long buffers decided by a narrow margin: the counts over the whole buffer decide.
+    std::string sequences, invalids(10000, '\xFF');
+    for (int i = 0; i < 10000; ++i) sequences += "\xC3\xA9";
+    EXPECT_FALSE(LooksLikeUtf8(sequences + invalids));
+    EXPECT_FALSE(LooksLikeUtf8(invalids + sequences));
+    EXPECT_TRUE(LooksLikeUtf8(invalids.substr(1) + sequences));
+    EXPECT_TRUE(LooksLikeUtf8(sequences + "\xC3\xA9" + invalids));
+    EXPECT_TRUE(LooksLikeUtf8(sequences + std::string(100000, 'a')));
+}
+
+TEST(Encoding, CharsetFromHtmlMeta) {
+    struct Case {
+        const char* html;
+        const char* charset;
+    } cases[] = {
+        {"<meta charset=\"UTF-8\">", "UTF-8"},
+        {"<META CHARSET='gbk'>", "gbk"},
+        {"<meta name=\"a\"><meta http-equiv=\"x\" content=\"text/html; charset=big5\">", "big5"},
+        {"<meta charset=utf-8>", ""},  // unquoted: nothing up to a double quote
+        {"<p>charset=\"gbk\"</p>", ""},
+        {"<meta charset=\"gbk\"", ""},  // tag never closed
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CharsetFromHtmlMeta(ToText(c.html)), ToText(c.charset)) << c.html;
+}
+
+TEST(Encoding, CodePageTable) {
+    const Text& table = CodePageTable();
+    TextList lines = TextSplit(table, u"\r\n", false, true);
+    ASSERT_EQ(lines.size(), 31u);
+    EXPECT_TRUE(TextStartsWith(table, u"\r\n708,ASMO-708,阿拉伯字符 (ASMO 708)\r\n"));
+    EXPECT_TRUE(TextEndsWith(table, u"65001,utf-8,Unicode (UTF-8) \r\n"));
+
+    EXPECT_EQ(CharsetNameForCodePage(936), u"GBK");
+    EXPECT_EQ(CharsetNameForCodePage(65001), u"UTF-8");
+    EXPECT_EQ(CharsetNameForCodePage(1252), u"ISO-8859-1");
+    EXPECT_EQ(CharsetNameForCodePage(9360), u"");
+    EXPECT_EQ(CharsetNameForCodePage(93), u"");
+    EXPECT_EQ(CharsetNameForCodePage(-1), u"");
+
+    // Every charset of the table converts: ASCII survives a round trip through it.
+    for (const Text& line : lines) {
+        Text name = TextSplit(line, u",")[1];
+        EXPECT_TRUE(IsKnownCharsetName(name)) << ToUtf8(name);
+        ByteBuffer bytes = Utf16Le(u"Hello, 123");
+        Text from = u"UTF-16", to = name;
+        ConvertTextEncoding(bytes, from, to, 0);
+        EXPECT_EQ(to, name) << ToUtf8(name);
+        from = name;
+        to = u"UTF-16";
+        ConvertTextEncoding(bytes, from, to, 0);
+        EXPECT_EQ(bytes, Utf16Le(u"Hello, 123")) << ToUtf8(name);
+    }
+}
+
+TEST(Encoding, IsTextInList) {
+    const Text list = u"GBK|UTF-8| UTF-16 |UTF-16LE||UTF-16BE";
+    EXPECT_TRUE(IsTextInList(u"UTF-16", list, u"|", false));
+    EXPECT_FALSE(IsTextInList(u"utf-16", list, u"|", false));
+    EXPECT_TRUE(IsTextInList(u"utf-16", list, u"|", true));
+    EXPECT_FALSE(IsTextInList(u"", list, u"|", false));  // empty pieces are dropped
+    EXPECT_FALSE(IsTextInList(u"UTF", list, u"|", false));
+    EXPECT_TRUE(IsTextInList(u"b", u"a,b;c", u",;", false));
+    EXPECT_TRUE(IsTextInList(u"词", u"　词　|x", u"|", false));
+}
+
+TEST(Encoding, BomBytesAndByteOrder) {
+    EXPECT_EQ(MakeBomBytes(u"utf-8", true), "\xEF\xBB\xBF");
+    EXPECT_EQ(MakeBomBytes(u"Utf-16", true), "\xFF\xFE");
+    EXPECT_EQ(MakeBomBytes(u"UTF-16LE", true), "\xFF\xFE");
+    EXPECT_EQ(MakeBomBytes(u"UTF-16BE", true), "\xFE\xFF");
+    EXPECT_EQ(MakeBomBytes(u"UTF8", true), "");
+    EXPECT_EQ(MakeBomBytes(u"ANSI", true), "");
+    EXPECT_EQ(MakeBomBytes(u"UTF-8", false), "");
+
+    ByteBuffer odd("\x41\x00\x42", 3);
+    SwapUtf16ByteOrder(odd);
+    EXPECT_EQ(odd, ByteBuffer("\x00\x41\x00", 3));
+
+    const Text text = u"a\0中𠮷"s;
+    ByteBuffer be = TextToUtf16BeBytes(text);
+    EXPECT_EQ(be, ByteBuffer("\x00\x61\x00\x00\x4E\x2D\xD8\x42\xDF\xB7", 10));
+    EXPECT_EQ(TextFromUtf16BeBytes(be + "\x01"), text);  // odd byte dropped, zero unit kept
+}
+
+TEST(Encoding, DirectConversionsKeepEmbeddedZeros) {
+    const Text text = u"前\0后"s;
+    ByteBuffer bytes = TextToAnsi(text);
+    AnsiBytesToUtf16Bytes(bytes);
+    EXPECT_EQ(bytes, Utf16Le(text));
+    Utf16BytesToUtf8Bytes(bytes);
+    EXPECT_EQ(bytes, ToUtf8(text));
+    Utf8BytesToUtf16Bytes(bytes);
+    EXPECT_EQ(bytes, Utf16Le(text));
+    Utf16BytesToAnsiBytes(bytes);
+    EXPECT_EQ(bytes, TextToAnsi(text));
+}
+
+TEST(Encoding, ConvertTextEncodingTable) {
+    const Text zh = u"中文ab";
+    const Text japanese = u"今日はとても良い天気ですね。明日も晴れるといいのですが、どうでしょうか。";
+    struct Case {
+        const char* label;
+        ByteBuffer bytes;
+        Text from, to;
+        int skip;
+        Text defaultName;
+        ByteBuffer expected;
+        Text fromAfter, toAfter;
+    } cases[] = {
+        {"ansi as default utf-8 only skips", ByteBuffer("\xEF\xBB\xBFxy"), u"ANSI", u"UTF-8", 3, u"UTF-8",
+         ByteBuffer("xy"), u"UTF-8", u"UTF-8"},
+        {"lower-case utf8 only skips",
+         ByteBuffer("\xEF\xBB\xBFxy"),
+         u"utf8",
+         u"UTF-8",
+         3,
+         {},
+         ByteBuffer("xy"),
+         u"UTF-8",
+         u"UTF-8"},
+        {"utf-16 to utf-16le only skips",
+         ByteBuffer("\xFF\xFE\x41\x00", 4),
+         u"UTF-16",
+         u"UTF-16LE",
+         2,
+         {},
+         ByteBuffer("\x41\x00", 2),
+         u"UTF-16",
+         u"UTF-16LE"},
+        {"utf-16 to ansi",
+         Utf16Le(zh),
+         u"UTF-16",
+         u"ANSI",
+         0,
+         {},
+         ByteBuffer("\xD6\xD0\xCE\xC4"
+                    "ab"),
+         u"UTF-16",
+         u"GBK"},
+        {"utf-16 to utf-8, no mark",
+         Utf16Le(zh),
+         u"UTF-16",
+         u"UTF-8",
+         0,
+         {},
+         ToUtf8(zh),
+         u"UTF-16",
+         u"UTF-8"},
+        {"utf-16 to utf-16be",
+         Utf16Le(zh),
+         u"UTF-16LE",
+         u"UTF-16BE",
+         0,
+         {},
+         TextToUtf16BeBytes(zh),
+         u"UTF-16LE",
+         u"UTF-16BE"},
+        {"utf-16be to gbk",
+         TextToUtf16BeBytes(zh),
+         u"UTF-16BE",
+         u"gbk",
+         0,
+         {},
+         ByteBuffer("\xD6\xD0\xCE\xC4"
+                    "ab"),
+         u"UTF-16BE",
+         u"gbk"},
+        {"gbk to big5 through the converter",
+         ByteBuffer("\xD6\xD0\xCE\xC4"),
+         u"GBK",
+         u"big5",
+         0,
+         {},
+         ByteBuffer("\xA4\xA4\xA4\xE5"),
+         u"GBK",
+         u"big5"},
+        {"utf-8 to gb18030 four-byte",
+         ToUtf8(u"𠮷"),
+         u"UTF-8",
+         u"GB18030",
+         0,
+         {},
+         ByteBuffer("\x95\x34\xB2\x35"),
+         u"UTF-8",
+         u"GB18030"},
+        {"unmappable becomes ?",
+         Utf16Le(u"a😀"),
+         u"UTF-16",
+         u"ANSI",
+         0,
+         {},
+         ByteBuffer("a?"),
+         u"UTF-16",
+         u"GBK"},
+        {"unknown from name is detected",
+         ToUtf8(zh),
+         u"x-mystery",
+         u"UTF-16",
+         0,
+         {},
+         Utf16Le(zh),
+         u"UTF-8",
+         u"UTF-16"},
+        {"unknown to name gives utf-8",
+         Utf16Le(zh),
+         u"UTF-16",
+         u"x-mystery",
+         0,
+         {},
+         ToUtf8(zh),
+         u"UTF-16",
+         u"UTF-8"},
+        {"japanese chosen by content",
+         ToEncoded(japanese, "euc-jp"),
+         u"_autodetect",
+         u"UTF-16",
+         0,
+         {},
+         Utf16Le(japanese),
+         u"_autodetect",
+         u"UTF-16"},
+        {"skip beyond the end",
+         ByteBuffer("ab"),
+         u"UTF-8",
+         u"UTF-16",
+         5,
+         {},
+         ByteBuffer(),
+         u"UTF-8",
+         u"UTF-16"},
+    };
+    for (Case& c : cases) {
+        ConvertTextEncoding(c.bytes, c.from, c.to, c.skip, 0, c.defaultName);
+        EXPECT_EQ(c.bytes, c.expected) << c.label;
+        EXPECT_EQ(c.from, c.fromAfter) << c.label;
+        EXPECT_EQ(c.to, c.toAfter) << c.label;
+    }
+}
+
+// Chinese articles saved in the encodings users meet, read with automatic detection.
+TEST(Encoding, ReadsRealFilesWithDetection) {
+    const Text simplified = ToText(ReadData("source-simplified.txt"));
+    const Text traditional = ToText(ReadData("source-traditional.txt"));
+    const Text extended = ToText(ReadData("source-extended.txt"));
+    struct Case {
+        const char* file;
+        Text name;
+        const Text& text;
+        bool bom;
+    } cases[] = {
+        {"zh-gbk.txt", u"GBK", simplified, false},
+        {"zh-gb18030.txt", u"GB18030", extended, false},
+        {"zh-big5.txt", u"BIG5", traditional, false},
+        {"zh-utf8.txt", u"UTF-8", simplified, false},
+        {"zh-utf8-bom.txt", u"UTF-8", simplified, true},
+        {"zh-utf16le.txt", u"UTF-16", simplified, false},
+        {"zh-utf16le-bom.txt", u"UTF-16", simplified, true},
+        {"zh-utf16be.txt", u"UTF-16BE", simplified, false},
+        {"zh-utf16be-bom.txt", u"UTF-16BE", simplified, true},
+    };
+    for (const Case& c : cases) {
+        Text name;
+        BoolBox bom{!c.bom};
+        ByteBuffer raw;
+        ByteBuffer utf16;
+        ReadTextFileAsUtf16Bytes(utf16, DataPath(c.file), name, &bom, 0, &raw, {});
+        EXPECT_EQ(name, c.name) << c.file;
+        EXPECT_EQ(bom.value, c.bom) << c.file;
+        EXPECT_EQ(utf16, Utf16Le(c.text)) << c.file;
+        EXPECT_EQ(raw, ReadData(c.file)) << c.file;
+
+        // Writing the text back in the detected encoding gives the file's bytes again.
+        ByteBuffer back = utf16;
+        ConvertTextEncoding(back, u"UTF-16", name, 0);
+        back.insert(0, MakeBomBytes(name, c.bom));
+        EXPECT_EQ(back, raw) << c.file;
+    }
+}
+
+TEST(Encoding, ReadTextFileNamesAndOddFiles) {
+    const Text simplified = ToText(ReadData("source-simplified.txt"));
+
+    // A given name skips its own mark only.
+    Text name = u"UTF-16BE";
+    BoolBox bom;
+    EXPECT_EQ(ReadTextFile(DataPath("zh-utf16be-bom.txt"), name, &bom), simplified);
+    EXPECT_TRUE(bom.value);
+    name = u"utf8";
+    EXPECT_EQ(ReadTextFile(DataPath("zh-utf8-bom.txt"), name, &bom), simplified);
+    EXPECT_EQ(name, u"UTF-8");
+    name = u"ANSI";
+    EXPECT_EQ(ReadTextFile(DataPath("zh-gbk.txt"), name, &bom, 0, u"系统默认"), simplified);
+    EXPECT_EQ(name, u"GBK");
+    EXPECT_FALSE(bom.value);
+    // The fallback decides for bytes that do not look like UTF-8; "默认" means none.
+    name.clear();
+    ReadTextFile(DataPath("zh-gbk.txt"), name, nullptr, 0, u"big5");
+    EXPECT_EQ(name, u"big5");
+    name.clear();
+    ReadTextFile(DataPath("zh-gbk.txt"), name, nullptr, 0, u"默认");
+    EXPECT_EQ(name, u"GBK");
+
+    // Empty and missing files: no text, no mark, the system code page's name.
+    for (const char* file : {"empty.txt", "missing.txt"}) {
+        name.clear();
+        bom.value = true;
+        EXPECT_EQ(ReadTextFile(DataPath(file), name, &bom), u"") << file;
+        EXPECT_EQ(name, u"GBK") << file;
+        EXPECT_FALSE(bom.value) << file;
+    }
+    // A binary file reads as some text without failing; its bytes are all accounted for.
+    name.clear();
+    Text binary = ReadTextFile(DataPath("binary.bin"), name, &bom);
+    EXPECT_FALSE(name.empty());
+    EXPECT_FALSE(binary.empty());
+    EXPECT_LE(binary.size(), ReadData("binary.bin").size());
+
+    // With an empty path the bytes passed in are read.
+    ByteBuffer bytes(
+        "\xEF\xBB\xBF"
+        "ab");
+    name.clear();
+    ReadTextFileAsUtf16Bytes(bytes, {}, name, &bom, 0, nullptr, {});
+    EXPECT_EQ(bytes, Utf16Le(u"ab"));
+    EXPECT_EQ(name, u"UTF-8");
+}

@@ -1,0 +1,58 @@
+#include "base/ui/WindowLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMetaObject>
+
+#include "base/core/MessagePump.h"
+#include "base/ui/Dpi.h"
+#include "base/ui/Fonts.h"
+
+namespace {
+
+TEST(WindowLayer, DpiFactorAndDesignValues) {
+    const struct {
+        double dpi, factor;
+    } factors[] = {{72, 1.0}, {96, 1.0}, {120, 1.25}, {144, 1.5}, {192, 2.0}};
+    for (const auto& f : factors) EXPECT_DOUBLE_EQ(DpiFactorForLogicalDpi(f.dpi), f.factor) << f.dpi;
+
+    const double saved = DpiFactor();
+    const struct {
+        double factor;
+        int32_t value, pixels;
+    } values[] = {{1.0, 1280, 1280}, {1.25, 350, 438}, {1.25, 500, 625}, {1.5, 720, 1080}, {0.5, 100, 100}};
+    for (const auto& v : values) {
+        SetDpiFactor(v.factor);  // below 1 counts as 1
+        EXPECT_EQ(ScaleDesignValue(v.value), v.pixels) << v.factor << " x " << v.value;
+    }
+    SetDpiFactor(saved);
+}
+
+TEST(WindowLayer, ChineseFacesAreDrawnWithTheInstalledCjkFont) {
+    const QString cjk = InstalledCjkFamily();
+    ASSERT_FALSE(cjk.isEmpty()) << "no CJK font installed";
+    const QString sample = QStringLiteral("支持拖放文件或文件夹到批量处理按钮确定取消是否");
+    for (const char* face : {"微软雅黑", "宋体"}) {
+        QFont font(QString::fromUtf8(face), 11);
+        EXPECT_EQ(QFontInfo(font).family(), cjk) << face;
+        QFontMetrics metrics(font);
+        for (QChar c : sample)
+            EXPECT_TRUE(metrics.inFont(c)) << face << " lacks U+" << std::hex << int(c.unicode());
+    }
+    // The application's default font is the Chinese UI face.
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), cjk);
+}
+
+TEST(WindowLayer, CorePumpRunsQtEvents) {
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        qApp, [&] { ran = true; }, Qt::QueuedConnection);
+    ProcessPendingMessages();
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "windows/rg_ZhuChuangKouLei.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "base/ui/Dpi.h"
+
+namespace {
+
+TEST(rg_ZhuChuangKouLei, FrameHasCaptionAndDesignSizeTimesDpi) {
+    const double saved = DpiFactor();
+    for (double factor : {1.0, 1.25, 1.5}) {
+        SetDpiFactor(factor);
+        rg_ZhuChuangKouLei window;
+        EXPECT_TRUE(window.isWindow());
+        EXPECT_EQ(window.windowTitle().toStdU16String(), rg_ZhuChuangKouLei::InitialCaption());
+        EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Varnix·Zeltrac v")));
+        EXPECT_EQ(window.size(), QSize(int(1280 * factor + 0.5), int(720 * factor + 0.5))) << factor;
+        EXPECT_EQ(window.DesignWidth(), window.width());
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    SetDpiFactor(saved);
+}
+
+TEST(rg_ZhuChuangKouLei, EventsBoundToAClosedWindowAreDropped) {
+    EventBinding<> tick;
+    int calls = 0;
+    {
+        rg_ZhuChuangKouLei window;
+        tick.Bind(window.EventTarget(), [&] { return ++calls; });
+        EXPECT_EQ(tick.Fire(), 1);
+    }
+    EXPECT_EQ(tick.Fire(), 0);
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
