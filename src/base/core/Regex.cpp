@@ -191,12 +191,15 @@ bool Regex::ForEachMatch(TextView subject, int32_t start, int32_t maxCount,
         return false;
     }
     error_.clear();
+    // Held for the whole loop: a callback that compiles another pattern into this object must not
+    // free the one being matched.
+    const std::shared_ptr<const Compiled> code = code_;
     const char16_t* data = subject.data() ? subject.data() : kEmptySubject;
     const size_t length = subject.size();
     size_t pos = start < 0 ? 0 : size_t(start);
     if (pos > length) return true;
 
-    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code_->code, nullptr);
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code->code, nullptr);
     if (!md) {
         error_ = u"内存不足";
         return false;
@@ -207,9 +210,9 @@ bool Regex::ForEachMatch(TextView subject, int32_t start, int32_t maxCount,
     RegexMatch match;
     bool ok = true;
     while (pos <= length && (maxCount < 0 || found < maxCount)) {
-        int rc = pcre2_match(code_->code, ToSptr(data), length, pos, options, md, context);
+        int rc = pcre2_match(code->code, ToSptr(data), length, pos, options, md, context);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = pcre2_match(code_->code, ToSptr(data), length, pos, options | PCRE2_NO_JIT, md, context);
+            rc = pcre2_match(code->code, ToSptr(data), length, pos, options | PCRE2_NO_JIT, md, context);
         // The subject is checked once at most; later calls in the loop skip the check.
         options |= PCRE2_NO_UTF_CHECK;
         if (rc == PCRE2_ERROR_NOMATCH) break;
@@ -223,7 +226,7 @@ bool Regex::ForEachMatch(TextView subject, int32_t start, int32_t maxCount,
             break;
         }
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-        const uint32_t pairs = uint32_t(code_->captureCount) + 1;
+        const uint32_t pairs = uint32_t(code->captureCount) + 1;
         match.starts.assign(pairs, -1);
         match.ends.assign(pairs, -1);
         for (uint32_t g = 0; g < pairs && g < uint32_t(rc); ++g) {

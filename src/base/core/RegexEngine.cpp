@@ -21,10 +21,12 @@ Text RegexEngine::Replace(TextView text, TextView replacement, int32_t start, in
 }
 
 int32_t RegexEngine::FindAllGroups(TextView text, TextArray& list) {
+    // Handlers run by the message pump may change the caller's text; match on a copy.
+    const Text subject(text);
     list.clear();
     int32_t matches = 0;
-    bool ok = regex_.ForEachMatch(text, 0, -1, [&](const RegexMatch& m) {
-        for (int32_t g = 0; g <= m.GroupCount(); ++g) list.push_back(m.GroupText(text, g));
+    bool ok = regex_.ForEachMatch(subject, 0, -1, [&](const RegexMatch& m) {
+        for (int32_t g = 0; g <= m.GroupCount(); ++g) list.push_back(m.GroupText(subject, g));
         ++matches;
         ProcessPendingMessages();
         return true;
