@@ -40,23 +40,29 @@ Input MakeInput(int kind) {
     return in;
 }
 
-template <bool kFast>
-void BM_Resolve(benchmark::State& state) {
+using ResolveFunction = void (*)(IntArray&, IntArray&, int32_t, int32_t, IntArray*);
+
+void RunResolve(benchmark::State& state, ResolveFunction resolve) {
     const Input input = MakeInput(int(state.range(0)));
     size_t kept = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Input work = input;
         state.ResumeTiming();
-        if (kFast)
-            ResolveMatchRanges(work.starts, work.lengths, 1, 1, &work.tags);
-        else
-            ResolveMatchRangesStepByStep(work.starts, work.lengths, 1, 1, &work.tags);
+        resolve(work.starts, work.lengths, 1, 1, &work.tags);
         kept = work.starts.size();
     }
     state.counters["kept"] = double(kept);
 }
-BENCHMARK_TEMPLATE(BM_Resolve, true)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_Resolve, false)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Arg: 0 random, 1 keyword runs, 2 interleaved (131,072 ranges).
+void BM_ResolveMatchRanges(benchmark::State& state) {
+    RunResolve(state, ResolveMatchRanges);
+}
+void BM_ShellSortSteps(benchmark::State& state) {
+    RunResolve(state, ResolveMatchRangesStepByStep);
+}
+BENCHMARK(BM_ResolveMatchRanges)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShellSortSteps)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
