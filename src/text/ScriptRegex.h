@@ -1,4 +1,4 @@
-// The toolkit's regular-expression object in the style of the script engine's: one pattern with
+// The toolkit's script-style regular-expression object: one pattern with
 // its IgnoreCase, Multiline and Global flags, Replace, and Execute with the matches of the last
 // search (value, first index in code units, sub-matches). Also the two pattern builders for
 // wildcards and literal texts, and the character reader the HTML tokenisers share.

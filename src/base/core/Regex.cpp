@@ -68,17 +68,17 @@ size_t StepAfterEmptyMatch(TextView s, size_t pos) {
 }
 
 // The replacement template, parsed once per replace.
-struct TemplatePiece {
+struct TemplateItem {
     enum Kind { Literal, Group, Before, After } kind = Literal;
     int32_t group = 0;
     Text text;
 };
 
-std::vector<TemplatePiece> ParseTemplate(TextView tpl, int32_t groupCount) {
-    std::vector<TemplatePiece> pieces;
+std::vector<TemplateItem> ParseTemplate(TextView tpl, int32_t groupCount) {
+    std::vector<TemplateItem> items;
     Text literal;
     auto flush = [&] {
-        if (!literal.empty()) pieces.push_back({TemplatePiece::Literal, 0, std::move(literal)});
+        if (!literal.empty()) items.push_back({TemplateItem::Literal, 0, std::move(literal)});
         literal.clear();
     };
     auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
@@ -95,9 +95,9 @@ std::vector<TemplatePiece> ParseTemplate(TextView tpl, int32_t groupCount) {
         } else if (n == u'&' || n == u'`' || n == u'\'') {
             flush();
             if (n == u'&')
-                pieces.push_back({TemplatePiece::Group, 0, {}});
+                items.push_back({TemplateItem::Group, 0, {}});
             else
-                pieces.push_back({n == u'`' ? TemplatePiece::Before : TemplatePiece::After, 0, {}});
+                items.push_back({n == u'`' ? TemplateItem::Before : TemplateItem::After, 0, {}});
             ++i;
         } else if (isDigit(n)) {
             // Two digits when they name an existing group, else one digit, else a literal "$".
@@ -105,11 +105,11 @@ std::vector<TemplatePiece> ParseTemplate(TextView tpl, int32_t groupCount) {
             int32_t two = (i + 2 < tpl.size() && isDigit(tpl[i + 2])) ? one * 10 + (tpl[i + 2] - u'0') : -1;
             if (two >= 1 && two <= groupCount) {
                 flush();
-                pieces.push_back({TemplatePiece::Group, two, {}});
+                items.push_back({TemplateItem::Group, two, {}});
                 i += 2;
             } else if (one >= 1 && one <= groupCount) {
                 flush();
-                pieces.push_back({TemplatePiece::Group, one, {}});
+                items.push_back({TemplateItem::Group, one, {}});
                 i += 1;
             } else {
                 literal += c;
@@ -119,7 +119,7 @@ std::vector<TemplatePiece> ParseTemplate(TextView tpl, int32_t groupCount) {
         }
     }
     flush();
-    return pieces;
+    return items;
 }
 
 }  // namespace
@@ -270,25 +270,25 @@ bool Regex::FindFirst(TextView subject, int32_t start, RegexMatch& out) {
 }
 
 bool Regex::Replace(TextView subject, TextView replacement, int32_t start, int32_t maxCount, Text& out) {
-    const std::vector<TemplatePiece> pieces = ParseTemplate(replacement, CaptureCount());
+    const std::vector<TemplateItem> items = ParseTemplate(replacement, CaptureCount());
     Text result;
     result.reserve(subject.size() + subject.size() / 10);
     size_t copied = 0;
     bool ok = ForEachMatch(subject, start, maxCount, [&](const RegexMatch& m) {
         size_t ms = size_t(m.Start()), me = size_t(std::max(m.Start(), m.End()));
         result.append(subject.substr(copied, ms - copied));
-        for (const TemplatePiece& piece : pieces) {
-            switch (piece.kind) {
-                case TemplatePiece::Literal:
-                    result += piece.text;
+        for (const TemplateItem& item : items) {
+            switch (item.kind) {
+                case TemplateItem::Literal:
+                    result += item.text;
                     break;
-                case TemplatePiece::Group:
-                    result += m.GroupText(subject, piece.group);
+                case TemplateItem::Group:
+                    result += m.GroupText(subject, item.group);
                     break;
-                case TemplatePiece::Before:
+                case TemplateItem::Before:
                     result.append(subject.substr(0, ms));
                     break;
-                case TemplatePiece::After:
+                case TemplateItem::After:
                     result.append(subject.substr(me));
                     break;
             }
