@@ -1,0 +1,129 @@
+#include "text/KeywordIndex.h"
+
+#include <algorithm>
+
+namespace {
+
+inline char16_t Fold(char16_t c, bool ignoreCase) {
+    return ignoreCase ? AsciiLower(c) : c;
+}
+
+}  // namespace
+
+void rg_VarnixKuaiSuXinZhaoWenBenLei::BuildIndex(const Text& text, bool ignoreCase) {
+    if (!lists.empty()) {
+        std::fill(table.begin(), table.end(), 0);
+        lists.clear();
+        units_.clear();
+    }
+    caseInsensitive = ignoreCase ? 1 : 0;
+    length = int32_t(text.size());
+
+    // First pass: how often each unit occurs, so every list gets its exact room up front.
+    std::vector<int32_t> counts(kTableSize, 0);
+    int32_t distinct = 0;
+    for (char16_t c : text)
+        if (counts[Fold(c, ignoreCase)]++ == 0) ++distinct;
+
+    lists.reserve(size_t(distinct) + 1);
+    lists.emplace_back();
+    units_.resize(size_t(length));
+    for (int32_t pos = 0; pos < length; ++pos) {
+        char16_t c = Fold(text[size_t(pos)], ignoreCase);
+        units_[size_t(pos)] = c;
+        int32_t& slot = table[c];
+        if (slot == 0) {
+            lists.emplace_back();
+            lists.back().reserve(size_t(counts[c]));
+            slot = int32_t(lists.size()) - 1;
+        }
+        lists[size_t(slot)].push_back(pos);
+    }
+}
+
+int32_t rg_VarnixKuaiSuXinZhaoWenBenLei::FindFrom(TextView keyword, int32_t start) const {
+    const int32_t keyLength = int32_t(keyword.size());
+    if (keyLength == 0 || keyLength > length) return -1;
+    if (start < 0) start = 0;
+    const bool ignoreCase = caseInsensitive != 0;
+
+    // Candidates come from the keyword's rarest unit, so a keyword that begins with a common
+    // character does not try every place that character occurs; each candidate is then checked
+    // against the indexed units. The answer is the same: the first occurrence at or after start.
+    int32_t anchor = 0;
+    size_t anchorCount = 0;
+    for (int32_t k = 0; k < keyLength; ++k) {
+        const int32_t slot = table[Fold(keyword[size_t(k)], ignoreCase)];
+        if (slot == 0) return -1;  // a unit the text lacks
+        const size_t count = lists[size_t(slot)].size();
+        if (k == 0 || count < anchorCount) {
+            anchor = k;
+            anchorCount = count;
+        }
+    }
+    const IntArray& anchorList = lists[size_t(table[Fold(keyword[size_t(anchor)], ignoreCase)])];
+    for (auto it = std::lower_bound(anchorList.begin(), anchorList.end(), start + anchor);
+         it != anchorList.end(); ++it) {
+        const int32_t candidate = *it - anchor;
+        if (candidate > length - keyLength) return -1;
+        int32_t k = 0;
+        while (k < keyLength && units_[size_t(candidate + k)] == Fold(keyword[size_t(k)], ignoreCase)) ++k;
+        if (k == keyLength) return candidate;
+    }
+    return -1;
+}
+
+bool rg_VarnixKuaiSuXinZhaoWenBenLei::WriteTo(BinaryStream& s) const {
+    s.WriteInt32(length);
+    s.WriteInt32(caseInsensitive);
+    for (int32_t v : table) s.WriteInt32(v);
+    StreamWrite(s, lists);
+    return s.Ok();
+}
+
+bool rg_VarnixKuaiSuXinZhaoWenBenLei::ReadFrom(BinaryStream& s) {
+    Reset();
+    length = s.ReadInt32();
+    caseInsensitive = s.ReadInt32();
+    for (int32_t& v : table) v = s.ReadInt32();
+    StreamRead(s, lists);
+    // A search trusts the table and the lists: they must describe one text, every position held
+    // by exactly one unit's ascending list. The units are rebuilt from them.
+    if (s.Ok() && !RebuildUnits()) s.Fail(BinaryStream::kReadError);
+    if (!s.Ok()) Reset();
+    return s.Ok();
+}
+
+bool rg_VarnixKuaiSuXinZhaoWenBenLei::RebuildUnits() {
+    if (length < 0 || (lists.empty() ? length != 0 : !lists[0].empty())) return false;
+    // The positions read must account for the length before anything of that size is allocated.
+    int64_t listed = 0;
+    for (const IntArray& positions : lists) listed += int64_t(positions.size());
+    if (listed != length) return false;
+    units_.assign(size_t(length), 0);
+    std::vector<bool> filled(size_t(length), false);
+    std::vector<bool> used(lists.size(), false);
+    int64_t total = 0;
+    for (int32_t c = 0; c < kTableSize; ++c) {
+        const int32_t slot = table[size_t(c)];
+        if (slot == 0) continue;
+        if (slot < 0 || size_t(slot) >= lists.size() || used[size_t(slot)]) return false;
+        used[size_t(slot)] = true;
+        const IntArray& positions = lists[size_t(slot)];
+        if (positions.empty()) return false;
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const int32_t pos = positions[i];
+            if (pos < 0 || pos >= length || filled[size_t(pos)] || (i > 0 && pos <= positions[i - 1]))
+                return false;
+            filled[size_t(pos)] = true;
+            units_[size_t(pos)] = char16_t(c);
+        }
+        total += int64_t(positions.size());
+    }
+    return total == length && std::count(used.begin(), used.end(), true) == int64_t(lists.size()) - 1;
+}
+
+Text rg_VarnixKuaiSuXinZhaoWenBenLei::Dump() const {
+    return u"rg_VarnixKuaiSuXinZhaoWenBenLei{length=" + IntToText(length) + u", caseInsensitive=" +
+           IntToText(caseInsensitive) + u", lists=" + IntToText(int64_t(lists.size())) + u"}";
+}

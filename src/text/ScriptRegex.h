@@ -1,0 +1,82 @@
+// The toolkit's script-style regular-expression object: one pattern with
+// its IgnoreCase, Multiline and Global flags, Replace, and Execute with the matches of the last
+// search (value, first index in code units, sub-matches). Also the two pattern builders for
+// wildcards and literal texts, and the character reader the HTML tokenisers share.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/core/Containers.h"
+#include "base/core/ObjectBase.h"
+#include "base/core/Regex.h"
+#include "base/core/Sync.h"
+#include "base/core/Text.h"
+
+class rg_VarnixZhengZeBiaoDaShiLei : public Object<rg_VarnixZhengZeBiaoDaShiLei> {
+  public:
+    // 1 while the object holds a compiled pattern, else 0. Callers that set a fixed pattern once
+    // per process test it before calling Create.
+    int32_t created = 0;
+
+    // Compiles the pattern with the three flags, replacing any earlier pattern. Returns created:
+    // 0 when the pattern does not compile (GetError() says why).
+    int32_t Create(const Text& pattern, bool ignoreCase, bool multiline, bool global);
+    // The text with the first match (Global off) or every match (Global on) replaced; the
+    // replacement may use $1..$99, $&, $`, $' and $$. Without a pattern, or when a match hits a
+    // limit, the text comes back unchanged and GetError() says why.
+    Text Replace(const Text& text, const Text& replacement);
+    // Searches the text (one match with Global off, all with it on), keeps the matches in place of
+    // the previous ones and returns their count. On error the kept matches are empty.
+    int32_t Execute(const Text& text);
+    int32_t GetMatchCount() const { return int32_t(matches_.size()); }
+    // The value of match i; position, when given, receives its first index (0 when i is invalid).
+    Text GetMatch(int32_t i, IntBox* position = nullptr) const;
+    // Group j (from 0 for the first group) of match i; empty when the group took no part.
+    Text GetSubMatch(int32_t i, int32_t j) const;
+    // The error of the last Create, Replace or Execute; empty when it succeeded.
+    const Text& GetError() const { return regex_.Error(); }
+
+    // The stream form carries only the created flag; a read object holds no pattern, so its flag
+    // stays 0 until the next Create.
+    bool ReadFrom(BinaryStream& s) override;
+
+    ZT_OBJECT(rg_VarnixZhengZeBiaoDaShiLei, created)
+
+  private:
+    struct ScriptMatch {
+        Text value;
+        int32_t firstIndex = 0;
+        TextList subMatches;
+    };
+    Regex regex_;
+    bool global_ = false;
+    std::vector<ScriptMatch> matches_;
+    Mutex creationLock_;
+};
+
+// The regular expression of a wildcard pattern: "?" is any one code unit or none, "*" the shortest
+// run of any code units (line breaks included); the other regex characters stand for themselves
+// except "|", which stays an alternation.
+Text WildcardToRegex(const Text& pattern);
+// The text with the regex special characters escaped so that they stand for themselves; with
+// keepAlternation non-zero "|" stays an alternation.
+Text EscapeRegexSpecialChars(const Text& text, int32_t keepAlternation);
+
+// A code-unit array streams its units as 2 bytes each, little-endian, after the count.
+void StreamWrite(BinaryStream& s, char16_t c);
+void StreamRead(BinaryStream& s, char16_t& c);
+
+// Character reader: the code units of a text as an array.
+class rg_VarnixWenBenQuChanZiLei : public Object<rg_VarnixWenBenQuChanZiLei> {
+  public:
+    std::vector<char16_t> characters;
+    int32_t count = 0;
+
+    void LoadText(const Text& text);
+
+    // Stream form: the units (count, then 2 bytes each), then count.
+    bool ReadFrom(BinaryStream& s) override;
+
+    ZT_OBJECT(rg_VarnixWenBenQuChanZiLei, characters, count)
+};
