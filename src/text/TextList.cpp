@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/core/MessagePump.h"
+#include "text/KeywordIndex.h"
+
 namespace {
 
 // Pieces of a loaded list are trimmed of code units 0-32 and U+3000 (U+00A0 is kept).
@@ -140,6 +143,18 @@ void rg_VarnixWenBenShuZuLei::LoadSplit(TextView source, TextView separators, bo
         if (last > first) AddItem(source.substr(first, last - first));
         pos = end + step;
     }
+}
+
+bool rg_VarnixWenBenShuZuLei::ContainsAnyItemIn(const Text& text) const {
+    rg_VarnixKuaiSuXinZhaoWenBenLei index;
+    index.BuildIndex(text, false);
+    const int32_t count = ItemCount();
+    for (int32_t i = 0; i < count; ++i) {
+        ProcessPendingMessages();
+        const Text item = GetItem(i);
+        if (!item.empty() && index.FindFrom(item, 0) >= 0) return true;
+    }
+    return false;
 }
 
 void rg_VarnixWenBenZuQuChuLei::SetItemsFromText(TextView text) {

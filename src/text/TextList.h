@@ -33,6 +33,8 @@ class rg_VarnixWenBenShuZuLei : public Object<rg_VarnixWenBenShuZuLei> {
     void LoadSplitAtAnyChar(TextView source, TextView separators);
     // Pieces between occurrences of the whole separator (empty or CR LF: the source's own line break).
     void LoadSplitAtSeparator(TextView source, TextView separator);
+    // Whether any non-empty item (as GetItem gives it) occurs in text, case-sensitively.
+    bool ContainsAnyItemIn(const Text& text) const;
     void Assign(const rg_VarnixWenBenShuZuLei& other) { *this = other; }
 
     ZT_OBJECT(rg_VarnixWenBenShuZuLei, ItemBuffer, ItemPrefix, OffsetTable, TotalLength, LastLength, Position,

@@ -155,3 +155,25 @@ TEST(TakeOutGroup, StopModeOneHandsOutEachItemOncePerWay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextList, ContainsAnyItemIn) {
+    rg_VarnixWenBenShuZuLei list;
+    list.LoadFromTextArray({u"", u"ABC", u"中文"});
+    struct Case {
+        Text text;
+        bool expected;
+    };
+    const Case cases[] = {
+        {u"一段中文。", true}, {u"xxABCxx", true}, {u"abc", false}, {u"", false}, {u"中 文", false}};
+    for (const Case& c : cases) EXPECT_EQ(list.ContainsAnyItemIn(c.text), c.expected) << ToUtf8(c.text);
+
+    rg_VarnixWenBenShuZuLei onlyEmpty;
+    onlyEmpty.LoadFromTextArray({u""});
+    EXPECT_FALSE(onlyEmpty.ContainsAnyItemIn(u"anything"));
+    onlyEmpty.ItemPrefix = u"any";  // items are looked up as GetItem gives them
+    EXPECT_TRUE(onlyEmpty.ContainsAnyItemIn(u"anything"));
+}
+
+}  // namespace
