@@ -1,0 +1,94 @@
+// Deterministic Chinese test articles and word lists for the text benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/core/Containers.h"
+
+namespace bench_article {
+
+class Lcg {
+  public:
+    explicit Lcg(uint32_t seed) : state_(seed) {}
+    uint32_t Next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 8;
+    }
+    // Skewed towards small values, as character frequencies are.
+    uint32_t Skewed(uint32_t n) {
+        const uint64_t a = Next() % n, b = Next() % n;
+        return uint32_t(a * b / n);
+    }
+
+  private:
+    uint32_t state_;
+};
+
+// About `units` code units of CJK text (3,000 distinct characters, common ones frequent) with
+// punctuation and a CR LF paragraph break every 100-300 characters.
+inline Text MakeArticle(size_t units, uint32_t seed = 1) {
+    Lcg rng(seed);
+    Text text;
+    text.reserve(units + 2);
+    size_t nextBreak = 100 + rng.Next() % 200;
+    while (text.size() < units) {
+        const uint32_t r = rng.Next() % 20;
+        if (r == 0)
+            text += u'，';
+        else if (r == 1)
+            text += u'。';
+        else
+            text += char16_t(0x4E00 + rng.Skewed(3000));
+        if (--nextBreak == 0) {
+            text += u"\r\n";
+            nextBreak = 100 + rng.Next() % 200;
+        }
+    }
+    return text;
+}
+
+// count distinct words of 2-4 characters: every other one taken from the article (so it occurs),
+// the rest made up.
+inline TextList MakeWords(const Text& article, size_t count, uint32_t seed = 2) {
+    Lcg rng(seed);
+    TextHashSet seen;
+    TextList words;
+    while (words.size() < count) {
+        const size_t len = 2 + rng.Next() % 3;
+        Text word;
+        if (words.size() % 2 == 0) {
+            word = article.substr(rng.Next() % (article.size() - len), len);
+            if (word.find_first_of(u"\r\n，。") != Text::npos) continue;
+        } else {
+            for (size_t i = 0; i < len; ++i) word += char16_t(0x4E00 + rng.Skewed(3000));
+        }
+        if (seen.insert(word).second) words.push_back(word);
+    }
+    return words;
+}
+
+inline Text Join(const TextList& items, TextView separator) {
+    Text out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += separator;
+        out += items[i];
+    }
+    return out;
+}
+
+// All hits of every word by a plain scan of the text per word: what the code would do without the
+// position index.
+inline void FindAllPlain(const Text& text, const TextList& words, IntArray& starts, IntArray& lengths,
+                         IntArray* tags) {
+    for (size_t n = 0; n < words.size(); ++n) {
+        if (words[n].empty()) continue;
+        for (size_t p = text.find(words[n]); p != Text::npos; p = text.find(words[n], p + 1)) {
+            starts.push_back(int32_t(p));
+            lengths.push_back(int32_t(words[n].size()));
+            if (tags) tags->push_back(int32_t(n));
+        }
+    }
+}
+
+}  // namespace bench_article
