@@ -1,0 +1,27 @@
+// Word-list replacement: source word n becomes replacement line n (or one of its alternatives).
+#pragma once
+
+#include <cstdint>
+
+#include "base/core/Containers.h"
+#include "base/core/ObjectBase.h"
+
+class rg_VarnixCiTiHuanLei : public Object<rg_VarnixCiTiHuanLei> {
+  public:
+    // Empty: a replacement line is used whole; otherwise every code unit separates alternatives.
+    Text Separator;
+    TextArray SourceWords;       // trimmed; empty items keep the two lists paired and never match
+    TextArray ReplacementWords;  // item n replaces source word n
+    int32_t Counter = 0;
+
+    // source is the list itself, or the absolute path of an existing file that holds it (its encoding
+    // is detected). The list is split at the whole itemSeparator; items are trimmed, empty ones kept.
+    void LoadSourceWords(const Text& source, TextView itemSeparator);
+    void LoadReplacementWords(const Text& source, TextView itemSeparator);
+    // Finds every source word in the unchanged content, lets the longer of overlapping hits win and
+    // replaces each hit once; replaced text is never searched again.
+    void ReplaceInText(Text& content) const;
+    void Assign(const rg_VarnixCiTiHuanLei& other) { *this = other; }
+
+    ZT_OBJECT(rg_VarnixCiTiHuanLei, Separator, SourceWords, ReplacementWords, Counter)
+};
