@@ -1,0 +1,47 @@
+// Keyword filters: every hit of a keyword list (or the whole line holding it) is replaced by a
+// template, deleted, or kept while everything else goes.
+//
+// Templates: "[*]" stands for the hit (or its line), "[?]" for a replacement drawn from the
+// replacement list without repeats until every replacement was used.
+// Modes: 0 the hit itself; 1 its whole line (with an empty template the line break goes too);
+// 2 only the hit lines remain, joined by CR LF.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/core/Containers.h"
+#include "base/core/ObjectBase.h"
+#include "services/NonRepeatingRandom.h"
+
+// The text filter: lists as texts; pumps messages before each keyword.
+class rg_VarnixWenBenCiKuGuoLuLei : public Object<rg_VarnixWenBenCiKuGuoLuLei> {
+  public:
+    TextArray Keywords;      // empty items are ignored
+    TextArray Replacements;  // what "[?]" draws from
+    int32_t PickCounter = 0;
+    rg_VarnixSuiJiShuBuChongFuLei Picker;
+
+    void ApplyToText(Text& content, const Text& templateText, int32_t mode);
+    // A replacement without repeats until all were drawn; empty (and nothing changes) when there is none.
+    Text PickReplacement();
+    void Assign(const rg_VarnixWenBenCiKuGuoLuLei& other) { *this = other; }
+
+    ZT_OBJECT(rg_VarnixWenBenCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
+};
+
+// The byte filter of the whole-line filter window: lists as UTF-16LE code units. On the last line in
+// mode 1 with an empty template, the line break in front of the line stays in the text.
+class rg_VarnixCiKuGuoLuLei : public Object<rg_VarnixCiKuGuoLuLei> {
+  public:
+    std::vector<ByteBuffer> Keywords;
+    std::vector<ByteBuffer> Replacements;
+    int32_t PickCounter = 0;
+    rg_VarnixSuiJiShuBuChongFuLei Picker;
+
+    void ApplyToText(Text& content, const Text& templateText, int32_t mode);
+    ByteBuffer PickReplacement();
+    void Assign(const rg_VarnixCiKuGuoLuLei& other) { *this = other; }
+
+    ZT_OBJECT(rg_VarnixCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
+};

@@ -1,0 +1,158 @@
+#include "text/KeywordFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "base/core/MessagePump.h"
+#include "base/core/Utf16Bytes.h"
+#include "base/core/Random.h"
+
+namespace {
+
+std::vector<ByteBuffer> Bytes(const TextList& texts) {
+    std::vector<ByteBuffer> out;
+    for (const Text& t : texts) out.push_back(TextToUtf16LeBytes(t));
+    return out;
+}
+
+struct Case {
+    int32_t mode;
+    Text templateText;
+    TextList keywords;
+    Text content;
+    Text expected;
+    Text expectedByByteFilter = {};  // when the two filters differ
+};
+
+TEST(KeywordFilter, ModesTemplatesAndLineRanges) {
+    const Case cases[] = {
+        {0, u"([*])", {u"ab", u"bc"}, u"xabcy", u"x(abc)y"},  // overlapping hits merge
+        {0, u"([*])", {u"ab", u"cd"}, u"abcd", u"(abcd)"},    // touching hits merge
+        {0, u"([*])", {u"aa"}, u"aaaa", u"(aaaa)"},           // overlapping hits of one keyword
+        {0, u"", {u"", u"b"}, u"abcb", u"ac"},                // empty template deletes; empty keyword skipped
+        {0, u"X", {u"ABC"}, u"abc", u"abc"},                  // case-sensitive
+        {0, u"[?]", {u"b"}, u"abcb", u"ac"},                  // "[?]" without replacements deletes
+        {0, u"X", {}, u"abc", u"abc"},
+        {1, u"X", {u"k"}, u"a\r\nbkb\r\nc", u"a\r\nX\r\nc"},
+        {1, u"X", {u"k", u"b"}, u"a\r\nbkb\r\nc", u"a\r\nX\r\nc"},  // one line, one template
+        {1, u"X", {u"k"}, u"a\nk\r\nc", u"X\r\nc"},                 // a lone LF is no line break
+        {1, u"", {u"k"}, u"a\r\nbkb\r\nc", u"a\r\nc"},
+        {1, u"[?]", {u"k"}, u"a\r\nbkb\r\nc", u"a\r\nc"},
+        {1, u"", {u"k"}, u"a\r\nbkb", u"a", u"a\r\n"},  // the last line
+        {1, u"", {u"k"}, u"bkb", u""},
+        {1, u"[*]!", {u"k"}, u"a\r\nbkb\r\nk", u"a\r\nbkb!\r\nk!"},
+        {2, u"", {u"k"}, u"k1\r\nx\r\nk2", u"k1\r\nk2"},
+        {2, u"X", {u"k", u"1"}, u"k1\r\nx\r\nk2", u"k1\r\nk2"},
+        {2, u"", {u"z"}, u"k1\r\nx", u""},
+        {2, u"", {}, u"abc", u""},
+        {1, u"X", {u"k"}, u"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " template " << ToUtf8(c.templateText)
+                                        << " content " << ToUtf8(c.content));
+        rg_VarnixWenBenCiKuGuoLuLei textFilter;
+        textFilter.Keywords = c.keywords;
+        Text content = c.content;
+        textFilter.ApplyToText(content, c.templateText, c.mode);
+        EXPECT_EQ(content, c.expected);
+
+        rg_VarnixCiKuGuoLuLei byteFilter;
+        byteFilter.Keywords = Bytes(c.keywords);
+        content = c.content;
+        byteFilter.ApplyToText(content, c.templateText, c.mode);
+        EXPECT_EQ(content, c.expectedByByteFilter.empty() ? c.expected : c.expectedByByteFilter);
+    }
+}
+
+TEST(KeywordFilter, DrawsRunThroughTheReplacementsWithoutRepeats) {
+    SeedRandomForTests(21);
+    rg_VarnixWenBenCiKuGuoLuLei filter;
+    filter.Keywords = {u"k"};
+    filter.Replacements = {u"A", u"B", u"C"};
+    Text content = u"k,k,k";
+    filter.ApplyToText(content, u"[?]-[?]", 0);
+    // Both markers of one hit get the same draw; three hits get three different replacements.
+    const TextList pieces = TextSplit(content, u",");
+    ASSERT_EQ(pieces.size(), 3u);
+    std::set<Text> seen;
+    for (const Text& p : pieces) {
+        ASSERT_EQ(p.size(), 3u);
+        EXPECT_EQ(p[0], p[2]);
+        seen.insert(p);
+    }
+    EXPECT_EQ(seen, (std::set<Text>{u"A-A", u"B-B", u"C-C"}));
+    EXPECT_EQ(filter.PickCounter, 3);
+
+    // A copy continues the shuffled order where the original stands.
+    filter.Replacements = {u"1", u"2", u"3", u"4", u"5"};
+    filter.Picker.Reset();
+    filter.PickReplacement();
+    rg_VarnixWenBenCiKuGuoLuLei copy;
+    copy.Assign(filter);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(copy.PickReplacement(), filter.PickReplacement());
+    EXPECT_EQ(filter.PickCounter, 8);
+
+    rg_VarnixCiKuGuoLuLei bytes;
+    bytes.Keywords = Bytes({u"k"});
+    bytes.Replacements = Bytes({u"甲"});
+    content = u"k.k";
+    bytes.ApplyToText(content, u"<[?]>", 0);
+    EXPECT_EQ(content, u"<甲>.<甲>");
+    EXPECT_EQ(bytes.PickCounter, 2);
+}
+
+TEST(KeywordFilter, MarkersInsideHitsAndEmptyDraws) {
+    rg_VarnixWenBenCiKuGuoLuLei filter;
+    filter.Keywords = {u"[?]"};
+    filter.Replacements = {u"R"};
+    Text content = u"x[?]y";
+    filter.ApplyToText(content, u"<[*]|[?]>", 0);
+    EXPECT_EQ(content, u"x<R|R>y");  // the "[?]" step runs over the inserted hit too
+
+    // An empty replacement can be drawn: the hit line becomes an empty line, its breaks stay.
+    filter.Keywords = {u"k"};
+    filter.Replacements = {u""};
+    content = u"a\r\nbkb\r\nc";
+    filter.ApplyToText(content, u"[?]", 1);
+    EXPECT_EQ(content, u"a\r\n\r\nc");
+}
+
+TEST(KeywordFilter, OnlyTheTextFilterPumpsMessagesPerKeyword) {
+    int pumps = 0;
+    auto previous = SetMessagePumpHook([&] { ++pumps; });
+    rg_VarnixWenBenCiKuGuoLuLei textFilter;
+    textFilter.Keywords = {u"a", u"", u"b"};
+    Text content = u"ab";
+    textFilter.ApplyToText(content, u"", 0);
+    EXPECT_EQ(pumps, 3);
+    rg_VarnixCiKuGuoLuLei byteFilter;
+    byteFilter.Keywords = Bytes(textFilter.Keywords);
+    content = u"ab";
+    byteFilter.ApplyToText(content, u"", 0);
+    EXPECT_EQ(pumps, 3);
+    SetMessagePumpHook(previous);
+}
+
+TEST(KeywordFilter, StreamFormKeepsListsCounterAndPicker) {
+    rg_VarnixCiKuGuoLuLei filter;
+    filter.Keywords = Bytes({u"a", u"中"});
+    filter.Replacements = Bytes({u"x"});
+    filter.PickReplacement();
+    BinaryStream out;
+    filter.WriteTo(out);
+    rg_VarnixCiKuGuoLuLei read;
+    BinaryStream in(out.Buffer());
+    ASSERT_TRUE(read.ReadFrom(in));
+    EXPECT_EQ(read.Keywords, filter.Keywords);
+    EXPECT_EQ(read.Replacements, filter.Replacements);
+    EXPECT_EQ(read.PickCounter, 1);
+    EXPECT_EQ(read.Picker.Pool, filter.Picker.Pool);
+    EXPECT_FALSE(read.Equals(filter));
+
+    BinaryStream truncated(ByteBuffer(out.Buffer(), 0, out.Buffer().size() - 6));
+    EXPECT_FALSE(read.ReadFrom(truncated));
+    EXPECT_EQ(truncated.Error(), BinaryStream::kReadError);
+}
+
+}  // namespace
