@@ -6,6 +6,7 @@
 
 #include "base/core/MessagePump.h"
 #include "base/core/Utf16Bytes.h"
+#include "text/MatchRanges.h"
 #include "base/core/Random.h"
 
 namespace {
@@ -62,6 +63,75 @@ TEST(KeywordFilter, ModesTemplatesAndLineRanges) {
         content = c.content;
         byteFilter.ApplyToText(content, c.templateText, c.mode);
         EXPECT_EQ(content, c.expectedByByteFilter.empty() ? c.expected : c.expectedByByteFilter);
+    }
+}
+
+// The filters' ranges, found by scanning for line breaks around every hit as the rules read.
+Text ReferenceFilter(const Text& content, const Text& templateText, int32_t mode, const TextList& keywords,
+                     bool textFilter) {
+    const bool deleteLines = mode == 1 && templateText.empty();
+    IntArray starts, lengths;
+    for (const Text& k : keywords) {
+        if (k.empty()) continue;
+        for (int32_t p = TextFind(content, k); p >= 0; p = TextFind(content, k, p + 1)) {
+            int32_t start = p, last = p + int32_t(k.size()) - 1;
+            if (mode != 0) {
+                const int32_t q = TextFind(content, u"\r\n", textFilter ? last : last + 1);
+                last = q < 0 ? int32_t(content.size()) - 1 : (deleteLines ? q + 1 : q - 1);
+                const int32_t r = p >= 2 ? TextFindLast(content, u"\r\n", p - 2) : -1;
+                start = r < 0 ? 0 : r + 2;
+                if (deleteLines && q < 0 && textFilter) start = std::max(r, 0);
+            }
+            starts.push_back(start);
+            lengths.push_back(std::max(0, last - start + 1));
+        }
+    }
+    ResolveMatchRanges(starts, lengths, 0, 0, nullptr);
+    Text out;
+    size_t done = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const Text range = content.substr(size_t(starts[i]), size_t(lengths[i]));
+        if (mode == 2) {
+            out += (i ? u"\r\n" : u"") + range;
+            continue;
+        }
+        out += content.substr(done, size_t(starts[i]) - done);
+        Text piece = templateText;
+        TextReplace(piece, u"[*]", range);
+        out += piece;
+        done = size_t(starts[i] + lengths[i]);
+    }
+    if (mode != 2) out += content.substr(std::min(done, content.size()));
+    return out;
+}
+
+TEST(KeywordFilter, AgreesWithALiteralScanOnRandomTexts) {
+    SeedRandomForTests(77);
+    const Text alphabet = u"ab\r\nk";
+    auto randomText = [&](int32_t maxLength) {
+        Text t;
+        for (int32_t n = RandomInRange(0, maxLength); n > 0; --n) t += alphabet[size_t(RandomInRange(0, 4))];
+        return t;
+    };
+    for (int trial = 0; trial < 3000; ++trial) {
+        const Text content = randomText(24);
+        TextList keywords;
+        for (int n = RandomInRange(0, 3); n > 0; --n) keywords.push_back(randomText(3));
+        const int32_t mode = RandomInRange(0, 2);
+        const Text templateText = RandomInRange(0, 1) ? Text(u"<[*]>") : Text();
+        SCOPED_TRACE(testing::Message() << "trial " << trial << " mode " << mode);
+
+        rg_VarnixWenBenCiKuGuoLuLei textFilter;
+        textFilter.Keywords = keywords;
+        Text result = content;
+        textFilter.ApplyToText(result, templateText, mode);
+        ASSERT_EQ(result, ReferenceFilter(content, templateText, mode, keywords, true));
+
+        rg_VarnixCiKuGuoLuLei byteFilter;
+        byteFilter.Keywords = Bytes(keywords);
+        result = content;
+        byteFilter.ApplyToText(result, templateText, mode);
+        ASSERT_EQ(result, ReferenceFilter(content, templateText, mode, keywords, false));
     }
 }
 
