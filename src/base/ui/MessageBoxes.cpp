@@ -12,17 +12,17 @@ QString ToQ(const Text& t) {
     return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
 }
 
-struct ButtonSpec {
+struct BoxButton {
     const char* caption;
     QMessageBox::ButtonRole role;
     int32_t id;
 };
 
-std::vector<ButtonSpec> ButtonsFor(int32_t typeFlags) {
-    const ButtonSpec ok{"确定", QMessageBox::AcceptRole, IDOK};
-    const ButtonSpec cancel{"取消", QMessageBox::RejectRole, IDCANCEL};
-    const ButtonSpec yes{"是", QMessageBox::YesRole, IDYES};
-    const ButtonSpec no{"否", QMessageBox::NoRole, IDNO};
+std::vector<BoxButton> ButtonsFor(int32_t typeFlags) {
+    const BoxButton ok{"确定", QMessageBox::AcceptRole, IDOK};
+    const BoxButton cancel{"取消", QMessageBox::RejectRole, IDCANCEL};
+    const BoxButton yes{"是", QMessageBox::YesRole, IDYES};
+    const BoxButton no{"否", QMessageBox::NoRole, IDNO};
     switch (typeFlags & MB_TYPEMASK) {
         case MB_OKCANCEL:
             return {ok, cancel};
@@ -52,10 +52,10 @@ QMessageBox::Icon IconFor(int32_t typeFlags) {
 
 int32_t RunOnOwnThread(const Text& text, int32_t typeFlags, const Text& caption, QWidget* owner) {
     QMessageBox box(IconFor(typeFlags), ToQ(caption), ToQ(text), QMessageBox::NoButton, owner);
-    const std::vector<ButtonSpec> specs = ButtonsFor(typeFlags);
+    const std::vector<BoxButton> wanted = ButtonsFor(typeFlags);
     std::vector<QPushButton*> buttons;
-    for (const ButtonSpec& spec : specs)
-        buttons.push_back(box.addButton(QString::fromUtf8(spec.caption), spec.role));
+    for (const BoxButton& b : wanted)
+        buttons.push_back(box.addButton(QString::fromUtf8(b.caption), b.role));
 
     const size_t defaultIndex = (typeFlags & MB_DEFMASK) == MB_DEFBUTTON3   ? 2
                                 : (typeFlags & MB_DEFMASK) == MB_DEFBUTTON2 ? 1
@@ -63,13 +63,13 @@ int32_t RunOnOwnThread(const Text& text, int32_t typeFlags, const Text& caption,
     box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0]);
     // Escape and the close button answer like a box closed without choosing.
     const int32_t dismiss = MessageBoxDismissAnswer(typeFlags);
-    for (size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].id == dismiss) box.setEscapeButton(buttons[i]);
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].id == dismiss) box.setEscapeButton(buttons[i]);
     }
 
     box.exec();
-    for (size_t i = 0; i < specs.size(); ++i) {
-        if (box.clickedButton() == buttons[i]) return specs[i].id;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (box.clickedButton() == buttons[i]) return wanted[i].id;
     }
     return dismiss;
 }
