@@ -1,5 +1,7 @@
 #include "text/TextHelpers.h"
 
+#include "services/PathHelpers.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -47,15 +49,6 @@ Extraction ExtractOnce(TextView text, TextView left, TextView right, int32_t p, 
     r.left = a;
     r.after = b + R;
     return r;
-}
-
-// The file name of a path without its folder and its last extension.
-Text FileNameWithoutExtension(TextView path) {
-    const size_t slash = path.find_last_of(u'/');
-    TextView name = slash == TextView::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of(u'.');
-    if (dot != TextView::npos) name = name.substr(0, dot);
-    return Text(name);
 }
 
 std::mutex g_dialogMutex;
@@ -154,7 +147,7 @@ Text JoinTextArray(const TextArray& items, TextView separator, bool separatorAlw
     for (size_t i = 0; i < items.size(); ++i) {
         if (!separatorChoices.empty())
             sep = separatorChoices[size_t(RandomInRange(0, int32_t(separatorChoices.size()) - 1))];
-        Text item = fileNameOnly ? FileNameWithoutExtension(items[i]) : items[i];
+        Text item = fileNameOnly ? GetFileNameWithoutExtension(items[i]) : items[i];
         if (trimItems) TrimWhitespace(item, 0);
         if (separatorAlways ? i > 0 : (!result.empty() && !item.empty())) result += sep;
         result.append(prefix).append(item).append(suffix);
