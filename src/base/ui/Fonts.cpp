@@ -3,6 +3,12 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/ui/Dpi.h"
+#include "base/ui/QtText.h"
 
 namespace {
 const QString kPreferredCjkFamily = QStringLiteral("WenQuanYi Micro Hei");
@@ -30,4 +36,45 @@ QString InstallFontSubstitutions() {
     font.setFamilies({kUiFace, family});
     QApplication::setFont(font);
     return family;
+}
+
+ControlFontSpec ControlFontSpecFromText(TextView fontText, int32_t logPixelsY) {
+    ControlFontSpec spec;
+    TextList pieces = TextSplitChars(fontText, u",", true, false);
+    pieces.resize(7);
+    if (!pieces[0].empty()) spec.face = pieces[0].substr(0, 31);
+    const int64_t points = std::abs(int64_t(TextToInt(pieces[1])));
+    const int64_t pixels = int64_t(double(logPixelsY) * double(points) / 72.0 + 0.5);
+    if (pixels > 0) spec.pixelHeight = int32_t(std::min<int64_t>(pixels, 0x7FFF));
+    spec.bold = pieces[2] == u"1";
+    spec.italic = pieces[3] == u"1";
+    spec.underline = pieces[4] == u"1";
+    spec.strikeout = pieces[5] == u"1";
+    if (!pieces[6].empty()) {
+        spec.hasAngle = true;
+        int32_t angle = TextToInt(pieces[6]) % 3600;
+        spec.angle = angle < 0 ? angle + 3600 : angle;
+    }
+    return spec;
+}
+
+QFont ControlFontFromSpec(const ControlFontSpec& spec, const QFont& base) {
+    QFont font = base;
+    if (!spec.face.empty()) font.setFamilies({ToQString(spec.face)});
+    if (spec.pixelHeight > 0) font.setPixelSize(spec.pixelHeight);
+    font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setStrikeOut(spec.strikeout);
+    return font;
+}
+
+int32_t FontLogPixelsY() {
+    return int32_t(96.0 * DpiFactor() + 0.5);
+}
+
+QFont ControlFontFromText(TextView fontText, int32_t* angle) {
+    const ControlFontSpec spec = ControlFontSpecFromText(fontText, FontLogPixelsY());
+    if (angle) *angle = spec.hasAngle ? spec.angle : 0;
+    return ControlFontFromSpec(spec, QGuiApplication::instance() ? QGuiApplication::font() : QFont());
 }
