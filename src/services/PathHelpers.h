@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "base/core/FileStream.h"
 #include "base/core/ObjectBase.h"
@@ -36,24 +35,14 @@ bool WriteBytesToFile(const Text& path, const ByteBuffer& bytes);
 constexpr int32_t kKeyShift = 0x10;
 constexpr int32_t kKeyControl = 0x11;
 constexpr int32_t kKeyAlt = 0x12;
-// True when the key is down now. The window layer installs the answer; without it no key is down.
+// True when the key is down now (the isKeyDown platform hook); without a window layer no key is down.
 bool IsKeyDown(int32_t virtualKey);
-void SetKeyStateHook(std::function<bool(int32_t virtualKey)> hook);
 
 // A colour value (red in the low byte) from hexadecimal text: the digits after the first "#", or
 // the last six characters when there is no "#".
 int32_t HexTextToColour(const Text& text);
 
-// What the window layer lends to OpenInShell.
-struct ShellHooks {
-    // Opens an existing folder in the file manager or an http(s) address in the browser, without
-    // a shell; true on success.
-    std::function<bool(const Text& target)> open;
-    std::function<void(const Text& text)> setClipboardText;
-};
-void SetShellHooks(ShellHooks hooks);
-
-// Opens a folder or an http(s) address. Only existing folders and http or https addresses are
+// Opens a folder or an http(s) address (the openInShell platform hook). Only existing folders and http or https addresses are
 // opened: a file could be a program or a launcher, and other schemes could start anything. A target
 // that cannot be opened is put on the clipboard and a message box says so; then 0 is returned. Addresses give
 // 1 once handed on. The parameters are not passed on (callers pass none).

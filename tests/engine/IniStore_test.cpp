@@ -6,6 +6,7 @@
 
 #include "base/core/Files.h"
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Random.h"
 #include "base/core/Utf16Bytes.h"
 #include "support/TempFolder.h"
@@ -231,15 +232,18 @@ TEST(IniStore, HandlersRunningDuringASaveCannotBreakIt) {
     store.filePath = path;
     for (int i = 0; i < 5; ++i) store.SetValue(u"s" + IntToText(i), u"k", u"v");
     int pumps = 0;
-    SetMessagePumpHook([&] {
-        // Adds sections (growing the map array) and removes one not yet written.
-        if (pumps++ == 0) {
-            for (int i = 0; i < 50; ++i) store.SetValue(u"n" + IntToText(i), u"k", u"v");
-            store.DeleteValue(u"s4", u"");
-        }
-    });
-    EXPECT_TRUE(store.SaveToFile());
-    SetMessagePumpHook(nullptr);
+    {
+        ScopedPlatformHooks hooks([&](PlatformHooks& h) {
+            h.pumpMessages = [&] {
+                // Adds sections (growing the map array) and removes one not yet written.
+                if (pumps++ == 0) {
+                    for (int i = 0; i < 50; ++i) store.SetValue(u"n" + IntToText(i), u"k", u"v");
+                    store.DeleteValue(u"s4", u"");
+                }
+            };
+        });
+        EXPECT_TRUE(store.SaveToFile());
+    }
     Text text;
     store.FormatIniText(text);
     EXPECT_EQ(TextSplit(text, u"\r\n", false, true).size(), 54u * 2);

@@ -5,6 +5,7 @@
 
 #include "base/core/Files.h"
 #include "base/core/MessageBox.h"
+#include "base/core/PlatformHooks.h"
 #include "support/TempFolder.h"
 
 TEST(PathHelpers, SplitsPaths) {
@@ -96,14 +97,16 @@ TEST(PathHelpers, OpenInShellOpensOnlyFoldersAndWebAddresses) {
     ASSERT_TRUE(WriteBytesToFile(dir.Join("run.sh"), ByteBuffer("#!/bin/sh\n")));
     TextList opened, clipboard, messages;
     bool openSucceeds = true;
-    SetShellHooks({[&](const Text& t) { return opened.push_back(t), openSucceeds; },
-                   [&](const Text& t) { clipboard.push_back(t); }});
-    auto previous = SetMessageBoxHandler([&](const Text& m, int32_t flags, const Text& caption, void* owner) {
+    PlatformHooks fakes;
+    fakes.openInShell = [&](const Text& t) { return opened.push_back(t), openSucceeds; };
+    fakes.setClipboardText = [&](const Text& t) { clipboard.push_back(t); };
+    fakes.messageBox = [&](const Text& m, int32_t flags, const Text& caption, void* owner) {
         EXPECT_EQ(flags, MB_ICONINFORMATION);
         EXPECT_EQ(owner, nullptr);
         messages.push_back(caption + m);
         return IDOK;
-    });
+    };
+    ScopedPlatformHooks hooks(std::move(fakes));
 
     EXPECT_EQ(OpenInShell(dir.Join()), 1);
     EXPECT_EQ(OpenInShell(u"https://www.baidu.com/s?wd=1"), 1);
@@ -125,8 +128,6 @@ TEST(PathHelpers, OpenInShellOpensOnlyFoldersAndWebAddresses) {
     EXPECT_EQ(OpenInShell(dir.Join()), 0);
     EXPECT_EQ(OpenInShell(u"https://example.org/"), 1);
     EXPECT_EQ(messages.size(), 5u);
-    SetShellHooks({});
-    SetMessageBoxHandler(previous);
 }
 
 TEST(PathHelpers, FileReaderWriterIsSharedByItsCopies) {
