@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "base/core/KeyState.h"
 #include "base/core/MessagePump.h"
 
 namespace {
@@ -46,6 +47,14 @@ TEST(PlatformHooks, ChangedSetsNestAndKeepTheOtherHooks) {
     EXPECT_EQ(CurrentPlatformHooks()->dpiFactor, 1.0);
     ProcessPendingMessages();
     EXPECT_EQ(pumps, 3);
+}
+
+TEST(PlatformHooks, KeyStateAsksTheHook) {
+    EXPECT_FALSE(IsKeyDown(kKeyControl));  // no window layer: no key is down
+    ScopedPlatformHooks hooks(
+        [](PlatformHooks& h) { h.isKeyDown = [](int32_t key) { return key == kKeyControl; }; });
+    EXPECT_TRUE(IsKeyDown(kKeyControl));
+    EXPECT_FALSE(IsKeyDown(kKeyShift));
 }
 
 TEST(PlatformHooks, OnlyTheInstallingThreadPumps) {

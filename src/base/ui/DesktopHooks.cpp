@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "base/core/KeyState.h"
 #include "base/core/MessageBox.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/MessageBoxes.h"
@@ -39,11 +40,11 @@ int32_t MouseButtonsNow() {
 
 bool KeyDownNow(int32_t virtualKey) {
     switch (virtualKey) {
-        case 0x10:
+        case kKeyShift:
             return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-        case 0x11:
+        case kKeyControl:
             return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
-        case 0x12:
+        case kKeyAlt:
             return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
         case kMouseLeft:
         case kMouseRight:
