@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include "base/core/MessageBox.h"
@@ -185,9 +187,30 @@ int32_t Control::ControlId() const {
     return HasWindow() ? window_->property(kIdProperty).toInt() : 0;
 }
 
+namespace {
+
+// Qt holds back the move and resize events of a hidden widget until it is shown; the controls expect
+// them when the change happens, as a visible widget gets them.
+void SendHeldGeometryEvents(QWidget* w, const QRect& old) {
+    if (!w || w->isVisible()) return;
+    if (w->pos() != old.topLeft() && w->testAttribute(Qt::WA_PendingMoveEvent)) {
+        w->setAttribute(Qt::WA_PendingMoveEvent, false);
+        QMoveEvent e(w->pos(), old.topLeft());
+        QCoreApplication::sendEvent(w, &e);
+    }
+    if (w && w->size() != old.size() && w->testAttribute(Qt::WA_PendingResizeEvent)) {
+        w->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent e(w->size(), old.size());
+        QCoreApplication::sendEvent(w, &e);
+    }
+}
+
+}  // namespace
+
 void Control::ControlMove(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!HasWindow()) return;
     const QRect g = window_->geometry();
+    const QPointer<QWidget> w = window_;
     const int32_t nx = x == kKeepPosition ? window_->x() : x;
     const int32_t ny = y == kKeepPosition ? window_->y() : y;
     const int32_t nw = width == -1 ? g.width() : std::max(0, width);
@@ -202,6 +225,7 @@ void Control::ControlMove(int32_t x, int32_t y, int32_t width, int32_t height) {
     } else {
         window_->setGeometry(nx, ny, nw, nh);
     }
+    SendHeldGeometryEvents(w, g);
 }
 
 int32_t Control::ControlGetLeft() const {
@@ -217,7 +241,11 @@ int32_t Control::ControlGetHeight() const {
     return HasWindow() ? window_->height() : 0;
 }
 void Control::ControlSetHeight(int32_t height) {
-    if (HasWindow()) window_->resize(window_->width(), std::max(0, height));
+    if (!HasWindow()) return;
+    const QRect old = window_->geometry();
+    const QPointer<QWidget> w = window_;
+    window_->resize(window_->width(), std::max(0, height));
+    SendHeldGeometryEvents(w, old);
 }
 // A widget's client area is all of it (a top-level window's frame is the window manager's).
 int32_t Control::ControlClientWidth() const {
