@@ -158,8 +158,8 @@ bool Control::ControlCreate(QWidget* parent, int32_t x, int32_t y, int32_t width
     ApplyFont();
     w->setEnabled(enabled_);
     OnWindowCreated();
-    // A child of a shown window appears at once; a top-level window waits until it is shown.
-    if (parent && visible_ && HasWindow()) window_->show();
+    // A child appears with its parent unless it was hidden; a top-level window waits until shown.
+    if (parent && HasWindow()) window_->setVisible(visible_);
     return HasWindow();
 }
 

@@ -41,7 +41,10 @@ void PaintBox::OnFontApplied(const QFont& font, int32_t angle) {
 
 Canvas* PaintBox::GetCanvas() const {
     auto* w = static_cast<PaintBoxWidget*>(Window());
-    return w ? &w->canvas : nullptr;
+    if (!w) return nullptr;
+    // A hidden widget hears of its size only when shown: the picture follows the size here too.
+    w->canvas.SetSize(w->width(), w->height());
+    return &w->canvas;
 }
 
 void PaintBox::Refresh() {
