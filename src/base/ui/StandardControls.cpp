@@ -100,6 +100,7 @@ Timer& Timer::operator=(const Timer& other) {
     return *this;
 }
 
+Timer::Timer() = default;
 Timer::~Timer() = default;
 
 void Timer::TimerSetInterval(int32_t milliseconds) {

@@ -62,7 +62,7 @@ class Timer : public Object<Timer> {
   public:
     EventBinding<Timer&> Tick;
 
-    Timer() = default;
+    Timer();
     Timer(const Timer& other);
     Timer& operator=(const Timer& other);
     ~Timer() override;
