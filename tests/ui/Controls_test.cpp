@@ -124,6 +124,32 @@ TEST(Controls, ContainerBuildsChildrenAndForwardsTheirEvents) {
     EXPECT_EQ(r.Take(), (Seen{"hidden", "destroyed"}));
 }
 
+TEST(Controls, InputStaysWithTheWindowUnderIt) {
+    LayoutContainer parent;
+    ASSERT_TRUE(parent.ControlCreate(static_cast<QWidget*>(nullptr), 0, 0, 200, 100, 0));
+    PaintBox box;
+    box.PaintBoxSetTabStop(true);
+    ASSERT_TRUE(box.ControlCreate(parent, 10, 10, 50, 50, 101));
+    parent.Window()->show();
+    EventTargetRef receiver;
+    Seen seen;
+    auto note = [&seen](const char* what) {
+        return [&seen, what](Control&, int32_t, int32_t) { return seen.push_back(what), 0; };
+    };
+    parent.KeyDown.Bind(receiver, note("parent key"));
+    box.KeyDown.Bind(receiver, note("box key"));
+    parent.LeftDown.Bind(receiver, [&](Control&, int32_t, int32_t, int32_t) { return seen.push_back("parent down"), 0; });
+    box.LeftDown.Bind(receiver, [&](Control&, int32_t, int32_t, int32_t) { return seen.push_back("box down"), 0; });
+    parent.Wheel.Bind(receiver, note("parent wheel"));
+    QTest::mouseClick(box.Window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::keyClick(box.Window(), Qt::Key_A);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(box.Window(), &wheel);
+    QTest::mouseClick(parent.Window(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 80));
+    EXPECT_EQ(seen, (Seen{"box down", "box key", "parent down"}));
+}
+
 TEST(Controls, FocusAndHandledKeys) {
     LayoutContainer parent;
     ASSERT_TRUE(parent.ControlCreate(static_cast<QWidget*>(nullptr), 0, 0, 200, 100, 0));

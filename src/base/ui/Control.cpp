@@ -152,6 +152,9 @@ bool Control::ControlCreate(QWidget* parent, int32_t x, int32_t y, int32_t width
     filter_ = new ControlEventFilter(this, w);
     w->setProperty(kIdProperty, id);
     w->setMouseTracking(true);
+    // Mouse input belongs to the window under the mouse, as with native child windows: an event the
+    // widget leaves alone does not go on to its parent.
+    w->setAttribute(Qt::WA_NoMousePropagation);
     w->setGeometry(x, y, std::max(0, width), std::max(0, height));
     if (!tooltip_.empty()) w->setToolTip(ToQString(tooltip_));
     if (!text_.empty()) ControlSetText(text_);
@@ -351,7 +354,11 @@ bool Control::HandleWindowEvent(QEvent* event) {
             auto* e = static_cast<QKeyEvent*>(event);
             const int32_t key = VirtualKeyFromQtKey(e->key());
             auto& binding = event->type() == QEvent::KeyPress ? KeyDown : KeyUp;
-            return binding.Fire(*this, key, ModifierBits(e->modifiers())) != 0;
+            if (binding.Fire(*this, key, ModifierBits(e->modifiers())) != 0) return true;
+            // Keys belong to the focused window alone: they do not go on to the parent's window
+            // (Tab and Shift+Tab still move the focus).
+            const bool navigation = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+            return !WidgetTakesKeys() && !navigation && !window_->isWindow();
         }
         case QEvent::FocusIn:
             FocusGained.Fire(*this);

@@ -105,6 +105,8 @@ class Control : public Object<Control> {
     virtual bool HandleWindowEvent(QEvent* event);
     // The widget is being destroyed (by this object, its Qt parent or a close).
     virtual void OnWindowDestroyed() {}
+    // True for widgets that handle keys themselves (edit fields).
+    virtual bool WidgetTakesKeys() const { return false; }
 
   private:
     friend class ControlEventFilter;

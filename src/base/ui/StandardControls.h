@@ -24,6 +24,7 @@ class EditBox : public Object<EditBox, Control> {
 
   protected:
     QWidget* MakeWindow(QWidget* parent) override;
+    bool WidgetTakesKeys() const override { return true; }
 
   private:
     bool readOnly_ = false;
