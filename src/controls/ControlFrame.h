@@ -15,7 +15,9 @@
 //         ZT_OBJECT(rg_Foo, canvas, display)
 //     };
 //
-// Controls compare by identity (a control equals only itself), and copies share the widget.
+// Controls compare by identity (a control equals only itself), and copies share the widget. A control
+// that binds handlers keeps an EventTargetRef as a member and detaches it first in its destructor, so
+// that no handler runs while its children are taken down.
 #pragma once
 
 #include "base/ui/Dpi.h"

@@ -198,6 +198,12 @@ TEST(Controls, CopiesShareTheWidgetAndOnlyTheCreatorDestroysIt) {
         EXPECT_FALSE(clone->Equals(*original)) << "a control equals only itself";
     }
     ASSERT_TRUE(original->HasWindow()) << "copies going away leave the widget";
+    // A reset to defaults keeps the widget; assigning one with another widget shares that one.
+    QWidget* kept = original->Window();
+    original->Name = u"改";
+    original->Reset();
+    EXPECT_TRUE(original->Name.empty());
+    EXPECT_EQ(original->Window(), kept);
     PaintBox survivor = *original;
     original.reset();
     EXPECT_FALSE(survivor.HasWindow()) << "the creator took it with it";

@@ -121,11 +121,14 @@ Control::Control(const Control& other)
 
 Control& Control::operator=(const Control& other) {
     if (this == &other) return *this;
-    // The widget this object made goes when the object takes another one.
-    if (window_ != other.window_) ControlDestroy();
+    // Taking another object's widget: the widget this object made goes. An object without a widget
+    // (a fresh one, as a reset to defaults assigns) leaves this object's widget alone.
+    if (other.window_ && window_ != other.window_) {
+        ControlDestroy();
+        window_ = other.window_;
+    }
     ObjectBase::operator=(other);
     Name = other.Name;
-    window_ = other.window_;
     fontText_ = other.fontText_;
     tooltip_ = other.tooltip_;
     text_ = other.text_;

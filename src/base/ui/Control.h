@@ -2,7 +2,8 @@
 //
 // The object is embedded by value in its owner and holds a guarded pointer to the widget that
 // ControlCreate makes. Copies share that widget (and see it vanish when it is destroyed); only the
-// object that created it destroys it, when it is destroyed itself or asked to. The widget reports its
+// object that created it destroys it, when it is destroyed itself or asked to. Assigning an object that
+// has a widget shares that one; assigning one without (a reset) keeps the widget. The widget reports its
 // mouse, key, wheel and focus events to that object's bindings; the sender of every event is the
 // object. A handler that returns non-zero for a mouse or key event marks it handled, so the widget's
 // own handling of it is skipped.
