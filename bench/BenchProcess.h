@@ -1,11 +1,14 @@
-// Runs a reference command-line program from a benchmark and reads what it prints.
+// Runs a reference command-line program from a benchmark and reads what it prints; a temporary
+// folder for the files both sides read.
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,5 +47,20 @@ inline bool PythonHas(const std::string& module) {
     std::string out;
     return Run({"/usr/bin/python3", "-c", "import " + module}, out);
 }
+
+// A temporary folder, removed with its content at the end.
+struct TempFolder {
+    std::filesystem::path path;
+    explicit TempFolder(std::string prefix) {
+        prefix = "/tmp/" + prefix + "-XXXXXX";
+        path = mkdtemp(prefix.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+};
 
 }  // namespace bench_process

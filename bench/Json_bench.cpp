@@ -17,14 +17,12 @@ namespace {
 constexpr size_t kBytes = 5 * 1000 * 1000;
 
 struct Fixture {
-    std::filesystem::path folder;
+    bench_process::TempFolder folder{"zt-json-bench"};
     std::string path;
     Text text;
     int records = 0;
     Fixture() {
-        char pattern[] = "/tmp/zt-json-bench-XXXXXX";
-        folder = mkdtemp(pattern);
-        path = (folder / "data.json").string();
+        path = (folder.path / "data.json").string();
         std::string json = "{\"version\":3,\"generated\":\"2024-01-01T00:00:00Z\",\"records\":[";
         uint32_t seed = 1;
         auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
@@ -33,8 +31,8 @@ struct Fixture {
             if (i) json += ",";
             json += "{\"id\":" + std::to_string(i) + ",\"name\":\"用户" + std::to_string(next() % 100000) +
                     "\",\"score\":" + std::to_string(next() % 10000) + "." + std::to_string(next() % 100) +
-                    ",\"ratio\":-1.5e-3,\"active\":" + (next() % 2 ? "true" : "false") +
-                    ",\"note\":\"第" + std::to_string(i) +
+                    ",\"ratio\":-1.5e-3,\"active\":" + (next() % 2 ? "true" : "false") + ",\"note\":\"第" +
+                    std::to_string(i) +
                     "行\\n\\\"引号\\\" \\u4e2d\\u6587 tab\\t end\",\"tags\":[\"a\",\"bb\",\"ccc\"],"
                     "\"address\":{\"city\":\"北京\",\"zip\":\"100000\",\"geo\":[116.4,39.9]},\"parent\":null,"
                     "\"history\":[" +
@@ -44,10 +42,6 @@ struct Fixture {
         json += "]}";
         WriteFileAtomically(ToText(path), json);
         text = ToText(json);
-    }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 

@@ -21,24 +21,20 @@ namespace {
 constexpr size_t kUnits = 512 * 1024;
 
 struct Fixture {
-    std::filesystem::path folder;
+    bench_process::TempFolder folder{"zt-segmentation-bench"};
     Text text;
     bool real = false;
     std::string utf8Path;
     std::unordered_set<Text> words;
     Fixture() {
-        char pattern[] = "/tmp/zt-segmentation-bench-XXXXXX";
-        folder = mkdtemp(pattern);
-        SetProgramFolderForTests(ToText((folder / "app").string()));  // no user dictionary: the built-in list
+        // No user dictionary there: the built-in list is used.
+        SetProgramFolderForTests(ToText((folder.path / "app").string()));
         text = bench_article::MakeRealChineseText(kUnits, &real);
-        utf8Path = (folder / "article.txt").string();
+        utf8Path = (folder.path / "article.txt").string();
         WriteFileAtomically(ToText(utf8Path), ToUtf8(text));
-        for (const Text& w : TextSplit(Utf16LeBytesToText(GetResourceData(kSegmentationWordListResource)), u" "))
+        for (const Text& w :
+             TextSplit(Utf16LeBytesToText(GetResourceData(kSegmentationWordListResource)), u" "))
             if (!w.empty()) words.insert(w);
-    }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 

@@ -264,12 +264,9 @@ int32_t rg_VarnixJSONLei::LoadText(Text& text) {
 }
 
 Text rg_VarnixJSONLei::SliceSource(int64_t a, int64_t b) const {
-    if (b < a || a < 0 || b >= int64_t(Source.size())) {
-        if (b < a) return {};
-        a = std::max<int64_t>(a, 0);
-        b = std::min<int64_t>(b, int64_t(Source.size()) - 1);
-        if (b < a) return {};
-    }
+    a = std::max<int64_t>(a, 0);
+    b = std::min<int64_t>(b, int64_t(Source.size()) - 1);
+    if (b < a) return {};
     return Text(TrimJson(TextView(Source).substr(size_t(a), size_t(b - a + 1))));
 }
 
@@ -384,7 +381,8 @@ int64_t rg_VarnixJSONLei::ParseValue(int64_t start, rg_VarnixJSONJieDian& node, 
                     afterColon = false;
                     lastValue = nullptr;
                 } else {
-                    lastValue = &AddChild(node, rg_VarnixJSONJieDian::kQuoted, std::move(key), std::move(slice));
+                    lastValue =
+                        &AddChild(node, rg_VarnixJSONJieDian::kQuoted, std::move(key), std::move(slice));
                     key.clear();
                     keyPending = keyQuoted = afterColon = false;
                     quotedValueStored = true;
@@ -396,8 +394,8 @@ int64_t rg_VarnixJSONLei::ParseValue(int64_t start, rg_VarnixJSONJieDian& node, 
                 if (depth + 1 > kMaxJsonDepth) {
                     i = SkipContainer(i);
                 } else {
-                    rg_VarnixJSONJieDian& child =
-                        AddChild(node, rg_VarnixJSONJieDian::kBare, keyPending ? std::move(key) : Text(), Text());
+                    rg_VarnixJSONJieDian& child = AddChild(node, rg_VarnixJSONJieDian::kBare,
+                                                           keyPending ? std::move(key) : Text(), Text());
                     i = ParseValue(i - 1, child, depth + 1);
                 }
                 key.clear();
@@ -435,7 +433,8 @@ int64_t rg_VarnixJSONLei::ParseValue(int64_t start, rg_VarnixJSONJieDian& node, 
                     AddChild(node, rg_VarnixJSONJieDian::kQuoted, Text(), std::move(key));
                 } else if (keyPending && afterColon) {
                     if (i - colon > 1)
-                        AddChild(node, rg_VarnixJSONJieDian::kBare, std::move(key), SliceSource(colon + 1, i - 1));
+                        AddChild(node, rg_VarnixJSONJieDian::kBare, std::move(key),
+                                 SliceSource(colon + 1, i - 1));
                 } else if (!quotedValueStored) {
                     Text value = SliceSource(lastStructural + 1, i - 1);
                     if (!value.empty()) AddChild(node, rg_VarnixJSONJieDian::kBare, Text(), std::move(value));
@@ -509,9 +508,9 @@ Text rg_VarnixJSONLei::GetTextAtPath(const Text& path, IntPtrBox* node, LongBox*
     Text text = found ? found->ToText() : Text();
     if (node) node->value = reinterpret_cast<intptr_t>(found);
     if (milliseconds)
-        milliseconds->value = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count();
+        milliseconds->value =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
     return text;
 }
 

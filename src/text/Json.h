@@ -89,8 +89,8 @@ class rg_VarnixJSONLei : public Object<rg_VarnixJSONLei> {
     rg_VarnixJSONJieDian* CurrentNode = nullptr;
     Text BasePath;  // put in front of paths while no current node is set
     int32_t SeparatorFlag = 0;
-    ZT_OBJECT(rg_VarnixJSON_package::rg_VarnixJSONLei, Source, Root, File, SourceLength, Word1, Buffer1, Word2,
-              Word3, Buffer2, CurrentNode, BasePath, SeparatorFlag)
+    ZT_OBJECT(rg_VarnixJSON_package::rg_VarnixJSONLei, Source, Root, File, SourceLength, Word1, Buffer1,
+              Word2, Word3, Buffer2, CurrentNode, BasePath, SeparatorFlag)
 
     rg_VarnixJSONLei() = default;
     // A copy's current node is the copy's node at the place of the source's current node.

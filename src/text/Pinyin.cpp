@@ -94,7 +94,8 @@ Text ConvertToPinyin(const Text& source, bool capitalise, bool toned, const Text
     bool afterSyllable = false;
     for (const char16_t c : source) {
         if (!map.present.test(c)) {
-            if (mode == kPinyinCopyOthers || mode == kPinyinAnnotate || (mode == kPinyinFilterOthers && KeptInFilterMode(c)))
+            if (mode == kPinyinCopyOthers || mode == kPinyinAnnotate ||
+                (mode == kPinyinFilterOthers && KeptInFilterMode(c)))
                 out += c;
             afterSyllable = false;
             continue;
@@ -115,7 +116,8 @@ Text ConvertToPinyin(const Text& source, bool capitalise, bool toned, const Text
         } else {
             const size_t at = out.size();
             out += syllable;
-            if (capitalise && at < out.size() && out[at] >= u'a' && out[at] <= u'z') out[at] = char16_t(out[at] - 32);
+            if (capitalise && at < out.size() && out[at] >= u'a' && out[at] <= u'z')
+                out[at] = char16_t(out[at] - 32);
         }
         afterSyllable = true;
     }

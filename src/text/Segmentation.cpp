@@ -255,8 +255,8 @@ void ExtractTopWords(const Text& text, Text& result, int32_t count, const Text& 
     const int32_t length = int32_t(clean.size());
     static const WindowHasher hasher;
     for (int32_t u = 0; u + kMinWordUnits <= length; ++u) {
-        const int32_t m = hasher.LongestMatch(clean.data() + u, std::min(kMaxWordUnits, length - u),
-                                              dictionary->hashes);
+        const int32_t m =
+            hasher.LongestMatch(clean.data() + u, std::min(kMaxWordUnits, length - u), dictionary->hashes);
         if (m) {
             starts.push_back(2 * u);  // the arrays count bytes of the UTF-16LE form
             lengths.push_back(2 * m);

@@ -47,8 +47,8 @@ TEST(DedupeTextItems, KindsKeysAndFlags) {
 }
 
 TEST(DedupeTextItems, SeparatorIsNormalisedInPlace) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"", "\r\n"}, {"换行", "\r\n"}, {"\\r\\n", "\r\n"}, {"\\r", "\r"}, {"\\n", "\n"}, {"|", "|"}};
+    const std::pair<const char*, const char*> cases[] = {{"", "\r\n"},  {"换行", "\r\n"}, {"\\r\\n", "\r\n"},
+                                                         {"\\r", "\r"}, {"\\n", "\n"},    {"|", "|"}};
     for (const auto& [in, out] : cases) {
         Text content = u"x", separator = ToText(in);
         DedupeTextItems(content, separator, 0, u"", 0, false, false);

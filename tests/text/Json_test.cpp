@@ -52,7 +52,7 @@ TEST(Json, PathQueriesGiveTheTextOfTheNodeFound) {
         {"{'b':[1,2]}", "b[x]", "1"},
         {"{'b':[1,2]}", "//.b", "[1, 2]"},
         {"{'b':[1,2]}", "//b", std::nullopt},
-        {"{'b':[1,2]}", "//b.[0]", "1"},  // a leading "//" prefix comes off the first component
+        {"{'b':[1,2]}", "//b.[0]", "1"},         // a leading "//" prefix comes off the first component
         {"{\"Name\":1}", "name", std::nullopt},  // keys compare case-sensitively
         {"{\" pad \":1}", "pad", "1"},           // a quoted key is compared trimmed
         {"xx {'a':1} {'b':2}", "", "{'a':1, 'b':2}"},
@@ -64,7 +64,7 @@ TEST(Json, PathQueriesGiveTheTextOfTheNodeFound) {
         {"{'s':'  sp  '}", "", "{'s':'  sp  '}"},
         {"{'k':'v\\'q'}", "k", "v\\'q"},  // the escaped quote does not end the string
         {"{'e': ,'f':}", "", "{'e':}"},
-        {"{a:b:c}", "", "{:c}"},  // a second colon drops the bare key with the text before it
+        {"{a:b:c}", "", "{:c}"},            // a second colon drops the bare key with the text before it
         {"{\"a\":\"b\"c\"}", "a", "b\"c"},  // a further quote of the same kind closes the string again
         {"[\"x\", \"y\"]", "[1]", "y"},
         // Numbers, escapes and broken strings keep their source text.
@@ -270,8 +270,8 @@ TEST(Json, DeepNestingIsSkippedBeyondTheBound) {
     EXPECT_EQ(doc.FindNodeAtPath(path)->Depth, rg_VarnixJSON_package::kMaxJsonDepth);
     EXPECT_EQ(doc.FindNodeAtPath(path)->ChildCount(), 0);
 
-    std::string tricky = "{\"a\":" + std::string(levels, '[') + "\"]]]\\\"]\", '}'" + std::string(levels, ']') +
-                         ",\"b\":3}";
+    std::string tricky =
+        "{\"a\":" + std::string(levels, '[') + "\"]]]\\\"]\", '}'" + std::string(levels, ']') + ",\"b\":3}";
     text = ToText(tricky);
     doc.LoadText(text);
     EXPECT_EQ(doc.GetTextAtPath(u"b"), u"3");
@@ -283,8 +283,8 @@ TEST(Json, DeepNestingIsSkippedBeyondTheBound) {
 
 // A strict reader of standard JSON that keeps every key and scalar as written, as a reference.
 struct RefValue {
-    char kind = 0;  // 'o' object, 'a' array, 's' string, 'b' bare scalar
-    Text raw;       // scalars: the source text (strings with their quotes)
+    char kind = 0;                                   // 'o' object, 'a' array, 's' string, 'b' bare scalar
+    Text raw;                                        // scalars: the source text (strings with their quotes)
     std::vector<std::pair<Text, RefValue>> members;  // objects: raw key (without quotes); arrays: empty keys
 };
 
@@ -349,7 +349,9 @@ class StrictReader {
             return String(v.raw);
         }
         const size_t start = p_;
-        while (p_ < s_.size() && (std::isalnum(int(s_[p_])) || s_[p_] == '-' || s_[p_] == '+' || s_[p_] == '.')) ++p_;
+        while (p_ < s_.size() &&
+               (std::isalnum(int(s_[p_])) || s_[p_] == '-' || s_[p_] == '+' || s_[p_] == '.'))
+            ++p_;
         if (p_ == start) return false;
         v.kind = 'b';
         v.raw = s_.substr(start, p_ - start);
@@ -394,7 +396,8 @@ void CollectShapes(const RefValue& v, int depth, std::set<std::string>& shapes) 
         return;
     }
     if (v.raw.find(u"\\u") != Text::npos) shapes.insert("\\u escapes");
-    if (std::any_of(v.raw.begin(), v.raw.end(), [](char16_t c) { return c >= 0x80; })) shapes.insert("non-ASCII text");
+    if (std::any_of(v.raw.begin(), v.raw.end(), [](char16_t c) { return c >= 0x80; }))
+        shapes.insert("non-ASCII text");
     if (v.kind == 'b' && v.raw.find_first_of(u".eE") != Text::npos && v.raw[0] != u't' && v.raw[0] != u'f')
         shapes.insert("fractional number");
     if (v.raw == u"true" || v.raw == u"false" || v.raw == u"null") shapes.insert("literal");
@@ -402,8 +405,8 @@ void CollectShapes(const RefValue& v, int depth, std::set<std::string>& shapes) 
 
 bool Addressable(const Text& key) {
     return !key.empty() && key.find_first_of(u"[]") == Text::npos && key.find(u"->") == Text::npos &&
-           key.find(u"#46#") == Text::npos && key.front() > 0x20 && key.back() > 0x20 && key.front() != 0x3000 &&
-           key.back() != 0x3000 && key.rfind(u"//", 0) != 0;
+           key.find(u"#46#") == Text::npos && key.front() > 0x20 && key.back() > 0x20 &&
+           key.front() != 0x3000 && key.back() != 0x3000 && key.rfind(u"//", 0) != 0;
 }
 
 struct WildStats {
@@ -436,7 +439,8 @@ void CheckPaths(rg_VarnixJSONLei& doc, const RefValue& v, const Text& path, Wild
         ASSERT_NE(node, nullptr) << file << " @ " << ToUtf8(childPath);
         if (child.kind == 'o' || child.kind == 'a') {
             ASSERT_EQ(node->Type, child.kind == 'o' ? 2 : 3) << file << " @ " << ToUtf8(childPath);
-            ASSERT_EQ(node->ChildCount(), int32_t(child.members.size())) << file << " @ " << ToUtf8(childPath);
+            ASSERT_EQ(node->ChildCount(), int32_t(child.members.size()))
+                << file << " @ " << ToUtf8(childPath);
             CheckPaths(doc, child, childPath, stats, budget, file);
         } else {
             ASSERT_EQ(node->Type, child.kind == 's' ? 1 : 0) << file << " @ " << ToUtf8(childPath);
@@ -450,7 +454,8 @@ TEST(Json, InstalledJsonFilesReadAsAStrictReaderReadsThem) {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator("/usr/share", fs::directory_options::skip_permission_denied, ec);
+    for (auto it = fs::recursive_directory_iterator("/usr/share",
+                                                    fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
         if (it->is_regular_file(ec) && it->path().extension() == ".json" && it->file_size(ec) < 4'000'000)
@@ -468,7 +473,8 @@ TEST(Json, InstalledJsonFilesReadAsAStrictReaderReadsThem) {
         if (!ReadWholeFile(ToText(file.string()), bytes)) continue;
         const Text text = ToText(bytes);
         RefValue ref;
-        if (!StrictReader(text).Read(ref) || (ref.kind != 'o' && ref.kind != 'a')) continue;  // not standard JSON
+        if (!StrictReader(text).Read(ref) || (ref.kind != 'o' && ref.kind != 'a'))
+            continue;  // not standard JSON
         ++perFolder[file.parent_path()];
         ++parsed;
         SCOPED_TRACE(file.string());

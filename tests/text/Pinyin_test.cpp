@@ -19,7 +19,8 @@ TEST(Pinyin, FirstUseFromSeveralThreadsLoadsOnce) {
         threads.emplace_back([&, i] { results[i] = ConvertToPinyin(text, false, true, u" ", 0, u"", 100); });
     for (auto& t : threads) t.join();
     for (const Text& r : results) EXPECT_EQ(r, results[0]);
-    EXPECT_EQ(ToUtf8(results[0]), "zhōng huá rén mín gòng hé guó chéng lì le，zhǎng jiāng huáng hé zài liú tǎng。");
+    EXPECT_EQ(ToUtf8(results[0]),
+              "zhōng huá rén mín gòng hé guó chéng lì le，zhǎng jiāng huáng hé zài liú tǎng。");
 }
 
 struct ConvertCase {
@@ -83,9 +84,10 @@ TEST(Pinyin, PercentageConvertsAboutThatShare) {
 TEST(Pinyin, PolyphonicCharactersTakeTheReadingTheDataGives) {
     // One reading per character, whatever the context.
     const std::pair<const char*, const char*> readings[] = {
-        {"中", "zhong zhōng"}, {"国", "guo guó"},  {"爱", "ai ài"},    {"一", "yi yī"},     {"的", "de de"},
-        {"行", "xing xíng"},   {"长", "zhang zhǎng"}, {"重", "zhong zhòng"}, {"了", "le le"}, {"会", "hui huì"},
-        {"會", "hui huì"},     {"女", "nv nǚ"},    {"略", "lve lüè"}, {"〇", "ling líng"}, {"嗧", "jialun jiālún"},
+        {"中", "zhong zhōng"}, {"国", "guo guó"},   {"爱", "ai ài"},         {"一", "yi yī"},
+        {"的", "de de"},       {"行", "xing xíng"}, {"长", "zhang zhǎng"},   {"重", "zhong zhòng"},
+        {"了", "le le"},       {"会", "hui huì"},   {"會", "hui huì"},       {"女", "nv nǚ"},
+        {"略", "lve lüè"},     {"〇", "ling líng"}, {"嗧", "jialun jiālún"},
     };
     for (const auto& [ch, expected] : readings) {
         const Text c = ToText(ch);
@@ -98,8 +100,8 @@ TEST(Pinyin, PolyphonicCharactersTakeTheReadingTheDataGives) {
 }
 
 TEST(Pinyin, CapitalizeFirstLetterTouchesOnlyAsciiLowerCase) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"abc", "Abc"}, {"Abc", "Abc"}, {"àb", "àb"}, {"ǎi", "ǎi"}, {"1a", "1a"}, {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"abc", "Abc"}, {"Abc", "Abc"}, {"àb", "àb"},
+                                                         {"ǎi", "ǎi"},   {"1a", "1a"},   {"", ""}};
     for (const auto& [in, out] : cases) EXPECT_EQ(ToUtf8(CapitalizeFirstLetter(ToText(in))), out) << in;
 }
 
@@ -123,7 +125,9 @@ TEST(Pinyin, BuiltInDataFollowsItsFormat) {
     EXPECT_EQ(unit(0), u'〇');
     uint32_t nextToneless = 0, nextToned = 0;
     for (size_t i = 0; i < chars.size() / 2; ++i) {
-        if (i > 1) ASSERT_GT(unit(i), unit(i - 1)) << i;  // ascending after U+3007, no repeats
+        if (i > 1) {
+            ASSERT_GT(unit(i), unit(i - 1)) << i;  // ascending after U+3007, no repeats
+        }
         // A syllable takes the next free index where it first occurs.
         const uint32_t v = entry(i);
         ASSERT_LE(v & 0xFFFF, nextToneless);

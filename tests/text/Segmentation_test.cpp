@@ -62,9 +62,9 @@ struct SegmentCase {
 TEST_F(SegmentationTest, LongestMatchesOverlapResolutionAndRanking) {
     const SegmentCase cases[] = {
         {{"中国", "人民"}, "中国人民", "中国 人民", "人民,中国"},  // touching matches both survive
-        {{"ABC", "BCD"}, "ABCD", "ABC BCD", "BCD,ABC"},              // equal lengths overlap: both stay
-        {{"AB", "BCD"}, "ABCD", "BCD", "BCD"},                        // the longer one wins
-        {{"ABC", "BC", "CD"}, "ABCD", "ABC", "ABC"},                  // contained and shorter ones drop
+        {{"ABC", "BCD"}, "ABCD", "ABC BCD", "BCD,ABC"},            // equal lengths overlap: both stay
+        {{"AB", "BCD"}, "ABCD", "BCD", "BCD"},                     // the longer one wins
+        {{"ABC", "BC", "CD"}, "ABCD", "ABC", "ABC"},               // contained and shorter ones drop
         {{"中国", "中华人民共和国"}, "中华人民共和国中国", "中华人民共和国 中国", "中华人民共和国,中国"},
         {{"中国"}, "<p title='中国'>中</p>国", "", ""},  // text in tags is not segmented; a tag splits
         {{"中国"}, "<b>中国</b>", "中国", "中国"},
@@ -199,8 +199,8 @@ Text ReadChineseFaq() {
 
 TEST_F(SegmentationTest, TopWordsOfARealArticleAreWords) {
     const Text article = ReadChineseFaq();
-    const size_t hanzi = size_t(std::count_if(article.begin(), article.end(),
-                                              [](char16_t c) { return c >= 0x4E00 && c <= 0x9FA5; }));
+    const size_t hanzi = size_t(
+        std::count_if(article.begin(), article.end(), [](char16_t c) { return c >= 0x4E00 && c <= 0x9FA5; }));
     if (hanzi < 30000)
         GTEST_SKIP() << "the Chinese Debian FAQ is not installed (package debian-faq-zh-cn, see "
                         "scripts/install-deps.sh)";
