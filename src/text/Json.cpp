@@ -1,5 +1,6 @@
 #include "text/Json.h"
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -18,6 +19,8 @@ TextView TrimJson(TextView t) {
     while (b > a && IsJsonBlank(t[b - 1])) --b;
     return t.substr(a, b - a);
 }
+
+std::atomic<int32_t> g_depthLimit{kMaxJsonDepth};
 
 bool IsQuote(char16_t c) {
     return c == u'"' || c == u'\'';
@@ -391,7 +394,7 @@ int64_t rg_VarnixJSONLei::ParseValue(int64_t start, rg_VarnixJSONJieDian& node, 
             }
             case u'{':
             case u'[':
-                if (depth + 1 > kMaxJsonDepth) {
+                if (depth + 1 > g_depthLimit.load(std::memory_order_relaxed)) {
                     i = SkipContainer(i);
                 } else {
                     rg_VarnixJSONJieDian& child = AddChild(node, rg_VarnixJSONJieDian::kBare,
@@ -533,6 +536,10 @@ intptr_t rg_VarnixJSONLei::DeleteAtPath(const Text& path) {
 }
 
 // ---- free functions ----------------------------------------------------------------------------
+
+void SetJsonDepthLimitForTests(int32_t limit) {
+    g_depthLimit = limit > 0 ? limit : kMaxJsonDepth;
+}
 
 rg_VarnixJSONJieDian& JsonNullNode() {
     static rg_VarnixJSONJieDian node = [] {

@@ -20,6 +20,8 @@ class rg_VarnixJSONKanTao;
 // Containers nested deeper than this are skipped (with their content), so a page of a million "["
 // cannot exhaust the stack of the parser or of the recursive tree operations.
 constexpr int32_t kMaxJsonDepth = 1000;
+// Tests lower the bound to compare skipping with parsing; 0 or less restores kMaxJsonDepth.
+void SetJsonDepthLimitForTests(int32_t limit);
 
 class rg_VarnixJSONJieDian : public Object<rg_VarnixJSONJieDian> {
   public:

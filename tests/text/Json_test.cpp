@@ -134,7 +134,7 @@ TEST(Json, LoadGivesTypesDepthsKeysAndLinks) {
     EXPECT_EQ(doc.LoadText(plain), 0);
 
     EXPECT_STREQ(doc.GetClassInfo().name, "rg_VarnixJSON_package::rg_VarnixJSONLei");
-    EXPECT_STREQ(a.GetClassInfo().name, "rg_VarnixJSON_package::rg_VarnixJSONJieDian");
+    EXPECT_STREQ(rg_VarnixJSONJieDian().GetClassInfo().name, "rg_VarnixJSON_package::rg_VarnixJSONJieDian");
     EXPECT_STREQ(rg_VarnixJSONKanTao().GetClassInfo().name, "rg_VarnixJSON_package::rg_VarnixJSONKanTao");
 }
 
@@ -277,6 +277,38 @@ TEST(Json, DeepNestingIsSkippedBeyondTheBound) {
     EXPECT_EQ(doc.GetTextAtPath(u"b"), u"3");
     rg_VarnixJSONLei copy = doc;  // copying and destroying the bounded tree recurse safely
     EXPECT_EQ(copy.GetTextAtPath(u"b"), u"3");
+}
+
+// Drops the containers below depth `keep` (what a depth bound of `keep` skips).
+void DropDeeperContainers(rg_VarnixJSONJieDian& node, int32_t keep) {
+    for (int32_t i = node.ChildCount() - 1; i >= 0; --i) {
+        rg_VarnixJSONJieDian& child = *node.ChildAt(i);
+        if (child.IsContainer() && child.Depth > keep)
+            child.DetachFromParent();
+        else
+            DropDeeperContainers(child, keep);
+    }
+}
+
+TEST(Json, SkippingADeepContainerEndsWhereParsingItWould) {
+    // Random texts of brackets, quotes, backslashes and separators: with a bound of 1, the tree equals
+    // the unbounded one without its containers below depth 1, so the skip stopped where the parse did.
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+    const char16_t alphabet[] = u"{}[]\"'\\:,a1 ";
+    for (int round = 0; round < 20000; ++round) {
+        Text text = u"{";
+        const uint32_t length = next(40);
+        for (uint32_t i = 0; i < length; ++i) text += alphabet[next(12)];
+        rg_VarnixJSONLei full, bounded;
+        Text a = text, b = text;
+        full.LoadText(a);
+        rg_VarnixJSON_package::SetJsonDepthLimitForTests(1);
+        bounded.LoadText(b);
+        rg_VarnixJSON_package::SetJsonDepthLimitForTests(0);
+        DropDeeperContainers(full.Root, 1);
+        ASSERT_EQ(ToUtf8(full.GetTextAtPath(u"")), ToUtf8(bounded.GetTextAtPath(u""))) << ToUtf8(text);
+    }
 }
 
 // ---- JSON files installed by Debian packages -------------------------------------------------------
