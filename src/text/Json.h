@@ -11,7 +11,7 @@
 #include "base/core/ObjectBase.h"
 #include "base/core/Sync.h"
 #include "base/core/Text.h"
-#include "services/PathHelpers.h"
+#include "services/FileReaderWriter.h"
 
 namespace rg_VarnixJSON_package {
 

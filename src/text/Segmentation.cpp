@@ -136,7 +136,7 @@ std::shared_ptr<const Dictionary> CurrentDictionary() {
 // Removes every HTML tag, each maximal run of adjacent tags replaced by one space. A tag runs from a
 // "<" to the first ">" not preceded by a new "<" since the previous ">"; when no such ">" follows,
 // to the first ">" found, and without any ">" the scan ends.
-// This is what the HTML helpers' tag removal does with empty name lists and the replacement " ".
+// The same result as the HTML helpers' RemoveHtmlTags(text, "", "", "", " "), which can take its place.
 void StripTagsForSegmentation(Text& text) {
     Text out;
     size_t copied = 0, pos = 0, runEnd = Text::npos;

@@ -68,6 +68,8 @@ TEST_F(SegmentationTest, LongestMatchesOverlapResolutionAndRanking) {
         {{"中国", "中华人民共和国"}, "中华人民共和国中国", "中华人民共和国 中国", "中华人民共和国,中国"},
         {{"中国"}, "<p title='中国'>中</p>国", "", ""},  // text in tags is not segmented; a tag splits
         {{"中国"}, "<b>中国</b>", "中国", "中国"},
+        {{"中国"}, "x < y 中国", "中国", "中国"},              // a "<" without a ">" opens no tag
+        {{"中国"}, "<a title='<b>'>中国</a>", "中国", "中国"},  // a "<" inside a tag belongs to it
         {{"中国"}, "中 国，中\t国，中　国", "", ""},  // white space (U+3000 too) splits
         {{"gdp"}, "GDP和gdp", "gdp", "gdp"},
         {{"中国"}, "中", "", ""},
