@@ -221,7 +221,9 @@ TEST_F(IconCacheTest, TheSvgRendererBehindTheCache) {
     ASSERT_EQ(red.size(), QSize(32, 32));
     for (const QPoint p : {QPoint(0, 0), QPoint(16, 16), QPoint(16, 4), QPoint(2, 16)}) {
         EXPECT_EQ(qAlpha(red.pixel(p)), qAlpha(own.pixel(p))) << p.x() << "," << p.y();
-        if (qAlpha(red.pixel(p)) == 255) EXPECT_EQ(red.pixel(p) & 0xFFFFFF, 0xFF0000u) << p.x() << "," << p.y();
+        if (qAlpha(red.pixel(p)) == 255) {
+            EXPECT_EQ(red.pixel(p) & 0xFFFFFF, 0xFF0000u) << p.x() << "," << p.y();
+        }
     }
     EXPECT_EQ(qAlpha(own.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(own.pixel(16, 4)), 255);

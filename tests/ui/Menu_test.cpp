@@ -80,7 +80,9 @@ TEST(Menu, TheProgramsMenuTextsParseToTheirItems) {
         for (const auto& i : items) {
             EXPECT_EQ(i.image, -1);
             EXPECT_EQ(i.name, i.caption);
-            if (i.separator) EXPECT_TRUE(i.caption.empty() && i.id == 0);
+            if (i.separator) {
+                EXPECT_TRUE(i.caption.empty() && i.id == 0);
+            }
         }
     }
     std::vector<MenuItemDefinition> tree;
