@@ -90,7 +90,7 @@ TEST(ControlFont, OnlyOneIsTrueAndAnglesWrap) {
          false, false, false, 0},
     };
     for (const auto& c : cases) {
-        const ControlFontSpec s = ControlFontSpecFromText(c.text, c.logPixelsY);
+        const ControlFontRequest s = ControlFontRequestFromText(c.text, c.logPixelsY);
         EXPECT_EQ(s.face, c.face) << ToUtf8(c.text);
         EXPECT_EQ(s.pixelHeight, c.pixelHeight) << ToUtf8(c.text);
         EXPECT_EQ(s.bold, c.bold) << ToUtf8(c.text);

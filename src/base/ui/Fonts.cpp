@@ -38,34 +38,34 @@ QString InstallFontSubstitutions() {
     return family;
 }
 
-ControlFontSpec ControlFontSpecFromText(TextView fontText, int32_t logPixelsY) {
-    ControlFontSpec spec;
+ControlFontRequest ControlFontRequestFromText(TextView fontText, int32_t logPixelsY) {
+    ControlFontRequest asked;
     TextList pieces = TextSplitChars(fontText, u",", true, false);
     pieces.resize(7);
-    if (!pieces[0].empty()) spec.face = pieces[0].substr(0, 31);
+    if (!pieces[0].empty()) asked.face = pieces[0].substr(0, 31);
     const int64_t points = std::abs(int64_t(TextToInt(pieces[1])));
     const int64_t pixels = int64_t(double(logPixelsY) * double(points) / 72.0 + 0.5);
-    if (pixels > 0) spec.pixelHeight = int32_t(std::min<int64_t>(pixels, 0x7FFF));
-    spec.bold = pieces[2] == u"1";
-    spec.italic = pieces[3] == u"1";
-    spec.underline = pieces[4] == u"1";
-    spec.strikeout = pieces[5] == u"1";
+    if (pixels > 0) asked.pixelHeight = int32_t(std::min<int64_t>(pixels, 0x7FFF));
+    asked.bold = pieces[2] == u"1";
+    asked.italic = pieces[3] == u"1";
+    asked.underline = pieces[4] == u"1";
+    asked.strikeout = pieces[5] == u"1";
     if (!pieces[6].empty()) {
-        spec.hasAngle = true;
+        asked.hasAngle = true;
         int32_t angle = TextToInt(pieces[6]) % 3600;
-        spec.angle = angle < 0 ? angle + 3600 : angle;
+        asked.angle = angle < 0 ? angle + 3600 : angle;
     }
-    return spec;
+    return asked;
 }
 
-QFont ControlFontFromSpec(const ControlFontSpec& spec, const QFont& base) {
+QFont ControlFontFromRequest(const ControlFontRequest& asked, const QFont& base) {
     QFont font = base;
-    if (!spec.face.empty()) font.setFamilies({ToQString(spec.face)});
-    if (spec.pixelHeight > 0) font.setPixelSize(spec.pixelHeight);
-    font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeout);
+    if (!asked.face.empty()) font.setFamilies({ToQString(asked.face)});
+    if (asked.pixelHeight > 0) font.setPixelSize(asked.pixelHeight);
+    font.setWeight(asked.bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(asked.italic);
+    font.setUnderline(asked.underline);
+    font.setStrikeOut(asked.strikeout);
     return font;
 }
 
@@ -74,7 +74,7 @@ int32_t FontLogPixelsY() {
 }
 
 QFont ControlFontFromText(TextView fontText, int32_t* angle) {
-    const ControlFontSpec spec = ControlFontSpecFromText(fontText, FontLogPixelsY());
-    if (angle) *angle = spec.hasAngle ? spec.angle : 0;
-    return ControlFontFromSpec(spec, QGuiApplication::instance() ? QGuiApplication::font() : QFont());
+    const ControlFontRequest asked = ControlFontRequestFromText(fontText, FontLogPixelsY());
+    if (angle) *angle = asked.hasAngle ? asked.angle : 0;
+    return ControlFontFromRequest(asked, QGuiApplication::instance() ? QGuiApplication::font() : QFont());
 }

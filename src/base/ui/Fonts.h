@@ -20,7 +20,7 @@ QString InstallFontSubstitutions();
 // What a font text ("face, size, bold, italic, underline, strikeout, angle") asks of a control's
 // font. Only the first seven comma-separated fields count, each trimmed; a flag is on only when its
 // field is exactly "1".
-struct ControlFontSpec {
+struct ControlFontRequest {
     Text face;                // empty: the default face stays
     int32_t pixelHeight = 0;  // character height; 0: the default height stays
     bool bold = false;
@@ -33,11 +33,11 @@ struct ControlFontSpec {
 
 // The size field in points becomes logPixelsY x |points| / 72 + 0.5 pixels (truncated); the angle
 // field's leading integer is taken modulo 3600, a negative remainder plus 3600.
-ControlFontSpec ControlFontSpecFromText(TextView fontText, int32_t logPixelsY);
-// `base` with the spec applied (the face at most 31 code units).
-QFont ControlFontFromSpec(const ControlFontSpec& spec, const QFont& base);
+ControlFontRequest ControlFontRequestFromText(TextView fontText, int32_t logPixelsY);
+// `base` with the request applied (the face at most 31 code units).
+QFont ControlFontFromRequest(const ControlFontRequest& asked, const QFont& base);
 // The screen's dots per inch as the fonts use it: 96 times the DPI factor, rounded.
 int32_t FontLogPixelsY();
-// The font a control gets for a font text: the application's font with the spec applied. The angle
+// The font a control gets for a font text: the application's font with the request applied. The angle
 // of the text goes to `angle` when given.
 QFont ControlFontFromText(TextView fontText, int32_t* angle = nullptr);
