@@ -6,8 +6,6 @@
 #include "services/PathHelpers.h"
 
 namespace {
-constexpr char16_t kRecordSeparator[] = u"\x1E";
-
 // The settings file's own side files carry no prefix.
 constexpr char16_t kSettingsFileName[] = u"软件配置";
 
@@ -22,14 +20,11 @@ Text Sha1OfText(const Text& text) {
 Text rg_VarnixPeiZhiLei::ReadText(const Text& key, const Text& defaultValue) const {
     Text value;
     GetValueInto(value, currentSection, key, defaultValue);
-    TextReplace(value, kRecordSeparator, u"\r\n");
-    return value;
+    return IniTextFromStored(value);
 }
 
 bool rg_VarnixPeiZhiLei::WriteText(const Text& key, const Text& value) {
-    Text stored = value;
-    TextReplace(stored, u"\r\n", kRecordSeparator);
-    SetValue(currentSection, key, stored);
+    SetValue(currentSection, key, IniTextToStored(value));
     return true;
 }
 
@@ -52,11 +47,11 @@ bool rg_VarnixPeiZhiLei::WriteInt64(const Text& key, int64_t value) {
 }
 
 bool rg_VarnixPeiZhiLei::ReadBool(const Text& key, bool defaultValue) const {
-    return GetValue(currentSection, key, defaultValue ? u"真" : u"假") == u"真";
+    return IniBoolFromText(GetValue(currentSection, key, IniBoolText(defaultValue)));
 }
 
 bool rg_VarnixPeiZhiLei::WriteBool(const Text& key, bool value) {
-    SetValue(currentSection, key, value ? u"真" : u"假");
+    SetValue(currentSection, key, IniBoolText(value));
     return true;
 }
 
@@ -99,6 +94,22 @@ bool rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value) {
     if (!WriteBytesToFile(path, TextToUtf16LeBytes(value))) return false;
     longTextHashes[path] = digest;
     return true;
+}
+
+Text ConfigIniAccess::ReadIniValue(const Text& key, const Text& defaultText) {
+    return config_.GetValue(config_.currentSection, key, defaultText);
+}
+
+Text ConfigIniAccess::ReadIniLongText(const Text& key, const Text& defaultValue) {
+    return config_.ReadLongText(key, defaultValue);
+}
+
+void ConfigIniAccess::WriteIniValue(const Text& key, const Text& storedText) {
+    config_.SetValue(config_.currentSection, key, storedText);
+}
+
+bool ConfigIniAccess::WriteIniLongText(const Text& key, const Text& value) {
+    return config_.WriteLongText(key, value);
 }
 
 rg_VarnixPeiZhiLei& GlobalConfiguration() {

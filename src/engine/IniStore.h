@@ -22,7 +22,8 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // reachable by no name, until the next load.
     std::vector<TextToTextMap> sectionMaps;
     TextToIntMap sectionIndex;  // live section names to their position in sectionMaps
-    ZT_OBJECT(rg_VarnixNeiCunPeiZhiJiLei, filePath, lastDigest, sectionMaps, sectionIndex)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixNeiCunPeiZhiJiLei, filePath, lastDigest, sectionMaps,
+              sectionIndex)
 
     // Replaces the content by the file's. A missing or unreadable file gives an empty store.
     // Always true.

@@ -144,7 +144,7 @@ TEST(PathHelpers, FileReaderWriterIsSharedByItsCopies) {
     rg_VarnixWenJianDouXieLei other;
     ASSERT_TRUE(other.Open(path, "rb"));
     EXPECT_FALSE(other.Equals(file));
-    file.Reset();
+    file.ResetToDefaults();
     EXPECT_FALSE(file.IsOpen());
     EXPECT_TRUE(copy.IsOpen());
 }
