@@ -7,7 +7,7 @@
 #include "engine/Config.h"
 #include "services/LineReaders.h"
 #include "services/NonRepeatingRandom.h"
-#include "services/PathHelpers.h"
+#include "services/FileReaderWriter.h"
 #include "services/Queues.h"
 #include "text/KeywordFilter.h"
 #include "text/KeywordIndex.h"
