@@ -207,31 +207,27 @@ TEST(ObjectModel, ClassInfoNamesAndInstanceOfFollowTheBases) {
     auto made = info.factory();
     EXPECT_NE(dynamic_cast<Derived*>(made.get()), nullptr);
 
-    // The program's classes carry their package in the name.
+    // The program's service and toolkit classes carry their package in the name.
     const std::pair<const ClassInfo*, const char*> names[] = {
-        {&rg_VarnixNeiCunPeiZhiJiLei::StaticClassInfo(), "rg_Varnix_MingLingJi::rg_VarnixNeiCunPeiZhiJiLei"},
-        {&rg_VarnixPeiZhiLei::StaticClassInfo(), "rg_Varnix_MingLingJi::rg_VarnixPeiZhiLei"},
-        {&rg_VarnixDouRuYiHangLei::StaticClassInfo(), "rg_Varnix_MingLingJi::rg_VarnixDouRuYiHangLei"},
-        {&rg_VarnixZiJieJiDouRuYiHangLei::StaticClassInfo(),
-         "rg_Varnix_MingLingJi::rg_VarnixZiJieJiDouRuYiHangLei"},
-        {&rg_VarnixSuiJiShuBuChongFuLei::StaticClassInfo(),
-         "rg_Varnix_MingLingJi::rg_VarnixSuiJiShuBuChongFuLei"},
-        {&rg_VarnixDuiLieWeiYiLei::StaticClassInfo(), "rg_Varnix_MingLingJi::rg_VarnixDuiLieWeiYiLei"},
-        {&rg_VarnixDuiLieLei::StaticClassInfo(), "rg_Varnix_MingLingJi::rg_VarnixDuiLieLei"},
-        {&rg_VarnixWenJianDouXieLei::StaticClassInfo(), "rg_Varnix_MingLingJi::rg_VarnixWenJianDouXieLei"},
-        {&rg_VarnixWenBenCiKuGuoLuLei::StaticClassInfo(),
-         "rg_Varnix_MingLingJi::rg_VarnixWenBenCiKuGuoLuLei"},
-        {&rg_VarnixCiKuGuoLuLei::StaticClassInfo(), "rg_Varnix_MingLingJi::rg_VarnixCiKuGuoLuLei"},
-        {&rg_VarnixCiTiHuanLei::StaticClassInfo(), "rg_Varnix_MingLingJi::rg_VarnixCiTiHuanLei"},
-        {&rg_VarnixWenBenShuZuLei::StaticClassInfo(), "rg_Varnix_MingLingJi::rg_VarnixWenBenShuZuLei"},
-        {&rg_VarnixWenBenZuQuChuLei::StaticClassInfo(), "rg_Varnix_MingLingJi::rg_VarnixWenBenZuQuChuLei"},
-        {&rg_VarnixKuaiSuXinZhaoWenBenLei::StaticClassInfo(),
-         "rg_Varnix_MingLingJi::rg_VarnixKuaiSuXinZhaoWenBenLei"},
-        {&rg_VarnixZhengZeBiaoDaShiLei::StaticClassInfo(),
-         "rg_Varnix_MingLingJi::rg_VarnixZhengZeBiaoDaShiLei"},
-        {&rg_VarnixWenBenQuChanZiLei::StaticClassInfo(), "rg_Varnix_MingLingJi::rg_VarnixWenBenQuChanZiLei"},
+        {&rg_VarnixNeiCunPeiZhiJiLei::StaticClassInfo(), "rg_VarnixNeiCunPeiZhiJiLei"},
+        {&rg_VarnixPeiZhiLei::StaticClassInfo(), "rg_VarnixPeiZhiLei"},
+        {&rg_VarnixDouRuYiHangLei::StaticClassInfo(), "rg_VarnixDouRuYiHangLei"},
+        {&rg_VarnixZiJieJiDouRuYiHangLei::StaticClassInfo(), "rg_VarnixZiJieJiDouRuYiHangLei"},
+        {&rg_VarnixSuiJiShuBuChongFuLei::StaticClassInfo(), "rg_VarnixSuiJiShuBuChongFuLei"},
+        {&rg_VarnixDuiLieWeiYiLei::StaticClassInfo(), "rg_VarnixDuiLieWeiYiLei"},
+        {&rg_VarnixDuiLieLei::StaticClassInfo(), "rg_VarnixDuiLieLei"},
+        {&rg_VarnixWenJianDouXieLei::StaticClassInfo(), "rg_VarnixWenJianDouXieLei"},
+        {&rg_VarnixWenBenCiKuGuoLuLei::StaticClassInfo(), "rg_VarnixWenBenCiKuGuoLuLei"},
+        {&rg_VarnixCiKuGuoLuLei::StaticClassInfo(), "rg_VarnixCiKuGuoLuLei"},
+        {&rg_VarnixCiTiHuanLei::StaticClassInfo(), "rg_VarnixCiTiHuanLei"},
+        {&rg_VarnixWenBenShuZuLei::StaticClassInfo(), "rg_VarnixWenBenShuZuLei"},
+        {&rg_VarnixWenBenZuQuChuLei::StaticClassInfo(), "rg_VarnixWenBenZuQuChuLei"},
+        {&rg_VarnixKuaiSuXinZhaoWenBenLei::StaticClassInfo(), "rg_VarnixKuaiSuXinZhaoWenBenLei"},
+        {&rg_VarnixZhengZeBiaoDaShiLei::StaticClassInfo(), "rg_VarnixZhengZeBiaoDaShiLei"},
+        {&rg_VarnixWenBenQuChanZiLei::StaticClassInfo(), "rg_VarnixWenBenQuChanZiLei"},
     };
-    for (const auto& [record, name] : names) EXPECT_EQ(record->name, name);
+    for (const auto& [record, name] : names)
+        EXPECT_EQ(record->name, std::string("rg_Varnix_MingLingJi::") + name);
     rg_VarnixPeiZhiLei config;
     EXPECT_TRUE(config.IsInstanceOf(rg_VarnixNeiCunPeiZhiJiLei::StaticClassInfo()));
     EXPECT_TRUE(config.IsInstanceOf(ObjectBase::StaticClassInfo()));
