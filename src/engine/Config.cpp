@@ -1,6 +1,8 @@
 #include "engine/Config.h"
 
+#include <cassert>
 #include <cerrno>
+#include <thread>
 
 #include "base/core/Files.h"
 #include "base/core/Sha1.h"
@@ -17,12 +19,37 @@ Text Sha1OfText(const Text& text) {
     ByteBuffer units = TextToUtf16LeBytes(text);
     return ToText(Sha1Hex(units));
 }
+
+// The thread the configuration belongs to: the first one that touches it.
+[[maybe_unused]] bool OnConfigurationThread() {
+    static const std::thread::id owner = std::this_thread::get_id();
+    return owner == std::this_thread::get_id();
+}
+
+// The typed readers of the store and of a snapshot: the same decoding over any GetValue.
+template <typename Store>
+Text ReadTextOf(const Store& store, const Text& section, const Text& key, const Text& defaultValue) {
+    return IniTextFromStored(store.GetValue(section, key, defaultValue));
+}
+
+template <typename Store>
+int32_t ReadIntOf(const Store& store, const Text& section, const Text& key, int32_t defaultValue) {
+    return TextToInt(store.GetValue(section, key, IntToText(defaultValue)));
+}
+
+template <typename Store>
+int64_t ReadInt64Of(const Store& store, const Text& section, const Text& key) {
+    return TextToInt64(store.GetValue(section, key, u"0"));
+}
+
+template <typename Store>
+bool ReadBoolOf(const Store& store, const Text& section, const Text& key, bool defaultValue) {
+    return IniBoolFromText(store.GetValue(section, key, IniBoolText(defaultValue)));
+}
 }  // namespace
 
 Text rg_VarnixPeiZhiLei::ReadText(const Text& key, const Text& defaultValue) const {
-    Text value;
-    GetValueInto(value, currentSection, key, defaultValue);
-    return IniTextFromStored(value);
+    return ReadTextOf(*this, currentSection, key, defaultValue);
 }
 
 bool rg_VarnixPeiZhiLei::WriteText(const Text& key, const Text& value) {
@@ -31,7 +58,7 @@ bool rg_VarnixPeiZhiLei::WriteText(const Text& key, const Text& value) {
 }
 
 int32_t rg_VarnixPeiZhiLei::ReadInt(const Text& key, int32_t defaultValue) const {
-    return TextToInt(GetValue(currentSection, key, IntToText(defaultValue)));
+    return ReadIntOf(*this, currentSection, key, defaultValue);
 }
 
 bool rg_VarnixPeiZhiLei::WriteInt(const Text& key, int32_t value) {
@@ -40,7 +67,7 @@ bool rg_VarnixPeiZhiLei::WriteInt(const Text& key, int32_t value) {
 }
 
 int64_t rg_VarnixPeiZhiLei::ReadInt64(const Text& key) const {
-    return TextToInt64(GetValue(currentSection, key, u"0"));
+    return ReadInt64Of(*this, currentSection, key);
 }
 
 bool rg_VarnixPeiZhiLei::WriteInt64(const Text& key, int64_t value) {
@@ -49,7 +76,7 @@ bool rg_VarnixPeiZhiLei::WriteInt64(const Text& key, int64_t value) {
 }
 
 bool rg_VarnixPeiZhiLei::ReadBool(const Text& key, bool defaultValue) const {
-    return IniBoolFromText(GetValue(currentSection, key, IniBoolText(defaultValue)));
+    return ReadBoolOf(*this, currentSection, key, defaultValue);
 }
 
 bool rg_VarnixPeiZhiLei::WriteBool(const Text& key, bool value) {
@@ -109,17 +136,53 @@ void ConfigIniAccess::WriteIniValue(const Text& key, const Text& storedText) {
     config_.SetValue(config_.currentSection, key, storedText);
 }
 
-bool ConfigIniAccess::WriteIniLongText(const Text& key, const Text& value) {
+FileResult ConfigIniAccess::WriteIniLongText(const Text& key, const Text& value) {
     return config_.WriteLongText(key, value);
 }
 
 rg_VarnixPeiZhiLei& GlobalConfiguration() {
+    assert(OnConfigurationThread() && "the configuration belongs to the UI thread; workers read a snapshot");
     static rg_VarnixPeiZhiLei builtIn;
     return g_installed ? *g_installed : builtIn;
 }
 
 void InstallGlobalConfiguration(rg_VarnixPeiZhiLei* config) {
+    assert(OnConfigurationThread() && "the configuration belongs to the UI thread");
     g_installed = config;
+}
+
+Text ConfigurationSnapshot::GetValue(const Text& section, const Text& key, const Text& defaultValue) const {
+    auto it = sections.find(section);
+    if (it == sections.end()) return defaultValue;
+    auto kv = it->second.find(key);
+    return kv == it->second.end() ? defaultValue : kv->second;
+}
+
+Text ConfigurationSnapshot::ReadText(const Text& section, const Text& key, const Text& defaultValue) const {
+    return ReadTextOf(*this, section, key, defaultValue);
+}
+
+int32_t ConfigurationSnapshot::ReadInt(const Text& section, const Text& key, int32_t defaultValue) const {
+    return ReadIntOf(*this, section, key, defaultValue);
+}
+
+int64_t ConfigurationSnapshot::ReadInt64(const Text& section, const Text& key) const {
+    return ReadInt64Of(*this, section, key);
+}
+
+bool ConfigurationSnapshot::ReadBool(const Text& section, const Text& key, bool defaultValue) const {
+    return ReadBoolOf(*this, section, key, defaultValue);
+}
+
+ConfigurationSnapshot SnapshotGlobalConfiguration() {
+    const rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+    ConfigurationSnapshot snapshot;
+    snapshot.filePath = config.filePath;
+    for (const auto& [name, pos] : config.sectionIndex) {
+        if (pos >= 0 && size_t(pos) < config.sectionMaps.size())
+            snapshot.sections[name] = config.sectionMaps[size_t(pos)];
+    }
+    return snapshot;
 }
 
 int32_t ListConfigKeys(TextArray& target, const Text& keyContains, const Text& keyLacks,

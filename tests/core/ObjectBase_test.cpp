@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "base/core/Events.h"
 
 #include "engine/Config.h"
@@ -390,9 +392,9 @@ struct MapStore : IniReader, IniWriter {
         return it == longTexts.end() ? defaultValue : it->second;
     }
     void WriteIniValue(const Text& key, const Text& storedText) override { values[key] = storedText; }
-    bool WriteIniLongText(const Text& key, const Text& value) override {
+    FileResult WriteIniLongText(const Text& key, const Text& value) override {
         longTexts[key] = value;
-        return true;
+        return key.find(u"失败") == Text::npos ? FileResult::Success() : FileResult::Failure(ENOSPC);
     }
 };
 
@@ -428,6 +430,14 @@ TEST(ObjectModel, IniMembersCarryKeyAndDefault) {
     back.ReadIni(store, u"3_");
     back.working = 4;
     EXPECT_TRUE(back.Equals(o));
+
+    // A long text that cannot be stored is reported with its reason; the other members are written.
+    MapStore failing;
+    const FileResult failed = o.WriteIni(failing, u"失败_");
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.error, ENOSPC);
+    EXPECT_FALSE(failed.message.empty());
+    EXPECT_EQ(failing.values.size(), 5u);
 
     // Missing keys keep the current values, or take the declared defaults.
     Options kept = o;

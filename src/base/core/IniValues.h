@@ -3,6 +3,7 @@
 // uses the same conversions for its typed reads and writes, so both agree on every stored form.
 #pragma once
 
+#include "base/core/Files.h"
 #include "base/core/Text.h"
 
 // How a member is kept in a settings file.
@@ -38,8 +39,8 @@ class IniWriter {
   public:
     virtual ~IniWriter() = default;
     virtual void WriteIniValue(const Text& key, const Text& storedText) = 0;
-    // True when the long text is stored; a side file can fail to write.
-    virtual bool WriteIniLongText(const Text& key, const Text& value) = 0;
+    // A side file can fail to write; the result says why.
+    virtual FileResult WriteIniLongText(const Text& key, const Text& value) = 0;
 };
 
 // What a read gives a member whose key is missing.

@@ -238,17 +238,15 @@ V FromIniStored(const Text& stored) {
 }
 
 template <class M>
-bool WriteIniMember(IniWriter& w, const Text& prefix, const M& m) {
+FileResult WriteIniMember(IniWriter& w, const Text& prefix, const M& m) {
     if constexpr (kIsIniMember<M>) {
         constexpr IniKind kind = M::kKind;
-        if constexpr (kind == IniKind::LongText) {
+        if constexpr (kind == IniKind::LongText)
             return w.WriteIniLongText(prefix + m.key, m.value);
-        } else {
+        else
             w.WriteIniValue(prefix + m.key, ToIniStored<kind>(m.value));
-            return true;
-        }
     }
-    return true;
+    return FileResult::Success();
 }
 
 template <class M>
@@ -436,15 +434,17 @@ class Object : public Base {
             return true;
     }
 
-    // Writes the ini members (the base's first) under prefix + key; false when a long text could
-    // not be stored.
-    bool WriteIni(IniWriter& w, const Text& prefix = Text()) const {
-        bool ok = true;
-        if constexpr (kHasObjectBase) ok = Base::WriteIni(w, prefix);
+    // Writes every ini member (the base's first) under prefix + key. The result is the first long
+    // text that could not be stored, or success.
+    FileResult WriteIni(IniWriter& w, const Text& prefix = Text()) const {
+        FileResult result;
+        if constexpr (kHasObjectBase) result = Base::WriteIni(w, prefix);
+        auto keep = [&](FileResult r) {
+            if (result && !r) result = std::move(r);
+        };
         auto fields = Self().ZtFields();
-        std::apply([&](const auto&... m) { ((ok = zt_detail::WriteIniMember(w, prefix, m) && ok), ...); },
-                   fields);
-        return ok;
+        std::apply([&](const auto&... m) { (keep(zt_detail::WriteIniMember(w, prefix, m)), ...); }, fields);
+        return result;
     }
     // Reads the ini members; a missing key keeps the member's value or gives it its default.
     void ReadIni(IniReader& r, const Text& prefix = Text(),
