@@ -14,6 +14,7 @@
 #include "text/KeywordFilter.h"
 #include "text/KeywordIndex.h"
 #include "text/ScriptRegex.h"
+#include "text/Segmentation.h"
 #include "text/TextList.h"
 #include "text/WordListReplace.h"
 
@@ -227,6 +228,7 @@ TEST(ObjectModel, ClassInfoNamesAndInstanceOfFollowTheBases) {
         {&rg_VarnixKuaiSuXinZhaoWenBenLei::StaticClassInfo(), "rg_VarnixKuaiSuXinZhaoWenBenLei"},
         {&rg_VarnixZhengZeBiaoDaShiLei::StaticClassInfo(), "rg_VarnixZhengZeBiaoDaShiLei"},
         {&rg_VarnixWenBenQuChanZiLei::StaticClassInfo(), "rg_VarnixWenBenQuChanZiLei"},
+        {&rg_VarnixFenCiLei::StaticClassInfo(), "rg_VarnixFenCiLei"},
     };
     for (const auto& [record, name] : names)
         EXPECT_EQ(record->name, std::string("rg_Varnix_MingLingJi::") + name);
