@@ -9,6 +9,7 @@
 #include "base/ui/Dpi.h"
 #include "base/ui/Fonts.h"
 #include "base/ui/MessageBoxes.h"
+#include "base/ui/ThreadTimers.h"
 
 void PrepareQtPlatform(bool forTests) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -23,4 +24,5 @@ void StartWindowLayer() {
     InstallFontSubstitutions();
     SetMessagePumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
     InstallQtMessageBox();
+    InstallQtThreadTimers();
 }
