@@ -7,25 +7,18 @@
 #include <thread>
 
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Random.h"
 #include "services/OrderedMaps.h"
 #include "text/NumberText.h"
 
 namespace {
 
-std::mutex g_hooksLock;
-ThreadTimerHooks g_hooks;
-
 // Timer id -> the clock that owns the timer.
 std::mutex g_mapLock;
 rg_BianZhengShuDaoBianZhengShuHaXiBiao& ClockTimerMap() {
     static rg_BianZhengShuDaoBianZhengShuHaXiBiao map;
     return map;
-}
-
-ThreadTimerHooks Hooks() {
-    std::lock_guard<std::mutex> lock(g_hooksLock);
-    return g_hooks;
 }
 
 void ClockTimerProc(int64_t id) {
@@ -42,18 +35,12 @@ void ClockTimerProc(int64_t id) {
 // Stops the timer `id` and forgets its clock.
 void StopTimer(int32_t id) {
     if (id == 0) return;
-    if (auto stop = Hooks().stop) stop(id);
+    if (auto stop = CurrentPlatformHooks()->stopTimer) stop(id);
     std::lock_guard<std::mutex> lock(g_mapLock);
     ClockTimerMap().Erase(id);
 }
 
 }  // namespace
-
-ThreadTimerHooks SetThreadTimerHooks(ThreadTimerHooks hooks) {
-    std::lock_guard<std::mutex> lock(g_hooksLock);
-    std::swap(g_hooks, hooks);
-    return hooks;
-}
 
 rg_VarnixShiZhongLei& rg_VarnixShiZhongLei::operator=(const rg_VarnixShiZhongLei& other) {
     if (this == &other) return *this;
@@ -78,7 +65,7 @@ void rg_VarnixShiZhongLei::SetInterval(int32_t milliseconds) {
     }
     Interval = milliseconds < 1 ? 0 : milliseconds;
     if (Interval == 0) return;
-    auto start = Hooks().start;
+    auto start = CurrentPlatformHooks()->startTimer;
     if (!start) return;  // no event loop: the clock keeps its interval and never ticks
     // Ticks come from this thread's own event loop, so none can arrive before the entry exists.
     const int64_t id = start(Interval, ClockTimerProc);
@@ -103,18 +90,6 @@ Text rg_VarnixShiJianCeLiangLei::Lap(const Text& prefix, bool noLog) {
     const int64_t elapsed = NowTick() - StartTick;
     StartTick = NowTick();
     return prefix + u"用时 " + FormatDurationText(elapsed);
-}
-
-int64_t WaitWithMessagePump(const BoolBox* cancel, int64_t milliseconds) {
-    const int64_t start = rg_VarnixShiJianCeLiangLei::NowTick();
-    auto elapsed = [&] { return rg_VarnixShiJianCeLiangLei::NowTick() - start; };
-    if (elapsed() >= milliseconds) return elapsed();
-    while (!(cancel && cancel->value)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ProcessPendingMessages();  // pumps only on the UI thread
-        if (elapsed() >= milliseconds) break;
-    }
-    return elapsed();
 }
 
 void SeedRandomFromTime() {

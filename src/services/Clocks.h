@@ -1,26 +1,16 @@
 // Clocks, elapsed time and waits.
 //
 // A clock ticks on the event loop of the thread that started it. The core does not own an event loop:
-// it asks for periodic timers through ThreadTimerHooks, which the window layer provides with the
-// toolkit's timers and tests provide with a fake loop. Ticks arrive while that thread pumps messages.
+// it asks for periodic timers through the platform hooks (startTimer, stopTimer), which the window
+// layer provides with the toolkit's timers and tests provide with a fake loop. Ticks arrive while that
+// thread handles messages; without the hooks no clock ticks.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "base/core/Containers.h"
 #include "base/core/Events.h"
 #include "base/core/ObjectBase.h"
-
-struct ThreadTimerHooks {
-    // Starts a periodic timer of `milliseconds` on the calling thread's event loop; each expiry calls
-    // `tick` with the id on that thread. Returns the timer's id, never reused; 0 when it cannot start.
-    std::function<int64_t(int32_t milliseconds, std::function<void(int64_t id)> tick)> start;
-    // Stops a timer; an unknown id is ignored.
-    std::function<void(int64_t id)> stop;
-};
-// Installs the timers; returns the previous ones. Without them no clock ticks.
-ThreadTimerHooks SetThreadTimerHooks(ThreadTimerHooks hooks);
 
 // A periodic tick event.
 class rg_VarnixShiZhongLei : public Object<rg_VarnixShiZhongLei> {
@@ -63,11 +53,6 @@ class rg_VarnixShiJianCeLiangLei : public Object<rg_VarnixShiJianCeLiangLei> {
 
     ZT_OBJECT(rg_VarnixShiJianCeLiangLei, StartTick)
 };
-
-// Waits `milliseconds` while the UI thread keeps handling messages (other threads just sleep), in
-// steps of 10 ms, until the time is up or *cancel becomes true (nullptr: never). 0 or less returns at
-// once. Returns the milliseconds that passed.
-int64_t WaitWithMessagePump(const BoolBox* cancel, int64_t milliseconds);
 
 // Seeds the calling thread's random generator from the local time and the thread's id.
 void SeedRandomFromTime();

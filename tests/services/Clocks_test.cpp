@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 #include "text/NumberText.h"
 
 namespace {
@@ -19,17 +20,13 @@ struct FakeLoop {
     };
     std::map<int64_t, Timer> timers;
     int64_t now = 0, nextId = 100;
-    ThreadTimerHooks previous;
-
-    FakeLoop() {
-        previous = SetThreadTimerHooks(
-            {[this](int32_t ms, std::function<void(int64_t)> tick) {
-                 timers[nextId] = {ms, now + ms, std::move(tick)};
-                 return nextId++;
-             },
-             [this](int64_t id) { timers.erase(id); }});
-    }
-    ~FakeLoop() { SetThreadTimerHooks(previous); }
+    ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
+        h.startTimer = [this](int32_t ms, std::function<void(int64_t)> tick) {
+            timers[nextId] = {ms, now + ms, std::move(tick)};
+            return nextId++;
+        };
+        h.stopTimer = [this](int64_t id) { timers.erase(id); };
+    }};
 
     void Advance(int64_t ms) {
         const int64_t end = now + ms;
@@ -126,13 +123,12 @@ TEST(Clock, DestroyedWhileTickingLeavesNothingBehind) {
 }
 
 TEST(Clock, WithoutAnEventLoopItNeverTicks) {
-    auto previous = SetThreadTimerHooks({});
+    ScopedPlatformHooks noLoop(PlatformHooks{});
     rg_VarnixShiZhongLei clock;
     clock.SetInterval(50);
     EXPECT_EQ(clock.TimerId, 0);
     EXPECT_EQ(clock.Interval, 50);
     EXPECT_EQ(RunningClockCount(), 0);
-    SetThreadTimerHooks(previous);
 }
 
 TEST(ElapsedTime, LapsMeasureFromTheLastLap) {
@@ -149,20 +145,21 @@ TEST(ElapsedTime, LapsMeasureFromTheLastLap) {
 
 TEST(Wait, EndsAtOnceEarlyOrAfterPumping) {
     int pumps = 0;
-    auto old = SetMessagePumpHook([&] { ++pumps; });
+    BoolBox cancel{true};
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) {
+        h.pumpMessages = [&] {
+            if (++pumps == 3) cancel.value = true;
+        };
+    });
     EXPECT_EQ(WaitWithMessagePump(nullptr, 0), 0);
     EXPECT_EQ(WaitWithMessagePump(nullptr, -5), 0);
     EXPECT_EQ(pumps, 0);
 
-    BoolBox cancel{true};
     EXPECT_LT(WaitWithMessagePump(&cancel, 500), 100);
     EXPECT_EQ(pumps, 0);
 
     // A handler run by the pump asks the wait to end early.
     cancel.value = false;
-    SetMessagePumpHook([&] {
-        if (++pumps == 3) cancel.value = true;
-    });
     const int64_t waited = WaitWithMessagePump(&cancel, 10000);
     EXPECT_GE(waited, 30);
     EXPECT_LT(waited, 5000);
@@ -172,5 +169,4 @@ TEST(Wait, EndsAtOnceEarlyOrAfterPumping) {
     pumps = 0;
     std::thread([] { EXPECT_GE(WaitWithMessagePump(nullptr, 30), 30); }).join();
     EXPECT_EQ(pumps, 0);
-    SetMessagePumpHook(old);
 }

@@ -10,6 +10,7 @@
 
 #include "base/core/MessagePump.h"
 #include "base/core/NativePath.h"
+#include "base/core/PlatformHooks.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -132,11 +133,10 @@ TEST(FolderListing, TenThousandFilesInOneFolder) {
     TempFolder t;
     for (int i = 0; i < 10000; ++i) ::close(::open((t.path / ("f" + std::to_string(i) + ".txt")).c_str(), O_CREAT | O_WRONLY, 0644));
     int pumps = 0;
-    auto old = SetMessagePumpHook([&] { ++pumps; });
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { ++pumps; }; });
     rg_VarnixWenBenShuZuLei list;
     EXPECT_EQ(ListFolderEntries(t.Join(), u"*.txt", list, false, true), 10000);
     EXPECT_EQ(pumps, 2);  // after every 5000th entry
-    SetMessagePumpHook(old);
     EXPECT_EQ(list.GetItem(0), t.Join("f0.txt"));
 }
 

@@ -1,42 +1,37 @@
 #include "base/core/MessagePump.h"
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
-namespace {
-std::mutex g_pumpLock;
-std::function<void()> g_pump;
-std::thread::id g_pumpThread;
-}  // namespace
-
-std::function<void()> SetMessagePumpHook(std::function<void()> pump) {
-    std::lock_guard<std::mutex> lock(g_pumpLock);
-    auto old = std::move(g_pump);
-    g_pump = std::move(pump);
-    g_pumpThread = std::this_thread::get_id();
-    return old;
-}
+#include "base/core/PlatformHooks.h"
 
 void ProcessPendingMessages() {
-    std::function<void()> pump;
-    {
-        std::lock_guard<std::mutex> lock(g_pumpLock);
-        // Only the thread that owns the windows may pump them.
-        if (!g_pump || g_pumpThread != std::this_thread::get_id()) return;
-        pump = g_pump;
+    // Only the thread that owns the windows may pump them.
+    if (!IsUiThread()) return;
+    const auto hooks = CurrentPlatformHooks();
+    if (hooks->pumpMessages) hooks->pumpMessages();
+}
+
+bool CanPumpMessages() {
+    return IsUiThread() && CurrentPlatformHooks()->pumpMessages != nullptr;
+}
+
+int64_t WaitWithMessagePump(const BoolBox* cancel, int64_t milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto elapsed = [&] {
+        return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    };
+    if (elapsed() >= milliseconds) return elapsed();
+    while (!(cancel && cancel->value)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ProcessPendingMessages();
+        if (elapsed() >= milliseconds) break;
     }
-    pump();
+    return elapsed();
 }
 
 void WaitWithMessagePump(int32_t milliseconds) {
-    auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
-    do {
-        ProcessPendingMessages();
-        auto left = until - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) break;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(1)));
-    } while (std::chrono::steady_clock::now() < until);
+    ProcessPendingMessages();
+    WaitWithMessagePump(nullptr, int64_t(milliseconds));
 }

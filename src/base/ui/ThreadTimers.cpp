@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 
-#include "services/Clocks.h"
 
 namespace {
 
@@ -53,7 +52,10 @@ TimerHost& Host() {
 
 }  // namespace
 
-void InstallQtThreadTimers() {
-    SetThreadTimerHooks({[](int32_t ms, std::function<void(int64_t)> tick) { return Host().Start(ms, std::move(tick)); },
-                         [](int64_t id) { Host().Stop(id); }});
+int64_t StartQtThreadTimer(int32_t milliseconds, std::function<void(int64_t id)> tick) {
+    return Host().Start(milliseconds, std::move(tick));
+}
+
+void StopQtThreadTimer(int64_t id) {
+    Host().Stop(id);
 }
