@@ -33,7 +33,7 @@ class rg_VarnixShiZhongLei : public Object<rg_VarnixShiZhongLei> {
     void SetInterval(int32_t milliseconds);
     bool IsRunning() const { return Interval != 0; }
 
-    ZT_OBJECT(rg_VarnixShiZhongLei, TimerId, Interval, Note)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixShiZhongLei, TimerId, Interval, Note)
 };
 
 // How many clocks have a running timer (the process-wide timer map's size).
@@ -51,7 +51,7 @@ class rg_VarnixShiJianCeLiangLei : public Object<rg_VarnixShiJianCeLiangLei> {
 
     static int64_t NowTick();
 
-    ZT_OBJECT(rg_VarnixShiJianCeLiangLei, StartTick)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixShiJianCeLiangLei, StartTick)
 };
 
 // Seeds the calling thread's random generator from the local time and the thread's id.

@@ -59,7 +59,7 @@ class rg_VarnixBianLiZiMuLuLei : public Object<rg_VarnixBianLiZiMuLuLei> {
     // Raises FolderFilesEvent and returns the handler's result (0 when none is bound).
     int32_t RaiseFolderFiles(rg_VarnixWenBenShuZuLei& files, const Text& folder);
 
-    ZT_OBJECT(rg_VarnixBianLiZiMuLuLei, CancelFlag, DepthLimit, FolderPrefixFlag)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixBianLiZiMuLuLei, CancelFlag, DepthLimit, FolderPrefixFlag)
 
   private:
     int32_t WalkFolder(const Text& folder, const TextList& patterns, bool recursive, const Text& exclusionWords,

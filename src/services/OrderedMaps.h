@@ -38,9 +38,9 @@ class OrderedMap : public Object<Derived> {
     std::map<Key, Value> entries_;
 };
 
-#define ZT_ORDERED_MAP(Name, Key, Value)                          \
+#define ZT_ORDERED_MAP(Name, Key, Value) \
     class Name : public OrderedMap<Name, Key, Value> {            \
-        ZT_OBJECT(Name)                                           \
+        ZT_OBJECT(rg_VarnixMingLingJi_ChangYongJiChengLei, Name)                                         \
     };
 
 ZT_ORDERED_MAP(rg_BianZhengShuDaoBianZhengShuHaXiBiao, int64_t, int64_t)

@@ -106,7 +106,7 @@ TEST(Clock, DestroyedWhileTickingLeavesNothingBehind) {
     // Reset and assignment of a running clock stop its timer, so none is left pointing at it.
     rg_VarnixShiZhongLei a, b;
     a.SetInterval(20);
-    a.Reset();
+    a.ResetToDefaults();
     EXPECT_EQ(RunningClockCount(), 0);
     a.SetInterval(20);
     a = b;

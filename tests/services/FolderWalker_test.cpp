@@ -219,7 +219,7 @@ TEST(FolderWalker, ObjectOperations) {
     BinaryStream s;
     a.WriteTo(s);
     EXPECT_EQ(s.Buffer(), std::string("\0\0\0\0\3\0\0\0\1\0\0\0", 12));
-    a.Reset();
+    a.ResetToDefaults();
     EXPECT_EQ(a.FolderPrefixFlag, 1);
     EXPECT_EQ(a.DepthLimit, 0);
 }

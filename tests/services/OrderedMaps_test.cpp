@@ -39,3 +39,8 @@ TEST(OrderedMaps, OrderLookupsAndObjectRules) {
     m.GetOrInsert(3) = 1;
     EXPECT_EQ(m.Dump(), u"哈希表成员数: 2\r\n关键字: -5; 对应值: 2\r\n关键字: 3; 对应值: 1\r\n");
 }
+
+TEST(OrderedMaps, ClassNamesCarryTheCommonPackage) {
+    EXPECT_EQ(rg_WenBenDaoLuoJiXingHaXiBiao::StaticClassInfo().name,
+                 "rg_VarnixMingLingJi_ChangYongJiChengLei::rg_WenBenDaoLuoJiXingHaXiBiao");
+}
