@@ -12,7 +12,7 @@
 //             CreateChild(canvas, 0, 0, 500, 350);
 //             CreateChild(display, 0, 0, 500, 350);
 //         }
-//         ZT_OBJECT(rg_Foo, canvas, display)
+//         ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, rg_Foo, canvas, display)
 //     };
 //
 // Controls compare by identity (a control equals only itself), and copies share the widget. A control

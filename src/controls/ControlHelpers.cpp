@@ -33,8 +33,8 @@ int32_t Measure(const PaintBox& box, const Text& text, const Text& fontText, boo
         cache.heights.emplace_back();
     }
     const size_t n = size_t(font->second);
-    const int64_t key =
-        HashBytes64(std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)));
+    const int64_t key = HashBytes64(
+        std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)));
     auto& asked = width ? cache.widths[n] : cache.heights[n];
     if (auto hit = asked.find(key); hit != asked.end()) return hit->second;
     const Size size = box.CanvasMeasureText(text);
@@ -101,8 +101,8 @@ Rect RectFromWinRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 }
 
 void MoveControlIfChanged(Control& control, int32_t left, int32_t top, int32_t width, int32_t height) {
-    if (left == control.ControlGetLeft() && top == control.ControlGetTop() && width == control.ControlGetWidth() &&
-        height == control.ControlGetHeight())
+    if (left == control.ControlGetLeft() && top == control.ControlGetTop() &&
+        width == control.ControlGetWidth() && height == control.ControlGetHeight())
         return;
     control.ControlMove(left, top, width, height);
 }

@@ -31,5 +31,6 @@ class rg_VarnixZiTiLei1 : public Object<rg_VarnixZiTiLei1> {
     void ParseFontText(const Text& fontText);
     Text ToFontText() const;
 
-    ZT_OBJECT(rg_VarnixZiTiLei1, Face, Size, Bold, Italic, Underline, Strikeout, Angle, Spare)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixZiTiLei1, Face, Size, Bold, Italic, Underline, Strikeout, Angle,
+              Spare)
 };

@@ -2,8 +2,8 @@
 
 #include "controls/IconCache.h"
 
-int32_t rg_VarnixTuPianZu::SetImage(int32_t index, int32_t resourceId, const ByteBuffer& source, int32_t width,
-                                    int32_t height, bool noScale, bool noRecompute) {
+int32_t rg_VarnixTuPianZu::SetImage(int32_t index, int32_t resourceId, const ByteBuffer& source,
+                                    int32_t width, int32_t height, bool noScale, bool noRecompute) {
     if ((width == 0 && height == 0) || index < 0) return -1;
     while (Bitmaps.Count() <= index) Bitmaps.Add(Bitmap());
     Marks.resize(size_t(Bitmaps.Count()), 0);

@@ -14,7 +14,7 @@ class rg_VarnixTuPianZu : public Object<rg_VarnixTuPianZu> {
     int32_t LargestWidth = 0;
     int32_t LargestHeight = 0;
     ObjectArray<Bitmap> Bitmaps;
-    IntArray Marks;  // one per picture, 0 whenever the picture is rendered
+    IntArray Marks;          // one per picture, 0 whenever the picture is rendered
     int32_t FixedWidth = 0;  // non-zero: the width every picture reports
     int32_t FixedHeight = 0;
     std::vector<ByteBuffer> Sources;
@@ -23,8 +23,8 @@ class rg_VarnixTuPianZu : public Object<rg_VarnixTuPianZu> {
     // raw-data resource resourceId when they are empty. A width or height of 0 takes the other; -1
     // keeps the source only, unrendered. Resource 0 with no bytes renders the stored source again.
     // Returns the index, or -1 for a size of 0 x 0 or a negative index.
-    int32_t SetImage(int32_t index, int32_t resourceId, const ByteBuffer& source, int32_t width, int32_t height,
-                     bool noScale, bool noRecompute);
+    int32_t SetImage(int32_t index, int32_t resourceId, const ByteBuffer& source, int32_t width,
+                     int32_t height, bool noScale, bool noRecompute);
     // Renders every picture again from its stored source.
     void RenderAll(int32_t width, int32_t height, bool noScale);
     void RecomputeMaxSize();
@@ -35,5 +35,6 @@ class rg_VarnixTuPianZu : public Object<rg_VarnixTuPianZu> {
     QImage GetBitmap(int32_t index) const;
     int32_t Count() const { return Bitmaps.Count(); }
 
-    ZT_OBJECT(rg_VarnixTuPianZu, LargestWidth, LargestHeight, Bitmaps, Marks, FixedWidth, FixedHeight, Sources)
+    ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, rg_VarnixTuPianZu, LargestWidth, LargestHeight, Bitmaps,
+              Marks, FixedWidth, FixedHeight, Sources)
 };

@@ -19,5 +19,5 @@ constexpr int32_t kDroppedFoldersIgnore = 3;
 // first folder with choice kDroppedFoldersAsk the user is asked once (Yes: files, No: the whole tree,
 // anything else: leave folders out), and the choice serves the rest of the drop. Paths that do not
 // exist add nothing. Pending messages are handled once per call, so the window stays responsive.
-void CollectDroppedPaths(int32_t& choice, const rg_VarnixWenBenShuZuLei& paths, Text& output, const Text& patterns,
-                         void* ownerWindow, bool namesOnly);
+void CollectDroppedPaths(int32_t& choice, const rg_VarnixWenBenShuZuLei& paths, Text& output,
+                         const Text& patterns, void* ownerWindow, bool namesOnly);

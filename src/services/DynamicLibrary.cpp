@@ -41,5 +41,6 @@ void rg_class_DongTaiDiaoYongDLL::FreeDll() {
 
 bool rg_class_DongTaiDiaoYongDLL::Equals(const ObjectBase& other) const {
     const auto* o = dynamic_cast<const rg_class_DongTaiDiaoYongDLL*>(&other);
-    return Object::Equals(other) && o && o->ModuleHandle == ModuleHandle && o->FunctionAddress == FunctionAddress;
+    return Object::Equals(other) && o && o->ModuleHandle == ModuleHandle &&
+           o->FunctionAddress == FunctionAddress;
 }

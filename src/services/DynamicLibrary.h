@@ -31,5 +31,6 @@ class rg_class_DongTaiDiaoYongDLL : public Object<rg_class_DongTaiDiaoYongDLL> {
     bool Equals(const ObjectBase& other) const override;
 
     // Handles travel in the stream form as 0 and are not restored.
-    ZT_OBJECT(rg_class_DongTaiDiaoYongDLL, ModuleHandle, FunctionAddress, DllName, FunctionName, ArgumentCount)
+    ZT_OBJECT(rg_VarnixMingLingJi_API, rg_class_DongTaiDiaoYongDLL, ModuleHandle, FunctionAddress, DllName,
+              FunctionName, ArgumentCount)
 };

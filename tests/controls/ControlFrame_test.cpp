@@ -27,21 +27,21 @@ class FrameButton : public ControlFrame<FrameButton> {
         Display.ControlSetFont(kDefaultFontText);
     }
 
-    ZT_OBJECT(FrameButton, Caption, State, Colour, Canvas, Display)
+    ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, FrameButton, Caption, State, Colour, Canvas, Display)
 };
 
 // A class derived from it, as the check box is from the button.
 class FrameCheck : public ControlFrame<FrameCheck, FrameButton> {
   public:
     int32_t Checked = 0;
-    ZT_OBJECT(FrameCheck, Checked)
+    ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, FrameCheck, Checked)
 };
 
 class FrameLabel : public ControlFrame<FrameLabel> {
   public:
     static constexpr int32_t kDesignWidth = 468;
     static constexpr int32_t kDesignHeight = 306;
-    ZT_OBJECT(FrameLabel)
+    ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, FrameLabel)
 };
 
 TEST(ControlFrame, DesignSizesAtTheDpiFactors) {
@@ -136,6 +136,7 @@ TEST(ControlFrame, AShortReadStopsAtTheCut) {
     EXPECT_EQ(in.Error(), BinaryStream::kReadError);
     EXPECT_EQ(target.State, 7);
     EXPECT_EQ(target.Colour, 9);
+    EXPECT_TRUE(target.Caption.empty()) << "a failed read changes nothing";
 
     // A full read restores the fields, never a window.
     BinaryStream again(out.Buffer());

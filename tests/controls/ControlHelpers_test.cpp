@@ -34,11 +34,13 @@ TEST(ControlHelpers, ColourConversions) {
         double h, s, l;
         int32_t colour;
     } back[] = {
-        {0, 240, 120, 0x0000FF},  {80, 240, 120, 0x00FF00},  {160, 240, 120, 0xFF0000}, {40, 240, 120, 0x00FFFF},
-        {0, 0, 240, 0xFFFFFF},    {0, 0, 0, 0x000000},       {240, 240, 120, 0x7F7F7F},  // hue 240: grey
+        {0, 240, 120, 0x0000FF},   {80, 240, 120, 0x00FF00}, {160, 240, 120, 0xFF0000},
+        {40, 240, 120, 0x00FFFF},  {0, 0, 240, 0xFFFFFF},    {0, 0, 0, 0x000000},
+        {240, 240, 120, 0x7F7F7F},  // hue 240: grey
         {-50, 240, 120, 0x7F7F7F},  // below -40 too
     };
-    for (const auto& b : back) EXPECT_EQ(Hsl240ToColour(b.h, b.s, b.l), b.colour) << b.h << " " << b.s << " " << b.l;
+    for (const auto& b : back)
+        EXPECT_EQ(Hsl240ToColour(b.h, b.s, b.l), b.colour) << b.h << " " << b.s << " " << b.l;
 
     // The contrast of hue 180 lands on hue 240, a grey; other hues wrap round.
     const int32_t grey = ContrastColourHsl240(180, 100, 100);
@@ -99,7 +101,8 @@ TEST(ControlHelpers, MeasureTextLines) {
     TextArray lines;
     IntArray widths, heights;
     int32_t total = -1;
-    const int32_t widest = MeasureTextLines(box, font, lines, widths, heights, total, 3, u"ab\r\n\r\n预览结果");
+    const int32_t widest =
+        MeasureTextLines(box, font, lines, widths, heights, total, 3, u"ab\r\n\r\n预览结果");
     EXPECT_EQ(lines, (TextArray{u"ab", u"", u"预览结果"}));
     ASSERT_EQ(widths.size(), 3u);
     EXPECT_EQ(widths[1], MeasureTextWidth(box, u"中", font)) << "an empty line is measured as 中";
@@ -108,7 +111,8 @@ TEST(ControlHelpers, MeasureTextLines) {
 
     // An empty text measures the lines already there; widths and heights are appended.
     lines = {u"x"};
-    EXPECT_EQ(MeasureTextLines(box, font, lines, widths, heights, total, 3, u""), MeasureTextWidth(box, u"x", font));
+    EXPECT_EQ(MeasureTextLines(box, font, lines, widths, heights, total, 3, u""),
+              MeasureTextWidth(box, u"x", font));
     EXPECT_EQ(widths.size(), 4u);
     EXPECT_EQ(total, heights[3]);
     lines.clear();

@@ -33,8 +33,12 @@ TEST(rg_VarnixZiTiLei1, ParsesFontTextsAndFormatsThemBack) {
     } cases[] = {
         {u"", {u"", 0, 0, 0, 0, 0, 0}, u", 0, 0, 0, 0, 0, 0"},
         {u"宋体,12", {u"宋体", 12, 0, 0, 0, 0, 0}, u"宋体, 12, 0, 0, 0, 0, 0"},
-        {u"微软雅黑, 11, TRUE, 真, 0, x, -900", {u"微软雅黑", 11, 1, 1, 0, 0, -900}, u"微软雅黑, 11, 1, 1, 0, 0, -900"},
-        {u"  Arial ,+9pt, true, TrUe, 1, 2, 30deg, 7, 7", {u"Arial", 9, 1, 1, 1, 0, 30}, u"Arial, 9, 1, 1, 1, 0, 30"},
+        {u"微软雅黑, 11, TRUE, 真, 0, x, -900",
+         {u"微软雅黑", 11, 1, 1, 0, 0, -900},
+         u"微软雅黑, 11, 1, 1, 0, 0, -900"},
+        {u"  Arial ,+9pt, true, TrUe, 1, 2, 30deg, 7, 7",
+         {u"Arial", 9, 1, 1, 1, 0, 30},
+         u"Arial, 9, 1, 1, 1, 0, 30"},
         // U+3000 is trimmed like a blank, U+00A0 is not; a size that is not a number reads 0.
         {u"\u3000黑体\u3000, abc", {u"黑体", 0, 0, 0, 0, 0, 0}, u"黑体, 0, 0, 0, 0, 0, 0"},
         {u"\u00A0A, 10", {u"\u00A0A", 10, 0, 0, 0, 0, 0}, u"\u00A0A, 10, 0, 0, 0, 0, 0"},
@@ -48,6 +52,7 @@ TEST(rg_VarnixZiTiLei1, ParsesFontTextsAndFormatsThemBack) {
         EXPECT_EQ(f.ToFontText(), c.formatted) << ToUtf8(c.text);
     }
     EXPECT_EQ(rg_VarnixZiTiLei1().ToFontText(), kDefaultFontText);
+    EXPECT_EQ(rg_VarnixZiTiLei1::StaticClassInfo().name, "rg_Varnix_MingLingJi::rg_VarnixZiTiLei1");
 }
 
 TEST(rg_VarnixZiTiLei1, CopiesCompareAndStreamAllEightFields) {
@@ -86,8 +91,8 @@ TEST(ControlFont, OnlyOneIsTrueAndAnglesWrap) {
         {u"a, b, 1", 96, u"a", 0, true, false, false, false, false, 0},
         // The eighth field and later do not count.
         {u"a, 9, 0, 0, 0, 0, 10, 1", 96, u"a", 12, false, false, false, false, true, 10},
-        {u"0123456789012345678901234567890123456789, 9", 96, u"0123456789012345678901234567890", 12, false, false,
-         false, false, false, 0},
+        {u"0123456789012345678901234567890123456789, 9", 96, u"0123456789012345678901234567890", 12, false,
+         false, false, false, false, 0},
     };
     for (const auto& c : cases) {
         const ControlFontRequest s = ControlFontRequestFromText(c.text, c.logPixelsY);
@@ -113,7 +118,8 @@ TEST(ControlFont, ReachesTheWidgetBeforeAndAfterCreation) {
     before.ControlSetFont(u"微软雅黑, 9, TRUE, 0, 0, 0, 0");
     EXPECT_EQ(before.Window()->font().pixelSize(), 15);
     EXPECT_FALSE(before.Window()->font().bold()) << "only \"1\" makes the control's font bold";
-    EXPECT_EQ(QFontInfo(before.Window()->font()).family(), QFontInfo(QFont(QStringLiteral("微软雅黑"))).family());
+    EXPECT_EQ(QFontInfo(before.Window()->font()).family(),
+              QFontInfo(QFont(QStringLiteral("微软雅黑"))).family());
 }
 
 }  // namespace

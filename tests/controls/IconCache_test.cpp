@@ -50,7 +50,9 @@ class IconCacheTest : public ::testing::Test {
         SetProgramFolderForTests(u"");
     }
     // Renders done by the cache since the mark.
-    int64_t RendersSince(const IconCacheCounts& mark) const { return IconCacheCountsNow().renders - mark.renders; }
+    int64_t RendersSince(const IconCacheCounts& mark) const {
+        return IconCacheCountsNow().renders - mark.renders;
+    }
     ByteBuffer Render(ByteBuffer source, int32_t w, int32_t h, int32_t colour = 0, bool noScale = false) {
         return RenderSvgIconCached(0, source, w, h, colour != 0, noScale, colour);
     }
@@ -71,7 +73,7 @@ TEST_F(IconCacheTest, FileHoldsRecordsByteForByte) {
     EXPECT_EQ(Render(kSvgA, 24, 24, 0x0000FF), "img 24x24 colour 255");
     ASSERT_TRUE(WriteIconCacheIfChanged());
     const uint32_t hash = uint32_t(ByteBufferHash(kSvgA));
-    const ByteBuffer expected = Le({9, hash, 16, 16, 0}) + "img 16x16" +  // four-word key
+    const ByteBuffer expected = Le({9, hash, 16, 16, 0}) + "img 16x16" +                   // four-word key
                                 Le({20, hash, 24, 24, 1, 0xFF}) + "img 24x24 colour 255";  // five words
     EXPECT_EQ(FileBytes(IconCacheFilePath()), expected);
     EXPECT_EQ(IconCacheFilePath(), folder_.Join("varnix.svgs"));
@@ -87,7 +89,8 @@ TEST_F(IconCacheTest, HitsSizesColoursAndDpi) {
         Render(kSvgA, 24, 24);
         Render(kSvgA, 16, 16, 0x00FF00);
         Render(kSvgB, 16, 16);
-        EXPECT_EQ(RendersSince(mark), 4) << "another size, a colour or another picture is a record of its own";
+        EXPECT_EQ(RendersSince(mark), 4)
+            << "another size, a colour or another picture is a record of its own";
         // A colour of 0 is no colour: the same four-word key.
         ByteBuffer a = kSvgA;
         RenderSvgIconCached(0, a, 16, 16, true, false, 0);
@@ -189,11 +192,13 @@ TEST_F(IconCacheTest, ANewProcessReadsTheFileAndRendersNothing) {
 // Runs only as the child of the test above.
 TEST(IconCacheInChildProcess, RendersNothing) {
     const QByteArray folder = qgetenv("ZT_ICON_CACHE_CHILD_FOLDER");
-    if (folder.isEmpty()) GTEST_SKIP() << "runs as the child process of ANewProcessReadsTheFileAndRendersNothing";
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs as the child process of ANewProcessReadsTheFileAndRendersNothing";
     SetProgramFolderForTests(ToText(folder.toStdString()));
     ForgetIconCacheForTests();
     // A renderer that would show itself, in case anything were rendered.
-    SetIconRendererForTests([](const ByteBuffer&, int32_t, int32_t, int32_t, bool) { return ByteBuffer("new"); });
+    SetIconRendererForTests(
+        [](const ByteBuffer&, int32_t, int32_t, int32_t, bool) { return ByteBuffer("new"); });
     const IconCacheCounts mark = IconCacheCountsNow();
     ByteBuffer a = kSvgA, a2 = kSvgA, b = kSvgB;
     EXPECT_EQ(RenderSvgIconCached(0, a, 16, 16, false, false, 0), "img 16x16");

@@ -8,7 +8,8 @@
 
 namespace {
 
-const ByteBuffer kWide = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 1'><rect width='2' height='1'/></svg>";
+const ByteBuffer kWide =
+    "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 1'><rect width='2' height='1'/></svg>";
 
 class PictureGroupTest : public ::testing::Test {
   protected:
@@ -66,10 +67,8 @@ TEST_F(PictureGroupTest, SizesDpiAndFixedSizes) {
         QSize expected;
     } cases[] = {
         {1.0, 0, 16, false, {16, 16}},  // a 0 takes the other
-        {1.0, 12, 0, false, {12, 12}},
-        {1.5, 0, 16, false, {24, 24}},
-        {1.5, 0, 16, true, {16, 16}},
-        {1.25, 10, 20, false, {12, 25}},
+        {1.0, 12, 0, false, {12, 12}}, {1.5, 0, 16, false, {24, 24}},
+        {1.5, 0, 16, true, {16, 16}},  {1.25, 10, 20, false, {12, 25}},
     };
     for (const auto& c : cases) {
         ScopedDpiFactor dpi(c.factor);
@@ -119,6 +118,7 @@ TEST_F(PictureGroupTest, CopiesShareBitmapsAndKeepTheirOwnLists) {
     g.SetImage(0, 524, {}, 16, 16, false, false);
     auto copy = g.CloneAs();
     EXPECT_FALSE(copy->Equals(g)) << "a picture group equals only itself";
+    EXPECT_EQ(g.GetClassInfo().name, "rg_VarnixMingLingJi_ChuangKouZuJian::rg_VarnixTuPianZu");
     EXPECT_TRUE(g.Equals(g));
     EXPECT_EQ(copy->GetBitmap(0).cacheKey(), g.GetBitmap(0).cacheKey()) << "the pixels are shared";
     copy->SetImage(1, 525, {}, 16, 16, false, false);

@@ -17,7 +17,8 @@ namespace {
 
 QString ReviewFolder() {
     const QString folder =
-        QFileInfo(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string())).absolutePath() +
+        QFileInfo(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()))
+            .absolutePath() +
         QStringLiteral("/review-pictures");
     QDir().mkpath(folder);
     return folder;
@@ -83,7 +84,8 @@ TEST(ReviewPictures, RoundCheckMarksAsDrawn) {
         const QImage big = BitmapFromImageBytes(SvgRenderToImage(LoadResourceData(m.id), 171, 171));
         ASSERT_FALSE(big.isNull());
         EXPECT_EQ(qAlpha(big.pixel(0, 0)), 0) << m.id << ": the corners stay clear";
-        EXPECT_EQ(big.pixel(85, 85) & 0xFFFFFF, (m.disc ? qRgb(0xff, 0x66, 0x66) : qRgb(255, 255, 255)) & 0xFFFFFF)
+        EXPECT_EQ(big.pixel(85, 85) & 0xFFFFFF,
+                  (m.disc ? qRgb(0xff, 0x66, 0x66) : qRgb(255, 255, 255)) & 0xFFFFFF)
             << m.id;
         // Between the disc (63 px) and the ring (about 83 px) the circle is white.
         EXPECT_EQ(big.pixel(85 + 73, 85) & 0xFFFFFF, 0xFFFFFFu) << m.id;
@@ -125,7 +127,8 @@ TEST(ReviewPictures, CanvasCases) {
     };
     auto save = [&](const Canvas& c, const char* name) {
         // Shown four times their size, so that single pixels can be seen.
-        EXPECT_TRUE(c.Image().scaled(c.Width() * 4, c.Height() * 4).save(folder + "/canvas-" + name + ".png"));
+        EXPECT_TRUE(
+            c.Image().scaled(c.Width() * 4, c.Height() * 4).save(folder + "/canvas-" + name + ".png"));
     };
 
     Canvas rect = fresh(14, 14);
@@ -178,7 +181,8 @@ TEST(ReviewPictures, CanvasCases) {
 
     Canvas marks = fresh(4 * 20, 20);
     for (int32_t i = 0; i < 4; ++i)
-        marks.DrawBitmap(BitmapFromImageBytes(SvgRenderToImage(LoadResourceData(528 + i), 17, 17)), i * 20 + 1, 1);
+        marks.DrawBitmap(BitmapFromImageBytes(SvgRenderToImage(LoadResourceData(528 + i), 17, 17)),
+                         i * 20 + 1, 1);
     save(marks, "check-marks-17");
 }
 

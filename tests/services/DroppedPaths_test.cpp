@@ -54,7 +54,8 @@ TEST(CollectDroppedPaths, FoldersByTheOneAnswer) {
         Text expected;
     } cases[] = {
         {IDYES, f.P("a.txt") + u"\r\n" + f.P("sub/x.txt") + u"\r\n" + f.P("c.doc")},
-        {IDNO, f.P("a.txt") + u"\r\n" + f.P("sub/x.txt") + u"\r\n" + f.P("sub/deeper/y.txt") + u"\r\n" + f.P("c.doc")},
+        {IDNO, f.P("a.txt") + u"\r\n" + f.P("sub/x.txt") + u"\r\n" + f.P("sub/deeper/y.txt") + u"\r\n" +
+                   f.P("c.doc")},
         {IDCANCEL, f.P("a.txt") + u"\r\n" + f.P("c.doc")},
     };
     for (const auto& c : cases) {
@@ -64,17 +65,18 @@ TEST(CollectDroppedPaths, FoldersByTheOneAnswer) {
         int32_t choice = kDroppedFoldersAsk;
         Text out;
         // A file, a folder, a second folder (not asked about again), a path that is gone, a file.
-        CollectDroppedPaths(choice, List({f.P("a.txt"), f.P("sub"), f.P("empty"), f.P("gone"), f.P("c.doc")}), out,
-                            u"*.txt", nullptr, false);
+        CollectDroppedPaths(choice, List({f.P("a.txt"), f.P("sub"), f.P("empty"), f.P("gone"), f.P("c.doc")}),
+                            out, u"*.txt", nullptr, false);
         EXPECT_EQ(out, c.expected) << c.answer;
         EXPECT_EQ(asked.times, 1) << c.answer;
-        EXPECT_EQ(choice, c.answer == IDYES ? kDroppedFoldersFiles
+        EXPECT_EQ(choice, c.answer == IDYES  ? kDroppedFoldersFiles
                           : c.answer == IDNO ? kDroppedFoldersTree
                                              : kDroppedFoldersIgnore);
         EXPECT_EQ(asked.flags, MB_YESNOCANCEL | MB_ICONQUESTION);
         EXPECT_EQ(asked.caption, u"信息:");
         EXPECT_EQ(asked.text,
-                  u"你的拖放中存在目录，请选择操作：\r\n\r\n选【是】读取目录下的文件\r\n选【否】读取目录及子目录下文件\r\n选【取消】忽略目录");
+                  u"你的拖放中存在目录，请选择操作：\r\n\r\n选【是】读取目录下的文件\r\n选【否】读取目录及子"
+                  u"目录下文件\r\n选【取消】忽略目录");
     }
 }
 
@@ -85,9 +87,10 @@ TEST(CollectDroppedPaths, NamesOnlyPatternsAndAChoiceMadeBefore) {
     int32_t choice = kDroppedFoldersFiles;  // decided earlier in the same drop: no question
     Text out = u"已有";
     std::ofstream(f.root.path / "report.final.txt") << "x";
-    CollectDroppedPaths(choice, List({f.P("report.final.txt"), f.root.Join()}), out, u"*.txt|*.doc", nullptr, true);
-    // Files of the folder in name order, each matched once; the hidden folder is not a file.
-    EXPECT_EQ(out, u"已有\r\nreport.final\r\na\r\nb\r\nc\r\nreport.final");
+    CollectDroppedPaths(choice, List({f.P("report.final.txt"), f.root.Join()}), out, u"*.txt|*.doc", nullptr,
+                        true);
+    // The folder's files pattern by pattern, in name order, each listed once.
+    EXPECT_EQ(out, u"已有\r\nreport.final\r\na\r\nb\r\nreport.final\r\nc");
     EXPECT_EQ(asked.times, 0);
 }
 

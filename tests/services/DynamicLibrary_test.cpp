@@ -39,6 +39,7 @@ TEST(rg_class_DongTaiDiaoYongDLL, CopiesEqualityAndStreamForm) {
     a.ResolveFunction(u"abs", 1);
     rg_class_DongTaiDiaoYongDLL b = a;  // shares the library without loading it again
     EXPECT_TRUE(a.Equals(b));
+    EXPECT_EQ(a.GetClassInfo().name, "rg_VarnixMingLingJi_API::rg_class_DongTaiDiaoYongDLL");
     EXPECT_EQ(b.Call4(-3, 0, 0, 0, 0), 3);
     b.FunctionAddress = nullptr;
     EXPECT_FALSE(a.Equals(b)) << "the handles are part of the value";

@@ -118,12 +118,9 @@ TEST(Canvas, PenStylesRunTheirPatterns) {
         int32_t style;
         const char* row;
     } cases[] = {
-        {kPenSolid, "PPPPPPPPPPPPPPPPPPPPPPPPPPPP."},
-        {kPenInsideFrame, "PPPPPPPPPPPPPPPPPPPPPPPPPPPP."},
-        {kPenDot, "PPP...PPP...PPP...PPP...PPP.."},
-        {kPenDash, "PPPPPPPPPPPPPPPPPP......PPPP."},
-        {kPenDashDot, "PPPPPPPPP......PPP......PPPP."},
-        {kPenDashDotDot, "PPPPPPPPP...PPP...PPP...PPPP."},
+        {kPenSolid, "PPPPPPPPPPPPPPPPPPPPPPPPPPPP."},   {kPenInsideFrame, "PPPPPPPPPPPPPPPPPPPPPPPPPPPP."},
+        {kPenDot, "PPP...PPP...PPP...PPP...PPP.."},     {kPenDash, "PPPPPPPPPPPPPPPPPP......PPPP."},
+        {kPenDashDot, "PPPPPPPPP......PPP......PPPP."}, {kPenDashDotDot, "PPPPPPPPP...PPP...PPP...PPPP."},
     };
     for (const auto& k : cases) {
         Canvas c = Blank(29, 1);

@@ -138,8 +138,10 @@ TEST(Controls, InputStaysWithTheWindowUnderIt) {
     };
     parent.KeyDown.Bind(receiver, note("parent key"));
     box.KeyDown.Bind(receiver, note("box key"));
-    parent.LeftDown.Bind(receiver, [&](Control&, int32_t, int32_t, int32_t) { return seen.push_back("parent down"), 0; });
-    box.LeftDown.Bind(receiver, [&](Control&, int32_t, int32_t, int32_t) { return seen.push_back("box down"), 0; });
+    parent.LeftDown.Bind(
+        receiver, [&](Control&, int32_t, int32_t, int32_t) { return seen.push_back("parent down"), 0; });
+    box.LeftDown.Bind(receiver,
+                      [&](Control&, int32_t, int32_t, int32_t) { return seen.push_back("box down"), 0; });
     parent.Wheel.Bind(receiver, note("parent wheel"));
     QTest::mouseClick(box.Window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::keyClick(box.Window(), Qt::Key_A);
@@ -201,7 +203,7 @@ TEST(Controls, CopiesShareTheWidgetAndOnlyTheCreatorDestroysIt) {
     // A reset to defaults keeps the widget; assigning one with another widget shares that one.
     QWidget* kept = original->Window();
     original->Name = u"改";
-    original->Reset();
+    original->ResetToDefaults();
     EXPECT_TRUE(original->Name.empty());
     EXPECT_EQ(original->Window(), kept);
     PaintBox survivor = *original;

@@ -52,6 +52,7 @@ TEST(FileDrop, TwoFilesAndTwoFoldersRaiseOneEventEachInOrder) {
     target.EnableDrop(&window);
     EXPECT_TRUE(window.acceptDrops());
     EXPECT_EQ(target.WindowHandle, &window);
+    EXPECT_EQ(target.GetClassInfo().name, "rg_Varnix_MingLingJi::rg_VarnixWenJianTuoFangLei");
 
     // Like the program's drop handlers: collect the paths, act at the last one.
     std::vector<Seen> seen;
@@ -66,8 +67,8 @@ TEST(FileDrop, TwoFilesAndTwoFoldersRaiseOneEventEachInOrder) {
         };
     });
     EventTargetRef receiver;
-    target.DropEvent.Bind(receiver, [&](rg_VarnixWenJianTuoFangLei&, int32_t count, int32_t index, const Text& path,
-                                        const Text& extension) {
+    target.DropEvent.Bind(receiver, [&](rg_VarnixWenJianTuoFangLei&, int32_t count, int32_t index,
+                                        const Text& path, const Text& extension) {
         seen.push_back({count, index, path, extension});
         if (index == 0) dropped.ClearAndReserve(count);
         dropped.AddItem(path);
@@ -82,10 +83,9 @@ TEST(FileDrop, TwoFilesAndTwoFoldersRaiseOneEventEachInOrder) {
                dir2 = root.Join("乙");
     ASSERT_TRUE(Drop(&window, {Local(file1), Local(dir1), QUrl(QStringLiteral("https://example.org/x.htm")),
                                Local(file2), Local(dir2)}));
-    EXPECT_EQ(seen, (std::vector<Seen>{{4, 0, file1, u".txt"},
-                                       {4, 1, dir1, u".dir"},
-                                       {4, 2, file2, u".gz"},
-                                       {4, 3, dir2, u""}}))
+    EXPECT_EQ(seen,
+              (std::vector<Seen>{
+                  {4, 0, file1, u".txt"}, {4, 1, dir1, u".dir"}, {4, 2, file2, u".gz"}, {4, 3, dir2, u""}}))
         << "web addresses are not files";
     EXPECT_EQ(asked, 1) << "one question for the whole drop";
     EXPECT_EQ(collected, file1 + u"\r\n" + root.Join("甲.dir/readme") + u"\r\n" + file2 + u"\r\n" +
@@ -136,7 +136,10 @@ TEST(FileDrop, FirstRegistrationWinsAndEndsWithItsWidget) {
 TEST(FileDrop, ExtensionsComeFromTheLastDotOfTheWholePath) {
     const struct {
         const char16_t *path, *extension;
-    } cases[] = {{u"/a.b/readme", u".b/readme"}, {u"/data/file", u""}, {u"x.tar.gz", u".gz"}, {u"/a/.profile", u".profile"}};
+    } cases[] = {{u"/a.b/readme", u".b/readme"},
+                 {u"/data/file", u""},
+                 {u"x.tar.gz", u".gz"},
+                 {u"/a/.profile", u".profile"}};
     for (const auto& c : cases) EXPECT_EQ(DroppedPathExtension(c.path), c.extension) << ToUtf8(c.path);
 }
 

@@ -26,9 +26,9 @@ Text DefinitionText(int format, const std::vector<Item>& items) {
     Text t = format == 2 ? u"2" : u"1";
     for (const Item& i : items) {
         const bool separator = i.caption[0] == 0;
-        for (const Text& line : {IntToText(i.level), Text(i.caption), Text(i.caption), IntToText(i.id), Text(),
-                                 Text(i.key), IntToText(i.ctrl), IntToText(i.shift), IntToText(separator), Text(u"0"),
-                                 Text(u"0")})
+        for (const Text& line :
+             {IntToText(i.level), Text(i.caption), Text(i.caption), IntToText(i.id), Text(), Text(i.key),
+              IntToText(i.ctrl), IntToText(i.shift), IntToText(separator), Text(u"0"), Text(u"0")})
             t += u"\n" + line;
         if (format == 2) t += u"\n-1";
     }
@@ -36,23 +36,43 @@ Text DefinitionText(int format, const std::vector<Item>& items) {
 }
 
 // The three context menus of the editors and the directory tree.
-const std::vector<Item> kCodeEditMenu = {
-    {0, u"顶级菜单", 8000}, {1, u"复制(&O)", 8003}, {1, u"粘贴(&P)", 8004}, {1, u"", 0},
-    {1, u"剪切(&C)", 8002}, {1, u"删除(&D)", 8005}, {1, u"撤销(&U)", 8001}, {1, u"全选(&A)", 8006},
-    {1, u"", 0},            {1, u"复制全部", 8007}, {1, u"粘贴全部", 8008}};
-const std::vector<Item> kRichEditMenu = {{0, u"顶级菜单", 9000}, {1, u"撤销(&U)", 9001}, {1, u"", 0},
-                                         {1, u"剪切(&C)", 9002}, {1, u"复制(&O)", 9003}, {1, u"粘贴(&P)", 9004},
-                                         {1, u"删除(&D)", 9005}, {1, u"", 0},            {1, u"全选(&A)", 9006}};
-const std::vector<Item> kFolderTreeMenu = {
-    {0, u"顶级菜单", 60000},        {1, u"读入", 60002, u"F5"},
-    {1, u"打开", 60003, u"F3"},     {1, u"", 0},
-    {1, u"重命名", 60005, u"F2"},   {1, u"删除", 60006, u"Del"},
-    {1, u"新建", 60014},            {1, u"", 0},
-    {1, u"复制名称", 60008, u"C", 1, 1}, {1, u"复制路径", 60009, u"C", 1, 0},
-    {1, u"跳转剪贴板路径", 60017},  {1, u"", 0},
-    {1, u"批量选中", 60011},        {1, u"刷新子目录", 60012},
-    {1, u"加入收藏夹", 60013, u"F7"}, {1, u"", 0},
-    {1, u"重建目录树", 60016}};
+const std::vector<Item> kCodeEditMenu = {{0, u"顶级菜单", 8000},
+                                         {1, u"复制(&O)", 8003},
+                                         {1, u"粘贴(&P)", 8004},
+                                         {1, u"", 0},
+                                         {1, u"剪切(&C)", 8002},
+                                         {1, u"删除(&D)", 8005},
+                                         {1, u"撤销(&U)", 8001},
+                                         {1, u"全选(&A)", 8006},
+                                         {1, u"", 0},
+                                         {1, u"复制全部", 8007},
+                                         {1, u"粘贴全部", 8008}};
+const std::vector<Item> kRichEditMenu = {{0, u"顶级菜单", 9000},
+                                         {1, u"撤销(&U)", 9001},
+                                         {1, u"", 0},
+                                         {1, u"剪切(&C)", 9002},
+                                         {1, u"复制(&O)", 9003},
+                                         {1, u"粘贴(&P)", 9004},
+                                         {1, u"删除(&D)", 9005},
+                                         {1, u"", 0},
+                                         {1, u"全选(&A)", 9006}};
+const std::vector<Item> kFolderTreeMenu = {{0, u"顶级菜单", 60000},
+                                           {1, u"读入", 60002, u"F5"},
+                                           {1, u"打开", 60003, u"F3"},
+                                           {1, u"", 0},
+                                           {1, u"重命名", 60005, u"F2"},
+                                           {1, u"删除", 60006, u"Del"},
+                                           {1, u"新建", 60014},
+                                           {1, u"", 0},
+                                           {1, u"复制名称", 60008, u"C", 1, 1},
+                                           {1, u"复制路径", 60009, u"C", 1, 0},
+                                           {1, u"跳转剪贴板路径", 60017},
+                                           {1, u"", 0},
+                                           {1, u"批量选中", 60011},
+                                           {1, u"刷新子目录", 60012},
+                                           {1, u"加入收藏夹", 60013, u"F7"},
+                                           {1, u"", 0},
+                                           {1, u"重建目录树", 60016}};
 
 std::vector<int32_t> Ids(const std::vector<MenuItemDefinition>& items) {
     std::vector<int32_t> ids;
@@ -68,8 +88,10 @@ TEST(Menu, TheProgramsMenuTextsParseToTheirItems) {
     } menus[] = {
         {2, &kCodeEditMenu, {8000, 8003, 8004, -1, 8002, 8005, 8001, 8006, -1, 8007, 8008}},
         {1, &kRichEditMenu, {9000, 9001, -1, 9002, 9003, 9004, 9005, -1, 9006}},
-        {1, &kFolderTreeMenu,
-         {60000, 60002, 60003, -1, 60005, 60006, 60014, -1, 60008, 60009, 60017, -1, 60011, 60012, 60013, -1, 60016}},
+        {1,
+         &kFolderTreeMenu,
+         {60000, 60002, 60003, -1, 60005, 60006, 60014, -1, 60008, 60009, 60017, -1, 60011, 60012, 60013, -1,
+          60016}},
     };
     for (const auto& m : menus) {
         std::vector<MenuItemDefinition> items;
@@ -97,10 +119,10 @@ TEST(Menu, TextsThatAreNotMenus) {
     const Text good = DefinitionText(1, kRichEditMenu);
     const Text cases[] = {
         u"",
-        u"3\n0\na\na\n1\n\n\n0\n0\n0\n0\n0",      // an unknown format
-        good.substr(0, good.size() - 2),           // the last item cut short
-        u"1\n0\na\na\nx\n\n\n0\n0\n0\n0\n0",      // an id that is no number
-        u"1\n-1\na\na\n1\n\n\n0\n0\n0\n0\n0",     // a negative level
+        u"3\n0\na\na\n1\n\n\n0\n0\n0\n0\n0",   // an unknown format
+        good.substr(0, good.size() - 2),       // the last item cut short
+        u"1\n0\na\na\nx\n\n\n0\n0\n0\n0\n0",   // an id that is no number
+        u"1\n-1\na\na\n1\n\n\n0\n0\n0\n0\n0",  // a negative level
     };
     for (const Text& t : cases) {
         std::vector<MenuItemDefinition> items(1);

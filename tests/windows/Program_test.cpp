@@ -12,7 +12,8 @@ namespace {
 
 TEST(Program, StartsWithEveryPlatformHookInstalled) {
     const QString exe =
-        QFileInfo(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string())).absolutePath() +
+        QFileInfo(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()))
+            .absolutePath() +
         QStringLiteral("/zeltrac");
     ASSERT_TRUE(QFileInfo::exists(exe)) << exe.toStdString();
     TempFolder home;

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     const struct {
         const char* master;
         int firstId, width, height;
-    } sets[] = {{"logo", 547, 200, 60}, {"help", 552, 48, 48}, {"home", 557, 48, 48}, {"support", 562, 48, 48}};
+    } sets[] = {
+        {"logo", 547, 200, 60}, {"help", 552, 48, 48}, {"home", 557, 48, 48}, {"support", 562, 48, 48}};
     const double steps[] = {1.0, 1.25, 1.5, 1.75, 2.0};
     for (const auto& set : sets) {
         QSvgRenderer renderer(root + "/resources/artwork/banner/" + set.master + ".svg");

@@ -325,7 +325,8 @@ void Canvas::DrawBitmap(const QImage& bitmap, int32_t x, int32_t y, int32_t widt
                         dst[dx] = s;
                     } else if (a > 0) {
                         auto mix = [a](int fg, int bg) { return (fg * a + bg * (255 - a) + 127) / 255; };
-                        dst[dx] = qRgb(mix(qRed(s), qRed(d)), mix(qGreen(s), qGreen(d)), mix(qBlue(s), qBlue(d)));
+                        dst[dx] =
+                            qRgb(mix(qRed(s), qRed(d)), mix(qGreen(s), qGreen(d)), mix(qBlue(s), qBlue(d)));
                     }
                 }
             }

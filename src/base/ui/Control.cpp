@@ -105,7 +105,8 @@ int32_t VirtualKeyFromQtKey(int key) {
 }
 
 int32_t ModifierBits(Qt::KeyboardModifiers modifiers) {
-    return (modifiers & Qt::ControlModifier ? kModifierCtrl : 0) | (modifiers & Qt::AltModifier ? kModifierAlt : 0) |
+    return (modifiers & Qt::ControlModifier ? kModifierCtrl : 0) |
+           (modifiers & Qt::AltModifier ? kModifierAlt : 0) |
            (modifiers & Qt::ShiftModifier ? kModifierShift : 0);
 }
 
@@ -141,12 +142,14 @@ Control::~Control() {
     ControlDestroy();
 }
 
-bool Control::ControlCreate(Control& parent, int32_t x, int32_t y, int32_t width, int32_t height, int32_t id) {
+bool Control::ControlCreate(Control& parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                            int32_t id) {
     if (!parent.HasWindow()) return false;
     return ControlCreate(parent.Window(), x, y, width, height, id);
 }
 
-bool Control::ControlCreate(QWidget* parent, int32_t x, int32_t y, int32_t width, int32_t height, int32_t id) {
+bool Control::ControlCreate(QWidget* parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                            int32_t id) {
     if (HasWindow()) return false;
     QWidget* w = MakeWindow(parent);
     if (!w) return false;

@@ -92,7 +92,7 @@ class Control : public Object<Control> {
     // Raises MenuCommand (the menus call this for the window that popped them up).
     int32_t RaiseMenuCommand(int32_t id);
 
-    ZT_OBJECT(Control, window_, Name)
+    ZT_OBJECT(, Control, window_, Name)
 
   protected:
     // The widget of this kind of control.

@@ -46,7 +46,8 @@ bool FileDropWindowProc(QWidget* window, QEvent* event) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* e = static_cast<QDragMoveEvent*>(event);
-            if (LocalPaths(e->mimeData()).empty()) return CallPreviousWindowProc(r->previousProc, window, event);
+            if (LocalPaths(e->mimeData()).empty())
+                return CallPreviousWindowProc(r->previousProc, window, event);
             e->acceptProposedAction();
             return true;
         }
@@ -96,9 +97,8 @@ void rg_VarnixWenJianTuoFangLei::EnableDrop(QWidget* window) {
     // The registration goes with its widget, so a later widget at the same address starts afresh.
     QObject::connect(window, &QObject::destroyed, [window] {
         auto& list = Registrations();
-        list.erase(std::remove_if(list.begin(), list.end(), [window](const DropRegistration& d) {
-                       return d.window == window;
-                   }),
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [window](const DropRegistration& d) { return d.window == window; }),
                    list.end());
     });
 }

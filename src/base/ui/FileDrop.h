@@ -33,7 +33,7 @@ class rg_VarnixWenJianTuoFangLei : public Object<rg_VarnixWenJianTuoFangLei> {
 
     void EnableDrop(QWidget* window);
 
-    ZT_OBJECT(rg_VarnixWenJianTuoFangLei, WindowHandle)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixWenJianTuoFangLei, WindowHandle)
 };
 
 // The extension a drop event carries for a path.

@@ -16,7 +16,6 @@ QString InstalledCjkFamily();
 // application's default face. Returns the family used (empty: nothing was changed).
 QString InstallFontSubstitutions();
 
-
 // What a font text ("face, size, bold, italic, underline, strikeout, angle") asks of a control's
 // font. Only the first seven comma-separated fields count, each trimmed; a flag is on only when its
 // field is exactly "1".

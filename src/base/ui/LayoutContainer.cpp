@@ -112,8 +112,8 @@ void Form::FormSetTopMost(bool topMost) {
 void Form::ApplyBorderStyle() {
     QWidget* w = Window();
     if (!w) return;
-    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags =
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     bool fixed = false;
     switch (borderStyle_) {
         case kBorderNone:

@@ -38,7 +38,7 @@ class LayoutContainer : public Object<LayoutContainer, Control> {
     bool CreateChild(Control& child, int32_t x, int32_t y, int32_t width, int32_t height);
     int32_t NextChildId() const { return nextChildId_; }
 
-    ZT_OBJECT(LayoutContainer)
+    ZT_OBJECT(, LayoutContainer)
 
   protected:
     void OnWindowCreated() override;
@@ -81,7 +81,7 @@ class Form : public Object<Form, LayoutContainer> {
     bool FormClose();
     bool FormIsModal() const { return modalDepth_ > 0; }
 
-    ZT_OBJECT(Form, borderStyle_)
+    ZT_OBJECT(, Form, borderStyle_)
 
   protected:
     QWidget* MakeWindow(QWidget* parent) override;

@@ -68,7 +68,8 @@ bool ParseMenuDefinition(const Text& text, std::vector<MenuItemDefinition>& item
 
 Text MenuItemShownCaption(const MenuItemDefinition& item) {
     if (item.shortcut.empty()) return item.caption;
-    return item.caption + u"\t" + (item.ctrl ? u"Ctrl+" : u"") + (item.shift ? u"Shift+" : u"") + item.shortcut;
+    return item.caption + u"\t" + (item.ctrl ? u"Ctrl+" : u"") + (item.shift ? u"Shift+" : u"") +
+           item.shortcut;
 }
 
 struct Menu::Native {
@@ -150,7 +151,8 @@ int32_t Menu::MenuPopup(Control& owner, int32_t screenX, int32_t screenY) {
 
 bool Menu::Equals(const ObjectBase& other) const {
     if (this == &other) return true;
-    if (!other.GetClassInfo().SameAs(GetClassInfo()) || other.flags != flags || other.tag != tag) return false;
+    if (!other.GetClassInfo().SameAs(GetClassInfo()) || other.flags != flags || other.tag != tag)
+        return false;
     const auto* m = dynamic_cast<const Menu*>(&other);
     return m && m->native_ && m->native_ == native_;
 }

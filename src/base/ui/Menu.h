@@ -68,7 +68,7 @@ class Menu : public Object<Menu> {
 
     bool Equals(const ObjectBase& other) const override;
 
-    ZT_OBJECT(Menu)
+    ZT_OBJECT(, Menu)
 
   private:
     struct Native;

@@ -39,7 +39,7 @@ class PaintBox : public Object<PaintBox, Control> {
     // A box takes the keyboard focus only when asked to (clicks on it then leave the focus alone).
     void PaintBoxSetTabStop(bool tabStop);
 
-    ZT_OBJECT(PaintBox)
+    ZT_OBJECT(, PaintBox)
 
   protected:
     QWidget* MakeWindow(QWidget* parent) override;

@@ -43,7 +43,7 @@ class Bitmap : public Object<Bitmap> {
 
     QImage image;
 
-    ZT_OBJECT(Bitmap, image)
+    ZT_OBJECT(, Bitmap, image)
 };
 
 // Stream form of a picture member: 4 bytes of 0, nothing restored.

@@ -20,7 +20,7 @@ class EditBox : public Object<EditBox, Control> {
     bool EditIsReadOnly() const { return readOnly_; }
     void EditSelectAll();
 
-    ZT_OBJECT(EditBox, readOnly_)
+    ZT_OBJECT(, EditBox, readOnly_)
 
   protected:
     QWidget* MakeWindow(QWidget* parent) override;
@@ -35,7 +35,7 @@ class Label : public Object<Label, Control> {
     Text ControlGetText() const override;
     void ControlSetText(const Text& text) override;
 
-    ZT_OBJECT(Label)
+    ZT_OBJECT(, Label)
 
   protected:
     QWidget* MakeWindow(QWidget* parent) override;
@@ -47,7 +47,7 @@ class PictureBox : public Object<PictureBox, Control> {
     void PictureBoxSetImage(const QImage& image);
     const QImage& PictureBoxImage() const { return image_; }
 
-    ZT_OBJECT(PictureBox)
+    ZT_OBJECT(, PictureBox)
 
   protected:
     QWidget* MakeWindow(QWidget* parent) override;
@@ -72,7 +72,7 @@ class Timer : public Object<Timer> {
     void TimerSetInterval(int32_t milliseconds);
     int32_t TimerInterval() const { return interval_; }
 
-    ZT_OBJECT(Timer, interval_)
+    ZT_OBJECT(, Timer, interval_)
 
   private:
     int32_t interval_ = 0;

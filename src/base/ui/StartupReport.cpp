@@ -31,7 +31,8 @@ long long MillisecondsSinceProcessStart() {
     timespec now{};
     if (clock_gettime(CLOCK_BOOTTIME, &now) != 0 || startTicks == 0) return -1;
     const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
-    return (long long)((double(now.tv_sec) + now.tv_nsec / 1e9 - double(startTicks) / ticksPerSecond) * 1000.0);
+    return (long long)((double(now.tv_sec) + now.tv_nsec / 1e9 - double(startTicks) / ticksPerSecond) *
+                       1000.0);
 }
 
 class FirstPaintWatch : public QObject {
@@ -48,8 +49,9 @@ class FirstPaintWatch : public QObject {
         const auto sinceMain = std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now() - mainStarted_)
                                    .count();
-        std::fprintf(stderr, "zeltrac: first paint after %lld ms from process start, %lld ms from main; hooks: %s\n",
-                     MillisecondsSinceProcessStart(), (long long)sinceMain, InstalledPlatformHookNames().c_str());
+        std::fprintf(
+            stderr, "zeltrac: first paint after %lld ms from process start, %lld ms from main; hooks: %s\n",
+            MillisecondsSinceProcessStart(), (long long)sinceMain, InstalledPlatformHookNames().c_str());
         std::fflush(stderr);
         if (quit_) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return false;
@@ -65,7 +67,8 @@ class FirstPaintWatch : public QObject {
 
 void ReportFirstPaintIfAsked(QWidget* window, std::chrono::steady_clock::time_point mainStarted) {
     if (!window || !qEnvironmentVariableIsSet("ZT_REPORT_FIRST_PAINT")) return;
-    new FirstPaintWatch(window, mainStarted, qEnvironmentVariable("ZT_REPORT_FIRST_PAINT") == QLatin1String("quit"));
+    new FirstPaintWatch(window, mainStarted,
+                        qEnvironmentVariable("ZT_REPORT_FIRST_PAINT") == QLatin1String("quit"));
 }
 
 std::string InstalledPlatformHookNames() {
