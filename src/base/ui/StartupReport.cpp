@@ -88,6 +88,8 @@ std::string InstalledPlatformHookNames() {
     add(bool(hooks->clipboardText), "clipboardText");
     add(bool(hooks->setClipboardText), "setClipboardText");
     add(bool(hooks->fileDialog), "fileDialog");
+    add(bool(hooks->startTimer), "startTimer");
+    add(bool(hooks->stopTimer), "stopTimer");
     add(bool(hooks->windowText), "windowText");
     add(hooks->dpiFactor >= 1.0, "dpiFactor");
     return names;
