@@ -1,5 +1,7 @@
 #include "engine/Config.h"
 
+#include <cerrno>
+
 #include "base/core/Files.h"
 #include "base/core/Sha1.h"
 #include "base/core/Utf16Bytes.h"
@@ -75,30 +77,29 @@ Text rg_VarnixPeiZhiLei::LongTextPath(const Text& key) const {
 Text rg_VarnixPeiZhiLei::ReadLongText(const Text& key, const Text& defaultValue) {
     const Text path = LongTextPath(key);
     if (path.empty()) return defaultValue;
-    const bool exists = FileExists(path) || FolderExists(path);
     ByteBuffer bytes;
-    if (exists) ReadWholeFile(path, bytes);
-    Text result;
-    if (bytes.empty() && !defaultValue.empty() && !exists)
-        result = defaultValue;
-    else
-        result = Utf16LeBytesToText(bytes);
+    const FileResult read = ReadWholeFile(path, bytes);
+    // A side file that exists but cannot be read gives the empty text, and is not written over
+    // until it has been read.
+    NoteReadResult(path, read);
+    const Text result = read.Missing() ? defaultValue : Utf16LeBytesToText(bytes);
     // Remembered as the text it stands for, so writing the same text back writes nothing.
-    longTextHashes[path] = Sha1OfText(result);
+    if (read || read.Missing()) longTextHashes[path] = Sha1OfText(result);
     return result;
 }
 
-bool rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value) {
+FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value) {
     const Text path = LongTextPath(key);
-    if (path.empty()) return false;
+    if (path.empty()) return FileResult::Failure(EINVAL, u"没有可用的长文本文件路径");
     const Text digest = Sha1OfText(value);
     if (!value.empty()) {
         auto it = longTextHashes.find(path);
-        if (it != longTextHashes.end() && it->second == digest) return true;
+        if (it != longTextHashes.end() && it->second == digest) return FileResult::Success();
     }
-    if (!WriteBytesToFile(path, TextToUtf16LeBytes(value))) return false;
+    if (FileResult refused = RefusalToOverwrite(path); !refused) return refused;
+    if (FileResult written = WriteBytesToFile(path, TextToUtf16LeBytes(value)); !written) return written;
     longTextHashes[path] = digest;
-    return true;
+    return FileResult::Success();
 }
 
 rg_VarnixPeiZhiLei& GlobalConfiguration() {
@@ -119,7 +120,9 @@ int32_t ListConfigKeys(TextArray& target, const Text& keyContains, const Text& k
         if (!sectionName.empty() && name != sectionName) continue;
         if (!sectionContains.empty() && !contains(name, sectionContains)) continue;
         if (!sectionLacks.empty() && contains(name, sectionLacks)) continue;
-        for (const auto& [key, value] : config.sectionMaps[size_t(pos)]) {
+        const TextToTextMap* map = config.MapAt(pos);
+        if (!map) continue;
+        for (const auto& [key, value] : *map) {
             if (!keyContains.empty() && (key.empty() || !contains(key, keyContains))) continue;
             if (!keyLacks.empty() && contains(key, keyLacks)) continue;
             target.push_back(key);

@@ -28,11 +28,12 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
 
     // A long text lives in the file ini/<prefix>[<section>]<key> beside the configuration file, as
     // raw UTF-16LE. The prefix is the configuration file's name without extension, empty for
-    // "软件配置". A missing side file reads as the default; an existing empty one as the empty text.
+    // "软件配置". A missing side file reads as the default; an existing empty one as the empty text,
+    // and so does one that cannot be read, which is then not written over until it has been read.
     Text ReadLongText(const Text& key, const Text& defaultValue = Text());
-    // Rewrites the side file when its content changed (an empty text is written every time). True
-    // when the side file is up to date; a failed write is tried again at the next call.
-    bool WriteLongText(const Text& key, const Text& value);
+    // Rewrites the side file when its content changed (an empty text is written every time).
+    // Succeeds when the side file is up to date; a failed write is tried again at the next call.
+    FileResult WriteLongText(const Text& key, const Text& value);
 
     // The side file's path; empty when there is none (no configuration file path, or a section or
     // key that cannot be part of a file name).

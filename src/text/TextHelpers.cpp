@@ -56,6 +56,13 @@ Text g_lastDialogPath;
 FileDialogHook g_fileDialogHook;
 WindowTextHook g_windowTextHook;
 
+int HexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
 }  // namespace
 
 Text ExtractTextBetween(TextView text, TextView left, TextView right, IntBox* position, bool rightFirst,
@@ -212,6 +219,18 @@ void ParseNumberRange(TextView text, int32_t& min, int32_t& max, TextView separa
     if (!pieces.empty()) min = max = TextToInt(pieces[0]);
     if (pieces.size() >= 2) max = TextToInt(pieces[1]);
     if (min > max) std::swap(min, max);
+}
+
+int32_t HexTextToColour(const Text& text) {
+    int32_t hash = TextFind(text, u"#");
+    Text digits = hash >= 0 ? text.substr(size_t(hash) + 1) : TextRight(text, 6);
+    uint32_t value = 0;
+    for (size_t i = 0, byte = 0; i + 1 < digits.size() && byte < 4; i += 2, ++byte) {
+        int hi = HexDigit(digits[i]), lo = HexDigit(digits[i + 1]);
+        uint32_t b = lo < 0 ? 0xFF : uint32_t(((hi < 0 ? 0xF : hi) << 4) | lo);
+        value |= b << (8 * byte);
+    }
+    return int32_t(value);
 }
 
 int32_t ByteBufferHash(std::string_view bytes) {

@@ -73,6 +73,10 @@ void ParseDashSeparatedInts(TextView text, IntArray& values);
 // 0-9 , - . first.
 void ParseNumberRange(TextView text, int32_t& min, int32_t& max, TextView separators = u"-");
 
+// A colour value (red in the low byte) from hexadecimal text: the digits after the first "#", or
+// the last six characters when there is no "#".
+int32_t HexTextToColour(const Text& text);
+
 // The 32-bit hash of a byte buffer: length, then x5 + each little-endian word, then each left-over
 // byte, masked to 31 bits.
 int32_t ByteBufferHash(std::string_view bytes);

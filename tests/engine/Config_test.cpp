@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 
 #include "base/core/Files.h"
+#include "services/PathHelpers.h"
 #include "base/core/Utf16Bytes.h"
 #include "support/TempFolder.h"
 
@@ -158,6 +160,31 @@ TEST(Config, LongTextWriteFailuresAreRetried) {
     }
     rg_VarnixPeiZhiLei unnamed;
     EXPECT_FALSE(unnamed.WriteLongText(u"k", u"x"));
+}
+
+TEST(Config, ASideFileThatCouldNotBeReadIsNotOverwritten) {
+    TempFolder dir;
+    rg_VarnixPeiZhiLei config;
+    config.LoadFromFile(dir.Join("软件配置.ini"));
+    config.currentSection = u"主界面";
+    const Text side = config.LongTextPath(u"原文");
+    const ByteBuffer old = TextToUtf16LeBytes(u"两千字的原文");
+    ASSERT_TRUE(WriteBytesToFile(side, old));
+    {
+        ScopedFileErrorForTests unreadable([&](FileAccess access, const Text& path) {
+            return access == FileAccess::Read && path == side ? EIO : 0;
+        });
+        EXPECT_EQ(config.ReadLongText(u"原文", u"默认"), u"");
+    }
+    for (const Text& value : {Text(u"新"), Text()}) {
+        const FileResult r = config.WriteLongText(u"原文", value);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.error, EIO);
+    }
+    EXPECT_EQ(ReadBytes(side), old);
+    EXPECT_EQ(config.ReadLongText(u"原文"), u"两千字的原文");  // read now: writes may follow
+    EXPECT_TRUE(config.WriteLongText(u"原文", u"新"));
+    EXPECT_EQ(ReadBytes(side), TextToUtf16LeBytes(u"新"));
 }
 
 TEST(Config, TwoObjectsKeepTheirOwnMemoryOfSideFiles) {

@@ -275,6 +275,23 @@ TEST(TextHelpers, NumberParsing) {
     }
 }
 
+TEST(TextHelpers, HexTextToColour) {
+    struct Case {
+        const char16_t* text;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {u"#FF8000", 0x0080FFu},  // red in the low byte
+        {u"#11223344", 0x44332211u},
+        {u"#abc", 0xABu},              // odd last digit ignored
+        {u"color:112233", 0x332211u},  // no "#": the last six characters
+        {u"#G1", 0xF1u},               // non-hex high digit counts as F
+        {u"#1G", 0xFFu},               // non-hex low digit makes the byte FF
+        {u"", 0u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(uint32_t(HexTextToColour(c.text)), c.colour) << ToUtf8(c.text);
+}
+
 TEST(TextHelpers, HashBytes64FixedValues) {
     struct Case {
         std::string bytes;
