@@ -96,24 +96,22 @@ std::vector<int32_t> RandomNodes(int32_t count, size_t how_many) {
     return nodes;
 }
 
-void BM_QueryMixTables(benchmark::State& state) {
+// With tables: 1,000 random nodes; scanning (a copy, whose tables are stale): 20.
+void RunQueryMix(benchmark::State& state, bool tables) {
     const int32_t count = int32_t(state.range(0));
     TreeBoxData box(SharedTree(count));
-    BuildAllTables(box);
-    const std::vector<int32_t> nodes = RandomNodes(count, 1000);
+    if (tables) BuildAllTables(box);
+    const std::vector<int32_t> nodes = RandomNodes(count, tables ? 1000 : 20);
     for (auto _ : state) benchmark::DoNotOptimize(QueryMix(box, nodes));
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(nodes.size()) * kQueriesPerNode);
     state.SetComplexityN(count);
 }
+void BM_QueryMixTables(benchmark::State& state) {
+    RunQueryMix(state, true);
+}
 BENCHMARK(BM_QueryMixTables)->RangeMultiplier(2)->Range(12500, 200000)->Unit(benchmark::kMicrosecond)->Complexity();
-
 void BM_QueryMixScan(benchmark::State& state) {
-    const int32_t count = int32_t(state.range(0));
-    const TreeBoxData box(SharedTree(count));  // a copy: its tables are stale, so every query scans
-    const std::vector<int32_t> nodes = RandomNodes(count, 20);
-    for (auto _ : state) benchmark::DoNotOptimize(QueryMix(box, nodes));
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(nodes.size()) * kQueriesPerNode);
-    state.SetComplexityN(count);
+    RunQueryMix(state, false);
 }
 BENCHMARK(BM_QueryMixScan)->RangeMultiplier(2)->Range(12500, 100000)->Unit(benchmark::kMillisecond)->Complexity();
 

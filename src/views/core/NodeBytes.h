@@ -44,8 +44,14 @@ inline int32_t FindBackward(std::string_view bytes, std::string_view pattern, in
     const int64_t length = int64_t(pattern.size());
     int64_t start = std::min(lastByte - length + 1, int64_t(bytes.size()) - length);
     while (start >= 0) {
-        const void* hit = memrchr(bytes.data(), pattern[0], size_t(start + 1));
-        if (!hit) return -1;
+        // In windows: the match is usually near, and a sanitizer checks the whole range handed to
+        // memrchr, not just the bytes up to the match.
+        const int64_t low = std::max<int64_t>(0, start - 255);
+        const void* hit = memrchr(bytes.data() + low, pattern[0], size_t(start - low + 1));
+        if (!hit) {
+            start = low - 1;
+            continue;
+        }
         const int64_t p = static_cast<const char*>(hit) - bytes.data();
         if (memcmp(bytes.data() + p, pattern.data(), pattern.size()) == 0) return int32_t(p);
         start = p - 1;
