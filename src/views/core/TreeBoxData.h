@@ -16,7 +16,8 @@
 // Position records (IntArray): text start, last header byte, level. An absent or short record counts
 // as empty and is filled by locating the node.
 //
-// Threads: everything runs on the UI thread except the four index builds, which run on worker threads.
+// Threads: everything runs on the UI thread except the four index builds, which run on one worker
+// thread per table (started by the first request, stopped and joined when the box goes).
 // A build copies the buffer under the store lock (every change of the buffer's bytes holds it), fills a
 // fresh table and swaps it in under its table's guard lock; readers test currency and read under that
 // lock. Tables are stamped with the buffer length and a layout version, so a table built for an older
@@ -24,6 +25,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -236,8 +238,10 @@ class TreeBoxData : public Object<TreeBoxData> {
         int32_t stamp = -1;    // buffer length the table was built (or requested) for; -1 invalidated
         uint64_t version = 0;  // layout version the table was built (or requested) for
         mutable rg_VarnixDuiLieWeiYiLei guard;  // its Lock guards every field here
+        // The table's build thread, started by the first request; it sleeps between builds.
         std::thread worker;
-        bool workerRunning = false;
+        bool requested = false;
+        std::condition_variable_any wake;
     };
 
     // Node store helpers (all bounds-checked: bytes past the end read as 0).
@@ -275,7 +279,8 @@ class TreeBoxData : public Object<TreeBoxData> {
     int32_t TableEntry(const IndexTable& table, bool nextArray, int32_t n, int32_t missing) const;
     int32_t LastByteFromTable(int32_t n) const;
     std::shared_ptr<const Snapshot> TakeSnapshot();
-    void RunBuild(TableKind kind, bool ownThread);
+    void RunBuild(TableKind kind);
+    void IndexWorker(TableKind kind);
 
     // Query helpers (scan paths).
     int32_t ScanParentMarker(const IntArray& record) const;

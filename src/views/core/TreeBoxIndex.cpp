@@ -184,12 +184,24 @@ int32_t TreeBoxData::StartIndexTasks() {
             table.guard.Again = 1;  // the running build starts over with the new buffer
             continue;
         }
-        if (table.workerRunning) continue;  // started, not yet begun: it will copy the new buffer
-        if (table.worker.joinable()) table.worker.join();  // finished
-        table.workerRunning = true;
-        table.worker = std::thread([this, kind] { RunBuild(kind, true); });
+        table.requested = true;
+        if (!table.worker.joinable()) table.worker = std::thread([this, kind] { IndexWorker(kind); });
+        table.wake.notify_one();
     }
     return 1;
+}
+
+void TreeBoxData::IndexWorker(TableKind kind) {
+    IndexTable& table = Table(kind);
+    std::unique_lock<Mutex> hold(table.guard.Lock);
+    for (;;) {
+        table.wake.wait(hold, [&] { return table.requested || stopping_; });
+        if (stopping_) return;
+        table.requested = false;
+        hold.unlock();
+        RunBuild(kind);
+        hold.lock();
+    }
 }
 
 int32_t TreeBoxData::RunIndexTask(int32_t taskId) {
@@ -204,29 +216,26 @@ int32_t TreeBoxData::RunIndexTask(int32_t taskId) {
 }
 
 void TreeBoxData::BuildNodeOffsetTable() {
-    RunBuild(TableKind::Offsets, false);
+    RunBuild(TableKind::Offsets);
 }
 
 void TreeBoxData::BuildSubtreeEndTable() {
-    RunBuild(TableKind::SubtreeEnds, false);
+    RunBuild(TableKind::SubtreeEnds);
 }
 
 void TreeBoxData::BuildParentTable() {
-    RunBuild(TableKind::Parents, false);
+    RunBuild(TableKind::Parents);
 }
 
 void TreeBoxData::BuildSiblingTables() {
-    RunBuild(TableKind::Siblings, false);
+    RunBuild(TableKind::Siblings);
 }
 
-void TreeBoxData::RunBuild(TableKind kind, bool ownThread) {
+void TreeBoxData::RunBuild(TableKind kind) {
     IndexTable& table = Table(kind);
     {
         std::lock_guard<Mutex> hold(table.guard.Lock);
-        if (stopping_ || !table.guard.TryBegin()) {  // a running build takes the request as "again"
-            if (ownThread) table.workerRunning = false;
-            return;
-        }
+        if (stopping_ || !table.guard.TryBegin()) return;  // a running build takes the request as "again"
         table.building = 1;
     }
     auto interrupted = [&] { return stopping_.load() || table.guard.TakeAgain(); };
@@ -314,14 +323,12 @@ void TreeBoxData::RunBuild(TableKind kind, bool ownThread) {
         // An empty or broken buffer leaves the table not complete; readers scan.
         table.guard.Busy = 0;
         table.building = 0;
-        if (ownThread) table.workerRunning = false;
         return;
     }
     std::lock_guard<Mutex> hold(table.guard.Lock);
     table.guard.Busy = 0;
     table.guard.Again = 0;
     table.building = 0;
-    if (ownThread) table.workerRunning = false;
 }
 
 void TreeBoxData::StopIndexTasks() {
@@ -330,6 +337,7 @@ void TreeBoxData::StopIndexTasks() {
         std::thread worker;
         {
             std::lock_guard<Mutex> hold(table->guard.Lock);
+            table->wake.notify_all();
             worker = std::move(table->worker);
         }
         if (worker.joinable()) worker.join();
