@@ -212,7 +212,7 @@ class TreeBoxData : public Object<TreeBoxData> {
     // The first node with level 0 and tag 2, -1 when none.
     int32_t FindTag2Root() const;
 
-    ZT_OBJECT(TreeBoxData, NodeBuffer, Marker, MarkerLength, HeaderLength, NodeCount, RedrawEnabled, FirstShownNode,
+    ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, TreeBoxData, NodeBuffer, Marker, MarkerLength, HeaderLength, NodeCount, RedrawEnabled, FirstShownNode,
               CheckStateCount, SelectionCause, NoColours, SelectedNode, ShownRowStamp, ShownRowCount, ShownRowTable)
 
   protected:
