@@ -38,6 +38,13 @@ bool IsQuote(char16_t c) {
     return c == u'"' || c == u'\'';
 }
 
+// The last unit of an attribute range that an edit may replace: an attribute whose quote never
+// closes runs to the end of the tag, and the tag's own ">" must stay, or the text after the tag
+// would be read as part of it.
+int32_t EditableEnd(const Text& tag, int32_t last) {
+    return (last == int32_t(tag.size()) - 1 && !tag.empty() && tag.back() == u'>') ? last - 1 : last;
+}
+
 Text EscapeAttributeValue(const Text& value) {
     Text out;
     out.reserve(value.size());
@@ -55,6 +62,11 @@ Text EscapeAttributeValue(const Text& value) {
 }
 
 }  // namespace
+
+bool ContinuesTagName(char16_t c) {
+    const unsigned b = c & 0xFF;
+    return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z');
+}
 
 rg_VarnixJianZhiLei MakeKeyValue(const Text& key, const Text& value) {
     rg_VarnixJianZhiLei pair;
@@ -234,7 +246,7 @@ Text AccessHtmlAttribute(const Text& tag, const Text& name, const Text* newValue
     const Text attribute = name + u"=\"" + EscapeAttributeValue(*newValue) + u"\"";
     Text out = tag;
     if (range.P10 >= 0) {
-        const Text old = Units(tag, range.P10, range.P11 + 1);
+        const Text old = Units(tag, range.P10, EditableEnd(tag, range.P11) + 1);
         const size_t at = out.find(old, size_t(range.P10));
         if (at != Text::npos) out.replace(at, old.size(), attribute);
         return out;
@@ -264,7 +276,7 @@ void RemoveTagAttributes(Text& tag, const Text& removeList, const Text& keepList
         // From the separating unit before the attribute through its last unit; later ranges were
         // removed first, so this one is still where it was.
         const int64_t from = std::max<int64_t>(0, int64_t(ranges[i].P10) - 1);
-        const int64_t to = std::min<int64_t>(int64_t(tag.size()) - 1, ranges[i].P11);
+        const int64_t to = std::min<int64_t>(int64_t(tag.size()) - 1, EditableEnd(tag, ranges[i].P11));
         if (to >= from) tag.erase(size_t(from), size_t(to - from + 1));
     }
 }
