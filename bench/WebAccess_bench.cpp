@@ -3,19 +3,15 @@
 // thread pumps), beside the curl command making the same 1,000 requests in one process.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "BenchProcess.h"
 #include "base/core/PlatformHooks.h"
 #include "services/WebAccess.h"
 #include "support/LoopbackHttpServer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,34 +55,19 @@ BENCHMARK(BM_HeadRequestsThroughTheObjectOnTheUiThread)->Unit(benchmark::kMillis
 
 // The whole curl process per iteration: start, 1,000 HEAD requests over one connection, exit.
 void BM_CurlCommandHeadRequests(benchmark::State& state) {
-    const char* curl = "/usr/bin/curl";
-    if (::access(curl, X_OK) != 0) {
+    if (::access("/usr/bin/curl", X_OK) != 0) {
         state.SkipWithError("the curl command is not installed");
         return;
     }
-    std::vector<std::string> args = {"curl", "-s", "-I", "-o", "/dev/null"};
+    std::vector<std::string> args = {"/usr/bin/curl", "-s", "-I", "-o", "/dev/null"};
     for (int i = 0; i < kRequests; ++i) args.push_back(Url(i));
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string output;
     for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, curl, &actions, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("curl did not start");
-            break;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!bench_process::Run(args, output)) {
             state.SkipWithError("curl failed");
             break;
         }
     }
-    posix_spawn_file_actions_destroy(&actions);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
 BENCHMARK(BM_CurlCommandHeadRequests)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
