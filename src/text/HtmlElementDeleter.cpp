@@ -1,6 +1,7 @@
 #include "text/HtmlElementDeleter.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 namespace {
@@ -16,18 +17,14 @@ uint64_t AddMod(uint64_t a, uint64_t b) {
     a += b;
     return a >= kMod ? a - kMod : a;
 }
+
 }  // namespace
 
 ElementTextDeleter::ElementTextDeleter(const Text& page, const Text& tagName, const PositionList& records)
     : page_(page), tagName_(tagName) {
-    const size_t n = page.size();
-    prefix_.assign(n + 1, 0);
-    power_.assign(n + 1, 1);
-    for (size_t i = 0; i < n; ++i) {
-        prefix_[i + 1] = AddMod(MulMod(prefix_[i], kBase), page[i]);
-        power_[i + 1] = MulMod(power_[i], kBase);
-    }
-    removedTree_.assign(n + 1, 0);
+    prefix_.reserve(page.size() + 1);
+    prefix_.push_back(0);
+    for (char16_t c : page) prefix_.push_back(AddMod(MulMod(prefix_.back(), kBase), c));
 
     std::unordered_map<uint64_t, std::vector<int32_t>> openings, wholes;
     openings.reserve(size_t(records.Count()));
@@ -94,7 +91,10 @@ ElementTextDeleter::ElementTextDeleter(const Text& page, const Text& tagName, co
 }
 
 uint64_t ElementTextDeleter::Hash(int32_t from, int32_t length) const {
-    const uint64_t head = MulMod(prefix_[size_t(from)], power_[size_t(length)]);
+    uint64_t power = 1, base = kBase;
+    for (uint32_t e = uint32_t(length); e; e >>= 1, base = MulMod(base, base))
+        if (e & 1) power = MulMod(power, base);
+    const uint64_t head = MulMod(prefix_[size_t(from)], power);
     return AddMod(prefix_[size_t(from + length)], kMod - head);
 }
 
@@ -116,17 +116,36 @@ int32_t ElementTextDeleter::JoinGroup(std::unordered_map<uint64_t, std::vector<i
 }
 
 bool ElementTextDeleter::Alive(int32_t unit) const {
-    auto it = removed_.upper_bound(unit);
-    return it == removed_.begin() || std::prev(it)->second <= unit;
+    return removedBits_.empty() || !(removedBits_[size_t(unit) / 64] >> (unit % 64) & 1);
 }
 
 int32_t ElementTextDeleter::RemovedIn(int32_t from, int32_t to) const {
-    auto prefix = [&](int32_t end) {
-        int32_t sum = 0;
-        for (int32_t i = end; i > 0; i -= i & -i) sum += removedTree_[size_t(i)];
-        return sum;
+    if (removedBits_.empty() || to <= from) return 0;
+    auto bits = [&](int32_t a, int32_t b) {  // within one word
+        const uint64_t word = removedBits_[size_t(a) / 64] >> (a % 64);
+        const int32_t n = b - a;
+        return int32_t(std::popcount(n == 64 ? word : word & ((uint64_t(1) << n) - 1)));
     };
-    return prefix(to) - prefix(from);
+    const int32_t firstBlock = from / 64, lastBlock = (to - 1) / 64;
+    if (firstBlock == lastBlock) return bits(from, to);
+    int32_t sum = bits(from, (firstBlock + 1) * 64) + bits(lastBlock * 64, to);
+    for (int32_t i = lastBlock; i > 0; i -= i & -i) sum += blockTree_[size_t(i)];          // blocks < last
+    for (int32_t i = firstBlock + 1; i > 0; i -= i & -i) sum -= blockTree_[size_t(i)];  // blocks <= first
+    return sum;
+}
+
+void ElementTextDeleter::MarkRemoved(int32_t from, int32_t to) {
+    if (removedBits_.empty()) {
+        removedBits_.assign(page_.size() / 64 + 1, 0);
+        blockTree_.assign(page_.size() / 64 + 2, 0);
+    }
+    for (int32_t u = from; u < to;) {
+        const int32_t block = u / 64, end = std::min(to, (block + 1) * 64);
+        const int32_t n = end - u;
+        removedBits_[size_t(block)] |= (n == 64 ? ~uint64_t(0) : ((uint64_t(1) << n) - 1)) << (u % 64);
+        for (int32_t i = block + 1; i < int32_t(blockTree_.size()); i += i & -i) blockTree_[size_t(i)] += n;
+        u = end;
+    }
 }
 
 bool ElementTextDeleter::RemainsEqual(const Member& m, TextView text) const {
@@ -210,20 +229,17 @@ int32_t ElementTextDeleter::FirstRemains(int32_t group, int32_t length, TextView
 }
 
 int32_t ElementTextDeleter::Remove(int32_t from, int32_t to) {
-    auto mark = [&](int32_t unit) {
-        for (int32_t i = unit + 1; i < int32_t(removedTree_.size()); i += i & -i) ++removedTree_[size_t(i)];
-    };
     int32_t lo = from, hi = to, next = from;
     auto it = removed_.upper_bound(from);
     if (it != removed_.begin() && std::prev(it)->second >= from) --it;
     while (it != removed_.end() && it->first <= to) {
-        for (int32_t u = next; u < std::min(it->first, to); ++u) mark(u);
+        if (it->first > next) MarkRemoved(next, std::min(it->first, to));
         next = std::max(next, it->second);
         lo = std::min(lo, it->first);
         hi = std::max(hi, it->second);
         it = removed_.erase(it);
     }
-    for (int32_t u = next; u < to; ++u) mark(u);
+    if (to > next) MarkRemoved(next, to);
     removed_[lo] = hi;
     return lo;
 }
@@ -237,9 +253,41 @@ void ElementTextDeleter::MarkAroundBroken(int32_t record) {
     }
 }
 
+bool ElementTextDeleter::StartsTagOfName(TextView units) const {
+    const size_t n = tagName_.size();
+    if (units.size() < n + 1 || units[0] != u'<') return false;
+    if (units[1] == u'/') {  // an end tag, or the start of one that was cut
+        if (units.size() < n + 2) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (AsciiLower(units[i + 2]) != tagName_[i]) return false;
+        return true;
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (AsciiLower(units[i + 1]) != tagName_[i]) return false;
+    return units.size() == n + 1 || !ContinuesTagName(AsciiLower(units[n + 1]));
+}
+
+Text ElementTextDeleter::AliveUnitsFrom(int32_t from, size_t count) const {
+    Text out;
+    for (int32_t u = from; u < int32_t(page_.size()) && out.size() < count;) {
+        auto next = removed_.upper_bound(u);
+        if (next != removed_.begin() && std::prev(next)->second > u) {
+            u = std::prev(next)->second;
+            continue;
+        }
+        const int32_t pieceEnd = next != removed_.end() ? next->first : int32_t(page_.size());
+        const size_t take = std::min(count - out.size(), size_t(pieceEnd - u));
+        out.append(page_, size_t(u), take);
+        u += int32_t(take);
+    }
+    return out;
+}
+
 bool ElementTextDeleter::JunctionIsPlain(int32_t at) const {
-    // Plain when the text before the deleted range does not end inside a tag: a ">" comes before any
-    // "<" going back. Otherwise a tag was cut or a new one formed across the gap.
+    // Every "<" after the last ">" before the deleted range opens something that now runs into the
+    // text after it. That matters only where it is (or now reads as) a start or end tag of the
+    // name: then a tag was cut, or a new one formed across the gap.
+    const size_t n = tagName_.size();
     int32_t u = at - 1;
     while (u >= 0) {
         auto next = removed_.upper_bound(u);
@@ -250,7 +298,10 @@ bool ElementTextDeleter::JunctionIsPlain(int32_t at) const {
         }
         for (; u > stop; --u) {
             if (page_[size_t(u)] == u'>') return true;
-            if (page_[size_t(u)] == u'<') return false;
+            if (page_[size_t(u)] == u'<' &&
+                (StartsTagOfName(TextView(page_).substr(size_t(u), n + 2)) ||
+                 StartsTagOfName(AliveUnitsFrom(u, n + 2))))
+                return false;
         }
     }
     return true;

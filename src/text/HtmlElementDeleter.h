@@ -61,6 +61,7 @@ class ElementTextDeleter {
     uint64_t Hash(int32_t from, int32_t length) const;
     bool Alive(int32_t unit) const;
     int32_t RemovedIn(int32_t from, int32_t to) const;
+    void MarkRemoved(int32_t from, int32_t to);  // units not deleted before
     int32_t CurrentLength(const Member& m) const { return m.length - RemovedIn(m.start, m.End()); }
     bool RemainsEqual(const Member& m, TextView text) const;
     int32_t FirstCopy(int32_t group, bool untouchedOnly);
@@ -69,16 +70,21 @@ class ElementTextDeleter {
     int32_t Remove(int32_t from, int32_t to);
     void MarkAroundBroken(int32_t record);
     bool JunctionIsPlain(int32_t at) const;
+    bool StartsTagOfName(TextView units) const;
+    Text AliveUnitsFrom(int32_t from, size_t count) const;
     void StartSearching();
 
     const Text& page_;
     Text tagName_;
-    std::vector<uint64_t> prefix_, power_;
+    std::vector<uint64_t> prefix_;  // polynomial hashes of the page's prefixes
     std::vector<Member> members_;
     std::unordered_map<int32_t, int32_t> byStart_;  // start unit -> record
     std::vector<Group> groups_;
     std::map<int32_t, int32_t> removed_;  // deleted unit ranges [first, end), disjoint
-    std::vector<int32_t> removedTree_;    // Fenwick tree of deleted units
+    // Deleted units, made on the first deletion: one bit per unit, and a Fenwick tree of the count
+    // per 64-unit block, so that the deleted units of any range are counted in logarithmic time.
+    std::vector<uint64_t> removedBits_;
+    std::vector<int32_t> blockTree_;
     bool searching_ = false;
     Text searched_;  // the page once the deleter searches
 };

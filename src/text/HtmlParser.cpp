@@ -24,13 +24,6 @@ void StreamRead(BinaryStream& s, NestCounter& v) {
 
 namespace {
 
-// A unit that continues a tag name: its low byte is an ASCII digit or lower-case letter. "<p" is not
-// found in "<pre" or "<p2".
-bool ContinuesName(char16_t c) {
-    const unsigned b = c & 0xFF;
-    return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z');
-}
-
 // Where one tag name's start tags ("<" + name, not followed by more of a name) and end tags
 // ("</" + name + ">") stand in the lower-cased page.
 struct TagPositions {
@@ -124,7 +117,7 @@ class PageScan {
             return tags;
         }
         size_t word = 0;
-        while (word < name.size() && ContinuesName(name[word])) ++word;
+        while (word < name.size() && ContinuesTagName(name[word])) ++word;
         auto w = words_.find(TextView(name).substr(0, word));
         if (w == words_.end()) return tags;
         for (int32_t i : w->second)
@@ -138,7 +131,7 @@ class PageScan {
         const size_t from = size_t(lt) + 1;
         if (TextView(s_).substr(from, name.size()) != name) return false;
         const size_t after = from + name.size();
-        return after >= s_.size() || !ContinuesName(s_[after]);
+        return after >= s_.size() || !ContinuesTagName(s_[after]);
     }
 
     void BuildIndexes() {
@@ -157,7 +150,7 @@ class PageScan {
             }
             // The run of name units after "<": any start tag found here begins with exactly this run.
             size_t j = from;
-            while (j < page.size() && ContinuesName(page[j])) ++j;
+            while (j < page.size() && ContinuesTagName(page[j])) ++j;
             words_[page.substr(from, j - from)].push_back(i);
         }
     }
@@ -247,7 +240,7 @@ int32_t rg_VarnixWangYeJieXiLei::NextStart(const Text& pattern, int32_t fromUnit
         const size_t at = searchText_.find(pattern, from);
         if (at == Text::npos) return -1;
         const size_t after = at + pattern.size();
-        if (pattern.size() == 1 || after >= n || !ContinuesName(searchText_[after])) return int32_t(at);
+        if (pattern.size() == 1 || after >= n || !ContinuesTagName(searchText_[after])) return int32_t(at);
         from = at + 1;  // part of a longer name
     }
 }

@@ -38,6 +38,13 @@ bool IsQuote(char16_t c) {
     return c == u'"' || c == u'\'';
 }
 
+// The last unit of an attribute range that an edit may replace: an attribute whose quote never
+// closes runs to the end of the tag, and the tag's own ">" must stay, or the text after the tag
+// would be read as part of it.
+int32_t EditableEnd(const Text& tag, int32_t last) {
+    return (last == int32_t(tag.size()) - 1 && !tag.empty() && tag.back() == u'>') ? last - 1 : last;
+}
+
 Text EscapeAttributeValue(const Text& value) {
     Text out;
     out.reserve(value.size());
@@ -55,6 +62,11 @@ Text EscapeAttributeValue(const Text& value) {
 }
 
 }  // namespace
+
+bool ContinuesTagName(char16_t c) {
+    const unsigned b = c & 0xFF;
+    return (b >= '0' && b <= '9') || (b >= 'a' && b <= 'z');
+}
 
 rg_VarnixJianZhiLei MakeKeyValue(const Text& key, const Text& value) {
     rg_VarnixJianZhiLei pair;
@@ -95,133 +107,124 @@ void ParseAttributeList(const Text& name, const Text& value, KeyValueList& pairs
         pairs.Add(MakeKeyValue(lowerName, lowerValue));
 }
 
-Text ParseTagAttributes(const Text& tag, KeyValueList& pairs, const Text& wanted, rg_VarnixWeiZhiLei& range) {
-    const Text t = WithLineBreaksAsSpaces(tag);
-    const int32_t n = int32_t(t.size());
-    pairs.Clear();
+namespace {
+
+// What both attribute tokenizers track while they walk a tag: the mark s (-1 = none), the pending
+// name and where it started (ns), and an open quote.
+struct AttributeScan {
+    Text t;  // the tag with CR and LF as spaces
     int32_t s = -1, ns = 0;
     Text name;
     bool quoted = false;
     char16_t quote = 0;
-    auto isWanted = [&] { return !wanted.empty() && TextEquals(name, wanted, true); };
+};
 
+// Walks the tag: readName handles the units while no name is pending (it sets name and ns); once a
+// name is pending, a quoted or bare value is read here and handed to found(scan, value, last unit),
+// which clears the name or returns true to stop.
+template <class ReadName, class Found>
+void ScanAttributes(const Text& tag, ReadName readName, Found found) {
+    AttributeScan a;
+    a.t = WithLineBreaksAsSpaces(tag);
+    const int32_t n = int32_t(a.t.size());
     for (int32_t i = 0; i < n; ++i) {
-        const char16_t c = t[size_t(i)];
-        if (name.empty()) {
-            if (s == -1) {
-                // The tag's own name follows "<" directly and is never taken for an attribute.
-                if (c == u' ' || c == u'>') s = i;
-            } else if (c == u'<' || c == u'>') {
-                s = -1;
-            } else if (c == u'=') {
-                ns = s + 1;
-                name = LastWord(Trimmed(Units(t, s + 1, i)));
-                s = -1;
-            }
-        } else if (s == -1 && IsQuote(c)) {
-            s = i;
-            quote = c;
-            quoted = true;
-        } else if (quoted) {
-            if (c != quote) continue;
-            const Text value = Units(t, s + 1, i);
-            if (isWanted()) {
-                range.P10 = ns;
-                range.P11 = i;
-                return value;
-            }
-            s = -1;
-            ParseAttributeList(name, value, pairs);
-            name.clear();
-            quoted = false;
-        } else if (s == -1) {
-            if (c != u' ' && c != u'>') s = i - 1;  // a bare value starts here
+        const char16_t c = a.t[size_t(i)];
+        if (a.name.empty()) {
+            readName(a, i, c);
+        } else if (a.s == -1 && IsQuote(c)) {
+            a.s = i;
+            a.quote = c;
+            a.quoted = true;
+        } else if (a.quoted) {
+            if (c != a.quote) continue;
+            const int32_t from = a.s + 1;
+            a.s = -1;
+            a.quoted = false;
+            if (found(a, Units(a.t, from, i), i)) return;
+        } else if (a.s == -1) {
+            if (c != u' ' && c != u'>') a.s = i - 1;  // a bare value starts here
         } else if (c == u' ' || c == u'>' || c == u'<') {
             int32_t end = i;
-            if (c == u'>' && t[size_t(i - 1)] == u'/') --end;  // "/>" closes the tag, not the value
-            const Text value = Units(t, s + 1, end);
-            if (isWanted()) {
-                range.P10 = ns;
-                range.P11 = i - 1;
-                return value;
-            }
-            s = i;  // the terminator may open the next name
-            ParseAttributeList(name, value, pairs);
-            name.clear();
+            if (c == u'>' && a.t[size_t(i - 1)] == u'/') --end;  // "/>" closes the tag, not the value
+            const int32_t from = a.s + 1;
+            a.s = i;  // the terminator may open the next name
+            if (found(a, Units(a.t, from, end), i - 1)) return;
         }
     }
-    if (s >= 0 && !name.empty()) {
-        const Text value = Units(t, s + 1, n);
-        if (isWanted()) {
-            range.P10 = ns;
-            range.P11 = n - 1;
-            return value;
+    if (a.s >= 0 && !a.name.empty()) found(a, Units(a.t, a.s + 1, n), n - 1);
+}
+
+}  // namespace
+
+Text ParseTagAttributes(const Text& tag, KeyValueList& pairs, const Text& wanted, rg_VarnixWeiZhiLei& range) {
+    pairs.Clear();
+    Text result;
+    auto readName = [](AttributeScan& a, int32_t i, char16_t c) {
+        if (a.s == -1) {
+            // The tag's own name follows "<" directly and is never taken for an attribute.
+            if (c == u' ' || c == u'>') a.s = i;
+        } else if (c == u'<' || c == u'>') {
+            a.s = -1;
+        } else if (c == u'=') {
+            // Words without a value before the name are swallowed by it.
+            a.ns = a.s + 1;
+            a.name = LastWord(Trimmed(Units(a.t, a.s + 1, i)));
+            a.s = -1;
         }
-        ParseAttributeList(name, value, pairs);
-    }
-    return {};
+    };
+    auto found = [&](AttributeScan& a, const Text& value, int32_t last) {
+        if (!wanted.empty() && TextEquals(a.name, wanted, true)) {
+            range.P10 = a.ns;
+            range.P11 = last;
+            result = value;
+            return true;
+        }
+        ParseAttributeList(a.name, value, pairs);
+        a.name.clear();
+        return false;
+    };
+    ScanAttributes(tag, readName, found);
+    return result;
 }
 
 void TokenizeTagAttributes(const Text& tag, KeyValueList& pairs, PositionList& ranges) {
-    const Text t = WithLineBreaksAsSpaces(tag);
-    const int32_t n = int32_t(t.size());
     pairs.Clear();
-    int32_t s = -1, ns = 0;
-    Text name;
-    bool quoted = false;
-    char16_t quote = 0;
-    auto append = [&](const Text& value, int32_t last) {
+    auto found = [&](AttributeScan& a, const Text& value, int32_t last) {
         rg_VarnixWeiZhiLei r;
-        r.P10 = ns;
+        r.P10 = a.ns;
         r.P11 = last;
         ranges.Add(r);
         rg_VarnixJianZhiLei p;
-        p.Key = name;
+        p.Key = std::move(a.name);
         p.Value = value;
         pairs.Add(p);
-        name.clear();
+        a.name.clear();
+        return false;
     };
-
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t c = t[size_t(i)];
-        if (name.empty()) {
-            if (s == -1) {
-                if (c == u' ' || c == u'>') s = i;
-            } else if (c == u'<') {
-                s = i;
-            } else if (c == u'=' || c == u'>' || c == u' ') {
-                Text token = Trimmed(Units(t, s + 1, i));
-                if (token.empty()) {
-                    if (c == u'>') s = i;
-                    continue;
-                }
-                name = std::move(token);
-                ns = s + 1;
-                s = c == u' ' ? i : -1;
-                if (c == u'=')
-                    name = LastWord(name);
-                else
-                    append({}, i - 1);  // an attribute without a value
-            }
-        } else if (s == -1 && IsQuote(c)) {
-            s = i;
-            quote = c;
-            quoted = true;
-        } else if (quoted) {
-            if (c != quote) continue;
-            append(Units(t, s + 1, i), i);
-            s = -1;
-            quoted = false;
-        } else if (s == -1) {
-            if (c != u' ' && c != u'>') s = i - 1;
-        } else if (c == u' ' || c == u'>' || c == u'<') {
-            int32_t end = i;
-            if (c == u'>' && t[size_t(i - 1)] == u'/') --end;
-            append(Units(t, s + 1, end), i - 1);
-            s = i;
+    auto readName = [&](AttributeScan& a, int32_t i, char16_t c) {
+        if (a.s == -1) {
+            if (c == u' ' || c == u'>') a.s = i;
+            return;
         }
-    }
-    if (s >= 0 && !name.empty()) append(Units(t, s + 1, n), n - 1);
+        if (c == u'<') {
+            a.s = i;
+            return;
+        }
+        if (c != u'=' && c != u'>' && c != u' ') return;
+        Text token = Trimmed(Units(a.t, a.s + 1, i));
+        if (token.empty()) {
+            if (c == u'>') a.s = i;
+            return;
+        }
+        a.name = std::move(token);
+        a.ns = a.s + 1;
+        a.s = c == u' ' ? i : -1;
+        if (c == u'=')
+            a.name = LastWord(a.name);
+        else
+            found(a, {}, i - 1);  // an attribute without a value
+    };
+    ScanAttributes(tag, readName, found);
 }
 
 Text AccessHtmlAttribute(const Text& tag, const Text& name, const Text* newValue) {
@@ -234,7 +237,7 @@ Text AccessHtmlAttribute(const Text& tag, const Text& name, const Text* newValue
     const Text attribute = name + u"=\"" + EscapeAttributeValue(*newValue) + u"\"";
     Text out = tag;
     if (range.P10 >= 0) {
-        const Text old = Units(tag, range.P10, range.P11 + 1);
+        const Text old = Units(tag, range.P10, EditableEnd(tag, range.P11) + 1);
         const size_t at = out.find(old, size_t(range.P10));
         if (at != Text::npos) out.replace(at, old.size(), attribute);
         return out;
@@ -264,7 +267,7 @@ void RemoveTagAttributes(Text& tag, const Text& removeList, const Text& keepList
         // From the separating unit before the attribute through its last unit; later ranges were
         // removed first, so this one is still where it was.
         const int64_t from = std::max<int64_t>(0, int64_t(ranges[i].P10) - 1);
-        const int64_t to = std::min<int64_t>(int64_t(tag.size()) - 1, ranges[i].P11);
+        const int64_t to = std::min<int64_t>(int64_t(tag.size()) - 1, EditableEnd(tag, ranges[i].P11));
         if (to >= from) tag.erase(size_t(from), size_t(to - from + 1));
     }
 }

@@ -49,6 +49,10 @@ class rg_VarnixWeiZhiLei : public Object<rg_VarnixWeiZhiLei> {
 using KeyValueList = ObjectArray<rg_VarnixJianZhiLei>;
 using PositionList = ObjectArray<rg_VarnixWeiZhiLei>;
 
+// Whether a unit after "<" + name makes the name longer, so that "<p" is not found in "<pre" or
+// "<p2": its low byte is an ASCII digit or lower-case letter (searches run on lower-cased pages).
+bool ContinuesTagName(char16_t c);
+
 // A pair of the trimmed key and value (trimming code units 0-32 and U+3000).
 rg_VarnixJianZhiLei MakeKeyValue(const Text& key, const Text& value);
 
@@ -77,10 +81,11 @@ void TokenizeTagAttributes(const Text& tag, KeyValueList& pairs, PositionList& r
 // Without newValue: the attribute's trimmed value, empty when the tag has none. With newValue: a
 // copy of the tag with the attribute written as name="value", in place of the old one or, when
 // missing, after the tag name. The value is escaped (", <, >) so that it cannot end the attribute
-// or the tag.
+// or the tag, and a value whose quote never closes is replaced without the tag's closing ">".
 Text AccessHtmlAttribute(const Text& tag, const Text& name, const Text* newValue);
 
 // Removes attributes from a tag: with a remove list those named in it; otherwise those not named in
 // the keep list (all of them when it is empty too). Lists are "|"-separated; names compare exactly,
-// case included. Each removed attribute takes the unit before it (the separating blank) along.
+// case included. Each removed attribute takes the unit before it (the separating blank) along; the
+// tag's closing ">" always stays.
 void RemoveTagAttributes(Text& tag, const Text& removeList, const Text& keepList);

@@ -64,6 +64,14 @@ Text ReplaceRanges(const Text& text, const Ranges& ranges, const Text& replaceme
     return out;
 }
 
+// The lower-cased name of the tag text [first, last] (names are compared in lower case).
+Text LowerTagName(const Text& text, int32_t first, int32_t last, int32_t endTag) {
+    Text name = text.substr(size_t(first), size_t(last - first + 1));
+    ReduceTagToName(name, endTag);
+    for (char16_t& c : name) c = AsciiLower(c);
+    return name;
+}
+
 bool Listed(const TextList& list, const Text& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
@@ -100,11 +108,9 @@ void RemoveHtmlTags(Text& text, const Text& removeList, const Text& keepList, co
 
     const TextList removeNames = TextSplit(removeList, u",", true, true);
     const TextList keepNames = TextSplit(keepList, u",", true, true);
-    const Text lower = AsciiLowerText(text);
     Ranges ranges;
-    ForEachTag(lower, [&](int32_t first, int32_t last) {
-        Text name = lower.substr(size_t(first), size_t(last - first + 1));
-        ReduceTagToName(name, 0);
+    ForEachTag(text, [&](int32_t first, int32_t last) {
+        const Text name = LowerTagName(text, first, last, 0);
         const bool remove = !removeNames.empty() ? Listed(removeNames, name)
                                                  : keepNames.empty() || !Listed(keepNames, name);
         if (!remove) return;
@@ -118,13 +124,11 @@ void RemoveHtmlTags(Text& text, const Text& removeList, const Text& keepList, co
 
 void FilterHtmlTagAttributes(Text& text, const Text& removeList, const Text& keepList, const Text& tagList) {
     const TextList tagNames = TextSplit(tagList, u"|", true, true);
-    const Text lower = AsciiLowerText(text);
     Text out;
     out.reserve(text.size());
     size_t kept = 0;
-    ForEachTag(lower, [&](int32_t first, int32_t last) {
-        Text name = lower.substr(size_t(first), size_t(last - first + 1));
-        ReduceTagToName(name, 1);
+    ForEachTag(text, [&](int32_t first, int32_t last) {
+        const Text name = LowerTagName(text, first, last, 1);
         if (name.empty()) return;  // end tags
         if (tagNames.empty() ? TextStartsWith(name, u"!--") : !Listed(tagNames, name)) return;
         Text tag = text.substr(size_t(first), size_t(last - first + 1));

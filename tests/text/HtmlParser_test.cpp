@@ -5,6 +5,7 @@
 #include <random>
 
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Random.h"
 #include "base/core/Utf16Bytes.h"
 #include "text/HtmlReference.h"
@@ -235,9 +236,10 @@ TEST(HtmlParser, ProbabilityPicksEachElementIndependently) {
 
 TEST(HtmlParser, PumpsMessagesWhileSearching) {
     int pumped = 0;
-    auto old = SetMessagePumpHook([&] { ++pumped; });
-    Collect(u"<a>1</a><a>2</a>", u"a");
-    SetMessagePumpHook(old);
+    {
+        ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { ++pumped; }; });
+        Collect(u"<a>1</a><a>2</a>", u"a");
+    }
     EXPECT_GE(pumped, 2);
 }
 

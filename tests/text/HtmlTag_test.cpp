@@ -168,6 +168,7 @@ TEST(HtmlTag, ReadsAndSetsOneAttribute) {
         {u"<img src=\"a\">", u"title", &quoted, u"<img title=\"say &quot;hi&quot; &lt;b&gt;\" src=\"a\">"},
         {u"<img title=old>", u"title", &quoted, u"<img title=\"say &quot;hi&quot; &lt;b&gt;\">"},
         {u"plain text", u"alt", &title, u"plain text"},  // no "<" + name to put it after
+        {u"<a title='open>", u"title", &title, u"<a title=\"Title\">"},  // the ">" stays
     };
     for (const Case& c : cases)
         EXPECT_EQ(AccessHtmlAttribute(c.tag, c.name, c.value), c.expected) << ToUtf8(c.tag);
@@ -189,6 +190,7 @@ TEST(HtmlTag, RemovesAttributesByRemoveOrKeepList) {
         {u"<img src=x alt=y>", u"", u"src", u"<img src=x>"},
         {u"<input disabled name=q>", u"disabled", u"", u"<input name=q>"},
         {u"<br>", u"", u"", u"<br>"},
+        {u"<a href=x title='y\">", u"", u"", u"<a>"},  // an open quote takes everything but the ">"
     };
     for (const Case& c : cases) {
         Text tag = c.tag;
