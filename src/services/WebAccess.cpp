@@ -149,9 +149,10 @@ ByteBuffer rg_VarnixWangYeFangWenLei::Request(const Text& address, const std::op
     }
     request.timeoutMs = timeoutMs;
 
-    // Two attempts; the second only when the first brought nothing.
+    // Two attempts; the second only when the first brought nothing. An address of another scheme
+    // than http or https is never requested.
     HttpResponse response;
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 2 && IsHttpAddress(request.url); ++attempt) {
         response = Attempt(request);
         if (response.ErrorCode == kRefusedReentry) break;
         const bool success = mode == kModeNormal ? !response.Body.empty() : !response.HeaderLines.empty();
