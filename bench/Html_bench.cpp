@@ -1,15 +1,16 @@
 // The HTML helpers over a generated 2 MB web page and its 4 MB double (for linearity): tag removal,
-// attribute filtering, hiding and restoring tags, collecting every div, deleting every div.
-// With ZT_HTML_BENCH_PAGES set to a folder, the pages are also written there as UTF-8 files
-// (page-2mb.html, page-4mb.html) so that scripts/bench-html-vs-sed.sh can run sed on the same pages.
+// attribute filtering, hiding and restoring tags, collecting every div, deleting every div; and, as
+// the floor for tag removal, `sed -E 's/<[^>]*>//g'` over the same pages as UTF-8 files, timed as
+// whole processes in the C locale and in a UTF-8 locale.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
-#include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "BenchArticle.h"
+#include "BenchProcess.h"
 #include "text/HtmlParser.h"
 #include "text/HtmlTagHider.h"
 #include "text/HtmlText.h"
@@ -32,13 +33,18 @@ const bool kSteadyHeap = [] {
     return true;
 }();
 
-const bool kWritten = [] {
-    const char* folder = std::getenv("ZT_HTML_BENCH_PAGES");
-    if (!folder) return false;
-    std::ofstream(std::string(folder) + "/page-2mb.html", std::ios::binary) << ToUtf8(Page(1));
-    std::ofstream(std::string(folder) + "/page-4mb.html", std::ios::binary) << ToUtf8(Page(2));
-    return true;
-}();
+// The pages as UTF-8 files for sed.
+const std::string& PageFile(int64_t scale) {
+    static bench_process::TempFolder folder{"zt-html-bench"};
+    static const std::string files[2] = {(folder.path / "page-2mb.html").string(),
+                                         (folder.path / "page-4mb.html").string()};
+    static const bool written = [] {
+        for (int i = 0; i < 2; ++i) std::ofstream(files[i], std::ios::binary) << ToUtf8(Page(i + 1));
+        return true;
+    }();
+    (void)written;
+    return files[scale == 2 ? 1 : 0];
+}
 
 void Report(benchmark::State& state, const Text& page) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ToUtf8(page).size()));
@@ -55,6 +61,27 @@ void BM_RemoveHtmlTags(benchmark::State& state) {
     Report(state, page);
 }
 BENCHMARK(BM_RemoveHtmlTags)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_SedRemovesTags(benchmark::State& state) {
+    const std::string& file = PageFile(state.range(0));
+    const std::string locale = state.range(1) ? "LC_ALL=C.UTF-8" : "LC_ALL=C";
+    std::string out;
+    for (auto _ : state)
+        if (!bench_process::Run({"env", locale, "sed", "-E", "s/<[^>]*>//g", file}, out)) {
+            state.SkipWithError("sed did not run");
+            break;
+        }
+    state.SetLabel(locale);
+    Report(state, Page(state.range(0)));
+}
+BENCHMARK(BM_SedRemovesTags)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(9);
 
 void BM_FilterHtmlTagAttributes(benchmark::State& state) {
     const Text& page = Page(state.range(0));

@@ -4,7 +4,6 @@
 
 #include <random>
 
-#include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
 #include "base/core/Random.h"
 #include "base/core/Utf16Bytes.h"
