@@ -11,6 +11,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/core/LargeBuffer.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,19 +41,46 @@ bool WriteAll(int fd, const void* data, size_t size) {
 
 bool ReadWholeFile(const Text& path, ByteBuffer& out) {
     out.clear();
-    std::FILE* f = std::fopen(ToUtf8(path).c_str(), "rb");
-    if (!f) return false;
+    int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
         return false;
     }
-    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(size_t(st.st_size));  // one allocation
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
+    // Bytes go straight into one buffer of the file's size; a file that grows meanwhile gets the
+    // rest appended, one that shrinks is cut to what read() gave.
+    auto readSome = [fd](char* into, size_t room) {
+        for (;;) {
+            ssize_t n = ::read(fd, into, room);
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    };
+    bool ok = true;
+    size_t used = 0;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        ReserveLarge(out, size_t(st.st_size));
+        out.resize(size_t(st.st_size));
+        while (used < out.size()) {
+            ssize_t n = readSome(out.data() + used, out.size() - used);
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            used += size_t(n);
+        }
+        out.resize(used);
+    }
+    char more[1 << 16];
+    while (ok) {
+        ssize_t n = readSome(more, sizeof more);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        out.append(more, size_t(n));
+    }
+    ::close(fd);
     if (!ok) out.clear();
     return ok;
 }
