@@ -192,9 +192,9 @@ Text IntToText(int64_t value) {
     return Text(s.begin(), s.end());
 }
 
-static int64_t ParseInteger(TextView text, int64_t lo, int64_t hi) {
+static int64_t ParseInteger(TextView text, int64_t lo, int64_t hi, bool blanksOnly) {
     size_t i = 0;
-    while (i < text.size() && IsTrimUnit(text[i])) ++i;
+    while (i < text.size() && (blanksOnly ? text[i] <= 0x20 : IsTrimUnit(text[i]))) ++i;
     bool neg = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) neg = text[i++] == u'-';
     __int128 v = 0;
@@ -209,10 +209,10 @@ static int64_t ParseInteger(TextView text, int64_t lo, int64_t hi) {
 }
 
 int32_t TextToInt(TextView text) {
-    return int32_t(ParseInteger(text, INT32_MIN, INT32_MAX));
+    return int32_t(ParseInteger(text, INT32_MIN, INT32_MAX, false));
 }
 int64_t TextToInt64(TextView text) {
-    return ParseInteger(text, INT64_MIN, INT64_MAX);
+    return ParseInteger(text, INT64_MIN, INT64_MAX, true);
 }
 
 double TextToDouble(TextView text) {
