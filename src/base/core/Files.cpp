@@ -48,37 +48,19 @@ bool ReadWholeFile(const Text& path, ByteBuffer& out) {
         ::close(fd);
         return false;
     }
-    // Bytes go straight into one buffer of the file's size; a file that grows meanwhile gets the
-    // rest appended, one that shrinks is cut to what read() gave.
-    auto readSome = [fd](char* into, size_t room) {
-        for (;;) {
-            ssize_t n = ::read(fd, into, room);
-            if (n >= 0 || errno != EINTR) return n;
-        }
-    };
+    // One buffer of the file's size, filled through a small chunk so that each byte of it is
+    // written once (no zero-fill first); a file that grows meanwhile is read to its end.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) ReserveLarge(out, size_t(st.st_size));
     bool ok = true;
-    size_t used = 0;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        ReserveLarge(out, size_t(st.st_size));
-        out.resize(size_t(st.st_size));
-        while (used < out.size()) {
-            ssize_t n = readSome(out.data() + used, out.size() - used);
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            used += size_t(n);
-        }
-        out.resize(used);
-    }
-    char more[1 << 16];
-    while (ok) {
-        ssize_t n = readSome(more, sizeof more);
+    char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = n == 0;
             break;
         }
-        out.append(more, size_t(n));
+        out.append(chunk, size_t(n));
     }
     ::close(fd);
     if (!ok) out.clear();
