@@ -8,7 +8,7 @@
 #include "base/core/MessageBox.h"
 #include "base/ui/WindowLayer.h"
 #include "engine/Startup.h"
-#include "windows/rg_ZhuChuangKouLei.h"
+#include "windows/MainWindow.h"
 
 int main(int argc, char** argv) {
     PrepareQtPlatform(false);

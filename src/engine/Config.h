@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "engine/IniStore.h"
 
@@ -28,11 +29,12 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
 
     // A long text lives in the file ini/<prefix>[<section>]<key> beside the configuration file, as
     // raw UTF-16LE. The prefix is the configuration file's name without extension, empty for
-    // "软件配置". A missing side file reads as the default; an existing empty one as the empty text.
+    // "软件配置". A missing side file reads as the default; an existing empty one as the empty text,
+    // and so does one that cannot be read, which is then not written over until it has been read.
     Text ReadLongText(const Text& key, const Text& defaultValue = Text());
-    // Rewrites the side file when its content changed (an empty text is written every time). True
-    // when the side file is up to date; a failed write is tried again at the next call.
-    bool WriteLongText(const Text& key, const Text& value);
+    // Rewrites the side file when its content changed (an empty text is written every time).
+    // Succeeds when the side file is up to date; a failed write is tried again at the next call.
+    FileResult WriteLongText(const Text& key, const Text& value);
 
     // The side file's path; empty when there is none (no configuration file path, or a section or
     // key that cannot be part of a file name).
@@ -42,8 +44,32 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
 // The one configuration of the process, loaded from the settings file at start-up. The window
 // layer may install an object of its own derived class before start-up; nullptr restores the
 // built-in one.
+//
+// It belongs to the UI thread (the first thread that touches it, the one that starts the program)
+// and has no lock: no other thread may read or change it, not even its typed readers, which move
+// currentSection and the side-file memory. A run that works on other threads takes a
+// ConfigurationSnapshot on the UI thread before it starts and hands that to its workers. Debug
+// builds stop at a call from another thread.
 rg_VarnixPeiZhiLei& GlobalConfiguration();
 void InstallGlobalConfiguration(rg_VarnixPeiZhiLei* config);
+
+// A value copy of the configuration's live sections at one moment, for workers: it shares nothing
+// with the store, and any number of threads may read one snapshot at once. Reads take the section
+// by argument and decode values as rg_VarnixPeiZhiLei's typed readers do. Long texts in side files
+// are not part of it: a run reads those on the UI thread.
+struct ConfigurationSnapshot {
+    Text filePath;
+    std::map<Text, TextToTextMap> sections;
+
+    Text GetValue(const Text& section, const Text& key, const Text& defaultValue) const;
+    Text ReadText(const Text& section, const Text& key, const Text& defaultValue = Text()) const;
+    int32_t ReadInt(const Text& section, const Text& key, int32_t defaultValue = 0) const;
+    int64_t ReadInt64(const Text& section, const Text& key) const;
+    bool ReadBool(const Text& section, const Text& key, bool defaultValue = false) const;
+};
+
+// Copies the global configuration (on the UI thread, like every use of it).
+ConfigurationSnapshot SnapshotGlobalConfiguration();
 
 // Empties the target and appends every key of the global configuration (sections and keys in
 // code-unit order) that passes the five filters; an empty filter lets everything pass. The

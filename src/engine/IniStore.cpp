@@ -1,10 +1,14 @@
 #include "engine/IniStore.h"
 
-#include "base/core/Files.h"
+#include <cerrno>
+#include <set>
+#include <utility>
+
 #include "base/core/MessagePump.h"
 #include "base/core/Sha1.h"
 #include "base/core/Utf16Bytes.h"
 #include "services/LineReaders.h"
+#include "text/Encoding.h"
 
 namespace {
 constexpr int32_t kSha1AlgorithmId = 0x8004;
@@ -12,6 +16,33 @@ constexpr char kByteOrderMark[] = "\xFF\xFE";
 
 Text Sha1OfUnits(const void* data, size_t size) {
     return ToText(Sha1Hex(data, size));
+}
+
+bool StartsWith(std::string_view bytes, std::string_view mark) {
+    return bytes.substr(0, mark.size()) == mark;
+}
+
+// The text of a settings or scheme file. The program writes UTF-16LE after FF FE, and reads bytes
+// without a mark as UTF-16LE too, as it always has; but a text editor may have saved the file again
+// as UTF-8 (with or without its mark) or as UTF-16BE, and such a file is read as what it is. Without
+// a mark, UTF-8 is taken only when every byte sequence is valid UTF-8 and there is no zero byte,
+// which every UTF-16 ini text has ("[", "=" and the line breaks).
+Text DecodeSettingsBytes(std::string_view bytes) {
+    if (StartsWith(bytes, kByteOrderMark)) return Utf16LeBytesToText(bytes.substr(2));
+    if (StartsWith(bytes, "\xFE\xFF")) return TextFromUtf16BeBytes(bytes.substr(2));
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) return ToText(bytes.substr(3));
+    if (!bytes.empty() && bytes.find('\0') == std::string_view::npos) {
+        Text text = ToText(bytes);
+        if (ToUtf8(text) == bytes) return text;  // invalid sequences would not come back unchanged
+    }
+    return Utf16LeBytesToText(bytes);
+}
+
+// Whether a piece after a lone line break within a line is a line of its own rather than more of
+// a value: a section line, or a key line.
+bool IsLineOfItsOwn(TextView piece) {
+    return (piece.size() >= 2 && piece.front() == u'[' && piece.back() == u']') ||
+           piece.find(u'=') != TextView::npos;
 }
 }  // namespace
 
@@ -31,31 +62,59 @@ bool rg_VarnixNeiCunPeiZhiJiLei::LoadFromFile(const Text& path) {
     sectionIndex.clear();
     filePath = path;
     ByteBuffer bytes;
-    ReadWholeFile(path, bytes);
-    size_t start = bytes.size() >= 2 && bytes.compare(0, 2, kByteOrderMark, 2) == 0 ? 2 : 0;
-    ParseLines(Utf16LeBytesToText(std::string_view(bytes).substr(start)));
+    FileResult read = ReadWholeFile(path, bytes);
+    Text text = DecodeSettingsBytes(bytes);
+    const bool holdsText = !text.empty();
+    ParseLines(std::move(text));
+    // A file with text in it of which nothing parsed is not this program's (or is damaged): it is
+    // kept as it is, like a file that could not be read.
+    if (read && sectionIndex.empty() && holdsText) read = FileResult::Failure(EILSEQ, u"文件内容无法识别");
+    NoteReadResult(path, read);
     // The digest is that of the content as a save would write it, so a file with lines the store
     // drops (stray text, another line end, a damaged tail) is not rewritten with less until
     // something is actually changed. For a file the program wrote, it is the digest of its bytes.
     Text canonical;
-    BuildIniText(canonical, false);
+    BuildIniText(canonical);
     lastDigest = Sha1OfUnits(canonical.data(), canonical.size() * 2);
+    knownDigests_[path] = lastDigest;
     return true;
 }
 
-bool rg_VarnixNeiCunPeiZhiJiLei::SaveToFile(Text& path) {
+FileResult rg_VarnixNeiCunPeiZhiJiLei::SaveToFile(Text& path) {
+    // What is written and where is fixed before messages are pumped: a handler run by the pump
+    // may change the store or even load another file into it.
+    const Text target = path.empty() ? filePath : path;
     Text text;
     FormatIniText(text);
+    const Text digest = Sha1OfUnits(text.data(), text.size() * 2);
+    if (!target.empty()) {
+        auto known = knownDigests_.find(target);
+        if (known != knownDigests_.end() && known->second == digest) return FileResult::Success();
+    }
+    if (path.empty()) path = target;
+    if (target.empty()) return FileResult::Failure(EINVAL, u"没有指定文件");
+    if (FileResult refused = RefusalToOverwrite(target); !refused) return refused;
     ByteBuffer bytes(kByteOrderMark, 2);
     bytes += TextToUtf16LeBytes(text);
-    const Text digest = Sha1OfUnits(bytes.data() + 2, bytes.size() - 2);
-    if (digest == lastDigest) return true;
-    if (path.empty()) path = filePath;
-    if (path.empty()) return false;
     // No folder is created: a settings or scheme file lives in a folder that exists.
-    if (!WriteFileAtomically(path, bytes)) return false;
+    if (FileResult written = WriteFileAtomically(target, bytes); !written) return written;
     lastDigest = digest;
-    return true;
+    knownDigests_[target] = digest;
+    return FileResult::Success();
+}
+
+void rg_VarnixNeiCunPeiZhiJiLei::NoteReadResult(const Text& path, const FileResult& read) {
+    if (read || read.Missing())
+        unreadable_.erase(path);
+    else
+        unreadable_[path] = read;
+}
+
+FileResult rg_VarnixNeiCunPeiZhiJiLei::RefusalToOverwrite(const Text& path) const {
+    auto it = unreadable_.find(path);
+    if (it == unreadable_.end()) return FileResult::Success();
+    return FileResult::Failure(
+        it->second.error, u"上次未能读出这个文件（" + it->second.message + u"），为免丢失其内容，没有写入");
 }
 
 void rg_VarnixNeiCunPeiZhiJiLei::ParseIniText(const Text& text) {
@@ -70,51 +129,72 @@ void rg_VarnixNeiCunPeiZhiJiLei::ParseLines(Text&& text) {
     Text line;
     while (reader.Position <= reader.LastIndex) {
         reader.ReadLine(line);
-        if (line.empty()) continue;
-        if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-            Text name = line.substr(1, line.size() - 2);
-            auto it = sectionIndex.find(name);
-            if (it == sectionIndex.end()) {
-                sectionMaps.emplace_back();
-                it = sectionIndex.emplace(std::move(name), int32_t(sectionMaps.size() - 1)).first;
-            }
-            current = it->second;
+        size_t brk = line.find_first_of(u"\r\n");
+        if (brk == Text::npos) {
+            ParseLine(line, current);
             continue;
         }
-        if (current < 0) continue;
-        size_t eq = line.find(u'=');
-        if (eq == Text::npos) continue;
-        sectionMaps[size_t(current)].insert_or_assign(line.substr(0, eq), line.substr(eq + 1));
+        // Another kind of line break inside the line: a value's own line break, or the end of a
+        // line that an editor wrote with other line breaks.
+        Text logical = line.substr(0, brk);
+        while (brk != Text::npos) {
+            const size_t start = brk + 1;
+            const size_t next = line.find_first_of(u"\r\n", start);
+            const TextView piece =
+                TextView(line).substr(start, next == Text::npos ? Text::npos : next - start);
+            if (IsLineOfItsOwn(piece)) {
+                ParseLine(logical, current);
+                logical.assign(piece);
+            } else {
+                logical += line[brk];
+                logical += piece;
+            }
+            brk = next;
+        }
+        ParseLine(logical, current);
     }
+}
+
+void rg_VarnixNeiCunPeiZhiJiLei::ParseLine(const Text& line, int64_t& current) {
+    if (line.empty()) return;
+    if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
+        Text name = line.substr(1, line.size() - 2);
+        auto it = sectionIndex.find(name);
+        if (it == sectionIndex.end() || !MapAt(it->second)) {
+            sectionMaps.emplace_back();
+            it = sectionIndex.insert_or_assign(std::move(name), int32_t(sectionMaps.size() - 1)).first;
+        }
+        current = it->second;
+        return;
+    }
+    if (current < 0) return;
+    size_t eq = line.find(u'=');
+    if (eq == Text::npos) return;
+    sectionMaps[size_t(current)].insert_or_assign(line.substr(0, eq), line.substr(eq + 1));
 }
 
 void rg_VarnixNeiCunPeiZhiJiLei::FormatIniText(Text& target) {
-    BuildIniText(target, true);
+    BuildIniText(target);
+    ProcessPendingMessages();
 }
 
-void rg_VarnixNeiCunPeiZhiJiLei::BuildIniText(Text& target, bool pump) {
+void rg_VarnixNeiCunPeiZhiJiLei::BuildIniText(Text& target) const {
     target.clear();
-    // Sections are taken before the first pump: a handler that runs during the pump may add
-    // sections (they wait for the next save) or even reload the store, so each map is looked up
-    // again by position after pumping.
-    std::vector<std::pair<Text, int32_t>> sections(sectionIndex.begin(), sectionIndex.end());
     size_t size = 0;
-    for (const auto& [name, pos] : sections) {
-        const TextToTextMap& map = sectionMaps[size_t(pos)];
-        if (map.empty()) continue;
+    for (const auto& [name, pos] : sectionIndex) {
+        const TextToTextMap* map = MapAt(pos);
+        if (!map || map->empty()) continue;
         size += name.size() + 4;
-        for (const auto& [key, value] : map) size += key.size() + value.size() + 3;
+        for (const auto& [key, value] : *map) size += key.size() + value.size() + 3;
     }
     target.reserve(size);
-    for (const auto& [name, pos] : sections) {
-        if (pump) ProcessPendingMessages();
-        if (size_t(pos) >= sectionMaps.size()) continue;
-        const TextToTextMap& map = sectionMaps[size_t(pos)];
-        if (map.empty()) continue;
+    for (const auto& [name, pos] : sectionIndex) {
+        const TextToTextMap* map = MapAt(pos);
+        if (!map || map->empty()) continue;
         target += u'[';
         target += name;
         target += u"]\r\n";
-        for (const auto& [key, value] : map) {
+        for (const auto& [key, value] : *map) {
             target += key;
             target += u'=';
             target += value;
@@ -123,11 +203,33 @@ void rg_VarnixNeiCunPeiZhiJiLei::BuildIniText(Text& target, bool pump) {
     }
 }
 
+const TextToTextMap* rg_VarnixNeiCunPeiZhiJiLei::MapAt(int32_t position) const {
+    return position >= 0 && size_t(position) < sectionMaps.size() ? &sectionMaps[size_t(position)] : nullptr;
+}
+
+TextToTextMap* rg_VarnixNeiCunPeiZhiJiLei::MutableMapAt(int32_t position) {
+    return const_cast<TextToTextMap*>(std::as_const(*this).MapAt(position));
+}
+
+bool rg_VarnixNeiCunPeiZhiJiLei::ReadFrom(BinaryStream& s) {
+    Object::ReadFrom(s);
+    if (s.Ok()) {
+        std::set<int32_t> used;
+        for (const auto& [name, pos] : sectionIndex)
+            if (!MapAt(pos) || !used.insert(pos).second) s.Fail(BinaryStream::kReadError);
+    }
+    if (!s.Ok()) {
+        sectionMaps.clear();
+        sectionIndex.clear();
+    }
+    return s.Ok();
+}
+
 void rg_VarnixNeiCunPeiZhiJiLei::SetValue(const Text& section, const Text& key, const Text& value) {
     auto it = sectionIndex.find(section);
-    if (it == sectionIndex.end()) {
+    if (it == sectionIndex.end() || !MapAt(it->second)) {
         sectionMaps.emplace_back();
-        it = sectionIndex.emplace(section, int32_t(sectionMaps.size() - 1)).first;
+        it = sectionIndex.insert_or_assign(section, int32_t(sectionMaps.size() - 1)).first;
     }
     sectionMaps[size_t(it->second)].insert_or_assign(key, value);
 }
@@ -136,9 +238,10 @@ Text rg_VarnixNeiCunPeiZhiJiLei::GetValue(const Text& section, const Text& key,
                                           const Text& defaultValue) const {
     auto it = sectionIndex.find(section);
     if (it == sectionIndex.end()) return defaultValue;
-    const TextToTextMap& map = sectionMaps[size_t(it->second)];
-    auto kv = map.find(key);
-    return kv == map.end() ? defaultValue : kv->second;
+    const TextToTextMap* map = MapAt(it->second);
+    if (!map) return defaultValue;
+    auto kv = map->find(key);
+    return kv == map->end() ? defaultValue : kv->second;
 }
 
 void rg_VarnixNeiCunPeiZhiJiLei::GetValueInto(Text& target, const Text& section, const Text& key,
@@ -149,11 +252,11 @@ void rg_VarnixNeiCunPeiZhiJiLei::GetValueInto(Text& target, const Text& section,
 int32_t rg_VarnixNeiCunPeiZhiJiLei::DeleteValue(const Text& section, const Text& key) {
     auto it = sectionIndex.find(section);
     if (it == sectionIndex.end()) return 1;
-    TextToTextMap& map = sectionMaps[size_t(it->second)];
+    TextToTextMap* map = MutableMapAt(it->second);
     if (key.empty()) {
-        map.clear();
+        if (map) map->clear();
         sectionIndex.erase(it);
         return 0;
     }
-    return map.erase(key) ? 0 : 2;
+    return map && map->erase(key) ? 0 : 2;
 }

@@ -3,14 +3,17 @@
 //
 // File form: FF FE, then UTF-16LE text; sections with at least one key in code-unit order of their
 // names, each as "[name]" and then "key=value" lines in code-unit order of the keys; every line ends
-// with CR LF. Nothing is escaped. The reader is lenient: CR LF, CR or LF line ends, blank and stray
-// lines, repeated sections and keys (the last value wins).
+// with CR LF. Nothing is escaped. The reader is lenient: CR LF, CR or LF line ends (also mixed, see
+// ParseIniText), blank and stray lines, repeated sections and keys (the last value wins), and files
+// that an editor saved again as UTF-8 or UTF-16BE.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "base/core/Containers.h"
+#include "base/core/Files.h"
 #include "base/core/ObjectBase.h"
 #include "base/core/Text.h"
 
@@ -24,22 +27,30 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     TextToIntMap sectionIndex;  // live section names to their position in sectionMaps
     ZT_OBJECT(rg_VarnixNeiCunPeiZhiJiLei, filePath, lastDigest, sectionMaps, sectionIndex)
 
-    // Replaces the content by the file's. A missing or unreadable file gives an empty store.
-    // Always true.
+    // Replaces the content by the file's. A missing file gives an empty store. A file that exists
+    // but cannot be read (no permission, I/O error, no free descriptor), or that holds something of
+    // which nothing parses, also gives an empty store, and then the store refuses to write over that
+    // file until a later load of it succeeds: the little in memory never replaces settings that
+    // could not be read. Always true.
     bool LoadFromFile(const Text& path);
-    // Writes the file when the content differs from what was last loaded or written. An empty path
-    // stands for filePath (and is set to it when a write is attempted). True when the file is up to
-    // date; false when it could not be written, and then the next save tries again. The file is
-    // replaced through a temporary file, so a failed save leaves the old one intact.
-    bool SaveToFile(Text& path);
-    bool SaveToFile() {
+    // Writes the file when the content differs from what this store last loaded from or wrote to
+    // that path. An empty path stands for filePath (and is set to it when a write is attempted).
+    // Succeeds when the file is up to date; fails when it could not be written (the next save tries
+    // again) or when the store refuses to overwrite it (see LoadFromFile). The file is replaced
+    // through a temporary file, so a failed save leaves the old one intact.
+    FileResult SaveToFile(Text& path);
+    FileResult SaveToFile() {
         Text path;
         return SaveToFile(path);
     }
 
-    // Adds the sections and keys of an ini text.
+    // Adds the sections and keys of an ini text. Lines end as the text's line breaks say (CR LF when
+    // it holds one, else CR, else LF); a lone CR or LF within such a line stays part of a value,
+    // unless what follows it is a section line or a key line of its own, as in a file that an editor
+    // extended with other line breaks.
     void ParseIniText(const Text& text);
-    // The ini text a save writes. Pumps pending messages before each section.
+    // The ini text a save writes, then pending messages are pumped (the text is complete before any
+    // handler can run).
     void FormatIniText(Text& target);
 
     void SetValue(const Text& section, const Text& key, const Text& value);
@@ -48,9 +59,27 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // 0 deleted, 1 no such section, 2 no such key. An empty key removes the whole section.
     int32_t DeleteValue(const Text& section, const Text& key);
 
+    // The map at a position of sectionMaps; null for a position outside it.
+    const TextToTextMap* MapAt(int32_t position) const;
+
+    // A stream whose section positions lie outside the section list, or that gives two names one
+    // position, is refused (read error) and leaves the store empty.
+    bool ReadFrom(BinaryStream& s) override;
+
+  protected:
+    // Files whose last read failed are not written over until a read of them succeeds. Reads note
+    // their result here; writers ask before they write.
+    void NoteReadResult(const Text& path, const FileResult& read);
+    FileResult RefusalToOverwrite(const Text& path) const;
+
   private:
+    TextToTextMap* MutableMapAt(int32_t position);
     void ParseLines(Text&& text);
-    void BuildIniText(Text& target, bool pump);
+    void ParseLine(const Text& line, int64_t& current);
+    void BuildIniText(Text& target) const;
+
+    std::map<Text, Text> knownDigests_;      // path -> digest of the content last loaded or written there
+    std::map<Text, FileResult> unreadable_;  // path -> why its last read failed
 };
 
 // The digest of the bytes as upper-case hex digits; empty for an algorithm other than SHA-1

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/core/Files.h"
+#include "base/core/MessageBox.h"
 #include "engine/Config.h"
 #include "services/PathHelpers.h"
 
@@ -64,6 +65,13 @@ int rg_startup_class::StartProgram() {
     // The Windows program bound system libraries here; this build links what it needs.
     ProductDescription() = kDescription;
     const Text settingsPath = SettingsFilePath();
+    if (settingsPath.empty()) {
+        // No folder of this user is known; a shared fallback would let other users see or plant
+        // the settings.
+        ShowMessageBox(u"找不到保存设置的文件夹：没有设置 HOME，系统中也查不到当前用户的主文件夹。",
+                       MB_OK | MB_ICONERROR, u"错误");
+        return 0;
+    }
     MigrateOlderInstallation(ProgramFolder());
     GlobalConfiguration().LoadFromFile(settingsPath);
     mainWindowCreated_ = CreateMainWindow();
@@ -80,7 +88,9 @@ Text& ProductDescription() {
 }
 
 Text SettingsFilePath() {
-    return EnsureTrailingBackslash(ProgramFolder()) + kSettingsFileName;
+    const Text folder = ProgramFolder();
+    if (folder.empty()) return Text();
+    return EnsureTrailingBackslash(folder) + kSettingsFileName;
 }
 
 void MigrateOlderInstallation(const Text& programFolder) {

@@ -21,7 +21,8 @@ class rg_startup_class {
     // Sets the product description, migrates an older installation's settings when this
     // installation has none yet, loads the settings file into the global configuration and creates
     // the main window. 1 to continue with the event loop (which the caller runs only when
-    // MainWindowCreated()), 0 to end start-up.
+    // MainWindowCreated()), 0 to end start-up (when no settings folder can be found for this user, after a
+    // message box that says so).
     int StartProgram();
     bool MainWindowCreated() const { return mainWindowCreated_; }
 
@@ -39,7 +40,8 @@ rg_startup_class* ProgramObject();
 // The description of the program that the banner's help shows; empty until start-up.
 Text& ProductDescription();
 
-// ProgramFolder() + "/软件配置.ini".
+// ProgramFolder() + "/软件配置.ini"; empty when there is no program folder (start-up then says so
+// and stops).
 Text SettingsFilePath();
 
 // When the settings file is missing and the folder "Varnix·Morvane" beside the program folder

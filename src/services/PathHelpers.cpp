@@ -3,41 +3,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <mutex>
-
-#include "base/core/Files.h"
-#include "base/core/MessageBox.h"
+#include <cerrno>
 
 namespace {
-std::mutex g_hookLock;
-std::function<bool(int32_t)> g_keyState;
-ShellHooks g_shell;
-
-// The host whose "www." label is dropped when an address of it is opened.
-constexpr char16_t kPortalHost[] = u"www.baidu.com";
-
 int32_t LastSlash(const Text& path) {
     return TextFindLast(path, u"/");
 }
 
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
-// Writing must not replace a file the user protected; a rename alone would not notice.
-bool TargetRefusesWrites(const Text& path) {
+// Writing must not replace a file the user protected; a rename alone would not notice. Returns the
+// error a program opening the file for writing would meet, or 0.
+int TargetRefusesWrites(const Text& path) {
     const Utf8Text p = ToUtf8(path);
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) return false;
-    if (S_ISDIR(st.st_mode)) return true;
-    return (st.st_mode & 0222) == 0 || ::access(p.c_str(), W_OK) != 0;
-}
-
-bool StartsWithHttpScheme(const Text& address) {
-    return TextStartsWith(address, u"http://", true) || TextStartsWith(address, u"https://", true);
+    if (::stat(p.c_str(), &st) != 0) return 0;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if ((st.st_mode & 0222) == 0) return EACCES;
+    return ::access(p.c_str(), W_OK) != 0 ? errno : 0;
 }
 }  // namespace
 
@@ -79,67 +60,12 @@ Text GetFileExtension(const Text& path) {
     return dot < 0 ? Text() : name.substr(size_t(dot) + 1);
 }
 
-bool WriteBytesToFile(const Text& path, const ByteBuffer& bytes) {
+FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes) {
+    if (path.empty()) return FileResult::Failure(EINVAL, u"没有指定文件");
     Text folder = GetFolderPart(path);
     if (!folder.empty() && !FolderExists(folder)) CreateFolders(folder);
-    if (path.empty() || TargetRefusesWrites(path)) return false;
-    return WriteFileAtomically(path, bytes) || WriteFileAtomically(path, bytes);
-}
-
-bool IsKeyDown(int32_t virtualKey) {
-    std::function<bool(int32_t)> hook;
-    {
-        std::lock_guard<std::mutex> lock(g_hookLock);
-        hook = g_keyState;
-    }
-    return hook && hook(virtualKey);
-}
-
-void SetKeyStateHook(std::function<bool(int32_t)> hook) {
-    std::lock_guard<std::mutex> lock(g_hookLock);
-    g_keyState = std::move(hook);
-}
-
-int32_t HexTextToColour(const Text& text) {
-    int32_t hash = TextFind(text, u"#");
-    Text digits = hash >= 0 ? text.substr(size_t(hash) + 1) : TextRight(text, 6);
-    uint32_t value = 0;
-    for (size_t i = 0, byte = 0; i + 1 < digits.size() && byte < 4; i += 2, ++byte) {
-        int hi = HexDigit(digits[i]), lo = HexDigit(digits[i + 1]);
-        uint32_t b = lo < 0 ? 0xFF : uint32_t(((hi < 0 ? 0xF : hi) << 4) | lo);
-        value |= b << (8 * byte);
-    }
-    return int32_t(value);
-}
-
-void SetShellHooks(ShellHooks hooks) {
-    std::lock_guard<std::mutex> lock(g_hookLock);
-    g_shell = std::move(hooks);
-}
-
-int32_t OpenInShell(const Text& target, const Text&) {
-    ShellHooks shell;
-    {
-        std::lock_guard<std::mutex> lock(g_hookLock);
-        shell = g_shell;
-    }
-    const bool isAddress = TextFind(target, u"://") >= 0;
-    if (isAddress && StartsWithHttpScheme(target)) {
-        Text address = target;
-        const Text portal = kPortalHost;
-        TextReplace(address, u"://" + portal + u"/", u"://" + portal.substr(4) + u"/");
-        if (shell.open) shell.open(address);
-        return 1;
-    }
-    if (!isAddress && FolderExists(target) && shell.open && shell.open(target)) return 1;
-    if (shell.setClipboardText) shell.setClipboardText(target);
-    ShowMessageBox(
-        u"打开失败：" + target + u"\r\n\r\n" + u"已将该地址复制，请手动到" + u"我的电脑" + u"粘贴打开！",
-        MB_OK | MB_ICONINFORMATION, u"信息:");
-    return 0;
-}
-
-bool rg_VarnixWenJianDouXieLei::Equals(const ObjectBase& other) const {
-    const auto* o = dynamic_cast<const rg_VarnixWenJianDouXieLei*>(&other);
-    return o && o->IsNull() == IsNull() && o->tag == tag && o->Handle() == Handle();
+    if (int error = TargetRefusesWrites(path)) return FileResult::Failure(error);
+    FileResult result = WriteFileAtomically(path, bytes);
+    if (!result) result = WriteFileAtomically(path, bytes);
+    return result;
 }

@@ -53,8 +53,13 @@ Extraction ExtractOnce(TextView text, TextView left, TextView right, int32_t p, 
 
 std::mutex g_dialogMutex;
 Text g_lastDialogPath;
-FileDialogHook g_fileDialogHook;
-WindowTextHook g_windowTextHook;
+
+int HexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
 
 }  // namespace
 
@@ -214,6 +219,18 @@ void ParseNumberRange(TextView text, int32_t& min, int32_t& max, TextView separa
     if (min > max) std::swap(min, max);
 }
 
+int32_t HexTextToColour(const Text& text) {
+    int32_t hash = TextFind(text, u"#");
+    Text digits = hash >= 0 ? text.substr(size_t(hash) + 1) : TextRight(text, 6);
+    uint32_t value = 0;
+    for (size_t i = 0, byte = 0; i + 1 < digits.size() && byte < 4; i += 2, ++byte) {
+        int hi = HexDigit(digits[i]), lo = HexDigit(digits[i + 1]);
+        uint32_t b = lo < 0 ? 0xFF : uint32_t(((hi < 0 ? 0xF : hi) << 4) | lo);
+        value |= b << (8 * byte);
+    }
+    return int32_t(value);
+}
+
 int32_t ByteBufferHash(std::string_view bytes) {
     const size_t n = bytes.size();
     uint32_t x = uint32_t(n);
@@ -247,25 +264,9 @@ int32_t MakeLongFromLowWords(int32_t low, int32_t high) {
     return int32_t((uint32_t(low) & 0xFFFFu) | ((uint32_t(high) & 0xFFFFu) << 16));
 }
 
-FileDialogHook SetFileDialogHook(FileDialogHook hook) {
-    std::lock_guard lock(g_dialogMutex);
-    std::swap(g_fileDialogHook, hook);
-    return hook;
-}
-
-WindowTextHook SetWindowTextHook(WindowTextHook hook) {
-    std::lock_guard lock(g_dialogMutex);
-    std::swap(g_windowTextHook, hook);
-    return hook;
-}
-
 Text GetWindowTextString(NativeWindowHandle window) {
-    WindowTextHook hook;
-    {
-        std::lock_guard lock(g_dialogMutex);
-        hook = g_windowTextHook;
-    }
-    return hook ? hook(window) : Text();
+    const auto hooks = CurrentPlatformHooks();
+    return hooks->windowText ? hooks->windowText(window) : Text();
 }
 
 Text FileDialogDefaultExtension(TextView filter) {
@@ -290,13 +291,9 @@ bool ShowFileDialog(NativeWindowHandle owner, Text& path, TextView filter, TextV
     request.defaultExtension = FileDialogDefaultExtension(filter);
     request.title = Text(title);
     request.save = save;
-    FileDialogHook hook;
-    {
-        std::lock_guard lock(g_dialogMutex);
-        hook = g_fileDialogHook;
-    }
+    const auto hooks = CurrentPlatformHooks();
     Text chosen;
-    const bool confirmed = hook && hook(request, chosen);
+    const bool confirmed = hooks->fileDialog && hooks->fileDialog(request, chosen);
     std::lock_guard lock(g_dialogMutex);
     if (confirmed) {
         path = chosen;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "base/core/Charset.h"
 #include "base/core/Containers.h"
@@ -27,11 +31,12 @@ struct TempDir {
 };
 }  // namespace
 
-TEST(Files, AtomicWriteReplacesAndKeepsMode) {
+TEST(Files, AtomicWriteReplacesAndKeepsModeOwnerAndGroup) {
     TempDir dir;
     Text p = dir.Join("文章.txt");
     ASSERT_TRUE(WriteFileAtomically(p, ByteBuffer("old")));
     chmod(ToUtf8(p).c_str(), 0640);
+    const bool mayChown = ::chown(ToUtf8(p).c_str(), 1234, 5678) == 0;  // root (as in CI)
     ASSERT_TRUE(WriteFileAtomically(p, ByteBuffer("new content")));
     ByteBuffer b;
     ASSERT_TRUE(ReadWholeFile(p, b));
@@ -39,30 +44,139 @@ TEST(Files, AtomicWriteReplacesAndKeepsMode) {
     struct stat st {};
     stat(ToUtf8(p).c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (mayChown) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);  // no temp left
 }
 
-TEST(Files, FailedWriteLeavesOldFileIntact) {
+TEST(Files, NewFilesFollowTheUmaskWhileThreadsSave) {
+    TempDir dir;
+    const mode_t previous = ::umask(027);
+    auto save = [&](int thread) {
+        for (int i = 0; i < 300; ++i)
+            WriteFileAtomically(dir.Join(("t" + std::to_string(thread) + "-" + std::to_string(i)).c_str()),
+                                ByteBuffer("x"));
+    };
+    std::thread a(save, 0), b(save, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(::umask(previous), 027u);  // the process's umask was never changed for good
+    int loose = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path)) {
+        struct stat st {};
+        ::stat(entry.path().c_str(), &st);
+        if ((st.st_mode & 0777) != 0640) ++loose;
+    }
+    EXPECT_EQ(loose, 0);
+}
+
+TEST(Files, SavesNamesOfTheLongestAllowedLength) {
+    TempDir dir;
+    std::string chinese;
+    for (int i = 0; i < 85; ++i) chinese += "文";  // 255 bytes
+    for (const std::string& name : {chinese, std::string(255, 'a')}) {
+        SCOPED_TRACE(name.size());
+        const Text p = dir.Join(name.c_str());
+        ASSERT_TRUE(WriteFileAtomically(p, ByteBuffer("one")));
+        ASSERT_TRUE(WriteFileAtomically(p, ByteBuffer("two")));
+        ByteBuffer b;
+        ASSERT_TRUE(ReadWholeFile(p, b));
+        EXPECT_EQ(b, "two");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+}
+
+TEST(Files, WritesThroughSymbolicLinks) {
+    TempDir dir;
+    fs::create_directory(dir.path / "real");
+    ASSERT_TRUE(WriteFileAtomically(dir.Join("real/a.ini"), ByteBuffer("old")));
+    chmod((dir.path / "real/a.ini").c_str(), 0600);
+    fs::create_symlink("real/a.ini", dir.path / "relative");        // relative to the link's folder
+    fs::create_symlink(dir.path / "relative", dir.path / "chain");  // a link to a link
+    fs::create_symlink("real/new.ini", dir.path / "dangling");      // its file does not exist yet
+    const struct {
+        const char* link;
+        const char* real;
+    } cases[] = {{"relative", "real/a.ini"}, {"chain", "real/a.ini"}, {"dangling", "real/new.ini"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const ByteBuffer content = ByteBuffer("through ") + c.link;
+        ASSERT_TRUE(WriteFileAtomically(dir.Join(c.link), content));
+        EXPECT_TRUE(fs::is_symlink(dir.path / c.link));
+        ByteBuffer b;
+        ASSERT_TRUE(ReadWholeFile(dir.Join(c.real), b));
+        EXPECT_EQ(b, content);
+    }
+    struct stat st {};
+    stat((dir.path / "real/a.ini").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "real"), fs::directory_iterator()), 2);
+
+    fs::create_symlink("loop2", dir.path / "loop1");
+    fs::create_symlink("loop1", dir.path / "loop2");
+    EXPECT_EQ(WriteFileAtomically(dir.Join("loop1"), ByteBuffer("x")).error, ELOOP);
+}
+
+TEST(Files, FailedWriteLeavesOldFileIntactAndSaysWhy) {
     TempDir dir;
     Text p = dir.Join("a.ini");
     ASSERT_TRUE(WriteFileAtomically(p, ByteBuffer("good")));
-    SetFileWriteFailureForTests([](const Text&) { return true; });
-    EXPECT_FALSE(WriteFileAtomically(p, ByteBuffer("bad")));
-    SetFileWriteFailureForTests(nullptr);
+    for (int error : {ENOSPC, EACCES, EIO}) {
+        ScopedFileErrorForTests failing(
+            [&](FileAccess access, const Text&) { return access == FileAccess::Write ? error : 0; });
+        const FileResult r = WriteFileAtomically(p, ByteBuffer("bad"));
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.error, error);
+        EXPECT_EQ(r.message, FileErrorMessage(error));
+    }
     ByteBuffer b;
     ASSERT_TRUE(ReadWholeFile(p, b));
     EXPECT_EQ(b, "good");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 
     // A folder that does not exist: failure, nothing created.
-    EXPECT_FALSE(WriteFileAtomically(dir.Join("missing/x.txt"), ByteBuffer("x")));
-    if (geteuid() != 0) {  // root ignores permission bits
-        fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_FALSE(WriteFileAtomically(p, ByteBuffer("bad")));
-        fs::permissions(dir.path, fs::perms::owner_all);
-        ASSERT_TRUE(ReadWholeFile(p, b));
-        EXPECT_EQ(b, "good");
+    const FileResult missing = WriteFileAtomically(dir.Join("missing/x.txt"), ByteBuffer("x"));
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_EQ(missing.message, u"文件或文件夹不存在");
+}
+
+TEST(Files, ReadsTellMissingFromUnreadable) {
+    TempDir dir;
+    const Text p = dir.Join("a.txt");
+    ASSERT_TRUE(WriteFileAtomically(p, ByteBuffer("abc")));
+    ByteBuffer b = "stale";
+    const FileResult gone = ReadWholeFile(dir.Join("none.txt"), b);
+    EXPECT_TRUE(gone.Missing());
+    EXPECT_EQ(gone.message, u"文件或文件夹不存在");
+    EXPECT_TRUE(b.empty());
+    EXPECT_TRUE(ReadWholeFile(dir.Join("a.txt/below"), b).Missing());  // a file in place of a folder
+    const FileResult folder = ReadWholeFile(dir.Join(""), b);
+    EXPECT_EQ(folder.error, EISDIR);
+    EXPECT_FALSE(folder.Missing());
+
+    const struct {
+        int error;
+        const char16_t* message;
+    } cases[] = {{EACCES, u"没有权限"}, {EIO, u"读写磁盘出错"}, {EMFILE, u"同时打开的文件太多"}};
+    for (const auto& c : cases) {
+        ScopedFileErrorForTests failing([&](FileAccess access, const Text& path) {
+            return access == FileAccess::Read && path == p ? c.error : 0;
+        });
+        b = "stale";
+        const FileResult r = ReadWholeFile(p, b);
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(r.Missing());
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_TRUE(b.empty());
     }
+    ASSERT_TRUE(ReadWholeFile(p, b));
+    EXPECT_EQ(b, "abc");
+
+    EXPECT_EQ(FileErrorMessage(ENOSPC), u"磁盘空间不足");
+    EXPECT_EQ(FileErrorMessage(EPROTO), ToText(std::error_code(EPROTO, std::generic_category()).message()));
 }
 
 TEST(Files, ProgramFolderOverride) {
@@ -71,6 +185,20 @@ TEST(Files, ProgramFolderOverride) {
     EXPECT_EQ(ProgramFolder(), ToText(dir.path.string()));
     SetProgramFolderForTests(u"");
     EXPECT_FALSE(ProgramFolder().empty());
+}
+
+TEST(Files, UserSettingsFolderIsNeverASharedOne) {
+    const struct {
+        UserFolderSources from;
+        const char16_t* folder;
+    } cases[] = {
+        {{"/cfg", "/home/u", "/home/acct", "/run/user/7"}, u"/cfg/zeltrac"},
+        {{"cfg", "/home/u", "/home/acct", "/run/user/7"}, u"/home/u/.config/zeltrac"},  // relative: not set
+        {{nullptr, nullptr, "/home/acct", "/run/user/7"}, u"/home/acct/.config/zeltrac"},  // HOME unset
+        {{"", "", "", "/run/user/7"}, u"/run/user/7/zeltrac"},
+        {{nullptr, nullptr, nullptr, nullptr}, u""},  // nothing of this user's: no folder at all
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChooseUserSettingsFolder(c.from), c.folder) << ToUtf8(c.folder);
 }
 
 TEST(Charset, AnsiIsGbkWithQuestionMarks) {

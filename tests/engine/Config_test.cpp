@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <thread>
+#include <vector>
 
 #include "base/core/Files.h"
+#include "services/PathHelpers.h"
 #include "base/core/Utf16Bytes.h"
 #include "support/TempFolder.h"
 
@@ -163,6 +168,31 @@ TEST(Config, LongTextWriteFailuresAreRetried) {
     EXPECT_FALSE(unnamed.WriteLongText(u"k", u"x"));
 }
 
+TEST(Config, ASideFileThatCouldNotBeReadIsNotOverwritten) {
+    TempFolder dir;
+    rg_VarnixPeiZhiLei config;
+    config.LoadFromFile(dir.Join("软件配置.ini"));
+    config.currentSection = u"主界面";
+    const Text side = config.LongTextPath(u"原文");
+    const ByteBuffer old = TextToUtf16LeBytes(u"两千字的原文");
+    ASSERT_TRUE(WriteBytesToFile(side, old));
+    {
+        ScopedFileErrorForTests unreadable([&](FileAccess access, const Text& path) {
+            return access == FileAccess::Read && path == side ? EIO : 0;
+        });
+        EXPECT_EQ(config.ReadLongText(u"原文", u"默认"), u"");
+    }
+    for (const Text& value : {Text(u"新"), Text()}) {
+        const FileResult r = config.WriteLongText(u"原文", value);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.error, EIO);
+    }
+    EXPECT_EQ(ReadBytes(side), old);
+    EXPECT_EQ(config.ReadLongText(u"原文"), u"两千字的原文");  // read now: writes may follow
+    EXPECT_TRUE(config.WriteLongText(u"原文", u"新"));
+    EXPECT_EQ(ReadBytes(side), TextToUtf16LeBytes(u"新"));
+}
+
 TEST(Config, TwoObjectsKeepTheirOwnMemoryOfSideFiles) {
     TempFolder dir;
     rg_VarnixPeiZhiLei a, b;
@@ -194,4 +224,49 @@ TEST(Config, ListConfigKeysFilters) {
     EXPECT_EQ(ListConfigKeys(keys, u"", u"", u"", u"收藏", u""), 4);  // the empty key passes here
     InstallGlobalConfiguration(nullptr);
     EXPECT_NE(&GlobalConfiguration(), &config);
+}
+
+TEST(Config, WorkersReadASnapshotThatSharesNothingWithTheStore) {
+    rg_VarnixPeiZhiLei config;
+    InstallGlobalConfiguration(&config);
+    config.filePath = u"/tmp/软件配置.ini";
+    config.currentSection = u"替换";
+    config.WriteText(u"列表", u"甲\r\n乙");
+    config.WriteInt(u"次数", 7);
+    config.WriteBool(u"启用", true);
+    config.WriteInt64(u"大小", 5000000000LL);
+    config.SetValue(u"已删除", u"k", u"v");
+    config.DeleteValue(u"已删除", u"");
+
+    const ConfigurationSnapshot snapshot = SnapshotGlobalConfiguration();
+    EXPECT_EQ(snapshot.filePath, config.filePath);
+    EXPECT_EQ(snapshot.sections.size(), 1u);  // a deleted section is not copied
+
+    // Workers read while the UI thread keeps changing the store.
+    std::vector<std::thread> workers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 3; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                if (snapshot.ReadText(u"替换", u"列表") != u"甲\r\n乙") ++wrong;
+                if (snapshot.ReadInt(u"替换", u"次数") != 7 || snapshot.ReadInt(u"替换", u"无", -1) != -1)
+                    ++wrong;
+                if (!snapshot.ReadBool(u"替换", u"启用") || snapshot.ReadBool(u"无", u"启用")) ++wrong;
+                if (snapshot.ReadInt64(u"替换", u"大小") != 5000000000LL) ++wrong;
+                if (snapshot.GetValue(u"已删除", u"k", u"-") != u"-") ++wrong;
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        config.WriteInt(u"次数", i);
+        config.SetValue(u"新" + IntToText(i), u"k", u"v");
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(wrong.load(), 0);
+    InstallGlobalConfiguration(nullptr);
+}
+
+TEST(Config, OnlyItsOwnThreadMayTouchTheConfiguration) {
+    GlobalConfiguration();  // this thread, the test program's first, owns it
+    EXPECT_DEBUG_DEATH(std::thread([] { GlobalConfiguration(); }).join(), "belongs to the UI thread");
 }

@@ -1,11 +1,18 @@
 #include "engine/IniStore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
 #include "base/core/Files.h"
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Random.h"
 #include "base/core/Utf16Bytes.h"
 #include "support/TempFolder.h"
@@ -33,6 +40,23 @@ FileId IdOf(const Text& path) {
     ::stat(ToUtf8(path).c_str(), &st);
     return {st.st_ino, st.st_mtim};
 }
+
+// Uses up every free descriptor of the process while it lives (under a lowered limit, so quickly).
+struct DescriptorsUsedUp {
+    rlimit saved{};
+    std::vector<int> fds;
+    DescriptorsUsedUp() {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit low = saved;
+        low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fds.push_back(fd);
+    }
+    ~DescriptorsUsedUp() {
+        for (int fd : fds) ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+    }
+};
 }  // namespace
 
 TEST(IniStore, WritesTheExactFileForm) {
@@ -82,6 +106,12 @@ TEST(IniStore, ParsesLeniently) {
         {u"[]\r\nk=v\r\n", u"", u"k", u"v"},
         {u"[a]b]\r\nk=v\r\n", u"a]b", u"k", u"v"},
         {u" [s]\r\nk=v\r\n", u"s", u"k", nullptr},  // not a section line
+        // Line ends mixed by an editor: a key or section line after a lone LF or CR is a line.
+        {u"[s]\r\na=1\nb=2\r\n", u"s", u"a", u"1"},
+        {u"[s]\r\na=1\nb=2\r\n", u"s", u"b", u"2"},
+        {u"[s]\r\na=1\r[t]\r\nk=2\r\n", u"t", u"k", u"2"},
+        {u"[s]\ra=1\nb=2\r", u"s", u"b", u"2"},
+        {u"[s]\r\nk=one\ntwo\rthree\r\n", u"s", u"k", u"one\ntwo\rthree"},  // a value's own breaks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));
@@ -106,11 +136,31 @@ TEST(IniStore, ValuesAndKeysThatDoNotSurviveTheFileForm) {
     EXPECT_EQ(loaded.GetValue(u"s", u"multi", u""), u"one");
     EXPECT_EQ(loaded.GetValue(u"s", u"two", u""), u"2");
     EXPECT_EQ(loaded.sectionMaps[size_t(loaded.sectionIndex[u"s"])].size(), 3u);
+}
 
-    // A UTF-8 file is read as UTF-16LE units: nothing usable.
-    ASSERT_TRUE(WriteFileAtomically(path, ByteBuffer("\xEF\xBB\xBF[s]\r\nk=v\r\n")));
-    loaded.LoadFromFile(path);
-    EXPECT_EQ(loaded.GetValue(u"s", u"k", u"-"), u"-");
+TEST(IniStore, ReadsFilesThatAnEditorSavedAgain) {
+    TempFolder dir;
+    const Text path = dir.Join("软件配置.ini");
+    const Text text = u"[主界面]\r\n宽=800\n高=600\r\n";
+    const ByteBuffer forms[] = {
+        ByteBuffer("\xEF\xBB\xBF") + ToUtf8(text),             // UTF-8 with its mark
+        ToUtf8(text),                                          // UTF-8 without
+        ByteBuffer("\xFE\xFF", 2) + TextToUtf16BeBytes(text),  // UTF-16BE
+        TextToUtf16LeBytes(text),                              // UTF-16LE without its mark
+    };
+    for (const ByteBuffer& bytes : forms) {
+        SCOPED_TRACE(bytes.substr(0, 4));
+        ASSERT_TRUE(WriteFileAtomically(path, bytes));
+        rg_VarnixNeiCunPeiZhiJiLei store;
+        store.LoadFromFile(path);
+        EXPECT_EQ(store.GetValue(u"主界面", u"宽", u"-"), u"800");
+        EXPECT_EQ(store.GetValue(u"主界面", u"高", u"-"), u"600");
+        EXPECT_TRUE(store.SaveToFile());
+        EXPECT_EQ(ReadBytes(path), bytes);  // nothing changed, nothing written
+        store.SetValue(u"主界面", u"宽", u"801");
+        EXPECT_TRUE(store.SaveToFile());
+        EXPECT_EQ(ReadBytes(path), Bom(u"[主界面]\r\n宽=801\r\n高=600\r\n"));  // in the program's form
+    }
 }
 
 TEST(IniStore, DeleteValue) {
@@ -170,19 +220,15 @@ TEST(IniStore, FailedSaveIsReportedAndRetried) {
     const ByteBuffer old = ReadBytes(path);
     store.SetValue(u"s", u"k", u"new");
 
-    // A folder that refuses writes: by permissions where they bind, else (root) by the write seam.
-    const bool root = geteuid() == 0;
-    if (root)
-        SetFileWriteFailureForTests([](const Text&) { return true; });
-    else
-        ::chmod(ToUtf8(folder).c_str(), 0555);
-    EXPECT_FALSE(store.SaveToFile());
-    EXPECT_FALSE(store.SaveToFile());  // still not written, still reported
-    EXPECT_EQ(ReadBytes(path), old);
-    if (root)
-        SetFileWriteFailureForTests(nullptr);
-    else
-        ::chmod(ToUtf8(folder).c_str(), 0755);
+    {
+        ScopedFileErrorForTests refused(
+            [](FileAccess access, const Text&) { return access == FileAccess::Write ? EACCES : 0; });
+        const FileResult r = store.SaveToFile();
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.message, u"没有权限");
+        EXPECT_FALSE(store.SaveToFile());  // still not written, still reported
+        EXPECT_EQ(ReadBytes(path), old);
+    }
     EXPECT_TRUE(store.SaveToFile());
     EXPECT_EQ(ReadBytes(path), Bom(u"[s]\r\nk=new\r\n"));
 }
@@ -199,7 +245,7 @@ TEST(IniStore, DamagedFilesLoadWhatTheyCanAndAreNotShrunk) {
         Bom(good) + "\x41",                                         // odd byte count
         TextToUtf16LeBytes(good),                                   // no byte order mark
         Bom(good + u"stray line\r\n[t]\r\nj=w\r\n").substr(0, 40),  // cut short in a line
-        Bom(u"[s]\r\nbig=") + ByteBuffer(100u << 20, 'A'),          // a 100 MB line
+        Bom(u"[s]\r\nbig=") + ByteBuffer(4u << 20, 'A'),            // a 4 MB line
         ByteBuffer("\xFF\xFE", 2),
         ByteBuffer("\xFF"),
     };
@@ -208,8 +254,8 @@ TEST(IniStore, DamagedFilesLoadWhatTheyCanAndAreNotShrunk) {
         ASSERT_TRUE(WriteFileAtomically(path, bytes));
         rg_VarnixNeiCunPeiZhiJiLei store;
         EXPECT_TRUE(store.LoadFromFile(path));
-        if (bytes.size() > (100u << 20)) {
-            EXPECT_EQ(store.GetValue(u"s", u"big", u"").size(), 50u << 20);
+        if (bytes.size() > (4u << 20)) {
+            EXPECT_EQ(store.GetValue(u"s", u"big", u"").size(), 2u << 20);
         }
         EXPECT_TRUE(store.SaveToFile());  // nothing new to save: the file stays as it was
         EXPECT_EQ(ReadBytes(path).size(), bytes.size());
@@ -231,15 +277,21 @@ TEST(IniStore, HandlersRunningDuringASaveCannotBreakIt) {
     store.filePath = path;
     for (int i = 0; i < 5; ++i) store.SetValue(u"s" + IntToText(i), u"k", u"v");
     int pumps = 0;
-    SetMessagePumpHook([&] {
-        // Adds sections (growing the map array) and removes one not yet written.
-        if (pumps++ == 0) {
-            for (int i = 0; i < 50; ++i) store.SetValue(u"n" + IntToText(i), u"k", u"v");
-            store.DeleteValue(u"s4", u"");
-        }
-    });
-    EXPECT_TRUE(store.SaveToFile());
-    SetMessagePumpHook(nullptr);
+    {
+        ScopedPlatformHooks hooks([&](PlatformHooks& h) {
+            h.pumpMessages = [&] {
+                // Adds sections (growing the map array) and removes one.
+                if (pumps++ == 0) {
+                    for (int i = 0; i < 50; ++i) store.SetValue(u"n" + IntToText(i), u"k", u"v");
+                    store.DeleteValue(u"s4", u"");
+                }
+            };
+        });
+        EXPECT_TRUE(store.SaveToFile());
+    }
+    // The save wrote the store as it was when the save began.
+    EXPECT_EQ(ReadBytes(path),
+              Bom(u"[s0]\r\nk=v\r\n[s1]\r\nk=v\r\n[s2]\r\nk=v\r\n[s3]\r\nk=v\r\n[s4]\r\nk=v\r\n"));
     Text text;
     store.FormatIniText(text);
     EXPECT_EQ(TextSplit(text, u"\r\n", false, true).size(), 54u * 2);
@@ -247,6 +299,140 @@ TEST(IniStore, HandlersRunningDuringASaveCannotBreakIt) {
     rg_VarnixNeiCunPeiZhiJiLei loaded;
     loaded.LoadFromFile(path);
     EXPECT_EQ(loaded.sectionIndex.size(), 54u);
+}
+
+TEST(IniStore, AFileThatCouldNotBeReadIsNotOverwritten) {
+    TempFolder dir;
+    const Text path = dir.Join("软件配置.ini");
+    const ByteBuffer good = Bom(u"[主界面]\r\n宽=800\r\n[功能组]\r\n0_名称=甲\r\n");
+    const ByteBuffer noise("\x01\x02\x03 not settings \xC3", 18);
+    auto failReads = [&](int error) {
+        return [&path, error](FileAccess access, const Text& p) {
+            return access == FileAccess::Read && p == path ? error : 0;
+        };
+    };
+    const struct {
+        const char* what;
+        int error;
+        std::function<void(rg_VarnixNeiCunPeiZhiJiLei&)> load;
+    } cases[] = {
+        {"no permission", EACCES,
+         [&](auto& s) {
+             ScopedFileErrorForTests f(failReads(EACCES));
+             s.LoadFromFile(path);
+         }},
+        {"I/O error", EIO,
+         [&](auto& s) {
+             ScopedFileErrorForTests f(failReads(EIO));
+             s.LoadFromFile(path);
+         }},
+        {"no free descriptor", EMFILE,
+         [&](auto& s) {
+             DescriptorsUsedUp used;
+             s.LoadFromFile(path);
+         }},
+        {"nothing parses", EILSEQ,
+         [&](auto& s) {
+             ASSERT_TRUE(WriteFileAtomically(path, noise));
+             s.LoadFromFile(path);
+             ASSERT_TRUE(WriteFileAtomically(path, good));  // mended by the user meanwhile
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFileAtomically(path, good));
+        rg_VarnixNeiCunPeiZhiJiLei store;
+        c.load(store);
+        EXPECT_TRUE(store.sectionIndex.empty());
+        EXPECT_TRUE(store.SaveToFile());  // nothing new: nothing to write
+        store.SetValue(u"主界面", u"高", u"600");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const FileResult r = store.SaveToFile();
+            EXPECT_FALSE(r);
+            EXPECT_EQ(r.error, c.error);
+            EXPECT_NE(r.message.find(u"没有写入"), Text::npos);
+        }
+        Text other = dir.Join("另存.ini");  // another file may be written
+        EXPECT_TRUE(store.SaveToFile(other));
+        EXPECT_EQ(ReadBytes(path), good);
+
+        store.LoadFromFile(path);  // a load that succeeds lifts the refusal
+        store.SetValue(u"主界面", u"高", u"600");
+        EXPECT_TRUE(store.SaveToFile());
+        EXPECT_EQ(ReadBytes(path), Bom(u"[主界面]\r\n宽=800\r\n高=600\r\n[功能组]\r\n0_名称=甲\r\n"));
+    }
+}
+
+TEST(IniStore, SavingUnchangedContentToAnotherPathWritesIt) {
+    TempFolder dir;
+    const Text path = dir.Join("a.ini");
+    ASSERT_TRUE(WriteFileAtomically(path, Bom(u"[s]\r\nk=v\r\n")));
+    rg_VarnixNeiCunPeiZhiJiLei store;
+    store.LoadFromFile(path);
+    Text other = dir.Join("b.ini");
+    EXPECT_TRUE(store.SaveToFile(other));
+    EXPECT_EQ(ReadBytes(other), ReadBytes(path));
+    const FileId written = IdOf(other);
+    EXPECT_TRUE(store.SaveToFile(other));  // now known to be there
+    EXPECT_TRUE(IdOf(other) == written);
+    store.SetValue(u"s", u"k", u"w");
+    EXPECT_TRUE(store.SaveToFile(other));
+    EXPECT_TRUE(store.SaveToFile());  // the loaded file is still behind
+    EXPECT_EQ(ReadBytes(path), ReadBytes(other));
+}
+
+TEST(IniStore, AReloadDuringASaveDoesNotMixTwoContents) {
+    TempFolder dir;
+    const Text a = dir.Join("a.ini"), b = dir.Join("b.ini");
+    const ByteBuffer bContent = Bom(u"[a]\r\nfrom=b\r\n[z]\r\nfrom=b\r\n");
+    ASSERT_TRUE(WriteFileAtomically(b, bContent));
+    rg_VarnixNeiCunPeiZhiJiLei store;
+    store.filePath = a;
+    store.SetValue(u"y", u"from", u"a");  // position 0, written second
+    store.SetValue(u"x", u"from", u"a");  // position 1, written first
+    FileResult saved;
+    {
+        ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { store.LoadFromFile(b); }; });
+        saved = store.SaveToFile();
+    }
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ReadBytes(a), Bom(u"[x]\r\nfrom=a\r\n[y]\r\nfrom=a\r\n"));  // the store as it was
+    EXPECT_EQ(ReadBytes(b), bContent);
+    EXPECT_EQ(store.filePath, b);
+    EXPECT_EQ(store.GetValue(u"z", u"from", u""), u"b");
+}
+
+TEST(IniStore, SectionPositionsOutsideTheListAreHarmless) {
+    for (int32_t bad : {-1, 1, 1 << 28}) {
+        SCOPED_TRACE(bad);
+        rg_VarnixNeiCunPeiZhiJiLei store;
+        store.SetValue(u"s", u"k", u"v");
+        store.sectionIndex[u"bad"] = bad;
+        BinaryStream out;
+        store.WriteTo(out);
+        rg_VarnixNeiCunPeiZhiJiLei read;
+        BinaryStream in(out.Buffer());
+        EXPECT_FALSE(read.ReadFrom(in));
+        EXPECT_TRUE(read.sectionIndex.empty());
+        EXPECT_TRUE(read.sectionMaps.empty());
+
+        // The members are public: the methods check them too.
+        EXPECT_EQ(store.GetValue(u"bad", u"k", u"-"), u"-");
+        Text text;
+        store.FormatIniText(text);
+        EXPECT_EQ(text, u"[s]\r\nk=v\r\n");
+        EXPECT_EQ(store.DeleteValue(u"bad", u"k"), 2);
+        store.SetValue(u"bad", u"k", u"w");
+        EXPECT_EQ(store.GetValue(u"bad", u"k", u"-"), u"w");
+        EXPECT_EQ(store.DeleteValue(u"bad", u""), 0);
+    }
+    rg_VarnixNeiCunPeiZhiJiLei shared;  // two names, one map
+    shared.SetValue(u"s", u"k", u"v");
+    shared.sectionIndex[u"t"] = 0;
+    BinaryStream out;
+    shared.WriteTo(out);
+    BinaryStream in(out.Buffer());
+    EXPECT_FALSE(rg_VarnixNeiCunPeiZhiJiLei().ReadFrom(in));
 }
 
 TEST(IniStore, DigestTexts) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Utf16Bytes.h"
 #include "text/MatchRanges.h"
 #include "base/core/Random.h"
@@ -222,7 +223,7 @@ TEST(KeywordFilter, MarkersInsideHitsAndEmptyDraws) {
 
 TEST(KeywordFilter, OnlyTheTextFilterPumpsMessagesPerKeyword) {
     int pumps = 0;
-    auto previous = SetMessagePumpHook([&] { ++pumps; });
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { ++pumps; }; });
     rg_VarnixWenBenCiKuGuoLuLei textFilter;
     textFilter.Keywords = {u"a", u"", u"b"};
     Text content = u"ab";
@@ -233,7 +234,6 @@ TEST(KeywordFilter, OnlyTheTextFilterPumpsMessagesPerKeyword) {
     content = u"ab";
     byteFilter.ApplyToText(content, u"", 0);
     EXPECT_EQ(pumps, 3);
-    SetMessagePumpHook(previous);
 }
 
 TEST(KeywordFilter, StreamFormKeepsListsCounterAndPicker) {

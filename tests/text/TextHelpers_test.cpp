@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Random.h"
 
 namespace {
@@ -122,10 +124,11 @@ TEST(ExtractAllTextsBetween, DegenerateMarkersEnd) {
 
 TEST(ExtractAllTextsBetween, PumpsBeforeEachExtraction) {
     int pumps = 0;
-    auto old = SetMessagePumpHook([&] { ++pumps; });
     TextArray out;
-    ExtractAllTextsBetween(out, u"[1][2][3]", u"[", u"]");
-    SetMessagePumpHook(old);
+    {
+        ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { ++pumps; }; });
+        ExtractAllTextsBetween(out, u"[1][2][3]", u"[", u"]");
+    }
     EXPECT_EQ(Show(out), "[1][2][3]");
     EXPECT_GE(pumps, 3);
 }
@@ -275,6 +278,23 @@ TEST(TextHelpers, NumberParsing) {
     }
 }
 
+TEST(TextHelpers, HexTextToColour) {
+    struct Case {
+        const char16_t* text;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {u"#FF8000", 0x0080FFu},  // red in the low byte
+        {u"#11223344", 0x44332211u},
+        {u"#abc", 0xABu},              // odd last digit ignored
+        {u"color:112233", 0x332211u},  // no "#": the last six characters
+        {u"#G1", 0xF1u},               // non-hex high digit counts as F
+        {u"#1G", 0xFFu},               // non-hex low digit makes the byte FF
+        {u"", 0u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(uint32_t(HexTextToColour(c.text)), c.colour) << ToUtf8(c.text);
+}
+
 TEST(TextHelpers, HashBytes64FixedValues) {
     struct Case {
         std::string bytes;
@@ -337,10 +357,13 @@ TEST(FileDialog, DefaultExtensionHookAndLastPath) {
     EXPECT_EQ(GetLastDialogPath(), u"");
 
     FileDialogRequest seen;
-    auto old = SetFileDialogHook([&](const FileDialogRequest& r, Text& chosen) {
-        seen = r;
-        chosen = u"/home/u/方案.ini";
-        return true;
+    std::optional<ScopedPlatformHooks> hooks;
+    hooks.emplace([&](PlatformHooks& h) {
+        h.fileDialog = [&](const FileDialogRequest& r, Text& chosen) {
+            seen = r;
+            chosen = u"/home/u/方案.ini";
+            return true;
+        };
     });
     EXPECT_TRUE(ShowFileDialog(nullptr, path, u"ini配置文件|*.ini", u"导出功能组，下次可以导入", true));
     EXPECT_EQ(path, u"/home/u/方案.ini");
@@ -349,13 +372,13 @@ TEST(FileDialog, DefaultExtensionHookAndLastPath) {
     EXPECT_EQ(seen.defaultExtension, u"ini");
     EXPECT_TRUE(seen.save);
 
-    SetFileDialogHook([](const FileDialogRequest&, Text&) { return false; });
+    hooks.reset();
+    hooks.emplace([](PlatformHooks& h) { h.fileDialog = [](const FileDialogRequest&, Text&) { return false; }; });
     EXPECT_FALSE(ShowFileDialog(nullptr, path, u"", u"", false));
     EXPECT_EQ(GetLastDialogPath(), u"");  // a cancelled dialog empties the last path
-    SetFileDialogHook(old);
+    hooks.reset();
 
     EXPECT_EQ(GetWindowTextString(nullptr), u"");
-    auto oldText = SetWindowTextHook([](NativeWindowHandle) { return Text(u"标题"); });
+    hooks.emplace([](PlatformHooks& h) { h.windowText = [](NativeWindowHandle) { return Text(u"标题"); }; });
     EXPECT_EQ(GetWindowTextString(nullptr), u"标题");
-    SetWindowTextHook(oldText);
 }

@@ -1,15 +1,18 @@
 #include "base/core/Files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <random>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "base/core/LargeBuffer.h"
 
@@ -17,88 +20,222 @@ namespace fs = std::filesystem;
 
 namespace {
 std::mutex g_lock;
-std::function<bool(const Text&)> g_failWrite;
+FileErrorSeam g_errorSeam;
 Text g_programFolderOverride;
 
 fs::path ToPath(const Text& p) {
     return fs::path(ToUtf8(p));
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
+int SeamError(FileAccess access, const Text& path) {
+    FileErrorSeam seam;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        seam = g_errorSeam;
+    }
+    return seam ? seam(access, path) : 0;
+}
+
+// Returns 0 or the errno of the failed write.
+int WriteAll(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         ssize_t n = ::write(fd, p, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return errno;
         }
         p += n;
         size -= size_t(n);
     }
-    return true;
+    return 0;
+}
+
+// The file that a path finally names: symbolic links are followed, a relative link from its own
+// folder. A path that is no link (or does not exist) is its own answer. More than 40 links in a
+// row is a loop, as the system counts.
+int ResolveLinks(std::string& path) {
+    for (int i = 0; i < 40; ++i) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        std::error_code ec;
+        fs::path target = fs::read_symlink(path, ec);
+        if (ec) return ec.value();
+        if (target.is_relative()) target = fs::path(path).parent_path() / target;
+        path = target.string();
+    }
+    return ELOOP;
+}
+
+// Creates a new, empty file with a short random name in the folder. The name must stay short:
+// the target's own name may already be as long as the file system allows.
+int CreateTemporaryFile(const std::string& folder, std::string& name) {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::minstd_rand rng{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + "/.zt";
+        for (int i = 0; i < 6; ++i) name += kChars[rng() % (sizeof kChars - 1)];
+        // The mode passes through the umask, so a new target gets the permissions any other new
+        // file would; nothing touches the process-wide umask.
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// An existing target's owner, group and permission bits go over to its replacement. Setting the
+// owner needs privileges (and the group membership of it), so what cannot be kept is left as it is.
+void TakeOverAttributes(int fd, const struct stat& target) {
+    struct stat own {};
+    if (::fstat(fd, &own) == 0 && (own.st_uid != target.st_uid || own.st_gid != target.st_gid)) {
+        if (::fchown(fd, target.st_uid, target.st_gid) != 0) (void)::fchown(fd, uid_t(-1), target.st_gid);
+    }
+    // After fchown, which clears set-user-id and set-group-id bits.
+    if (::fchmod(fd, target.st_mode & 07777) != 0) (void)::fchmod(fd, target.st_mode & 0777);
+}
+
+// After a rename the new directory entry is on disk only once the folder is flushed. The data is in
+// place already, so a folder that cannot be flushed (some file systems refuse) is no failure.
+void FlushFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 }  // namespace
 
-bool ReadWholeFile(const Text& path, ByteBuffer& out) {
+bool FileResult::Missing() const {
+    return !ok && (error == ENOENT || error == ENOTDIR);
+}
+
+FileResult FileResult::Failure(int error, Text message) {
+    FileResult r;
+    r.ok = false;
+    r.error = error;
+    r.message = message.empty() ? FileErrorMessage(error) : std::move(message);
+    return r;
+}
+
+Text FileErrorMessage(int error) {
+    switch (error) {
+        case 0:
+            return Text();
+        case EACCES:
+        case EPERM:
+            return u"没有权限";
+        case ENOSPC:
+        case EDQUOT:
+            return u"磁盘空间不足";
+        case ENOENT:
+            return u"文件或文件夹不存在";
+        case ENOTDIR:
+            return u"路径中有一级不是文件夹";
+        case EISDIR:
+            return u"这是一个文件夹";
+        case EROFS:
+            return u"磁盘是只读的";
+        case ENAMETOOLONG:
+            return u"文件名太长";
+        case EIO:
+            return u"读写磁盘出错";
+        case EMFILE:
+        case ENFILE:
+            return u"同时打开的文件太多";
+        case ELOOP:
+            return u"符号链接层数太多";
+        case EFBIG:
+            return u"文件太大";
+        case ENOMEM:
+            return u"内存不足";
+        case EBUSY:
+        case ETXTBSY:
+            return u"文件正被使用";
+        case EEXIST:
+            return u"文件已存在";
+        case EXDEV:
+            return u"不能跨磁盘移动";
+        default:
+            return ToText(std::error_code(error, std::generic_category()).message());
+    }
+}
+
+FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
     out.clear();
-    int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (int e = SeamError(FileAccess::Read, path)) return FileResult::Failure(e);
+    const int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileResult::Failure(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
-        return false;
+        return FileResult::Failure(e);
     }
     // One buffer of the file's size, filled through a small chunk so that each byte of it is
-    // written once (no zero-fill first); a file that grows meanwhile is read to its end.
+    // written once (no zero-fill first, no regrowth); a file that grows meanwhile (or has no size,
+    // a pipe) is read to its end.
     if (S_ISREG(st.st_mode) && st.st_size > 0) ReserveLarge(out, size_t(st.st_size));
-    bool ok = true;
+    int error = 0;
     char chunk[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
+        if (n < 0) error = errno;
+        if (n <= 0) break;
         out.append(chunk, size_t(n));
     }
     ::close(fd);
-    if (!ok) out.clear();
-    return ok;
+    if (error != 0) {
+        out.clear();
+        return FileResult::Failure(error);
+    }
+    return FileResult::Success();
+}
+
+void SetFileErrorForTests(FileErrorSeam errorFor) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_errorSeam = std::move(errorFor);
+}
+
+ScopedFileErrorForTests::ScopedFileErrorForTests(FileErrorSeam errorFor) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    previous_ = std::exchange(g_errorSeam, std::move(errorFor));
+}
+
+ScopedFileErrorForTests::~ScopedFileErrorForTests() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_errorSeam = std::move(previous_);
 }
 
 void SetFileWriteFailureForTests(std::function<bool(const Text&)> shouldFail) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    g_failWrite = std::move(shouldFail);
+    if (!shouldFail) return SetFileErrorForTests(nullptr);
+    SetFileErrorForTests([shouldFail = std::move(shouldFail)](FileAccess access, const Text& path) {
+        return access == FileAccess::Write && shouldFail(path) ? ENOSPC : 0;
+    });
 }
 
-bool WriteFileAtomically(const Text& path, const void* data, size_t size) {
-    const std::string target = ToUtf8(path);
-    fs::path tp(target);
-    std::string folder = tp.has_parent_path() ? tp.parent_path().string() : std::string(".");
-    std::string tmpl = folder + "/." + tp.filename().string() + ".tmp-XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
+FileResult WriteFileAtomically(const Text& path, const void* data, size_t size) {
+    std::string target = ToUtf8(path);
+    if (int e = ResolveLinks(target)) return FileResult::Failure(e);
+    const fs::path tp(target);
+    const std::string folder = tp.has_parent_path() ? tp.parent_path().string() : std::string(".");
+    std::string temporary;
+    const int fd = CreateTemporaryFile(folder, temporary);
+    if (fd < 0) return FileResult::Failure(errno);
 
-    bool ok = WriteAll(fd, data, size);
-    {
-        std::lock_guard<std::mutex> lock(g_lock);
-        if (ok && g_failWrite && g_failWrite(path)) ok = false;
-    }
+    int error = WriteAll(fd, data, size);
+    if (error == 0) error = SeamError(FileAccess::Write, path);
     struct stat st {};
-    if (ok && ::stat(target.c_str(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
-    else if (ok) {
-        // A new file gets the usual mode for the current umask.
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+    if (error == 0 && ::stat(target.c_str(), &st) == 0) TakeOverAttributes(fd, st);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return FileResult::Failure(error);
     }
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(tmpl.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(tmpl.c_str());
-    return ok;
+    FlushFolder(folder);
+    return FileResult::Success();
 }
 
 bool FileExists(const Text& path) {
@@ -124,6 +261,15 @@ Text ExecutableFolder() {
     return ToText(exe.parent_path().string());
 }
 
+Text ChooseUserSettingsFolder(const UserFolderSources& from) {
+    auto absolute = [](const char* folder) { return folder && folder[0] == '/'; };
+    if (absolute(from.configHome)) return ToText(from.configHome) + u"/zeltrac";
+    if (absolute(from.home)) return ToText(from.home) + u"/.config/zeltrac";
+    if (absolute(from.accountHome)) return ToText(from.accountHome) + u"/.config/zeltrac";
+    if (absolute(from.runtimeDir)) return ToText(from.runtimeDir) + u"/zeltrac";
+    return Text();
+}
+
 Text ProgramFolder() {
     {
         std::lock_guard<std::mutex> lock(g_lock);
@@ -132,16 +278,23 @@ Text ProgramFolder() {
     static const Text folder = [] {
         Text exeFolder = ExecutableFolder();
         if (FileExists(exeFolder + u"/软件配置.ini")) return exeFolder;
-        std::string base;
-        if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') {
-            base = x;
-        } else if (const char* h = std::getenv("HOME"); h && *h) {
-            base = std::string(h) + "/.config";
-        } else {
-            base = "/tmp";
+        UserFolderSources sources;
+        sources.configHome = std::getenv("XDG_CONFIG_HOME");
+        sources.home = std::getenv("HOME");
+        sources.runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+        // Without HOME (a service, a cleared environment) the account database still knows the home.
+        std::string accountHome;
+        if (!sources.home || sources.home[0] != '/') {
+            std::vector<char> buffer(16384);
+            struct passwd entry {};
+            struct passwd* found = nullptr;
+            if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+                found->pw_dir)
+                accountHome = found->pw_dir;
+            sources.accountHome = accountHome.c_str();
         }
-        Text f = ToText(base) + u"/zeltrac";
-        CreateFolders(f);
+        Text f = ChooseUserSettingsFolder(sources);
+        if (!f.empty()) CreateFolders(f);
         return f;
     }();
     return folder;

@@ -1,4 +1,4 @@
-#include "windows/rg_ZhuChuangKouLei.h"
+#include "windows/MainWindow.h"
 
 #include <QString>
 
