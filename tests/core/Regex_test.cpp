@@ -12,6 +12,17 @@ Text Replaced(const char* pattern, const Text& text, const char* replacement, in
     return engine.Replace(text, T(replacement), start, count);
 }
 
+// A pattern with its flags, replaced in a text.
+struct ReplaceCase {
+    const char* pattern;
+    int32_t flags;
+    Text text;
+    const char* replacement;
+    Text expected;
+
+    void Check() const { EXPECT_EQ(Replaced(pattern, text, replacement, flags), expected) << pattern; }
+};
+
 }  // namespace
 
 TEST(Regex, CatastrophicBacktrackingFailsAndLeavesTextUnchanged) {
@@ -52,13 +63,7 @@ TEST(Regex, PositionsAreCodeUnitsAcrossSurrogatePairs) {
 // halves become U+FFFD.
 TEST(Regex, MatchesNeverSplitASurrogatePair) {
     const Text lone = Text(u"a") + char16_t(0xD83D) + u"b" + char16_t(0xDE00);
-    struct Case {
-        const char* pattern;
-        int32_t flags;
-        Text text;
-        const char* replacement;
-        Text expected;
-    } cases[] = {
+    const ReplaceCase cases[] = {
         {"(?<=\\S)(?=\\S)", 0, u"a😀b", " ", u"a 😀 b"},
         {"(?<=\\S)(?=\\S)", 0, u"😀😀", " ", u"😀 😀"},
         {"\\B", 0, u"😀😀", "|", u"|😀|😀|"},
@@ -76,8 +81,7 @@ TEST(Regex, MatchesNeverSplitASurrogatePair) {
         {"straße", RegexEngine::kIgnoreCase, u"STRAßE", "x", u"x"},
         {"é", 0, u"É", "x", u"É"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Replaced(c.pattern, c.text, c.replacement, c.flags), c.expected) << c.pattern;
+    for (const ReplaceCase& c : cases) c.Check();
 
     // A start inside a pair moves past it.
     Regex re;
@@ -88,13 +92,7 @@ TEST(Regex, MatchesNeverSplitASurrogatePair) {
 }
 
 TEST(Regex, SyntaxTheProgramsPatternsRelyOn) {
-    struct Case {
-        const char* pattern;
-        int32_t flags;
-        Text text;
-        const char* replacement;
-        Text expected;
-    } cases[] = {
+    const ReplaceCase cases[] = {
         // lone CR or LF to CR LF, with lookbehind and lookahead
         {"\\r(?!\\n)|(?<!\\r)\\n", 0, u"a\rb\nc\r\nd", "\r\n", u"a\r\nb\r\nc\r\nd"},
         // \uXXXX inside a class, identity escapes
@@ -115,8 +113,7 @@ TEST(Regex, SyntaxTheProgramsPatternsRelyOn) {
         // backreference
         {"(\\w)\\1", 0, u"aabcc", "<$1>", u"<a>b<c>"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Replaced(c.pattern, c.text, c.replacement, c.flags), c.expected) << c.pattern;
+    for (const ReplaceCase& c : cases) c.Check();
 }
 
 TEST(Regex, ReplacementTemplate) {

@@ -32,11 +32,17 @@ bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// Eight bytes below 0x80 from p on.
-bool EightAscii(const char* p) {
+// Eight bytes below 0x80 from bytes[i] on are written as eight units; false (and nothing
+// written) when there are fewer or one is not ASCII. Runs of Latin text take this path.
+bool PutEightAscii(std::string_view bytes, size_t i, Utf16Writer& out) {
     uint64_t word;
-    std::memcpy(&word, p, 8);
-    return (word & 0x8080808080808080ull) == 0;
+    if (i + 8 > bytes.size()) return false;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+    char16_t* to = out.Room(8);
+    for (size_t k = 0; k < 8; ++k) to[k] = char16_t(uint8_t(bytes[i + k]));
+    out.Advance(8);
+    return true;
 }
 }  // namespace
 
@@ -81,10 +87,7 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
     auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
     size_t i = 0;
     while (i < n) {
-        if (i + 8 <= n && EightAscii(s.data() + i)) {
-            char16_t* to = out.Room(8);
-            for (int k = 0; k < 8; ++k) to[k] = char16_t(uint8_t(s[i + size_t(k)]));
-            out.Advance(8);
+        if (PutEightAscii(s, i, out)) {
             i += 8;
             continue;
         }
@@ -268,10 +271,7 @@ struct AnsiDecodeTables {
         out.Reserve(bytes.size());
         const size_t n = bytes.size();
         for (size_t i = 0; i < n;) {
-            if (i + 8 <= n && EightAscii(bytes.data() + i)) {
-                char16_t* to = out.Room(8);
-                for (int k = 0; k < 8; ++k) to[k] = char16_t(uint8_t(bytes[i + size_t(k)]));
-                out.Advance(8);
+            if (PutEightAscii(bytes, i, out)) {
                 i += 8;
                 continue;
             }

@@ -26,18 +26,17 @@ void ReserveLarge(String& s, size_t count) {
     AdviseLargeBuffer(s.data(), s.capacity() * sizeof(typename String::value_type));
 }
 
-// Appends elements to a string through a small buffer: a string reserved for the worst case then
-// touches only the memory it uses, and each element costs a store and a bounds check.
-template <class String>
-class ChunkAppender {
+// Elements written front to back through a small buffer that Derived::Drain empties: a string
+// reserved for the worst case then touches only the memory it uses, and each element costs a
+// store and a bounds check.
+template <class Derived, class Unit, size_t Size>
+class ChunkBuffer {
   public:
-    using Unit = typename String::value_type;
-    static constexpr size_t kSize = 8192 / sizeof(Unit);
+    static constexpr size_t kSize = Size;
 
-    explicit ChunkAppender(String& out) : out_(out) {}
-    ~ChunkAppender() { Flush(); }
-    ChunkAppender(const ChunkAppender&) = delete;
-    ChunkAppender& operator=(const ChunkAppender&) = delete;
+    ChunkBuffer() = default;
+    ChunkBuffer(const ChunkBuffer&) = delete;
+    ChunkBuffer& operator=(const ChunkBuffer&) = delete;
 
     void Put(Unit u) {
         if (used_ == kSize) Flush();
@@ -50,56 +49,57 @@ class ChunkAppender {
     }
     void Advance(size_t n) { used_ += n; }
     void Flush() {
-        out_.append(chunk_, used_);
+        if (used_ == 0) return;
+        static_cast<Derived*>(this)->Drain(chunk_, used_);
         used_ = 0;
     }
 
+  protected:
+    ~ChunkBuffer() = default;  // derived classes flush in their own destructor
+    void Discard() { used_ = 0; }
+
   private:
-    String& out_;
     size_t used_ = 0;
     Unit chunk_[kSize];
 };
 
-// Decoded UTF-16 units written front to back into a Text, or as UTF-16LE bytes into a byte
-// buffer, through a small chunk. Decoders write here, so one decoder serves both results.
-class Utf16Writer {
+// Appends elements to a string (see ChunkBuffer).
+template <class String>
+class ChunkAppender : public ChunkBuffer<ChunkAppender<String>, typename String::value_type,
+                                         8192 / sizeof(typename String::value_type)> {
   public:
-    static constexpr size_t kSize = 4096;
+    explicit ChunkAppender(String& out) : out_(out) {}
+    ~ChunkAppender() { this->Flush(); }
+    void Drain(const typename String::value_type* units, size_t n) { out_.append(units, n); }
 
+  private:
+    String& out_;
+};
+
+// Decoded UTF-16 units written front to back into a Text, or as UTF-16LE bytes into a byte
+// buffer (see ChunkBuffer). Decoders write here, so one decoder serves both results.
+class Utf16Writer : public ChunkBuffer<Utf16Writer, char16_t, 4096> {
+  public:
     explicit Utf16Writer(Text& out) : text_(&out), start_(out.size()) {}
     explicit Utf16Writer(ByteBuffer& out) : bytes_(&out), start_(out.size()) {}
     ~Utf16Writer() { Flush(); }
-    Utf16Writer(const Utf16Writer&) = delete;
-    Utf16Writer& operator=(const Utf16Writer&) = delete;
 
     // Reserves room for units more code units (see ReserveLarge).
     void Reserve(size_t units) {
         if (text_) ReserveLarge(*text_, units);
         else ReserveLarge(*bytes_, units * 2);
     }
-    void Put(char16_t u) {
-        if (used_ == kSize) Flush();
-        chunk_[used_++] = u;
-    }
-    // Room for n more units (n at most kSize) to write directly; Advance then takes them.
-    char16_t* Room(size_t n) {
-        if (used_ + n > kSize) Flush();
-        return chunk_ + used_;
-    }
-    void Advance(size_t n) { used_ += n; }
-    void Flush() {
-        if (used_ == 0) return;
+    void Drain(const char16_t* units, size_t n) {
         if (text_) {
-            text_->append(chunk_, used_);
+            text_->append(units, n);
         } else {
             static_assert(std::endian::native == std::endian::little, "units are written as UTF-16LE");
-            bytes_->append(reinterpret_cast<const char*>(chunk_), used_ * 2);
+            bytes_->append(reinterpret_cast<const char*>(units), n * 2);
         }
-        used_ = 0;
     }
     // Drops everything written so far, for a decoder that starts over another way.
     void Rewind() {
-        used_ = 0;
+        Discard();
         if (text_) text_->resize(start_);
         else bytes_->resize(start_);
     }
@@ -108,6 +108,4 @@ class Utf16Writer {
     Text* text_ = nullptr;
     ByteBuffer* bytes_ = nullptr;
     size_t start_ = 0;
-    size_t used_ = 0;
-    char16_t chunk_[kSize];
 };
