@@ -32,6 +32,9 @@ bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+// How often a decoder tells its writer how much is still to come (see Utf16Writer::AtLeast).
+constexpr size_t kPromiseStep = 64 * 1024;
+
 // Eight bytes below 0x80 from bytes[i] on are written as eight units; false (and nothing
 // written) when there are fewer or one is not ASCII. Runs of Latin text take this path.
 bool PutEightAscii(std::string_view bytes, size_t i, Utf16Writer& out) {
@@ -85,8 +88,12 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
     out.Reserve(s.size());
     const size_t n = s.size();
     auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
-    size_t i = 0;
+    size_t i = 0, promised = 0;
     while (i < n) {
+        if (i >= promised) {  // every 3 bytes give a unit at least
+            out.AtLeast((n - i) / 3);
+            promised = i + kPromiseStep;
+        }
         if (PutEightAscii(s, i, out)) {
             i += 8;
             continue;
@@ -127,7 +134,10 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
 void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
     ReserveLarge(out, source.Size() * 3);  // a unit gives at most 3 bytes, a pair 4
     ChunkAppender<ByteBuffer> appender(out);
-    for (TextView t = source.Next(); !t.empty(); t = source.Next()) {
+    for (;;) {
+        appender.AtLeast(source.Remaining());  // and every unit one byte at least
+        const TextView t = source.Next();
+        if (t.empty()) break;
         const size_t n = t.size();
         char* const start = appender.Room(n * 3);
         char* o = start;
@@ -203,7 +213,10 @@ bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out) {
     bool ok = true;
     {
         ChunkAppender<ByteBuffer> appender(out);
-        for (TextView chunk = source.Next(); ok && !chunk.empty(); chunk = source.Next()) {
+        for (;;) {
+            appender.AtLeast(source.Remaining() / 2);  // a character gives a byte at least
+            const TextView chunk = source.Next();
+            if (!ok || chunk.empty()) break;
             const UChar* from = reinterpret_cast<const UChar*>(chunk.data());
             const UChar* const fromEnd = from + chunk.size();
             const bool last = source.AtEnd();
@@ -270,7 +283,12 @@ struct AnsiDecodeTables {
     bool Decode(std::string_view bytes, Utf16Writer& out) const {
         out.Reserve(bytes.size());
         const size_t n = bytes.size();
+        size_t promised = 0;
         for (size_t i = 0; i < n;) {
+            if (i >= promised) {  // every 2 bytes give a unit at least
+                out.AtLeast((n - i) / 2);
+                promised = i + kPromiseStep;
+            }
             if (PutEightAscii(bytes, i, out)) {
                 i += 8;
                 continue;
