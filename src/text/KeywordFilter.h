@@ -30,7 +30,7 @@ class rg_VarnixWenBenCiKuGuoLuLei : public Object<rg_VarnixWenBenCiKuGuoLuLei> {
     // A picker state read that cannot serve the replacement list read with it starts a new cycle.
     bool ReadFrom(BinaryStream& s) override;
 
-    ZT_OBJECT(rg_VarnixWenBenCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixWenBenCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
 };
 
 // The byte filter of the whole-line filter window: lists as UTF-16LE code units. On the last line in
@@ -47,5 +47,5 @@ class rg_VarnixCiKuGuoLuLei : public Object<rg_VarnixCiKuGuoLuLei> {
     void Assign(const rg_VarnixCiKuGuoLuLei& other) { *this = other; }
     bool ReadFrom(BinaryStream& s) override;  // as in the text filter
 
-    ZT_OBJECT(rg_VarnixCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
 };
