@@ -94,17 +94,19 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
             out.AtLeast((n - i) / 3);
             promised = i + kPromiseStep;
         }
-        if (PutEightAscii(s, i, out)) {
-            i += 8;
+        uint8_t b = uint8_t(s[i]);
+        if (b < 0x80) {
+            if (PutEightAscii(s, i, out)) {
+                i += 8;
+            } else {
+                out.Put(char16_t(b));
+                ++i;
+            }
             continue;
         }
-        uint8_t b = uint8_t(s[i]);
         uint32_t cp;
         size_t len;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0 && b >= 0xC2 && cont(i + 1)) {
+        if ((b & 0xE0) == 0xC0 && b >= 0xC2 && cont(i + 1)) {
             cp = ((b & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
             len = 2;
         } else if ((b & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
@@ -248,9 +250,10 @@ namespace {
 // the tables do not cover (invalid or unmapped bytes) is left to ICU, so results are the same.
 struct AnsiDecodeTables {
     static constexpr int kFirstLead = 0x81, kLastLead = 0xFE, kFirstTrail = 0x40, kLastTrail = 0xFE;
-    static constexpr int kTrails = kLastTrail - kFirstTrail + 1;
     char16_t single[256] = {};  // 0: not a character on its own
-    std::vector<char16_t> pairs = std::vector<char16_t>(size_t(kLastLead - kFirstLead + 1) * kTrails, 0);
+    // By the two bytes (lead * 256 + trail), 0 when they are no character: no range checks in the
+    // decoding loop.
+    std::vector<char16_t> pairs = std::vector<char16_t>(65536, 0);
 
     AnsiDecodeTables() {
         ConverterPtr c = OpenConverter(AnsiConverterName());
@@ -274,7 +277,7 @@ struct AnsiDecodeTables {
             if (single[lead]) continue;
             for (int trail = kFirstTrail; trail <= kLastTrail; ++trail) {
                 char pair[2] = {char(lead), char(trail)};
-                pairs[size_t(lead - kFirstLead) * kTrails + size_t(trail - kFirstTrail)] = decodeOne(pair, 2);
+                pairs[size_t(lead) << 8 | size_t(trail)] = decodeOne(pair, 2);
             }
         }
     }
@@ -289,22 +292,19 @@ struct AnsiDecodeTables {
                 out.AtLeast((n - i) / 2);
                 promised = i + kPromiseStep;
             }
-            if (PutEightAscii(bytes, i, out)) {
-                i += 8;
-                continue;
-            }
             uint8_t b = uint8_t(bytes[i]);
             if (b < 0x80) {
-                out.Put(char16_t(b));
-                ++i;
+                if (PutEightAscii(bytes, i, out)) {
+                    i += 8;
+                } else {
+                    out.Put(char16_t(b));
+                    ++i;
+                }
             } else if (single[b]) {
                 out.Put(single[b]);
                 ++i;
             } else {
-                if (b < kFirstLead || b > kLastLead || i + 1 >= n) return false;
-                uint8_t t = uint8_t(bytes[i + 1]);
-                if (t < kFirstTrail || t > kLastTrail) return false;
-                char16_t unit = pairs[size_t(b - kFirstLead) * kTrails + size_t(t - kFirstTrail)];
+                const char16_t unit = i + 1 < n ? pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])] : 0;
                 if (!unit) return false;
                 out.Put(unit);
                 i += 2;
