@@ -188,6 +188,7 @@ void Decode(const Codec& codec, std::string_view bytes, Utf16Writer& out) {
         case CodecKind::Utf16Be: {
             Utf16Reader source(bytes, codec.kind == CodecKind::Utf16Be);
             out.Reserve(source.Size());
+            out.AtLeast(source.Size());
             for (TextView t = source.Next(); !t.empty(); t = source.Next()) {
                 std::memcpy(out.Room(t.size()), t.data(), t.size() * 2);
                 out.Advance(t.size());
@@ -221,6 +222,7 @@ void Encode(const Codec& codec, Utf16Reader& source, ByteBuffer& out) {
             ReserveLarge(out, source.Size() * 2);
             ChunkAppender<ByteBuffer> appender(out);
             const bool big = codec.kind == CodecKind::Utf16Be;
+            appender.AtLeast(source.Size() * 2);
             for (TextView t = source.Next(); !t.empty(); t = source.Next()) {
                 char* to = appender.Room(t.size() * 2);
                 for (char16_t c : t) {

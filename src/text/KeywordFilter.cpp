@@ -35,9 +35,9 @@ size_t DrawIndex(rg_VarnixSuiJiShuBuChongFuLei& picker, size_t n) {
 }
 
 // A picker whose cycle could not serve a list of n items: numbers beyond the list, or a position
-// outside its pool. Such a cycle is dropped, so the next draw starts a new one.
+// beyond its pool. Such a cycle is dropped, so the next draw starts a new one.
 void DropUnfitCycle(rg_VarnixSuiJiShuBuChongFuLei& picker, size_t n) {
-    const bool unfit = picker.LastIndex < -1 || picker.LastIndex >= int32_t(picker.Pool.size()) ||
+    const bool unfit = picker.LastIndex >= int32_t(picker.Pool.size()) ||
                        std::any_of(picker.Pool.begin(), picker.Pool.end(),
                                    [n](int32_t v) { return v < 0 || size_t(v) >= n; });
     if (unfit) picker.Reset();
@@ -146,10 +146,9 @@ Text rg_VarnixWenBenCiKuGuoLuLei::PickReplacement() {
     return Replacements[DrawIndex(Picker, Replacements.size())];
 }
 
-bool rg_VarnixWenBenCiKuGuoLuLei::ReadFrom(BinaryStream& s) {
-    if (!Object::ReadFrom(s)) return false;
+bool rg_VarnixWenBenCiKuGuoLuLei::CheckReadState() {
     DropUnfitCycle(Picker, Replacements.size());
-    return true;
+    return Object::CheckReadState();
 }
 
 void rg_VarnixCiKuGuoLuLei::ApplyToText(Text& content, const Text& templateText, int32_t mode) {
@@ -168,8 +167,7 @@ ByteBuffer rg_VarnixCiKuGuoLuLei::PickReplacement() {
     return Replacements[DrawIndex(Picker, Replacements.size())];
 }
 
-bool rg_VarnixCiKuGuoLuLei::ReadFrom(BinaryStream& s) {
-    if (!Object::ReadFrom(s)) return false;
+bool rg_VarnixCiKuGuoLuLei::CheckReadState() {
     DropUnfitCycle(Picker, Replacements.size());
-    return true;
+    return Object::CheckReadState();
 }

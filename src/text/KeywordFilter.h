@@ -28,7 +28,7 @@ class rg_VarnixWenBenCiKuGuoLuLei : public Object<rg_VarnixWenBenCiKuGuoLuLei> {
     Text PickReplacement();
     void Assign(const rg_VarnixWenBenCiKuGuoLuLei& other) { *this = other; }
     // A picker state read that cannot serve the replacement list read with it starts a new cycle.
-    bool ReadFrom(BinaryStream& s) override;
+    bool CheckReadState();
 
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixWenBenCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
 };
@@ -45,7 +45,7 @@ class rg_VarnixCiKuGuoLuLei : public Object<rg_VarnixCiKuGuoLuLei> {
     void ApplyToText(Text& content, const Text& templateText, int32_t mode);
     ByteBuffer PickReplacement();  // as in the text filter
     void Assign(const rg_VarnixCiKuGuoLuLei& other) { *this = other; }
-    bool ReadFrom(BinaryStream& s) override;  // as in the text filter
+    bool CheckReadState();  // as in the text filter
 
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
 };

@@ -32,6 +32,9 @@ bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
+// How often a decoder tells its writer how much is still to come (see Utf16Writer::AtLeast).
+constexpr size_t kPromiseStep = 64 * 1024;
+
 // Eight bytes below 0x80 from bytes[i] on are written as eight units; false (and nothing
 // written) when there are fewer or one is not ASCII. Runs of Latin text take this path.
 bool PutEightAscii(std::string_view bytes, size_t i, Utf16Writer& out) {
@@ -85,19 +88,25 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
     out.Reserve(s.size());
     const size_t n = s.size();
     auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
-    size_t i = 0;
+    size_t i = 0, promised = 0;
     while (i < n) {
-        if (PutEightAscii(s, i, out)) {
-            i += 8;
-            continue;
+        if (i >= promised) {  // every 3 bytes give a unit at least
+            out.AtLeast((n - i) / 3);
+            promised = i + kPromiseStep;
         }
         uint8_t b = uint8_t(s[i]);
+        if (b < 0x80) {
+            if (PutEightAscii(s, i, out)) {
+                i += 8;
+            } else {
+                out.Put(char16_t(b));
+                ++i;
+            }
+            continue;
+        }
         uint32_t cp;
         size_t len;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0 && b >= 0xC2 && cont(i + 1)) {
+        if ((b & 0xE0) == 0xC0 && b >= 0xC2 && cont(i + 1)) {
             cp = ((b & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
             len = 2;
         } else if ((b & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
@@ -127,7 +136,10 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
 void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
     ReserveLarge(out, source.Size() * 3);  // a unit gives at most 3 bytes, a pair 4
     ChunkAppender<ByteBuffer> appender(out);
-    for (TextView t = source.Next(); !t.empty(); t = source.Next()) {
+    for (;;) {
+        appender.AtLeast(source.Remaining());  // and every unit one byte at least
+        const TextView t = source.Next();
+        if (t.empty()) break;
         const size_t n = t.size();
         char* const start = appender.Room(n * 3);
         char* o = start;
@@ -203,7 +215,10 @@ bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out) {
     bool ok = true;
     {
         ChunkAppender<ByteBuffer> appender(out);
-        for (TextView chunk = source.Next(); ok && !chunk.empty(); chunk = source.Next()) {
+        for (;;) {
+            appender.AtLeast(source.Remaining() / 2);  // a character gives a byte at least
+            const TextView chunk = source.Next();
+            if (!ok || chunk.empty()) break;
             const UChar* from = reinterpret_cast<const UChar*>(chunk.data());
             const UChar* const fromEnd = from + chunk.size();
             const bool last = source.AtEnd();
@@ -235,9 +250,10 @@ namespace {
 // the tables do not cover (invalid or unmapped bytes) is left to ICU, so results are the same.
 struct AnsiDecodeTables {
     static constexpr int kFirstLead = 0x81, kLastLead = 0xFE, kFirstTrail = 0x40, kLastTrail = 0xFE;
-    static constexpr int kTrails = kLastTrail - kFirstTrail + 1;
     char16_t single[256] = {};  // 0: not a character on its own
-    std::vector<char16_t> pairs = std::vector<char16_t>(size_t(kLastLead - kFirstLead + 1) * kTrails, 0);
+    // By the two bytes (lead * 256 + trail), 0 when they are no character: no range checks in the
+    // decoding loop.
+    std::vector<char16_t> pairs = std::vector<char16_t>(65536, 0);
 
     AnsiDecodeTables() {
         ConverterPtr c = OpenConverter(AnsiConverterName());
@@ -261,7 +277,7 @@ struct AnsiDecodeTables {
             if (single[lead]) continue;
             for (int trail = kFirstTrail; trail <= kLastTrail; ++trail) {
                 char pair[2] = {char(lead), char(trail)};
-                pairs[size_t(lead - kFirstLead) * kTrails + size_t(trail - kFirstTrail)] = decodeOne(pair, 2);
+                pairs[size_t(lead) << 8 | size_t(trail)] = decodeOne(pair, 2);
             }
         }
     }
@@ -270,23 +286,25 @@ struct AnsiDecodeTables {
     bool Decode(std::string_view bytes, Utf16Writer& out) const {
         out.Reserve(bytes.size());
         const size_t n = bytes.size();
+        size_t promised = 0;
         for (size_t i = 0; i < n;) {
-            if (PutEightAscii(bytes, i, out)) {
-                i += 8;
-                continue;
+            if (i >= promised) {  // every 2 bytes give a unit at least
+                out.AtLeast((n - i) / 2);
+                promised = i + kPromiseStep;
             }
             uint8_t b = uint8_t(bytes[i]);
             if (b < 0x80) {
-                out.Put(char16_t(b));
-                ++i;
+                if (PutEightAscii(bytes, i, out)) {
+                    i += 8;
+                } else {
+                    out.Put(char16_t(b));
+                    ++i;
+                }
             } else if (single[b]) {
                 out.Put(single[b]);
                 ++i;
             } else {
-                if (b < kFirstLead || b > kLastLead || i + 1 >= n) return false;
-                uint8_t t = uint8_t(bytes[i + 1]);
-                if (t < kFirstTrail || t > kLastTrail) return false;
-                char16_t unit = pairs[size_t(b - kFirstLead) * kTrails + size_t(t - kFirstTrail)];
+                const char16_t unit = i + 1 < n ? pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])] : 0;
                 if (!unit) return false;
                 out.Put(unit);
                 i += 2;

@@ -27,6 +27,7 @@ class Utf16Reader {
         : bytes_(bytes), bigEndian_(bigEndian), fromBytes_(true), size_(bytes.size() / 2) {}
 
     size_t Size() const { return size_; }
+    size_t Remaining() const { return size_ - next_; }
     bool AtEnd() const { return next_ >= size_; }
     // The next chunk of units; empty at the end.
     TextView Next();

@@ -174,7 +174,10 @@ FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
     // One buffer of the file's size, filled through a small chunk so that each byte of it is
     // written once (no zero-fill first, no regrowth); a file that grows meanwhile (or has no size,
     // a pipe) is read to its end.
-    if (S_ISREG(st.st_mode) && st.st_size > 0) ReserveLarge(out, size_t(st.st_size));
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        ReserveLarge(out, size_t(st.st_size));
+        PrepareLargeRange(out.data(), out.data() + st.st_size);
+    }
     int error = 0;
     char chunk[1 << 16];
     for (;;) {

@@ -5,16 +5,50 @@
 #include <cstdint>
 
 namespace {
+
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+constexpr uintptr_t kPage = 4096;
+// Fewer bytes than this are left to ordinary page faults.
+constexpr size_t kWorthPreparing = 256 * 1024;
+
+uintptr_t Down(uintptr_t a, uintptr_t unit) {
+    return a & ~(unit - 1);
+}
+uintptr_t Up(uintptr_t a, uintptr_t unit) {
+    return (a + unit - 1) & ~(unit - 1);
+}
+
 }  // namespace
 
-void AdviseLargeBuffer(const void* data, size_t bytes) {
+void PrepareLargeRange(char* from, char* to) {
+    uintptr_t begin = reinterpret_cast<uintptr_t>(from), end = reinterpret_cast<uintptr_t>(to);
+    if (end <= begin || end - begin < kWorthPreparing) return;
 #ifdef MADV_HUGEPAGE
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
+    // A 2 MB page must be asked for before any of it is touched, and only whole ones are given.
+    if (Down(end, kHugePage) > Up(begin, kHugePage))
+        ::madvise(reinterpret_cast<void*>(Up(begin, kHugePage)), Down(end, kHugePage) - Up(begin, kHugePage),
+                  MADV_HUGEPAGE);
 #endif
+#ifdef MADV_POPULATE_WRITE
+    // One call instead of a fault per page. The first page may be in use already; faulting it in
+    // again changes nothing.
+    begin = Down(begin, kPage);
+    end = Down(end, kPage);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+}
+
+void LargeRoom::Expect(char* base, size_t capacity, size_t written, size_t more) {
+    if (base != base_) base_ = preparedTo_ = base + written;  // new storage: nothing prepared yet
+    preparedTo_ = std::max(preparedTo_, base + written);
+    uintptr_t target = reinterpret_cast<uintptr_t>(base + std::min(capacity, written + more));
+    // The 2 MB page that holds the start of the storage is shared with what lies before it and
+    // cannot be a huge page; it is prepared as far as known. Each later one only once all of it
+    // is certain, so that it can be a huge page and the page the data ends in is left alone.
+    const uintptr_t headEnd = Up(reinterpret_cast<uintptr_t>(base), kHugePage);
+    if (target > headEnd) target = std::max(headEnd, Down(target, kHugePage));
+    char* const to = reinterpret_cast<char*>(target);
+    if (to <= preparedTo_ || size_t(to - preparedTo_) < kWorthPreparing) return;
+    PrepareLargeRange(preparedTo_, to);
+    preparedTo_ = to;
 }

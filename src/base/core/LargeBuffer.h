@@ -2,28 +2,40 @@
 //
 // Reading a file of several megabytes once is dominated by fresh memory: every 4 KB page faults
 // on its first touch. Such buffers are therefore reserved for their final or worst-case size
-// without being filled, written front to back through a small chunk (so only the used part is
-// ever touched), and, from a few megabytes on, backed by huge pages where the kernel offers them.
+// without being filled and written front to back through a small chunk, so only the used part is
+// ever touched. The part certain to be written is prepared ahead of the writes: backed by huge
+// pages where the kernel offers them (one fault per 2 MB) and faulted in by one call. The end of
+// a buffer whose final size is not known yet is left alone, so room left over costs no memory.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
 
 #include "base/core/Text.h"
 
-// Asks the kernel to back the whole 2 MB pages inside the range with huge pages. A hint only:
-// does nothing for small ranges or where the system does not support it.
-void AdviseLargeBuffer(const void* data, size_t bytes);
+// Prepares [from, to) of a buffer for writing: the whole 2 MB pages inside it get huge pages, and
+// the range is faulted in by one call. Call it only for bytes that will be written. A hint only:
+// nothing happens for small ranges or where the system does not support it.
+void PrepareLargeRange(char* from, char* to);
 
-// Reserves room for count more elements without touching them, and advises the new storage as
-// above.
+// Prepares the room of a growing buffer step by step as the bytes certain to come are known.
+class LargeRoom {
+  public:
+    // The buffer's storage starts at base and holds capacity bytes, written of them are in use,
+    // and at least `more` bytes will follow.
+    void Expect(char* base, size_t capacity, size_t written, size_t more);
+
+  private:
+    char* base_ = nullptr;
+    char* preparedTo_ = nullptr;
+};
+
+// Room for count more elements, reserved without touching it.
 template <class String>
 void ReserveLarge(String& s, size_t count) {
-    const size_t wanted = s.size() + count;
-    if (s.capacity() >= wanted) return;
-    s.reserve(wanted);
-    AdviseLargeBuffer(s.data(), s.capacity() * sizeof(typename String::value_type));
+    s.reserve(s.size() + count);
 }
 
 // Elements written front to back through a small buffer that Derived::Drain empties: a string
@@ -57,6 +69,7 @@ class ChunkBuffer {
   protected:
     ~ChunkBuffer() = default;  // derived classes flush in their own destructor
     void Discard() { used_ = 0; }
+    size_t Buffered() const { return used_; }
 
   private:
     size_t used_ = 0;
@@ -68,12 +81,20 @@ template <class String>
 class ChunkAppender : public ChunkBuffer<ChunkAppender<String>, typename String::value_type,
                                          8192 / sizeof(typename String::value_type)> {
   public:
+    using Unit = typename String::value_type;
+
     explicit ChunkAppender(String& out) : out_(out) {}
     ~ChunkAppender() { this->Flush(); }
-    void Drain(const typename String::value_type* units, size_t n) { out_.append(units, n); }
+    void Drain(const Unit* units, size_t n) { out_.append(units, n); }
+    // At least `more` elements will follow (see LargeRoom).
+    void AtLeast(size_t more) {
+        room_.Expect(reinterpret_cast<char*>(out_.data()), out_.capacity() * sizeof(Unit),
+                     (out_.size() + this->Buffered()) * sizeof(Unit), more * sizeof(Unit));
+    }
 
   private:
     String& out_;
+    LargeRoom room_;
 };
 
 // Decoded UTF-16 units written front to back into a Text, or as UTF-16LE bytes into a byte
@@ -84,10 +105,18 @@ class Utf16Writer : public ChunkBuffer<Utf16Writer, char16_t, 4096> {
     explicit Utf16Writer(ByteBuffer& out) : bytes_(&out), start_(out.size()) {}
     ~Utf16Writer() { Flush(); }
 
-    // Reserves room for units more code units (see ReserveLarge).
+    // Reserves room for units more code units, the most the decoder may write, without touching it.
     void Reserve(size_t units) {
-        if (text_) ReserveLarge(*text_, units);
-        else ReserveLarge(*bytes_, units * 2);
+        if (text_) text_->reserve(text_->size() + units);
+        else bytes_->reserve(bytes_->size() + units * 2);
+    }
+    // At least `units` more code units will follow (see LargeRoom). Decoders call this now and
+    // then with what the rest of their input gives at the least.
+    void AtLeast(size_t units) {
+        char* const base = text_ ? reinterpret_cast<char*>(text_->data()) : bytes_->data();
+        const size_t capacity = text_ ? text_->capacity() * 2 : bytes_->capacity();
+        const size_t written = (text_ ? text_->size() * 2 : bytes_->size()) + Buffered() * 2;
+        room_.Expect(base, capacity, written, units * 2);
     }
     void Drain(const char16_t* units, size_t n) {
         if (text_) {
@@ -108,4 +137,5 @@ class Utf16Writer : public ChunkBuffer<Utf16Writer, char16_t, 4096> {
     Text* text_ = nullptr;
     ByteBuffer* bytes_ = nullptr;
     size_t start_ = 0;
+    LargeRoom room_;
 };
