@@ -2,6 +2,8 @@
 # Builds everything (program, tests, benchmarks) and runs every test.
 # With ZT_SANITIZE=1 it also builds the core with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the core tests that way.
+# With ZT_TSAN=1 it also builds the core with ThreadSanitizer and runs the tests of what crosses
+# threads (events, platform hooks, notices, safe writes, the configuration's snapshot) that way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,4 +21,11 @@ if [ "${ZT_SANITIZE:-0}" = "1" ]; then
   cmake --build build/asan -j "$jobs"
   (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
      ctest --output-on-failure -j "$jobs")
+fi
+
+if [ "${ZT_TSAN:-0}" = "1" ]; then
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TSAN=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
+  cmake --build build/tsan -j "$jobs" --target tests_core tests_engine tests_notices
+  (cd build/tsan && TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/../../scripts/tsan-suppressions.txt" \
+     ctest --output-on-failure -j "$jobs" -R '^(Events|PlatformHooks|Files|NoticeReceiver|Config)\.')
 fi

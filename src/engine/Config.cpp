@@ -1,6 +1,8 @@
 #include "engine/Config.h"
 
+#include <cassert>
 #include <cerrno>
+#include <thread>
 
 #include "base/core/Files.h"
 #include "base/core/Sha1.h"
@@ -19,13 +21,39 @@ Text Sha1OfText(const Text& text) {
     ByteBuffer units = TextToUtf16LeBytes(text);
     return ToText(Sha1Hex(units));
 }
+
+// The thread the configuration belongs to: the first one that touches it.
+[[maybe_unused]] bool OnConfigurationThread() {
+    static const std::thread::id owner = std::this_thread::get_id();
+    return owner == std::this_thread::get_id();
+}
+
+// The typed readers of the store and of a snapshot: the same decoding over any GetValue.
+template <typename Store>
+Text ReadTextOf(const Store& store, const Text& section, const Text& key, const Text& defaultValue) {
+    Text value = store.GetValue(section, key, defaultValue);
+    TextReplace(value, kRecordSeparator, u"\r\n");
+    return value;
+}
+
+template <typename Store>
+int32_t ReadIntOf(const Store& store, const Text& section, const Text& key, int32_t defaultValue) {
+    return TextToInt(store.GetValue(section, key, IntToText(defaultValue)));
+}
+
+template <typename Store>
+int64_t ReadInt64Of(const Store& store, const Text& section, const Text& key) {
+    return TextToInt64(store.GetValue(section, key, u"0"));
+}
+
+template <typename Store>
+bool ReadBoolOf(const Store& store, const Text& section, const Text& key, bool defaultValue) {
+    return store.GetValue(section, key, defaultValue ? u"真" : u"假") == u"真";
+}
 }  // namespace
 
 Text rg_VarnixPeiZhiLei::ReadText(const Text& key, const Text& defaultValue) const {
-    Text value;
-    GetValueInto(value, currentSection, key, defaultValue);
-    TextReplace(value, kRecordSeparator, u"\r\n");
-    return value;
+    return ReadTextOf(*this, currentSection, key, defaultValue);
 }
 
 bool rg_VarnixPeiZhiLei::WriteText(const Text& key, const Text& value) {
@@ -36,7 +64,7 @@ bool rg_VarnixPeiZhiLei::WriteText(const Text& key, const Text& value) {
 }
 
 int32_t rg_VarnixPeiZhiLei::ReadInt(const Text& key, int32_t defaultValue) const {
-    return TextToInt(GetValue(currentSection, key, IntToText(defaultValue)));
+    return ReadIntOf(*this, currentSection, key, defaultValue);
 }
 
 bool rg_VarnixPeiZhiLei::WriteInt(const Text& key, int32_t value) {
@@ -45,7 +73,7 @@ bool rg_VarnixPeiZhiLei::WriteInt(const Text& key, int32_t value) {
 }
 
 int64_t rg_VarnixPeiZhiLei::ReadInt64(const Text& key) const {
-    return TextToInt64(GetValue(currentSection, key, u"0"));
+    return ReadInt64Of(*this, currentSection, key);
 }
 
 bool rg_VarnixPeiZhiLei::WriteInt64(const Text& key, int64_t value) {
@@ -54,7 +82,7 @@ bool rg_VarnixPeiZhiLei::WriteInt64(const Text& key, int64_t value) {
 }
 
 bool rg_VarnixPeiZhiLei::ReadBool(const Text& key, bool defaultValue) const {
-    return GetValue(currentSection, key, defaultValue ? u"真" : u"假") == u"真";
+    return ReadBoolOf(*this, currentSection, key, defaultValue);
 }
 
 bool rg_VarnixPeiZhiLei::WriteBool(const Text& key, bool value) {
@@ -103,12 +131,48 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value)
 }
 
 rg_VarnixPeiZhiLei& GlobalConfiguration() {
+    assert(OnConfigurationThread() && "the configuration belongs to the UI thread; workers read a snapshot");
     static rg_VarnixPeiZhiLei builtIn;
     return g_installed ? *g_installed : builtIn;
 }
 
 void InstallGlobalConfiguration(rg_VarnixPeiZhiLei* config) {
+    assert(OnConfigurationThread() && "the configuration belongs to the UI thread");
     g_installed = config;
+}
+
+Text ConfigurationSnapshot::GetValue(const Text& section, const Text& key, const Text& defaultValue) const {
+    auto it = sections.find(section);
+    if (it == sections.end()) return defaultValue;
+    auto kv = it->second.find(key);
+    return kv == it->second.end() ? defaultValue : kv->second;
+}
+
+Text ConfigurationSnapshot::ReadText(const Text& section, const Text& key, const Text& defaultValue) const {
+    return ReadTextOf(*this, section, key, defaultValue);
+}
+
+int32_t ConfigurationSnapshot::ReadInt(const Text& section, const Text& key, int32_t defaultValue) const {
+    return ReadIntOf(*this, section, key, defaultValue);
+}
+
+int64_t ConfigurationSnapshot::ReadInt64(const Text& section, const Text& key) const {
+    return ReadInt64Of(*this, section, key);
+}
+
+bool ConfigurationSnapshot::ReadBool(const Text& section, const Text& key, bool defaultValue) const {
+    return ReadBoolOf(*this, section, key, defaultValue);
+}
+
+ConfigurationSnapshot SnapshotGlobalConfiguration() {
+    const rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+    ConfigurationSnapshot snapshot;
+    snapshot.filePath = config.filePath;
+    for (const auto& [name, pos] : config.sectionIndex) {
+        if (pos >= 0 && size_t(pos) < config.sectionMaps.size())
+            snapshot.sections[name] = config.sectionMaps[size_t(pos)];
+    }
+    return snapshot;
 }
 
 int32_t ListConfigKeys(TextArray& target, const Text& keyContains, const Text& keyLacks,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "engine/IniStore.h"
 
@@ -43,8 +44,32 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
 // The one configuration of the process, loaded from the settings file at start-up. The window
 // layer may install an object of its own derived class before start-up; nullptr restores the
 // built-in one.
+//
+// It belongs to the UI thread (the first thread that touches it, the one that starts the program)
+// and has no lock: no other thread may read or change it, not even its typed readers, which move
+// currentSection and the side-file memory. A run that works on other threads takes a
+// ConfigurationSnapshot on the UI thread before it starts and hands that to its workers. Debug
+// builds stop at a call from another thread.
 rg_VarnixPeiZhiLei& GlobalConfiguration();
 void InstallGlobalConfiguration(rg_VarnixPeiZhiLei* config);
+
+// A value copy of the configuration's live sections at one moment, for workers: it shares nothing
+// with the store, and any number of threads may read one snapshot at once. Reads take the section
+// by argument and decode values as rg_VarnixPeiZhiLei's typed readers do. Long texts in side files
+// are not part of it: a run reads those on the UI thread.
+struct ConfigurationSnapshot {
+    Text filePath;
+    std::map<Text, TextToTextMap> sections;
+
+    Text GetValue(const Text& section, const Text& key, const Text& defaultValue) const;
+    Text ReadText(const Text& section, const Text& key, const Text& defaultValue = Text()) const;
+    int32_t ReadInt(const Text& section, const Text& key, int32_t defaultValue = 0) const;
+    int64_t ReadInt64(const Text& section, const Text& key) const;
+    bool ReadBool(const Text& section, const Text& key, bool defaultValue = false) const;
+};
+
+// Copies the global configuration (on the UI thread, like every use of it).
+ConfigurationSnapshot SnapshotGlobalConfiguration();
 
 // Empties the target and appends every key of the global configuration (sections and keys in
 // code-unit order) that passes the five filters; an empty filter lets everything pass. The

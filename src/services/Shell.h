@@ -2,20 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "base/core/Text.h"
 
-// What the window layer lends to OpenInShell.
-struct ShellHooks {
-    // Opens an existing folder in the file manager or an http(s) address in the browser, without
-    // a shell; true on success.
-    std::function<bool(const Text& target)> open;
-    std::function<void(const Text& text)> setClipboardText;
-};
-void SetShellHooks(ShellHooks hooks);
-
-// Opens a folder or an http(s) address. Only existing folders and http or https addresses are
+// Opens a folder or an http(s) address through the window layer's openInShell platform hook
+// (base/core/PlatformHooks.h). Only existing folders and http or https addresses are
 // opened: a file could be a program or a launcher, and other schemes could start anything. A target
 // that cannot be opened is put on the clipboard and a message box says so; then 0 is returned. Addresses give
 // 1 once handed on. The parameters are not passed on (callers pass none).

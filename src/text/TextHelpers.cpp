@@ -53,8 +53,6 @@ Extraction ExtractOnce(TextView text, TextView left, TextView right, int32_t p, 
 
 std::mutex g_dialogMutex;
 Text g_lastDialogPath;
-FileDialogHook g_fileDialogHook;
-WindowTextHook g_windowTextHook;
 
 int HexDigit(char16_t c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
@@ -266,25 +264,9 @@ int32_t MakeLongFromLowWords(int32_t low, int32_t high) {
     return int32_t((uint32_t(low) & 0xFFFFu) | ((uint32_t(high) & 0xFFFFu) << 16));
 }
 
-FileDialogHook SetFileDialogHook(FileDialogHook hook) {
-    std::lock_guard lock(g_dialogMutex);
-    std::swap(g_fileDialogHook, hook);
-    return hook;
-}
-
-WindowTextHook SetWindowTextHook(WindowTextHook hook) {
-    std::lock_guard lock(g_dialogMutex);
-    std::swap(g_windowTextHook, hook);
-    return hook;
-}
-
 Text GetWindowTextString(NativeWindowHandle window) {
-    WindowTextHook hook;
-    {
-        std::lock_guard lock(g_dialogMutex);
-        hook = g_windowTextHook;
-    }
-    return hook ? hook(window) : Text();
+    const auto hooks = CurrentPlatformHooks();
+    return hooks->windowText ? hooks->windowText(window) : Text();
 }
 
 Text FileDialogDefaultExtension(TextView filter) {
@@ -309,13 +291,9 @@ bool ShowFileDialog(NativeWindowHandle owner, Text& path, TextView filter, TextV
     request.defaultExtension = FileDialogDefaultExtension(filter);
     request.title = Text(title);
     request.save = save;
-    FileDialogHook hook;
-    {
-        std::lock_guard lock(g_dialogMutex);
-        hook = g_fileDialogHook;
-    }
+    const auto hooks = CurrentPlatformHooks();
     Text chosen;
-    const bool confirmed = hook && hook(request, chosen);
+    const bool confirmed = hooks->fileDialog && hooks->fileDialog(request, chosen);
     std::lock_guard lock(g_dialogMutex);
     if (confirmed) {
         path = chosen;

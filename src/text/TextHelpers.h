@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "base/core/Containers.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Text.h"
 
 // ---- extraction and search ----------------------------------------------------------------------
@@ -98,28 +98,8 @@ Text PickRandomTextNoRepeat(const TextArray& items, Picker& picker) {
 // Packs two 16-bit values into one message parameter.
 int32_t MakeLongFromLowWords(int32_t low, int32_t high);
 
-// ---- window operations (answered by the window layer) -----------------------------------------
-
-// A native window of the window layer; the core never looks inside it.
-using NativeWindowHandle = void*;
-
-struct FileDialogRequest {
-    NativeWindowHandle owner = nullptr;
-    Text initialPath;  // empty: none
-    Text filter;       // "caption|pattern|caption|pattern"
-    Text defaultExtension;
-    Text title;  // empty: the dialog's own
-    bool save = false;
-};
-
-// Shows the dialog; true with the chosen path, false when cancelled.
-using FileDialogHook = std::function<bool(const FileDialogRequest& request, Text& chosenPath)>;
-using WindowTextHook = std::function<Text(NativeWindowHandle window)>;
-
-// The window layer installs these at start-up; an empty function restores the default (a dialog that
-// is always cancelled, windows without text). Each returns the previous hook.
-FileDialogHook SetFileDialogHook(FileDialogHook hook);
-WindowTextHook SetWindowTextHook(WindowTextHook hook);
+// ---- window operations (answered by the window layer's platform hooks) ------------------------
+// Without a window layer a dialog is always cancelled and windows have no text.
 
 // The text of a native window.
 Text GetWindowTextString(NativeWindowHandle window);

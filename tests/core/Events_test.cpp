@@ -4,10 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "base/core/PlatformHooks.h"
 
 namespace {
 
@@ -181,6 +187,77 @@ TEST(Events, DeliveryAcrossThreadsWhileReceiversAreDestroyed) {
     EXPECT_EQ(violations.load(), 0);
     EXPECT_GT(calls.load(), 0);
     EXPECT_FALSE(source.IsBound());
+}
+
+// The UI thread's message queue as a test sees it: notices posted from any thread run when the
+// test's thread pumps.
+class NoticeQueue {
+  public:
+    void Post(std::function<void()> fn) {
+        std::lock_guard<std::mutex> lock(lock_);
+        notices_.push_back(std::move(fn));
+    }
+    void Pump() {
+        std::deque<std::function<void()>> due;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            due.swap(notices_);
+        }
+        for (auto& fn : due) fn();
+    }
+
+  private:
+    std::mutex lock_;
+    std::deque<std::function<void()>> notices_;
+};
+
+// A window closed while a worker reports progress to it: the worker's handler posts each step to the
+// UI thread and waits until it has been shown, and the UI thread destroys the window meanwhile. The
+// destruction waits for the handler in progress, so it must keep pumping, or each waits for the other.
+TEST(Events, ClosingAWindowWhileAWorkerWaitsOnTheUiThreadFinishes) {
+    NoticeQueue ui;
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { ui.Pump(); }; });
+
+    EventBinding<int> progress;
+    std::atomic<bool> destroyed{false};
+    auto window = std::make_unique<Receiver>(&destroyed);
+    std::atomic<int> shown{-1};    // the last step the UI thread showed
+    std::atomic<int> waiting{-1};  // the step whose handler waits for the UI thread now
+    std::atomic<bool> timedOut{false};
+    std::atomic<int> handled{0};
+    progress.Bind(window->events, [&](int step) {
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> shownOnUi = done->get_future();
+        ui.Post([&shown, step, done] {
+            shown = step;
+            done->set_value();
+        });
+        waiting = step;
+        // Bounded, so that a UI thread which stopped pumping fails the test instead of hanging it.
+        if (shownOnUi.wait_for(std::chrono::seconds(5)) != std::future_status::ready) timedOut = true;
+        ++handled;
+        return 1;
+    });
+
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        for (int step = 0; !stop; ++step) progress.Fire(step);
+    });
+    // Show a few steps, then close while the worker's handler waits for the next one to be shown.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (shown < 3 && std::chrono::steady_clock::now() < until) ui.Pump();
+    while (waiting <= shown && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_GT(waiting.load(), shown.load());
+    window.reset();
+    EXPECT_TRUE(destroyed);
+    const int afterClose = handled;
+    stop = true;
+    worker.join();
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(handled.load(), afterClose);  // nothing reached the closed window
+    EXPECT_GE(shown.load(), 4);
+    ui.Pump();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "base/core/MessageBox.h"
+#include "base/core/PlatformHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ TEST(MessageBox, WithoutHandlerAnswersLikeADismissedBox) {
         {MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, IDCANCEL},
         {MB_YESNO | MB_ICONWARNING, IDNO},
     };
-    auto previous = SetMessageBoxHandler(nullptr);
+    ScopedPlatformHooks noWindowLayer(PlatformHooks{});
     for (const auto& c : cases)
         EXPECT_EQ(ShowMessageBox(T("正文"), c.flags, T("信息:")), c.expected) << c.flags;
-    SetMessageBoxHandler(previous);
 }

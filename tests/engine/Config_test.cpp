@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <thread>
+#include <vector>
 
 #include "base/core/Files.h"
 #include "services/PathHelpers.h"
@@ -218,4 +221,49 @@ TEST(Config, ListConfigKeysFilters) {
     EXPECT_EQ(ListConfigKeys(keys, u"", u"", u"", u"收藏", u""), 4);  // the empty key passes here
     InstallGlobalConfiguration(nullptr);
     EXPECT_NE(&GlobalConfiguration(), &config);
+}
+
+TEST(Config, WorkersReadASnapshotThatSharesNothingWithTheStore) {
+    rg_VarnixPeiZhiLei config;
+    InstallGlobalConfiguration(&config);
+    config.filePath = u"/tmp/软件配置.ini";
+    config.currentSection = u"替换";
+    config.WriteText(u"列表", u"甲\r\n乙");
+    config.WriteInt(u"次数", 7);
+    config.WriteBool(u"启用", true);
+    config.WriteInt64(u"大小", 5000000000LL);
+    config.SetValue(u"已删除", u"k", u"v");
+    config.DeleteValue(u"已删除", u"");
+
+    const ConfigurationSnapshot snapshot = SnapshotGlobalConfiguration();
+    EXPECT_EQ(snapshot.filePath, config.filePath);
+    EXPECT_EQ(snapshot.sections.size(), 1u);  // a deleted section is not copied
+
+    // Workers read while the UI thread keeps changing the store.
+    std::vector<std::thread> workers;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 3; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                if (snapshot.ReadText(u"替换", u"列表") != u"甲\r\n乙") ++wrong;
+                if (snapshot.ReadInt(u"替换", u"次数") != 7 || snapshot.ReadInt(u"替换", u"无", -1) != -1)
+                    ++wrong;
+                if (!snapshot.ReadBool(u"替换", u"启用") || snapshot.ReadBool(u"无", u"启用")) ++wrong;
+                if (snapshot.ReadInt64(u"替换", u"大小") != 5000000000LL) ++wrong;
+                if (snapshot.GetValue(u"已删除", u"k", u"-") != u"-") ++wrong;
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        config.WriteInt(u"次数", i);
+        config.SetValue(u"新" + IntToText(i), u"k", u"v");
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(wrong.load(), 0);
+    InstallGlobalConfiguration(nullptr);
+}
+
+TEST(Config, OnlyItsOwnThreadMayTouchTheConfiguration) {
+    GlobalConfiguration();  // this thread, the test program's first, owns it
+    EXPECT_DEBUG_DEATH(std::thread([] { GlobalConfiguration(); }).join(), "belongs to the UI thread");
 }

@@ -12,6 +12,7 @@
 
 #include "base/core/Files.h"
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Random.h"
 #include "base/core/Utf16Bytes.h"
 #include "support/TempFolder.h"
@@ -276,15 +277,18 @@ TEST(IniStore, HandlersRunningDuringASaveCannotBreakIt) {
     store.filePath = path;
     for (int i = 0; i < 5; ++i) store.SetValue(u"s" + IntToText(i), u"k", u"v");
     int pumps = 0;
-    SetMessagePumpHook([&] {
-        // Adds sections (growing the map array) and removes one.
-        if (pumps++ == 0) {
-            for (int i = 0; i < 50; ++i) store.SetValue(u"n" + IntToText(i), u"k", u"v");
-            store.DeleteValue(u"s4", u"");
-        }
-    });
-    EXPECT_TRUE(store.SaveToFile());
-    SetMessagePumpHook(nullptr);
+    {
+        ScopedPlatformHooks hooks([&](PlatformHooks& h) {
+            h.pumpMessages = [&] {
+                // Adds sections (growing the map array) and removes one.
+                if (pumps++ == 0) {
+                    for (int i = 0; i < 50; ++i) store.SetValue(u"n" + IntToText(i), u"k", u"v");
+                    store.DeleteValue(u"s4", u"");
+                }
+            };
+        });
+        EXPECT_TRUE(store.SaveToFile());
+    }
     // The save wrote the store as it was when the save began.
     EXPECT_EQ(ReadBytes(path),
               Bom(u"[s0]\r\nk=v\r\n[s1]\r\nk=v\r\n[s2]\r\nk=v\r\n[s3]\r\nk=v\r\n[s4]\r\nk=v\r\n"));
@@ -386,9 +390,11 @@ TEST(IniStore, AReloadDuringASaveDoesNotMixTwoContents) {
     store.filePath = a;
     store.SetValue(u"y", u"from", u"a");  // position 0, written second
     store.SetValue(u"x", u"from", u"a");  // position 1, written first
-    SetMessagePumpHook([&] { store.LoadFromFile(b); });
-    const FileResult saved = store.SaveToFile();
-    SetMessagePumpHook(nullptr);
+    FileResult saved;
+    {
+        ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { store.LoadFromFile(b); }; });
+        saved = store.SaveToFile();
+    }
     EXPECT_TRUE(saved);
     EXPECT_EQ(ReadBytes(a), Bom(u"[x]\r\nfrom=a\r\n[y]\r\nfrom=a\r\n"));  // the store as it was
     EXPECT_EQ(ReadBytes(b), bContent);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/core/MessageBox.h"
+#include "base/core/PlatformHooks.h"
 #include "services/PathHelpers.h"
 #include "support/TempFolder.h"
 
@@ -11,14 +12,16 @@ TEST(Shell, OpenInShellOpensOnlyFoldersAndWebAddresses) {
     ASSERT_TRUE(WriteBytesToFile(dir.Join("run.sh"), ByteBuffer("#!/bin/sh\n")));
     TextList opened, clipboard, messages;
     bool openSucceeds = true;
-    SetShellHooks({[&](const Text& t) { return opened.push_back(t), openSucceeds; },
-                   [&](const Text& t) { clipboard.push_back(t); }});
-    auto previous = SetMessageBoxHandler([&](const Text& m, int32_t flags, const Text& caption, void* owner) {
+    PlatformHooks fakes;
+    fakes.openInShell = [&](const Text& t) { return opened.push_back(t), openSucceeds; };
+    fakes.setClipboardText = [&](const Text& t) { clipboard.push_back(t); };
+    fakes.messageBox = [&](const Text& m, int32_t flags, const Text& caption, void* owner) {
         EXPECT_EQ(flags, MB_ICONINFORMATION);
         EXPECT_EQ(owner, nullptr);
         messages.push_back(caption + m);
         return IDOK;
-    });
+    };
+    ScopedPlatformHooks hooks(std::move(fakes));
 
     EXPECT_EQ(OpenInShell(dir.Join()), 1);
     EXPECT_EQ(OpenInShell(u"https://www.baidu.com/s?wd=1"), 1);
@@ -40,6 +43,4 @@ TEST(Shell, OpenInShellOpensOnlyFoldersAndWebAddresses) {
     EXPECT_EQ(OpenInShell(dir.Join()), 0);
     EXPECT_EQ(OpenInShell(u"https://example.org/"), 1);
     EXPECT_EQ(messages.size(), 5u);
-    SetShellHooks({});
-    SetMessageBoxHandler(previous);
 }

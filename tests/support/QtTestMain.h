@@ -8,16 +8,19 @@
 #include <QApplication>
 
 #include "base/core/MessageBox.h"
+#include "base/core/PlatformHooks.h"
 #include "base/ui/WindowLayer.h"
 
 inline int RunQtTests(int argc, char** argv) {
     PrepareQtPlatform(true);
     QApplication app(argc, argv);
     StartWindowLayer();
-    SetMessageBoxHandler([](const Text& text, int32_t typeFlags, const Text& caption, void*) {
+    PlatformHooks hooks = *CurrentPlatformHooks();
+    hooks.messageBox = [](const Text& text, int32_t typeFlags, const Text& caption, void*) {
         ADD_FAILURE() << "unexpected message box: " << ToUtf8(caption) << ": " << ToUtf8(text);
         return MessageBoxDismissAnswer(typeFlags);
-    });
+    };
+    InstallPlatformHooks(std::move(hooks));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

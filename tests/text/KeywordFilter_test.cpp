@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Utf16Bytes.h"
 #include "text/MatchRanges.h"
 #include "base/core/Random.h"
@@ -190,7 +191,7 @@ TEST(KeywordFilter, MarkersInsideHitsAndEmptyDraws) {
 
 TEST(KeywordFilter, OnlyTheTextFilterPumpsMessagesPerKeyword) {
     int pumps = 0;
-    auto previous = SetMessagePumpHook([&] { ++pumps; });
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { ++pumps; }; });
     rg_VarnixWenBenCiKuGuoLuLei textFilter;
     textFilter.Keywords = {u"a", u"", u"b"};
     Text content = u"ab";
@@ -201,7 +202,6 @@ TEST(KeywordFilter, OnlyTheTextFilterPumpsMessagesPerKeyword) {
     content = u"ab";
     byteFilter.ApplyToText(content, u"", 0);
     EXPECT_EQ(pumps, 3);
-    SetMessagePumpHook(previous);
 }
 
 TEST(KeywordFilter, StreamFormKeepsListsCounterAndPicker) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Random.h"
 
 namespace {
@@ -122,10 +124,11 @@ TEST(ExtractAllTextsBetween, DegenerateMarkersEnd) {
 
 TEST(ExtractAllTextsBetween, PumpsBeforeEachExtraction) {
     int pumps = 0;
-    auto old = SetMessagePumpHook([&] { ++pumps; });
     TextArray out;
-    ExtractAllTextsBetween(out, u"[1][2][3]", u"[", u"]");
-    SetMessagePumpHook(old);
+    {
+        ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { ++pumps; }; });
+        ExtractAllTextsBetween(out, u"[1][2][3]", u"[", u"]");
+    }
     EXPECT_EQ(Show(out), "[1][2][3]");
     EXPECT_GE(pumps, 3);
 }
@@ -354,10 +357,13 @@ TEST(FileDialog, DefaultExtensionHookAndLastPath) {
     EXPECT_EQ(GetLastDialogPath(), u"");
 
     FileDialogRequest seen;
-    auto old = SetFileDialogHook([&](const FileDialogRequest& r, Text& chosen) {
-        seen = r;
-        chosen = u"/home/u/方案.ini";
-        return true;
+    std::optional<ScopedPlatformHooks> hooks;
+    hooks.emplace([&](PlatformHooks& h) {
+        h.fileDialog = [&](const FileDialogRequest& r, Text& chosen) {
+            seen = r;
+            chosen = u"/home/u/方案.ini";
+            return true;
+        };
     });
     EXPECT_TRUE(ShowFileDialog(nullptr, path, u"ini配置文件|*.ini", u"导出功能组，下次可以导入", true));
     EXPECT_EQ(path, u"/home/u/方案.ini");
@@ -366,13 +372,13 @@ TEST(FileDialog, DefaultExtensionHookAndLastPath) {
     EXPECT_EQ(seen.defaultExtension, u"ini");
     EXPECT_TRUE(seen.save);
 
-    SetFileDialogHook([](const FileDialogRequest&, Text&) { return false; });
+    hooks.reset();
+    hooks.emplace([](PlatformHooks& h) { h.fileDialog = [](const FileDialogRequest&, Text&) { return false; }; });
     EXPECT_FALSE(ShowFileDialog(nullptr, path, u"", u"", false));
     EXPECT_EQ(GetLastDialogPath(), u"");  // a cancelled dialog empties the last path
-    SetFileDialogHook(old);
+    hooks.reset();
 
     EXPECT_EQ(GetWindowTextString(nullptr), u"");
-    auto oldText = SetWindowTextHook([](NativeWindowHandle) { return Text(u"标题"); });
+    hooks.emplace([](PlatformHooks& h) { h.windowText = [](NativeWindowHandle) { return Text(u"标题"); }; });
     EXPECT_EQ(GetWindowTextString(nullptr), u"标题");
-    SetWindowTextHook(oldText);
 }

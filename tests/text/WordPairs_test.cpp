@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(WordPairs, ApplyPairReplacementsClearsRangesOnRequest) {
 
 TEST(WordPairs, PumpsMessagesBeforeEveryPair) {
     int pumps = 0;
-    auto previous = SetMessagePumpHook([&] { ++pumps; });
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { ++pumps; }; });
     for (bool fast : {false, true}) {
         Text text = u"abc";
         ReplaceByWordPairs(text, u"a|b|c", u"1|2|3", false, -1, u"|", false, nullptr, nullptr, nullptr,
@@ -96,7 +97,6 @@ TEST(WordPairs, PumpsMessagesBeforeEveryPair) {
         EXPECT_EQ(text, u"123");
     }
     EXPECT_EQ(pumps, 6);
-    SetMessagePumpHook(previous);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <thread>
 
+#include "base/core/PlatformHooks.h"
+
 namespace {
 
 struct BoxCase {
@@ -83,14 +85,15 @@ TEST(MessageBoxes, ButtonsIconsAndAnswers) {
 TEST(MessageBoxes, HookAnswersWithoutShowingAndSeesTheArguments) {
     Text seenText, seenCaption;
     int32_t seenFlags = -1;
-    auto previous = SetMessageBoxHandler([&](const Text& text, int32_t flags, const Text& caption, void*) {
-        seenText = text;
-        seenFlags = flags;
-        seenCaption = caption;
-        return IDYES;
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) {
+        h.messageBox = [&](const Text& text, int32_t flags, const Text& caption, void*) {
+            seenText = text;
+            seenFlags = flags;
+            seenCaption = caption;
+            return IDYES;
+        };
     });
     EXPECT_EQ(ShowMessageBox(T("继续吗？"), MB_YESNO | MB_ICONQUESTION, T("信息:")), IDYES);
-    SetMessageBoxHandler(previous);
     EXPECT_EQ(seenText, T("继续吗？"));
     EXPECT_EQ(seenFlags, MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(seenCaption, T("信息:"));

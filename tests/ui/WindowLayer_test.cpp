@@ -9,6 +9,7 @@
 #include <QMetaObject>
 
 #include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/Fonts.h"
 
@@ -20,16 +21,14 @@ TEST(WindowLayer, DpiFactorAndDesignValues) {
     } factors[] = {{72, 1.0}, {96, 1.0}, {120, 1.25}, {144, 1.5}, {192, 2.0}};
     for (const auto& f : factors) EXPECT_DOUBLE_EQ(DpiFactorForLogicalDpi(f.dpi), f.factor) << f.dpi;
 
-    const double saved = DpiFactor();
     const struct {
         double factor;
         int32_t value, pixels;
     } values[] = {{1.0, 1280, 1280}, {1.25, 350, 438}, {1.25, 500, 625}, {1.5, 720, 1080}, {0.5, 100, 100}};
     for (const auto& v : values) {
-        SetDpiFactor(v.factor);  // below 1 counts as 1
+        ScopedPlatformHooks dpi([&](PlatformHooks& h) { h.dpiFactor = v.factor; });  // below 1 counts as 1
         EXPECT_EQ(ScaleDesignValue(v.value), v.pixels) << v.factor << " x " << v.value;
     }
-    SetDpiFactor(saved);
 }
 
 TEST(WindowLayer, ChineseFacesAreDrawnWithTheInstalledCjkFont) {

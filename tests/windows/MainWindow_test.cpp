@@ -4,14 +4,14 @@
 
 #include <QTest>
 
+#include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
 
 namespace {
 
 TEST(rg_ZhuChuangKouLei, FrameHasCaptionAndDesignSizeTimesDpi) {
-    const double saved = DpiFactor();
     for (double factor : {1.0, 1.25, 1.5}) {
-        SetDpiFactor(factor);
+        ScopedPlatformHooks dpi([&](PlatformHooks& h) { h.dpiFactor = factor; });
         rg_ZhuChuangKouLei window;
         EXPECT_TRUE(window.isWindow());
         EXPECT_EQ(window.windowTitle().toStdU16String(), rg_ZhuChuangKouLei::InitialCaption());
@@ -21,7 +21,6 @@ TEST(rg_ZhuChuangKouLei, FrameHasCaptionAndDesignSizeTimesDpi) {
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    SetDpiFactor(saved);
 }
 
 TEST(rg_ZhuChuangKouLei, EventsBoundToAClosedWindowAreDropped) {

@@ -5,7 +5,12 @@
 // the receiver's control block for the one call, so binding, rebinding and firing may happen on any
 // thread. Once the receiver's EventTargetRef is detached (explicitly, or by its destructor), events
 // still bound to it are dropped, and detaching waits until calls already running on other threads
-// have returned.
+// have returned. On the UI thread that wait keeps pumping messages (base/core/MessagePump.h): a
+// handler on a worker may itself be waiting for a notice it posted to the UI thread.
+//
+// Pumping runs other handlers of the UI thread while the receiver is being destroyed, so a receiver
+// detaches first in its destructor: its own events are dropped from then on, and its members are
+// still whole for any notice of its own that runs meanwhile.
 //
 // A handler may destroy its own receiver from inside: detaching does not wait for calls running on
 // the detaching thread itself (that would wait forever), only for those on other threads. Such a
@@ -38,7 +43,8 @@ class EventTargetState {
     // Registers a call in progress; false when the receiver is gone.
     bool Enter();
     void Leave();
-    // Marks the receiver gone, then waits for calls in progress on other threads.
+    // Marks the receiver gone, then waits for calls in progress on other threads (pumping messages
+    // meanwhile when called on the UI thread).
     void Detach();
     bool Alive() const;
 

@@ -1,9 +1,8 @@
-// Key state: whether a key is held down now. The window layer installs the answer beside the
-// message pump; without it no key is down.
+// Key state: whether a key is held down now. The answer is the window layer's isKeyDown platform
+// hook (base/core/PlatformHooks.h), installed beside the message pump; without it no key is down.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 // Virtual-key codes the program asks about.
 constexpr int32_t kKeyShift = 0x10;
@@ -11,4 +10,3 @@ constexpr int32_t kKeyControl = 0x11;
 constexpr int32_t kKeyAlt = 0x12;
 // True when the key is down now.
 bool IsKeyDown(int32_t virtualKey);
-void SetKeyStateHook(std::function<bool(int32_t virtualKey)> hook);

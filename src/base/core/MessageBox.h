@@ -1,10 +1,10 @@
-// Message boxes for code of every layer. The window layer installs the real box at start-up;
-// tests install a handler that answers without showing anything.
+// Message boxes for code of every layer. The window layer installs the real box at start-up (the
+// messageBox platform hook); tests install a handler that answers without showing anything.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
+#include "base/core/PlatformHooks.h"
 #include "base/core/Text.h"
 
 // Buttons (the low four bits of the type flags).
@@ -29,13 +29,6 @@ constexpr int32_t IDOK = 1;
 constexpr int32_t IDCANCEL = 2;
 constexpr int32_t IDYES = 6;
 constexpr int32_t IDNO = 7;
-
-// owner: the window the box belongs to (a QWidget* in the window layer), or null.
-using MessageBoxHandler =
-    std::function<int32_t(const Text& text, int32_t typeFlags, const Text& caption, void* owner)>;
-
-// Installs the handler; an empty function removes it. Returns the previous one.
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // Shows a box with text, buttons and icon from typeFlags and caption; returns the pressed button.
 // Without a handler (no window layer) nothing is shown: the text goes to standard error and the

@@ -1,32 +1,19 @@
 #include "base/core/MessagePump.h"
 
 #include <chrono>
-#include <mutex>
 #include <thread>
 
-namespace {
-std::mutex g_pumpLock;
-std::function<void()> g_pump;
-std::thread::id g_pumpThread;
-}  // namespace
-
-std::function<void()> SetMessagePumpHook(std::function<void()> pump) {
-    std::lock_guard<std::mutex> lock(g_pumpLock);
-    auto old = std::move(g_pump);
-    g_pump = std::move(pump);
-    g_pumpThread = std::this_thread::get_id();
-    return old;
-}
+#include "base/core/PlatformHooks.h"
 
 void ProcessPendingMessages() {
-    std::function<void()> pump;
-    {
-        std::lock_guard<std::mutex> lock(g_pumpLock);
-        // Only the thread that owns the windows may pump them.
-        if (!g_pump || g_pumpThread != std::this_thread::get_id()) return;
-        pump = g_pump;
-    }
-    pump();
+    // Only the thread that owns the windows may pump them.
+    if (!IsUiThread()) return;
+    const auto hooks = CurrentPlatformHooks();
+    if (hooks->pumpMessages) hooks->pumpMessages();
+}
+
+bool CanPumpMessages() {
+    return IsUiThread() && CurrentPlatformHooks()->pumpMessages != nullptr;
 }
 
 void WaitWithMessagePump(int32_t milliseconds) {

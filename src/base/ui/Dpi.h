@@ -7,9 +7,9 @@
 // max(1, logical dpi / 96).
 double DpiFactorForLogicalDpi(double logicalDpi);
 
-// The factor in force: set at start-up from the primary screen (1.0 until then); tests set their own.
+// The factor in force: the dpiFactor platform hook, which the window layer sets at start-up from the
+// primary screen (1.0 until then); tests set their own with ScopedPlatformHooks.
 double DpiFactor();
-void SetDpiFactor(double factor);
 
 // A design value in 96-dpi units to pixels: value x factor + 0.5, truncated.
 int32_t ScaleDesignValue(int32_t value);

@@ -4,13 +4,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+#include <future>
+#include <memory>
 #include <vector>
 
-namespace {
+#include "base/ui/QtText.h"
 
-QString ToQ(const Text& t) {
-    return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
-}
+namespace {
 
 struct BoxButton {
     const char* caption;
@@ -51,11 +51,10 @@ QMessageBox::Icon IconFor(int32_t typeFlags) {
 }
 
 int32_t RunOnOwnThread(const Text& text, int32_t typeFlags, const Text& caption, QWidget* owner) {
-    QMessageBox box(IconFor(typeFlags), ToQ(caption), ToQ(text), QMessageBox::NoButton, owner);
+    QMessageBox box(IconFor(typeFlags), ToQString(caption), ToQString(text), QMessageBox::NoButton, owner);
     const std::vector<BoxButton> wanted = ButtonsFor(typeFlags);
     std::vector<QPushButton*> buttons;
-    for (const BoxButton& b : wanted)
-        buttons.push_back(box.addButton(QString::fromUtf8(b.caption), b.role));
+    for (const BoxButton& b : wanted) buttons.push_back(box.addButton(QString::fromUtf8(b.caption), b.role));
 
     const size_t defaultIndex = (typeFlags & MB_DEFMASK) == MB_DEFBUTTON3   ? 2
                                 : (typeFlags & MB_DEFMASK) == MB_DEFBUTTON2 ? 1
@@ -80,14 +79,19 @@ int32_t RunQtMessageBox(const Text& text, int32_t typeFlags, const Text& caption
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return MessageBoxDismissAnswer(typeFlags);
     if (QThread::currentThread() == app->thread()) return RunOnOwnThread(text, typeFlags, caption, owner);
-    int32_t answer = MessageBoxDismissAnswer(typeFlags);
+    // A worker posts the question and waits for the answer; a question dropped unasked (the
+    // application is going away) answers like a dismissed box.
+    auto answer = std::make_shared<std::promise<int32_t>>();
+    std::future<int32_t> answered = answer->get_future();
     QMetaObject::invokeMethod(
-        app, [&] { answer = RunOnOwnThread(text, typeFlags, caption, owner); }, Qt::BlockingQueuedConnection);
-    return answer;
-}
-
-void InstallQtMessageBox() {
-    SetMessageBoxHandler([](const Text& text, int32_t typeFlags, const Text& caption, void* owner) {
-        return RunQtMessageBox(text, typeFlags, caption, static_cast<QWidget*>(owner));
-    });
+        app,
+        [answer, text, typeFlags, caption, owner] {
+            answer->set_value(RunOnOwnThread(text, typeFlags, caption, owner));
+        },
+        Qt::QueuedConnection);
+    try {
+        return answered.get();
+    } catch (const std::future_error&) {
+        return MessageBoxDismissAnswer(typeFlags);
+    }
 }

@@ -9,9 +9,7 @@ class QWidget;
 
 // Shows a modal box with Chinese button captions ("确定", "取消", "是", "否") for the buttons and
 // icon of typeFlags; returns IDOK, IDCANCEL, IDYES or IDNO. Closing the box without choosing
-// answers as MessageBoxDismissAnswer. Called from another thread, the box is shown on the
-// application's thread and the caller waits.
+// answers as MessageBoxDismissAnswer. Called from another thread, the question is posted to the
+// application's thread, which shows the box when it pumps, and the caller waits for the answer (or
+// for the dismiss answer, when the question is dropped unasked).
 int32_t RunQtMessageBox(const Text& text, int32_t typeFlags, const Text& caption, QWidget* owner = nullptr);
-
-// Makes ShowMessageBox use RunQtMessageBox.
-void InstallQtMessageBox();

@@ -1,14 +1,10 @@
 #include "base/ui/WindowLayer.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QtGlobal>
 
-#include "base/core/MessagePump.h"
-#include "base/ui/Dpi.h"
+#include "base/core/PlatformHooks.h"
+#include "base/ui/DesktopHooks.h"
 #include "base/ui/Fonts.h"
-#include "base/ui/MessageBoxes.h"
 
 void PrepareQtPlatform(bool forTests) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -17,10 +13,6 @@ void PrepareQtPlatform(bool forTests) {
 }
 
 void StartWindowLayer() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        SetDpiFactor(DpiFactorForLogicalDpi(screen->logicalDotsPerInchY()));
-    }
     InstallFontSubstitutions();
-    SetMessagePumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    InstallQtMessageBox();
+    InstallPlatformHooks(DesktopHooks());
 }

@@ -6,6 +6,7 @@
 // under XWayland), offscreen for tests.
 void PrepareQtPlatform(bool forTests);
 
-// After the QApplication exists: sets the DPI factor from the primary screen, substitutes the
-// Chinese font faces, installs the real message pump and the real message box.
+// After the QApplication exists, on its thread: substitutes the Chinese font faces and installs the
+// window layer's platform hooks (message pump, message box, key, mouse and cursor state, shell,
+// clipboard, file dialog, window texts, DPI factor of the primary screen) in one set.
 void StartWindowLayer();

@@ -1,0 +1,49 @@
+#include "base/core/PlatformHooks.h"
+
+#include <mutex>
+#include <thread>
+
+// The set in force together with the thread that installed it; replaced whole, never changed.
+struct InstalledPlatformHooks {
+    PlatformHooks hooks;
+    std::thread::id uiThread;
+};
+
+namespace {
+std::mutex g_lock;
+std::shared_ptr<const InstalledPlatformHooks> g_installed = std::make_shared<InstalledPlatformHooks>();
+
+std::shared_ptr<const InstalledPlatformHooks> Installed() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_installed;
+}
+
+std::shared_ptr<const InstalledPlatformHooks> Exchange(std::shared_ptr<const InstalledPlatformHooks> next) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_installed.swap(next);
+    return next;
+}
+}  // namespace
+
+void InstallPlatformHooks(PlatformHooks hooks) {
+    // The previous set is released outside the lock: its hooks may own anything.
+    Exchange(std::make_shared<const InstalledPlatformHooks>(
+        InstalledPlatformHooks{std::move(hooks), std::this_thread::get_id()}));
+}
+
+std::shared_ptr<const PlatformHooks> CurrentPlatformHooks() {
+    auto installed = Installed();
+    return std::shared_ptr<const PlatformHooks>(installed, &installed->hooks);
+}
+
+bool IsUiThread() {
+    return Installed()->uiThread == std::this_thread::get_id();
+}
+
+ScopedPlatformHooks::ScopedPlatformHooks(PlatformHooks hooks)
+    : previous_(Exchange(std::make_shared<const InstalledPlatformHooks>(
+          InstalledPlatformHooks{std::move(hooks), std::this_thread::get_id()}))) {}
+
+ScopedPlatformHooks::~ScopedPlatformHooks() {
+    Exchange(std::move(previous_));
+}

@@ -1,0 +1,67 @@
+#include "base/ui/DesktopHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <thread>
+
+#include "base/core/MessagePump.h"
+#include "base/ui/Dpi.h"
+#include "text/TextHelpers.h"
+
+namespace {
+
+TEST(DesktopHooks, WindowLayerInstallsTheWholeSet) {
+    const PlatformHooks hooks = DesktopHooks();
+    EXPECT_TRUE(hooks.pumpMessages && hooks.messageBox && hooks.isKeyDown && hooks.mouseButtons &&
+                hooks.cursorPosition && hooks.openInShell && hooks.clipboardText && hooks.setClipboardText &&
+                hooks.fileDialog && hooks.windowText);
+    EXPECT_DOUBLE_EQ(hooks.dpiFactor,
+                     DpiFactorForLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInchY()));
+    // The test program started the window layer: its pump and DPI factor are in force.
+    EXPECT_TRUE(CanPumpMessages());
+    EXPECT_DOUBLE_EQ(DpiFactor(), std::max(1.0, hooks.dpiFactor));
+}
+
+TEST(DesktopHooks, FileDialogFilters) {
+    const struct {
+        Text filter;
+        const char* qt;
+    } cases[] = {
+        {u"ini配置文件|*.ini", "ini配置文件 (*.ini)"},
+        {u"文本|*.txt;*.htm|所有|*.*", "文本 (*.txt *.htm);;所有 (*.*)"},
+        {u"无", ""},
+        {u"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QtFileDialogFilter(c.filter), QString::fromUtf8(c.qt)) << ToUtf8(c.filter);
+}
+
+TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
+    const PlatformHooks hooks = DesktopHooks();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("批量处理"));
+    EXPECT_EQ(GetWindowTextString(&window), u"批量处理");
+    EXPECT_EQ(hooks.windowText(nullptr), u"");
+
+    hooks.setClipboardText(u"剪贴板 1");
+    EXPECT_EQ(hooks.clipboardText(), u"剪贴板 1");
+    EXPECT_FALSE(hooks.isKeyDown(0x11));
+    EXPECT_EQ(hooks.mouseButtons(), 0);
+
+    // A worker gets harmless answers; its clipboard text is posted to the UI thread.
+    Text seenByWorker = u"?";
+    std::thread worker([&] {
+        seenByWorker = hooks.clipboardText();
+        hooks.setClipboardText(u"来自工作线程");
+    });
+    worker.join();
+    EXPECT_EQ(seenByWorker, u"");
+    EXPECT_EQ(hooks.clipboardText(), u"剪贴板 1");
+    ProcessPendingMessages();
+    EXPECT_EQ(hooks.clipboardText(), u"来自工作线程");
+}
+
+}  // namespace
