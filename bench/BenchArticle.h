@@ -1,10 +1,13 @@
 // Deterministic Chinese test articles and word lists for the text benchmarks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "base/core/Containers.h"
+#include "base/core/Files.h"
 
 namespace bench_article {
 
@@ -89,6 +92,36 @@ inline void FindAllPlain(const Text& text, const TextList& words, IntArray& star
             if (tags) tags->push_back(int32_t(n));
         }
     }
+}
+
+// About `units` code units of real Chinese prose: the text of the Chinese Debian FAQ pages (package
+// debian-faq-zh-cn, tags dropped, repeated as often as needed). Falls back to MakeArticle when the
+// pages are not installed; `real` tells which.
+inline Text MakeRealChineseText(size_t units, bool* real = nullptr) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> pages;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/usr/share/doc/debian/FAQ/zh-cn", ec))
+        if (e.path().extension() == ".html") pages.push_back(e.path());
+    std::sort(pages.begin(), pages.end());
+    Text plain;
+    for (const auto& p : pages) {
+        ByteBuffer bytes;
+        if (!ReadWholeFile(ToText(p.string()), bytes)) continue;
+        bool inTag = false;
+        for (char16_t c : ToText(bytes)) {
+            if (c == u'<') inTag = true;
+            if (!inTag) plain += c;
+            if (c == u'>') inTag = false;
+        }
+    }
+    if (real) *real = plain.size() > 10000;
+    if (plain.size() <= 10000) return MakeArticle(units);
+    Text text;
+    text.reserve(units + plain.size());
+    while (text.size() < units) text += plain;
+    text.resize(units);
+    return text;
 }
 
 }  // namespace bench_article

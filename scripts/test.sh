@@ -25,7 +25,7 @@ fi
 
 if [ "${ZT_TSAN:-0}" = "1" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TSAN=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
-  cmake --build build/tsan -j "$jobs" --target tests_core tests_engine tests_notices
+  cmake --build build/tsan -j "$jobs" --target tests_core tests_engine tests_notices tests_text
   (cd build/tsan && TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/../../scripts/tsan-suppressions.txt" \
-     ctest --output-on-failure -j "$jobs" -R '^(Events|PlatformHooks|Files|NoticeReceiver|Config)\.')
+     ctest --output-on-failure -j "$jobs" -R '^(Events|PlatformHooks|Files|NoticeReceiver|Config|Pinyin|SegmentationTest)\.')
 fi

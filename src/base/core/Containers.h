@@ -51,6 +51,10 @@ struct LongBox {
 struct BoolBox {
     bool value = false;
 };
+// A pointer-sized integer (an address or 0).
+struct IntPtrBox {
+    intptr_t value = 0;
+};
 
 // An array that owns its elements; copies are deep (every element is cloned).
 // T must provide `std::unique_ptr<T> CloneAs() const` or be copy-constructible.
