@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <system_error>
 
-#include "base/core/Random.h"
+#include "services/Clocks.h"
 
 namespace {
 
@@ -17,13 +15,6 @@ bool StartRefusedForTests() {
     while (left > 0)
         if (g_failingStarts.compare_exchange_weak(left, left - 1)) return true;
     return false;
-}
-
-void SeedThisThread() {
-    // TODO(lead): call SeedRandomFromTime() from services/Clocks.h once it is on main.
-    const auto now = uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
-    const auto id = uint64_t(std::hash<std::thread::id>()(std::this_thread::get_id()));
-    SeedRandomForTests(uint32_t(now ^ (now >> 32) ^ id ^ (id >> 32)));
 }
 
 template <class T>
@@ -130,7 +121,7 @@ void rg_VarnixXianChengChiLei::JoinEndedWorkers() {
 
 void rg_VarnixXianChengChiLei::WorkerLoop() {
     std::unique_lock<std::mutex> lock(lock_);
-    if (SeedPerThread) SeedThisThread();
+    if (SeedPerThread) SeedRandomFromTime();
     // As the task frame of the original loop: values the arity does not carry keep what they had.
     int64_t int1 = 0, int2 = 0, int3 = 0;
     Text text1, text2, text3;
