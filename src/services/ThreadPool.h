@@ -65,7 +65,7 @@ class rg_VarnixXianChengChiLei : public Object<rg_VarnixXianChengChiLei> {
     bool WriteTo(BinaryStream& s) const override;
     bool ReadFrom(BinaryStream& s) override;
 
-    ZT_OBJECT(rg_VarnixXianChengChiLei, SeedPerThread, LastInFirstOut, TaskArity, NoIdleSleep)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixXianChengChiLei, SeedPerThread, LastInFirstOut, TaskArity, NoIdleSleep)
 
   private:
     struct Queue {
