@@ -3,11 +3,9 @@
 // worker and back) over an article of a million code units. The "per_entry" counter is the time
 // of one run divided by its 15 entries: the engine's overhead per entry.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <filesystem>
 
 #include "BenchArticle.h"
+#include "BenchProcess.h"
 #include "engine/RunEngine.h"
 
 namespace {
@@ -19,19 +17,6 @@ struct GroupHost : EngineHost {
     bool IsRunModeButtonDown(RunMode mode) override { return mode == RunMode::FunctionGroup; }
     int32_t InsertTreeRow(int32_t, const Text&, int32_t, int32_t) override { return rows++; }
     void ClearTree() override { rows = 0; }
-};
-
-struct TempFolder {
-    std::filesystem::path path;
-    TempFolder() {
-        char tmpl[] = "/tmp/zt-bench-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    Text Join(const char* name) const { return ToText((path / name).string()); }
 };
 
 // Entries of every type in turn, their settings given texts and numbers.
@@ -61,40 +46,43 @@ void FillGroup(RunEngine& engine, int32_t count) {
     }
 }
 
-void BM_SaveScheme200(benchmark::State& state) {
-    TempFolder dir;
+// A 200-entry group and a scheme file in a folder of its own.
+struct Scheme {
+    bench_process::TempFolder dir{"zt-bench-scheme"};
     GroupHost host;
-    RunEngine engine(host);
-    FillGroup(engine, 200);
+    RunEngine engine{host};
     rg_VarnixPeiZhiLei config;
-    config.LoadFromFile(dir.Join("方案.ini"));
+    Text path = ToText((dir.path / "方案.ini").string());
+    Scheme() {
+        FillGroup(engine, 200);
+        config.LoadFromFile(path);
+    }
+};
+
+void BM_SaveScheme200(benchmark::State& state) {
+    Scheme scheme;
+    scheme.engine.SaveFunctionGroup(scheme.config, 0);  // the side files exist and are up to date
+    scheme.config.SaveToFile();
     const bool rewrite = state.range(0) != 0;
     int32_t n = 0;
     for (auto _ : state) {
         // Rewriting: one name changes each time, so the file is written (the side files are not).
-        if (rewrite) engine.entryList[0].name = u"功能" + IntToText(++n);
-        engine.SaveFunctionGroup(config, 0);
-        benchmark::DoNotOptimize(config.SaveToFile());
+        if (rewrite) scheme.engine.entryList[0].name = u"功能" + IntToText(++n);
+        scheme.engine.SaveFunctionGroup(scheme.config, 0);
+        benchmark::DoNotOptimize(scheme.config.SaveToFile());
     }
 }
 BENCHMARK(BM_SaveScheme200)->Arg(0)->Arg(1)->ArgName("rewrite")->Unit(benchmark::kMillisecond);
 
 void BM_LoadScheme200(benchmark::State& state) {
-    TempFolder dir;
-    {
-        GroupHost host;
-        RunEngine engine(host);
-        FillGroup(engine, 200);
-        rg_VarnixPeiZhiLei config;
-        config.LoadFromFile(dir.Join("方案.ini"));
-        engine.SaveFunctionGroup(config, 0);
-        config.SaveToFile();
-    }
+    Scheme scheme;
+    scheme.engine.SaveFunctionGroup(scheme.config, 0);
+    scheme.config.SaveToFile();
     GroupHost host;
     RunEngine engine(host);
     for (auto _ : state) {
         rg_VarnixPeiZhiLei config;
-        config.LoadFromFile(dir.Join("方案.ini"));
+        config.LoadFromFile(scheme.path);
         engine.LoadFunctionGroup(config, 0, -1, 1);
         benchmark::DoNotOptimize(engine.entryList.Count());
     }
