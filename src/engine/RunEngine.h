@@ -56,6 +56,8 @@ class RunEngine {
     EntryList workingCopy;    // clones of the group for the current run; reuse resolves against it
     RunList runList;          // the batch run list
     EntryList copiedEntries;  // the copy buffer of the group commands
+    // The article of the current run. While a dedupe job runs, the text it rewrites belongs to the
+    // worker: handlers that run while the caller pumps messages leave it alone.
     Text contentText, titleText;
     Text previewTitle;                       // empty: DefaultPreviewTitle()
     std::atomic<int32_t> dedupeDone{0};      // set by the dedupe job on the worker (release)
