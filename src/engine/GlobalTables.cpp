@@ -101,13 +101,6 @@ const Text& CommonSymbolChars() {
     return text;
 }
 
-const Text& DefaultUserAgent() {
-    static const Text text =
-        u"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-        u"Chrome/106.0.0.0 Safari/537.36 Edg/106.0.1370.52";
-    return text;
-}
-
 const Text& PlaceholderHelpText() {
     static const Text text = [] {
         const char16_t* const lines[] = {
@@ -155,11 +148,6 @@ rg_VarnixZhengZeBiaoDaShiLei& VisibleTextStripRegex() {
 }
 
 rg_VarnixZhengZeBiaoDaShiLei& NonBlankCharRegex() {
-    static rg_VarnixZhengZeBiaoDaShiLei regex;
-    return regex;
-}
-
-rg_VarnixZhengZeBiaoDaShiLei& HtmlCommentRegex() {
     static rg_VarnixZhengZeBiaoDaShiLei regex;
     return regex;
 }

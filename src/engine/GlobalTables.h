@@ -3,7 +3,7 @@
 //
 // Objects that belong to a class of their own (the global configuration, the product description, the
 // last dialog path, the code-page and entity tables, the pinyin and segmentation tables, the clocks'
-// timer map, the input box) live with that class.
+// timer map, the default User-Agent of web access, the input box) live with that class.
 #pragma once
 
 #include "base/core/Text.h"
@@ -38,8 +38,6 @@ const Text& EmailAddressPattern();
 const Text& SentencePunctuationChars();
 const Text& CommonSymbolChars();
 
-// The User-Agent of HTTP requests that bring none of their own.
-const Text& DefaultUserAgent();
 // The help of the keyword input panel: the placeholders a keyword recombination may use.
 const Text& PlaceholderHelpText();
 // The title a preview uses when the user has set none.
@@ -51,4 +49,3 @@ const Text& DefaultGroupName();
 // takes the object's own lock).
 rg_VarnixZhengZeBiaoDaShiLei& VisibleTextStripRegex();
 rg_VarnixZhengZeBiaoDaShiLei& NonBlankCharRegex();
-rg_VarnixZhengZeBiaoDaShiLei& HtmlCommentRegex();

@@ -10,8 +10,9 @@
 namespace {
 
 // Gives every field a value of its own, different from the default: ini booleans flip, every other
-// number and text is distinct; member objects are filled through their own member lists (a
-// regular expression keeps its default: its stream form carries only whether it is compiled).
+// number and text is distinct; member objects are filled through their own operations, or their
+// member lists (a regular expression keeps its default: its stream form carries only whether it is
+// compiled).
 struct Filler {
     int32_t next = 1;
 
@@ -31,6 +32,11 @@ struct Filler {
     void Value(rg_VarnixSuiJiShuBuChongFuLei& picker) {
         picker.Next(0, 9);
         picker.Next(0, 9);
+    }
+    void Value(rg_VarnixWenBenCiKuGuoLuLei& filter) {
+        filter.Keywords = {u"词" + IntToText(next++), u"另一个"};
+        filter.Replacements = {u"甲", u"乙", u"丙"};
+        filter.PickReplacement();
     }
     void Value(rg_VarnixWenBenShuZuLei& list) {
         list.LoadFromTextArray({u"词" + IntToText(next++), u"第二"});

@@ -71,8 +71,6 @@ TEST(GlobalTables, TextsAndUncompiledExpressions) {
     EXPECT_EQ(LineHeightSampleText(), u"测aA高");
     EXPECT_EQ(DefaultGroupName(), u"默认组");
     EXPECT_EQ(DefaultPreviewTitle(), u"这是测试标题，用于预览使用，ABC123!");
-    EXPECT_TRUE(TextStartsWith(DefaultUserAgent(), u"Mozilla/5.0 (Windows NT 10.0; Win64; x64)"));
-    EXPECT_TRUE(TextEndsWith(DefaultUserAgent(), u"Edg/106.0.1370.52"));
     const TextList lines = TextSplit(PlaceholderHelpText(), u"\r\n");
     ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[0], u"【可引用项目列表】");
@@ -81,7 +79,6 @@ TEST(GlobalTables, TextsAndUncompiledExpressions) {
     EXPECT_TRUE(TextEndsWith(lines[17], u"以增加搜索引擎认可度。"));
     EXPECT_EQ(VisibleTextStripRegex().created, 0);
     EXPECT_EQ(NonBlankCharRegex().created, 0);
-    EXPECT_EQ(HtmlCommentRegex().created, 0);
     EXPECT_NE(&VisibleTextStripRegex(), &NonBlankCharRegex());
 }
 
