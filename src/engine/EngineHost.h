@@ -1,0 +1,70 @@
+// What the run engine asks of the windows: the function-group tree, the function type selector, the
+// run-mode buttons, the settings pages, saving the window state, the title tip and the conversion of
+// one batch file. The main window implements it; tests fake it; a run without windows (a
+// command-line batch) uses these defaults: an empty tree, the current-function mode, no pages.
+#pragma once
+
+#include <cstdint>
+
+#include "base/core/Text.h"
+
+class rg_PaiBanGongNeng;
+
+// The three run-mode buttons, by the value the run-mode setter uses.
+enum class RunMode : int32_t {
+    CurrentFunction = 0,
+    FunctionGroup = 1,
+    FocusGroup = 2,
+};
+
+class EngineHost {
+  public:
+    virtual ~EngineHost() = default;
+
+    // The function-group tree: group rows (tag 1) with their entry rows (tag 0) below them, the entry
+    // rows in the order of the function group.
+    virtual int32_t TreeNodeCount() { return 0; }
+    // The selected row as the tree holds it (-1 = none; may be out of range).
+    virtual int32_t TreeSelectedRow() { return -1; }
+    // Selects a row (-1 = none), scrolls it into view and reports the change.
+    virtual void SelectTreeRow(int32_t row) {}
+    virtual int32_t TreeRowTag(int32_t row) { return -1; }     // -1 out of range
+    virtual int32_t TreeRowParent(int32_t row) { return -1; }  // -1 for a top-level row
+    virtual int32_t TreeChildCount(int32_t row) { return 0; }  // rows under the row
+    virtual bool TreeRowChecked(int32_t row) { return false; }
+    virtual void ClearTree() {}
+    // Appends a row under parent (-1 = top level) and returns its index. checkState: 3 for group rows
+    // (no check box), 1 or 0 for entry rows.
+    virtual int32_t InsertTreeRow(int32_t parent, const Text& text, int32_t tag, int32_t checkState) { return -1; }
+    // While off, inserting rows does not redraw the tree.
+    virtual void SetTreeRedrawOnInsert(bool on) {}
+    virtual void RedrawTree() {}
+    virtual void ExpandTreeRow(int32_t row) {}
+
+    // The function type selector: one cell per function type; its selected index is the type shown.
+    virtual int32_t ShownFunctionType() { return 0; }
+    virtual int32_t FunctionTypeCellCount() { return 15; }
+    // Sets the selected index as given (no range check) and lays the cells out again.
+    virtual void SetShownFunctionType(int32_t type) {}
+
+    // The run-mode buttons; setting one redraws it when its state changes.
+    virtual bool IsRunModeButtonDown(RunMode mode) { return mode == RunMode::CurrentFunction; }
+    virtual void SetRunModeButtonDown(RunMode mode, bool down) {}
+
+    // The settings pages, one per function type (13 has no fields).
+    virtual bool PageExists(int32_t type) { return false; }
+    // Makes the type the one shown and shows its page, creating it when needed.
+    virtual void ShowPage(int32_t type) {}
+    // Copies page `type`'s controls into the entry's settings of that type, and back.
+    virtual void ReadPage(int32_t type, rg_PaiBanGongNeng& entry) {}
+    virtual void WritePage(int32_t type, const rg_PaiBanGongNeng& entry) {}
+
+    // Mode 1 saves the window state and the function group to the configuration and writes the
+    // settings file when it changed (the source text only when skipSource is 0); mode 0 loads them.
+    virtual void SaveOrLoadUiState(int32_t mode, int32_t skipSource) {}
+    // Progress in the main window's title; an empty text restores the title.
+    virtual void SetTitleTip(const Text& tip) {}
+    // Reads one batch file into the engine's content and title, runs RunEngine::ApplyBatchRunList and
+    // writes the result.
+    virtual void ConvertOneFile(const Text& path, int32_t fileCount, int32_t position) {}
+};

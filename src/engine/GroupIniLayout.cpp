@@ -1,0 +1,158 @@
+// The function group in an ini configuration (the settings file or a scheme file): section "功能组"
+// with four head keys and, per entry n, the keys n + "_" + the six entry keys and the keys of the
+// entry's own type; then one section "索引" + t per created settings page.
+#include <algorithm>
+
+#include "engine/RunEngine.h"
+
+namespace {
+
+const Text kGroupSection = u"功能组";
+const Text kCountKey = u"功能数";
+const Text kSelectedRowKey = u"功能组选中项";
+const Text kShownTypeKey = u"功能索引";
+const Text kRunModeKey = u"启用多功能";
+const Text kEntryKeys[] = {u"启用", u"索引", u"名称", u"分组名", u"源头标记值", u"复用标记值"};
+
+// A hand-made or damaged file cannot make a load create more entries than this.
+constexpr int32_t kMaxLoadedEntries = 10000;
+
+Text PageSection(int32_t type) {
+    return u"索引" + IntToText(type);
+}
+
+Text RunModeText(RunMode mode) {
+    return mode == RunMode::FunctionGroup ? u"1" : mode == RunMode::FocusGroup ? u"2" : u"0";
+}
+
+// Whether the current section holds any entry key under the prefix.
+bool HasEntryKeys(const rg_VarnixPeiZhiLei& config, const Text& prefix) {
+    auto section = config.sectionIndex.find(config.currentSection);
+    if (section == config.sectionIndex.end()) return false;
+    const TextToTextMap* keys = config.MapAt(section->second);
+    if (!keys) return false;
+    return std::any_of(std::begin(kEntryKeys), std::end(kEntryKeys),
+                       [&](const Text& key) { return keys->count(prefix + key) != 0; });
+}
+
+}  // namespace
+
+void RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly) {
+    config.DeleteValue(kGroupSection, Text());  // no entry of an earlier, longer group survives
+
+    int32_t first = 0, count = entryList.Count();
+    int32_t selectedRow = ValidSelectedRow();
+    int32_t groupRow = -1, focusFirst = 0, focusCount = 0;
+    if (focusOnly && FocusGroup(selectedRow, groupRow, focusFirst, focusCount)) {
+        first = std::clamp(focusFirst, 0, entryList.Count());
+        count = std::clamp(focusCount, 0, entryList.Count() - first);
+        // Stored as the row in the tree that loading the exported group builds, whose row 0 is the
+        // group row.
+        selectedRow -= groupRow;
+    }
+
+    config.currentSection = kGroupSection;
+    config.WriteInt(kCountKey, count);
+    config.WriteInt(kSelectedRowKey, selectedRow);
+    const int32_t shown = host_.ShownFunctionType();
+    config.WriteInt(kShownTypeKey, shown > host_.FunctionTypeCellCount() - 1 ? -1 : shown);
+    config.WriteText(kRunModeKey, RunModeText(CurrentRunMode()));
+
+    ConfigIniAccess ini(config);
+    for (int32_t k = 0; k < count; ++k) {
+        const rg_PaiBanGongNeng& entry = entryList[first + k];
+        const Text prefix = IntToText(k) + u"_";
+        entry.WriteIni(ini, prefix);
+        entry.VisitSettings(entry.functionType, [&](const auto& settings) { settings.WriteIni(ini, prefix); });
+    }
+
+    rg_PaiBanGongNeng pages;
+    ReadEntryFromPanel(pages, -1, 0);
+    for (int32_t t = 0; t < kFunctionTypeCount; ++t) {
+        if (t == kNoneType) continue;
+        config.currentSection = PageSection(t);
+        if (!host_.PageExists(t)) continue;  // a page never shown keeps its saved section
+        pages.VisitSettings(t, [&](const auto& settings) { settings.WriteIni(ini); });
+    }
+}
+
+void RunEngine::ReadRunModeKey(rg_VarnixPeiZhiLei& config) {
+    Text value = config.ReadText(kRunModeKey, RunModeText(CurrentRunMode()));
+    if (value == u"真" || AsciiLowerText(value) == u"true") value = u"1";
+    const int32_t n = TextToInt(value);
+    for (RunMode mode : {RunMode::CurrentFunction, RunMode::FunctionGroup, RunMode::FocusGroup}) {
+        const bool down = n == int32_t(mode);  // any other number leaves all three up
+        if (host_.IsRunModeButtonDown(mode) != down) host_.SetRunModeButtonDown(mode, down);
+    }
+}
+
+void RunEngine::RebuildTreeRows(int32_t firstNewEntry) {
+    Text lastGroup;
+    int32_t groupRow = -1;
+    for (int32_t i = firstNewEntry; i < entryList.Count(); ++i) {
+        rg_PaiBanGongNeng& entry = entryList[i];
+        const Text group = entry.GetGroupNameOrDefault();
+        if (groupRow < 0 || group != lastGroup) {
+            lastGroup = group;
+            groupRow = host_.InsertTreeRow(-1, group, 1, 3);
+        }
+        host_.InsertTreeRow(groupRow, entry.GetDisplayName(), 0, entry.enabled ? 1 : 0);
+    }
+}
+
+bool RunEngine::LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisting, int32_t type, int32_t fromScheme) {
+    if (type != -1) {
+        LoadPageSection(config, type);
+        return true;
+    }
+    if (runActive_) return false;
+
+    config.currentSection = kGroupSection;
+    const int32_t count = std::min(config.ReadInt(kCountKey, 0), kMaxLoadedEntries);
+    const int32_t selectedRow = config.ReadInt(kSelectedRowKey, ValidSelectedRow());
+    int32_t shown = host_.ShownFunctionType();
+    if (shown > host_.FunctionTypeCellCount() - 1) shown = -1;
+    host_.SetShownFunctionType(std::clamp(config.ReadInt(kShownTypeKey, shown), -1, kFunctionTypeCount - 1));
+    if (!fromScheme) ReadRunModeKey(config);
+
+    host_.SetTreeRedrawOnInsert(false);
+    if (!keepExisting) {
+        entryList.Clear();
+        host_.ClearTree();
+    }
+    const int32_t firstNew = entryList.Count();
+
+    // One working entry for the whole load, never reset: a missing settings key keeps what the
+    // previous entry left there. The six entry keys have fixed defaults.
+    ConfigIniAccess ini(config);
+    rg_PaiBanGongNeng working;
+    for (int32_t i = 0; i < count; ++i) {
+        const Text prefix = IntToText(i) + u"_";
+        if (!HasEntryKeys(config, prefix)) break;  // past the stored entries
+        working.ReadIni(ini, prefix, IniMissingKey::TakeDefault);
+        working.cachedReuseSource = nullptr;
+        if (!working.name.empty() && working.name == FunctionTypeCaption(working.functionType)) working.name.clear();
+        working.VisitSettings(working.functionType, [&](auto& settings) { settings.ReadIni(ini, prefix); });
+        entryList.Add(working);
+    }
+
+    RebuildTreeRows(firstNew);
+    host_.SetTreeRedrawOnInsert(true);
+    host_.RedrawTree();
+    if (!keepExisting && CurrentRunMode() != RunMode::CurrentFunction) {
+        host_.SelectTreeRow(selectedRow);
+        if (host_.TreeRowTag(selectedRow) == 1) host_.ExpandTreeRow(selectedRow);
+    } else if (host_.TreeNodeCount() > 0) {
+        host_.ExpandTreeRow(0);
+    }
+    return true;
+}
+
+void RunEngine::LoadPageSection(rg_VarnixPeiZhiLei& config, int32_t type) {
+    config.currentSection = PageSection(type);
+    rg_PaiBanGongNeng working;
+    ReadEntryFromPanel(working, type, 0);  // the page's present values are the defaults
+    ConfigIniAccess ini(config);
+    working.VisitSettings(type, [&](auto& settings) { settings.ReadIni(ini); });
+    LoadEntryToPanel(working, 1);
+}

@@ -1,0 +1,286 @@
+#include "engine/RunEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <unordered_set>
+#include <utility>
+
+#include "base/core/MessagePump.h"
+#include "engine/GlobalTables.h"
+#include "services/PathHelpers.h"
+#include "text/TextHelpers.h"
+
+// Marks a whole run (preview or batch) as active for its duration.
+class RunEngine::RunScope {
+  public:
+    explicit RunScope(RunEngine& engine) : engine_(engine) { engine_.runActive_ = true; }
+    ~RunScope() { engine_.runActive_ = false; }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+  private:
+    RunEngine& engine_;
+};
+
+RunEngine::RunEngine(EngineHost& host) : host_(host), functionTypes_(BuiltFunctionTypes()) {
+    SetEntryFunctionGroup(&entryList);
+    threadPool.TaskEvent.Bind(events_, [this](rg_VarnixXianChengChiLei& sender, int64_t settings, int64_t content,
+                                              int64_t, const Text&, const Text&, const Text&) {
+        return OnDedupeJob(sender, settings, content);
+    });
+}
+
+RunEngine::~RunEngine() {
+    // The worker may be rewriting a text of this engine: it ends first.
+    threadPool.StopAndJoin();
+    events_.Detach();
+    if (EntryFunctionGroup() == &entryList) SetEntryFunctionGroup(nullptr);
+}
+
+// ---- run passes ------------------------------------------------------------------------------------
+
+RunMode RunEngine::CurrentRunMode() {
+    if (host_.IsRunModeButtonDown(RunMode::FunctionGroup)) return RunMode::FunctionGroup;
+    if (host_.IsRunModeButtonDown(RunMode::FocusGroup)) return RunMode::FocusGroup;
+    return RunMode::CurrentFunction;
+}
+
+int32_t RunEngine::ValidSelectedRow() {
+    const int32_t row = host_.TreeSelectedRow();
+    if (row < -1 || row >= host_.TreeNodeCount()) {
+        host_.SelectTreeRow(-1);
+        return -1;
+    }
+    return row;
+}
+
+int32_t RunEngine::TreeRowToEntryIndex(int32_t row) {
+    if (row == -1) row = ValidSelectedRow();
+    int32_t groupRows = 0;
+    for (int32_t r = 0; r <= row; ++r)
+        if (host_.TreeRowTag(r) == 1) ++groupRows;
+    return row - groupRows;
+}
+
+bool RunEngine::FocusGroup(int32_t selectedRow, int32_t& groupRow, int32_t& firstEntry, int32_t& entryCount) {
+    if (selectedRow < 0 || selectedRow >= host_.TreeNodeCount()) return false;
+    groupRow = host_.TreeRowTag(selectedRow) == 1 ? selectedRow : host_.TreeRowParent(selectedRow);
+    if (groupRow < 0) return false;
+    entryCount = host_.TreeChildCount(groupRow);
+    firstEntry = TreeRowToEntryIndex(groupRow) + 1;
+    return true;
+}
+
+void RunEngine::AssembleRunList(RunList& list, int32_t includeDisabled) {
+    list.usesWorkingCopy = false;
+    const RunMode mode = CurrentRunMode();
+    if (mode != RunMode::CurrentFunction && host_.TreeNodeCount() > 0) {
+        workingCopy = entryList;
+        const int32_t selected = host_.TreeSelectedRow();
+        if (mode == RunMode::FunctionGroup || selected == -1) {
+            list.usesWorkingCopy = true;
+        } else if (selected < -1 || selected >= host_.TreeNodeCount()) {
+            host_.SelectTreeRow(-1);
+            list.usesWorkingCopy = true;
+        } else {
+            CollectFocusGroupEntries(list.entries, selected, includeDisabled, 0);
+        }
+        if (list.usesWorkingCopy) list.entries.Clear();
+    } else {
+        workingCopy.Clear();
+        list.entries.Clear();
+        rg_PaiBanGongNeng shown;
+        list.entries.Add(ReadEntryFromPanel(shown, -2, 0));
+    }
+    ProcessPendingMessages();
+    PreparePass(EntriesToRun(list));
+}
+
+void RunEngine::CollectFocusGroupEntries(EntryList& list, int32_t, int32_t includeDisabled, int32_t asReuseStubs) {
+    list.Clear();
+    int32_t groupRow = -1, first = 0, count = 0;
+    if (!FocusGroup(host_.TreeSelectedRow(), groupRow, first, count)) return;
+    for (int32_t k = 0; k < count; ++k) {
+        rg_PaiBanGongNeng* entry = entryList.At(first + k);
+        if (!entry) break;
+        if (!includeDisabled && !entry->enabled) continue;
+        if (!asReuseStubs) {
+            list.Add(*entry);
+            continue;
+        }
+        rg_PaiBanGongNeng stub;
+        ReadEntryFromPanel(stub, kNoneType, 0);
+        stub.reuseMark = entry->GetEffectiveSourceMark();
+        stub.name.clear();
+        stub.enabled = entry->enabled;
+        list.Add(stub);
+    }
+}
+
+void RunEngine::PrepareDedupeSort(rg_QuChongPaiXuGongNeng& s) {
+    // The page's "提取重复" and "提取非重复" are the dedupe code's kinds 3 and 2.
+    if (s.去重类型 == 2)
+        s.去重类型 = 3;
+    else if (s.去重类型 == 3)
+        s.去重类型 = 2;
+    if (s.排序类型 != 0) {
+        static constexpr int32_t kSortKeyKinds[] = {5, 6, 0, 8, 1, 4};
+        s.SortKeyKind = kSortKeyKinds[std::clamp(s.排序类型 - 1, 0, 5)];
+        if (s.排序分隔符.empty()) s.排序分隔符 = u"\r\n";
+    }
+}
+
+void RunEngine::PrepareImageReplace(rg_TuPianTiHuanGongNeng& s) {
+    if (s.替换目标 == 3) ParseNumberRange(s.随机数量, s.RandomCountMin, s.RandomCountMax, u"-");
+    if (s.替换动作 == 3) {
+        s.NewImageList = TextSplitChars(s.新图片, u"\r\n", true, true);
+        s.NewImagePicker.Pool.clear();  // the draw over the new images starts afresh
+    }
+}
+
+void RunEngine::PreparePass(EntryList& list) {
+    host_.SaveOrLoadUiState(1, 1);
+    std::unordered_set<const rg_PaiBanGongNeng*> prepared;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        if (!list[i].enabled) continue;
+        rg_PaiBanGongNeng& r = list[i].ResolveReuseSource(&workingCopy);
+        if (!prepared.insert(&r).second) continue;  // each resolved entry once per pass
+        const int32_t type = r.functionType;
+        if (type == kDedupeSortType) PrepareDedupeSort(r.dedupeSortSettings);
+        if (type == kImageReplaceType) PrepareImageReplace(r.imageReplaceSettings);
+        ObjectBase* settings = r.SettingsOfType(type);
+        if (settings && functionTypes_[size_t(type)].prepare) functionTypes_[size_t(type)].prepare(*this, *settings);
+    }
+}
+
+void RunEngine::ApplyPass(EntryList& list, Text& content, Text& title, int32_t sourceEncoding, int32_t lastIndex) {
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        if (lastIndex >= 0 && i > lastIndex) break;
+        if (!list[i].enabled) continue;
+        rg_PaiBanGongNeng& r = list[i].ResolveReuseSource(&workingCopy);
+        const int32_t type = r.functionType;
+        if (type == kDedupeSortType) {
+            RunDedupeJob(r.dedupeSortSettings, content);
+            continue;
+        }
+        ObjectBase* settings = r.SettingsOfType(type);
+        if (settings && functionTypes_[size_t(type)].apply)
+            functionTypes_[size_t(type)].apply(*this, *settings, content, title, sourceEncoding);
+    }
+}
+
+// ---- the dedupe job ---------------------------------------------------------------------------------
+
+void RunEngine::RunDedupeJob(rg_QuChongPaiXuGongNeng& settings, Text& content) {
+    dedupeDone.store(0);
+    if (threadPool.StartedThreadCount() < 1) threadPool.SetThreadCount(1);
+    if (threadPool.StartedThreadCount() < 1) {
+        // No worker could be started: the job runs here rather than being waited for forever.
+        OnDedupeJob(threadPool, reinterpret_cast<intptr_t>(&settings), reinterpret_cast<intptr_t>(&content));
+    } else {
+        threadPool.AddTask(reinterpret_cast<intptr_t>(&settings), reinterpret_cast<intptr_t>(&content));
+        // The UI keeps handling messages while it waits; the worker's notice ends a wait at once.
+        while (!dedupeDone.load(std::memory_order_acquire)) {
+            ProcessPendingMessages();
+            std::unique_lock<std::mutex> lock(dedupeLock_);
+            dedupeFinished_.wait_for(lock, std::chrono::milliseconds(1),
+                                     [&] { return dedupeDone.load(std::memory_order_acquire) != 0; });
+        }
+    }
+    if (dedupeFailure_) std::rethrow_exception(std::exchange(dedupeFailure_, nullptr));
+}
+
+int RunEngine::OnDedupeJob(rg_VarnixXianChengChiLei& sender, int64_t settings, int64_t content) {
+    if (&sender != &threadPool) return 0;
+    auto* s = reinterpret_cast<rg_QuChongPaiXuGongNeng*>(intptr_t(settings));
+    auto* text = reinterpret_cast<Text*>(intptr_t(content));
+    const auto& apply = functionTypes_[kDedupeSortType].apply;
+    if (s && text && apply) {
+        try {
+            Text title;  // this type leaves the title alone
+            apply(*this, *s, *text, title, 0);
+        } catch (...) {
+            dedupeFailure_ = std::current_exception();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(dedupeLock_);
+        dedupeDone.store(1, std::memory_order_release);
+    }
+    dedupeFinished_.notify_all();
+    return 0;
+}
+
+// ---- batch ------------------------------------------------------------------------------------------
+
+int32_t RunEngine::ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder) {
+    if (stopRequested.load()) return 0;
+    if (batchBaseFolder.empty()) batchBaseFolder = files.ItemCount() > 0 ? GetFolderPart(files.GetItem(0)) : folder;
+    for (int32_t i = 0; i < files.ItemCount(); ++i) {
+        if (stopRequested.load()) break;
+        host_.ConvertOneFile(files.GetItem(i), files.ItemCount(), i + 1);
+    }
+    host_.SetTitleTip(Text());
+    return 0;
+}
+
+void RunEngine::ApplyBatchRunList(int32_t sourceEncoding) {
+    ApplyPass(EntriesToRun(runList), contentText, titleText, sourceEncoding, -1);
+}
+
+bool RunEngine::ConvertFiles(const rg_VarnixWenBenShuZuLei& files, const Text& folder) {
+    if (runActive_) return false;
+    RunScope scope(*this);
+    stopRequested.store(0);
+    processedCount = 0;
+    batchBaseFolder = folder;
+    AssembleRunList(runList, 0);
+    ConvertFileList(files, folder);
+    return true;
+}
+
+// ---- preview ----------------------------------------------------------------------------------------
+
+int32_t RunEngine::SingleStepLastIndex() {
+    const int32_t selected = host_.TreeSelectedRow();
+    if (selected < 0 || selected >= host_.TreeNodeCount()) return -1;
+    const RunMode mode = CurrentRunMode();
+    if (mode == RunMode::CurrentFunction) return -1;
+    if (mode == RunMode::FunctionGroup) return TreeRowToEntryIndex(selected);
+    if (host_.TreeRowTag(selected) == 1) return -1;
+    return selected - host_.TreeRowParent(selected) - 1;
+}
+
+bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeLineBreaks) {
+    if (runActive_) return false;
+    RunScope scope(*this);
+    RunList list;
+    AssembleRunList(list, singleStep ? 1 : 0);
+    titleText = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
+    contentText = source;
+    if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
+    const int32_t last = singleStep ? SingleStepLastIndex() : -1;
+    ApplyPass(EntriesToRun(list), contentText, titleText, 2, last);
+    return true;
+}
+
+// ---- pages ------------------------------------------------------------------------------------------
+
+rg_PaiBanGongNeng& RunEngine::ReadEntryFromPanel(rg_PaiBanGongNeng& entry, int32_t type, int32_t enabledSource) {
+    entry.ResetToDefaults();
+    if (type == -2) {
+        type = host_.ShownFunctionType();
+        if (type > host_.FunctionTypeCellCount() - 1) type = -1;
+    }
+    entry.functionType = type;
+    for (int32_t t = 0; t < kFunctionTypeCount; ++t)
+        if ((type == -1 || type == t) && t != kNoneType && host_.PageExists(t)) host_.ReadPage(t, entry);
+    entry.enabled = enabledSource == 0 ? 1 : (host_.TreeRowChecked(ValidSelectedRow()) ? 1 : 0);
+    return entry;
+}
+
+void RunEngine::LoadEntryToPanel(const rg_PaiBanGongNeng& entry, int32_t keep) {
+    if (keep != 1) host_.ShowPage(entry.functionType);
+    if (host_.PageExists(entry.functionType)) host_.WritePage(entry.functionType, entry);
+}

@@ -1,0 +1,211 @@
+// The run engine: the function group and the lists a run works on, the run passes (assemble, prepare,
+// apply, the batch file loop), the group's ini layout and the hand-off of the dedupe job to the
+// worker thread. Its members and operations carry the main window's names, and the main window derives
+// from it; everything it asks of the windows goes through the EngineHost, so it runs without one.
+//
+// The prepare and apply code of the function types plugs in through a table indexed by type id
+// (FunctionTypeHooks): src/functions fills BuiltFunctionTypes() with the types it has built, typically
+// from the Prepare…Function and Apply…Function members declared below (PrepareHook and ApplyHook
+// adapt them). A type without apply code leaves the text unchanged.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+
+#include "engine/Config.h"
+#include "engine/EngineHost.h"
+#include "engine/FunctionEntry.h"
+#include "services/ThreadPool.h"
+
+class RunEngine;
+
+struct FunctionTypeHooks {
+    // Prepares the settings object of the type once per run (in the run copy).
+    std::function<void(RunEngine& engine, ObjectBase& settings)> prepare;
+    // Applies it to one article; content and title are edited in place.
+    std::function<void(RunEngine& engine, ObjectBase& settings, Text& content, Text& title, int32_t sourceEncoding)>
+        apply;
+};
+using FunctionTypeTable = std::array<FunctionTypeHooks, kFunctionTypeCount>;
+
+// The function types whose code is built (defined in src/functions).
+FunctionTypeTable BuiltFunctionTypes();
+
+// A run list: its entries, or, when it stands for the whole run copy, a redirect to it.
+struct RunList {
+    EntryList entries;
+    bool usesWorkingCopy = false;
+};
+
+class RunEngine {
+  public:
+    explicit RunEngine(EngineHost& host);
+    virtual ~RunEngine();
+    RunEngine(const RunEngine&) = delete;
+    RunEngine& operator=(const RunEngine&) = delete;
+
+    EngineHost& Host() { return host_; }
+
+    // ---- state (the main window's members) ----
+    EntryList entryList;      // the function group, in tree order
+    EntryList workingCopy;    // clones of the group for the current run; reuse resolves against it
+    RunList runList;          // the batch run list
+    EntryList copiedEntries;  // the copy buffer of the group commands
+    // The article of the current run. While a dedupe job runs, the text it rewrites belongs to the
+    // worker: handlers that run while the caller pumps messages leave it alone.
+    Text contentText, titleText;
+    Text previewTitle;                       // empty: DefaultPreviewTitle()
+    std::atomic<int32_t> dedupeDone{0};      // set by the dedupe job on the worker (release)
+    rg_VarnixXianChengChiLei threadPool;     // runs the dedupe job; one worker, started on first use
+    std::atomic<int32_t> stopRequested{0};   // a stop of the running batch was asked for
+    Text batchBaseFolder;
+    int32_t processedCount = 0;
+
+    // ---- run passes ----
+    // Builds the run list by run mode and prepares it.
+    void AssembleRunList(RunList& list, int32_t includeDisabled);
+    // The entries (clones, or reuse stubs of type 13) of the group that holds the selected tree row.
+    void CollectFocusGroupEntries(EntryList& list, int32_t groupRow, int32_t includeDisabled, int32_t asReuseStubs);
+    void PreparePass(EntryList& list);
+    // Applies entries 0 to lastIndex (negative: all) to content and title.
+    void ApplyPass(EntryList& list, Text& content, Text& title, int32_t sourceEncoding, int32_t lastIndex);
+    // The list a run list stands for.
+    EntryList& EntriesToRun(RunList& list) { return list.usesWorkingCopy ? workingCopy : list.entries; }
+    // Converts the files one by one through the host, stopping between files when a stop is asked.
+    int32_t ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder);
+    // For the host's ConvertOneFile: the batch run list over contentText and titleText.
+    void ApplyBatchRunList(int32_t sourceEncoding);
+
+    // ---- whole runs, under the one run guard ----
+    // False when a run is active (the new one is refused).
+    bool IsRunActive() const { return runActive_; }
+    // A preview: the run list of the run mode, contentText := source (line breaks made CR LF when
+    // asked), titleText := the preview title, the apply pass with encoding 2. The single-step preview
+    // includes disabled entries and stops at the selected entry.
+    bool PreviewText(const Text& source, bool singleStep, bool normalizeLineBreaks);
+    // The apply-pass bound of the single-step preview.
+    int32_t SingleStepLastIndex();
+    // A batch over files: the batch run list once, then every file through the host.
+    bool ConvertFiles(const rg_VarnixWenBenShuZuLei& files, const Text& folder = Text());
+    void RequestStop() { stopRequested.store(1); }
+
+    // ---- the group's ini layout ----
+    // Writes the group (or only the focus group) and the contents of every created page.
+    void SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly);
+    // type -1: the whole group (replacing or appending; refused, returning false, while a run is
+    // active); 0-14: section "索引" + type into that page.
+    bool LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisting, int32_t type, int32_t fromScheme);
+
+    // ---- pages, tree and run mode ----
+    // A fresh entry of the type (-2: the type shown) read from the pages (-1: every created page);
+    // enabled 1 with enabledSource 0, else the check state of the selected tree row.
+    rg_PaiBanGongNeng& ReadEntryFromPanel(rg_PaiBanGongNeng& entry, int32_t type, int32_t enabledSource);
+    // Shows the entry's type (unless keep is 1) and copies its settings into that page when it exists.
+    void LoadEntryToPanel(const rg_PaiBanGongNeng& entry, int32_t keep);
+    // The index in the group of the entry at a tree row (-1: the selected row); for a group row the
+    // index of its first entry minus 1.
+    int32_t TreeRowToEntryIndex(int32_t row);
+    RunMode CurrentRunMode();
+    // The selected tree row, reset to -1 (also in the tree) when out of range.
+    int32_t ValidSelectedRow();
+
+    // ---- function types ----
+    const FunctionTypeTable& FunctionTypes() const { return functionTypes_; }
+    void SetFunctionTypes(FunctionTypeTable table) { functionTypes_ = std::move(table); }
+
+    // The prepare and apply code of the function types (defined in src/functions).
+    void PrepareReplaceFunction(rg_TiHuanGongNeng& settings);
+    void PrepareWebPageFunction(rg_WangYeGongNeng& settings);
+    void PrepareKeywordInsertFunction(rg_CiChaGongNeng& settings);
+    void PreparePositionInsertFunction(rg_WeiChaGongNeng& settings);
+    void PrepareLineInsertFunction(rg_HangChaGongNeng& settings);
+    void PrepareParagraphFunction(rg_DuanLaGongNeng& settings);
+    void PrepareDeleteFunction(rg_ShanChuGongNeng& settings);
+    void PrepareExtractFunction(rg_DiQuGongNeng& settings);
+    void PrepareLineBreakPunctFunction(rg_HuanHangBiaoDianGongNeng& settings);
+    void PrepareWordListReplaceFunction(rg_CiTiHuanGongNeng& settings);
+    void ApplyReplaceFunction(rg_TiHuanGongNeng& settings, Text& content, Text& title);
+    void ApplyWebPageFunction(rg_WangYeGongNeng& settings, Text& content, Text& title);
+    void ApplyKeywordInsertFunction(rg_CiChaGongNeng& settings, Text& content, Text& title);
+    void ApplyPositionInsertFunction(rg_WeiChaGongNeng& settings, Text& content, Text& title);
+    void ApplyLineInsertFunction(rg_HangChaGongNeng& settings, Text& content);
+    void ApplyParagraphFunction(rg_DuanLaGongNeng& settings, Text& content);
+    void ApplyConversionFunction(rg_ZhuaiHuanGongNeng& settings, Text& content, Text& title, int32_t sourceEncoding);
+    void ApplyDeleteFunction(rg_ShanChuGongNeng& settings, Text& content, Text& title);
+    void ApplyExtractFunction(rg_DiQuGongNeng& settings, Text& content, Text& title);
+    void ApplyDedupeSortFunction(rg_QuChongPaiXuGongNeng& settings, Text& content);
+    void ApplyLineBreakPunctFunction(rg_HuanHangBiaoDianGongNeng& settings, Text& content, Text& title);
+    void ApplyImageReplaceFunction(rg_TuPianTiHuanGongNeng& settings, Text& content, Text& title,
+                                   int32_t sourceEncoding);
+    void ApplyBlankLineFunction(rg_KongHangGongNeng& settings, Text& content);
+
+    // The handler of the pool's task event, on the worker: integer 1 is the dedupe settings, integer
+    // 2 the text it rewrites. Sets dedupeDone when the text is complete.
+    int OnDedupeJob(rg_VarnixXianChengChiLei& sender, int64_t settings, int64_t content);
+
+  private:
+    class RunScope;
+    void RunDedupeJob(rg_QuChongPaiXuGongNeng& settings, Text& content);
+    void PrepareDedupeSort(rg_QuChongPaiXuGongNeng& settings);
+    void PrepareImageReplace(rg_TuPianTiHuanGongNeng& settings);
+    void WriteHeadKeys(rg_VarnixPeiZhiLei& config, int32_t entryCount, int32_t selectedRow);
+    void RebuildTreeRows(int32_t firstNewEntry);
+    void ReadRunModeKey(rg_VarnixPeiZhiLei& config);
+    void LoadPageSection(rg_VarnixPeiZhiLei& config, int32_t type);
+    bool FocusGroup(int32_t selectedRow, int32_t& groupRow, int32_t& firstEntry, int32_t& entryCount);
+
+    EngineHost& host_;
+    FunctionTypeTable functionTypes_;
+    bool runActive_ = false;
+    std::mutex dedupeLock_;
+    std::condition_variable dedupeFinished_;
+    std::exception_ptr dedupeFailure_;  // thrown by the job on the worker, rethrown on the waiting thread
+    EventTargetRef events_;
+};
+
+// Hooks from member functions of the engine (or of a class derived from it):
+//     table[kReplaceType] = {PrepareHook<&RunEngine::PrepareReplaceFunction>(),
+//                            ApplyHook<&RunEngine::ApplyReplaceFunction>()};
+// An apply member takes (settings, content), (settings, content, title) or (settings, content, title,
+// source encoding).
+template <auto Member>
+struct FunctionHookAdapter;
+
+template <class C, class S, class... A, void (C::*Member)(S&, A...)>
+struct FunctionHookAdapter<Member> {
+    static C* Engine(RunEngine& engine) {
+        if constexpr (std::is_same_v<C, RunEngine>)
+            return &engine;
+        else
+            return dynamic_cast<C*>(&engine);
+    }
+    static void Prepare(RunEngine& engine, ObjectBase& settings) {
+        static_assert(sizeof...(A) == 0, "a prepare member takes the settings only");
+        if (C* c = Engine(engine)) (c->*Member)(static_cast<S&>(settings));
+    }
+    static void Apply(RunEngine& engine, ObjectBase& settings, Text& content, Text& title, int32_t encoding) {
+        C* c = Engine(engine);
+        if (!c) return;
+        S& s = static_cast<S&>(settings);
+        if constexpr (sizeof...(A) == 1)
+            (c->*Member)(s, content);
+        else if constexpr (sizeof...(A) == 2)
+            (c->*Member)(s, content, title);
+        else
+            (c->*Member)(s, content, title, encoding);
+    }
+};
+
+template <auto Member>
+auto PrepareHook() {
+    return decltype(FunctionTypeHooks::prepare)(&FunctionHookAdapter<Member>::Prepare);
+}
+template <auto Member>
+auto ApplyHook() {
+    return decltype(FunctionTypeHooks::apply)(&FunctionHookAdapter<Member>::Apply);
+}

@@ -1,0 +1,398 @@
+#include "engine/RunEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "FakeEngineHost.h"
+#include "base/core/PlatformHooks.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Hooks for every type but "无" that log "P<type>:<name>" and "A<type>:<name>" (the name of the entry whose
+// settings run, found through the settings' address) and mark the content.
+struct Recorder {
+    explicit Recorder(RunEngine& e) : engine(e) {}
+    RunEngine& engine;
+    std::vector<Text> log;
+
+    Text NameOf(const ObjectBase& settings) {
+        for (EntryList* list : {&engine.workingCopy, &engine.runList.entries, &engine.entryList})
+            for (auto& e : *list)
+                if (e->SettingsOfType(e->functionType) == &settings) return e->name;
+        return u"?";
+    }
+    void Install() {
+        FunctionTypeTable table;
+        for (int32_t t = 0; t < kFunctionTypeCount; ++t) {
+            if (t == kNoneType) continue;
+            table[size_t(t)].prepare = [this, t](RunEngine&, ObjectBase& s) {
+                log.push_back(u"P" + IntToText(t) + u":" + NameOf(s));
+            };
+            table[size_t(t)].apply = [this, t](RunEngine&, ObjectBase& s, Text& content, Text&, int32_t) {
+                log.push_back(u"A" + IntToText(t) + u":" + NameOf(s));
+                content += IntToText(t);
+            };
+        }
+        engine.SetFunctionTypes(table);
+    }
+    std::vector<Text> Applied() const {
+        std::vector<Text> out;
+        for (const auto& l : log)
+            if (l[0] == u'A') out.push_back(l);
+        return out;
+    }
+};
+
+struct Fixture {
+    FakeEngineHost host;
+    RunEngine engine{host};
+    Recorder rec{engine};
+    Fixture() { rec.Install(); }
+    rg_PaiBanGongNeng& Add(rg_PaiBanGongNeng e) { return engine.entryList[engine.entryList.Add(e)]; }
+};
+
+// A message pump for the length of a test, on this (the UI) thread.
+struct PumpScope : ScopedPlatformHooks {
+    explicit PumpScope(std::function<void()> pump)
+        : ScopedPlatformHooks([&](PlatformHooks& hooks) { hooks.pumpMessages = std::move(pump); }) {}
+};
+
+TEST(RunEngine, PreparesEachResolvedEntryOnceAndAppliesInOrderOnTheRunCopy) {
+    Fixture f;
+    f.Add(MakeEntry(0, u"A")).sourceMark = 11;
+    f.Add(MakeEntry(2, u"B", u"", 0));
+    f.Add(MakeEntry(13, u"reuses A")).reuseMark = 11;
+    f.Add(MakeEntry(5, u"C"));
+    f.Add(MakeEntry(13, u"missing source")).reuseMark = 99;
+    f.Add(MakeEntry(13, u"reuses D")).reuseMark = 22;
+    f.Add(MakeEntry(8, u"D", u"", 0)).sourceMark = 22;
+    f.host.ShowGroup(f.engine.entryList);
+    f.host.SetMode(RunMode::FunctionGroup);
+    f.rec.Install();
+    auto& settingsA = f.engine.entryList[0].replaceSettings;
+    f.engine.SetFunctionTypes([&] {
+        FunctionTypeTable t = f.engine.FunctionTypes();
+        auto log = t[0].prepare;
+        t[0].prepare = [log](RunEngine& e, ObjectBase& s) {
+            log(e, s);
+            static_cast<rg_TiHuanGongNeng&>(s).替换次数 = u"prepared";
+        };
+        return t;
+    }());
+
+    ASSERT_TRUE(f.engine.PreviewText(u"text:", false, false));
+    const std::vector<Text> expected = {u"P0:A", u"P5:C", u"P8:D", u"A0:A", u"A0:A", u"A5:C", u"A8:D"};
+    EXPECT_EQ(f.rec.log, expected);
+    EXPECT_EQ(f.engine.contentText, u"text:0058");
+    EXPECT_EQ(f.engine.titleText, u"这是测试标题，用于预览使用，ABC123!");
+    EXPECT_EQ(f.engine.workingCopy[0].replaceSettings.替换次数, u"prepared");
+    EXPECT_EQ(settingsA.替换次数, u"");  // the user's entries are never prepared
+    EXPECT_EQ(f.host.uiStateSaves, 1);
+
+    // Every type unbuilt: the article passes unchanged.
+    Fixture g;
+    g.engine.SetFunctionTypes(FunctionTypeTable{});
+    for (int32_t t = 0; t < kFunctionTypeCount; ++t) g.Add(MakeEntry(t));
+    g.host.ShowGroup(g.engine.entryList);
+    g.host.SetMode(RunMode::FunctionGroup);
+    g.engine.previewTitle = u"标题";
+    ASSERT_TRUE(g.engine.PreviewText(u"一\n二\r三", false, true));
+    EXPECT_EQ(g.engine.contentText, u"一\r\n二\r\n三");
+    EXPECT_EQ(g.engine.titleText, u"标题");
+}
+
+TEST(RunEngine, RunListAndSingleStepBoundByRunMode) {
+    struct Case {
+        RunMode mode;
+        int32_t selected;
+        bool singleStep;
+        const char16_t* content;  // the type ids of the entries applied
+    };
+    // Rows: 甲(0) a(1, type 0) b(2, type 1, disabled) 乙(3) c(4, type 3) d(5, type 4). Page 6 is shown.
+    const Case cases[] = {
+        {RunMode::FunctionGroup, -1, true, u"034"}, {RunMode::FunctionGroup, 4, true, u"03"},
+        {RunMode::FunctionGroup, 3, true, u"0"},    {RunMode::FunctionGroup, 0, true, u"034"},
+        {RunMode::FunctionGroup, 2, true, u"0"},    {RunMode::FunctionGroup, 4, false, u"034"},
+        {RunMode::FocusGroup, 5, true, u"34"},      {RunMode::FocusGroup, 4, true, u"3"},
+        {RunMode::FocusGroup, 3, true, u"34"},      {RunMode::FocusGroup, 2, true, u"0"},
+        {RunMode::FocusGroup, 1, false, u"0"},      {RunMode::FocusGroup, -1, false, u"034"},
+        {RunMode::FocusGroup, 17, false, u"034"},   {RunMode::CurrentFunction, 4, true, u"6"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.Add(MakeEntry(0, u"a", u"甲"));
+        f.Add(MakeEntry(1, u"b", u"甲", 0));
+        f.Add(MakeEntry(3, u"c", u"乙"));
+        f.Add(MakeEntry(4, u"d", u"乙"));
+        f.host.ShowGroup(f.engine.entryList);
+        f.host.SetMode(c.mode);
+        f.host.selected = c.selected;
+        f.host.shownType = 6;
+        f.host.pages[6].conversionSettings.转换类型 = 9;
+        ASSERT_TRUE(f.engine.PreviewText(u"", c.singleStep, false));
+        EXPECT_EQ(f.engine.contentText, c.content) << int32_t(c.mode) << " row " << c.selected << " single " << c.singleStep;
+        if (c.mode == RunMode::CurrentFunction) {
+            ASSERT_EQ(f.engine.workingCopy.Count(), 0);
+            EXPECT_EQ(f.rec.log.back(), u"A6:?");
+        }
+        if (c.selected == 17) {
+            EXPECT_EQ(f.host.selected, -1);
+        }
+    }
+
+    // A run mode over an empty tree runs the shown page's settings, enabled.
+    Fixture f;
+    f.host.SetMode(RunMode::FocusGroup);
+    f.host.shownType = 14;
+    f.host.pages[14].blankLineSettings.空行处理 = 2;
+    ASSERT_TRUE(f.engine.PreviewText(u"x", false, false));
+    EXPECT_EQ(f.engine.contentText, u"x14");
+}
+
+TEST(RunEngine, DedupeSortAndImagePreparation) {
+    struct Case {
+        int32_t sortOption;
+        int32_t sortKind;  // -1: untouched
+    };
+    const Case cases[] = {{0, -1}, {1, 5}, {2, 6}, {3, 0}, {4, 8}, {5, 1}, {6, 4}, {7, 4}, {40, 4}, {-3, 5}};
+    for (const auto& c : cases) {
+        rg_PaiBanGongNeng e = MakeEntry(9);
+        e.dedupeSortSettings.排序类型 = c.sortOption;
+        e.dedupeSortSettings.SortKeyKind = -1;
+        EntryList list;
+        list.Add(e);
+        FakeEngineHost host;
+        RunEngine engine(host);
+        engine.PreparePass(list);
+        const auto& s = list[0].dedupeSortSettings;
+        EXPECT_EQ(s.SortKeyKind, c.sortKind) << c.sortOption;
+        EXPECT_EQ(s.排序分隔符, c.sortKind == -1 ? u"" : u"\r\n") << c.sortOption;
+    }
+    for (auto [kind, prepared] : {std::pair{0, 0}, {1, 1}, {2, 3}, {3, 2}}) {
+        EntryList list;
+        list.Add(MakeEntry(9));
+        list[0].dedupeSortSettings.去重类型 = kind;
+        list[0].dedupeSortSettings.排序类型 = 3;
+        list[0].dedupeSortSettings.排序分隔符 = u",";
+        FakeEngineHost host;
+        RunEngine engine(host);
+        engine.PreparePass(list);
+        EXPECT_EQ(list[0].dedupeSortSettings.去重类型, prepared);
+        EXPECT_EQ(list[0].dedupeSortSettings.排序分隔符, u",");
+    }
+
+    EntryList list;
+    list.Add(MakeEntry(12));
+    list.Add(MakeEntry(12));
+    auto& image = list[0].imageReplaceSettings;
+    image.替换目标 = 3;
+    image.随机数量 = u"5-2";
+    image.替换动作 = 3;
+    image.新图片 = u" a.png \r\n\r\n b.png\n \r";
+    image.NewImagePicker.Next(0, 3);
+    list[1].imageReplaceSettings.替换动作 = 3;
+    list[1].imageReplaceSettings.新图片 = u" \r\n\r\n";
+    FakeEngineHost host;
+    RunEngine engine(host);
+    engine.PreparePass(list);
+    EXPECT_EQ(image.RandomCountMin, 2);
+    EXPECT_EQ(image.RandomCountMax, 5);
+    EXPECT_EQ(image.NewImageList, (TextArray{u"a.png", u"b.png"}));
+    EXPECT_TRUE(image.NewImagePicker.Pool.empty());
+    EXPECT_TRUE(list[1].imageReplaceSettings.NewImageList.empty());
+}
+
+TEST(RunEngine, DedupeRunsOnTheWorkerWhileTheCallerPumps) {
+    Fixture f;
+    f.Add(MakeEntry(9, u"S")).sourceMark = 5;
+    f.engine.entryList[0].dedupeSortSettings.去重类型 = 2;
+    f.Add(MakeEntry(13, u"R")).reuseMark = 5;
+    f.Add(MakeEntry(0, u"after"));
+    f.host.ShowGroup(f.engine.entryList);
+    f.host.SetMode(RunMode::FunctionGroup);
+
+    const auto caller = std::this_thread::get_id();
+    std::vector<std::thread::id> jobThreads;
+    std::vector<int32_t> kinds;
+    FunctionTypeTable table = f.engine.FunctionTypes();
+    table[kDedupeSortType].apply = [&](RunEngine&, ObjectBase& s, Text& content, Text&, int32_t) {
+        jobThreads.push_back(std::this_thread::get_id());
+        kinds.push_back(static_cast<rg_QuChongPaiXuGongNeng&>(s).去重类型);
+        std::this_thread::sleep_for(20ms);
+        content += u"[去重]";
+    };
+    f.engine.SetFunctionTypes(table);
+
+    int32_t pumps = 0;
+    bool previewRefused = false, batchRefused = false;
+    PumpScope pump([&] {
+        ++pumps;
+        // A handler that runs while the job is waited for cannot start a second run.
+        previewRefused = !f.engine.PreviewText(u"again", false, false);
+        batchRefused = !f.engine.ConvertFiles(rg_VarnixWenBenShuZuLei());
+    });
+    ASSERT_TRUE(f.engine.PreviewText(u"x", false, false));
+    EXPECT_EQ(f.engine.contentText, u"x[去重][去重]0");
+    ASSERT_EQ(jobThreads.size(), 2u);
+    EXPECT_NE(jobThreads[0], caller);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{3, 3}));  // prepared once, for both entries that run it
+    EXPECT_GT(pumps, 2);
+    EXPECT_TRUE(previewRefused);
+    EXPECT_TRUE(batchRefused);
+    EXPECT_EQ(f.engine.threadPool.StartedThreadCount(), 1);
+    EXPECT_EQ(f.engine.dedupeDone.load(), 1);
+}
+
+TEST(RunEngine, DedupeJobRunsInlineWithoutAWorkerAndPassesFailuresOn) {
+    Fixture f;
+    f.Add(MakeEntry(9));
+    f.host.ShowGroup(f.engine.entryList);
+    f.host.SetMode(RunMode::FunctionGroup);
+    std::thread::id jobThread;
+    bool fail = false;
+    FunctionTypeTable table;
+    table[kDedupeSortType].apply = [&](RunEngine&, ObjectBase&, Text& content, Text&, int32_t) {
+        jobThread = std::this_thread::get_id();
+        if (fail) throw std::runtime_error("job failed");
+        content = u"done";
+    };
+    f.engine.SetFunctionTypes(table);
+
+    FailThreadStartsForTests(1);
+    ASSERT_TRUE(f.engine.PreviewText(u"x", false, false));
+    EXPECT_EQ(f.engine.contentText, u"done");
+    EXPECT_EQ(jobThread, std::this_thread::get_id());
+
+    fail = true;  // now on a worker: the failure reaches the caller, and the run guard is released
+    EXPECT_THROW(f.engine.PreviewText(u"x", false, false), std::runtime_error);
+    EXPECT_NE(jobThread, std::this_thread::get_id());
+    EXPECT_FALSE(f.engine.IsRunActive());
+    fail = false;
+    EXPECT_TRUE(f.engine.PreviewText(u"x", false, false));
+}
+
+TEST(RunEngine, BatchStopsBetweenFiles) {
+    Fixture f;
+    f.Add(MakeEntry(7, u"D"));
+    f.host.ShowGroup(f.engine.entryList);
+    f.host.SetMode(RunMode::FunctionGroup);
+    std::vector<Text> converted;
+    std::vector<int32_t> encodings;
+    FunctionTypeTable table;
+    table[kDeleteType].apply = [&](RunEngine&, ObjectBase&, Text& content, Text& title, int32_t encoding) {
+        encodings.push_back(encoding);
+        content += u"!";
+        title += u"?";
+    };
+    f.engine.SetFunctionTypes(table);
+    f.host.convertOneFile = [&](const Text& path, int32_t count, int32_t position) {
+        EXPECT_EQ(count, 4);
+        f.engine.contentText = path;
+        f.engine.titleText = u"t";
+        f.engine.ApplyBatchRunList(1);
+        converted.push_back(f.engine.contentText + f.engine.titleText + IntToText(position));
+        ++f.engine.processedCount;
+        if (position == 2) f.engine.RequestStop();
+    };
+    rg_VarnixWenBenShuZuLei files;
+    files.LoadFromTextArray({u"/data/in/a.txt", u"/data/in/b.txt", u"/data/in/c.txt", u"/data/in/d.txt"});
+    ASSERT_TRUE(f.engine.ConvertFiles(files));
+    EXPECT_EQ(converted, (std::vector<Text>{u"/data/in/a.txt!t?1", u"/data/in/b.txt!t?2"}));
+    EXPECT_EQ(encodings, (std::vector<int32_t>{1, 1}));
+    EXPECT_EQ(f.engine.processedCount, 2);
+    EXPECT_EQ(f.engine.batchBaseFolder, u"/data/in");
+    EXPECT_EQ(f.host.titleTips, std::vector<Text>{Text()});
+
+    // A call of the file loop while the stop is still asked converts nothing and leaves the title.
+    f.engine.ConvertFileList(files, u"/other");
+    EXPECT_EQ(converted.size(), 2u);
+    EXPECT_EQ(f.host.titleTips.size(), 1u);
+
+    // The next batch starts afresh; a walked folder's empty list keeps the folder as base.
+    converted.clear();
+    ASSERT_TRUE(f.engine.ConvertFiles(rg_VarnixWenBenShuZuLei(), u"/walked"));
+    EXPECT_EQ(f.engine.batchBaseFolder, u"/walked");
+    f.engine.batchBaseFolder.clear();
+    f.engine.ConvertFileList(rg_VarnixWenBenShuZuLei(), u"/given");
+    EXPECT_EQ(f.engine.batchBaseFolder, u"/given");
+}
+
+TEST(RunEngine, FocusGroupCopiedAsReuseStubs) {
+    Fixture f;
+    f.Add(MakeEntry(0, u"a", u"甲"));
+    f.Add(MakeEntry(5, u"b", u"乙"));
+    f.Add(MakeEntry(7, u"c", u"乙", 0));
+    f.host.ShowGroup(f.engine.entryList);  // 甲(0) a(1) 乙(2) b(3) c(4)
+    f.host.selected = 2;
+    f.engine.CollectFocusGroupEntries(f.engine.copiedEntries, -1, 1, 1);
+    ASSERT_EQ(f.engine.copiedEntries.Count(), 2);
+    const rg_PaiBanGongNeng& stub = f.engine.copiedEntries[1];
+    EXPECT_EQ(stub.functionType, 13);
+    EXPECT_EQ(stub.name, u"");
+    EXPECT_EQ(stub.enabled, 0);
+    EXPECT_NE(f.engine.entryList[2].sourceMark, 0);  // made on the user's entry
+    EXPECT_EQ(stub.reuseMark, f.engine.entryList[2].sourceMark);
+    EXPECT_EQ(f.engine.entryList[0].sourceMark, 0);
+
+    f.host.selected = 4;
+    f.engine.CollectFocusGroupEntries(f.engine.copiedEntries, -1, 0, 0);
+    ASSERT_EQ(f.engine.copiedEntries.Count(), 1);
+    EXPECT_EQ(f.engine.copiedEntries[0].name, u"b");
+    f.host.selected = -1;
+    f.engine.CollectFocusGroupEntries(f.engine.copiedEntries, -1, 0, 0);
+    EXPECT_EQ(f.engine.copiedEntries.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Function code written as members of a class derived from the engine, plugged in by the adapters.
+class WindowWithFunctions : public RunEngine {
+  public:
+    using RunEngine::RunEngine;
+    void PrepareTwice(rg_TiHuanGongNeng& s) { s.替换次数 += u"p"; }
+    void ApplyWithTitle(rg_TiHuanGongNeng& s, Text& content, Text& title) {
+        content += s.替换次数;
+        title += u"t";
+    }
+    void ApplyContentOnly(rg_KongHangGongNeng& s, Text& content) { content += IntToText(s.逐行处理); }
+    void ApplyWithEncoding(rg_ZhuaiHuanGongNeng&, Text& content, Text&, int32_t encoding) {
+        content += u"e" + IntToText(encoding);
+    }
+};
+
+TEST(RunEngine, HooksFromMemberFunctions) {
+    FakeEngineHost host;
+    WindowWithFunctions window(host);
+    FunctionTypeTable table;
+    table[kReplaceType] = {PrepareHook<&WindowWithFunctions::PrepareTwice>(),
+                           ApplyHook<&WindowWithFunctions::ApplyWithTitle>()};
+    table[kBlankLineType].apply = ApplyHook<&WindowWithFunctions::ApplyContentOnly>();
+    table[kConversionType].apply = ApplyHook<&WindowWithFunctions::ApplyWithEncoding>();
+    window.SetFunctionTypes(table);
+    for (int32_t type : {0, 14, 6}) window.entryList.Add(MakeEntry(type));
+    host.ShowGroup(window.entryList);
+    host.SetMode(RunMode::FunctionGroup);
+    window.previewTitle = u"T";
+    ASSERT_TRUE(window.PreviewText(u">", false, false));
+    EXPECT_EQ(window.contentText, u">p1e2");
+    EXPECT_EQ(window.titleText, u"Tt");
+
+    // A table made for the derived class does nothing in an engine of another class.
+    FakeEngineHost other;
+    RunEngine plain(other);
+    plain.SetFunctionTypes(table);
+    plain.entryList.Add(MakeEntry(14));
+    other.ShowGroup(plain.entryList);
+    other.SetMode(RunMode::FunctionGroup);
+    ASSERT_TRUE(plain.PreviewText(u">", false, false));
+    EXPECT_EQ(plain.contentText, u">");
+}
+
+}  // namespace
