@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "base/core/Containers.h"
+#include "base/core/Utf16Bytes.h"
 #include "engine/BatchPaths.h"
 #include "services/PathHelpers.h"
 #include "text/Encoding.h"
@@ -82,7 +83,8 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
         return With(outcome, read.Missing() ? FileOutcome::Missing : FileOutcome::ReadFailed, read);
     Text inputName = BatchEncodingName(options.inputEncoding);
     BoolBox hadBom;
-    Text content = DecodeTextBytes(raw, inputName, &hadBom);
+    ReadTextFileAsUtf16Bytes(raw, Text(), inputName, &hadBom, 0, nullptr, Text());
+    Text content = Utf16LeBytesToText(raw);
     raw = ByteBuffer();
     if (options.normalizeLineBreaks) NormalizeLineBreaks(content, u"\r\n");
 
@@ -99,8 +101,10 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     Text outputName = BatchEncodingName(options.outputEncoding);
     if (outputName.empty()) outputName = inputName;
     if (outputName.empty()) outputName = u"UTF-8";
-    ByteBuffer bytes = EncodeTextBytes(content, outputName);
+    ByteBuffer bytes = TextToUtf16LeBytes(content);
     content = Text();
+    Text fromName = u"UTF-16";
+    ConvertTextEncoding(bytes, fromName, outputName, 0);
     const bool wantBom = options.bomMode == 1 ? true : options.bomMode == 2 ? false : hadBom.value;
     bytes.insert(0, MakeBomBytes(outputName, wantBom));
 

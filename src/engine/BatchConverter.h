@@ -60,6 +60,9 @@ class BatchConverter {
     // outside it is placed under its own folder.
     FileOutcome ConvertOneFile(const Text& path, const Text& baseFolder, const BatchOptions& options);
 
+    // Counts a file that was gone when its turn came.
+    void SkipMissing(const Text& path) { ++missing_; }
+
     int32_t ConvertedCount() const { return converted_; }
     int32_t FailedCount() const { return int32_t(failures_.size()); }
     int32_t MissingCount() const { return missing_; }

@@ -390,8 +390,6 @@ void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& to
 namespace {
 
 // Reads a file (or takes the bytes passed in) and decodes it; see ReadTextFileAsUtf16Bytes.
-Text DecodeWithName(std::string_view bytes, Text& encodingName, BoolBox* bomPresent, const Text& fallback);
-
 Text ReadAndDecode(ByteBuffer& bytes, const Text& path, Text& encodingName, BoolBox* bomPresent,
                    ByteBuffer* rawBytes, const Text& fallbackName) {
     Text fallback = (fallbackName == u"系统默认" || fallbackName == u"默认") ? Text() : fallbackName;
@@ -399,10 +397,6 @@ Text ReadAndDecode(ByteBuffer& bytes, const Text& path, Text& encodingName, Bool
         if (!ReadWholeFile(path, bytes)) bytes.clear();
         if (rawBytes) *rawBytes = bytes;
     }
-    return DecodeWithName(bytes, encodingName, bomPresent, fallback);
-}
-
-Text DecodeWithName(std::string_view bytes, Text& encodingName, BoolBox* bomPresent, const Text& fallback) {
     int32_t bomLength = 0;
     if (!encodingName.empty()) {
         Text upper = Upper(encodingName);
@@ -419,24 +413,10 @@ Text DecodeWithName(std::string_view bytes, Text& encodingName, BoolBox* bomPres
         bomLength = box.value;
     }
     if (bomPresent) bomPresent->value = bomLength != 0;
-    return DecodeNamed(bytes.substr(size_t(bomLength)), encodingName, fallback);
+    return DecodeNamed(std::string_view(bytes).substr(size_t(bomLength)), encodingName, fallback);
 }
 
 }  // namespace
-
-Text DecodeTextBytes(std::string_view bytes, Text& encodingName, BoolBox* bomPresent) {
-    return DecodeWithName(bytes, encodingName, bomPresent, Text());
-}
-
-ByteBuffer EncodeTextBytes(TextView text, Text& toName) {
-    NormaliseName(toName, Text());
-    Codec to = CodecFor(toName);
-    if (to.kind == CodecKind::Unknown) {
-        toName = u"UTF-8";
-        to = CodecFor(toName);
-    }
-    return Encode(to, text);
-}
 
 void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodingName, BoolBox* bomPresent,
                               int32_t /*unused*/, ByteBuffer* rawBytes, const Text& fallbackName) {

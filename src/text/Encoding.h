@@ -73,11 +73,6 @@ void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodin
 // The file's content as a text (see ReadTextFileAsUtf16Bytes).
 Text ReadTextFile(const Text& path, Text& encodingName, BoolBox* bomPresent = nullptr, int32_t unused = 0,
                   const Text& fallbackName = {});
-// The text of bytes read from a file, decoded as ReadTextFileAsUtf16Bytes decodes them (no fallback).
-Text DecodeTextBytes(std::string_view bytes, Text& encodingName, BoolBox* bomPresent);
-// The text as bytes in the named encoding, without byte order mark: ConvertTextEncoding from UTF-16
-// without the round trip through UTF-16 bytes. The name text receives the name used.
-ByteBuffer EncodeTextBytes(TextView text, Text& toName);
 // The same for callers that pass the encoding name as a value (empty: detect).
 Text ReadTextFile(const Text& path, const Text& encodingName = {}, BoolBox* bomPresent = nullptr,
                   int32_t unused = 0, const Text& fallbackName = {});

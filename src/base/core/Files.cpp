@@ -113,35 +113,6 @@ std::string FolderOf(const std::string& path) {
     return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
-// Reads a whole file: 0, or the errno (out empty then).
-int ReadNative(const std::string& path, ByteBuffer& out) {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return e;
-    }
-    // One buffer of the file's size; a file that grows meanwhile (or has no size, a pipe) is read on.
-    out.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 0);
-    size_t got = 0;
-    int error = 0;
-    for (;;) {
-        if (got == out.size()) out.resize(got + (got < (1u << 16) ? (1u << 16) : got / 2));
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    out.resize(got);
-    if (error != 0) out.clear();
-    return error;
-}
-
 // Renames without replacing: 0, or the errno (EEXIST when `to` exists). File systems without the
 // no-replace rename get a hard link and an unlink, which never replace either.
 int RenameNoReplace(const std::string& from, const std::string& to) {
@@ -221,7 +192,32 @@ Text FileErrorMessage(int error) {
 FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
     out.clear();
     if (int e = SeamError(FileAccess::Read, path)) return FileResult::Failure(e);
-    if (int e = ReadNative(Native(path), out)) return FileResult::Failure(e);
+    const int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileResult::Failure(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return FileResult::Failure(e);
+    }
+    // One buffer of the file's size; a file that grows meanwhile (or has no size, a pipe) is read on.
+    out.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 0);
+    size_t got = 0;
+    int error = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(got + (got < (1u << 16) ? (1u << 16) : got / 2));
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    if (error != 0) {
+        out.clear();
+        return FileResult::Failure(error);
+    }
     return FileResult::Success();
 }
 
@@ -282,7 +278,7 @@ FileResult StagedFile::StageNative(const std::string& target, const Text& seamPa
 FileResult StagedFile::Verify(const ByteBuffer& expected) const {
     if (temporary_.empty()) return FileResult::Failure(ENOENT);
     ByteBuffer bytes;
-    if (int e = ReadNative(temporary_, bytes)) return FileResult::Failure(e);
+    if (FileResult read = ReadWholeFile(ToText(temporary_), bytes); !read) return read;
     if (bytes != expected) return FileResult::Failure(EIO, u"写入后读回的内容不一致");
     return FileResult::Success();
 }
