@@ -10,8 +10,6 @@
 #include "services/PathHelpers.h"
 
 namespace {
-constexpr char16_t kRecordSeparator[] = u"\x1E";
-
 // The settings file's own side files carry no prefix.
 constexpr char16_t kSettingsFileName[] = u"软件配置";
 
@@ -31,9 +29,7 @@ Text Sha1OfText(const Text& text) {
 // The typed readers of the store and of a snapshot: the same decoding over any GetValue.
 template <typename Store>
 Text ReadTextOf(const Store& store, const Text& section, const Text& key, const Text& defaultValue) {
-    Text value = store.GetValue(section, key, defaultValue);
-    TextReplace(value, kRecordSeparator, u"\r\n");
-    return value;
+    return IniTextFromStored(store.GetValue(section, key, defaultValue));
 }
 
 template <typename Store>
@@ -48,7 +44,7 @@ int64_t ReadInt64Of(const Store& store, const Text& section, const Text& key) {
 
 template <typename Store>
 bool ReadBoolOf(const Store& store, const Text& section, const Text& key, bool defaultValue) {
-    return store.GetValue(section, key, defaultValue ? u"真" : u"假") == u"真";
+    return IniBoolFromText(store.GetValue(section, key, IniBoolText(defaultValue)));
 }
 }  // namespace
 
@@ -57,9 +53,7 @@ Text rg_VarnixPeiZhiLei::ReadText(const Text& key, const Text& defaultValue) con
 }
 
 bool rg_VarnixPeiZhiLei::WriteText(const Text& key, const Text& value) {
-    Text stored = value;
-    TextReplace(stored, u"\r\n", kRecordSeparator);
-    SetValue(currentSection, key, stored);
+    SetValue(currentSection, key, IniTextToStored(value));
     return true;
 }
 
@@ -86,7 +80,7 @@ bool rg_VarnixPeiZhiLei::ReadBool(const Text& key, bool defaultValue) const {
 }
 
 bool rg_VarnixPeiZhiLei::WriteBool(const Text& key, bool value) {
-    SetValue(currentSection, key, value ? u"真" : u"假");
+    SetValue(currentSection, key, IniBoolText(value));
     return true;
 }
 
@@ -128,6 +122,22 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value)
     if (FileResult written = WriteBytesToFile(path, TextToUtf16LeBytes(value)); !written) return written;
     longTextHashes[path] = digest;
     return FileResult::Success();
+}
+
+Text ConfigIniAccess::ReadIniValue(const Text& key, const Text& defaultText) {
+    return config_.GetValue(config_.currentSection, key, defaultText);
+}
+
+Text ConfigIniAccess::ReadIniLongText(const Text& key, const Text& defaultValue) {
+    return config_.ReadLongText(key, defaultValue);
+}
+
+void ConfigIniAccess::WriteIniValue(const Text& key, const Text& storedText) {
+    config_.SetValue(config_.currentSection, key, storedText);
+}
+
+FileResult ConfigIniAccess::WriteIniLongText(const Text& key, const Text& value) {
+    return config_.WriteLongText(key, value);
 }
 
 rg_VarnixPeiZhiLei& GlobalConfiguration() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 
+#include "base/core/IniValues.h"
 #include "engine/IniStore.h"
 
 class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZhiJiLei> {
@@ -14,7 +15,7 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // Side-file path to the SHA-1 of its content as last read or written by this object. Survives
     // loads; lives as long as the object.
     TextToTextMap longTextHashes;
-    ZT_OBJECT(rg_VarnixPeiZhiLei, currentSection, longTextHashes)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixPeiZhiLei, currentSection, longTextHashes)
 
     // Texts are stored with each CR LF as U+001E, so that a value stays on its line.
     Text ReadText(const Text& key, const Text& defaultValue = Text()) const;
@@ -39,6 +40,23 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // The side file's path; empty when there is none (no configuration file path, or a section or
     // key that cannot be part of a file name).
     Text LongTextPath(const Text& key) const;
+};
+
+// Connects a class's ini members (ZT_INI in ObjectBase.h) to a configuration: values are keys of its
+// current section, in the forms of the typed reads and writes above; long texts are its side files.
+//     ConfigIniAccess ini(config);
+//     config.currentSection = u"功能组";
+//     settings.WriteIni(ini, u"0_");
+class ConfigIniAccess : public IniReader, public IniWriter {
+  public:
+    explicit ConfigIniAccess(rg_VarnixPeiZhiLei& config) : config_(config) {}
+    Text ReadIniValue(const Text& key, const Text& defaultText) override;
+    Text ReadIniLongText(const Text& key, const Text& defaultValue) override;
+    void WriteIniValue(const Text& key, const Text& storedText) override;
+    FileResult WriteIniLongText(const Text& key, const Text& value) override;
+
+  private:
+    rg_VarnixPeiZhiLei& config_;
 };
 
 // The one configuration of the process, loaded from the settings file at start-up. The window

@@ -211,18 +211,11 @@ TextToTextMap* rg_VarnixNeiCunPeiZhiJiLei::MutableMapAt(int32_t position) {
     return const_cast<TextToTextMap*>(std::as_const(*this).MapAt(position));
 }
 
-bool rg_VarnixNeiCunPeiZhiJiLei::ReadFrom(BinaryStream& s) {
-    Object::ReadFrom(s);
-    if (s.Ok()) {
-        std::set<int32_t> used;
-        for (const auto& [name, pos] : sectionIndex)
-            if (!MapAt(pos) || !used.insert(pos).second) s.Fail(BinaryStream::kReadError);
-    }
-    if (!s.Ok()) {
-        sectionMaps.clear();
-        sectionIndex.clear();
-    }
-    return s.Ok();
+bool rg_VarnixNeiCunPeiZhiJiLei::CheckReadState() {
+    std::set<int32_t> used;
+    for (const auto& [name, pos] : sectionIndex)
+        if (!MapAt(pos) || !used.insert(pos).second) return false;
+    return true;
 }
 
 void rg_VarnixNeiCunPeiZhiJiLei::SetValue(const Text& section, const Text& key, const Text& value) {

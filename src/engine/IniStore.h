@@ -25,7 +25,8 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // reachable by no name, until the next load.
     std::vector<TextToTextMap> sectionMaps;
     TextToIntMap sectionIndex;  // live section names to their position in sectionMaps
-    ZT_OBJECT(rg_VarnixNeiCunPeiZhiJiLei, filePath, lastDigest, sectionMaps, sectionIndex)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixNeiCunPeiZhiJiLei, filePath, lastDigest, sectionMaps,
+              sectionIndex)
 
     // Replaces the content by the file's. A missing file gives an empty store. A file that exists
     // but cannot be read (no permission, I/O error, no free descriptor), or that holds something of
@@ -63,8 +64,8 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     const TextToTextMap* MapAt(int32_t position) const;
 
     // A stream whose section positions lie outside the section list, or that gives two names one
-    // position, is refused (read error) and leaves the store empty.
-    bool ReadFrom(BinaryStream& s) override;
+    // position, is refused (read error) and changes nothing.
+    bool CheckReadState();
 
   protected:
     // Files whose last read failed are not written over until a read of them succeeds. Reads note

@@ -7,6 +7,6 @@
 // A file reader and writer shared by its copies.
 class rg_VarnixWenJianDouXieLei : public FileStream, public Object<rg_VarnixWenJianDouXieLei> {
   public:
-    ZT_OBJECT(rg_VarnixWenJianDouXieLei)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixWenJianDouXieLei)
     bool Equals(const ObjectBase& other) const override;
 };

@@ -22,8 +22,8 @@ class rg_VarnixDouRuYiHangLei : public Object<rg_VarnixDouRuYiHangLei> {
     int32_t LineEnd = 0;   // end (exclusive) of the last line
     int32_t FoundAt = -1;  // where the last multi-mode separator was found, -1 when none
     Text SpareText;
-    ZT_OBJECT(rg_VarnixDouRuYiHangLei, Position, Source, Separator, LastIndex, SeparatorLength, SeparatorList,
-              MultiMode, LineEnd, FoundAt, SpareText)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixDouRuYiHangLei, Position, Source, Separator, LastIndex,
+              SeparatorLength, SeparatorList, MultiMode, LineEnd, FoundAt, SpareText)
 
     // Single mode (multi false): the given separator, or, when it is empty or CR LF, the line break
     // the source uses (CR LF when it holds one anywhere, else CR when it holds one, else LF).
@@ -57,8 +57,8 @@ class rg_VarnixZiJieJiDouRuYiHangLei : public Object<rg_VarnixZiJieJiDouRuYiHang
     int32_t SeparatorLength = 0;
     int32_t LineEnd = 0;
     ByteBuffer SpareBytes;
-    ZT_OBJECT(rg_VarnixZiJieJiDouRuYiHangLei, Position, Data, Encoding, SpareInt, Separator, LastIndex,
-              SeparatorLength, LineEnd, SpareBytes)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixZiJieJiDouRuYiHangLei, Position, Data, Encoding, SpareInt,
+              Separator, LastIndex, SeparatorLength, LineEnd, SpareBytes)
 
     // The separator text in the data's encoding; an empty one or CR LF means the line break the data
     // uses (CR LF, else CR, else LF). Rewinds to the start.

@@ -15,10 +15,14 @@ class rg_VarnixSuiJiShuBuChongFuLei : public Object<rg_VarnixSuiJiShuBuChongFuLe
     // current cycle while its position fits the new width; owners call Reset when their list changes.
     // max below min returns min.
     int32_t Next(int32_t min, int32_t max);
-    // Reset (the object's reset to defaults) empties the pool, so that the next Next starts a new cycle.
+    // Empties the pool (and frees it), so that the next Next starts a new cycle; LastIndex stays, the
+    // new cycle sets it. ResetToDefaults also sets LastIndex to -1.
+    void Reset();
+    // A last index below -1 cannot come from Next: such a stream is refused.
+    bool CheckReadState() { return LastIndex >= -1; }
 
     // Member-wise copy, so a copy continues the same cycle independently.
     void Assign(const rg_VarnixSuiJiShuBuChongFuLei& other) { *this = other; }
 
-    ZT_OBJECT(rg_VarnixSuiJiShuBuChongFuLei, Pool, LastIndex)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixSuiJiShuBuChongFuLei, Pool, LastIndex)
 };

@@ -29,14 +29,14 @@ bool rg_VarnixDuiLieWeiYiLei::FinishOrRepeat() {
     return false;
 }
 
-bool rg_VarnixDuiLieWeiYiLei::WriteTo(BinaryStream& s) const {
+void rg_VarnixDuiLieWeiYiLei::WriteFields(BinaryStream& s) const {
     s.WriteInt32(0);
-    return Object::WriteTo(s);
+    Object::WriteFields(s);
 }
 
-bool rg_VarnixDuiLieWeiYiLei::ReadFrom(BinaryStream& s) {
+void rg_VarnixDuiLieWeiYiLei::ReadFields(BinaryStream& s) {
     s.ReadInt32();
-    return s.Ok() && Object::ReadFrom(s);
+    Object::ReadFields(s);
 }
 
 void rg_VarnixDuiLieLei::Assign(const rg_VarnixDuiLieLei& other) {
@@ -51,19 +51,16 @@ void rg_VarnixDuiLieLei::Assign(const rg_VarnixDuiLieLei& other) {
     tag = other.tag;
 }
 
-bool rg_VarnixDuiLieLei::WriteTo(BinaryStream& s) const {
+void rg_VarnixDuiLieLei::WriteFields(BinaryStream& s) const {
     s.WriteInt32(int32_t(Items.size()));
     for (const auto& item : Items) item->WriteTo(s);
     s.WriteInt32(Setting);
     s.WriteInt32(0);
-    return s.Ok();
 }
 
-bool rg_VarnixDuiLieLei::ReadFrom(BinaryStream& s) {
-    if (!s.Ok()) return false;
+void rg_VarnixDuiLieLei::ReadFields(BinaryStream& s) {
     Items.clear();
     if (s.ReadCount() != 0) s.Fail(BinaryStream::kReadError);
     if (s.Ok()) Setting = s.ReadInt32();
     if (s.Ok()) s.ReadInt32();
-    return s.Ok();
 }

@@ -27,11 +27,11 @@ class rg_VarnixDuiLieWeiYiLei : public Object<rg_VarnixDuiLieWeiYiLei> {
     bool FinishOrRepeat();
 
     // The lock travels as a 4-byte placeholder in front of the flags.
-    bool WriteTo(BinaryStream& s) const override;
-    bool ReadFrom(BinaryStream& s) override;
+    void WriteFields(BinaryStream& s) const;
+    void ReadFields(BinaryStream& s);
     void Assign(const rg_VarnixDuiLieWeiYiLei& other) { *this = other; }
 
-    ZT_OBJECT(rg_VarnixDuiLieWeiYiLei, Busy, Again)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixDuiLieWeiYiLei, Busy, Again)
 };
 
 // A queue of objects with a lock and an event. Nothing adds to it, takes from it or raises the event;
@@ -54,8 +54,8 @@ class rg_VarnixDuiLieLei : public Object<rg_VarnixDuiLieLei> {
 
     // Items, then Setting, then a 4-byte placeholder for the lock. Items of unknown class cannot be
     // rebuilt from a stream, so reading a non-empty item list is a read error.
-    bool WriteTo(BinaryStream& s) const override;
-    bool ReadFrom(BinaryStream& s) override;
+    void WriteFields(BinaryStream& s) const;
+    void ReadFields(BinaryStream& s);
 
-    ZT_OBJECT(rg_VarnixDuiLieLei, Setting)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixDuiLieLei, Setting)
 };

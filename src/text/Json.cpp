@@ -31,7 +31,7 @@ rg_VarnixJSONJieDian& HandOutNullNode() {
     rg_VarnixJSONJieDian& node = JsonNullNode();
     std::lock_guard lock(JsonNullNodeLock());
     if (!node.IsNull()) {
-        node.Reset();
+        node.ResetToDefaults();
         node.flags |= ObjectBase::kNullObject;
     }
     return node;
@@ -108,10 +108,9 @@ void rg_VarnixJSONJieDian::LinkChildren() {
     for (auto& box : Children) box->Node.Parent = this;
 }
 
-bool rg_VarnixJSONJieDian::ReadFrom(BinaryStream& s) {
-    const bool ok = Object::ReadFrom(s);
+bool rg_VarnixJSONJieDian::CheckReadState() {
     LinkChildren();
-    return ok;
+    return true;
 }
 
 rg_VarnixJSONJieDian* rg_VarnixJSONJieDian::ChildAt(int32_t i) {
@@ -160,7 +159,7 @@ rg_VarnixJSONJieDian* rg_VarnixJSONJieDian::FindChild(TextView component) {
 rg_VarnixJSONJieDian* rg_VarnixJSONJieDian::DetachFromParent() {
     rg_VarnixJSONJieDian* container = Parent;
     if (!container) {
-        Reset();
+        ResetToDefaults();
         return nullptr;
     }
     for (int32_t i = 0; i < container->Children.Count(); ++i) {
@@ -233,17 +232,16 @@ rg_VarnixJSONLei& rg_VarnixJSONLei::operator=(const rg_VarnixJSONLei& o) {
     return *this;
 }
 
-bool rg_VarnixJSONLei::ReadFrom(BinaryStream& s) {
-    const bool ok = Object::ReadFrom(s);
-    CurrentNode = nullptr;  // a stream carries no link
-    return ok;
+bool rg_VarnixJSONLei::CheckReadState() {
+    CurrentNode = nullptr;
+    return true;
 }
 
 int32_t rg_VarnixJSONLei::LoadText(Text& text) {
     if (text.empty()) text = u"{}";
     if (text != u"-1") Source = text;
     SourceLength = int64_t(Source.size());
-    Root.Reset();
+    Root.ResetToDefaults();
     Root.Key = u"JSON";
     int64_t p = -1;
     // The next bracket is remembered, so a run of stray closing brackets costs one scan.

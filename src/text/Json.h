@@ -36,7 +36,7 @@ class rg_VarnixJSONJieDian : public Object<rg_VarnixJSONJieDian> {
     ObjectArray<rg_VarnixJSONKanTao> Children;
     int32_t Depth = 0;  // nesting level of a container (0: root); scalars keep 0
     rg_VarnixJSONJieDian* Parent = nullptr;
-    ZT_OBJECT(rg_VarnixJSON_package::rg_VarnixJSONJieDian, Type, Key, Value, Children, Depth, Parent)
+    ZT_OBJECT(rg_VarnixJSON_package, rg_VarnixJSONJieDian, Type, Key, Value, Children, Depth, Parent)
 
     // Copies are deep; each copied child links to its copied container. A copy is a free node (no
     // parent); assigning to a node keeps the node where it is in its own tree.
@@ -47,7 +47,8 @@ class rg_VarnixJSONJieDian : public Object<rg_VarnixJSONJieDian> {
     rg_VarnixJSONJieDian& operator=(rg_VarnixJSONJieDian&& o) noexcept;
     ~rg_VarnixJSONJieDian() override;
 
-    bool ReadFrom(BinaryStream& s) override;
+    // The children read from a stream link to this node.
+    bool CheckReadState();
 
     bool IsContainer() const { return Type == kObject || Type == kArray; }
     int32_t ChildCount() const { return Children.Count(); }
@@ -72,7 +73,7 @@ class rg_VarnixJSONJieDian : public Object<rg_VarnixJSONJieDian> {
 class rg_VarnixJSONKanTao : public Object<rg_VarnixJSONKanTao> {
   public:
     rg_VarnixJSONJieDian Node;
-    ZT_OBJECT(rg_VarnixJSON_package::rg_VarnixJSONKanTao, Node)
+    ZT_OBJECT(rg_VarnixJSON_package, rg_VarnixJSONKanTao, Node)
 };
 
 class rg_VarnixJSONLei : public Object<rg_VarnixJSONLei> {
@@ -91,7 +92,7 @@ class rg_VarnixJSONLei : public Object<rg_VarnixJSONLei> {
     rg_VarnixJSONJieDian* CurrentNode = nullptr;
     Text BasePath;  // put in front of paths while no current node is set
     int32_t SeparatorFlag = 0;
-    ZT_OBJECT(rg_VarnixJSON_package::rg_VarnixJSONLei, Source, Root, File, SourceLength, Word1, Buffer1,
+    ZT_OBJECT(rg_VarnixJSON_package, rg_VarnixJSONLei, Source, Root, File, SourceLength, Word1, Buffer1,
               Word2, Word3, Buffer2, CurrentNode, BasePath, SeparatorFlag)
 
     rg_VarnixJSONLei() = default;
@@ -99,7 +100,8 @@ class rg_VarnixJSONLei : public Object<rg_VarnixJSONLei> {
     rg_VarnixJSONLei(const rg_VarnixJSONLei& o);
     rg_VarnixJSONLei& operator=(const rg_VarnixJSONLei& o);
 
-    bool ReadFrom(BinaryStream& s) override;
+    // A stream carries no link: after a read no current node is set.
+    bool CheckReadState();
 
     // Parses text into the root and returns the root's type (0 when it holds no "{" and no "[").
     // An empty text is taken as "{}" and the caller's text becomes "{}". The text "-1" is not parsed:

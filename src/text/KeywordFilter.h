@@ -27,7 +27,7 @@ class rg_VarnixWenBenCiKuGuoLuLei : public Object<rg_VarnixWenBenCiKuGuoLuLei> {
     Text PickReplacement();
     void Assign(const rg_VarnixWenBenCiKuGuoLuLei& other) { *this = other; }
 
-    ZT_OBJECT(rg_VarnixWenBenCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixWenBenCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
 };
 
 // The byte filter of the whole-line filter window: lists as UTF-16LE code units. On the last line in
@@ -43,5 +43,5 @@ class rg_VarnixCiKuGuoLuLei : public Object<rg_VarnixCiKuGuoLuLei> {
     ByteBuffer PickReplacement();
     void Assign(const rg_VarnixCiKuGuoLuLei& other) { *this = other; }
 
-    ZT_OBJECT(rg_VarnixCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
 };

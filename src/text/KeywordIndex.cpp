@@ -73,25 +73,25 @@ int32_t rg_VarnixKuaiSuXinZhaoWenBenLei::FindFrom(TextView keyword, int32_t star
     return -1;
 }
 
-bool rg_VarnixKuaiSuXinZhaoWenBenLei::WriteTo(BinaryStream& s) const {
+void rg_VarnixKuaiSuXinZhaoWenBenLei::WriteFields(BinaryStream& s) const {
     s.WriteInt32(length);
     s.WriteInt32(caseInsensitive);
     for (int32_t v : table) s.WriteInt32(v);
     StreamWrite(s, lists);
-    return s.Ok();
 }
 
-bool rg_VarnixKuaiSuXinZhaoWenBenLei::ReadFrom(BinaryStream& s) {
-    Reset();
+void rg_VarnixKuaiSuXinZhaoWenBenLei::ReadFields(BinaryStream& s) {
     length = s.ReadInt32();
     caseInsensitive = s.ReadInt32();
+    table.assign(size_t(kTableSize), 0);
     for (int32_t& v : table) v = s.ReadInt32();
     StreamRead(s, lists);
+}
+
+bool rg_VarnixKuaiSuXinZhaoWenBenLei::CheckReadState() {
     // A search trusts the table and the lists: they must describe one text, every position held
     // by exactly one unit's ascending list. The units are rebuilt from them.
-    if (s.Ok() && !RebuildUnits()) s.Fail(BinaryStream::kReadError);
-    if (!s.Ok()) Reset();
-    return s.Ok();
+    return RebuildUnits();
 }
 
 bool rg_VarnixKuaiSuXinZhaoWenBenLei::RebuildUnits() {

@@ -35,11 +35,12 @@ class rg_VarnixKuaiSuXinZhaoWenBenLei : public Object<rg_VarnixKuaiSuXinZhaoWenB
     // Stream form: length, flag, the 65,536 table entries without a count, then the lists
     // (a count, then each list as a count and its positions). A stream whose table and lists
     // disagree is refused.
-    bool WriteTo(BinaryStream& s) const override;
-    bool ReadFrom(BinaryStream& s) override;
+    void WriteFields(BinaryStream& s) const;
+    void ReadFields(BinaryStream& s);
+    bool CheckReadState();
     Text Dump() const override;
 
-    ZT_OBJECT(rg_VarnixKuaiSuXinZhaoWenBenLei, length, caseInsensitive, table, lists)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixKuaiSuXinZhaoWenBenLei, length, caseInsensitive, table, lists)
 
   private:
     // Fills units_ from the table and lists; false when they do not describe one text.

@@ -52,10 +52,9 @@ Text rg_VarnixZhengZeBiaoDaShiLei::GetSubMatch(int32_t i, int32_t j) const {
     return groups[size_t(j)];
 }
 
-bool rg_VarnixZhengZeBiaoDaShiLei::ReadFrom(BinaryStream& s) {
-    bool ok = Object::ReadFrom(s);
+bool rg_VarnixZhengZeBiaoDaShiLei::CheckReadState() {
     created = regex_.IsCompiled() ? 1 : 0;
-    return ok;
+    return true;
 }
 
 namespace {
@@ -100,21 +99,7 @@ void rg_VarnixWenBenQuChanZiLei::LoadText(const Text& text) {
     count = int32_t(text.size());
 }
 
-void StreamWrite(BinaryStream& s, char16_t c) {
-    const unsigned char bytes[2] = {static_cast<unsigned char>(c & 0xFF), static_cast<unsigned char>(c >> 8)};
-    s.WriteRaw(bytes, 2);
-}
-
-void StreamRead(BinaryStream& s, char16_t& c) {
-    unsigned char bytes[2] = {0, 0};
-    s.ReadRaw(bytes, 2);
-    c = char16_t(bytes[0] | (bytes[1] << 8));
-}
-
-bool rg_VarnixWenBenQuChanZiLei::ReadFrom(BinaryStream& s) {
-    Object::ReadFrom(s);
+bool rg_VarnixWenBenQuChanZiLei::CheckReadState() {
     // A count that disagrees with the units would send readers past the array.
-    if (s.Ok() && (count < 0 || size_t(count) > characters.size())) s.Fail(BinaryStream::kReadError);
-    if (!s.Ok()) Reset();
-    return s.Ok();
+    return count >= 0 && size_t(count) <= characters.size();
 }

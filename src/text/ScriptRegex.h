@@ -37,11 +37,11 @@ class rg_VarnixZhengZeBiaoDaShiLei : public Object<rg_VarnixZhengZeBiaoDaShiLei>
     // The error of the last Create, Replace or Execute; empty when it succeeded.
     const Text& GetError() const { return regex_.Error(); }
 
-    // The stream form carries only the created flag; a read object holds no pattern, so its flag
-    // stays 0 until the next Create.
-    bool ReadFrom(BinaryStream& s) override;
+    // The stream form carries only the created flag; the pattern does not travel, so after a read
+    // the flag tells whether this object holds a pattern (0 for a new one, until the next Create).
+    bool CheckReadState();
 
-    ZT_OBJECT(rg_VarnixZhengZeBiaoDaShiLei, created)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixZhengZeBiaoDaShiLei, created)
 
   private:
     struct ScriptMatch {
@@ -63,10 +63,6 @@ Text WildcardToRegex(const Text& pattern);
 // keepAlternation non-zero "|" stays an alternation.
 Text EscapeRegexSpecialChars(const Text& text, int32_t keepAlternation);
 
-// A code-unit array streams its units as 2 bytes each, little-endian, after the count.
-void StreamWrite(BinaryStream& s, char16_t c);
-void StreamRead(BinaryStream& s, char16_t& c);
-
 // Character reader: the code units of a text as an array.
 class rg_VarnixWenBenQuChanZiLei : public Object<rg_VarnixWenBenQuChanZiLei> {
   public:
@@ -76,7 +72,7 @@ class rg_VarnixWenBenQuChanZiLei : public Object<rg_VarnixWenBenQuChanZiLei> {
     void LoadText(const Text& text);
 
     // Stream form: the units (count, then 2 bytes each), then count.
-    bool ReadFrom(BinaryStream& s) override;
+    bool CheckReadState();
 
-    ZT_OBJECT(rg_VarnixWenBenQuChanZiLei, characters, count)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixWenBenQuChanZiLei, characters, count)
 };

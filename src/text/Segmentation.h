@@ -13,7 +13,7 @@
 // A named unit without fields; the work is done by the free functions below.
 class rg_VarnixFenCiLei : public Object<rg_VarnixFenCiLei> {
   public:
-    ZT_OBJECT(rg_VarnixFenCiLei)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixFenCiLei)
     // Same class, null flag and tag.
     bool Equals(const ObjectBase& other) const override;
 };

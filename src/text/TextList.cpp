@@ -42,11 +42,8 @@ void rg_VarnixWenBenShuZuLei::ClearAndReserve(int32_t n) {
     ItemBuffer.shrink_to_fit();
     if (n > 0) OffsetTable.reserve(size_t(std::min(n, kMaxReservedItems)) * 8);
     Position = -1;
-    // The picker refills an empty pool on its next draw, so its index is left alone.
-    if (!Picker.Pool.empty()) {
-        Picker.Pool.clear();
-        Picker.Pool.shrink_to_fit();
-    }
+    // The picker refills an empty pool on its next draw.
+    if (!Picker.Pool.empty()) Picker.Reset();
     IntSet.clear();
 }
 
@@ -159,8 +156,7 @@ bool rg_VarnixWenBenShuZuLei::ContainsAnyItemIn(const Text& text) const {
 
 void rg_VarnixWenBenZuQuChuLei::SetItemsFromText(TextView text) {
     Items = TextSplitChars(text, u"\r\n", true, true);
-    Picker.Pool.clear();
-    Picker.Pool.shrink_to_fit();
+    Picker.Reset();
     Position = -1;
 }
 
@@ -168,6 +164,8 @@ Text rg_VarnixWenBenZuQuChuLei::TakeNextItem() {
     const int32_t count = ItemCount();
     if (count == 0) return Text();
     Advance(Position);
+    // Position is a public field: a value below 0 here starts over at the first item.
+    if (Position < 0) Position = 0;
     if (Position > count - 1) {
         if (StopMode == 1) return Text();
         Position = 0;

@@ -37,8 +37,8 @@ class rg_VarnixWenBenShuZuLei : public Object<rg_VarnixWenBenShuZuLei> {
     bool ContainsAnyItemIn(const Text& text) const;
     void Assign(const rg_VarnixWenBenShuZuLei& other) { *this = other; }
 
-    ZT_OBJECT(rg_VarnixWenBenShuZuLei, ItemBuffer, ItemPrefix, OffsetTable, TotalLength, LastLength, Position,
-              Picker, StopFlag, IntSet)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixWenBenShuZuLei, ItemBuffer, ItemPrefix, OffsetTable, TotalLength,
+              LastLength, Position, Picker, StopFlag, IntSet)
 
   private:
     void ItemRange(int32_t index, int32_t* offset, int32_t* length) const;
@@ -60,6 +60,8 @@ class rg_VarnixWenBenZuQuChuLei : public Object<rg_VarnixWenBenZuQuChuLei> {
     Text TakeNextItem();
     Text TakeRandomItem();
     void Assign(const rg_VarnixWenBenZuQuChuLei& other) { *this = other; }
+    // A position below -1 cannot come from taking items: such a stream is refused.
+    bool CheckReadState() { return Position >= -1; }
 
-    ZT_OBJECT(rg_VarnixWenBenZuQuChuLei, Items, Picker, Position, StopMode, RandomCount)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixWenBenZuQuChuLei, Items, Picker, Position, StopMode, RandomCount)
 };

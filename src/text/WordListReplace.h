@@ -23,5 +23,5 @@ class rg_VarnixCiTiHuanLei : public Object<rg_VarnixCiTiHuanLei> {
     void ReplaceInText(Text& content) const;
     void Assign(const rg_VarnixCiTiHuanLei& other) { *this = other; }
 
-    ZT_OBJECT(rg_VarnixCiTiHuanLei, Separator, SourceWords, ReplacementWords, Counter)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixCiTiHuanLei, Separator, SourceWords, ReplacementWords, Counter)
 };

@@ -61,6 +61,49 @@ TEST(BinaryStream, ContainersRoundTrip) {
     EXPECT_EQ(bools2, bools);
 }
 
+namespace {
+template <class T>
+concept Streamable = requires(BinaryStream& s, T v) {
+    StreamWrite(s, v);
+    StreamRead(s, v);
+};
+}  // namespace
+
+// Every value form is declared in one place: a code unit is 2 bytes wherever it is written, and types
+// without a form of their own are refused instead of being widened.
+TEST(BinaryStream, OneFormPerValueTypeWhateverIsIncluded) {
+    static_assert(Streamable<int32_t> && Streamable<int64_t> && Streamable<bool> && Streamable<char16_t> &&
+                  Streamable<double> && Streamable<Text> && Streamable<std::vector<char16_t>>);
+    static_assert(!Streamable<int16_t> && !Streamable<uint32_t> && !Streamable<char> &&
+                  !Streamable<uint8_t> && !Streamable<long long> && !Streamable<char32_t> &&
+                  !Streamable<std::vector<uint16_t>>);
+    BinaryStream s;
+    StreamWrite(s, std::vector<char16_t>{u'a', u'中'});
+    EXPECT_EQ(s.Buffer(), ByteBuffer("\x02\x00\x00\x00\x61\x00\x2D\x4E", 8));
+    BinaryStream r(s.Buffer());
+    std::vector<char16_t> back;
+    StreamRead(r, back);
+    EXPECT_EQ(back, (std::vector<char16_t>{u'a', u'中'}));
+    EXPECT_EQ(r.BytesLeft(), 0u);
+}
+
+TEST(BinaryStream, BytesLeftInMemoryAndInFiles) {
+    BinaryStream m(ByteBuffer("12345678", 8));
+    EXPECT_EQ(m.BytesLeft(), 8u);
+    m.ReadInt32();
+    EXPECT_EQ(m.BytesLeft(), 4u);
+
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fwrite("123456", 1, 6, f);
+    std::rewind(f);
+    BinaryStream fs(f);
+    EXPECT_EQ(fs.BytesLeft(), 6u);
+    fs.ReadInt32();
+    EXPECT_EQ(fs.BytesLeft(), 2u);
+    std::fclose(f);
+}
+
 TEST(BinaryStream, ShortReadsAndNegativeCountsStopTheStream) {
     struct Case {
         const char* name;

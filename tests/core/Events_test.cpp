@@ -80,7 +80,20 @@ TEST(Events, BindingsAreNotPartOfCopies) {
     EventBinding<> reset;
     original = reset;
     EXPECT_EQ(original.Fire(), 5);
-    original = EventBinding<>();
+
+    // Moving takes the binding along, by assignment as by construction, and releases the receiver
+    // that the target held before.
+    EventTargetRef other;
+    EventBinding<> moved;
+    moved.Bind(other, [] { return 6; });
+    moved = std::move(original);
+    EXPECT_EQ(moved.Fire(), 5);
+    EXPECT_EQ(original.Fire(), 0);
+    EXPECT_EQ(other.State().use_count(), 1);
+    EventBinding<> constructed(std::move(moved));
+    EXPECT_EQ(constructed.Fire(), 5);
+    EXPECT_EQ(moved.Fire(), 0);
+    original = std::move(constructed);
     EXPECT_EQ(original.Fire(), 5);
 
     // A copied receiver has its own reference: the original's bindings do not reach it, and the

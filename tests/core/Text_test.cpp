@@ -63,6 +63,19 @@ TEST(Text, MidClampsBothEnds) {
     EXPECT_EQ(TextMid(u"abcdef", 7, 1), u"");
     EXPECT_EQ(TextMid(u"abcdef", 3, -1), u"");
     EXPECT_EQ(TextMid(u"abcdef", 1, INT64_MAX), u"bcdef");
+    // Extreme arguments: the end is start + count without overflow.
+    const struct {
+        int64_t start, count;
+        const char16_t* expected;
+    } extremes[] = {
+        {INT64_MIN, -1, u""},       {INT64_MIN, INT64_MAX, u""}, {INT64_MIN + 3, INT64_MAX, u"ab"},
+        {1, INT64_MIN, u""},        {INT64_MAX, INT64_MAX, u""}, {INT64_MAX, INT64_MIN, u""},
+        {-1, INT64_MAX, u"abcdef"}, {INT64_MIN, INT64_MIN, u""}, {0, INT64_MAX, u"abcdef"},
+    };
+    for (const auto& c : extremes)
+        EXPECT_EQ(TextMid(u"abcdef", c.start, c.count), c.expected) << c.start << " " << c.count;
+    EXPECT_EQ(TextLeft(u"abc", INT64_MIN), u"");
+    EXPECT_EQ(TextRight(u"abc", INT64_MAX), u"abc");
 }
 
 TEST(Text, FindAndTrim) {

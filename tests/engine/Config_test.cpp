@@ -205,6 +205,68 @@ TEST(Config, TwoObjectsKeepTheirOwnMemoryOfSideFiles) {
     EXPECT_TRUE(FileExists(side));
 }
 
+namespace {
+// A settings class in the form the function types use: each ini member declared once.
+class ReplaceSettings : public Object<ReplaceSettings> {
+  public:
+    Text find;
+    Text content;
+    int32_t engine;
+    int32_t fast;
+    Text count;
+    TextArray working;  // filled before a run; never in the file
+    ZT_OBJECT(zt_test, ReplaceSettings, ZT_INI_AS(LongText, find, u"欲替换", u""),
+              ZT_INI(content, u"替换内容", u""), ZT_INI(engine, u"替换引擎", 0),
+              ZT_INI_AS(Bool, fast, u"极速模式", 0), ZT_INI(count, u"替换次数", u"全部"), working)
+};
+}  // namespace
+
+TEST(Config, ObjectIniMembersRoundTripThroughTheStore) {
+    TempFolder dir;
+    const Text path = dir.Join("方案.ini");
+    ReplaceSettings written;
+    written.find = u"甲\r\n乙";
+    written.content = u"一\r\n二";
+    written.engine = 3;
+    written.fast = 1;
+    written.working = {u"x"};
+    {
+        rg_VarnixPeiZhiLei config;
+        config.LoadFromFile(path);
+        ConfigIniAccess ini(config);
+        config.currentSection = u"功能组";
+        EXPECT_TRUE(written.WriteIni(ini, u"0_"));
+        ASSERT_TRUE(config.SaveToFile());
+    }
+    // The same stored forms as the typed writes; the long text in its side file.
+    EXPECT_EQ(Utf16LeBytesToText(ReadBytes(path)),
+              Text(u"\uFEFF[功能组]\r\n0_替换内容=一\x1E二\r\n0_替换引擎=3\r\n"
+                   u"0_替换次数=全部\r\n0_极速模式=真\r\n"));
+    EXPECT_EQ(Utf16LeBytesToText(ReadBytes(dir.Join("ini/方案[功能组]0_欲替换"))), u"甲\r\n乙");
+
+    rg_VarnixPeiZhiLei config;
+    config.LoadFromFile(path);
+    config.currentSection = u"功能组";
+    ConfigIniAccess ini(config);
+    ReplaceSettings read;
+    read.ReadIni(ini, u"0_");
+    EXPECT_EQ(read.find, written.find);
+    EXPECT_EQ(read.content, written.content);
+    EXPECT_EQ(read.engine, 3);
+    EXPECT_EQ(read.fast, 1);
+    EXPECT_EQ(read.count, u"全部");
+    EXPECT_TRUE(read.working.empty());
+    EXPECT_EQ(config.ReadBool(u"0_极速模式"), true);  // the typed read agrees
+
+    // Keys of another entry are missing: the current values stay, or the defaults come back.
+    read.ReadIni(ini, u"1_");
+    EXPECT_EQ(read.engine, 3);
+    read.ReadIni(ini, u"1_", IniMissingKey::TakeDefault);
+    EXPECT_EQ(read.engine, 0);
+    EXPECT_EQ(read.content, u"");
+    EXPECT_EQ(read.count, u"全部");
+}
+
 TEST(Config, ListConfigKeysFilters) {
     rg_VarnixPeiZhiLei config;
     InstallGlobalConfiguration(&config);

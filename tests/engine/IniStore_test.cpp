@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "base/core/Files.h"
+#include "engine/Config.h"
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
 #include "base/core/Random.h"
@@ -433,6 +434,18 @@ TEST(IniStore, SectionPositionsOutsideTheListAreHarmless) {
     shared.WriteTo(out);
     BinaryStream in(out.Buffer());
     EXPECT_FALSE(rg_VarnixNeiCunPeiZhiJiLei().ReadFrom(in));
+    // The configuration, derived from the store, refuses such a stream too and keeps what it held.
+    rg_VarnixPeiZhiLei sharedConfig;
+    sharedConfig.SetValue(u"s", u"k", u"v");
+    sharedConfig.sectionIndex[u"t"] = 0;
+    BinaryStream configOut;
+    sharedConfig.WriteTo(configOut);
+    rg_VarnixPeiZhiLei config;
+    config.SetValue(u"keep", u"k", u"v");
+    BinaryStream again(configOut.Buffer());
+    EXPECT_FALSE(config.ReadFrom(again));
+    EXPECT_EQ(again.Error(), BinaryStream::kReadError);
+    EXPECT_EQ(config.GetValue(u"keep", u"k", u"-"), u"v");
 }
 
 TEST(IniStore, DigestTexts) {

@@ -19,7 +19,7 @@ TEST(FileReaderWriter, SharedByItsCopies) {
     rg_VarnixWenJianDouXieLei other;
     ASSERT_TRUE(other.Open(path, "rb"));
     EXPECT_FALSE(other.Equals(file));
-    file.Reset();
+    file.ResetToDefaults();
     EXPECT_FALSE(file.IsOpen());
     EXPECT_TRUE(copy.IsOpen());
 }

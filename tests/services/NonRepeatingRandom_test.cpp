@@ -59,10 +59,14 @@ TEST(NonRepeatingRandom, ResetStartsANewCycleAndCopiesContinueIndependently) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(copy.Next(0, 99), picker.Next(0, 99));
     EXPECT_FALSE(copy.Equals(picker));  // identity equality
 
+    const int32_t last = picker.LastIndex;
     picker.Reset();
     EXPECT_TRUE(picker.Pool.empty());
+    EXPECT_EQ(picker.LastIndex, last);  // the next cycle sets it
     picker.Next(0, 99);
     EXPECT_EQ(picker.LastIndex, 0);
+    picker.ResetToDefaults();
+    EXPECT_EQ(picker.LastIndex, -1);
 
     BinaryStream out;
     copy.WriteTo(out);
@@ -72,6 +76,39 @@ TEST(NonRepeatingRandom, ResetStartsANewCycleAndCopiesContinueIndependently) {
     EXPECT_EQ(read.Pool, copy.Pool);
     EXPECT_EQ(read.LastIndex, copy.LastIndex);
     EXPECT_EQ(out.Buffer().size(), 4u + 100u * 4u + 4u);
+}
+
+// A last index below -1 would read before the pool: a stream holding one is refused, and a value set
+// directly starts a new cycle.
+TEST(NonRepeatingRandom, LastIndexBelowMinusOneIsRefusedOrRestarts) {
+    SeedRandomForTests(5);
+    const struct {
+        int32_t lastIndex;
+        bool accepted;
+    } cases[] = {{-1, true}, {0, true}, {2, true}, {7, true}, {-2, false}, {INT32_MIN, false}};
+    for (const auto& c : cases) {
+        BinaryStream out;
+        StreamWrite(out, IntArray{5, 6, 7});
+        out.WriteInt32(c.lastIndex);
+        rg_VarnixSuiJiShuBuChongFuLei picker;
+        picker.Pool = {1};
+        BinaryStream in(out.Buffer());
+        EXPECT_EQ(picker.ReadFrom(in), c.accepted) << c.lastIndex;
+        EXPECT_EQ(picker.LastIndex, c.accepted ? c.lastIndex : -1) << c.lastIndex;
+        EXPECT_EQ(picker.Pool, c.accepted ? (IntArray{5, 6, 7}) : (IntArray{1})) << c.lastIndex;
+        if (c.accepted) {
+            const int32_t n = picker.Next(5, 7);
+            EXPECT_TRUE(n >= 5 && n <= 7) << c.lastIndex;
+        }
+    }
+    for (int32_t bad : {-2, -100, INT32_MIN}) {
+        rg_VarnixSuiJiShuBuChongFuLei picker;
+        picker.Next(0, 9);
+        picker.LastIndex = bad;
+        const int32_t n = picker.Next(0, 9);
+        EXPECT_TRUE(n >= 0 && n <= 9) << bad;
+        EXPECT_EQ(picker.LastIndex, 0) << bad;
+    }
 }
 
 TEST(RunGuard, CallsDuringARunBecomeOneRepeat) {

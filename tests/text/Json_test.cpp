@@ -133,9 +133,9 @@ TEST(Json, LoadGivesTypesDepthsKeysAndLinks) {
     Text plain = u"no brackets at all";
     EXPECT_EQ(doc.LoadText(plain), 0);
 
-    EXPECT_STREQ(doc.GetClassInfo().name, "rg_VarnixJSON_package::rg_VarnixJSONLei");
-    EXPECT_STREQ(rg_VarnixJSONJieDian().GetClassInfo().name, "rg_VarnixJSON_package::rg_VarnixJSONJieDian");
-    EXPECT_STREQ(rg_VarnixJSONKanTao().GetClassInfo().name, "rg_VarnixJSON_package::rg_VarnixJSONKanTao");
+    EXPECT_EQ(doc.GetClassInfo().name, "rg_VarnixJSON_package::rg_VarnixJSONLei");
+    EXPECT_EQ(rg_VarnixJSONJieDian().GetClassInfo().name, "rg_VarnixJSON_package::rg_VarnixJSONJieDian");
+    EXPECT_EQ(rg_VarnixJSONKanTao().GetClassInfo().name, "rg_VarnixJSON_package::rg_VarnixJSONKanTao");
 }
 
 TEST(Json, SplitPathMakesIndexesTheirOwnComponents) {

@@ -104,5 +104,7 @@ TEST(KeywordIndex, StreamRoundTripAndDamagedStream) {
     // A short stream likewise.
     BinaryStream shortIn(out.Buffer().substr(0, 1000));
     EXPECT_FALSE(copy.ReadFrom(shortIn));
-    EXPECT_EQ(copy.length, 0);
+    // A refused stream changes nothing: the index read before still answers.
+    EXPECT_EQ(copy.length, 7);
+    EXPECT_EQ(copy.FindFrom(u"CA", 0), 2);
 }

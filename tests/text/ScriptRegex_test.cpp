@@ -144,7 +144,7 @@ TEST(ScriptRegex, CopiesStreamAndReset) {
     EXPECT_EQ(read.created, 0);
     EXPECT_EQ(read.Replace(u"abc", u"X"), u"abc");
 
-    re.Reset();
+    re.ResetToDefaults();
     EXPECT_EQ(re.created, 0);
     EXPECT_EQ(re.Replace(u"abc", u"X"), u"abc");
 }
@@ -170,6 +170,6 @@ TEST(ScriptRegex, CharacterReader) {
     bad[bad.size() - 4] = 9;
     BinaryStream badIn(bad);
     EXPECT_FALSE(copy.ReadFrom(badIn));
-    EXPECT_EQ(copy.count, 0);
-    EXPECT_TRUE(copy.characters.empty());
+    EXPECT_EQ(copy.count, 4);  // a refused stream changes nothing
+    EXPECT_EQ(copy.characters, reader.characters);
 }

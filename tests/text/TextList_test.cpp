@@ -158,6 +158,40 @@ TEST(TakeOutGroup, StopModeOneHandsOutEachItemOncePerWay) {
 
 namespace {
 
+// A position below -1 cannot come from taking items: a stream holding one is refused (also through
+// the random picker inside), and a value set directly starts over at the first item.
+TEST(TakeOutGroup, NegativePositionIsRefusedOrStartsOver) {
+    rg_VarnixWenBenZuQuChuLei group;
+    group.SetItemsFromText(u"a\nb");
+    BinaryStream out;
+    ASSERT_TRUE(group.WriteTo(out));
+    const ByteBuffer good = out.Buffer();
+    // Items (4 + 2 × 8 bytes), picker pool (4) and last index (4), then the position.
+    const size_t positionAt = 4 + 2 * 8 + 4 + 4;
+    ASSERT_EQ(good.substr(positionAt, 4), ByteBuffer("\xFF\xFF\xFF\xFF", 4));
+    const struct {
+        const char* what;
+        size_t at;
+        const char* value;
+    } bad[] = {{"position -2", positionAt, "\xFE\xFF\xFF\xFF"},
+               {"position INT32_MIN", positionAt, "\x00\x00\x00\x80"},
+               {"picker index -3", positionAt - 4, "\xFD\xFF\xFF\xFF"}};
+    for (const auto& c : bad) {
+        ByteBuffer bytes = good;
+        bytes.replace(c.at, 4, c.value, 4);
+        rg_VarnixWenBenZuQuChuLei read;
+        BinaryStream in(bytes);
+        EXPECT_FALSE(read.ReadFrom(in)) << c.what;
+        EXPECT_EQ(read.Position, -1) << c.what;
+        EXPECT_EQ(read.Picker.LastIndex, -1) << c.what;
+    }
+    for (int32_t position : {-2, -7, INT32_MIN}) {
+        group.Position = position;
+        EXPECT_EQ(group.TakeNextItem(), u"a") << position;
+        EXPECT_EQ(group.TakeNextItem(), u"b") << position;
+    }
+}
+
 TEST(TextList, ContainsAnyItemIn) {
     rg_VarnixWenBenShuZuLei list;
     list.LoadFromTextArray({u"", u"ABC", u"中文"});

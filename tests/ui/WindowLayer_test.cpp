@@ -12,6 +12,7 @@
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/Fonts.h"
+#include "services/Clocks.h"
 
 namespace {
 
@@ -52,6 +53,22 @@ TEST(WindowLayer, CorePumpRunsQtEvents) {
         qApp, [&] { ran = true; }, Qt::QueuedConnection);
     ProcessPendingMessages();
     EXPECT_TRUE(ran);
+}
+
+// Clocks tick on the toolkit's timers while the UI thread pumps, and stop for good.
+TEST(WindowLayer, ClocksTickOnQtTimers) {
+    rg_VarnixShiZhongLei clock;
+    EventTargetRef ref;
+    int ticks = 0;
+    clock.TickEvent.Bind(ref, [&](rg_VarnixShiZhongLei&) { return ++ticks, 0; });
+    clock.SetInterval(10);
+    ASSERT_NE(clock.TimerId, 0);
+    WaitWithMessagePump(nullptr, 200);
+    EXPECT_GE(ticks, 3);
+    clock.SetInterval(0);
+    const int stopped = ticks;
+    WaitWithMessagePump(nullptr, 50);
+    EXPECT_EQ(ticks, stopped);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "base/core/BinaryStream.h"
 
+#include <cstdint>
 #include <cstring>
+
+#include <sys/stat.h>
 
 void BinaryStream::WriteRaw(const void* data, size_t n) {
     if (error_ != 0 || n == 0) return;
@@ -9,6 +12,14 @@ void BinaryStream::WriteRaw(const void* data, size_t n) {
         return;
     }
     buffer_.append(static_cast<const char*>(data), n);
+}
+
+size_t BinaryStream::BytesLeft() const {
+    if (!file_) return buffer_.size() - readPos_;
+    struct stat st;
+    const long pos = std::ftell(file_);
+    if (pos < 0 || fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return SIZE_MAX;
+    return st.st_size > pos ? size_t(st.st_size - pos) : 0;
 }
 
 bool BinaryStream::ReadRaw(void* data, size_t n) {

@@ -1,8 +1,8 @@
 // BinaryStream: how objects save and load their members. Little-endian: 4-byte int, bool and float;
-// 8-byte long and double; Text as an int32 byte count including a 2-byte terminator (0 = empty)
-// followed by UTF-16LE bytes; ByteBuffer as an int32 count and the bytes; lists as an int32 count
-// and the items. A short read or a negative count sets error -3, a failed write -4; after an error
-// the stream does nothing more.
+// 8-byte long and double; a code unit (char16_t) as 2 bytes; Text as an int32 byte count including a
+// 2-byte terminator (0 = empty) followed by UTF-16LE bytes; ByteBuffer as an int32 count and the
+// bytes; lists as an int32 count and the items. A short read or a negative count sets error -3, a
+// failed write -4; after an error the stream does nothing more.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/core/Text.h"
@@ -29,10 +30,14 @@ class BinaryStream {
     bool Ok() const { return error_ == 0; }
     const ByteBuffer& Buffer() const { return buffer_; }
     size_t ReadPosition() const { return readPos_; }
+    // Bytes that a read can still take: the rest of the buffer, or of a regular file; SIZE_MAX when
+    // a file's size is unknown (a pipe). Lets a reader refuse counts that cannot be true.
+    size_t BytesLeft() const;
 
     void WriteInt32(int32_t v) { WriteLe(uint64_t(uint32_t(v)), 4); }
     void WriteInt64(int64_t v) { WriteLe(uint64_t(v), 8); }
     void WriteBool(bool v) { WriteInt32(v ? 1 : 0); }
+    void WriteUnit(char16_t v) { WriteLe(v, 2); }
     void WriteFloat(float v);
     void WriteDouble(double v);
     void WriteText(TextView t);
@@ -42,6 +47,7 @@ class BinaryStream {
     int32_t ReadInt32() { return int32_t(uint32_t(ReadLe(4))); }
     int64_t ReadInt64() { return int64_t(ReadLe(8)); }
     bool ReadBool() { return ReadInt32() != 0; }
+    char16_t ReadUnit() { return char16_t(ReadLe(2)); }
     float ReadFloat();
     double ReadDouble();
     Text ReadText();
@@ -64,7 +70,9 @@ class BinaryStream {
     int error_ = 0;
 };
 
-// Generic stream forms of member values, used by the object model.
+// The stream forms of single values, all declared here so that no overload set depends on which
+// headers a file includes. Every other arithmetic type is refused at compile time (a short, an
+// unsigned or a char would otherwise be widened to a form nobody chose).
 inline void StreamWrite(BinaryStream& s, int32_t v) {
     s.WriteInt32(v);
 }
@@ -79,6 +87,9 @@ inline void StreamWrite(BinaryStream& s, float v) {
 }
 inline void StreamWrite(BinaryStream& s, double v) {
     s.WriteDouble(v);
+}
+inline void StreamWrite(BinaryStream& s, char16_t v) {
+    s.WriteUnit(v);
 }
 inline void StreamWrite(BinaryStream& s, const Text& v) {
     s.WriteText(v);
@@ -101,12 +112,21 @@ inline void StreamRead(BinaryStream& s, float& v) {
 inline void StreamRead(BinaryStream& s, double& v) {
     v = s.ReadDouble();
 }
+inline void StreamRead(BinaryStream& s, char16_t& v) {
+    v = s.ReadUnit();
+}
 inline void StreamRead(BinaryStream& s, Text& v) {
     v = s.ReadText();
 }
 inline void StreamRead(BinaryStream& s, ByteBuffer& v) {
     v = s.ReadBytes();
 }
+template <class T>
+requires std::is_arithmetic_v<T>
+void StreamWrite(BinaryStream& s, T v) = delete;
+template <class T>
+requires std::is_arithmetic_v<T>
+void StreamRead(BinaryStream& s, T& v) = delete;
 
 // Pointers never travel in a stream: 4 bytes of 0, and nothing is restored.
 template <class T>
@@ -118,13 +138,22 @@ void StreamRead(BinaryStream& s, T*&) {
     s.ReadInt32();
 }
 
-// Lists: count then items. vector<bool> items are written as 4-byte booleans.
+// Lists, maps and sets: count then items. vector<bool> items are written as 4-byte booleans. A
+// container of a type without a form has none either.
+template <class T>
+concept HasStreamForm = requires(BinaryStream& s, T& v) {
+    StreamWrite(s, std::as_const(v));
+    StreamRead(s, v);
+};
+
 template <class T, class A>
+requires HasStreamForm<T>
 void StreamWrite(BinaryStream& s, const std::vector<T, A>& v) {
     s.WriteInt32(int32_t(v.size()));
     for (const auto& item : v) StreamWrite(s, static_cast<const T&>(item));
 }
 template <class T, class A>
+requires HasStreamForm<T>
 void StreamRead(BinaryStream& s, std::vector<T, A>& v) {
     v.clear();
     int32_t n = s.ReadCount();
@@ -136,6 +165,7 @@ void StreamRead(BinaryStream& s, std::vector<T, A>& v) {
     }
 }
 template <class K, class V, class C>
+requires HasStreamForm<K> && HasStreamForm<V>
 void StreamWrite(BinaryStream& s, const std::map<K, V, C>& m) {
     s.WriteInt32(int32_t(m.size()));
     for (const auto& [k, v] : m) {
@@ -144,6 +174,7 @@ void StreamWrite(BinaryStream& s, const std::map<K, V, C>& m) {
     }
 }
 template <class K, class V, class C>
+requires HasStreamForm<K> && HasStreamForm<V>
 void StreamRead(BinaryStream& s, std::map<K, V, C>& m) {
     m.clear();
     int32_t n = s.ReadCount();
@@ -157,11 +188,13 @@ void StreamRead(BinaryStream& s, std::map<K, V, C>& m) {
     }
 }
 template <class K, class C>
+requires HasStreamForm<K>
 void StreamWrite(BinaryStream& s, const std::set<K, C>& m) {
     s.WriteInt32(int32_t(m.size()));
     for (const auto& k : m) StreamWrite(s, k);
 }
 template <class K, class C>
+requires HasStreamForm<K>
 void StreamRead(BinaryStream& s, std::set<K, C>& m) {
     m.clear();
     int32_t n = s.ReadCount();

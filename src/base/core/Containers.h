@@ -57,7 +57,7 @@ struct IntPtrBox {
 };
 
 // An array that owns its elements; copies are deep (every element is cloned).
-// T must provide `std::unique_ptr<T> CloneAs() const` or be copy-constructible.
+// Objects (classes with a virtual Clone) are cloned as what they are; other types are copied.
 template <class T>
 class ObjectArray {
   public:
@@ -115,9 +115,10 @@ class ObjectArray {
     auto end() const { return items_.end(); }
 
   private:
+    // Objects clone through their virtual Clone, so an element of a derived class stays one.
     static std::unique_ptr<T> CloneOne(const T& v) {
-        if constexpr (requires { v.CloneAs(); })
-            return v.CloneAs();
+        if constexpr (requires { v.Clone(); })
+            return std::unique_ptr<T>(static_cast<T*>(v.Clone().release()));  // Clone keeps v's class
         else
             return std::make_unique<T>(v);
     }

@@ -94,8 +94,22 @@ class EventBinding {
         handler_ = std::move(other.handler_);
         target_ = std::move(other.target_);
     }
+    // A copy is unbound and assigning a copy keeps this binding, so copies and resets of an object
+    // never take over another object's handlers. A move takes the handler along, as the move
+    // constructor does; the object model assigns by copy, so its resets keep their bindings.
     EventBinding& operator=(const EventBinding&) { return *this; }
-    EventBinding& operator=(EventBinding&&) noexcept { return *this; }
+    EventBinding& operator=(EventBinding&& other) noexcept {
+        if (this == &other) return *this;
+        std::shared_ptr<const Handler> handler;
+        std::shared_ptr<EventTargetState> target;
+        {
+            std::lock_guard<std::mutex> lock(other.lock_);
+            handler.swap(other.handler_);
+            target.swap(other.target_);
+        }
+        Set(std::move(handler), std::move(target));
+        return *this;
+    }
 
     // Binds handler for receiver, releasing the previous receiver. An empty handler unbinds.
     void Bind(const EventTargetRef& receiver, Handler handler) {

@@ -16,14 +16,22 @@ bool CanPumpMessages() {
     return IsUiThread() && CurrentPlatformHooks()->pumpMessages != nullptr;
 }
 
-void WaitWithMessagePump(int32_t milliseconds) {
-    auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
-    do {
+int64_t WaitWithMessagePump(const BoolBox* cancel, int64_t milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto elapsed = [&] {
+        return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    };
+    if (elapsed() >= milliseconds) return elapsed();
+    while (!(cancel && cancel->value)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ProcessPendingMessages();
-        auto left = until - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) break;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(1)));
-    } while (std::chrono::steady_clock::now() < until);
+        if (elapsed() >= milliseconds) break;
+    }
+    return elapsed();
+}
+
+void WaitWithMessagePump(int32_t milliseconds) {
+    ProcessPendingMessages();
+    WaitWithMessagePump(nullptr, int64_t(milliseconds));
 }

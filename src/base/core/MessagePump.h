@@ -8,9 +8,15 @@
 
 #include <cstdint>
 
+#include "base/core/Containers.h"
+
 // Runs the installed pump once (a no-op without a pump, or off the UI thread).
 void ProcessPendingMessages();
 // True when ProcessPendingMessages would pump: on the UI thread, with a pump installed.
 bool CanPumpMessages();
-// Waits about `milliseconds` in short sleeps while pumping messages.
+// Waits `milliseconds` while the UI thread keeps handling messages (other threads just sleep), in
+// steps of 10 ms, until the time is up or *cancel becomes true (nullptr: never). 0 or less returns at
+// once without sleeping or pumping. Returns the milliseconds that passed.
+int64_t WaitWithMessagePump(const BoolBox* cancel, int64_t milliseconds);
+// Pumps once, then waits as above: a short poll for code that waits on a flag.
 void WaitWithMessagePump(int32_t milliseconds);

@@ -2,6 +2,17 @@
 
 #include <cstdio>
 
+const ClassInfo& ObjectBase::StaticClassInfo() {
+    static const ClassInfo info{"ObjectBase", nullptr, nullptr};
+    return info;
+}
+
+bool ObjectBase::IsInstanceOf(const ClassInfo& info) const {
+    for (const ClassInfo* c = &GetClassInfo(); c; c = c->base)
+        if (c->SameAs(info)) return true;
+    return false;
+}
+
 namespace zt_detail {
 
 Text DumpValue(int64_t v) {
@@ -33,7 +44,45 @@ Text DumpBytes(const ByteBuffer& v) {
 }
 
 TextList SplitMemberNames(const char* names) {
-    return TextSplit(ToText(names), u",", true, true);
+    // Commas inside an entry's parentheses or quotes do not separate entries.
+    TextList out;
+    std::string current;
+    int depth = 0;
+    char quote = 0;
+    auto flush = [&] {
+        Text name = ToText(current);
+        TrimWhitespace(name, 0);
+        if (!name.empty()) out.push_back(name);
+        current.clear();
+    };
+    for (const char* p = names; *p; ++p) {
+        const char c = *p;
+        if (quote) {
+            if (c == '\\' && p[1]) {
+                current += c;
+                current += *++p;
+                continue;
+            }
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            flush();
+            continue;
+        }
+        current += c;
+    }
+    flush();
+    return out;
+}
+
+std::string QualifiedClassName(const char* package, const char* name) {
+    if (!package || !*package) return name;
+    return std::string(package) + "::" + name;
 }
 
 }  // namespace zt_detail

@@ -1,30 +1,44 @@
 // The object model: every class of the program offers class info, equality, new instance, clone,
-// assign-from (refused for another class), reset to defaults, dump as text and stream read/write.
+// assign-from, reset to defaults, dump as text and stream read/write.
 //
-// A data class lists its members once:
+// A data class declares its members and then lists them once:
 //
 //     class rg_Foo : public Object<rg_Foo> {
-//     public:
-//         int32_t count = 1;
-//         Text name;
-//         ZT_OBJECT(rg_Foo, count, name)
+//       public:
+//         int32_t count = 1;          // a plain member: stream, equality, dump
+//         Text words;                 // an ini member: also ini read/write and its default
+//         int32_t enabled;            // a boolean kept in an int32_t
+//         ZT_OBJECT(rg_Varnix_MingLingJi, rg_Foo, count, ZT_INI(words, u"替换内容", u""),
+//                   ZT_INI_AS(Bool, enabled, u"启用", 1))
 //     };
 //
-// and gets stream read/write in member order, value equality (when it declares
-// `static constexpr bool kValueEquality = true;`, otherwise identity), and a dump. Copy, clone,
-// assign-from and reset come from C++ value semantics: members are values, so copies are deep.
+// The list drives the stream form (base part first, then the members in list order), equality,
+// the dump, and ReadIni/WriteIni of the ZT_INI members. An ini member's default is applied when
+// the object is constructed (it overrides any initializer), so reset to defaults restores it too.
+// ZT_OBJECT comes after the members it lists. The class-info name is "package::class" (the class
+// alone for an empty package).
+//
+// Equality is identity unless the class or one of its bases declares
+// `static constexpr bool kValueEquality = true;`; by value, the class, the null flag and the tag are
+// compared first, then the members. Copy, clone, assign-from and reset come from C++ value
+// semantics: members are values, so copies are deep.
+//
+// A class with a stream form of its own declares `void WriteFields(BinaryStream&) const` and
+// `void ReadFields(BinaryStream&)`; a class whose state read from a stream needs checking declares
+// `bool CheckReadState()` (calling its base's). ReadFrom reads into a copy and takes it over only
+// when the read succeeded and the state passed the check, so a failed read changes nothing.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 #include "base/core/BinaryStream.h"
 #include "base/core/Containers.h"
+#include "base/core/IniValues.h"
 #include "base/core/Text.h"
 
 class ObjectBase;
@@ -32,32 +46,39 @@ class ObjectBase;
 // One static record per class; two records denote the same class when they are the same record
 // or carry the same name.
 struct ClassInfo {
-    const char* name;
-    std::unique_ptr<ObjectBase> (*factory)();
-    bool SameAs(const ClassInfo& o) const { return this == &o || std::strcmp(name, o.name) == 0; }
+    std::string name;                          // "package::class"
+    std::unique_ptr<ObjectBase> (*factory)();  // nullptr for ObjectBase itself
+    const ClassInfo* base;                     // the base class's record; nullptr for ObjectBase
+    bool SameAs(const ClassInfo& o) const { return this == &o || name == o.name; }
 };
 
 class ObjectBase {
   public:
     static constexpr uint32_t kNullObject = 1;  // an absent optional argument or member
     static constexpr uint32_t kBeingDestroyed = 2;
+    static constexpr bool kValueEquality = false;
 
     virtual ~ObjectBase() = default;
 
+    static const ClassInfo& StaticClassInfo();
     virtual const ClassInfo& GetClassInfo() const = 0;
     virtual bool Equals(const ObjectBase& other) const { return this == &other; }
     virtual std::unique_ptr<ObjectBase> NewInstance() const = 0;
     virtual std::unique_ptr<ObjectBase> Clone() const = 0;
-    // Copies other into this; false (and nothing changed) when other is of another class.
+    // Copies this class's part of other into this object; false (and nothing changed) when other is
+    // not an instance of this class. An object of a derived class is one.
     virtual bool AssignFrom(const ObjectBase& other) = 0;
-    virtual void Reset() = 0;
+    // Every field, flags and tag included, as a freshly constructed object has it.
+    virtual void ResetToDefaults() = 0;
     virtual Text Dump() const = 0;
-    // Both return false when the stream has an error afterwards.
+    // Both return false when the stream has an error afterwards; neither does anything on a stream
+    // that already has one. A failed read changes nothing.
     virtual bool ReadFrom(BinaryStream& s) = 0;
     virtual bool WriteTo(BinaryStream& s) const = 0;
-    virtual void Clear() { Reset(); }
+    virtual void Clear() { ResetToDefaults(); }
 
-    bool IsInstanceOf(const ClassInfo& info) const { return GetClassInfo().SameAs(info); }
+    // True for the object's own class and for each of its bases.
+    bool IsInstanceOf(const ClassInfo& info) const;
     bool IsNull() const { return (flags & kNullObject) != 0; }
 
     uint32_t flags = 0;
@@ -73,6 +94,72 @@ template <class T>
 struct IsObjectArray : std::false_type {};
 template <class T>
 struct IsObjectArray<ObjectArray<T>> : std::true_type {};
+
+template <class>
+constexpr bool kAlwaysFalse = false;
+
+// One entry of a member list that carries an ini key and a default.
+template <class T, IniKind Kind>
+struct IniMember {
+    static constexpr IniKind kKind = Kind;
+    T& value;
+    const char16_t* key;
+    const char* name;
+    std::remove_const_t<T> defaultValue;
+};
+
+template <class T>
+struct IsIniMemberT : std::false_type {};
+template <class T, IniKind K>
+struct IsIniMemberT<IniMember<T, K>> : std::true_type {};
+template <class M>
+constexpr bool kIsIniMember = IsIniMemberT<std::remove_cvref_t<M>>::value;
+
+template <class T, IniKind Kind>
+constexpr IniKind ResolveIniKind() {
+    using V = std::remove_const_t<T>;
+    if constexpr (Kind == IniKind::Auto) {
+        if constexpr (std::is_same_v<V, Text>)
+            return IniKind::Text;
+        else if constexpr (std::is_same_v<V, bool>)
+            return IniKind::Bool;
+        else if constexpr (std::is_same_v<V, int32_t>)
+            return IniKind::Int;
+        else if constexpr (std::is_same_v<V, int64_t>)
+            return IniKind::Int64;
+        else
+            static_assert(kAlwaysFalse<V>, "an ini member is a Text, bool, int32_t or int64_t");
+    } else {
+        static_assert(Kind != IniKind::Text || std::is_same_v<V, Text>, "a text kind needs a Text member");
+        static_assert(Kind != IniKind::LongText || std::is_same_v<V, Text>,
+                      "a long text needs a Text member");
+        static_assert(Kind != IniKind::Int || std::is_same_v<V, int32_t>, "Int needs an int32_t member");
+        static_assert(Kind != IniKind::Int64 || std::is_same_v<V, int64_t>, "Int64 needs an int64_t member");
+        static_assert(Kind != IniKind::Bool || std::is_same_v<V, bool> || std::is_same_v<V, int32_t>,
+                      "Bool needs a bool or int32_t member");
+    }
+    return Kind;
+}
+
+template <IniKind Kind, class T, class D>
+IniMember<T, ResolveIniKind<T, Kind>()> MakeIniMember(T& value, const char16_t* key, const char* name,
+                                                      D&& defaultValue) {
+    return {value, key, name, std::remove_const_t<T>(std::forward<D>(defaultValue))};
+}
+
+// A member list as a tuple: plain members by reference, ini members as their entries.
+template <class... M>
+std::tuple<M...> MakeMembers(M&&... members) {
+    return std::tuple<M...>(std::forward<M>(members)...);
+}
+
+template <class M>
+auto& ValueOf(M& m) {
+    if constexpr (kIsIniMember<M>)
+        return m.value;
+    else
+        return m;
+}
 
 template <class T>
 void WriteMember(BinaryStream& s, const T& v) {
@@ -94,7 +181,10 @@ void ReadMember(BinaryStream& s, T& v) {
         v.ReadFrom(s);
     } else if constexpr (IsObjectArray<T>::value) {
         v.Clear();
-        int32_t n = s.ReadCount();
+        const int32_t n = s.ReadCount();
+        // An element whose class has no members takes no bytes, so the stream cannot bound the
+        // count by itself: no count may exceed the bytes that follow it.
+        if (s.Ok() && size_t(n) > s.BytesLeft()) s.Fail(BinaryStream::kReadError);
         for (int32_t i = 0; i < n && s.Ok(); ++i) {
             using Item = std::remove_cvref_t<decltype(v[0])>;
             auto item = std::make_unique<Item>();
@@ -122,6 +212,59 @@ bool MemberEquals(const T& a, const T& b) {
     } else {
         return a == b;
     }
+}
+
+// The stored text of an ini member's value, and the value of a stored text.
+template <IniKind Kind, class V>
+Text ToIniStored(const V& v) {
+    if constexpr (Kind == IniKind::Text)
+        return IniTextToStored(v);
+    else if constexpr (Kind == IniKind::Bool)
+        return IniBoolText(v != 0);
+    else
+        return IntToText(v);
+}
+
+template <IniKind Kind, class V>
+V FromIniStored(const Text& stored) {
+    if constexpr (Kind == IniKind::Text)
+        return IniTextFromStored(stored);
+    else if constexpr (Kind == IniKind::Bool)
+        return V(IniBoolFromText(stored) ? 1 : 0);
+    else if constexpr (Kind == IniKind::Int64)
+        return TextToInt64(stored);
+    else
+        return TextToInt(stored);
+}
+
+template <class M>
+FileResult WriteIniMember(IniWriter& w, const Text& prefix, const M& m) {
+    if constexpr (kIsIniMember<M>) {
+        constexpr IniKind kind = M::kKind;
+        if constexpr (kind == IniKind::LongText)
+            return w.WriteIniLongText(prefix + m.key, m.value);
+        else
+            w.WriteIniValue(prefix + m.key, ToIniStored<kind>(m.value));
+    }
+    return FileResult::Success();
+}
+
+template <class M>
+void ReadIniMember(IniReader& r, const Text& prefix, M& m, IniMissingKey missing) {
+    if constexpr (kIsIniMember<M>) {
+        constexpr IniKind kind = M::kKind;
+        using V = std::remove_cvref_t<decltype(m.value)>;
+        const V& fallback = missing == IniMissingKey::KeepCurrent ? m.value : m.defaultValue;
+        if constexpr (kind == IniKind::LongText)
+            m.value = r.ReadIniLongText(prefix + m.key, fallback);
+        else
+            m.value = FromIniStored<kind, V>(r.ReadIniValue(prefix + m.key, ToIniStored<kind>(fallback)));
+    }
+}
+
+template <class M>
+void ApplyDefault(M& m) {
+    if constexpr (kIsIniMember<M>) m.value = m.defaultValue;
 }
 
 Text DumpValue(int64_t v);
@@ -170,35 +313,56 @@ Text DumpMember(const T& v) {
     }
 }
 
-// Splits the stringified member list "a, b, c" into names.
+// Splits the stringified member list "a, ZT_INI(b, u\"k\", 1), c" into its entries.
 TextList SplitMemberNames(const char* names);
+std::string QualifiedClassName(const char* package, const char* name);
+
+// Applies a class's ini defaults as the last step of its member initialisation; copies copy.
+template <class C>
+struct DefaultsApplier {
+    explicit DefaultsApplier(C* self) { self->ZtApplyDefaults(); }
+    DefaultsApplier(const DefaultsApplier&) {}
+    DefaultsApplier& operator=(const DefaultsApplier&) { return *this; }
+};
 
 }  // namespace zt_detail
 
-// Lists a class's members once. The class name is its ClassInfo name.
-#define ZT_OBJECT(Class, ...)                         \
-  public:                                             \
-    static constexpr const char* kClassName = #Class; \
-    auto ZtFields() {                                 \
-        return std::tie(__VA_ARGS__);                 \
-    }                                                 \
-    auto ZtFields() const {                           \
-        return std::tie(__VA_ARGS__);                 \
-    }                                                 \
-    static constexpr const char* ZtFieldNames() {     \
-        return "" #__VA_ARGS__;                       \
-    }
+// A member of the list with its ini key and default; the kind follows the member's type.
+#define ZT_INI(member, key, ...) \
+    ::zt_detail::MakeIniMember<::IniKind::Auto>(member, key, #member, __VA_ARGS__)
+// The same with a kind of IniKind named: ZT_INI_AS(LongText, …), ZT_INI_AS(Bool, …) for an int32_t.
+#define ZT_INI_AS(kind, member, key, ...) \
+    ::zt_detail::MakeIniMember<::IniKind::kind>(member, key, #member, __VA_ARGS__)
+
+// Lists a class's members once (see the top of this file).
+#define ZT_OBJECT(Package, Class, ...)                    \
+  public:                                                 \
+    static constexpr const char* kPackageName = #Package; \
+    static constexpr const char* kClassName = #Class;     \
+    auto ZtFields() {                                     \
+        return ::zt_detail::MakeMembers(__VA_ARGS__);     \
+    }                                                     \
+    auto ZtFields() const {                               \
+        return ::zt_detail::MakeMembers(__VA_ARGS__);     \
+    }                                                     \
+    static constexpr const char* ZtFieldNames() {         \
+        return "" #__VA_ARGS__;                           \
+    }                                                     \
+    [[no_unique_address]] ::zt_detail::DefaultsApplier<Class> ztDefaultsApplier_{this};
 
 // Implements the ObjectBase operations for Derived from its member list. Base is ObjectBase or
-// another Object<…> class whose members come first in the stream.
+// another Object<…> class, whose members come first.
 template <class Derived, class Base = ObjectBase>
 class Object : public Base {
-  public:
-    static constexpr bool kValueEquality = false;
+    static_assert(std::is_base_of_v<ObjectBase, Base>);
+    static constexpr bool kHasObjectBase = !std::is_same_v<Base, ObjectBase>;
 
+  public:
     static const ClassInfo& StaticClassInfo() {
         static const ClassInfo info{
-            Derived::kClassName, []() -> std::unique_ptr<ObjectBase> { return std::make_unique<Derived>(); }};
+            zt_detail::QualifiedClassName(Derived::kPackageName, Derived::kClassName),
+            []() -> std::unique_ptr<ObjectBase> { return std::make_unique<Derived>(); },
+            &Base::StaticClassInfo()};
         return info;
     }
     const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
@@ -208,56 +372,107 @@ class Object : public Base {
     std::unique_ptr<Derived> CloneAs() const { return std::make_unique<Derived>(Self()); }
 
     bool AssignFrom(const ObjectBase& other) override {
-        if (!other.GetClassInfo().SameAs(GetClassInfo())) return false;
+        if (!other.IsInstanceOf(GetClassInfo())) return false;
         const auto* p = dynamic_cast<const Derived*>(&other);
         if (!p) return false;
         if (p != this) Self() = *p;
         return true;
     }
-    void Reset() override { Self() = Derived(); }
+    // Assigns from a fresh object (by copy, so that event bindings stay with this object).
+    void ResetToDefaults() override {
+        const Derived fresh{};
+        Self() = fresh;
+    }
 
     bool Equals(const ObjectBase& other) const override {
         if (this == &other) return true;
-        if (!Derived::kValueEquality) return false;
-        if (!other.GetClassInfo().SameAs(GetClassInfo())) return false;
-        const auto* p = dynamic_cast<const Derived*>(&other);
-        return p && MembersEqual(*p);
+        if constexpr (!Derived::kValueEquality) {
+            return false;
+        } else {
+            if (!other.GetClassInfo().SameAs(GetClassInfo())) return false;
+            if (other.IsNull() != this->IsNull() || other.tag != this->tag) return false;
+            const auto* p = dynamic_cast<const Derived*>(&other);
+            return p && MembersEqual(*p);
+        }
     }
     bool MembersEqual(const Derived& o) const {
-        if constexpr (!std::is_same_v<Base, ObjectBase>)
+        if constexpr (kHasObjectBase)
             if (!static_cast<const Base&>(Self()).MembersEqual(static_cast<const Base&>(o))) return false;
         return EqualTuples(Self().ZtFields(), o.ZtFields(),
                            std::make_index_sequence<std::tuple_size_v<decltype(Self().ZtFields())>>());
     }
 
     bool WriteTo(BinaryStream& s) const override {
-        if constexpr (!std::is_same_v<Base, ObjectBase>) Base::WriteTo(s);
-        std::apply([&](const auto&... m) { (zt_detail::WriteMember(s, m), ...); }, Self().ZtFields());
+        if (!s.Ok()) return false;
+        Self().WriteFields(s);
         return s.Ok();
     }
     bool ReadFrom(BinaryStream& s) override {
-        if constexpr (!std::is_same_v<Base, ObjectBase>) Base::ReadFrom(s);
-        std::apply([&](auto&... m) { (ReadIfOk(s, m), ...); }, Self().ZtFields());
-        return s.Ok();
+        if (!s.Ok()) return false;
+        Derived read(Self());
+        read.ReadFields(s);
+        if (s.Ok() && !read.CheckReadState()) s.Fail(BinaryStream::kReadError);
+        if (!s.Ok()) return false;
+        Self() = std::as_const(read);
+        return true;
+    }
+    void WriteFields(BinaryStream& s) const {
+        if constexpr (kHasObjectBase) Base::WriteFields(s);
+        auto fields = Self().ZtFields();
+        std::apply([&](const auto&... m) { (zt_detail::WriteMember(s, zt_detail::ValueOf(m)), ...); },
+                   fields);
+    }
+    void ReadFields(BinaryStream& s) {
+        if constexpr (kHasObjectBase) Base::ReadFields(s);
+        auto fields = Self().ZtFields();
+        std::apply([&](auto&... m) { (ReadIfOk(s, zt_detail::ValueOf(m)), ...); }, fields);
+    }
+    bool CheckReadState() {
+        if constexpr (kHasObjectBase)
+            return Base::CheckReadState();
+        else
+            return true;
     }
 
-    Text Dump() const override {
-        Text out = ToText(Derived::kClassName) + u"{" + DumpMembers() + u"}";
-        return out;
+    // Writes every ini member (the base's first) under prefix + key. The result is the first long
+    // text that could not be stored, or success.
+    FileResult WriteIni(IniWriter& w, const Text& prefix = Text()) const {
+        FileResult result;
+        if constexpr (kHasObjectBase) result = Base::WriteIni(w, prefix);
+        auto keep = [&](FileResult r) {
+            if (result && !r) result = std::move(r);
+        };
+        auto fields = Self().ZtFields();
+        std::apply([&](const auto&... m) { (keep(zt_detail::WriteIniMember(w, prefix, m)), ...); }, fields);
+        return result;
     }
+    // Reads the ini members; a missing key keeps the member's value or gives it its default.
+    void ReadIni(IniReader& r, const Text& prefix = Text(),
+                 IniMissingKey missing = IniMissingKey::KeepCurrent) {
+        if constexpr (kHasObjectBase) Base::ReadIni(r, prefix, missing);
+        auto fields = Self().ZtFields();
+        std::apply([&](auto&... m) { (zt_detail::ReadIniMember(r, prefix, m, missing), ...); }, fields);
+    }
+    void ZtApplyDefaults() {
+        auto fields = Self().ZtFields();
+        std::apply([](auto&... m) { (zt_detail::ApplyDefault(m), ...); }, fields);
+    }
+
+    Text Dump() const override { return ToText(GetClassInfo().name) + u"{" + DumpMembers() + u"}"; }
     Text DumpMembers() const {
         Text out;
-        if constexpr (!std::is_same_v<Base, ObjectBase>) out = static_cast<const Base&>(Self()).DumpMembers();
-        TextList names = zt_detail::SplitMemberNames(Derived::ZtFieldNames());
+        if constexpr (kHasObjectBase) out = static_cast<const Base&>(Self()).DumpMembers();
+        const TextList names = zt_detail::SplitMemberNames(Derived::ZtFieldNames());
         size_t i = 0;
+        const auto fields = Self().ZtFields();
         std::apply(
             [&](const auto&... m) {
-                ((out += (out.empty() ? u"" : u", ") + (i < names.size() ? names[i] : Text()) + u"=" +
-                         zt_detail::DumpMember(m),
+                ((out += (out.empty() ? u"" : u", ") + MemberName(m, names, i) + u"=" +
+                         zt_detail::DumpMember(zt_detail::ValueOf(m)),
                   ++i),
                  ...);
             },
-            Self().ZtFields());
+            fields);
         return out;
     }
 
@@ -270,8 +485,17 @@ class Object : public Base {
     static void ReadIfOk(BinaryStream& s, T& m) {
         if (s.Ok()) zt_detail::ReadMember(s, m);
     }
+    template <class M>
+    static Text MemberName(const M& m, const TextList& names, size_t i) {
+        if constexpr (zt_detail::kIsIniMember<M>)
+            return ToText(m.name);
+        else
+            return i < names.size() ? names[i] : Text();
+    }
     template <class A, class B, size_t... I>
     static bool EqualTuples(const A& a, const B& b, std::index_sequence<I...>) {
-        return (zt_detail::MemberEquals(std::get<I>(a), std::get<I>(b)) && ...);
+        return (
+            zt_detail::MemberEquals(zt_detail::ValueOf(std::get<I>(a)), zt_detail::ValueOf(std::get<I>(b))) &&
+            ...);
     }
 };

@@ -1,5 +1,5 @@
 // What the window layer lends the core: the message pump, message boxes, key and mouse state, the
-// cursor, the desktop shell, the clipboard, file dialogs, window texts and the DPI factor. The window
+// cursor, the desktop shell, the clipboard, file dialogs, timers, window texts and the DPI factor. The window
 // layer installs the whole set in one call at start-up (StartWindowLayer); the thread that installs
 // it is the UI thread. Without it (the core's own tests, command-line use) every hook is empty and
 // the core falls back to a harmless answer: no pumping, no key down, an empty clipboard, a cancelled
@@ -66,6 +66,12 @@ struct PlatformHooks {
     std::function<void(const Text& text)> setClipboardText;
     // Shows the open or save dialog; true with the chosen path, false when cancelled.
     std::function<bool(const FileDialogRequest& request, Text& chosenPath)> fileDialog;
+    // Starts a periodic timer of `milliseconds` on the calling thread's event loop; each expiry calls
+    // `tick` with the id on that thread while it handles messages. Returns the timer's id, never
+    // reused; 0 when it cannot start.
+    std::function<int64_t(int32_t milliseconds, std::function<void(int64_t id)> tick)> startTimer;
+    // Stops a timer; an unknown id is ignored.
+    std::function<void(int64_t id)> stopTimer;
     // The title text of a native window.
     std::function<Text(NativeWindowHandle window)> windowText;
     // Windows are designed in 96-dpi units and scaled by this (values below 1 count as 1).

@@ -208,8 +208,10 @@ TextList TextSplitChars(TextView text, TextView delimiterChars, bool trim, bool 
 
 Text TextMid(TextView text, int64_t start, int64_t count) {
     const int64_t len = int64_t(text.size());
-    int64_t b = std::clamp<int64_t>(start, 0, len);
-    int64_t e = (count > len || start > len - count) ? len : start + count;  // no overflow
+    const int64_t b = std::clamp<int64_t>(start, 0, len);
+    // start + count, saturated: extreme arguments must not overflow.
+    int64_t e;
+    if (__builtin_add_overflow(start, count, &e)) e = count > 0 ? len : 0;
     e = std::clamp<int64_t>(e, 0, len);
     if (e <= b) return Text();
     return Text(text.substr(size_t(b), size_t(e - b)));

@@ -17,6 +17,7 @@
 #include "base/ui/Dpi.h"
 #include "base/ui/MessageBoxes.h"
 #include "base/ui/QtText.h"
+#include "base/ui/ThreadTimers.h"
 
 namespace {
 
@@ -113,6 +114,8 @@ PlatformHooks DesktopHooks() {
         });
     };
     hooks.fileDialog = RunQtFileDialog;
+    hooks.startTimer = StartQtThreadTimer;
+    hooks.stopTimer = StopQtThreadTimer;
     hooks.windowText = [](NativeWindowHandle window) {
         auto* widget = static_cast<QWidget*>(window);
         return widget && OnApplicationThread() ? TextFromQString(widget->windowTitle()) : Text();

@@ -1,0 +1,203 @@
+#include "services/FolderWalker.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/core/MessagePump.h"
+#include "base/core/NativePath.h"
+#include "services/PathHelpers.h"
+#include "text/TextHelpers.h"
+
+namespace {
+
+enum class Kind { File, Folder, Other };
+
+struct Entry {
+    std::string native;  // the name as the file system gives it, for sorting
+    Text name;
+    Kind kind;
+    bool hidden;
+};
+
+struct FolderRead {
+    bool ok = false;
+    uint64_t device = 0, inode = 0;
+    std::vector<Entry> entries;
+};
+
+Kind KindOfStat(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return Kind::File;
+    if (S_ISDIR(st.st_mode)) return Kind::Folder;
+    return Kind::Other;
+}
+
+// One read of a folder: every entry with its kind. A link to a file counts as a file; a link to a
+// folder counts as neither (it is not entered); fifos, sockets and devices are left out, so a batch
+// never blocks reading one.
+FolderRead ReadFolder(const Text& folder) {
+    FolderRead r;
+    const std::string path = PathToNative(folder);
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return r;
+    struct stat self {};
+    if (::fstat(fd, &self) == 0) r.device = uint64_t(self.st_dev), r.inode = uint64_t(self.st_ino);
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return r;
+    }
+    r.ok = true;
+    while (dirent* d = ::readdir(dir)) {
+        const char* n = d->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        Kind kind;
+        if (d->d_type == DT_REG) {
+            kind = Kind::File;
+        } else if (d->d_type == DT_DIR) {
+            kind = Kind::Folder;
+        } else if (d->d_type == DT_LNK) {
+            struct stat st {};
+            kind = ::fstatat(fd, n, &st, 0) == 0 && S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
+        } else if (d->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (S_ISLNK(st.st_mode))
+                kind = ::fstatat(fd, n, &st, 0) == 0 && S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
+            else
+                kind = KindOfStat(st);
+        } else {
+            kind = Kind::Other;
+        }
+        if (kind == Kind::Other) continue;
+        r.entries.push_back(Entry{n, PathFromNative(n), kind, n[0] == '.'});
+    }
+    ::closedir(dir);
+    std::sort(r.entries.begin(), r.entries.end(),
+              [](const Entry& a, const Entry& b) { return a.native < b.native; });
+    return r;
+}
+
+bool Keeps(const Entry& e, bool folders) {
+    return folders ? e.kind == Kind::Folder && !e.hidden : e.kind == Kind::File;
+}
+
+// Appends the entries of one pattern; returns the list's count.
+int32_t AppendMatching(const FolderRead& read, const Text& folder, const Text& pattern, rg_VarnixWenBenShuZuLei& list,
+                       bool folders, bool folderPrefix, bool skipRepeats, std::unordered_set<Text>& seen) {
+    list.ItemPrefix = folderPrefix ? folder : Text();
+    if (!read.ok) return 0;
+    int32_t appended = 0;
+    for (const Entry& e : read.entries) {
+        if (!Keeps(e, folders) || !WildcardMatch(e.name, pattern)) continue;
+        if (skipRepeats && !seen.insert(e.name).second) continue;
+        list.AddItem(folderPrefix ? TextView(e.name) : TextView(folder + e.name));
+        if (++appended % 5000 == 0) ProcessPendingMessages();
+    }
+    return list.ItemCount();
+}
+
+int32_t FillList(const FolderRead& read, const Text& folderWithSlash, const TextList& patterns,
+                 rg_VarnixWenBenShuZuLei& list, bool folders, bool folderPrefix) {
+    list.ClearAndReserve(2000);
+    list.ItemPrefix = folderPrefix ? folderWithSlash : Text();
+    std::unordered_set<Text> seen;
+    const bool skipRepeats = patterns.size() >= 2;
+    for (const Text& p : patterns)
+        AppendMatching(read, folderWithSlash, p, list, folders, folderPrefix, skipRepeats, seen);
+    return list.ItemCount();
+}
+
+TextList SplitPatterns(const Text& patterns) {
+    return TextSplit(patterns, u"|", true, true);
+}
+
+}  // namespace
+
+bool WildcardMatch(TextView name, TextView pattern) {
+    if (pattern == u"*" || pattern == u"*.*") return true;
+    size_t n = 0, p = 0, starP = TextView::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || AsciiLower(pattern[p]) == AsciiLower(name[n]))) {
+            ++n, ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != TextView::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
+}
+
+int32_t ListFolderEntries(const Text& folder, const Text& patterns, rg_VarnixWenBenShuZuLei& list, bool folders,
+                          bool folderPrefix) {
+    if (folder.empty()) return 0;
+    const Text dir = EnsureTrailingBackslash(folder);
+    return FillList(ReadFolder(dir), dir, SplitPatterns(patterns), list, folders, folderPrefix);
+}
+
+bool HasSubfolders(const Text& folder) {
+    const FolderRead read = ReadFolder(EnsureTrailingBackslash(folder));
+    return std::any_of(read.entries.begin(), read.entries.end(), [](const Entry& e) { return Keeps(e, true); });
+}
+
+int32_t ListSubfoldersMatching(const Text& folder, const Text& pattern, rg_VarnixWenBenShuZuLei& list,
+                               bool folderPrefix, bool skipRepeats, std::unordered_set<Text>& seenNames) {
+    return AppendMatching(ReadFolder(folder), folder, pattern, list, true, folderPrefix, skipRepeats, seenNames);
+}
+
+int32_t ListFilesMatching(const Text& folder, const Text& pattern, rg_VarnixWenBenShuZuLei& list, bool folderPrefix,
+                          bool skipRepeats, std::unordered_set<Text>& seenNames) {
+    return AppendMatching(ReadFolder(folder), folder, pattern, list, false, folderPrefix, skipRepeats, seenNames);
+}
+
+int32_t rg_VarnixBianLiZiMuLuLei::RaiseFolderFiles(rg_VarnixWenBenShuZuLei& files, const Text& folder) {
+    return FolderFilesEvent.Fire(*this, files, folder);
+}
+
+int32_t rg_VarnixBianLiZiMuLuLei::Walk(const Text& folder, const Text& patterns, bool recursive,
+                                       const Text& exclusionWords, int32_t depth) {
+    if (depth == 0) {
+        visited_.clear();
+        UnreadableFolders = 0;
+    }
+    return WalkFolder(folder, SplitPatterns(patterns), recursive, exclusionWords, depth);
+}
+
+int32_t rg_VarnixBianLiZiMuLuLei::WalkFolder(const Text& folder, const TextList& patterns, bool recursive,
+                                             const Text& exclusionWords, int32_t depth) {
+    if (CancelFlag != 0) return 0;
+    const Text dir = EnsureTrailingBackslash(folder);
+    const FolderRead read = ReadFolder(dir);
+    if (!read.ok) ++UnreadableFolders;
+    // A folder reached a second time (a bind mount looping back) is not entered again.
+    if (read.ok && !visited_.insert({read.device, read.inode}).second) return 1;
+
+    rg_VarnixWenBenShuZuLei subfolders;
+    if (recursive) {
+        ++depth;
+        if (DepthLimit == 0 || depth <= DepthLimit)
+            FillList(read, dir, TextList{u"*"}, subfolders, true, FolderPrefixFlag != 0);
+    }
+    rg_VarnixWenBenShuZuLei files;
+    FillList(read, dir, patterns, files, false, FolderPrefixFlag != 0);
+    RaiseFolderFiles(files, RemoveTrailingBackslash(folder));
+    ProcessPendingMessages();
+
+    for (int32_t i = 0; i < subfolders.ItemCount(); ++i) {
+        const Text sub = subfolders.GetItem(i);
+        if (!exclusionWords.empty() && MatchKeywordList(GetFileNamePart(sub), exclusionWords, 0)) continue;
+        if (WalkFolder(sub, patterns, recursive, exclusionWords, depth) == 0) return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,225 @@
+#include "services/FolderWalker.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/core/MessagePump.h"
+#include "base/core/NativePath.h"
+#include "base/core/PlatformHooks.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Touch(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+}
+
+TextList Items(const rg_VarnixWenBenShuZuLei& list) {
+    TextList out;
+    for (int32_t i = 0; i < list.ItemCount(); ++i) out.push_back(list.GetItem(i));
+    return out;
+}
+
+// Records every folder event of a walk as "folder: file names".
+struct Recorder {
+    EventTargetRef ref;
+    std::vector<std::pair<Text, TextList>> visits;
+    std::function<void(rg_VarnixBianLiZiMuLuLei&, const Text&)> onVisit;
+    void Attach(rg_VarnixBianLiZiMuLuLei& w) {
+        w.FolderFilesEvent.Bind(ref, [this](rg_VarnixBianLiZiMuLuLei& walker, rg_VarnixWenBenShuZuLei& files,
+                                            const Text& folder) {
+            visits.push_back({folder, Items(files)});
+            if (onVisit) onVisit(walker, folder);
+            return 1;
+        });
+    }
+    TextList Folders() const {
+        TextList out;
+        for (auto& v : visits) out.push_back(v.first);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(WildcardMatch, Cases) {
+    struct Case {
+        const char16_t* name;
+        const char16_t* pattern;
+        bool match;
+    };
+    const Case cases[] = {
+        {u"a.txt", u"*.txt", true},      {u"A.TXT", u"*.txt", true},   {u"a.txt", u"*.TXT", true},
+        {u"a.html", u"*.htm", false},    {u"a.htm", u"*.htm", true},   {u"noext", u"*.*", true},
+        {u"文章.txt", u"文*.txt", true}, {u"abc", u"a?c", true},       {u"ac", u"a?c", false},
+        {u"aXbXc", u"a*b*c", true},      {u"aXbX", u"a*b*c", false},   {u".hidden", u"*", true},
+        {u"", u"*", true},               {u"a", u"", false},           {u"abab.txt", u"*ab.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(Text(c.name) + u" ~ " + c.pattern));
+        EXPECT_EQ(WildcardMatch(c.name, c.pattern), c.match);
+    }
+}
+
+TEST(FolderListing, PatternsPrefixesHiddenAndKinds) {
+    TempFolder t;
+    for (auto n : {"b.txt", "a.htm", "c.html", "d.TXT", ".hidden.txt", "note.md"}) Touch(t.path / n);
+    fs::create_directories(t.path / "sub");
+    fs::create_directories(t.path / ".git");
+    fs::create_symlink(t.path / "a.htm", t.path / "link.txt");  // link to a file: a file
+    fs::create_directory_symlink(t.path / "sub", t.path / "linkdir");  // link to a folder: neither
+    ASSERT_EQ(::mkfifo((t.path / "pipe.txt").c_str(), 0600), 0);  // never listed: reading it would block
+
+    const Text dir = t.Join();
+    rg_VarnixWenBenShuZuLei list;
+    // A name found by two patterns comes once, at its first pattern's place.
+    EXPECT_EQ(ListFolderEntries(dir, u" *.txt | *.htm* |*.*", list, false, true), 7);
+    EXPECT_EQ(list.ItemPrefix, dir + u"/");
+    EXPECT_EQ(Items(list), (TextList{dir + u"/.hidden.txt", dir + u"/b.txt", dir + u"/d.TXT", dir + u"/link.txt",
+                                     dir + u"/a.htm", dir + u"/c.html", dir + u"/note.md"}));
+
+    // Without the prefix flag each item is stored whole; with a trailing "/" the items are the same.
+    rg_VarnixWenBenShuZuLei whole;
+    EXPECT_EQ(ListFolderEntries(dir + u"/", u"*.htm", whole, false, false), 1);
+    EXPECT_EQ(whole.ItemPrefix, u"");
+    EXPECT_EQ(Items(whole), TextList{dir + u"/a.htm"});
+
+    // Subfolders: hidden ones and links to folders are not listed.
+    rg_VarnixWenBenShuZuLei folders;
+    EXPECT_EQ(ListFolderEntries(dir, u"*", folders, true, true), 1);
+    EXPECT_EQ(Items(folders), TextList{dir + u"/sub"});
+    EXPECT_TRUE(HasSubfolders(dir));
+    EXPECT_FALSE(HasSubfolders(t.Join("sub")));
+    EXPECT_FALSE(HasSubfolders(t.Join("missing")));
+
+    // An empty folder text leaves the list alone; empty patterns empty it.
+    EXPECT_EQ(ListFolderEntries(u"", u"*", folders, true, true), 0);
+    EXPECT_EQ(folders.ItemCount(), 1);
+    EXPECT_EQ(ListFolderEntries(dir, u" | |", folders, true, true), 0);
+    EXPECT_EQ(folders.ItemCount(), 0);
+    EXPECT_EQ(ListFolderEntries(t.Join("missing"), u"*", folders, false, true), 0);
+}
+
+TEST(FolderListing, OddNamesAreDataAndReachable) {
+    TempFolder t;
+    const std::string newline = "line\nbreak.txt", quotes = "it's \"$(rm -rf x)\".txt";
+    const std::string latin1 = std::string("caf\xE9.txt");  // not UTF-8
+    for (auto& n : {newline, quotes, latin1}) {
+        std::ofstream(t.path / n) << n;
+    }
+    rg_VarnixWenBenShuZuLei list;
+    ASSERT_EQ(ListFolderEntries(t.Join(), u"*.txt", list, false, true), 3);
+    for (int32_t i = 0; i < list.ItemCount(); ++i) {
+        // Each listed path opens the same file again.
+        const std::string native = PathToNative(list.GetItem(i));
+        std::ifstream in(native);
+        std::string content((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(fs::path(native).filename().string(), content);
+    }
+    // The undecodable byte travels as one lone surrogate and nothing else changes.
+    EXPECT_EQ(PathFromNative(latin1), Text(u"caf") + char16_t(0xDCE9) + u".txt");
+    EXPECT_EQ(PathToNative(PathFromNative("\xFF\xFE/ok/\xE4\xB8\xAD")), "\xFF\xFE/ok/\xE4\xB8\xAD");
+}
+
+TEST(FolderListing, TenThousandFilesInOneFolder) {
+    TempFolder t;
+    for (int i = 0; i < 10000; ++i) ::close(::open((t.path / ("f" + std::to_string(i) + ".txt")).c_str(), O_CREAT | O_WRONLY, 0644));
+    int pumps = 0;
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { ++pumps; }; });
+    rg_VarnixWenBenShuZuLei list;
+    EXPECT_EQ(ListFolderEntries(t.Join(), u"*.txt", list, false, true), 10000);
+    EXPECT_EQ(pumps, 2);  // after every 5000th entry
+    EXPECT_EQ(list.GetItem(0), t.Join("f0.txt"));
+}
+
+TEST(FolderWalker, OrderDepthExclusionsAndCancel) {
+    TempFolder t;
+    Touch(t.path / "排版结果" / "top.txt");
+    const fs::path root = t.path / "排版结果";  // a start folder with an exclusion word is walked
+    Touch(root / "a" / "a1.txt");
+    Touch(root / "a" / "deep" / "d.txt");
+    Touch(root / "b" / "b.htm");
+    Touch(root / "旧排版结果" / "skip.txt");
+    Touch(root / "原文件备份x" / "x" / "skip.txt");
+    fs::create_directories(root / "empty");
+    const Text r = ToText(root.string());
+
+    rg_VarnixBianLiZiMuLuLei walker;
+    Recorder rec;
+    rec.Attach(walker);
+    EXPECT_EQ(walker.Walk(r + u"/", u"*.txt|*.htm", true, u"排版结果|原文件备份"), 1);
+    // Pre-order: a folder's files before its subfolders; folder paths without a trailing "/".
+    EXPECT_EQ(rec.Folders(), (TextList{r, r + u"/a", r + u"/a/deep", r + u"/b", r + u"/empty"}));
+    EXPECT_EQ(rec.visits[0].second, TextList{r + u"/top.txt"});
+    EXPECT_TRUE(rec.visits[4].second.empty());  // an empty folder still raises its event
+
+    // Not recursive: the start folder only.
+    rec.visits.clear();
+    walker.Walk(r, u"*.txt", false, u"");
+    EXPECT_EQ(rec.Folders(), TextList{r});
+
+    // Depth limit 1: the start folder and its direct subfolders.
+    rec.visits.clear();
+    walker.DepthLimit = 1;
+    walker.Walk(r, u"*", true, u"");
+    EXPECT_EQ(rec.Folders().size(), 6u);
+    for (const Text& f : rec.Folders()) EXPECT_NE(f, r + u"/a/deep");
+    walker.DepthLimit = 0;
+
+    // Cancelling inside a handler: no further event, every level returns 0, and later walks too.
+    rec.visits.clear();
+    rec.onVisit = [](rg_VarnixBianLiZiMuLuLei& w, const Text&) { w.CancelFlag = 1; };
+    EXPECT_EQ(walker.Walk(r, u"*", true, u""), 0);
+    EXPECT_EQ(rec.visits.size(), 1u);
+    EXPECT_EQ(walker.Walk(r, u"*", true, u""), 0);
+    EXPECT_EQ(rec.visits.size(), 1u);
+}
+
+TEST(FolderWalker, LinksLoopsAndUnreadableFolders) {
+    TempFolder t;
+    Touch(t.path / "a" / "x.txt");
+    Touch(t.path / "gone" / "y.txt");
+    fs::create_directory_symlink(t.path, t.path / "a" / "loop");  // points back up
+    rg_VarnixBianLiZiMuLuLei walker;
+    Recorder rec;
+    rec.Attach(walker);
+    // The handler removes a folder the walk has already listed: it cannot be read, is counted and
+    // skipped, and the walk goes on.
+    rec.onVisit = [&](rg_VarnixBianLiZiMuLuLei&, const Text& folder) {
+        if (folder == t.Join()) fs::remove_all(t.path / "gone");
+    };
+    EXPECT_EQ(walker.Walk(t.Join(), u"*", true, u""), 1);
+    EXPECT_EQ(rec.Folders(), (TextList{t.Join(), t.Join("a"), t.Join("gone")}));
+    EXPECT_TRUE(rec.visits[2].second.empty());
+    EXPECT_EQ(walker.UnreadableFolders, 1);
+    if (::geteuid() != 0) {
+        fs::create_directories(t.path / "locked");
+        ::chmod((t.path / "locked").c_str(), 0);
+        rec.visits.clear();
+        EXPECT_EQ(walker.Walk(t.Join(), u"*", true, u""), 1);
+        EXPECT_EQ(walker.UnreadableFolders, 1);
+        ::chmod((t.path / "locked").c_str(), 0755);
+    }
+}
+
+TEST(FolderWalker, ObjectOperations) {
+    rg_VarnixBianLiZiMuLuLei a, b;
+    a.DepthLimit = 3;
+    EXPECT_FALSE(a.Equals(b));
+    EXPECT_TRUE(b.AssignFrom(a));
+    EXPECT_TRUE(a.Equals(b));
+    BinaryStream s;
+    a.WriteTo(s);
+    EXPECT_EQ(s.Buffer(), std::string("\0\0\0\0\3\0\0\0\1\0\0\0", 12));
+    a.ResetToDefaults();
+    EXPECT_EQ(a.FolderPrefixFlag, 1);
+    EXPECT_EQ(a.DepthLimit, 0);
+}
