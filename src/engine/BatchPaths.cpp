@@ -1,6 +1,7 @@
 #include "engine/BatchPaths.h"
 
 #include "base/core/Files.h"
+#include "base/core/NativePath.h"
 #include "engine/BatchOptions.h"
 #include "functions/TextOps.h"
 #include "services/PathHelpers.h"
@@ -106,19 +107,7 @@ Text ResultExtension(const Text& optionText, const Text& sourcePath) {
 }
 
 size_t FileNameBytes(TextView name) {
-    size_t bytes = 0;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i];
-        if (IsHighSurrogate(c) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
-            bytes += 4;
-            ++i;
-        } else if (c >= 0xDC80 && c <= 0xDCFF) {
-            bytes += 1;  // a byte of a name that is not UTF-8, carried through
-        } else {
-            bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        }
-    }
-    return bytes;
+    return PathToNative(name).size();
 }
 
 Text ResultFileName(const Text& stem, const Text& extension, int32_t number) {

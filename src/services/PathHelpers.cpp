@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "base/core/NativePath.h"
+
 namespace {
 int32_t LastSlash(const Text& path) {
     return TextFindLast(path, u"/");
@@ -12,7 +14,7 @@ int32_t LastSlash(const Text& path) {
 }  // namespace
 
 int TargetRefusesWrites(const Text& path) {
-    const Utf8Text p = ToUtf8(path);
+    const std::string p = PathToNative(path);
     struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return 0;
     if (S_ISDIR(st.st_mode)) return EISDIR;

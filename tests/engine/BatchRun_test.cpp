@@ -220,3 +220,26 @@ TEST(BatchRun, SummaryTellsEveryOutcome) {
     EXPECT_EQ(tree.Read("a.txt"), kResult);
     EXPECT_EQ(tree.Read("c.txt"), kSource);
 }
+
+// A file name that is not UTF-8 (a GBK name from an old archive) is converted under the same bytes.
+TEST(BatchRun, KeepsFileNamesThatAreNotUtf8) {
+    BatchTree tree;
+    const std::string gbkName = "\xB0\xA1\xB0\xA2.txt";  // "啊阿" in GBK
+    const std::string folder = ToUtf8(tree.base);
+    {
+        FILE* f = fopen((folder + "/" + gbkName).c_str(), "wb");
+        ASSERT_TRUE(f);
+        fwrite(kSource.data(), 1, kSource.size(), f);
+        fclose(f);
+    }
+    FakeHost host;
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {tree.base});
+    ASSERT_EQ(host.summaries.at(0).converted, 1) << ToUtf8(host.summaries[0].text);
+    FILE* f = fopen((ToUtf8(tree.temp.Join()) + "/排版结果/in/" + gbkName).c_str(), "rb");
+    ASSERT_TRUE(f);
+    char buffer[64] = {};
+    const size_t n = fread(buffer, 1, sizeof buffer, f);
+    fclose(f);
+    EXPECT_EQ(ByteBuffer(buffer, n), kResult);
+}

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/core/NativePath.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,9 +23,9 @@ std::mutex g_lock;
 FileErrorSeam g_errorSeam;
 Text g_programFolderOverride;
 
-// A program path as the bytes the system takes.
+// A program path as the bytes the system takes (names that are not UTF-8 included).
 std::string Native(const Text& p) {
-    return ToUtf8(p);
+    return PathToNative(p);
 }
 
 fs::path ToPath(const Text& p) {
@@ -278,7 +280,7 @@ FileResult StagedFile::StageNative(const std::string& target, const Text& seamPa
 FileResult StagedFile::Verify(const ByteBuffer& expected) const {
     if (temporary_.empty()) return FileResult::Failure(ENOENT);
     ByteBuffer bytes;
-    if (FileResult read = ReadWholeFile(ToText(temporary_), bytes); !read) return read;
+    if (FileResult read = ReadWholeFile(PathFromNative(temporary_), bytes); !read) return read;
     if (bytes != expected) return FileResult::Failure(EIO, u"写入后读回的内容不一致");
     return FileResult::Success();
 }
