@@ -80,6 +80,44 @@ inline Text Join(const TextList& items, TextView separator) {
     return out;
 }
 
+// A web page of nested div sections (up to ten deep) with Chinese paragraphs, mediaCount links and
+// images spread evenly, comments, a style and two scripts. 10,000 divs with 5,000 links and images
+// make about 2 MB of UTF-8.
+inline Text MakeHtmlPage(size_t divCount, size_t mediaCount, uint32_t seed = 7) {
+    Lcg rng(seed);
+    auto words = [&](size_t n) {
+        Text t;
+        for (size_t i = 1; i <= n; ++i) t += (i % 13 == 0) ? u'，' : char16_t(0x4E00 + rng.Skewed(3000));
+        return t + u'。';
+    };
+    Text page =
+        u"<!DOCTYPE html>\r\n<html lang=\"zh-CN\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>测试页面</title>\r\n"
+        u"<style>.box{margin:0 auto}.b1>p{color:#333}</style>\r\n<script>var ok = 1 < 2;</script>\r\n</head>\r\n"
+        u"<body class=\"page\">\r\n";
+    size_t depth = 0, media = 0;
+    for (size_t i = 0; i < divCount; ++i) {
+        while (depth > 0 && (depth >= 10 || rng.Next() % 3 == 0)) {
+            page += u"</div>\r\n";
+            --depth;
+        }
+        page += u"<div class=\"box b" + IntToText(int64_t(i % 37)) + u"\" id=\"d" + IntToText(int64_t(i)) + u"\">\r\n";
+        ++depth;
+        page += u"<p>" + words(10 + rng.Next() % 26);
+        for (; media * divCount < (i + 1) * mediaCount; ++media) {
+            if (media % 2 == 0)
+                page += u"<a href=\"https://www.example.com/news/" + IntToText(int64_t(media)) +
+                        u".html\" target=\"_blank\">" + words(4 + rng.Next() % 6) + u"</a>";
+            else
+                page += u"<img src=\"/images/" + IntToText(int64_t(media)) + u".jpg\" alt=\"" + words(3) +
+                        u"\" width=\"600\">";
+        }
+        page += words(4 + rng.Next() % 18) + u"</p>\r\n";
+        if (rng.Next() % 20 == 0) page += u"<!-- 广告位 <div class=\"ad\"></div> -->\r\n";
+    }
+    while (depth-- > 0) page += u"</div>\r\n";
+    return page + u"<script>document.write('<b>' + 1 + '</b>');</script>\r\n</body>\r\n</html>\r\n";
+}
+
 // All hits of every word by a plain scan of the text per word: what the code would do without the
 // position index.
 inline void FindAllPlain(const Text& text, const TextList& words, IntArray& starts, IntArray& lengths,

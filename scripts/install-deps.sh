@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev ca-certificates libpcre2-dev libicu-dev libopencc-dev libssl-dev libstb-dev
   libfontconfig-dev fonts-wqy-microhei
   xvfb xauth
-  debian-faq-zh-cn
+  debian-faq debian-faq-zh-cn  # real pages (English and Chinese HTML) for the text tests
 )
 
 missing=()

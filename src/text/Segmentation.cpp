@@ -11,6 +11,7 @@
 #include "base/core/Sync.h"
 #include "functions/DedupeSort.h"
 #include "services/PathHelpers.h"
+#include "text/HtmlText.h"
 #include "text/MatchRanges.h"
 #include "text/TextHelpers.h"
 
@@ -133,40 +134,6 @@ std::shared_ptr<const Dictionary> CurrentDictionary() {
     return slot;
 }
 
-// Removes every HTML tag, each maximal run of adjacent tags replaced by one space. A tag runs from a
-// "<" to the first ">" not preceded by a new "<" since the previous ">"; when no such ">" follows,
-// to the first ">" found, and without any ">" the scan ends.
-// The same result as the HTML helpers' RemoveHtmlTags(text, "", "", "", " "), which can take its place.
-void StripTagsForSegmentation(Text& text) {
-    Text out;
-    size_t copied = 0, pos = 0, runEnd = Text::npos;
-    for (;;) {
-        const size_t s = text.find(u'<', pos);
-        if (s == Text::npos) break;
-        size_t lastOpen = s, firstEnd = Text::npos, end = Text::npos;
-        for (size_t g = text.find(u'>', s + 1); g != Text::npos; g = text.find(u'>', g + 1)) {
-            const size_t inner = text.find(u'<', lastOpen + 1);
-            if (inner == Text::npos || inner > g) {
-                end = g + 1;
-                break;
-            }
-            lastOpen = text.rfind(u'<', g);
-            if (firstEnd == Text::npos) firstEnd = g + 1;
-        }
-        if (end == Text::npos) end = firstEnd;
-        if (end == Text::npos) break;
-        if (out.empty() && copied == 0) out.reserve(text.size());
-        if (s != runEnd) {
-            out.append(text, copied, s - copied);
-            out += u' ';
-        }
-        copied = runEnd = pos = end;
-    }
-    if (copied == 0 && runEnd == Text::npos) return;
-    out.append(text, copied, Text::npos);
-    text.swap(out);
-}
-
 // White space of the regular expression "[\s　]+": tab, line feed, vertical tab, form feed, carriage
 // return, space and U+3000.
 inline bool IsSegmentBreak(char16_t c) {
@@ -247,7 +214,7 @@ int64_t SegmentationDictionarySize() {
 void ExtractTopWords(const Text& text, Text& result, int32_t count, const Text& separator, TextArray* words) {
     const std::shared_ptr<const Dictionary> dictionary = CurrentDictionary();
     Text clean = text;
-    StripTagsForSegmentation(clean);
+    RemoveHtmlTags(clean, {}, {}, {}, u" ");  // each run of adjacent tags becomes one space
     ReplaceWhiteRunsByComma(clean);
 
     // Longest match at every code unit; the scan moves on by one unit, so matches overlap.

@@ -1,0 +1,194 @@
+#include "text/HtmlText.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "base/core/Containers.h"
+#include "services/LineReaders.h"
+#include "text/HtmlTag.h"
+#include "text/MatchRanges.h"
+#include "text/TextHelpers.h"
+
+namespace {
+
+using Ranges = std::vector<std::pair<int32_t, int32_t>>;  // [start, end), sorted, not overlapping
+
+// Calls visit(first, last) for every tag of the text, in order (last is the position of its ">").
+// A tag that meets a new "<" before its ">" runs on to the first ">" that no new "<" precedes since
+// the ">" before it; this is decided per ">" once, so stray "<" do not make the scan quadratic.
+template <class Visit>
+void ForEachTag(const Text& t, Visit visit) {
+    std::vector<int32_t> gts, lastLtBefore;
+    int32_t lastLt = -1;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == u'<') {
+            lastLt = int32_t(i);
+        } else if (t[i] == u'>') {
+            gts.push_back(int32_t(i));
+            lastLtBefore.push_back(lastLt);
+        }
+    }
+    // firstClean[k]: the first k' >= k whose ">" has no "<" since the ">" before it.
+    const size_t n = gts.size();
+    std::vector<size_t> firstClean(n + 1, n);
+    for (size_t k = n; k-- > 1;) firstClean[k] = lastLtBefore[k] < gts[k - 1] ? k : firstClean[k + 1];
+
+    size_t k1 = 0;
+    for (size_t pos = 0;;) {
+        const size_t s = t.find(u'<', pos);
+        if (s == Text::npos) return;
+        while (k1 < n && gts[k1] <= int32_t(s)) ++k1;
+        if (k1 == n) return;  // no ">" after it: the rest is text
+        int32_t end = gts[k1];
+        if (lastLtBefore[k1] != int32_t(s)) {
+            const size_t k = k1 + 1 < n ? firstClean[k1 + 1] : n;
+            if (k < n) end = gts[k];
+        }
+        visit(int32_t(s), end);
+        pos = size_t(end) + 1;
+    }
+}
+
+// The text with each range replaced by the replacement once.
+Text ReplaceRanges(const Text& text, const Ranges& ranges, const Text& replacement) {
+    Text out;
+    out.reserve(text.size());
+    int32_t kept = 0;
+    for (const auto& [from, to] : ranges) {
+        out.append(text, size_t(kept), size_t(from - kept));
+        out += replacement;
+        kept = to;
+    }
+    out.append(text, size_t(kept), Text::npos);
+    return out;
+}
+
+// The lower-cased name of the tag text [first, last] (names are compared in lower case).
+Text LowerTagName(const Text& text, int32_t first, int32_t last, int32_t endTag) {
+    Text name = text.substr(size_t(first), size_t(last - first + 1));
+    ReduceTagToName(name, endTag);
+    for (char16_t& c : name) c = AsciiLower(c);
+    return name;
+}
+
+bool Listed(const TextList& list, const Text& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// Removes the elements named in the list, with their content.
+void RemoveElementsWithContent(Text& text, const TextList& names, const Text& replacement) {
+    const Text lower = AsciiLowerText(text);
+    IntArray starts, lengths;
+    for (const Text& name : names) {
+        const Text start = u"<" + name, end = u"</" + name + u">";
+        for (size_t pos = 0;;) {
+            const size_t s = lower.find(start, pos);
+            if (s == Text::npos) break;
+            const size_t e = lower.find(end, s + 1);
+            if (e == Text::npos) break;
+            starts.push_back(int32_t(s));
+            lengths.push_back(int32_t(e + end.size() - s));
+            pos = e + end.size();
+        }
+    }
+    ResolveMatchRanges(starts, lengths, 0, 0, nullptr);  // sorted, overlapping and touching merged
+    Ranges ranges;
+    for (size_t i = 0; i < starts.size(); ++i) ranges.push_back({starts[i], starts[i] + lengths[i]});
+    text = ReplaceRanges(text, ranges, replacement);
+}
+
+}  // namespace
+
+void RemoveHtmlTags(Text& text, const Text& removeList, const Text& keepList, const Text& removeWithContentList,
+                    const Text& replacement) {
+    const TextList contentNames = TextSplit(removeWithContentList, u",", true, true);
+    if (!contentNames.empty()) RemoveElementsWithContent(text, contentNames, replacement);
+    if (TrimmedCopy(removeList) == u"-1") return;
+
+    const TextList removeNames = TextSplit(removeList, u",", true, true);
+    const TextList keepNames = TextSplit(keepList, u",", true, true);
+    Ranges ranges;
+    ForEachTag(text, [&](int32_t first, int32_t last) {
+        const Text name = LowerTagName(text, first, last, 0);
+        const bool remove = !removeNames.empty() ? Listed(removeNames, name)
+                                                 : keepNames.empty() || !Listed(keepNames, name);
+        if (!remove) return;
+        if (!ranges.empty() && ranges.back().second == first)
+            ranges.back().second = last + 1;  // touching removed tags share one replacement
+        else
+            ranges.push_back({first, last + 1});
+    });
+    text = ReplaceRanges(text, ranges, replacement);
+}
+
+void FilterHtmlTagAttributes(Text& text, const Text& removeList, const Text& keepList, const Text& tagList) {
+    const TextList tagNames = TextSplit(tagList, u"|", true, true);
+    Text out;
+    out.reserve(text.size());
+    size_t kept = 0;
+    ForEachTag(text, [&](int32_t first, int32_t last) {
+        const Text name = LowerTagName(text, first, last, 1);
+        if (name.empty()) return;  // end tags
+        if (tagNames.empty() ? TextStartsWith(name, u"!--") : !Listed(tagNames, name)) return;
+        Text tag = text.substr(size_t(first), size_t(last - first + 1));
+        RemoveTagAttributes(tag, removeList, keepList);
+        out.append(text, kept, size_t(first) - kept);
+        out += tag;
+        kept = size_t(last) + 1;
+    });
+    out.append(text, kept, Text::npos);
+    text = std::move(out);
+}
+
+void FormatTextLines(Text& text, int32_t blankLineMode, int32_t trimMode, int32_t indentKind, int32_t indentCount,
+                     const Text& prefix, const Text& suffix, const Text& includeList, const Text& excludeList) {
+    rg_VarnixDouRuYiHangLei reader;
+    reader.Source = std::move(text);
+    reader.SetSeparator({});
+    text.clear();
+    text.reserve(reader.Source.size());
+
+    Text indent;
+    if (indentKind > 0 && indentCount > 0) {
+        const Text unit = indentKind == 1 ? Text(u"\t") : indentKind == 2 ? Text(u" ")
+                                                      : indentKind == 3 ? Text(u"\u3000")
+                                                                        : Text(u"&nbsp;");
+        for (int32_t i = 0; i < indentCount; ++i) indent += unit;
+    }
+    const Text separator = blankLineMode == 1 ? Text(u"\r\n") : Text(u"\r\n\r\n");
+    // Whether a line was written, not whether the output is empty, decides the line break, so that
+    // leading empty lines stay when every line is kept.
+    bool written = false;
+    Text line;
+    while (reader.Position <= reader.LastIndex) {
+        reader.ReadLine(line);
+        if (blankLineMode != 0) {
+            if (TrimmedCopy(line).empty()) continue;
+            if (written) text += separator;
+        }
+        switch (trimMode) {
+            case 1: TrimWhitespace(line, 1); break;
+            case 2: TrimWhitespace(line, 2); break;
+            case 3: TrimWhitespace(line, 0); break;
+            case 4: TrimWhitespace(line, 3); break;
+            default: break;
+        }
+        if (!indent.empty()) line.insert(0, indent);
+        if (blankLineMode == 0 && written) text += u"\r\n";
+        bool decorated = std::any_of(line.begin(), line.end(), [](char16_t c) { return c > 32 && c != 0x3000; });
+        if (!includeList.empty() && !MatchKeywordList(line, includeList)) decorated = false;
+        if (!excludeList.empty() && MatchKeywordList(line, excludeList)) decorated = false;
+        if (decorated) text += prefix;
+        text += line;
+        if (decorated) text += suffix;
+        written = true;
+    }
+}
+
+void MakeTextSummary(Text& text, int32_t length) {
+    RemoveHtmlTags(text, {}, {}, u"script,head,style,object", {});
+    FormatTextLines(text, 1, 3, 0, 0, {}, {}, {}, {});
+    std::erase_if(text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+    text = TextLeft(text, std::max(0, length));
+}
