@@ -94,7 +94,7 @@ class rg_VarnixWangYeJieXiLei : public Object<rg_VarnixWangYeJieXiLei> {
                              int32_t deleteMode, int32_t everyElement, int32_t index,
                              const Text& exclusionWords, int32_t probability);
 
-    ZT_OBJECT(rg_VarnixWangYeJieXiLei, NestCounts, Elements, SearchBytes, PageBytes, LastElementText, Regex,
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixWangYeJieXiLei, NestCounts, Elements, SearchBytes, PageBytes, LastElementText, Regex,
               PageByteCount, StartPattern, StartPatternLength, CloseBracketPattern, NestPattern,
               NestPatternLength, EndPattern, EndPatternLength)
 

@@ -21,7 +21,7 @@ class rg_VarnixJianZhiLei : public Object<rg_VarnixJianZhiLei> {
     Text Key;
     Text Value;
 
-    ZT_OBJECT(rg_VarnixJianZhiLei, Key, Value)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixJianZhiLei, Key, Value)
 };
 
 // A general position record. The HTML code uses P9 (nest count of an element record), P10 (start)
@@ -43,7 +43,7 @@ class rg_VarnixWeiZhiLei : public Object<rg_VarnixWeiZhiLei> {
     int32_t P10 = 0;
     int32_t P11 = 0;
 
-    ZT_OBJECT(rg_VarnixWeiZhiLei, P1, P2, P3, P4, P5, P6, P7, P8, P9, P10, P11)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixWeiZhiLei, P1, P2, P3, P4, P5, P6, P7, P8, P9, P10, P11)
 };
 
 using KeyValueList = ObjectArray<rg_VarnixJianZhiLei>;

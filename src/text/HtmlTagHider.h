@@ -24,5 +24,5 @@ class rg_VarnixHTMLZhanWeiHuiFuLei : public Object<rg_VarnixHTMLZhanWeiHuiFuLei>
     // The tags stay in the object.
     void RestoreTags(Text& text, int32_t appendLeftovers);
 
-    ZT_OBJECT(rg_VarnixHTMLZhanWeiHuiFuLei, Placeholder, Tags)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixHTMLZhanWeiHuiFuLei, Placeholder, Tags)
 };

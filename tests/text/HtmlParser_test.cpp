@@ -260,7 +260,7 @@ TEST(HtmlParser, ObjectOperations) {
     EXPECT_EQ(clone->GetElementText(0), u"<a>1</a>");
     EXPECT_FALSE(clone->Equals(parser));  // a parser equals only itself
     EXPECT_TRUE(parser.Equals(parser));
-    clone->Reset();
+    clone->ResetToDefaults();
     EXPECT_EQ(clone->Elements.Count(), 0);
     EXPECT_TRUE(clone->PageBytes.empty());
 

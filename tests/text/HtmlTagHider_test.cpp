@@ -95,7 +95,7 @@ TEST(HtmlTagHider, ObjectOperations) {
     EXPECT_FALSE(read.Equals(hider));
     auto copy = hider.CloneAs();
     EXPECT_EQ(copy->Tags, hider.Tags);
-    copy->Reset();
+    copy->ResetToDefaults();
     EXPECT_TRUE(copy->Tags.empty());
     EXPECT_TRUE(copy->Placeholder.empty());
 }

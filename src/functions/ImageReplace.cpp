@@ -1,0 +1,234 @@
+#include "functions/ImageReplace.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "base/core/MessagePump.h"
+#include "base/core/Random.h"
+#include "base/core/Utf16Bytes.h"
+#include "services/PageRedirects.h"
+#include "services/WebAccess.h"
+#include "text/Escapes.h"
+#include "text/HtmlParser.h"
+#include "text/HtmlTag.h"
+#include "text/MatchRanges.h"
+#include "text/TextHelpers.h"
+
+const char16_t* const kSearchEngineReferer = u"https://www.baidu.com/";
+
+namespace {
+
+// One image: its code (the element's text, or the line), its address and its range in the content.
+struct Image {
+    Text code;
+    Text address;
+    int32_t start = 0;
+    int32_t length = 0;
+    bool skipped = false;  // a line that is no address: neither checked nor changed
+};
+
+std::vector<Image> FindImages(const Text& content, bool& elementMode) {
+    std::vector<Image> images;
+    elementMode = false;
+    if (TextFind(content, u"<img", 0, true) >= 0) {
+        rg_VarnixWangYeJieXiLei parser;
+        const int32_t count = parser.FindElements(content, u"img", 0, 0, 0);
+        if (count > 0) {
+            elementMode = true;
+            for (int32_t i = 0; i < count; ++i) {
+                Image image;
+                image.code = parser.GetElementText(i);
+                image.address = AccessHtmlAttribute(image.code, u"src", nullptr);
+                image.start = parser.Elements[i].P10 / 2;
+                image.length = (parser.Elements[i].P11 - parser.Elements[i].P10) / 2;
+                images.push_back(std::move(image));
+            }
+            return images;
+        }
+    }
+    int32_t start = 0;
+    for (Text& line : TextSplit(content, u"\r\n")) {
+        Image image;
+        image.start = start;
+        image.length = int32_t(line.size());
+        image.address = TrimmedCopy(line, 0);
+        image.skipped = !TextStartsWith(line, u"http://", true) && !TextStartsWith(line, u"https:/", true);
+        start += image.length + 2;
+        image.code = std::move(line);
+        images.push_back(std::move(image));
+    }
+    return images;
+}
+
+// The status of an image address: HEAD, and for a 200 a GET whose page title's leading number
+// replaces it (a "200" error page titled "404 Not Found" is no image).
+int32_t CheckAddress(const Text& address, const ImageReplaceSettings& settings, rg_VarnixWangYeFangWenLei& web) {
+    Text headers;
+    Text referer = u"-1";
+    int32_t status = 0;
+    if (settings.RefererMode == 1) {
+        for (const Text& candidate : {Text(u"-1"), Text(), Text(kSearchEngineReferer)}) {
+            referer = candidate;
+            status = web.GetStatusCode(address, Text(), Text(), referer, Text(), Text(), headers);
+            if (status == 200) break;
+        }
+    } else {
+        if (settings.RefererMode == 2) referer = settings.Referer;
+        status = web.GetStatusCode(address, Text(), Text(), referer, Text(), Text(), headers);
+    }
+    if (status != 200) return status;
+
+    const ByteBuffer body = web.Request(address, std::nullopt, 0, 20000, Text(), Text(), referer, Text(), Text(),
+                                        Text(), nullptr, nullptr, true, 0, 0);
+    const Text page = Utf16LeBytesToText(body);
+    if (TextFind(page, u"<title>", 0, true) >= 0)
+        status = TextToInt(ExtractTextBetween(page, u"<title>", u"</title>", nullptr, false, true));
+    return status;
+}
+
+// The pause after a check, whole milliseconds of the seconds text; 0 when none.
+int32_t PauseMilliseconds(const Text& seconds) {
+    const double ms = TextToDouble(seconds) * 1000.0;
+    if (!(ms > 0)) return 0;
+    return ms >= double(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max() : int32_t(ms);
+}
+
+bool EncodesInSystemCodePage(int32_t addressEncoding, int32_t sourceEncoding) {
+    return addressEncoding == 3 || (addressEncoding == 1 && sourceEncoding != 1);
+}
+
+// The range an action takes away for an image at [s, s + l).
+void WidenRange(const Text& content, int32_t action, int32_t& s, int32_t& l) {
+    const int32_t size = int32_t(content.size());
+    if (action == 1) {
+        // The image's line with one line break: the one before it, or, on the first line, the one after.
+        const int32_t before = s >= 2 ? TextFindLast(content, u"\r\n", s - 2) : -1;
+        const int32_t after = TextFind(content, u"\r\n", s + l);
+        if (before >= 0) {
+            const int32_t end = after >= 0 ? after : size;
+            l = end - before;
+            s = before;
+        } else {
+            const int32_t end = after >= 0 ? after + 2 : size;
+            l = end;
+            s = 0;
+        }
+    } else if (action == 2) {
+        const int32_t open = s >= 1 ? TextFindLast(content, u"<p", s - 1, true) : -1;
+        const int32_t close = TextFind(content, u"</p>", s + l, true);
+        if (open >= 0 && close >= 0) {
+            s = open;
+            l = close + 4 - open;
+        }
+    }
+}
+
+}  // namespace
+
+void PrepareImageReplace(const ImageReplaceSettings& settings, ImageReplaceRunState& state) {
+    if (settings.Target == 3) ParseNumberRange(settings.RandomCount, state.RandomCountMin, state.RandomCountMax);
+    if (settings.Action == 3) {
+        state.NewImageList = TextSplitChars(settings.NewImages, u"\r\n", true, true);
+        state.NewImagePicker.Reset();
+    }
+}
+
+void ApplyImageReplace(Text& content, int32_t sourceEncoding, const ImageReplaceSettings& settings,
+                       ImageReplaceRunState& state, rg_VarnixWangYeFangWenLei& web, ImageCheckStatus& status) {
+    bool elementMode = false;
+    const std::vector<Image> images = FindImages(content, elementMode);
+    const int32_t n = int32_t(images.size());
+
+    std::set<int32_t> randomPicks;
+    if (settings.Target == 3 && n > 0) {
+        // More draws than images select every image; drawing more would change nothing.
+        const int32_t k = std::min(RandomInRange(state.RandomCountMin, state.RandomCountMax), n);
+        rg_VarnixSuiJiShuBuChongFuLei source;
+        for (int32_t j = 0; j < k; ++j) randomPicks.insert(source.Next(0, n - 1));
+    }
+
+    IntArray starts, lengths;
+    std::map<int32_t, Text> replacements;
+    const int32_t pause = PauseMilliseconds(settings.IntervalSeconds);
+    for (int32_t i = 0; i < n; ++i) {
+        const Image& image = images[size_t(i)];
+        if (image.skipped) continue;
+
+        bool selected = false;
+        switch (settings.Target) {
+            case 0: {
+                Text address = image.address;
+                if (!settings.BaseAddress.empty()) address = ResolveRelativeUrl(settings.BaseAddress, address);
+                if (settings.AddressEncoding != 0)
+                    EncodeUrlNonAscii(address, EncodesInSystemCodePage(settings.AddressEncoding, sourceEncoding));
+                status.SetStatusText(u"正在检测图片 (" + IntToText(i + 1) + u"/" + IntToText(n) + u") " + address);
+                int32_t code = 404;
+                Text shown;
+                if (address.find(u"://") != Text::npos) {
+                    shown = status.StatusText();
+                    code = CheckAddress(address, settings, web);
+                }
+                if (pause > 0) {
+                    status.SetStatusText(shown + u"(间隔秒 " + settings.IntervalSeconds + u" )");
+                    WaitWithMessagePump(nullptr, int64_t(pause));
+                }
+                selected = code != 200;
+                break;
+            }
+            case 1:
+                selected = true;
+                break;
+            case 2:
+                selected = settings.ImageNumber > 0   ? i == settings.ImageNumber - 1
+                           : settings.ImageNumber < 0 ? i == n + settings.ImageNumber
+                                                      : false;
+                break;
+            case 3:
+                selected = randomPicks.count(i) > 0;
+                break;
+            default:
+                break;
+        }
+        if (!selected) continue;
+
+        int32_t s = image.start, l = image.length;
+        if (settings.Action == 1 || settings.Action == 2) WidenRange(content, settings.Action, s, l);
+        if (settings.Action == 3) {
+            const Text fresh = PickRandomTextNoRepeat(state.NewImageList, state.NewImagePicker);
+            replacements[s] = !elementMode || TextFind(fresh, u"<img", 0, true) >= 0
+                                  ? fresh
+                                  : AccessHtmlAttribute(image.code, u"src", &fresh);
+        }
+        starts.push_back(s);
+        lengths.push_back(l);
+    }
+
+    if (!starts.empty()) {
+        // Deleted ranges are merged, so that every selected image goes even where its range touches or
+        // overlaps another's (two images side by side, two neighbouring lines). Replaced images keep
+        // their own ranges, side by side too.
+        const bool replacing = settings.Action == 3;
+        ResolveMatchRanges(starts, lengths, replacing ? 1 : 0, replacing ? 1 : 0, nullptr);
+        Text out;
+        out.reserve(content.size());
+        int32_t position = 0;
+        for (size_t r = 0; r < starts.size(); ++r) {
+            const int32_t s = starts[r], end = s + lengths[r];
+            if (s > position) out.append(content, size_t(position), size_t(s - position));
+            if (auto it = replacements.find(s); it != replacements.end()) out += it->second;
+            position = std::max(position, end);
+        }
+        if (position < int32_t(content.size())) out.append(content, size_t(position), Text::npos);
+        content = std::move(out);
+    }
+    status.SetStatusText(Text());
+}
+
+void EncodeUrlNonAscii(Text& address, bool systemCodePage) {
+    TextReplace(address, u"%", u"[-25-]");
+    UrlEncodeText(address, systemCodePage ? 0 : 1, false, true, false);
+    TextReplace(address, u"[-25-]", u"%");
+}
