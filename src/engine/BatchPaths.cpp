@@ -5,6 +5,7 @@
 #include "engine/BatchOptions.h"
 #include "functions/TextOps.h"
 #include "services/PathHelpers.h"
+#include "text/HtmlText.h"
 
 namespace {
 
@@ -13,23 +14,6 @@ bool IsHighSurrogate(char16_t c) {
 }
 bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-// Every tag ("<" up to the next ">") removed, the text between tags kept; an unclosed "<" stays.
-Text WithoutTags(const Text& text) {
-    Text out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t open = text.find(u'<', at);
-        const size_t close = open == Text::npos ? Text::npos : text.find(u'>', open + 1);
-        if (close == Text::npos) {
-            out.append(text, at, Text::npos);
-            break;
-        }
-        out.append(text, at, open - at);
-        at = close + 1;
-    }
-    return out;
 }
 
 bool OnlyDotsAndBlanks(TextView text) {
@@ -87,7 +71,8 @@ Text JoinPath(const Text& folder, const Text& relative) {
 
 Text ResultTitle(const Text& processedTitle, const Text& fileTitle) {
     if (processedTitle == fileTitle) return fileTitle;
-    Text title = processedTitle.find(u'<') != Text::npos ? WithoutTags(processedTitle) : processedTitle;
+    Text title = processedTitle;
+    if (title.find(u'<') != Text::npos) RemoveHtmlTags(title, Text(), Text(), Text(), Text());
     SanitizeFileName(title);
     // Control characters have no place in a file name here (NUL cannot even be written).
     Text clean;
