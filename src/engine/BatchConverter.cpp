@@ -48,9 +48,15 @@ Text FileOutcome::Reason() const {
     }
 }
 
+void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& options) {
+    reader_.Start(std::move(paths), options.inputEncoding, options.normalizeLineBreaks);
+}
+
 void BatchConverter::Begin() {
+    reader_.Stop();
     sources_.clear();
     results_.clear();
+    madeFolders_.clear();
     failures_.clear();
     converted_ = 0;
     missing_ = 0;
@@ -69,6 +75,13 @@ FileOutcome BatchConverter::ConvertOneFile(const Text& path, const Text& baseFol
     return outcome;
 }
 
+FileResult BatchConverter::MakeFolder(const Text& folder) {
+    if (madeFolders_.count(folder)) return FileResult::Success();
+    FileResult made = CreateFolders(folder);
+    if (made) madeFolders_.insert(folder);
+    return made;
+}
+
 bool BatchConverter::MayTakeName(const Text& candidate, const Text& source) const {
     if (results_.count(candidate)) return false;
     return candidate == source || !sources_.count(candidate);
@@ -78,15 +91,17 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     FileOutcome outcome;
     outcome.source = path;
 
-    ByteBuffer raw;
-    if (FileResult read = ReadWholeFile(path, raw); !read)
-        return With(outcome, read.Missing() ? FileOutcome::Missing : FileOutcome::ReadFailed, read);
-    Text inputName = BatchEncodingName(options.inputEncoding);
-    BoolBox hadBom;
-    ReadTextFileAsUtf16Bytes(raw, Text(), inputName, &hadBom, 0, nullptr, Text());
-    Text content = Utf16LeBytesToText(raw);
-    raw = ByteBuffer();
-    if (options.normalizeLineBreaks) NormalizeLineBreaks(content, u"\r\n");
+    // Read ahead when it could be, and the file is still what was read.
+    std::optional<Article> ahead = reader_.Take(path);
+    const bool fresh = ahead && ahead->read && ahead->inputEncoding == options.inputEncoding &&
+                       ahead->normalizeLineBreaks == options.normalizeLineBreaks &&
+                       IdentityOf(path) == ahead->identity;
+    Article article = fresh ? std::move(*ahead) : ReadArticle(path, options.inputEncoding, options.normalizeLineBreaks);
+    ahead.reset();
+    if (!article.read)
+        return With(outcome, article.read.Missing() ? FileOutcome::Missing : FileOutcome::ReadFailed, article.read);
+    Text& content = article.content;
+    const Text& inputName = article.encodingName;
 
     const Text fileTitle = GetFileNameWithoutExtension(path);
     Text title = fileTitle;
@@ -105,7 +120,7 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     content = Text();
     Text fromName = u"UTF-16";
     ConvertTextEncoding(bytes, fromName, outputName, 0);
-    const bool wantBom = options.bomMode == 1 ? true : options.bomMode == 2 ? false : hadBom.value;
+    const bool wantBom = options.bomMode == 1 ? true : options.bomMode == 2 ? false : article.hadBom;
     bytes.insert(0, MakeBomBytes(outputName, wantBom));
 
     // A path outside the base folder is placed under its own folder, never over itself.
@@ -135,7 +150,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, const ByteBuffer& bytes, 
     const bool sourceWillChange = wantBackup || flush;
 
     // 1. The complete result, under a temporary name in its folder.
-    if (FileResult made = CreateFolders(resultFolder); !made) return With(outcome, FileOutcome::WriteFailed, made);
+    if (FileResult made = MakeFolder(resultFolder); !made) return With(outcome, FileOutcome::WriteFailed, made);
     StagedFile staged;
     const Text firstName = JoinPath(resultFolder, ResultFileName(title, extension, 1));
     if (FileResult written = staged.Stage(firstName, bytes, flush); !written)
@@ -147,7 +162,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, const ByteBuffer& bytes, 
 
     // 2. The backup: a second name of the source (or a copy), never over an earlier backup.
     if (wantBackup) {
-        if (FileResult made = CreateFolders(GetFolderPart(backupPath)); !made)
+        if (FileResult made = MakeFolder(GetFolderPart(backupPath)); !made)
             return With(outcome, FileOutcome::BackupFailed, made);
         FileResult linked;
         for (int32_t n = 1; n <= kMaxNameNumber; ++n) {

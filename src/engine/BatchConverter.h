@@ -19,6 +19,7 @@
 
 #include "base/core/Files.h"
 #include "base/core/Text.h"
+#include "engine/ArticleReader.h"
 #include "engine/BatchOptions.h"
 
 // What became of one file.
@@ -53,6 +54,11 @@ class BatchConverter {
 
     // Starts a batch: forgets the sources and results of the last one and its counts.
     void Begin();
+    // Reads and decodes the files ahead on a worker thread, in this order; a file changed after it was
+    // read, or options changed meanwhile, is read again at its turn.
+    void ReadAhead(std::vector<Text> paths, const BatchOptions& options);
+    // Ends the reading ahead.
+    void EndReadAhead() { reader_.Stop(); }
     // Makes paths sources of the batch: no result of the batch is written over them.
     void AddSource(const Text& path) { sources_.insert(path); }
 
@@ -72,12 +78,16 @@ class BatchConverter {
     FileOutcome Convert(const Text& path, const Text& baseFolder, const BatchOptions& options);
     FileOutcome Place(FileOutcome outcome, const ByteBuffer& bytes, const Text& resultFolder, const Text& title,
                       const Text& extension, const Text& backupPath, const BatchOptions& options);
+    // Creates a folder once per batch (a folder removed meanwhile shows as a failed write).
+    FileResult MakeFolder(const Text& folder);
     // True when a result of this batch may take the path: not another source, not another result.
     bool MayTakeName(const Text& candidate, const Text& source) const;
 
     ArticleProcessor process_;
+    ArticleReader reader_;
     std::unordered_set<Text> sources_;
     std::unordered_set<Text> results_;
+    std::unordered_set<Text> madeFolders_;
     std::vector<FileOutcome> failures_;
     int32_t converted_ = 0;
     int32_t missing_ = 0;

@@ -113,10 +113,14 @@ void BatchRun::Run(TextList files, TextList folders) {
     if (dropped && !folders.empty()) batchBaseFolder = GetFolderPart(folders.front());
     for (const Text& folder : folders)
         if (!Collect(folder, options, lists)) break;
+    std::vector<Text> sources;
     for (const FileList& list : lists)
-        for (int32_t i = 0; i < list.files.ItemCount(); ++i) converter_.AddSource(list.files.GetItem(i));
+        for (int32_t i = 0; i < list.files.ItemCount(); ++i) sources.push_back(list.files.GetItem(i));
+    for (const Text& source : sources) converter_.AddSource(source);
+    converter_.ReadAhead(std::move(sources), options);
 
     for (const FileList& list : lists) ConvertFileList(list.files, list.folder, list.itemBase);
+    converter_.EndReadAhead();
 
     host_.FinishRun();
     ClearStopFlags();

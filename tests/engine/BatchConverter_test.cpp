@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <string>
 
 #include "engine/BatchPaths.h"
@@ -486,4 +487,30 @@ TEST(BatchConverter, DiskFullHalfwayLosesNothing) {
     ExpectNothingLost(tree, sources, outcomes, options,
                       [](const ByteBuffer& original) { return Utf8(Utf16LeBytesToText(original.substr(2)) + kMark, true); });
     if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs here: the full disk was simulated by the write seam";
+}
+
+// Articles read ahead on the worker are read again at their turn when the file changed meanwhile or
+// the options did; a file that went away meanwhile is skipped.
+TEST(BatchConverter, ReadsAgainWhatChangedAfterItWasReadAhead) {
+    BatchTree tree;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) tree.Put(name, Utf8(u"旧\n文"));
+    BatchConverter converter([&](Text& content, Text& title, int32_t) {
+        content += kMark;
+        if (title != u"a") return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the worker has read the rest by now
+        tree.Put("b.txt", Utf8(u"新的内容"));
+        RemoveFile(tree.Path("d.txt"));
+    });
+    BatchOptions options;
+    converter.ReadAhead({tree.Path("a.txt"), tree.Path("b.txt"), tree.Path("c.txt"), tree.Path("d.txt")}, options);
+    std::vector<FileOutcome> outcomes;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+        if (std::string(name) == "c.txt") options.normalizeLineBreaks = false;
+        outcomes.push_back(converter.ConvertOneFile(tree.Path(name), tree.base, options));
+    }
+    converter.EndReadAhead();
+    EXPECT_EQ(tree.Read("排版结果/a.txt"), Utf8(u"旧\r\n文" + kMark));
+    EXPECT_EQ(tree.Read("排版结果/b.txt"), Utf8(u"新的内容" + kMark));
+    EXPECT_EQ(tree.Read("排版结果/c.txt"), Utf8(u"旧\n文" + kMark));
+    EXPECT_EQ(outcomes[3].kind, FileOutcome::Missing);
 }

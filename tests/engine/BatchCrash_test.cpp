@@ -16,7 +16,6 @@
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
 #include "base/core/Charset.h"
-#include "text/TextHelpers.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +24,7 @@ namespace {
 const Text kMark = u"【已处理】";
 constexpr int kArticles = 500;
 
-struct Article {
+struct Sample {
     std::string path;          // relative to the dropped folder
     std::string renamedTo;     // the result's file name when the run renames it, else empty
     ByteBuffer original;
@@ -45,16 +44,24 @@ struct CrashHost : BatchHost {
     }
 };
 
-std::vector<Article> MakeArticles() {
-    std::vector<Article> articles;
+std::vector<Sample> MakeArticles() {
+    std::vector<Sample> articles;
     std::mt19937 rng(17);
     for (int i = 0; i < kArticles; ++i) {
-        Article a;
+        Sample a;
         a.path = "d" + std::to_string(i % 5) + "/s" + std::to_string(i % 3) + "/文章" + std::to_string(i) + ".txt";
-        Text text;
+        // The common characters (GB2312 level 1), lines of sixty.
+        ByteBuffer gbk;
         const size_t length = 500 + rng() % 2500;
-        for (size_t n = 0; n < length; ++n) text += n % 60 == 59 ? u'\n' : char16_t(0x4E00 + rng() % 3000);
-        NormalizeLineBreaks(text);
+        for (size_t n = 0; n < length; ++n) {
+            if (n % 60 == 59) {
+                gbk += "\r\n";
+            } else {
+                gbk += char(0xB0 + rng() % 40);
+                gbk += char(0xA1 + rng() % 94);
+            }
+        }
+        const Text text = AnsiToText(gbk);
         a.original = i % 2 ? ByteBuffer(ToUtf8(text)) : TextToAnsi(text);
         a.result = i % 2 ? ByteBuffer(ToUtf8(text + kMark)) : TextToAnsi(text + kMark);
         if (std::to_string(i).ends_with("7")) a.renamedTo = "改文章" + std::to_string(i) + ".txt";
@@ -107,10 +114,10 @@ ByteBuffer ReadOr(const fs::path& path, bool& exists) {
 }
 
 // The state after a killed run, checked article by article.
-void ExpectNothingLost(const fs::path& base, const std::vector<Article>& articles, int mode) {
+void ExpectNothingLost(const fs::path& base, const std::vector<Sample>& articles, int mode) {
     const BatchOptions o = Mode(mode);
     const bool backups = !o.noBackup;
-    for (const Article& a : articles) {
+    for (const Sample& a : articles) {
         SCOPED_TRACE(a.path);
         const fs::path source = base / "drop" / a.path;
         const fs::path folder = source.parent_path();
@@ -144,7 +151,7 @@ void ExpectNothingLost(const fs::path& base, const std::vector<Article>& article
 }  // namespace
 
 TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
-    const std::vector<Article> articles = MakeArticles();
+    const std::vector<Sample> articles = MakeArticles();
     std::mt19937 rng(std::random_device{}());
     int leftovers = 0;
     // How long a whole run takes, per mode, so the kills land anywhere in it.
@@ -156,7 +163,7 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
         std::string folder = (ScratchRoot() / "zt-crash-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(folder.data()));
         const fs::path base(folder);
-        for (const Article& a : articles) {
+        for (const Sample& a : articles) {
             const Text path = ToText((base / "drop" / a.path).string());
             CreateFolders(path.substr(0, path.rfind(u'/')));
             ASSERT_TRUE(WriteFileAtomically(path, a.original));
@@ -177,7 +184,7 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
             // The next batch over the same folder ignores what the killed one left and completes it.
             ASSERT_TRUE(RunBatchInChild(drop, Mode(mode), std::chrono::microseconds(-1)));
             if (Mode(mode).saveToNewLocation) {
-                for (const Article& a : articles) {
+                for (const Sample& a : articles) {
                     bool there = false;
                     const fs::path result = base / "排版结果" / "drop" / fs::path(a.path).parent_path() / a.ResultName();
                     EXPECT_TRUE(ReadOr(result, there) == a.result) << a.path;
