@@ -35,9 +35,6 @@ void rg_VarnixDouRuYiHangLei::SetSeparator(const Text& separator, bool multi, bo
     SeparatorLength = int32_t(Separator.size());
     Position = 0;
     LastIndex = int32_t(Source.size()) - 1;
-    nextFound_.assign(SeparatorList.size(), -1);
-    cacheData_ = Source.data();
-    cacheSize_ = Source.size();
 }
 
 int32_t rg_VarnixDouRuYiHangLei::ReadLine(Text& line, Text* separatorFound) {
@@ -53,23 +50,43 @@ int32_t rg_VarnixDouRuYiHangLei::ReadLine(Text& line, Text* separatorFound) {
         SeparatorLength = int32_t(Separator.size());
         if (end != Text::npos && separatorFound) *separatorFound = Separator;
     } else {
-        // The remembered positions hold only while the caller keeps the same source.
-        if (cacheData_ != Source.data() || cacheSize_ != size || nextFound_.size() != SeparatorList.size()) {
-            nextFound_.assign(SeparatorList.size(), -1);
-            cacheData_ = Source.data();
-            cacheSize_ = size;
+        if (firstUnitsOf_ != SeparatorList || firstUnits_.empty()) {
+            firstUnits_.assign(65536 / 64, 0);
+            firstUnitList_.clear();
+            for (const Text& separator : SeparatorList) {
+                if (separator.empty() || firstUnitList_.find(separator[0]) != Text::npos) continue;
+                firstUnitList_ += separator[0];
+                firstUnits_[separator[0] >> 6] |= uint64_t(1) << (separator[0] & 63);
+            }
+            firstUnitsOf_ = SeparatorList;
         }
+        const TextView source = Source;
+        // The next place where a separator may start: one or two first units (line breaks, the
+        // usual case) are compared directly, more are looked up.
+        const uint64_t* firstUnits = firstUnits_.data();
+        const char16_t a = firstUnitList_.empty() ? 0 : firstUnitList_[0];
+        const char16_t b = firstUnitList_.size() > 1 ? firstUnitList_[1] : a;
+        const bool few = firstUnitList_.size() <= 2;
+        auto nextCandidate = [&](size_t p) {
+            if (firstUnitList_.empty()) return size;
+            if (few) {
+                while (p < size && source[p] != a && source[p] != b) ++p;
+            } else {
+                while (p < size && !((firstUnits[source[p] >> 6] >> (source[p] & 63)) & 1)) ++p;
+            }
+            return p;
+        };
+        // The earliest position where a separator starts; there the earlier one in the list wins.
         int64_t best = kNotFound;
         size_t bestIndex = 0;
-        for (size_t i = 0; i < SeparatorList.size(); ++i) {
-            int64_t& at = nextFound_[i];
-            if (at != kNotFound && at < int64_t(from)) {
-                size_t p = Source.find(SeparatorList[i], from);
-                at = p == Text::npos ? kNotFound : int64_t(p);
-            }
-            if (at < best) {
-                best = at;
-                bestIndex = i;
+        for (size_t p = nextCandidate(from); p < size && best == kNotFound; p = nextCandidate(p + 1)) {
+            for (size_t i = 0; i < SeparatorList.size(); ++i) {
+                const Text& separator = SeparatorList[i];
+                if (!separator.empty() && source.substr(p, separator.size()) == separator) {
+                    best = int64_t(p);
+                    bestIndex = i;
+                    break;
+                }
             }
         }
         if (best != kNotFound) {

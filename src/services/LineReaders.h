@@ -37,11 +37,13 @@ class rg_VarnixDouRuYiHangLei : public Object<rg_VarnixDouRuYiHangLei> {
     int32_t ReadLine(Text& line, Text* separatorFound = nullptr);
 
   private:
-    // Multi mode remembers where each separator occurs next, so a separator that is rare or absent
-    // is not searched for again on every line.
-    std::vector<int64_t> nextFound_;
-    const char16_t* cacheData_ = nullptr;
-    size_t cacheSize_ = 0;
+    // Multi mode scans the source once from the position, stopping only where a separator's first
+    // unit stands, so a separator that is rare or absent costs nothing on every line. Nothing about
+    // the source is remembered between calls; the first units are kept for the separators they
+    // were taken from.
+    TextArray firstUnitsOf_;
+    Text firstUnitList_;                // the distinct first units
+    std::vector<uint64_t> firstUnits_;  // one bit per code unit
 };
 
 class rg_VarnixZiJieJiDouRuYiHangLei : public Object<rg_VarnixZiJieJiDouRuYiHangLei> {

@@ -11,6 +11,7 @@
 
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
+#include "base/core/LargeBuffer.h"
 #include "base/core/Utf16Bytes.h"
 
 namespace {
@@ -32,12 +33,6 @@ constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 // Statistical checks look at the start of a buffer only; 16 KB (thousands of characters) is plenty
 // for a decision.
 constexpr size_t kSampleBytes = 16 * 1024;
-
-ByteBuffer TextToUtf8Bytes(TextView text) {
-    ByteBuffer bytes;
-    EncodeCharset(text, "UTF-8", bytes);  // ICU's encoder is the fast one
-    return bytes;
-}
 
 // The charsets ICU's detector proposes for the start of the bytes, best first, with confidences
 // from 0 to 100.
@@ -113,13 +108,12 @@ bool HasGb18030FourByteSequence(std::string_view bytes) {
     auto lead = [](uint8_t b) { return b >= 0x81 && b <= 0xFE; };
     auto digit = [](uint8_t b) { return b >= 0x30 && b <= 0x39; };
     auto at = [&](size_t k) { return uint8_t(bytes[k]); };
-    size_t n = bytes.size();
+    const size_t n = bytes.size();
     // Boundaries are found by walking characters: a lead with a GBK trail (0x40-0xFE) is two bytes,
     // anything else one. Bytes below 0x30 are never part of a longer character, so the walk may
     // restart right after one of them instead of at the beginning.
     size_t boundary = 0;
-    for (size_t j = 1; j + 2 < n; ++j) {
-        if (!digit(at(j)) || !lead(at(j - 1)) || !lead(at(j + 1)) || !digit(at(j + 2))) continue;
+    auto startsOnBoundary = [&](size_t j) {
         size_t start = j - 1;
         while (start > boundary && at(start - 1) >= 0x30) --start;
         boundary = std::max(boundary, start);
@@ -127,26 +121,59 @@ bool HasGb18030FourByteSequence(std::string_view bytes) {
             bool pair = lead(at(boundary)) && at(boundary + 1) >= 0x40 && at(boundary + 1) != 0xFF;
             boundary += pair ? 2 : 1;
         }
-        if (boundary == j - 1) return true;
+        return boundary == j - 1;
+    };
+    // Candidates (lead digit lead digit, the first digit at j) are looked for eight positions at a
+    // time: bit 7 of each byte of these masks says whether that byte is a digit or a lead.
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kLow = 0x7F7F7F7F7F7F7F7Full, kOnes = 0x0101010101010101ull;
+    auto word = [&](size_t k) {
+        uint64_t w;
+        std::memcpy(&w, bytes.data() + k, 8);
+        return w;
+    };
+    auto digits = [&](uint64_t w) {
+        const uint64_t low = w & kLow;
+        return ((low + 0x50 * kOnes) & ~(low + 0x46 * kOnes) & ~w) & kHigh;  // 0x30 <= b < 0x3A
+    };
+    auto leads = [&](uint64_t w) {
+        const uint64_t low = w & kLow;
+        return ((low + 0x7F * kOnes) & ~(low + kOnes) & w) & kHigh;  // 0x81 <= b <= 0xFE
+    };
+    size_t j = 1;
+    for (; j + 10 <= n; j += 8) {
+        uint64_t candidates = digits(word(j)) & leads(word(j - 1)) & leads(word(j + 1)) & digits(word(j + 2));
+        while (candidates) {
+            const size_t k = size_t(__builtin_ctzll(candidates)) / 8;
+            if (startsOnBoundary(j + k)) return true;
+            candidates &= candidates - 1;
+        }
+    }
+    for (; j + 2 < n; ++j) {
+        if (digit(at(j)) && lead(at(j - 1)) && lead(at(j + 1)) && digit(at(j + 2)) && startsOnBoundary(j)) return true;
     }
     return false;
 }
 
-// UTF-16 without a byte order mark whose first character is not Latin: the line breaks and tabs of
-// a text show which byte order it has. Only buffers with zero bytes qualify, which single-byte and
-// multi-byte text files do not have. Returns "UTF-16", "UTF-16BE" or empty.
-Text Utf16ByteOrderFromLineBreaks(std::string_view bytes) {
+// The byte order of UTF-16 without a byte order mark, from the whole sample. Line breaks and tabs
+// (units 000D, 000A, 0009) show it best. Without them, zeroBytes lets the side the zero bytes are on
+// decide: Latin letters, digits and punctuation have a zero high byte, while a Chinese text has few
+// zero bytes at all and its first character may well have a zero low byte ("一" is U+4E00). Only
+// samples with zero bytes qualify, which single-byte and multi-byte text files do not have.
+// Returns "UTF-16", "UTF-16BE" or empty when the sample does not tell.
+Text Utf16ByteOrder(std::string_view bytes, bool zeroBytes) {
     std::string_view sample = bytes.substr(0, kSampleBytes);
     if (sample.find('\0') == std::string_view::npos) return {};
     auto isBreakOrTab = [](uint8_t b) { return b == '\r' || b == '\n' || b == '\t'; };
-    size_t little = 0, big = 0;
+    size_t little = 0, big = 0, zeroSecond = 0, zeroFirst = 0;
     for (size_t i = 0; i + 1 < sample.size(); i += 2) {
         uint8_t first = uint8_t(sample[i]), second = uint8_t(sample[i + 1]);
         if (second == 0 && isBreakOrTab(first)) ++little;
         if (first == 0 && isBreakOrTab(second)) ++big;
+        zeroSecond += second == 0;
+        zeroFirst += first == 0;
     }
-    if (little > big) return u"UTF-16";
-    if (big > little) return u"UTF-16BE";
+    if (little != big) return little > big ? u"UTF-16" : u"UTF-16BE";
+    if (zeroBytes && zeroSecond != zeroFirst) return zeroSecond > zeroFirst ? u"UTF-16" : u"UTF-16BE";
     return {};
 }
 
@@ -169,47 +196,72 @@ Codec CodecFor(const Text& name) {
     return {};
 }
 
-Text Decode(const Codec& codec, std::string_view bytes) {
-    Text text;
-    switch (codec.kind) {
-        case CodecKind::Utf8:
-            return ToText(bytes);
-        case CodecKind::Utf16Le:
-            return Utf16LeBytesToText(bytes);
-        case CodecKind::Utf16Be:
-            return TextFromUtf16BeBytes(bytes);
-        case CodecKind::Converter:
-            if (std::strcmp(codec.converter, AnsiConverterName()) == 0) return AnsiToText(bytes);  // tables
-            DecodeCharset(bytes, codec.converter, text);
-            break;
-        case CodecKind::JapaneseAuto:
-            DecodeCharset(bytes, DetectJapaneseConverter(bytes), text);
-            break;
-        case CodecKind::Unknown:
-            break;
-    }
-    return text;
+bool IsUtf16(const Codec& codec) {
+    return codec.kind == CodecKind::Utf16Le || codec.kind == CodecKind::Utf16Be;
 }
 
-ByteBuffer Encode(const Codec& codec, TextView text) {
-    ByteBuffer bytes;
+// Decodes the bytes into the writer; a charset the program does not know gives nothing.
+void Decode(const Codec& codec, std::string_view bytes, Utf16Writer& out) {
     switch (codec.kind) {
         case CodecKind::Utf8:
-            return TextToUtf8Bytes(text);
+            DecodeUtf8(bytes, out);
+            break;
         case CodecKind::Utf16Le:
-            return TextToUtf16LeBytes(text);
-        case CodecKind::Utf16Be:
-            return TextToUtf16BeBytes(text);
+        case CodecKind::Utf16Be: {
+            Utf16Reader source(bytes, codec.kind == CodecKind::Utf16Be);
+            out.Reserve(source.Size());
+            for (TextView t = source.Next(); !t.empty(); t = source.Next()) {
+                std::memcpy(out.Room(t.size()), t.data(), t.size() * 2);
+                out.Advance(t.size());
+            }
+            break;
+        }
         case CodecKind::Converter:
-            EncodeCharset(text, codec.converter, bytes);
+            if (std::strcmp(codec.converter, AnsiConverterName()) == 0) {
+                DecodeAnsi(bytes, out);  // tables
+            } else {
+                DecodeCharset(bytes, codec.converter, out);
+            }
             break;
         case CodecKind::JapaneseAuto:
-            EncodeCharset(text, "windows-932", bytes);
+            DecodeCharset(bytes, DetectJapaneseConverter(bytes), out);
             break;
         case CodecKind::Unknown:
             break;
     }
-    return bytes;
+}
+
+// Encodes the units into out (emptied first); a charset the program does not know gives nothing.
+void Encode(const Codec& codec, Utf16Reader& source, ByteBuffer& out) {
+    out.clear();
+    switch (codec.kind) {
+        case CodecKind::Utf8:
+            EncodeUtf8(source, out);
+            break;
+        case CodecKind::Utf16Le:
+        case CodecKind::Utf16Be: {
+            ReserveLarge(out, source.Size() * 2);
+            ChunkAppender<ByteBuffer> appender(out);
+            const bool big = codec.kind == CodecKind::Utf16Be;
+            for (TextView t = source.Next(); !t.empty(); t = source.Next()) {
+                char* to = appender.Room(t.size() * 2);
+                for (char16_t c : t) {
+                    *to++ = char(big ? c >> 8 : c & 0xFF);
+                    *to++ = char(big ? c & 0xFF : c >> 8);
+                }
+                appender.Advance(t.size() * 2);
+            }
+            break;
+        }
+        case CodecKind::Converter:
+            EncodeCharset(source, codec.converter, out);
+            break;
+        case CodecKind::JapaneseAuto:
+            EncodeCharset(source, "windows-932", out);
+            break;
+        case CodecKind::Unknown:
+            break;
+    }
 }
 
 void NormaliseName(Text& name, const Text& defaultName) {
@@ -221,10 +273,11 @@ void NormaliseName(Text& name, const Text& defaultName) {
     }
 }
 
-// Decodes bytes from a charset name: "ANSI" and "UTF8" are normalised first, and a name the
-// program does not know is replaced by the detected encoding of the bytes (never turn bytes into
-// nothing because of a name). The name text says what was used.
-Text DecodeNamed(std::string_view bytes, Text& fromName, const Text& defaultName) {
+// The decoder for a charset name: "ANSI" and "UTF8" are normalised first, and a name the program
+// does not know is replaced by the detected encoding of the bytes (never turn bytes into nothing
+// because of a name), whose byte order mark is then taken off the bytes. The name text says what
+// is used.
+Codec DecoderFor(std::string_view& bytes, Text& fromName, const Text& defaultName) {
     NormaliseName(fromName, defaultName);
     Codec from = CodecFor(fromName);
     if (from.kind == CodecKind::Unknown) {
@@ -233,7 +286,7 @@ Text DecodeNamed(std::string_view bytes, Text& fromName, const Text& defaultName
         bytes.remove_prefix(size_t(bom.value));
         from = CodecFor(fromName);
     }
-    return Decode(from, bytes);
+    return from;
 }
 
 }  // namespace
@@ -253,46 +306,107 @@ Text TextFromUtf16BeBytes(std::string_view bytes) {
 }
 
 void AnsiBytesToUtf16Bytes(ByteBuffer& bytes) {
-    bytes = TextToUtf16LeBytes(AnsiToText(bytes));
+    ByteBuffer out;
+    {
+        Utf16Writer writer(out);
+        DecodeAnsi(bytes, writer);
+    }
+    bytes = std::move(out);
 }
 void Utf16BytesToAnsiBytes(ByteBuffer& bytes) {
-    bytes = TextToAnsi(Utf16LeBytesToText(bytes));
+    Utf16Reader source(bytes, false);
+    ByteBuffer out;
+    EncodeCharset(source, AnsiConverterName(), out);
+    bytes = std::move(out);
 }
 void Utf16BytesToUtf8Bytes(ByteBuffer& bytes) {
-    bytes = ToUtf8(Utf16LeBytesToText(bytes));
+    Utf16Reader source(bytes, false);
+    ByteBuffer out;
+    EncodeUtf8(source, out);
+    bytes = std::move(out);
 }
 void Utf8BytesToUtf16Bytes(ByteBuffer& bytes) {
-    bytes = TextToUtf16LeBytes(ToText(bytes));
+    ByteBuffer out;
+    {
+        Utf16Writer writer(out);
+        DecodeUtf8(bytes, writer);
+    }
+    bytes = std::move(out);
 }
 
-bool LooksLikeUtf8(std::string_view bytes) {
-    auto continuation = [&](size_t k) { return (uint8_t(bytes[k]) & 0xC0) == 0x80; };
-    size_t n = bytes.size(), ascii = 0, valid = 0, invalid = 0, checkpoint = 4096;
-    for (size_t i = 0; i < n;) {
-        // Stop once the rest cannot change the answer: each remaining byte adds at most one
-        // invalid byte, and every two at most one valid sequence.
-        if (i >= checkpoint) {
-            checkpoint = i + 4096;
-            size_t rest = n - i;
-            if (invalid >= valid + rest / 2 + 1) return false;
-            if (valid > invalid + rest) return true;
+namespace {
+
+// The walk of LooksLikeUtf8 needs no walking: a byte of 0xC0-0xFF is never a continuation, so the
+// walk stops at every such byte, and a sequence is valid or not by its own bytes alone. Valid
+// sequences are counted at their lead bytes; every other byte of 0x80-0xFF is one invalid byte.
+// Counted eight bytes at a time, with the next two words read one and two bytes further on.
+struct Utf8Counts {
+    size_t high = 0;   // bytes of 0x80-0xFF
+    size_t two = 0;    // valid two-byte sequences
+    size_t three = 0;  // valid three-byte sequences
+    size_t Valid() const { return two + three; }
+    // Invalid bytes among the counted ones; a sequence whose lead was counted has had its
+    // continuation bytes taken off already, so this can run up to 2 below the true figure.
+    int64_t Invalid() const { return int64_t(high) - int64_t(2 * two + 3 * three); }
+};
+
+void CountUtf8(std::string_view bytes, size_t from, size_t to, Utf8Counts& counts) {
+    const auto at = [&](size_t k) { return k < bytes.size() ? uint8_t(bytes[k]) : uint8_t(0); };
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    // Per-byte tallies (0 or 1 per byte and word) are summed in byte lanes, which are emptied
+    // before they can overflow.
+    auto laneSum = [](uint64_t lanes) {
+        const uint64_t pairs = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+        return size_t((pairs * 0x0001000100010001ull) >> 48);
+    };
+    size_t i = from;
+    while (i + 10 <= bytes.size() && i + 8 <= to) {
+        uint64_t high = 0, two = 0, three = 0;
+        for (int round = 0; round < 255 && i + 10 <= bytes.size() && i + 8 <= to; ++round, i += 8) {
+            uint64_t x, y, z;
+            std::memcpy(&x, bytes.data() + i, 8);
+            std::memcpy(&y, bytes.data() + i + 1, 8);
+            std::memcpy(&z, bytes.data() + i + 2, 8);
+            // Bit 7 of each byte of these masks is one of that byte's top bits.
+            const uint64_t b7 = x & kHigh, b6 = (x << 1) & kHigh, b5 = (x << 2) & kHigh, b4 = (x << 3) & kHigh;
+            const uint64_t contY = y & kHigh & ~(y << 1), contZ = z & kHigh & ~(z << 1);
+            high += b7 >> 7;
+            two += (b7 & b6 & ~b5 & contY) >> 7;
+            three += (b7 & b6 & b5 & ~b4 & contY & contZ) >> 7;
         }
-        uint8_t b = uint8_t(bytes[i]);
-        if (b < 0x80) {
-            ++ascii;
-            ++i;
-        } else if (i + 1 < n && (b & 0xE0) == 0xC0 && continuation(i + 1)) {
-            ++valid;
-            i += 2;
-        } else if (i + 2 < n && (b & 0xF0) == 0xE0 && continuation(i + 1) && continuation(i + 2)) {
-            ++valid;
-            i += 3;
-        } else {
-            ++invalid;
-            ++i;
-        }
+        counts.high += laneSum(high);
+        counts.two += laneSum(two);
+        counts.three += laneSum(three);
     }
-    return ascii != n && invalid < valid;
+    for (; i < to; ++i) {
+        const uint8_t b = at(i);
+        if (b < 0x80) continue;
+        ++counts.high;
+        const bool c1 = i + 1 < bytes.size() && (at(i + 1) & 0xC0) == 0x80;
+        const bool c2 = i + 2 < bytes.size() && (at(i + 2) & 0xC0) == 0x80;
+        if ((b & 0xE0) == 0xC0 && c1) ++counts.two;
+        if ((b & 0xF0) == 0xE0 && c1 && c2) ++counts.three;
+    }
+}
+
+}  // namespace
+
+bool LooksLikeUtf8(std::string_view bytes) {
+    constexpr size_t kBlock = 64 * 1024;
+    const size_t n = bytes.size();
+    Utf8Counts counts;
+    for (size_t done = 0; done < n;) {
+        const size_t end = std::min(n, done + kBlock);
+        CountUtf8(bytes, done, end, counts);
+        done = end;
+        // Stop once the rest cannot change the answer: it holds at most rest / 2 more valid
+        // sequences, and at most rest more invalid bytes (plus the 2 the counts may run behind).
+        const size_t rest = n - done;
+        const int64_t valid = int64_t(counts.Valid()), invalid = counts.Invalid();
+        if (invalid >= valid + int64_t(rest / 2)) return false;
+        if (valid > invalid + 2 + int64_t(rest)) return true;
+    }
+    return counts.high != 0 && counts.Invalid() < int64_t(counts.Valid());
 }
 
 ByteBuffer MakeBomBytes(const Text& name, bool wanted) {
@@ -313,11 +427,14 @@ Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLeng
     if (BeginsWith(bytes, kUtf8Bom)) return withBom(u"UTF-8", 3);
     if (BeginsWith(bytes, kUtf16LeBom)) return withBom(u"UTF-16", 2);
     if (BeginsWith(bytes, kUtf16BeBom)) return withBom(u"UTF-16BE", 2);
-    if (bytes.size() >= 2) {
-        if (bytes[1] == '\0') return u"UTF-16";
-        if (bytes[0] == '\0') return u"UTF-16BE";
+    // A zero byte in the first unit means UTF-16; which order is read from the whole sample, and
+    // only when that does not tell from the first unit.
+    if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) {
+        Text name = Utf16ByteOrder(bytes, true);
+        if (!name.empty()) return name;
+        return bytes[1] == '\0' ? u"UTF-16" : u"UTF-16BE";
     }
-    Text name = Utf16ByteOrderFromLineBreaks(bytes);
+    Text name = Utf16ByteOrder(bytes, false);
     if (!name.empty()) return name;
 
     if (htmlLookup) {
@@ -383,24 +500,44 @@ void ConvertTextEncoding(ByteBuffer& bytes, Text& fromName, Text& toName, int32_
     if (skip > 0) bytes.erase(0, std::min(bytes.size(), size_t(skip)));
     if (Upper(fromName) == Upper(toName)) return;
 
-    Codec from = CodecFor(fromName);
     Codec to = CodecFor(toName);
     if (to.kind == CodecKind::Unknown) {
         toName = u"UTF-8";
         to = CodecFor(toName);
     }
-    bool fromUtf16 = from.kind == CodecKind::Utf16Le || from.kind == CodecKind::Utf16Be;
-    bool toUtf16 = to.kind == CodecKind::Utf16Le || to.kind == CodecKind::Utf16Be;
-    if (fromUtf16 && toUtf16) {
-        if (from.kind != to.kind) SwapUtf16ByteOrder(bytes);
+    const Codec named = CodecFor(fromName);
+    if (IsUtf16(named) && IsUtf16(to)) {
+        if (named.kind != to.kind) SwapUtf16ByteOrder(bytes);
         return;
     }
-    if (from.kind == CodecKind::Converter && to.kind == CodecKind::Converter &&
-        std::strcmp(from.converter, to.converter) == 0) {
+    if (named.kind == CodecKind::Converter && to.kind == CodecKind::Converter &&
+        std::strcmp(named.converter, to.converter) == 0) {
         return;  // two names of one charset: keep the bytes exactly
     }
-    Text text = DecodeNamed(bytes, fromName, defaultName);
-    bytes = Encode(to, text);
+    // Straight from the bytes to the result: UTF-16 bytes are decoded into or encoded from
+    // directly, other pairs pass through one text.
+    std::string_view source = bytes;
+    const Codec from = DecoderFor(source, fromName, defaultName);
+    ByteBuffer out;
+    if (IsUtf16(to)) {
+        {
+            Utf16Writer writer(out);
+            Decode(from, source, writer);
+        }
+        if (to.kind == CodecKind::Utf16Be) SwapUtf16ByteOrder(out);
+    } else if (IsUtf16(from)) {
+        Utf16Reader units(source, from.kind == CodecKind::Utf16Be);
+        Encode(to, units, out);
+    } else {
+        Text text;
+        {
+            Utf16Writer writer(text);
+            Decode(from, source, writer);
+        }
+        Utf16Reader units(text);
+        Encode(to, units, out);
+    }
+    bytes = std::move(out);
 }
 
 void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& toName, int32_t skip,
@@ -411,10 +548,12 @@ void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& to
 
 namespace {
 
-// Reads a file (or takes the bytes passed in) and decodes it; see ReadTextFileAsUtf16Bytes.
-Text ReadAndDecode(ByteBuffer& bytes, const Text& path, Text& encodingName, BoolBox* bomPresent,
-                   ByteBuffer* rawBytes, const Text& fallbackName) {
-    Text fallback = (fallbackName == u"系统默认" || fallbackName == u"默认") ? Text() : fallbackName;
+// Reads a file (or takes the bytes passed in), finds its encoding (see ReadTextFileAsUtf16Bytes)
+// and returns the decoder with the bytes to decode, a view into `bytes` after any byte order mark.
+std::pair<Codec, std::string_view> ReadAndDetect(ByteBuffer& bytes, const Text& path, Text& encodingName,
+                                                 BoolBox* bomPresent, ByteBuffer* rawBytes,
+                                                 const Text& fallbackName) {
+    const Text fallback = (fallbackName == u"系统默认" || fallbackName == u"默认") ? Text() : fallbackName;
     if (!path.empty()) {
         if (!ReadWholeFile(path, bytes)) bytes.clear();
         if (rawBytes) *rawBytes = bytes;
@@ -435,20 +574,41 @@ Text ReadAndDecode(ByteBuffer& bytes, const Text& path, Text& encodingName, Bool
         bomLength = box.value;
     }
     if (bomPresent) bomPresent->value = bomLength != 0;
-    return DecodeNamed(std::string_view(bytes).substr(size_t(bomLength)), encodingName, fallback);
+    std::string_view source = std::string_view(bytes).substr(size_t(bomLength));
+    const Codec codec = DecoderFor(source, encodingName, fallback);
+    return {codec, source};
 }
 
 }  // namespace
 
 void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodingName, BoolBox* bomPresent,
                               int32_t /*unused*/, ByteBuffer* rawBytes, const Text& fallbackName) {
-    bytes = TextToUtf16LeBytes(ReadAndDecode(bytes, path, encodingName, bomPresent, rawBytes, fallbackName));
+    auto [codec, source] = ReadAndDetect(bytes, path, encodingName, bomPresent, rawBytes, fallbackName);
+    if (codec.kind == CodecKind::Utf16Le) {
+        // Already what is wanted: only the mark and an odd last byte go.
+        const size_t skip = size_t(source.data() - bytes.data());
+        bytes.resize(skip + source.size() / 2 * 2);
+        bytes.erase(0, skip);
+        return;
+    }
+    ByteBuffer out;
+    {
+        Utf16Writer writer(out);
+        Decode(codec, source, writer);
+    }
+    bytes = std::move(out);
 }
 
 Text ReadTextFile(const Text& path, Text& encodingName, BoolBox* bomPresent, int32_t /*unused*/,
                   const Text& fallbackName) {
     ByteBuffer bytes;
-    return ReadAndDecode(bytes, path, encodingName, bomPresent, nullptr, fallbackName);
+    auto [codec, source] = ReadAndDetect(bytes, path, encodingName, bomPresent, nullptr, fallbackName);
+    Text text;
+    {
+        Utf16Writer writer(text);
+        Decode(codec, source, writer);
+    }
+    return text;
 }
 
 Text ReadTextFile(const Text& path, const Text& encodingName, BoolBox* bomPresent, int32_t unused,

@@ -3,6 +3,8 @@
 #include <unordered_map>
 
 #include "base/core/Charset.h"
+#include "base/core/Utf16Bytes.h"
+#include "text/Encoding.h"
 
 namespace {
 
@@ -34,14 +36,6 @@ ByteBuffer Utf16Bytes(TextView text, bool bigEndian) {
         out.push_back(bigEndian ? hi : lo);
         out.push_back(bigEndian ? lo : hi);
     }
-    return out;
-}
-
-Text TextFromUtf16Le(std::string_view bytes) {
-    Text out;
-    out.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        out.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
     return out;
 }
 
@@ -169,8 +163,17 @@ void UrlDecodeText(Text& text, int32_t form, TextView charset) {
     ByteBuffer bytes;
     bytes.reserve(text.size());
     const size_t n = text.size();
+    // In the UTF-16 forms the encoder writes a unit it does not escape as one character, whatever
+    // its value: that character stands for both bytes of its unit.
+    const bool units = form != kUrlFormAnsi && form != kUrlFormUtf8;
+    const bool bigEndian = units && form != kUrlFormUtf16Le;
     for (size_t i = 0; i < n;) {
         const char16_t c = text[i];
+        if (units && !(c == u'%' && i + 2 < n && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0)) {
+            bytes += Utf16Bytes(TextView(&text[i], 1), bigEndian);
+            ++i;
+            continue;
+        }
         if (c >= 128) {
             // Characters that were never escaped keep their own encoding in the form's charset.
             size_t end = i + 1;
@@ -178,10 +181,8 @@ void UrlDecodeText(Text& text, int32_t form, TextView charset) {
             const TextView run = TextView(text).substr(i, end - i);
             if (form == kUrlFormAnsi)
                 bytes += CharsetBytes(run, charset);
-            else if (form == kUrlFormUtf8)
-                bytes += ToUtf8(run);
             else
-                bytes += Utf16Bytes(run, false);
+                bytes += ToUtf8(run);
             i = end;
             continue;
         }
@@ -198,7 +199,7 @@ void UrlDecodeText(Text& text, int32_t form, TextView charset) {
     else if (form == kUrlFormUtf8)
         text = ToText(bytes);
     else
-        text = TextFromUtf16Le(bytes);
+        text = bigEndian ? TextFromUtf16BeBytes(bytes) : Utf16LeBytesToText(bytes);
 }
 
 // ---- code escapes -----------------------------------------------------------------------------
@@ -229,6 +230,12 @@ void EscapeTextToCodes(Text& text, bool escapeAscii, bool escapeLineBreaks, int3
         if (form == kEscapeBackslashU) {
             if (c == u'\r') {
                 if (i + 1 < n && text[i + 1] == u'\n') continue;  // the LF writes the line break
+                // "\r" right before the "\n" of a CR LF would read back as that CR LF alone: a CR
+                // there is written as "\u000D", which reads back as CR whatever follows.
+                if (i + 2 < n && text[i + 1] == u'\r' && text[i + 2] == u'\n') {
+                    out.append(u"\\u000D");
+                    continue;
+                }
                 out.append(u"\\r");
             } else if (c == u'\n') {
                 out.append(u"\\n");

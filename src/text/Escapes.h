@@ -30,7 +30,9 @@ void UrlEncodeText(Text& text, int32_t form, bool encodeAscii = false, bool enco
                    bool encodeConnectors = true, TextView charset = {});
 Text UrlEncodeCopy(TextView text, int32_t form, TextView charset = {});
 // "%" and two hexadecimal digits become a byte; "+" and a stray "%" stay. Characters of 128 or more
-// stand for themselves. The bytes are then read in the form's encoding.
+// stand for themselves. The bytes are then read in the form's encoding. In the UTF-16 forms (2, and
+// 3 or any other value as when encoding) a character not escaped stands for its whole unit, as the
+// encoder writes it.
 void UrlDecodeText(Text& text, int32_t form, TextView charset = {});
 
 // Escapes every unit above U+007F, the ASCII units when escapeAscii, and CR/LF/TAB when

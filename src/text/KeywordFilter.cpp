@@ -22,6 +22,27 @@ struct FilterRules {
 constexpr FilterRules kTextRules{true, true, true};
 constexpr FilterRules kByteRules{false, false, false};
 
+// An index of a list of n items from the picker. A cycle left from a longer list (the list was
+// replaced, or a stream carried one) can hold numbers beyond this list; a new cycle then starts.
+size_t DrawIndex(rg_VarnixSuiJiShuBuChongFuLei& picker, size_t n) {
+    const int32_t last = int32_t(n) - 1;
+    int32_t i = picker.Next(0, last);
+    if (i < 0 || i > last) {
+        picker.Reset();
+        i = picker.Next(0, last);
+    }
+    return size_t(i);
+}
+
+// A picker whose cycle could not serve a list of n items: numbers beyond the list, or a position
+// outside its pool. Such a cycle is dropped, so the next draw starts a new one.
+void DropUnfitCycle(rg_VarnixSuiJiShuBuChongFuLei& picker, size_t n) {
+    const bool unfit = picker.LastIndex < -1 || picker.LastIndex >= int32_t(picker.Pool.size()) ||
+                       std::any_of(picker.Pool.begin(), picker.Pool.end(),
+                                   [n](int32_t v) { return v < 0 || size_t(v) >= n; });
+    if (unfit) picker.Reset();
+}
+
 // Positions of every CR LF pair, ascending.
 IntArray FindLineBreaks(const Text& content) {
     IntArray breaks;
@@ -122,7 +143,13 @@ void rg_VarnixWenBenCiKuGuoLuLei::ApplyToText(Text& content, const Text& templat
 Text rg_VarnixWenBenCiKuGuoLuLei::PickReplacement() {
     if (Replacements.empty()) return Text();
     ++PickCounter;
-    return Replacements[size_t(Picker.Next(0, int32_t(Replacements.size()) - 1))];
+    return Replacements[DrawIndex(Picker, Replacements.size())];
+}
+
+bool rg_VarnixWenBenCiKuGuoLuLei::ReadFrom(BinaryStream& s) {
+    if (!Object::ReadFrom(s)) return false;
+    DropUnfitCycle(Picker, Replacements.size());
+    return true;
 }
 
 void rg_VarnixCiKuGuoLuLei::ApplyToText(Text& content, const Text& templateText, int32_t mode) {
@@ -138,5 +165,11 @@ void rg_VarnixCiKuGuoLuLei::ApplyToText(Text& content, const Text& templateText,
 ByteBuffer rg_VarnixCiKuGuoLuLei::PickReplacement() {
     if (Replacements.empty()) return ByteBuffer();
     ++PickCounter;
-    return Replacements[size_t(Picker.Next(0, int32_t(Replacements.size()) - 1))];
+    return Replacements[DrawIndex(Picker, Replacements.size())];
+}
+
+bool rg_VarnixCiKuGuoLuLei::ReadFrom(BinaryStream& s) {
+    if (!Object::ReadFrom(s)) return false;
+    DropUnfitCycle(Picker, Replacements.size());
+    return true;
 }

@@ -23,9 +23,12 @@ class rg_VarnixWenBenCiKuGuoLuLei : public Object<rg_VarnixWenBenCiKuGuoLuLei> {
     rg_VarnixSuiJiShuBuChongFuLei Picker;
 
     void ApplyToText(Text& content, const Text& templateText, int32_t mode);
-    // A replacement without repeats until all were drawn; empty (and nothing changes) when there is none.
+    // A replacement without repeats until all were drawn; empty (and nothing changes) when there is
+    // none. A cycle of the picker left from a longer list is dropped and a new one started.
     Text PickReplacement();
     void Assign(const rg_VarnixWenBenCiKuGuoLuLei& other) { *this = other; }
+    // A picker state read that cannot serve the replacement list read with it starts a new cycle.
+    bool ReadFrom(BinaryStream& s) override;
 
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixWenBenCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
 };
@@ -40,8 +43,9 @@ class rg_VarnixCiKuGuoLuLei : public Object<rg_VarnixCiKuGuoLuLei> {
     rg_VarnixSuiJiShuBuChongFuLei Picker;
 
     void ApplyToText(Text& content, const Text& templateText, int32_t mode);
-    ByteBuffer PickReplacement();
+    ByteBuffer PickReplacement();  // as in the text filter
     void Assign(const rg_VarnixCiKuGuoLuLei& other) { *this = other; }
+    bool ReadFrom(BinaryStream& s) override;  // as in the text filter
 
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixCiKuGuoLuLei, Keywords, Replacements, PickCounter, Picker)
 };

@@ -42,33 +42,39 @@ void rg_VarnixKuaiSuXinZhaoWenBenLei::BuildIndex(const Text& text, bool ignoreCa
 }
 
 int32_t rg_VarnixKuaiSuXinZhaoWenBenLei::FindFrom(TextView keyword, int32_t start) const {
-    const int32_t keyLength = int32_t(keyword.size());
-    if (keyLength == 0 || keyLength > length) return -1;
+    // Bounds come from the indexed units, which the public fields cannot change.
+    const int64_t size = int64_t(units_.size());
+    const int64_t keyLength = int64_t(keyword.size());
+    if (keyLength == 0 || keyLength > size) return -1;
     if (start < 0) start = 0;
+    if (start > size - keyLength) return -1;  // also keeps start + anchor below the int32 limit
     const bool ignoreCase = caseInsensitive != 0;
+    auto listOf = [&](char16_t unit) -> const IntArray* {
+        const int32_t slot = table[Fold(unit, ignoreCase)];
+        return slot > 0 && size_t(slot) < lists.size() ? &lists[size_t(slot)] : nullptr;
+    };
 
     // Candidates come from the keyword's rarest unit, so a keyword that begins with a common
     // character does not try every place that character occurs; each candidate is then checked
     // against the indexed units. The answer is the same: the first occurrence at or after start.
     int32_t anchor = 0;
-    size_t anchorCount = 0;
-    for (int32_t k = 0; k < keyLength; ++k) {
-        const int32_t slot = table[Fold(keyword[size_t(k)], ignoreCase)];
-        if (slot == 0) return -1;  // a unit the text lacks
-        const size_t count = lists[size_t(slot)].size();
-        if (k == 0 || count < anchorCount) {
+    const IntArray* anchorList = nullptr;
+    for (int32_t k = 0; k < int32_t(keyLength); ++k) {
+        const IntArray* list = listOf(keyword[size_t(k)]);
+        if (!list) return -1;  // a unit the text lacks
+        if (!anchorList || list->size() < anchorList->size()) {
             anchor = k;
-            anchorCount = count;
+            anchorList = list;
         }
     }
-    const IntArray& anchorList = lists[size_t(table[Fold(keyword[size_t(anchor)], ignoreCase)])];
-    for (auto it = std::lower_bound(anchorList.begin(), anchorList.end(), start + anchor);
-         it != anchorList.end(); ++it) {
-        const int32_t candidate = *it - anchor;
-        if (candidate > length - keyLength) return -1;
-        int32_t k = 0;
+    for (auto it = std::lower_bound(anchorList->begin(), anchorList->end(), start + anchor);
+         it != anchorList->end(); ++it) {
+        const int64_t candidate = int64_t(*it) - anchor;
+        if (candidate > size - keyLength) return -1;
+        if (candidate < 0) continue;
+        int64_t k = 0;
         while (k < keyLength && units_[size_t(candidate + k)] == Fold(keyword[size_t(k)], ignoreCase)) ++k;
-        if (k == keyLength) return candidate;
+        if (k == keyLength) return int32_t(candidate);
     }
     return -1;
 }

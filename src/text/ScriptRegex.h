@@ -20,7 +20,9 @@ class rg_VarnixZhengZeBiaoDaShiLei : public Object<rg_VarnixZhengZeBiaoDaShiLei>
     int32_t created = 0;
 
     // Compiles the pattern with the three flags, replacing any earlier pattern. Returns created:
-    // 0 when the pattern does not compile (GetError() says why).
+    // 0 when the pattern does not compile (GetError() says why). The flag means "holds a pattern
+    // that can match", so callers that set a fixed pattern once try again instead of trusting one
+    // that never compiled; the later calls fail quietly either way.
     int32_t Create(const Text& pattern, bool ignoreCase, bool multiline, bool global);
     // The text with the first match (Global off) or every match (Global on) replaced; the
     // replacement may use $1..$99, $&, $`, $' and $$. Without a pattern, or when a match hits a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 Text IcuAnsi(std::string_view bytes) {
@@ -36,4 +37,49 @@ TEST(Charset, AnsiTablesAgreeWithConverter) {
         }
         ASSERT_EQ(AnsiToText(bytes), IcuAnsi(bytes)) << round;
     }
+}
+
+// Long texts are converted in chunks; a surrogate pair or an ASCII run across a chunk edge must
+// come out as it does in a short text.
+TEST(Charset, ChunkEdgesChangeNothing) {
+    const Text pieces[] = {u"a", u"中", u"\U0001F600", Text(1, char16_t(0xD83D)), Text(1, char16_t(0xDE00)),
+                           u"abcdefghij"};
+    std::mt19937 random(3);
+    Text text;
+    std::vector<Text> parts;  // the text cut between characters
+    while (text.size() < 3 * Utf16Reader::kChunk + 100) {
+        // Pairs placed so that they straddle each chunk edge now and then.
+        const size_t edge = Utf16Reader::kChunk - text.size() % Utf16Reader::kChunk;
+        const Text& piece = edge == 1 && random() % 2 ? pieces[2] : pieces[random() % std::size(pieces)];
+        text += piece;
+        parts.push_back(piece);
+    }
+    // Lone halves next to each other would pair up; that is no longer a cut between characters.
+    Utf8Text expectedUtf8;
+    Text expectedText;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool pairs = i + 1 < parts.size() && parts[i] == pieces[3] && parts[i + 1] == pieces[4];
+        const Text piece = pairs ? parts[i] + parts[i + 1] : parts[i];
+        expectedUtf8 += ToUtf8(piece);
+        expectedText += ToText(ToUtf8(piece));
+        i += pairs;
+    }
+    EXPECT_EQ(ToUtf8(text), expectedUtf8);
+    EXPECT_EQ(ToText(expectedUtf8), expectedText);
+
+    // The encoders read UTF-16 bytes in chunks the same way.
+    ByteBuffer le, be, fromText, fromLe, fromBe;
+    for (char16_t c : text) {
+        le += {char(c & 0xFF), char(c >> 8)};
+        be += {char(c >> 8), char(c & 0xFF)};
+    }
+    ASSERT_TRUE(EncodeCharset(text, "gb18030", fromText));
+    Utf16Reader leUnits(le, false), beUnits(be, true);
+    ASSERT_TRUE(EncodeCharset(leUnits, "gb18030", fromLe));
+    ASSERT_TRUE(EncodeCharset(beUnits, "gb18030", fromBe));
+    EXPECT_EQ(fromLe, fromText);
+    EXPECT_EQ(fromBe, fromText);
+    Text back;
+    ASSERT_TRUE(DecodeCharset(fromText, "gb18030", back));
+    EXPECT_EQ(back.size(), text.size());
 }

@@ -12,6 +12,17 @@ Text Replaced(const char* pattern, const Text& text, const char* replacement, in
     return engine.Replace(text, T(replacement), start, count);
 }
 
+// A pattern with its flags, replaced in a text.
+struct ReplaceCase {
+    const char* pattern;
+    int32_t flags;
+    Text text;
+    const char* replacement;
+    Text expected;
+
+    void Check() const { EXPECT_EQ(Replaced(pattern, text, replacement, flags), expected) << pattern; }
+};
+
 }  // namespace
 
 TEST(Regex, CatastrophicBacktrackingFailsAndLeavesTextUnchanged) {
@@ -41,21 +52,47 @@ TEST(Regex, PositionsAreCodeUnitsAcrossSurrogatePairs) {
     EXPECT_EQ(matches[1].Start(), 7);
     EXPECT_EQ(matches[1].End(), 8);
 
-    // Patterns may name surrogate halves, as texts hold them.
+    // Older patterns name surrogate halves, and keep working unit by unit.
     EXPECT_EQ(Replaced("[\\uD800-\\uDBFF][\\uDC00-\\uDFFF]", text, ""), u"ab");
     // An empty match never lands inside a pair (or inside CR LF).
     EXPECT_EQ(Replaced("x*", u"a😀", "-"), u"-a-😀-");
     EXPECT_EQ(Replaced("x*", u"a\r\nb", "-"), u"-a-\r\n-b-");
 }
 
+// A match that starts or ends between the halves of a pair would split a character; saved, the
+// halves become U+FFFD.
+TEST(Regex, MatchesNeverSplitASurrogatePair) {
+    const Text lone = Text(u"a") + char16_t(0xD83D) + u"b" + char16_t(0xDE00);
+    const ReplaceCase cases[] = {
+        {"(?<=\\S)(?=\\S)", 0, u"a😀b", " ", u"a 😀 b"},
+        {"(?<=\\S)(?=\\S)", 0, u"😀😀", " ", u"😀 😀"},
+        {"\\B", 0, u"😀😀", "|", u"|😀|😀|"},
+        {"\\B", 0, u"a😀", "|", u"a😀|"},
+        {".", 0, u"😀中a", "x", u"xxx"},
+        {"[😀]", 0, u"a😀b😁", "x", u"axb😁"},
+        {"😀+", 0, u"😀😀😀!", "x", u"x!"},
+        {"[^a]", 0, u"😀a", "x", u"xa"},
+        // Lone halves match as one character each and are kept where nothing matches them.
+        {".", 0, lone, "x", u"xxxx"},
+        {"b", 0, lone, "x", Text(u"a") + char16_t(0xD83D) + u"x" + char16_t(0xDE00)},
+        {"[^a]", 0, u"aaaaaaaaa😀aaaaaaaaa" + lone, "x", u"aaaaaaaaaxaaaaaaaaaaxxx"},
+        // Case folding beyond ASCII.
+        {"é", RegexEngine::kIgnoreCase, u"ÉéE", "x", u"xxE"},
+        {"straße", RegexEngine::kIgnoreCase, u"STRAßE", "x", u"x"},
+        {"é", 0, u"É", "x", u"É"},
+    };
+    for (const ReplaceCase& c : cases) c.Check();
+
+    // A start inside a pair moves past it.
+    Regex re;
+    ASSERT_TRUE(re.Compile(u"."));
+    RegexMatch m;
+    ASSERT_TRUE(re.FindFirst(u"😀a", 1, m));
+    EXPECT_EQ(m.Start(), 2);
+}
+
 TEST(Regex, SyntaxTheProgramsPatternsRelyOn) {
-    struct Case {
-        const char* pattern;
-        int32_t flags;
-        Text text;
-        const char* replacement;
-        Text expected;
-    } cases[] = {
+    const ReplaceCase cases[] = {
         // lone CR or LF to CR LF, with lookbehind and lookahead
         {"\\r(?!\\n)|(?<!\\r)\\n", 0, u"a\rb\nc\r\nd", "\r\n", u"a\r\nb\r\nc\r\nd"},
         // \uXXXX inside a class, identity escapes
@@ -76,8 +113,7 @@ TEST(Regex, SyntaxTheProgramsPatternsRelyOn) {
         // backreference
         {"(\\w)\\1", 0, u"aabcc", "<$1>", u"<a>b<c>"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Replaced(c.pattern, c.text, c.replacement, c.flags), c.expected) << c.pattern;
+    for (const ReplaceCase& c : cases) c.Check();
 }
 
 TEST(Regex, ReplacementTemplate) {

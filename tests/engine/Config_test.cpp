@@ -77,6 +77,9 @@ TEST(Config, ReadsLooseValues) {
         {u" -7", -7, -7, false},   {u"99999999999", INT_MAX, 99999999999, false},
         {u"真", 0, 0, true},       {u"1", 1, 1, false},
         {u"true", 0, 0, false},    {u"", 0, 0, false},
+        // The 64-bit reading skips only code units up to U+0020 in front of the number.
+        {u"\t\r\n 8", 8, 8, false},  {u"\u30007", 7, 0, false},
+        {u"\u00A07", 7, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.stored));

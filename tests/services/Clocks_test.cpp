@@ -137,7 +137,10 @@ TEST(ElapsedTime, LapsMeasureFromTheLastLap) {
     const Text lap = m.Lap(u"");
     // The lap is "用时 " and the duration text; a few ms may pass while measuring.
     EXPECT_TRUE(lap == u"用时 " + FormatDurationText(1234) || lap == u"用时 " + FormatDurationText(1235)) << ToUtf8(lap);
-    EXPECT_EQ(m.Lap(u"总"), u"总用时 " + FormatDurationText(0));
+    const Text second = m.Lap(u"总");  // measured from the first lap: a few ms at most
+    EXPECT_TRUE(second == u"总用时 " + FormatDurationText(0) || second == u"总用时 " + FormatDurationText(1) ||
+                second == u"总用时 " + FormatDurationText(2))
+        << ToUtf8(second);
     rg_VarnixShiJianCeLiangLei other;
     EXPECT_FALSE(m.Equals(other));
     EXPECT_TRUE(m.Equals(m));

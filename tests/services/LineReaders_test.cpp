@@ -46,6 +46,7 @@ TEST(TextLineReader, LinesByMode) {
         {u"a\r\nb", u"", true, false, {u"a", u"", u"b"}},
         {u"x,y.z", u",.", true, true, {u"x", u"y", u"z"}},
         {u"x;y,z", u",|;", true, false, {u"x", u"y", u"z"}},
+        {u"a,b;c.d!e", u",;.!", true, true, {u"a", u"b", u"c", u"d", u"e"}},
         {u"a--b-c", u"-|--", true, false, {u"a", u"", u"b", u"c"}},  // tie: earlier in the list
         {u"a,b", u",||", true, false, {u"a", u"b"}},                 // empty pieces are ignored
         {u"abc", u"|", true, false, {u"abc"}},                       // no usable separator
@@ -73,6 +74,24 @@ TEST(TextLineReader, PastTheEndEmptiesTheLineAndKeepsState) {
     EXPECT_EQ(r.ReadLine(line, &sep), 2);
     EXPECT_EQ(line, u"");
     EXPECT_EQ(sep, u"keep");
+}
+
+// A new source of the same length may take over the old one's buffer; what the reader finds
+// must come from the new text.
+TEST(TextLineReader, ANewSourceInTheSameBufferIsReadAsItIs) {
+    rg_VarnixDouRuYiHangLei r;
+    r.Source = u"a;bbbbbb,c";
+    r.SetSeparator(u";|,", true);
+    Text line;
+    r.ReadLine(line);
+    ASSERT_EQ(line, u"a");
+    const char16_t* buffer = r.Source.data();
+    r.Source = u"a;b,bbbbbc";
+    ASSERT_EQ(r.Source.data(), buffer);  // the situation this test is about
+    r.ReadLine(line);
+    EXPECT_EQ(line, u"b");
+    r.ReadLine(line);
+    EXPECT_EQ(line, u"bbbbbc");
 }
 
 TEST(TextLineReader, CopiesKeepReadingIndependently) {

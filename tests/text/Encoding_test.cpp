@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "base/core/Charset.h"
@@ -55,6 +56,12 @@ TEST(Encoding, DetectionTable) {
         {"utf-16be mark", ByteBuffer("\xFE\xFF\x00\x41", 4), false, {}, u"UTF-16BE", 2},
         {"second byte zero", ByteBuffer("\x41\x00\x42\x00", 4), false, {}, u"UTF-16", -1},
         {"first byte zero", ByteBuffer("\x00\x41", 2), false, {}, u"UTF-16BE", -1},
+        // A first character with a zero low byte ("一" U+4E00): the rest of the sample decides.
+        {"utf-16 starting with U+4E00, line break", Utf16Le(u"一二三\r\n"), false, {}, u"UTF-16", -1},
+        {"utf-16 starting with U+4E00, latin", Utf16Le(u"一月 1 日"), false, {}, u"UTF-16", -1},
+        {"utf-16be starting with U+4E00", TextToUtf16BeBytes(u"一二\r\n"), false, {}, u"UTF-16BE", -1},
+        {"utf-16be starting with U+4E00, latin", TextToUtf16BeBytes(u"一 a"), false, {}, u"UTF-16BE", -1},
+        {"U+4E00 alone: the first unit decides", Utf16Le(u"一"), false, {}, u"UTF-16BE", -1},
         {"one 3-byte sequence", ByteBuffer("\xE4\xB8\xAD"), false, {}, u"UTF-8", -1},
         {"gbk bytes", ByteBuffer("\xC4\xE3\xBA\xC3"), false, {}, u"GBK", -1},
         {"gbk bytes, fallback", ByteBuffer("\xC4\xE3\xBA\xC3"), false, u"big5", u"big5", -1},
@@ -108,6 +115,31 @@ TEST(Encoding, DetectionTellsGb18030FromGbk) {
          u"GBK"},
     };
     for (const Case& c : cases) EXPECT_EQ(DetectTextEncoding(c.bytes, false, nullptr, {}), c.name) << c.label;
+
+    // Random mixes against a plain walk over the characters: a four-byte sequence counts when it
+    // starts where a character starts.
+    auto walkFindsFour = [](std::string_view b) {
+        auto lead = [](uint8_t c) { return c >= 0x81 && c <= 0xFE; };
+        auto digit = [](uint8_t c) { return c >= 0x30 && c <= 0x39; };
+        for (size_t i = 0; i < b.size();) {
+            uint8_t c = uint8_t(b[i]);
+            if (i + 3 < b.size() && lead(c) && digit(uint8_t(b[i + 1])) && lead(uint8_t(b[i + 2])) &&
+                digit(uint8_t(b[i + 3])))
+                return true;
+            bool pair = lead(c) && i + 1 < b.size() && uint8_t(b[i + 1]) >= 0x40 && uint8_t(b[i + 1]) != 0xFF;
+            i += pair ? 2 : 1;
+        }
+        return false;
+    };
+    const std::string pieces[] = {"a", "1", "\xD6\xD0", "\xB0", "\x95\x34", "\xB2\x35", "\xB5\xDA", "\r\n", "\xFF"};
+    std::mt19937 random(5);
+    for (int round = 0; round < 4000; ++round) {
+        std::string bytes;
+        const int count = int(random() % 24);
+        for (int k = 0; k < count; ++k) bytes += pieces[random() % std::size(pieces)];
+        if (LooksLikeUtf8(bytes)) continue;
+        ASSERT_EQ(DetectTextEncoding(bytes, false, nullptr, {}) == u"GB18030", walkFindsFour(bytes)) << round;
+    }
 }
 
 TEST(Encoding, LooksLikeUtf8CountsSequences) {
@@ -127,6 +159,49 @@ TEST(Encoding, LooksLikeUtf8CountsSequences) {
     EXPECT_TRUE(LooksLikeUtf8(invalids.substr(1) + sequences));
     EXPECT_TRUE(LooksLikeUtf8(sequences + "\xC3\xA9" + invalids));
     EXPECT_TRUE(LooksLikeUtf8(sequences + std::string(100000, 'a')));
+}
+
+// The walk over the bytes one sequence at a time, as the reference for LooksLikeUtf8.
+bool WalkLooksLikeUtf8(std::string_view b) {
+    auto cont = [&](size_t k) { return (uint8_t(b[k]) & 0xC0) == 0x80; };
+    size_t ascii = 0, valid = 0, invalid = 0;
+    for (size_t i = 0; i < b.size();) {
+        uint8_t c = uint8_t(b[i]);
+        if (c < 0x80) {
+            ++ascii, ++i;
+        } else if (i + 1 < b.size() && (c & 0xE0) == 0xC0 && cont(i + 1)) {
+            ++valid, i += 2;
+        } else if (i + 2 < b.size() && (c & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+            ++valid, i += 3;
+        } else {
+            ++invalid, ++i;
+        }
+    }
+    return ascii != b.size() && invalid < valid;
+}
+
+// LooksLikeUtf8 counts eight bytes at a time and stops once the rest cannot change the answer; it
+// must agree with the walk, also on buffers decided by one byte after several blocks.
+TEST(Encoding, LooksLikeUtf8AgreesWithTheWalk) {
+    const std::string pieces[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\x80", "\xC3",
+                                  "\xE4\xB8", "\xD6\xD0", "\xFF", "\xEF\xBF\xBD", "\xE0\x80"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes;
+        const int count = round < 2900 ? int(random() % 40) : 30000 + int(random() % 30000);
+        for (int k = 0; k < count; ++k) bytes += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(LooksLikeUtf8(bytes), WalkLooksLikeUtf8(bytes)) << round;
+    }
+    for (size_t blocks : {1, 3}) {
+        for (int margin : {-1, 0, 1}) {
+            const size_t pairs = blocks * 40000;
+            std::string valid, invalid(pairs + size_t(margin + 1), '\xFF');
+            for (size_t k = 0; k < pairs; ++k) valid += "\xC3\xA9";
+            for (const std::string& bytes : {valid + invalid, invalid + valid, invalid + "\xE4" + valid}) {
+                EXPECT_EQ(LooksLikeUtf8(bytes), WalkLooksLikeUtf8(bytes)) << blocks << " " << margin;
+            }
+        }
+    }
 }
 
 TEST(Encoding, CharsetFromHtmlMeta) {
@@ -266,6 +341,16 @@ TEST(Encoding, ConvertTextEncodingTable) {
          0,
          {},
          ToUtf8(zh),
+         u"UTF-16",
+         u"UTF-8"},
+        {"a lone surrogate half to utf-8 becomes U+FFFD",
+         Utf16Le(Text(u"a") + char16_t(0xD83D) + u"b"),
+         u"UTF-16",
+         u"UTF-8",
+         0,
+         {},
+         ByteBuffer("a\xEF\xBF\xBD"
+                    "b"),
          u"UTF-16",
          u"UTF-8"},
         {"utf-16 to utf-16be",

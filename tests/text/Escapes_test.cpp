@@ -61,6 +61,11 @@ TEST(UrlDecode, FormsAndMalformedInput) {
         {u"中%C4%E3", 0, u"", u"中你"},
         {u"%A7A%A6n", 0, u"big5", u"你好"},
         {u"%2D%4E%41%00", 2, u"", u"中A"},
+        // UTF-16 forms: big-endian in form 3; a character not escaped is a whole unit.
+        {u"%4E%2D%00%41", 3, u"", u"中A"},
+        {u"%4E%2DA%00%20", 3, u"", u"中A "},
+        {u"%2D%4EA", 2, u"", u"中A"},
+        {u"中%4E%2D", 3, u"", u"中中"},
         {u"%00a", 1, u"", Text(u"\0a", 2)},  // a decoded NUL stays
     };
     for (const auto& c : cases) {
@@ -79,10 +84,14 @@ TEST(UrlCoding, RoundTripsInEveryForm) {
         UrlDecodeText(t, form);
         EXPECT_EQ(t, sample) << "form " << form;
     }
-    Text t = sample;
-    UrlEncodeText(t, 2, true, true, true);
-    UrlDecodeText(t, 2);
-    EXPECT_EQ(t, sample);
+    for (int32_t form : {2, 3}) {
+        for (bool ascii : {true, false}) {
+            Text t = sample + u"😀";
+            UrlEncodeText(t, form, ascii, true, true);
+            UrlDecodeText(t, form);
+            EXPECT_EQ(t, sample + u"😀") << "form " << form << " ascii " << ascii;
+        }
+    }
 }
 
 TEST(EscapeTextToCodes, FormsAndOptions) {
@@ -96,6 +105,7 @@ TEST(EscapeTextToCodes, FormsAndOptions) {
         {u"\"'\\{}[]", false, false, 0, u"\\\"\\'\\\\\\{\\}\\[\\]"},
         {u"a\r\nb", false, true, 0, u"a\\nb"},
         {u"\r", false, true, 0, u"\\r"},
+        {u"a\r\r\nb", false, true, 0, u"a\\u000D\\nb"},  // "\\r\\n" would read back as one CR LF
         {u"\t\n", false, true, 0, u"\\t\\n"},
         {u"a\r\n", false, false, 0, u"a\r\n"},
         {u"A\r\n", true, false, 0, u"\\u0041\r\n"},
@@ -167,7 +177,7 @@ TEST(UnescapeTextCodes, CharacterReferences) {
 }
 
 TEST(Escapes, RoundTripsInEveryForm) {
-    const Text sample = u"标题 \"q\" [a]{b}/c\\d\r\n\t😀&amp;";
+    const Text sample = u"标题 \"q\" [a]{b}/c\\d\r\n\t😀&amp;\r\r\n\r\r\r\n\r";
     for (int32_t form : {0, 1, 2}) {
         Text t = sample;
         EscapeTextToCodes(t, true, true, form);

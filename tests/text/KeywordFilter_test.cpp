@@ -173,6 +173,44 @@ TEST(KeywordFilter, DrawsRunThroughTheReplacementsWithoutRepeats) {
     EXPECT_EQ(bytes.PickCounter, 2);
 }
 
+// A draw cycle from a longer replacement list (the list was replaced afterwards, or a stream
+// carried such a cycle) holds numbers beyond the list: a new cycle starts instead.
+TEST(KeywordFilter, ACycleOfALongerListNeverIndexesPastTheList) {
+    SeedRandomForTests(4);
+    rg_VarnixWenBenCiKuGuoLuLei filter;
+    filter.Keywords = {u"k"};
+    filter.Replacements = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7"};
+    Text content = u"k";
+    filter.ApplyToText(content, u"[?]", 0);
+    filter.Picker.Pool = {0, 7, 6, 5, 4, 3, 2, 1};  // the second number is certain to be too large
+    filter.Replacements = {u"x", u"y"};
+    content = u"k,k";
+    filter.ApplyToText(content, u"[?]", 0);
+    EXPECT_TRUE(content == u"x,y" || content == u"y,x") << ToUtf8(content);
+
+    // The same state read from a stream, with a position outside the pool too.
+    for (int32_t last : {0, -7, 9}) {
+        rg_VarnixCiKuGuoLuLei bytes;
+        bytes.Replacements = Bytes({u"x", u"y"});
+        bytes.Picker.Pool = {7, 6};
+        bytes.Picker.LastIndex = last;
+        BinaryStream out;
+        bytes.WriteTo(out);
+        rg_VarnixCiKuGuoLuLei read;
+        BinaryStream in(out.Buffer());
+        if (last < -1) {
+            // A last index below -1 is no state the picker can be in: the read is refused.
+            EXPECT_FALSE(read.ReadFrom(in));
+            EXPECT_TRUE(read.Replacements.empty());
+            continue;
+        }
+        ASSERT_TRUE(read.ReadFrom(in)) << last;
+        EXPECT_TRUE(read.Picker.Pool.empty()) << last;
+        const std::set<ByteBuffer> drawn{read.PickReplacement(), read.PickReplacement()};
+        EXPECT_EQ(drawn, (std::set<ByteBuffer>{bytes.Replacements[0], bytes.Replacements[1]})) << last;
+    }
+}
+
 TEST(KeywordFilter, MarkersInsideHitsAndEmptyDraws) {
     rg_VarnixWenBenCiKuGuoLuLei filter;
     filter.Keywords = {u"[?]"};

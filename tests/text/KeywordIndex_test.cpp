@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <random>
 
 TEST(KeywordIndex, FindFromCases) {
@@ -30,6 +32,14 @@ TEST(KeywordIndex, FindFromCases) {
         {u"ÀÉ", true, u"àé", 0, -1},  // only A-Z fold
         {u"中文中文字", false, u"中文字", 0, 2},
         {u"x😀y😀z", false, u"😀z", 0, 4},
+        // starts near the int32 maximum
+        {u"abcab", false, u"a", INT32_MAX, -1},
+        {u"abcab", false, u"ab", INT32_MAX - 1, -1},
+        {u"abcab", false, u"b", INT32_MAX - 1, -1},
+        {u"abcab", false, u"abc", INT32_MAX - 1, -1},  // the rarest unit "c" is not the first
+        {u"abcab", false, u"bc", INT32_MAX, -1},
+        {u"abcab", false, u"ab", 3, 3},
+        {u"abcab", false, u"ab", 4, -1},
     };
     for (const Case& c : cases) {
         rg_VarnixKuaiSuXinZhaoWenBenLei index;

@@ -2,8 +2,12 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include "base/core/LargeBuffer.h"
 
 namespace {
 struct ConverterCloser {
@@ -20,6 +24,26 @@ ConverterPtr OpenConverter(const char* name) {
     }
     return ConverterPtr(c);
 }
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Eight bytes below 0x80 from bytes[i] on are written as eight units; false (and nothing
+// written) when there are fewer or one is not ASCII. Runs of Latin text take this path.
+bool PutEightAscii(std::string_view bytes, size_t i, Utf16Writer& out) {
+    uint64_t word;
+    if (i + 8 > bytes.size()) return false;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+    char16_t* to = out.Room(8);
+    for (size_t k = 0; k < 8; ++k) to[k] = char16_t(uint8_t(bytes[i + k]));
+    out.Advance(8);
+    return true;
+}
 }  // namespace
 
 const char* AnsiConverterName() {
@@ -33,57 +57,176 @@ bool CharsetKnown(const char* icuName) {
     return OpenConverter(icuName) != nullptr;
 }
 
-bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out) {
-    out.clear();
-    ConverterPtr c = OpenConverter(icuName);
-    if (!c) return false;
-    if (bytes.empty()) return true;
-    // Hardly any charset gives more UTF-16 units than bytes; a larger result is converted again.
-    out.resize(bytes.size() + 16);
-    for (;;) {
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_resetToUnicode(c.get());
-        int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
-                                  bytes.data(), int32_t(bytes.size()), &err);
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(size_t(n) + 1);
+TextView Utf16Reader::Next() {
+    if (next_ >= size_) return {};
+    size_t count = std::min(kChunk, size_ - next_);
+    const char16_t* units = nullptr;
+    if (!fromBytes_) {
+        units = text_.data() + next_;
+    } else {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes_.data()) + 2 * next_;
+        if (bigEndian_) {
+            for (size_t i = 0; i < count; ++i) chunk_[i] = char16_t((p[2 * i] << 8) | p[2 * i + 1]);
+        } else {
+            static_assert(std::endian::native == std::endian::little, "UTF-16LE bytes are copied as units");
+            std::memcpy(chunk_, p, count * 2);
+        }
+        units = chunk_;
+    }
+    // A pair split between two chunks would read as two lone halves.
+    if (count > 1 && next_ + count < size_ && IsHighSurrogate(units[count - 1])) --count;
+    next_ += count;
+    return TextView(units, count);
+}
+
+// ---- UTF-8 ----------------------------------------------------------------------
+
+void DecodeUtf8(std::string_view s, Utf16Writer& out) {
+    out.Reserve(s.size());
+    const size_t n = s.size();
+    auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
+    size_t i = 0;
+    while (i < n) {
+        if (PutEightAscii(s, i, out)) {
+            i += 8;
             continue;
         }
-        if (U_FAILURE(err)) {
-            out.clear();
-            return false;
+        uint8_t b = uint8_t(s[i]);
+        uint32_t cp;
+        size_t len;
+        if (b < 0x80) {
+            cp = b;
+            len = 1;
+        } else if ((b & 0xE0) == 0xC0 && b >= 0xC2 && cont(i + 1)) {
+            cp = ((b & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+            cp = ((b & 0x0Fu) << 12) | ((uint8_t(s[i + 1]) & 0x3Fu) << 6) | (uint8_t(s[i + 2]) & 0x3Fu);
+            len = 3;
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+        } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            cp = ((b & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) | ((uint8_t(s[i + 2]) & 0x3Fu) << 6) |
+                 (uint8_t(s[i + 3]) & 0x3Fu);
+            len = 4;
+            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+        } else {
+            cp = 0xFFFD;
+            len = 1;
         }
-        out.resize(size_t(n));
-        return true;
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.Put(char16_t(0xD800 + (cp >> 10)));
+            out.Put(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.Put(char16_t(cp));
+        }
     }
 }
 
-bool EncodeCharset(TextView text, const char* icuName, ByteBuffer& out) {
+void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
+    ReserveLarge(out, source.Size() * 3);  // a unit gives at most 3 bytes, a pair 4
+    ChunkAppender<ByteBuffer> appender(out);
+    for (TextView t = source.Next(); !t.empty(); t = source.Next()) {
+        const size_t n = t.size();
+        char* const start = appender.Room(n * 3);
+        char* o = start;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t cp = t[i];
+            if (cp < 0x80) {
+                *o++ = char(cp);
+                continue;
+            }
+            if (IsHighSurrogate(char16_t(cp)) && i + 1 < n && IsLowSurrogate(t[i + 1])) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00u);
+                ++i;
+            } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+                cp = 0xFFFD;
+            }
+            if (cp < 0x800) {
+                *o++ = char(0xC0 | (cp >> 6));
+                *o++ = char(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
+                *o++ = char(0xE0 | (cp >> 12));
+                *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+                *o++ = char(0x80 | (cp & 0x3F));
+            } else {
+                *o++ = char(0xF0 | (cp >> 18));
+                *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+                *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+                *o++ = char(0x80 | (cp & 0x3F));
+            }
+        }
+        appender.Advance(size_t(o - start));
+    }
+}
+
+// ---- ICU converters ---------------------------------------------------------------
+
+bool DecodeCharset(std::string_view bytes, const char* icuName, Utf16Writer& out) {
+    ConverterPtr c = OpenConverter(icuName);
+    if (!c) return false;
+    if (bytes.empty()) return true;
+    out.Reserve(bytes.size());  // hardly any charset gives more UTF-16 units than bytes
+    const char* source = bytes.data();
+    const char* const sourceEnd = source + bytes.size();
+    UErrorCode err = U_ZERO_ERROR;
+    do {
+        UChar* const start = reinterpret_cast<UChar*>(out.Room(Utf16Writer::kSize));
+        UChar* target = start;
+        err = U_ZERO_ERROR;
+        ucnv_toUnicode(c.get(), &target, start + Utf16Writer::kSize, &source, sourceEnd, nullptr, true, &err);
+        out.Advance(size_t(target - start));
+    } while (err == U_BUFFER_OVERFLOW_ERROR);
+    if (U_FAILURE(err)) {
+        out.Rewind();
+        return false;
+    }
+    return true;
+}
+
+bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out) {
+    out.clear();
+    Utf16Writer writer(out);
+    return DecodeCharset(bytes, icuName, writer);
+}
+
+bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out) {
     out.clear();
     ConverterPtr c = OpenConverter(icuName);
     if (!c) return false;
-    if (text.empty()) return true;
+    if (source.AtEnd()) return true;
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setSubstChars(c.get(), "?", 1, &err);  // not every converter takes a one-byte substitute
-    // The converter's worst case: no second pass, and for CJK text hardly more than the result.
-    out.resize(size_t(UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(c.get()))) + 16);
-    for (;;) {
-        err = U_ZERO_ERROR;
-        ucnv_resetFromUnicode(c.get());
-        int32_t n = ucnv_fromUChars(c.get(), out.data(), int32_t(out.size()),
-                                    reinterpret_cast<const UChar*>(text.data()), int32_t(text.size()), &err);
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(size_t(n) + 1);
-            continue;
+    // Reserved for the converter's worst case, so the buffer never moves.
+    ReserveLarge(out, size_t(UCNV_GET_MAX_BYTES_FOR_STRING(source.Size(), ucnv_getMaxCharSize(c.get()))));
+    bool ok = true;
+    {
+        ChunkAppender<ByteBuffer> appender(out);
+        for (TextView chunk = source.Next(); ok && !chunk.empty(); chunk = source.Next()) {
+            const UChar* from = reinterpret_cast<const UChar*>(chunk.data());
+            const UChar* const fromEnd = from + chunk.size();
+            const bool last = source.AtEnd();
+            do {
+                char* const start = appender.Room(appender.kSize);
+                char* target = start;
+                err = U_ZERO_ERROR;
+                ucnv_fromUnicode(c.get(), &target, start + appender.kSize, &from, fromEnd, nullptr, last, &err);
+                appender.Advance(size_t(target - start));
+            } while (err == U_BUFFER_OVERFLOW_ERROR);
+            ok = U_SUCCESS(err);
         }
-        if (U_FAILURE(err)) {
-            out.clear();
-            return false;
-        }
-        out.resize(size_t(n));
-        return true;
     }
+    if (!ok) out.clear();
+    return ok;
 }
+
+bool EncodeCharset(TextView text, const char* icuName, ByteBuffer& out) {
+    Utf16Reader source(text);
+    return EncodeCharset(source, icuName, out);
+}
+
+// ---- ANSI ------------------------------------------------------------------------
 
 namespace {
 
@@ -124,16 +267,20 @@ struct AnsiDecodeTables {
     }
 
     // False when the bytes hold something the tables do not cover.
-    bool Decode(std::string_view bytes, Text& out) const {
-        out.resize(bytes.size());
-        size_t o = 0, n = bytes.size();
+    bool Decode(std::string_view bytes, Utf16Writer& out) const {
+        out.Reserve(bytes.size());
+        const size_t n = bytes.size();
         for (size_t i = 0; i < n;) {
+            if (PutEightAscii(bytes, i, out)) {
+                i += 8;
+                continue;
+            }
             uint8_t b = uint8_t(bytes[i]);
             if (b < 0x80) {
-                out[o++] = char16_t(b);
+                out.Put(char16_t(b));
                 ++i;
             } else if (single[b]) {
-                out[o++] = single[b];
+                out.Put(single[b]);
                 ++i;
             } else {
                 if (b < kFirstLead || b > kLastLead || i + 1 >= n) return false;
@@ -141,21 +288,29 @@ struct AnsiDecodeTables {
                 if (t < kFirstTrail || t > kLastTrail) return false;
                 char16_t unit = pairs[size_t(b - kFirstLead) * kTrails + size_t(t - kFirstTrail)];
                 if (!unit) return false;
-                out[o++] = unit;
+                out.Put(unit);
                 i += 2;
             }
         }
-        out.resize(o);
         return true;
     }
 };
 
 }  // namespace
 
-Text AnsiToText(std::string_view bytes) {
+void DecodeAnsi(std::string_view bytes, Utf16Writer& out) {
     static const AnsiDecodeTables tables;
+    if (tables.Decode(bytes, out)) return;
+    out.Rewind();
+    DecodeCharset(bytes, AnsiConverterName(), out);
+}
+
+Text AnsiToText(std::string_view bytes) {
     Text out;
-    if (!tables.Decode(bytes, out)) DecodeCharset(bytes, AnsiConverterName(), out);
+    {
+        Utf16Writer writer(out);
+        DecodeAnsi(bytes, writer);
+    }
     return out;
 }
 

@@ -1,24 +1,65 @@
 // Charset conversion over ICU converters. "ANSI" (the Windows system code page the program's texts
 // and files speak of) is code page 936 (GBK) here, defined in this one place.
+//
+// Whole files pass through here, so the decoders write into a Utf16Writer (a Text or UTF-16LE
+// bytes, see LargeBuffer.h) and the encoders read from a Utf16Reader (a text or UTF-16 bytes):
+// nothing is copied whole on the way.
 #pragma once
 
 #include "base/core/Text.h"
+
+class Utf16Writer;
 
 // ICU converter name used for "ANSI".
 const char* AnsiConverterName();
 // Charset name reported for "ANSI" ("GBK").
 Text AnsiCharsetName();
 
+// UTF-16 code units read in chunks from a text or from UTF-16LE or UTF-16BE bytes (an odd last
+// byte is dropped). A chunk never ends on the first half of a surrogate pair whose second half
+// follows.
+class Utf16Reader {
+  public:
+    static constexpr size_t kChunk = 2048;
+
+    explicit Utf16Reader(TextView text) : text_(text), size_(text.size()) {}
+    Utf16Reader(std::string_view bytes, bool bigEndian)
+        : bytes_(bytes), bigEndian_(bigEndian), fromBytes_(true), size_(bytes.size() / 2) {}
+
+    size_t Size() const { return size_; }
+    bool AtEnd() const { return next_ >= size_; }
+    // The next chunk of units; empty at the end.
+    TextView Next();
+
+  private:
+    TextView text_;
+    std::string_view bytes_;
+    bool bigEndian_ = false;
+    bool fromBytes_ = false;
+    size_t size_ = 0;
+    size_t next_ = 0;
+    char16_t chunk_[kChunk];
+};
+
 // Bytes in the ANSI code page -> text. The whole buffer is converted (NUL bytes included).
 Text AnsiToText(std::string_view bytes);
+void DecodeAnsi(std::string_view bytes, Utf16Writer& out);
 // Text -> ANSI bytes; characters the code page cannot hold become "?".
 ByteBuffer TextToAnsi(TextView text);
+
+// UTF-8 -> UTF-16 as ToText does it (invalid bytes become U+FFFD).
+void DecodeUtf8(std::string_view bytes, Utf16Writer& out);
+// UTF-16 -> UTF-8 as ToUtf8 does it (lone surrogates become U+FFFD), appended to out.
+void EncodeUtf8(Utf16Reader& source, ByteBuffer& out);
 
 // Bytes in the charset `icuName` -> text. false (and out empty) when ICU has no such converter.
 // Malformed input becomes U+FFFD; a byte order mark is kept as U+FEFF.
 bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out);
+// The same into a writer; on failure nothing is written.
+bool DecodeCharset(std::string_view bytes, const char* icuName, Utf16Writer& out);
 // Text -> bytes in the charset `icuName`, unmappable characters as "?" (or the charset's own
-// substitute). Writes no byte order mark. false when ICU has no such converter.
+// substitute). Writes no byte order mark. false (and out empty) when ICU has no such converter.
 bool EncodeCharset(TextView text, const char* icuName, ByteBuffer& out);
+bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out);
 // True when ICU knows a converter of this name.
 bool CharsetKnown(const char* icuName);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/core/LargeBuffer.h"
 #include "base/core/NativePath.h"
 
 namespace fs = std::filesystem;
@@ -202,20 +203,20 @@ FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
         ::close(fd);
         return FileResult::Failure(e);
     }
-    // One buffer of the file's size; a file that grows meanwhile (or has no size, a pipe) is read on.
-    out.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 0);
-    size_t got = 0;
+    // One buffer of the file's size, filled through a small chunk so that each byte of it is
+    // written once (no zero-fill first, no regrowth); a file that grows meanwhile (or has no size,
+    // a pipe) is read to its end.
+    if (S_ISREG(st.st_mode) && st.st_size > 0) ReserveLarge(out, size_t(st.st_size));
     int error = 0;
+    char chunk[1 << 16];
     for (;;) {
-        if (got == out.size()) out.resize(got + (got < (1u << 16) ? (1u << 16) : got / 2));
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) error = errno;
         if (n <= 0) break;
-        got += size_t(n);
+        out.append(chunk, size_t(n));
     }
     ::close(fd);
-    out.resize(got);
     if (error != 0) {
         out.clear();
         return FileResult::Failure(error);

@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <cstring>
+
 namespace {
 
 // A catastrophic pattern over a whole article stops after about a second at most; ordinary
@@ -56,15 +58,60 @@ pcre2_match_context* MatchContext() {
     return context.Get();
 }
 
+bool IsHigh(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
 // After an empty match the search moves on by one character: a CR LF pair or a surrogate pair
 // counts as one, so no empty match lands inside either.
 size_t StepAfterEmptyMatch(TextView s, size_t pos) {
     if (pos + 1 < s.size()) {
         char16_t a = s[pos], b = s[pos + 1];
         if (a == u'\r' && b == u'\n') return 2;
-        if (a >= 0xD800 && a <= 0xDBFF && b >= 0xDC00 && b <= 0xDFFF) return 2;
+        if (IsHigh(a) && IsLow(b)) return 2;
     }
     return 1;
+}
+
+// The subject as the matcher sees it in UTF-16 mode: the text itself, or, when it holds a lone
+// surrogate, a copy with each lone half replaced by U+FFFD. A lone half then matches as one
+// character ("." and "[^x]" take it) instead of being a barrier no match can cross, and positions
+// stay the same, so matched texts are still taken from the caller's text.
+TextView UtfSubject(TextView subject, Text& copy) {
+    const size_t n = subject.size();
+    size_t i = 0;
+    // Texts without surrogates at all are passed over four units at a time.
+    constexpr uint64_t kMask = 0xF800F800F800F800ull, kSurrogate = 0xD800D800D800D800ull;
+    constexpr uint64_t kLaneOne = 0x0001000100010001ull, kLaneHigh = 0x8000800080008000ull;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t units;
+        std::memcpy(&units, subject.data() + i, 8);
+        const uint64_t t = (units & kMask) ^ kSurrogate;  // a lane is 0 for a surrogate
+        if ((t - kLaneOne) & ~t & kLaneHigh) break;
+    }
+    for (; i < n; ++i) {
+        const char16_t c = subject[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (IsHigh(c) && i + 1 < n && IsLow(subject[i + 1])) {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    if (i == n) return subject;
+    copy.assign(subject);
+    for (; i < n; ++i) {
+        const char16_t c = copy[i];
+        if (IsHigh(c) && i + 1 < n && IsLow(copy[i + 1])) {
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            copy[i] = 0xFFFD;
+        }
+    }
+    return copy;
 }
 
 // The replacement template, parsed once per replace.
@@ -127,6 +174,7 @@ std::vector<TemplateItem> ParseTemplate(TextView tpl, int32_t groupCount) {
 struct Regex::Compiled {
     pcre2_code* code = nullptr;
     int32_t captureCount = 0;
+    bool utf = true;  // false: a pattern that names surrogate halves, matched unit by unit
     ~Compiled() { pcre2_code_free(code); }
 };
 
@@ -165,7 +213,18 @@ bool Regex::Compile(TextView pattern, RegexOptions options) {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     const char16_t* p = pattern.data() ? pattern.data() : kEmptySubject;
-    pcre2_code* code = pcre2_compile(ToSptr(p), pattern.size(), flags, &errorCode, &errorOffset, cc);
+    // Characters, not code units: no match starts or ends inside a surrogate pair. Subjects are
+    // matched as they are, lone halves included (MATCH_INVALID_UTF; see UtfSubject).
+    bool utf = true;
+    pcre2_code* code = pcre2_compile(ToSptr(p), pattern.size(), flags | PCRE2_UTF | PCRE2_MATCH_INVALID_UTF,
+                                     &errorCode, &errorOffset, cc);
+    if (!code && (errorCode == PCRE2_ERROR_UNICODE_DISALLOWED_CODE_POINT || errorCode == PCRE2_ERROR_UTF16_ERR1 ||
+                  errorCode == PCRE2_ERROR_UTF16_ERR2 || errorCode == PCRE2_ERROR_UTF16_ERR3)) {
+        // A pattern that names surrogate halves ("[\uD800-\uDBFF][\uDC00-\uDFFF]" for any
+        // character beyond the BMP, as older patterns write it) keeps its meaning unit by unit.
+        utf = false;
+        code = pcre2_compile(ToSptr(p), pattern.size(), flags, &errorCode, &errorOffset, cc);
+    }
     pcre2_compile_context_free(cc);
     if (!code) {
         error_ = u"正则表达式有误：" + ErrorMessage(errorCode) + u"（位置 " +
@@ -176,6 +235,7 @@ bool Regex::Compile(TextView pattern, RegexOptions options) {
     pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     auto compiled = std::make_shared<Compiled>();
     compiled->code = code;
+    compiled->utf = utf;
     uint32_t captures = 0;
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
     compiled->captureCount = int32_t(captures);
@@ -194,10 +254,14 @@ bool Regex::ForEachMatch(TextView subject, int32_t start, int32_t maxCount,
     // Held for the whole loop: a callback that compiles another pattern into this object must not
     // free the one being matched.
     const std::shared_ptr<const Compiled> code = code_;
-    const char16_t* data = subject.data() ? subject.data() : kEmptySubject;
-    const size_t length = subject.size();
+    Text copy;
+    const TextView matched = code->utf ? UtfSubject(subject, copy) : subject;
+    const char16_t* data = matched.data() ? matched.data() : kEmptySubject;
+    const size_t length = matched.size();
     size_t pos = start < 0 ? 0 : size_t(start);
     if (pos > length) return true;
+    // A start inside a surrogate pair moves to the end of the pair.
+    if (code->utf && pos > 0 && pos < length && IsHigh(data[pos - 1]) && IsLow(data[pos])) ++pos;
 
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(code->code, nullptr);
     if (!md) {
@@ -213,7 +277,8 @@ bool Regex::ForEachMatch(TextView subject, int32_t start, int32_t maxCount,
         int rc = pcre2_match(code->code, ToSptr(data), length, pos, options, md, context);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
             rc = pcre2_match(code->code, ToSptr(data), length, pos, options | PCRE2_NO_JIT, md, context);
-        // The subject is checked once at most; later calls in the loop skip the check.
+        // The subject is checked once at most; later calls in the loop skip the check. (With
+        // MATCH_INVALID_UTF no call checks it: the matcher copes with any code units itself.)
         options |= PCRE2_NO_UTF_CHECK;
         if (rc == PCRE2_ERROR_NOMATCH) break;
         if (rc < 0) {
@@ -242,7 +307,7 @@ bool Regex::ForEachMatch(TextView subject, int32_t start, int32_t maxCount,
             pos = me;
         } else {
             if (me >= length) break;
-            pos = me + StepAfterEmptyMatch(subject, me);
+            pos = me + StepAfterEmptyMatch(matched, me);
         }
     }
     pcre2_match_data_free(md);

@@ -1,10 +1,13 @@
 // Regex: the one regular-expression layer of the program, over PCRE2 with 16-bit code units.
 //
-// Patterns and subjects are UTF-16 texts matched code unit by code unit (no UTF validation), so
-// every position is a code-unit index and patterns may name surrogate halves ("[\uD800-\uDBFF]").
+// Patterns and subjects are UTF-16 texts matched character by character: "." or "[😀]" take a
+// whole surrogate pair, and no match starts or ends between its two halves. A lone half in the
+// subject matches as one character of its own. Every position is a code-unit index.
 // Syntax: Perl-style with lookbehind; "\uXXXX" and "\xXX" escapes; "." and multiline "^"/"$" treat
-// CR, LF and CR LF as line ends; "$" without multiline matches only at the very end.
-// Case-insensitive matching folds the letters below U+0100.
+// CR, LF and CR LF as line ends; "$" without multiline matches only at the very end. "\w", "\d",
+// "\s" and "\b" know ASCII only. Case-insensitive matching folds letters by Unicode (é and É).
+// A pattern that names surrogate halves ("[\uD800-\uDBFF][\uDC00-\uDFFF]", as older patterns
+// write "any character beyond the BMP") is matched code unit by code unit instead, as written.
 //
 // Matching runs under match, depth and heap limits, so a pattern with catastrophic backtracking
 // fails in bounded time instead of hanging: the operation then reports an error and changes nothing.

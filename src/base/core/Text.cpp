@@ -5,79 +5,22 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/core/Charset.h"
+#include "base/core/LargeBuffer.h"
+
 Text ToText(std::string_view s) {
     Text out;
-    out.reserve(s.size());
-    size_t i = 0, n = s.size();
-    auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
-    while (i < n) {
-        uint8_t b = uint8_t(s[i]);
-        uint32_t cp;
-        size_t len;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0 && b >= 0xC2 && cont(i + 1)) {
-            cp = ((b & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
-            cp = ((b & 0x0Fu) << 12) | ((uint8_t(s[i + 1]) & 0x3Fu) << 6) | (uint8_t(s[i + 2]) & 0x3Fu);
-            len = 3;
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-        } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-            cp = ((b & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) |
-                 ((uint8_t(s[i + 2]) & 0x3Fu) << 6) | (uint8_t(s[i + 3]) & 0x3Fu);
-            len = 4;
-            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
-        } else {
-            cp = 0xFFFD;
-            len = 1;
-        }
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
+    {
+        Utf16Writer writer(out);
+        DecodeUtf8(s, writer);
     }
     return out;
 }
 
 Utf8Text ToUtf8(TextView t) {
-    // Sized for the worst case (3 bytes per unit), written through a pointer, trimmed once.
     Utf8Text out;
-    out.resize(t.size() * 3);
-    char* o = out.data();
-    const size_t n = t.size();
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t cp = t[i];
-        if (cp < 0x80) {
-            *o++ = char(cp);
-            continue;
-        }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x800) {
-            *o++ = char(0xC0 | (cp >> 6));
-            *o++ = char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            *o++ = char(0xE0 | (cp >> 12));
-            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *o++ = char(0x80 | (cp & 0x3F));
-        } else {  // a surrogate pair: 2 units in, 4 bytes out
-            *o++ = char(0xF0 | (cp >> 18));
-            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
-            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *o++ = char(0x80 | (cp & 0x3F));
-        }
-    }
-    out.resize(size_t(o - out.data()));
+    Utf16Reader source(t);
+    EncodeUtf8(source, out);
     return out;
 }
 
@@ -251,9 +194,9 @@ Text IntToText(int64_t value) {
     return Text(s.begin(), s.end());
 }
 
-static int64_t ParseInteger(TextView text, int64_t lo, int64_t hi) {
+static int64_t ParseInteger(TextView text, int64_t lo, int64_t hi, bool blanksOnly) {
     size_t i = 0;
-    while (i < text.size() && IsTrimUnit(text[i])) ++i;
+    while (i < text.size() && (blanksOnly ? text[i] <= 0x20 : IsTrimUnit(text[i]))) ++i;
     bool neg = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) neg = text[i++] == u'-';
     __int128 v = 0;
@@ -268,10 +211,10 @@ static int64_t ParseInteger(TextView text, int64_t lo, int64_t hi) {
 }
 
 int32_t TextToInt(TextView text) {
-    return int32_t(ParseInteger(text, INT32_MIN, INT32_MAX));
+    return int32_t(ParseInteger(text, INT32_MIN, INT32_MAX, false));
 }
 int64_t TextToInt64(TextView text) {
-    return ParseInteger(text, INT64_MIN, INT64_MAX);
+    return ParseInteger(text, INT64_MIN, INT64_MAX, true);
 }
 
 double TextToDouble(TextView text) {

@@ -67,6 +67,8 @@ Text TrimmedCopy(TextView text, int mode = 0);
 Text IntToText(int64_t value);
 // Leading white space skipped, one sign, digits until the first non-digit; clamped to the int32 range.
 int32_t TextToInt(TextView text);
+// The same for 64 bits, except that only code units up to U+0020 are skipped in front (not U+00A0
+// or U+3000), as the settings' 64-bit values are read.
 int64_t TextToInt64(TextView text);
 double TextToDouble(TextView text);
 

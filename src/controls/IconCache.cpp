@@ -1,0 +1,142 @@
+#include "controls/IconCache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "base/ui/Dpi.h"
+#include "base/ui/Pictures.h"
+#include "services/PathHelpers.h"
+#include "text/TextHelpers.h"
+
+namespace {
+
+struct IconCache {
+    bool loaded = false;
+    ByteBuffer block;
+    int32_t storedHash = 0;
+    // Key bytes -> offset of the image bytes of the first record with that key (the record's length
+    // word stands just before the key).
+    std::unordered_map<ByteBuffer, size_t> index;
+    IconCacheCounts counts;
+    IconRenderer renderer;
+};
+
+IconCache& Cache() {
+    static IconCache cache;
+    return cache;
+}
+
+uint32_t WordAt(const ByteBuffer& b, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);  // the program runs on little-endian machines only
+    return v;
+}
+
+void AppendWord(ByteBuffer& b, uint32_t v) {
+    const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+    b.append(bytes, 4);
+}
+
+// Indexes the whole records of the block and cuts off whatever follows the last of them.
+void IndexRecords(IconCache& cache) {
+    ByteBuffer& b = cache.block;
+    size_t at = 0;
+    while (at + 20 <= b.size()) {
+        const uint64_t length = WordAt(b, at);
+        const size_t keyBytes = WordAt(b, at + 16) != 0 ? 20 : 16;
+        const uint64_t end = uint64_t(at) + 4 + keyBytes + length;
+        if (end > b.size()) break;
+        cache.index.emplace(b.substr(at + 4, keyBytes), at + 4 + keyBytes);
+        at = size_t(end);
+    }
+    b.resize(at);
+}
+
+void LoadOnce(IconCache& cache) {
+    if (cache.loaded) return;
+    cache.loaded = true;
+    cache.block.clear();
+    cache.index.clear();
+    const Text path = IconCacheFilePath();
+    if (!path.empty() && !ReadWholeFile(path, cache.block)) cache.block.clear();
+    // The hash of the file as it is, so that a repaired block counts as changed.
+    cache.storedHash = ByteBufferHash(cache.block);
+    IndexRecords(cache);
+}
+
+}  // namespace
+
+Text IconCacheFilePath() {
+    const Text folder = ProgramFolder();
+    return folder.empty() ? Text() : folder + u"/" + kIconCacheFileName;
+}
+
+ByteBuffer RenderSvgIconCached(int32_t resourceId, ByteBuffer& source, int32_t width, int32_t height,
+                               bool colourFlag, bool noScale, int32_t colour) {
+    IconCache& cache = Cache();
+    LoadOnce(cache);
+    if (source.empty()) source = LoadResourceData(resourceId);
+    if (colour == 0) colourFlag = false;
+    if (!noScale) {
+        const double f = std::max(1.0, DpiFactor());
+        width = int32_t(width * f);
+        height = int32_t(height * f);
+    }
+    ByteBuffer key;
+    AppendWord(key, uint32_t(ByteBufferHash(source)));
+    AppendWord(key, uint32_t(width));
+    AppendWord(key, uint32_t(height));
+    AppendWord(key, colourFlag ? 1 : 0);
+    if (colourFlag) AppendWord(key, uint32_t(colour));
+
+    if (auto hit = cache.index.find(key); hit != cache.index.end()) {
+        ++cache.counts.hits;
+        const size_t length = WordAt(cache.block, hit->second - key.size() - 4);
+        return cache.block.substr(hit->second, length);
+    }
+    ++cache.counts.renders;
+    const ByteBuffer image = cache.renderer ? cache.renderer(source, width, height, colour, colourFlag)
+                                            : SvgRenderToImage(source, width, height, colour, colourFlag);
+    AppendWord(cache.block, uint32_t(image.size()));
+    cache.block += key;
+    cache.index.emplace(key, cache.block.size());
+    cache.block += image;
+    return image;
+}
+
+ByteBuffer RenderSvgResourceIcon(int32_t resourceId, int32_t width, int32_t height, bool noScale) {
+    ByteBuffer source;
+    return RenderSvgIconCached(resourceId, source, width, height, false, noScale, 0);
+}
+
+bool WriteIconCacheIfChanged(FileResult* result) {
+    IconCache& cache = Cache();
+    if (!cache.loaded) return false;
+    const int32_t hash = ByteBufferHash(cache.block);
+    if (hash == cache.storedHash) return false;
+    cache.storedHash = hash;
+    const Text path = IconCacheFilePath();
+    if (cache.block.empty() || path.empty()) return false;
+    FileResult written = WriteBytesToFile(path, cache.block);
+    if (result) *result = written;
+    return written.ok;
+}
+
+IconCacheCounts IconCacheCountsNow() {
+    return Cache().counts;
+}
+
+void ForgetIconCacheForTests() {
+    IconCache& cache = Cache();
+    cache.loaded = false;
+    cache.block.clear();
+    cache.index.clear();
+    cache.storedHash = 0;
+}
+
+IconRenderer SetIconRendererForTests(IconRenderer renderer) {
+    IconRenderer old = std::move(Cache().renderer);
+    Cache().renderer = std::move(renderer);
+    return old;
+}
