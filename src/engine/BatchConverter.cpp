@@ -75,9 +75,9 @@ FileOutcome BatchConverter::ConvertOneFile(const Text& path, const Text& baseFol
     return outcome;
 }
 
-FileResult BatchConverter::MakeFolder(const Text& folder) {
+FileResult BatchConverter::MakeFolder(const Text& folder, bool flush) {
     if (madeFolders_.count(folder)) return FileResult::Success();
-    FileResult made = CreateFolders(folder);
+    FileResult made = CreateFolders(folder, flush);
     if (made) madeFolders_.insert(folder);
     return made;
 }
@@ -150,7 +150,8 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, const ByteBuffer& bytes, 
     const bool sourceWillChange = wantBackup || flush;
 
     // 1. The complete result, under a temporary name in its folder.
-    if (FileResult made = MakeFolder(resultFolder); !made) return With(outcome, FileOutcome::WriteFailed, made);
+    if (FileResult made = MakeFolder(resultFolder, flush); !made)
+        return With(outcome, FileOutcome::WriteFailed, made);
     StagedFile staged;
     const Text firstName = JoinPath(resultFolder, ResultFileName(title, extension, 1));
     if (FileResult written = staged.Stage(firstName, bytes, flush); !written)
@@ -162,7 +163,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, const ByteBuffer& bytes, 
 
     // 2. The backup: a second name of the source (or a copy), never over an earlier backup.
     if (wantBackup) {
-        if (FileResult made = MakeFolder(GetFolderPart(backupPath)); !made)
+        if (FileResult made = MakeFolder(GetFolderPart(backupPath), false); !made)
             return With(outcome, FileOutcome::BackupFailed, made);
         FileResult linked;
         for (int32_t n = 1; n <= kMaxNameNumber; ++n) {

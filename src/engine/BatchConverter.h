@@ -78,8 +78,9 @@ class BatchConverter {
     FileOutcome Convert(const Text& path, const Text& baseFolder, const BatchOptions& options);
     FileOutcome Place(FileOutcome outcome, const ByteBuffer& bytes, const Text& resultFolder, const Text& title,
                       const Text& extension, const Text& backupPath, const BatchOptions& options);
-    // Creates a folder once per batch (a folder removed meanwhile shows as a failed write).
-    FileResult MakeFolder(const Text& folder);
+    // Creates a folder once per batch (a folder removed meanwhile shows as a failed write); with
+    // flush, on the disk before a result in it becomes an article's only copy.
+    FileResult MakeFolder(const Text& folder, bool flush);
     // True when a result of this batch may take the path: not another source, not another result.
     bool MayTakeName(const Text& candidate, const Text& source) const;
 

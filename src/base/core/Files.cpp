@@ -364,12 +364,22 @@ bool FolderExists(const Text& path) {
     return fs::is_directory(ToPath(path), ec);
 }
 
-FileResult CreateFolders(const Text& path) {
+FileResult CreateFolders(const Text& path, bool flush) {
+    const fs::path target = ToPath(path);
     std::error_code ec;
-    fs::create_directories(ToPath(path), ec);
-    std::error_code checked;
-    if (fs::is_directory(ToPath(path), checked)) return FileResult::Success();
-    return FileResult::Failure(ec ? ec.value() : ENOTDIR);
+    if (fs::is_directory(target, ec)) return FileResult::Success();
+    // Made one level at a time, from the first missing one down, so each can be flushed.
+    std::vector<fs::path> missing;
+    for (fs::path p = target; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) return FileResult::Failure(errno);
+        if (flush) FlushFolder(it->has_parent_path() ? it->parent_path().string() : std::string("."));
+    }
+    if (fs::is_directory(target, ec)) return FileResult::Success();
+    return FileResult::Failure(ENOTDIR);
 }
 
 Text ExecutableFolder() {

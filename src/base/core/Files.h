@@ -119,8 +119,9 @@ void SetFileWriteFailureForTests(std::function<bool(const Text& path)> shouldFai
 
 bool FileExists(const Text& path);    // a regular file (links followed)
 bool FolderExists(const Text& path);  // a directory (links followed)
-// Creates the folder and its missing parents; success when it exists afterwards.
-FileResult CreateFolders(const Text& path);
+// Creates the folder and its missing parents; success when it exists afterwards. With flush, every
+// folder it makes is on the disk when it returns (its parent is flushed after it).
+FileResult CreateFolders(const Text& path, bool flush = false);
 
 // The folder of the running executable, without a trailing "/".
 Text ExecutableFolder();
