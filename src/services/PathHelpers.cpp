@@ -5,22 +5,22 @@
 
 #include <cerrno>
 
+#include "base/core/NativePath.h"
+
 namespace {
 int32_t LastSlash(const Text& path) {
     return TextFindLast(path, u"/");
 }
+}  // namespace
 
-// Writing must not replace a file the user protected; a rename alone would not notice. Returns the
-// error a program opening the file for writing would meet, or 0.
 int TargetRefusesWrites(const Text& path) {
-    const Utf8Text p = ToUtf8(path);
+    const std::string p = PathToNative(path);
     struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return 0;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if ((st.st_mode & 0222) == 0) return EACCES;
     return ::access(p.c_str(), W_OK) != 0 ? errno : 0;
 }
-}  // namespace
 
 Text RemoveTrailingBackslash(const Text& path) {
     if (path.size() > 1 && path.back() == u'/') return path.substr(0, path.size() - 1);

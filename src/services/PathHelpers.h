@@ -24,6 +24,11 @@ Text GetFileNameWithoutExtension(const Text& path);
 // The text after the last "." of the file name, without the dot; empty when there is none.
 Text GetFileExtension(const Text& path);
 
+// Writing must not replace a file the user protected; a rename alone would not notice. The error a
+// program opening the file for writing would meet (a folder, no write permission bit, no access), or 0
+// (also when there is no file).
+int TargetRefusesWrites(const Text& path);
+
 // Writes the bytes as the whole file, creating the missing folders first. The file is replaced
 // through a temporary file and a rename, so the old file stays intact when the write fails; one
 // failed attempt is retried. A file without write permission is left alone (a failure), as a program

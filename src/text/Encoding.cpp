@@ -74,7 +74,29 @@ const char* DetectJapaneseConverter(std::string_view bytes) {
 
 // Traditional Chinese in Big5 is valid GBK byte-wise, so only the character statistics tell them
 // apart; GBK wins unless Big5 is clearly the better reading.
+//
+// Big5 gives about two characters in five a trail byte from 0x40 to 0x7E; GB2312 (simplified Chinese)
+// gives none and GBK's extensions are rare. A text of many double-byte characters with few such
+// trails is never the better Big5 reading, and is told so without the detector, which costs about a
+// millisecond per call (most of a batch over GBK articles).
+bool FewBig5TrailBytes(std::string_view bytes) {
+    size_t pairs = 0, lowTrails = 0;
+    for (size_t i = 0; i + 1 < bytes.size();) {
+        const uint8_t lead = uint8_t(bytes[i]);
+        if (lead < 0x81 || lead == 0xFF) {
+            ++i;
+            continue;
+        }
+        const uint8_t trail = uint8_t(bytes[i + 1]);
+        ++pairs;
+        lowTrails += trail >= 0x40 && trail <= 0x7E;
+        i += 2;
+    }
+    return pairs >= 64 && lowTrails * 20 < pairs;
+}
+
 bool LooksLikeBig5(std::string_view bytes) {
+    if (FewBig5TrailBytes(bytes.substr(0, kSampleBytes))) return false;
     auto guesses = GuessCharsets(bytes);
     int big5 = ConfidenceOf(guesses, "Big5");
     return big5 >= 50 && big5 > ConfidenceOf(guesses, "GB18030");

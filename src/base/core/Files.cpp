@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/core/LargeBuffer.h"
+#include "base/core/NativePath.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,13 @@ std::mutex g_lock;
 FileErrorSeam g_errorSeam;
 Text g_programFolderOverride;
 
+// A program path as the bytes the system takes (names that are not UTF-8 included).
+std::string Native(const Text& p) {
+    return PathToNative(p);
+}
+
 fs::path ToPath(const Text& p) {
-    return fs::path(ToUtf8(p));
+    return fs::path(Native(p));
 }
 
 int SeamError(FileAccess access, const Text& path) {
@@ -86,13 +92,14 @@ int CreateTemporaryFile(const std::string& folder, std::string& name) {
 
 // An existing target's owner, group and permission bits go over to its replacement. Setting the
 // owner needs privileges (and the group membership of it), so what cannot be kept is left as it is.
-void TakeOverAttributes(int fd, const struct stat& target) {
+void TakeOverAttributes(const std::string& file, const struct stat& target) {
     struct stat own {};
-    if (::fstat(fd, &own) == 0 && (own.st_uid != target.st_uid || own.st_gid != target.st_gid)) {
-        if (::fchown(fd, target.st_uid, target.st_gid) != 0) (void)::fchown(fd, uid_t(-1), target.st_gid);
+    if (::lstat(file.c_str(), &own) == 0 && (own.st_uid != target.st_uid || own.st_gid != target.st_gid)) {
+        if (::lchown(file.c_str(), target.st_uid, target.st_gid) != 0)
+            (void)::lchown(file.c_str(), uid_t(-1), target.st_gid);
     }
-    // After fchown, which clears set-user-id and set-group-id bits.
-    if (::fchmod(fd, target.st_mode & 07777) != 0) (void)::fchmod(fd, target.st_mode & 0777);
+    // After chown, which clears set-user-id and set-group-id bits.
+    if (::chmod(file.c_str(), target.st_mode & 07777) != 0) (void)::chmod(file.c_str(), target.st_mode & 0777);
 }
 
 // After a rename the new directory entry is on disk only once the folder is flushed. The data is in
@@ -102,6 +109,31 @@ void FlushFolder(const std::string& folder) {
     if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
+}
+
+std::string FolderOf(const std::string& path) {
+    const fs::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+// Renames without replacing: 0, or the errno (EEXIST when `to` exists). File systems without the
+// no-replace rename get a hard link and an unlink, which never replace either.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+// Copies the file's bytes to a new name, on the disk before it appears under that name.
+FileResult CopyNoReplace(const Text& from, const Text& to) {
+    ByteBuffer bytes;
+    if (FileResult read = ReadWholeFile(from, bytes); !read) return read;
+    StagedFile staged;
+    if (FileResult written = staged.Stage(to, bytes, true); !written) return written;
+    if (FileResult checked = staged.Verify(bytes); !checked) return checked;
+    return staged.Commit(to, false);
 }
 }  // namespace
 
@@ -163,7 +195,7 @@ Text FileErrorMessage(int error) {
 FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
     out.clear();
     if (int e = SeamError(FileAccess::Read, path)) return FileResult::Failure(e);
-    const int fd = ::open(ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return FileResult::Failure(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -218,27 +250,111 @@ void SetFileWriteFailureForTests(std::function<bool(const Text&)> shouldFail) {
 }
 
 FileResult WriteFileAtomically(const Text& path, const void* data, size_t size) {
-    std::string target = ToUtf8(path);
+    std::string target = Native(path);
     if (int e = ResolveLinks(target)) return FileResult::Failure(e);
-    const fs::path tp(target);
-    const std::string folder = tp.has_parent_path() ? tp.parent_path().string() : std::string(".");
-    std::string temporary;
-    const int fd = CreateTemporaryFile(folder, temporary);
-    if (fd < 0) return FileResult::Failure(errno);
+    StagedFile staged;
+    if (FileResult r = staged.StageNative(target, path, data, size, true); !r) return r;
+    return staged.CommitNative(target, true);
+}
 
+FileResult StagedFile::Stage(const Text& targetPath, const void* data, size_t size, bool flush) {
+    return StageNative(Native(targetPath), targetPath, data, size, flush);
+}
+
+FileResult StagedFile::StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size,
+                                   bool flush) {
+    Discard();
+    folder_ = FolderOf(target);
+    flush_ = flush;
+    std::string temporary;
+    const int fd = CreateTemporaryFile(folder_, temporary);
+    if (fd < 0) return FileResult::Failure(errno);
     int error = WriteAll(fd, data, size);
-    if (error == 0) error = SeamError(FileAccess::Write, path);
-    struct stat st {};
-    if (error == 0 && ::stat(target.c_str(), &st) == 0) TakeOverAttributes(fd, st);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (error == 0) error = SeamError(FileAccess::Write, seamPath);
+    if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
         return FileResult::Failure(error);
     }
-    FlushFolder(folder);
+    temporary_ = std::move(temporary);
     return FileResult::Success();
+}
+
+FileResult StagedFile::Verify(const ByteBuffer& expected) const {
+    if (temporary_.empty()) return FileResult::Failure(ENOENT);
+    ByteBuffer bytes;
+    if (FileResult read = ReadWholeFile(PathFromNative(temporary_), bytes); !read) return read;
+    if (bytes != expected) return FileResult::Failure(EIO, u"写入后读回的内容不一致");
+    return FileResult::Success();
+}
+
+FileResult StagedFile::Commit(const Text& path, bool replace) {
+    return CommitNative(Native(path), replace);
+}
+
+FileResult StagedFile::CommitNative(const std::string& target, bool replace) {
+    if (temporary_.empty()) return FileResult::Failure(ENOENT);
+    int error = 0;
+    if (replace) {
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) TakeOverAttributes(temporary_, st);
+        if (::rename(temporary_.c_str(), target.c_str()) != 0) error = errno;
+    } else {
+        error = RenameNoReplace(temporary_, target);
+    }
+    // A name that is taken leaves the temporary file for another try under another name.
+    if (error == EEXIST) return FileResult::Failure(error);
+    if (error != 0) {
+        Discard();
+        return FileResult::Failure(error);
+    }
+    temporary_.clear();
+    if (flush_) FlushFolder(folder_);
+    return FileResult::Success();
+}
+
+void StagedFile::Discard() {
+    if (temporary_.empty()) return;
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool IsTemporaryFileName(TextView name) {
+    if (name.size() != 9 || name.substr(0, 3) != u".zt") return false;
+    for (char16_t c : name.substr(3))
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return false;
+    return true;
+}
+
+FileResult MoveFileNoReplace(const Text& from, const Text& to) {
+    if (int e = SeamError(FileAccess::Write, to)) return FileResult::Failure(e);
+    const int error = RenameNoReplace(Native(from), Native(to));
+    if (error == 0) return FileResult::Success();
+    if (error != EXDEV) return FileResult::Failure(error);
+    if (FileResult copied = CopyNoReplace(from, to); !copied) return copied;
+    if (::unlink(Native(from).c_str()) != 0) return FileResult::Failure(errno);
+    return FileResult::Success();
+}
+
+FileResult LinkOrCopyNoReplace(const Text& from, const Text& to) {
+    if (int e = SeamError(FileAccess::Write, to)) return FileResult::Failure(e);
+    if (::linkat(AT_FDCWD, Native(from).c_str(), AT_FDCWD, Native(to).c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return FileResult::Success();
+    const int error = errno;
+    // Another file system, or one without hard links.
+    if (error != EXDEV && error != EPERM && error != ENOTSUP && error != EMLINK) return FileResult::Failure(error);
+    return CopyNoReplace(from, to);
+}
+
+FileResult RemoveFile(const Text& path) {
+    if (::unlink(Native(path).c_str()) != 0) return FileResult::Failure(errno);
+    return FileResult::Success();
+}
+
+bool PathExists(const Text& path) {
+    struct stat st {};
+    return ::lstat(Native(path).c_str(), &st) == 0;
 }
 
 bool FileExists(const Text& path) {
@@ -251,10 +367,22 @@ bool FolderExists(const Text& path) {
     return fs::is_directory(ToPath(path), ec);
 }
 
-bool CreateFolders(const Text& path) {
+FileResult CreateFolders(const Text& path, bool flush) {
+    const fs::path target = ToPath(path);
     std::error_code ec;
-    fs::create_directories(ToPath(path), ec);
-    return fs::is_directory(ToPath(path), ec);
+    if (fs::is_directory(target, ec)) return FileResult::Success();
+    // Made one level at a time, from the first missing one down, so each can be flushed.
+    std::vector<fs::path> missing;
+    for (fs::path p = target; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) return FileResult::Failure(errno);
+        if (flush) FlushFolder(it->has_parent_path() ? it->parent_path().string() : std::string("."));
+    }
+    if (fs::is_directory(target, ec)) return FileResult::Success();
+    return FileResult::Failure(ENOTDIR);
 }
 
 Text ExecutableFolder() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "base/core/Text.h"
 
@@ -42,6 +43,58 @@ inline FileResult WriteFileAtomically(const Text& path, const ByteBuffer& bytes)
     return WriteFileAtomically(path, bytes.data(), bytes.size());
 }
 
+// A new file written under a temporary name beside its target and put in place by one rename, so the
+// target is either untouched or complete. Between Stage and Commit the folder holds the complete
+// content under a hidden temporary name (see IsTemporaryFileName); a StagedFile that goes away
+// uncommitted removes it, and one left behind by a killed process is only ever that hidden name.
+class StagedFile {
+  public:
+    StagedFile() = default;
+    ~StagedFile() { Discard(); }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Writes the bytes to a temporary file in the folder of targetPath (which must exist). With flush,
+    // the data is on the disk when Stage returns. The write seam is asked with targetPath.
+    FileResult Stage(const Text& targetPath, const void* data, size_t size, bool flush);
+    FileResult Stage(const Text& targetPath, const ByteBuffer& bytes, bool flush) {
+        return Stage(targetPath, bytes.data(), bytes.size(), flush);
+    }
+    // Reads the temporary file back and compares it with the bytes it should hold.
+    FileResult Verify(const ByteBuffer& expected) const;
+    // Renames the temporary file to path, a name in the same folder. Without replace an existing
+    // path is left alone and the result's error is EEXIST; with replace an existing file is replaced
+    // and its permission bits (and owner and group where allowed) go over to the new one. A path
+    // that is a symbolic link is replaced as a name: the file it points to is not touched.
+    FileResult Commit(const Text& path, bool replace);
+    // Removes the temporary file when there is one.
+    void Discard();
+
+  private:
+    friend FileResult WriteFileAtomically(const Text& path, const void* data, size_t size);
+    FileResult StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size, bool flush);
+    FileResult CommitNative(const std::string& target, bool replace);
+
+    std::string temporary_;  // native path of the temporary file; empty when none
+    std::string folder_;
+    bool flush_ = false;
+};
+
+// True for the names StagedFile gives its temporary files (".zt" and six lower-case letters or
+// digits): a folder walk skips them, since one may be left over from a process that was killed.
+bool IsTemporaryFileName(TextView name);
+
+// Gives the file a new name that must not exist yet (else EEXIST, and nothing changes); a file is
+// never replaced. Across file systems the file is copied (flushed to disk) and then removed.
+FileResult MoveFileNoReplace(const Text& from, const Text& to);
+// Makes `to` a second name of the file `from` (a link to it is followed), or where the file system
+// cannot, a copy flushed to disk. `to` must not exist yet (else EEXIST); nothing is replaced.
+FileResult LinkOrCopyNoReplace(const Text& from, const Text& to);
+// Removes a file (not a folder).
+FileResult RemoveFile(const Text& path);
+// The file exists as a name: a regular file, a folder, or a symbolic link, also a dangling one.
+bool PathExists(const Text& path);
+
 // Test seams. While set, a read or write of a path for which the function returns an error number
 // other than 0 fails with that error: a read before anything is read, a write after its temporary
 // file was written (the temporary file is removed). This lets permission and I/O failures be tested
@@ -66,8 +119,9 @@ void SetFileWriteFailureForTests(std::function<bool(const Text& path)> shouldFai
 
 bool FileExists(const Text& path);    // a regular file (links followed)
 bool FolderExists(const Text& path);  // a directory (links followed)
-// Creates the folder and its missing parents; true when it exists afterwards.
-bool CreateFolders(const Text& path);
+// Creates the folder and its missing parents; success when it exists afterwards. With flush, every
+// folder it makes is on the disk when it returns (its parent is flushed after it).
+FileResult CreateFolders(const Text& path, bool flush = false);
 
 // The folder of the running executable, without a trailing "/".
 Text ExecutableFolder();

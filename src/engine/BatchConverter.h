@@ -1,0 +1,95 @@
+// Converting the files of a batch one by one: read with the chosen encoding, run the function group
+// over content and title, write the result under the processed title, and back up or delete the
+// source as the options say.
+//
+// Nothing is lost on the way. The result is written completely under a temporary name beside its
+// place and checked before the source is touched; the backup is made (as a second name of the file,
+// or a copy on the disk) before the result is put in place; the source's own name is removed last.
+// A file whose backup cannot be made is skipped. A result never replaces another source of the
+// batch, another result of the batch, or, beside the sources, any file but its own source: it gets
+// " (2)", " (3)", … instead. Results left by an earlier batch in the result folder are replaced.
+// A process killed at any moment leaves every source complete at its place or in the backup
+// folder, at worst next to a hidden temporary file that folder walks skip.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+#include "base/core/Files.h"
+#include "base/core/Text.h"
+#include "engine/ArticleReader.h"
+#include "engine/BatchOptions.h"
+
+// What became of one file.
+struct FileOutcome {
+    enum Kind {
+        Converted,     // the result is written (and the source backed up or deleted as asked)
+        Missing,       // the file was gone when its turn came; skipped
+        ReadFailed,    // the file could not be read; nothing changed
+        ProcessFailed, // the function group failed on it; nothing changed
+        BackupFailed,  // the backup could not be made; nothing changed
+        WriteFailed,   // the result could not be written; the source is where it was
+        DeleteFailed,  // the result is written, but the source could not be removed
+    };
+    Kind kind = Missing;
+    Text source;
+    Text result;  // the result written (Converted, DeleteFailed)
+    Text backup;  // where the source's backup is (empty: none made)
+    FileResult error;
+
+    bool Failed() const { return kind != Converted && kind != Missing; }
+    // "读取失败：" and the system's message, and so on; empty for Converted and Missing.
+    Text Reason() const;
+};
+
+// Runs the prepared function group over one article: content and title in place, with the
+// article's encoding code (1 UTF-8, 2 UTF-16LE, 3 UTF-16BE, 0 other).
+using ArticleProcessor = std::function<void(Text& content, Text& title, int32_t encodingCode)>;
+
+class BatchConverter {
+  public:
+    explicit BatchConverter(ArticleProcessor process) : process_(std::move(process)) {}
+
+    // Starts a batch: forgets the sources and results of the last one and its counts.
+    void Begin();
+    // Reads and decodes the files ahead on a worker thread, in this order; a file changed after it was
+    // read, or options changed meanwhile, is read again at its turn.
+    void ReadAhead(std::vector<Text> paths, const BatchOptions& options);
+    // Ends the reading ahead.
+    void EndReadAhead() { reader_.Stop(); }
+    // Makes paths sources of the batch: no result of the batch is written over them.
+    void AddSource(const Text& path) { sources_.insert(path); }
+
+    // Converts one file. baseFolder is the folder whose result and backup folders receive it; a path
+    // outside it is placed under its own folder.
+    FileOutcome ConvertOneFile(const Text& path, const Text& baseFolder, const BatchOptions& options);
+
+    // Counts a file that was gone when its turn came.
+    void SkipMissing(const Text& path) { ++missing_; }
+
+    int32_t ConvertedCount() const { return converted_; }
+    int32_t FailedCount() const { return int32_t(failures_.size()); }
+    int32_t MissingCount() const { return missing_; }
+    const std::vector<FileOutcome>& Failures() const { return failures_; }
+
+  private:
+    FileOutcome Convert(const Text& path, const Text& baseFolder, const BatchOptions& options);
+    FileOutcome Place(FileOutcome outcome, const ByteBuffer& bytes, const Text& resultFolder, const Text& title,
+                      const Text& extension, const Text& backupPath, const BatchOptions& options);
+    // Creates a folder once per batch (a folder removed meanwhile shows as a failed write); with
+    // flush, on the disk before a result in it becomes an article's only copy.
+    FileResult MakeFolder(const Text& folder, bool flush);
+    // True when a result of this batch may take the path: not another source, not another result.
+    bool MayTakeName(const Text& candidate, const Text& source) const;
+
+    ArticleProcessor process_;
+    ArticleReader reader_;
+    std::unordered_set<Text> sources_;
+    std::unordered_set<Text> results_;
+    std::unordered_set<Text> madeFolders_;
+    std::vector<FileOutcome> failures_;
+    int32_t converted_ = 0;
+    int32_t missing_ = 0;
+};

@@ -1,0 +1,210 @@
+#include "engine/BatchRun.h"
+
+#include "base/core/Files.h"
+#include "base/core/KeyState.h"
+#include "base/core/MessagePump.h"
+#include "engine/BatchPaths.h"
+#include "services/PathHelpers.h"
+#include "text/NumberText.h"
+
+namespace {
+
+// How many failed files the summary names one by one.
+constexpr size_t kFailuresNamed = 10;
+
+}  // namespace
+
+Text BatchButtonCaption(BatchState state) {
+    switch (state) {
+        case BatchState::Initialising:
+            return u"初始化中..";
+        case BatchState::Running:
+            return u"停止批量处理";
+        case BatchState::Stopping:
+            return u"正在停止";
+        default:
+            return u"批量处理";
+    }
+}
+
+BatchRun::BatchRun(BatchHost& host)
+    : host_(host), converter_([this](Text& content, Text& title, int32_t code) {
+          host_.ProcessArticle(content, title, code);
+      }) {}
+
+BatchRun::~BatchRun() {
+    events_.Detach();
+}
+
+void BatchRun::SetState(BatchState state) {
+    state_ = state;
+    host_.BatchStateChanged(state);
+}
+
+void BatchRun::ClearStopFlags() {
+    stopRequested.store(0);
+    folderWalker.CancelFlag = 0;
+}
+
+void BatchRun::RequestStop() {
+    if (state_ != BatchState::Initialising && state_ != BatchState::Running && state_ != BatchState::Stopping) return;
+    SetState(BatchState::Stopping);
+    stopRequested.store(1);
+    folderWalker.CancelFlag = 1;
+}
+
+void BatchRun::StartOrStopBatch(const TextList& files, const TextList& folders) {
+    if (state_ == BatchState::Ending) return;  // the summary is up; nothing runs any more
+    if (state_ != BatchState::Idle) return RequestStop();
+    Run(files, folders);
+}
+
+void BatchRun::Run(TextList files, TextList folders) {
+    ClearStopFlags();
+    batchBaseFolder.clear();
+    processedCount = 0;
+    unreadableFolders_ = 0;
+    converter_.Begin();
+
+    SetState(BatchState::Initialising);
+    if (!host_.PrepareRun()) {
+        ClearStopFlags();
+        return SetState(BatchState::Idle);
+    }
+    // A stop asked for while the run list was prepared holds for what follows.
+    if (state_ == BatchState::Initialising) SetState(BatchState::Running);
+    ProcessPendingMessages();
+
+    for (Text& folder : folders) folder = RemoveTrailingBackslash(folder);
+    const bool dropped = !files.empty() || !folders.empty();
+    if (!dropped && stopRequested.load()) {
+        // Stopped before there was anything to do: no dialog, no summary.
+        ClearStopFlags();
+        return SetState(BatchState::Idle);
+    }
+    if (!dropped) {
+        if (IsKeyDown(kKeyControl)) {
+            files = host_.ChooseFiles(rememberedFolder);
+            if (!files.empty()) rememberedFolder = GetFolderPart(files.front());
+        } else {
+            const Text folder = host_.ChooseFolder(rememberedFolder);
+            if (!folder.empty()) {
+                rememberedFolder = folder;
+                folders.push_back(folder);
+            }
+        }
+        if (files.empty() && folders.empty()) {
+            ClearStopFlags();
+            return SetState(BatchState::Idle);
+        }
+    }
+    started_ = std::chrono::steady_clock::now();
+    const BatchOptions options = host_.ReadOptions();
+
+    // The sources first: dropped or chosen files as one list, then every folder's walk.
+    std::vector<FileList> lists;
+    if (!files.empty()) {
+        FileList list;
+        for (const Text& f : files) list.files.AddItem(f);
+        list.folder = GetFolderPart(files.front());
+        list.itemBase = list.folder;
+        lists.push_back(std::move(list));
+    }
+    if (dropped && !folders.empty()) batchBaseFolder = GetFolderPart(folders.front());
+    for (const Text& folder : folders)
+        if (!Collect(folder, options, lists)) break;
+    std::vector<Text> sources;
+    for (const FileList& list : lists)
+        for (int32_t i = 0; i < list.files.ItemCount(); ++i) sources.push_back(list.files.GetItem(i));
+    for (const Text& source : sources) converter_.AddSource(source);
+    converter_.ReadAhead(std::move(sources), options);
+
+    for (const FileList& list : lists) ConvertFileList(list.files, list.folder, list.itemBase);
+    converter_.EndReadAhead();
+
+    host_.FinishRun();
+    ClearStopFlags();
+    SetState(BatchState::Ending);
+    host_.ShowSummary(MakeSummary(host_.ReadOptions().saveToNewLocation));
+    SetState(BatchState::Idle);
+}
+
+bool BatchRun::Collect(const Text& folder, const BatchOptions& options, std::vector<FileList>& lists) {
+    // A dropped folder's files that lie outside the base folder go under the folder's own parent;
+    // a chosen folder is the base folder itself.
+    const Text itemBase = batchBaseFolder.empty() ? folder : GetFolderPart(folder);
+    folderWalker.FolderFilesEvent.Bind(
+        events_, [&](rg_VarnixBianLiZiMuLuLei&, rg_VarnixWenBenShuZuLei& found, const Text& walked) {
+            FileList list;
+            for (int32_t i = 0; i < found.ItemCount(); ++i) {
+                const Text path = found.GetItem(i);
+                if (!IsTemporaryFileName(GetFileNamePart(path))) list.files.AddItem(path);
+            }
+            list.folder = walked;
+            list.itemBase = itemBase;
+            lists.push_back(std::move(list));
+            return 0;
+        });
+    const int32_t completed =
+        folderWalker.Walk(folder, options.filePattern, options.recursive, kBatchWalkExclusions, 0);
+    unreadableFolders_ += folderWalker.UnreadableFolders;
+    folderWalker.FolderFilesEvent.Unbind();
+    return completed != 0;
+}
+
+int32_t BatchRun::ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder, const Text& itemBase) {
+    if (stopRequested.load()) return 0;
+    if (batchBaseFolder.empty()) batchBaseFolder = files.ItemCount() > 0 ? GetFolderPart(files.GetItem(0)) : folder;
+    for (int32_t i = 0; i < files.ItemCount(); ++i) {
+        if (stopRequested.load()) break;
+        ConvertOneFile(files.GetItem(i), files.ItemCount(), i + 1, itemBase);
+    }
+    host_.SetTitleTip(Text());
+    return 0;
+}
+
+void BatchRun::ConvertOneFile(const Text& path, int32_t fileCount, int32_t position, const Text& itemBase) {
+    ProcessPendingMessages();
+    if (!PathExists(path)) {
+        converter_.SkipMissing(path);
+        return;
+    }
+    host_.SetTitleTip(ProgressTip(fileCount, position, processedCount, path));
+    Text relative;
+    const Text& base = RelativePathUnder(batchBaseFolder, path, relative) ? batchBaseFolder : itemBase;
+    converter_.ConvertOneFile(path, base, host_.ReadOptions());
+    processedCount = converter_.ConvertedCount();
+}
+
+Text BatchRun::ProgressTip(int32_t fileCount, int32_t position, int32_t processed, const Text& path) {
+    return u"(" + IntToText(fileCount) + u"/" + IntToText(position) + u") 正在转换第 " + IntToText(processed + 1) +
+           u" 个。文件名：" + GetFileNamePart(path);
+}
+
+BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
+    BatchSummary s;
+    s.converted = converter_.ConvertedCount();
+    s.failed = converter_.FailedCount();
+    s.missing = converter_.MissingCount();
+    s.unreadableFolders = unreadableFolders_;
+    s.failures = converter_.Failures();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+    s.text = u"已处理 " + IntToText(s.converted) + u" 个！用时 " + FormatDurationText(elapsed.count());
+    if (s.failed > 0) {
+        s.text += u"\r\n失败 " + IntToText(s.failed) + u" 个，原文件都在原处：";
+        for (size_t i = 0; i < s.failures.size() && i < kFailuresNamed; ++i)
+            s.text += u"\r\n" + s.failures[i].source + u"：" + s.failures[i].Reason();
+        if (s.failures.size() > kFailuresNamed) s.text += u"\r\n……";
+    }
+    if (s.missing > 0) s.text += u"\r\n跳过 " + IntToText(s.missing) + u" 个：文件已不存在";
+    if (s.unreadableFolders > 0) s.text += u"\r\n" + IntToText(s.unreadableFolders) + u" 个文件夹无法读取";
+    if (saveToNewLocation && !batchBaseFolder.empty()) {
+        s.folderToOpen = JoinPath(batchBaseFolder, kResultFolderName);
+        s.text += u"\r\n确定后可以打开排版结果所在目录：" + s.folderToOpen;
+        s.boxFlags = 0x3041;
+    } else {
+        s.boxFlags = 0x3040;
+    }
+    return s;
+}

@@ -1,0 +1,201 @@
+// A batch killed at random moments loses nothing: every article is complete at its place, in the
+// backup folder or as its result, and what a killed batch leaves behind never disturbs the next one.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "base/core/Files.h"
+#include "engine/BatchRun.h"
+#include "engine/BatchTree.h"
+#include "base/core/Charset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Text kMark = u"【已处理】";
+constexpr int kArticles = 500;
+
+struct Sample {
+    std::string path;          // relative to the dropped folder
+    std::string renamedTo;     // the result's file name when the run renames it, else empty
+    ByteBuffer original;
+    ByteBuffer result;         // the complete result
+    std::string ResultName() const {
+        return renamedTo.empty() ? fs::path(path).filename().string() : renamedTo;
+    }
+};
+
+struct CrashHost : BatchHost {
+    BatchOptions options;
+    BatchOptions ReadOptions() override { return options; }
+    void ProcessArticle(Text& content, Text& title, int32_t) override {
+        if (title.empty()) _exit(3);  // only a leftover temporary file (".zt…") has no title here
+        content += kMark;
+        if (title.ends_with(u"7")) title = u"改" + title;  // some articles get a new name
+    }
+};
+
+std::vector<Sample> MakeArticles() {
+    std::vector<Sample> articles;
+    std::mt19937 rng(17);
+    for (int i = 0; i < kArticles; ++i) {
+        Sample a;
+        a.path = "d" + std::to_string(i % 5) + "/s" + std::to_string(i % 3) + "/文章" + std::to_string(i) + ".txt";
+        // The common characters (GB2312 level 1), lines of sixty.
+        ByteBuffer gbk;
+        const size_t length = 500 + rng() % 2500;
+        for (size_t n = 0; n < length; ++n) {
+            if (n % 60 == 59) {
+                gbk += "\r\n";
+            } else {
+                gbk += char(0xB0 + rng() % 40);
+                gbk += char(0xA1 + rng() % 94);
+            }
+        }
+        const Text text = AnsiToText(gbk);
+        a.original = i % 2 ? ByteBuffer(ToUtf8(text)) : TextToAnsi(text);
+        a.result = i % 2 ? ByteBuffer(ToUtf8(text + kMark)) : TextToAnsi(text + kMark);
+        if (std::to_string(i).ends_with("7")) a.renamedTo = "改文章" + std::to_string(i) + ".txt";
+        articles.push_back(std::move(a));
+    }
+    return articles;
+}
+
+// A tmpfs when there is one: a killed batch is about the process, not the disk, and 20 runs over 500
+// files would otherwise spend their time flushing.
+fs::path ScratchRoot() {
+    std::error_code ec;
+    return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
+BatchOptions Mode(int mode) {
+    BatchOptions o;
+    o.filePattern = u"*.*";  // a leftover temporary file would match: it must be skipped
+    o.recursive = true;
+    o.saveToNewLocation = mode < 2;
+    o.deleteSource = mode < 2;
+    o.noBackup = mode == 1 || mode == 3;
+    return o;
+}
+
+// Runs the batch over the folder in a child process; kills it after `delay` unless negative.
+// Returns true when the child ran to its end.
+bool RunBatchInChild(const Text& folder, const BatchOptions& options, std::chrono::microseconds delay) {
+    const pid_t child = fork();
+    if (child == 0) {
+        CrashHost host;
+        host.options = options;
+        BatchRun batch(host);
+        batch.StartOrStopBatch({}, {folder});
+        _exit(0);
+    }
+    if (delay.count() >= 0) {
+        std::this_thread::sleep_for(delay);
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ByteBuffer ReadOr(const fs::path& path, bool& exists) {
+    ByteBuffer bytes;
+    exists = bool(ReadWholeFile(ToText(path.string()), bytes));
+    return bytes;
+}
+
+// The state after a killed run, checked article by article.
+void ExpectNothingLost(const fs::path& base, const std::vector<Sample>& articles, int mode) {
+    const BatchOptions o = Mode(mode);
+    const bool backups = !o.noBackup;
+    for (const Sample& a : articles) {
+        SCOPED_TRACE(a.path);
+        const fs::path source = base / "drop" / a.path;
+        const fs::path folder = source.parent_path();
+        const fs::path relativeFolder = fs::path("drop") / fs::path(a.path).parent_path();
+        const fs::path result = o.saveToNewLocation ? base / "排版结果" / relativeFolder / a.ResultName()
+                                                    : folder / a.ResultName();
+        const fs::path backup = base / "原文件备份" / "drop" / a.path;
+        bool sourceThere = false, resultThere = false, backupThere = false;
+        const ByteBuffer atSource = ReadOr(source, sourceThere);
+        const ByteBuffer atResult = ReadOr(result, resultThere);
+        const ByteBuffer atBackup = ReadOr(backup, backupThere);
+        // Whatever is there is complete.
+        if (backupThere) {
+            EXPECT_TRUE(atBackup == a.original) << "backup changed";
+        }
+        if (resultThere && result != source) {
+            EXPECT_TRUE(atResult == a.result) << "result incomplete";
+        }
+        if (sourceThere && result == source) {
+            EXPECT_TRUE(atSource == a.original || atSource == a.result) << "source torn";
+        } else if (sourceThere) {
+            EXPECT_TRUE(atSource == a.original) << "source changed";
+        }
+        // And the article is somewhere: untouched, or converted with its backup when one was asked for.
+        const bool untouched = sourceThere && atSource == a.original;
+        const bool converted = (resultThere && atResult == a.result) && (!backups || backupThere);
+        EXPECT_TRUE(untouched || converted) << "lost";
+    }
+}
+
+}  // namespace
+
+TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
+    const std::vector<Sample> articles = MakeArticles();
+    std::mt19937 rng(std::random_device{}());
+    int leftovers = 0;
+    // How long a whole run takes, per mode, so the kills land anywhere in it.
+    std::map<int, std::chrono::microseconds> duration;
+    for (int run = 0; run < 20 + 4; ++run) {
+        const int mode = run % 4;
+        const bool calibrating = run < 4;
+        SCOPED_TRACE("run " + std::to_string(run) + ", mode " + std::to_string(mode));
+        std::string folder = (ScratchRoot() / "zt-crash-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(folder.data()));
+        const fs::path base(folder);
+        for (const Sample& a : articles) {
+            const Text path = ToText((base / "drop" / a.path).string());
+            CreateFolders(path.substr(0, path.rfind(u'/')));
+            ASSERT_TRUE(WriteFileAtomically(path, a.original));
+        }
+        const Text drop = ToText((base / "drop").string());
+        if (calibrating) {
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(RunBatchInChild(drop, Mode(mode), std::chrono::microseconds(-1)));
+            duration[mode] = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            std::cerr << "mode " << mode << ": " << duration[mode].count() << " us\n";
+            ExpectNothingLost(base, articles, mode);
+        } else {
+            const auto delay = std::chrono::microseconds(rng() % (duration[mode].count() + 1));
+            RunBatchInChild(drop, Mode(mode), delay);
+            ExpectNothingLost(base, articles, mode);
+            for (const auto& e : fs::recursive_directory_iterator(base))
+                if (IsTemporaryFileName(ToText(e.path().filename().string()))) ++leftovers;
+            // The next batch over the same folder ignores what the killed one left and completes it.
+            ASSERT_TRUE(RunBatchInChild(drop, Mode(mode), std::chrono::microseconds(-1)));
+            if (Mode(mode).saveToNewLocation) {
+                for (const Sample& a : articles) {
+                    bool there = false;
+                    const fs::path result = base / "排版结果" / "drop" / fs::path(a.path).parent_path() / a.ResultName();
+                    EXPECT_TRUE(ReadOr(result, there) == a.result) << a.path;
+                }
+            }
+        }
+        if (HasFailure()) {
+            std::cerr << "kept for inspection: " << base << "\n";
+            return;
+        }
+        fs::remove_all(base);
+    }
+    std::cerr << "temporary files left by killed runs (all skipped): " << leftovers << "\n";
+}

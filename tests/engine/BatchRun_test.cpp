@@ -1,0 +1,245 @@
+#include "engine/BatchRun.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/core/KeyState.h"
+#include "base/core/PlatformHooks.h"
+#include "engine/BatchTree.h"
+
+namespace {
+
+const Text kMark = u"【已处理】";
+
+// The window side of a batch, as the tests see it.
+struct FakeHost : BatchHost {
+    BatchOptions options;
+    std::vector<BatchState> states;
+    std::vector<Text> tips;
+    std::vector<BatchSummary> summaries;
+    TextList chosenFiles;  // the file dialog's answer
+    Text chosenFolder;     // the folder browser's answer
+    std::vector<Text> dialogStarts;
+    std::function<void(Text& title)> onArticle;  // runs inside the conversion of each article
+    std::function<void()> onPrepare;
+    int prepared = 0, finished = 0;
+
+    void BatchStateChanged(BatchState state) override { states.push_back(state); }
+    bool PrepareRun() override {
+        ++prepared;
+        if (onPrepare) onPrepare();
+        return true;
+    }
+    void ProcessArticle(Text& content, Text& title, int32_t) override {
+        content += kMark;
+        if (onArticle) onArticle(title);
+    }
+    void FinishRun() override { ++finished; }
+    BatchOptions ReadOptions() override { return options; }
+    void SetTitleTip(const Text& tip) override { tips.push_back(tip); }
+    TextList ChooseFiles(const Text& start) override {
+        dialogStarts.push_back(start);
+        return chosenFiles;
+    }
+    Text ChooseFolder(const Text& start) override {
+        dialogStarts.push_back(start);
+        return chosenFolder;
+    }
+    void ShowSummary(const BatchSummary& summary) override { summaries.push_back(summary); }
+};
+
+const ByteBuffer kSource = Utf8(u"正文");
+const ByteBuffer kResult = Utf8(u"正文" + kMark);
+
+// The relative paths of a tree's files, without their content.
+std::vector<std::string> Names(const BatchTree& tree) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : tree.Files()) names.push_back(name);
+    return names;
+}
+
+}  // namespace
+
+// A dropped folder: its parent is the base folder; the summary names the result folder.
+TEST(BatchRun, DroppedFolderConvertsUnderItsParent) {
+    BatchTree tree;
+    for (const char* name : {"today/a.txt", "today/b.htm", "today/c.doc", "today/sub/d.txt"}) tree.Put(name, kSource);
+    FakeHost host;
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {tree.Path("today/")});
+    EXPECT_EQ(batch.batchBaseFolder, tree.base);
+    EXPECT_EQ(Names(tree), (std::vector<std::string>{"today/a.txt", "today/b.htm", "today/c.doc", "today/sub/d.txt",
+                                                     "排版结果/today/a.txt", "排版结果/today/b.htm"}));
+    EXPECT_EQ(tree.Read("排版结果/today/a.txt"), kResult);
+    EXPECT_EQ(host.states, (std::vector<BatchState>{BatchState::Initialising, BatchState::Running,
+                                                    BatchState::Ending, BatchState::Idle}));
+    EXPECT_EQ(host.prepared, 1);
+    EXPECT_EQ(host.finished, 1);
+    ASSERT_EQ(host.summaries.size(), 1u);
+    const BatchSummary& s = host.summaries[0];
+    EXPECT_EQ(s.converted, 2);
+    EXPECT_TRUE(s.text.starts_with(u"已处理 2 个！用时 ")) << ToUtf8(s.text);
+    EXPECT_TRUE(s.text.ends_with(u"\r\n确定后可以打开排版结果所在目录：" + tree.base + u"/排版结果")) << ToUtf8(s.text);
+    EXPECT_EQ(s.folderToOpen, tree.base + u"/排版结果");
+    EXPECT_EQ(s.boxFlags, 0x3041);
+    // Files come in the filter's pattern order.
+    EXPECT_EQ(host.tips, (std::vector<Text>{u"(2/1) 正在转换第 1 个。文件名：b.htm",
+                                            u"(2/2) 正在转换第 2 个。文件名：a.txt", u""}));
+}
+
+// The walk: recursion by the option, the result and backup folders never walked, the filter, and
+// the hidden temporary files of an interrupted write never taken for articles.
+TEST(BatchRun, WalksWhatTheOptionsSay) {
+    struct Case {
+        bool recursive;
+        const char16_t* pattern;
+        std::vector<std::string> converted;
+    } cases[] = {
+        {false, u"*.htm|*.html|*.txt", {"a.txt"}},
+        {true, u"*.htm|*.html|*.txt", {"a.txt", "sub/b.HTML"}},
+        {true, u"*.*", {"a.txt", "c", "sub/b.HTML"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.recursive) + ToUtf8(c.pattern));
+        BatchTree tree;
+        for (const char* name : {"a.txt", "c", ".zt0a1b2c", "sub/b.HTML", "排版结果/old.txt", "原文件备份/old.txt",
+                                 "sub/排版结果/old.txt"})
+            tree.Put(name, kSource);
+        FakeHost host;
+        host.options.recursive = c.recursive;
+        host.options.filePattern = c.pattern;
+        host.chosenFolder = tree.base;
+        BatchRun batch(host);
+        batch.StartOrStopBatch({}, {});
+        EXPECT_EQ(host.dialogStarts, std::vector<Text>{Text()});
+        EXPECT_EQ(batch.rememberedFolder, tree.base);
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].converted, int32_t(c.converted.size()));
+        for (const std::string& name : c.converted) EXPECT_EQ(tree.Read("排版结果/" + name), kResult) << name;
+        EXPECT_EQ(tree.Read("排版结果/old.txt"), kSource);  // never walked, so never converted again
+    }
+}
+
+// Files chosen with Ctrl held; dropped folders and files from different parents each go under
+// their own item's parent, never over themselves.
+TEST(BatchRun, ChosenAndDroppedFilesFromAnywhere) {
+    BatchTree tree;
+    for (const char* name : {"x/one/a.txt", "y/two/b.txt", "z/c.txt", "w/d.txt"}) tree.Put(name, kSource);
+    FakeHost host;
+    BatchRun batch(host);
+    batch.StartOrStopBatch({tree.Path("z/c.txt")}, {tree.Path("x/one"), tree.Path("y/two")});
+    EXPECT_EQ(batch.batchBaseFolder, tree.Path("x"));
+    EXPECT_EQ(host.summaries.at(0).converted, 3);
+    EXPECT_EQ(tree.Read("x/排版结果/one/a.txt"), kResult);
+    EXPECT_EQ(tree.Read("y/排版结果/two/b.txt"), kResult);
+    EXPECT_EQ(tree.Read("z/排版结果/c.txt"), kResult);
+    EXPECT_EQ(tree.Read("z/c.txt"), kSource);
+
+    bool ctrl = true;
+    ScopedPlatformHooks keys([&](PlatformHooks& h) { h.isKeyDown = [&](int32_t key) { return ctrl && key == kKeyControl; }; });
+    host.chosenFiles = {tree.Path("w/d.txt")};
+    batch.rememberedFolder = tree.Path("w");
+    batch.StartOrStopBatch({}, {});
+    EXPECT_EQ(host.dialogStarts, std::vector<Text>{tree.Path("w")});
+    EXPECT_EQ(batch.batchBaseFolder, tree.Path("w"));
+    EXPECT_EQ(tree.Read("w/排版结果/d.txt"), kResult);
+    EXPECT_EQ(host.summaries.size(), 2u);
+}
+
+// A second click stops the batch after the current file; cancelled dialogs show no summary and
+// leave no stop flag behind for the next batch.
+TEST(BatchRun, StopsAndCancelsCleanly) {
+    BatchTree tree;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, kSource);
+    FakeHost host;
+    BatchRun batch(host);
+    host.onArticle = [&](Text&) { batch.StartOrStopBatch({}, {}); };  // clicked while the first file runs
+    batch.StartOrStopBatch({}, {tree.base});
+    EXPECT_EQ(host.states, (std::vector<BatchState>{BatchState::Initialising, BatchState::Running, BatchState::Stopping,
+                                                    BatchState::Ending, BatchState::Idle}));
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].converted, 1);
+    EXPECT_EQ(batch.stopRequested.load(), 0);
+    EXPECT_EQ(batch.folderWalker.CancelFlag, 0);
+
+    // Stop clicked while the run list is prepared, then nothing to choose: no dialog, no summary.
+    host.onArticle = nullptr;
+    host.states.clear();
+    host.onPrepare = [&] { batch.StartOrStopBatch({}, {}); };
+    batch.StartOrStopBatch({}, {});
+    EXPECT_TRUE(host.dialogStarts.empty());
+    EXPECT_EQ(host.states.back(), BatchState::Idle);
+    // The folder browser cancelled.
+    host.onPrepare = nullptr;
+    batch.StartOrStopBatch({}, {});
+    EXPECT_EQ(host.dialogStarts.size(), 1u);
+    EXPECT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(batch.stopRequested.load(), 0);
+    EXPECT_EQ(batch.folderWalker.CancelFlag, 0);
+
+    // The next batch runs in full.
+    host.chosenFolder = tree.base;
+    batch.StartOrStopBatch({}, {});
+    ASSERT_EQ(host.summaries.size(), 2u);
+    EXPECT_EQ(host.summaries[1].converted, 3);
+}
+
+// Every file has an outcome: the summary counts converted files, names the failed ones with the
+// reason, tells the skipped ones, and offers no folder when results were saved in place.
+TEST(BatchRun, SummaryTellsEveryOutcome) {
+    BatchTree tree;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, kSource);
+    FakeHost host;
+    host.options.saveToNewLocation = false;
+    host.options.noBackup = true;
+    host.onArticle = [&](Text& title) {
+        if (title == u"a") RemoveFile(tree.Path("b.txt"));  // gone before its turn: no tip for it
+    };
+    ScopedFileErrorForTests failing([](FileAccess access, const Text& path) {
+        return access == FileAccess::Write && path.ends_with(u"/c.txt") ? ENOSPC : 0;
+    });
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {tree.base});
+    ASSERT_EQ(host.summaries.size(), 1u);
+    const BatchSummary& s = host.summaries[0];
+    EXPECT_EQ(s.converted, 1);
+    EXPECT_EQ(s.failed, 1);
+    EXPECT_EQ(s.missing, 1);
+    EXPECT_EQ(batch.processedCount, 1);
+    const Text expectedEnd = u"\r\n失败 1 个，原文件都在原处：\r\n" + tree.Path("c.txt") +
+                             u"：写入失败：磁盘空间不足\r\n跳过 1 个：文件已不存在";
+    EXPECT_TRUE(s.text.ends_with(expectedEnd)) << ToUtf8(s.text);
+    EXPECT_TRUE(s.folderToOpen.empty());
+    EXPECT_EQ(s.boxFlags, 0x3040);
+    EXPECT_EQ(host.tips, (std::vector<Text>{u"(3/1) 正在转换第 1 个。文件名：a.txt",
+                                            u"(3/3) 正在转换第 2 个。文件名：c.txt", u""}));
+    EXPECT_EQ(tree.Read("a.txt"), kResult);
+    EXPECT_EQ(tree.Read("c.txt"), kSource);
+}
+
+// A file name that is not UTF-8 (a GBK name from an old archive) is converted under the same bytes.
+TEST(BatchRun, KeepsFileNamesThatAreNotUtf8) {
+    BatchTree tree;
+    const std::string gbkName = "\xB0\xA1\xB0\xA2.txt";  // "啊阿" in GBK
+    const std::string folder = ToUtf8(tree.base);
+    {
+        FILE* f = fopen((folder + "/" + gbkName).c_str(), "wb");
+        ASSERT_TRUE(f);
+        fwrite(kSource.data(), 1, kSource.size(), f);
+        fclose(f);
+    }
+    FakeHost host;
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {tree.base});
+    ASSERT_EQ(host.summaries.at(0).converted, 1) << ToUtf8(host.summaries[0].text);
+    FILE* f = fopen((ToUtf8(tree.temp.Join()) + "/排版结果/in/" + gbkName).c_str(), "rb");
+    ASSERT_TRUE(f);
+    char buffer[64] = {};
+    const size_t n = fread(buffer, 1, sizeof buffer, f);
+    fclose(f);
+    EXPECT_EQ(ByteBuffer(buffer, n), kResult);
+}
