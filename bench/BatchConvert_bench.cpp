@@ -140,12 +140,15 @@ struct BenchHost : EngineBatchHost {
     void ShowSummary(const BatchSummary& summary) override { converted = summary.converted; }
 };
 
+// The batch alone, without function group: reading, decoding, encoding, staging, checking and
+// placing every file (range 0); with the four-entry group (range 1).
 void BM_BatchCore(benchmark::State& state) {
     Tree& tree = SharedTree();
+    const bool withGroup = state.range(0) == 1;
     GroupHost host;
     RunEngine engine(host);
     std::string standIns;
-    engine.SetFunctionTypes(TypesWithStandIns(standIns));
+    if (withGroup) engine.SetFunctionTypes(TypesWithStandIns(standIns));
     rg_PaiBanGongNeng words, regex, blank, width;
     words.functionType = kWordListReplaceType;
     words.wordListReplaceSettings.原始词 = tree.sourceWords;
@@ -161,9 +164,9 @@ void BM_BatchCore(benchmark::State& state) {
     width.conversionSettings.转换类型 = 5;
     for (rg_PaiBanGongNeng* e : {&words, &regex, &blank, &width}) {
         e->enabled = 1;
-        engine.entryList.Add(*e);
+        if (withGroup) engine.entryList.Add(*e);
     }
-    host.rows = 1 + engine.entryList.Count();
+    host.rows = withGroup ? 1 + engine.entryList.Count() : 0;
 
     for (auto _ : state) {
         BenchHost batchHost(engine);
@@ -175,9 +178,9 @@ void BM_BatchCore(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tree.bytes));
-    state.SetLabel(standIns.empty() ? "own code of every type" : "stand-ins: " + standIns);
+    if (withGroup) state.SetLabel(standIns.empty() ? "own code of every type" : "stand-ins: " + standIns);
 }
-BENCHMARK(BM_BatchCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BatchCore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PythonReference(benchmark::State& state) {
     Tree& tree = SharedTree();
