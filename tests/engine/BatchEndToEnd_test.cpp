@@ -167,6 +167,7 @@ TEST(BatchEndToEnd, SchemeFromAFileOverRealChineseArticles) {
         ASSERT_TRUE(config.LoadFromFile(schemePath));
         ASSERT_TRUE(engine.LoadFunctionGroup(config, 0, -1, 1));
         ASSERT_EQ(engine.entryList.Count(), 4);
+        EXPECT_EQ(engine.entryList[0].wordListReplaceSettings.原始词, u"软件包\r\n发行版");  // from its side file
         EXPECT_EQ(engine.entryList[1].replaceSettings.欲替换, u"[ \\t]+(?=\\r\\n)");
 
         // What the group makes of each article, run in memory beside the batch.
