@@ -180,3 +180,13 @@ Text ColourToHexText(int32_t colour) {
     }
     return out;
 }
+
+ScreenPoint CursorScreenPosition() {
+    const auto hooks = CurrentPlatformHooks();
+    return hooks->cursorPosition ? hooks->cursorPosition() : ScreenPoint{};
+}
+
+bool IsLeftMouseButtonDown() {
+    const auto hooks = CurrentPlatformHooks();
+    return hooks->mouseButtons && (hooks->mouseButtons() & kMouseLeft) != 0;
+}
