@@ -68,11 +68,7 @@ void rg_VarnixAnNiu1::OnCreated() {
 }
 
 void rg_VarnixAnNiu1::OnResized() {
-    const int32_t w = ControlClientWidth(), h = ControlClientHeight();
-    if (w == 0 || h == 0) return;
-    CanvasBox.ControlMove(0, 0, w, h);
-    DisplayBox.ControlMove(0, 0, w, h);
-    Redraw();
+    if (CoverClientArea(*this, CanvasBox, DisplayBox)) Redraw();
 }
 
 void rg_VarnixAnNiu1::SetCaption(const Text& text) {

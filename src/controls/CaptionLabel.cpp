@@ -20,12 +20,7 @@ void rg_VarnixBiaoQian13::BindEvents() {
         return 0;
     });
     Resized.Bind(events_, [this](LayoutContainer&, int32_t, int32_t) {
-        const int32_t w = ControlClientWidth(), h = ControlClientHeight();
-        if (w != 0 && h != 0) {
-            DrawingBox.ControlMove(0, 0, w, h);
-            VisibleBox.ControlMove(0, 0, w, h);
-            Redraw();
-        }
+        if (CoverClientArea(*this, DrawingBox, VisibleBox)) Redraw();
         return 0;
     });
     Shown.Bind(events_, [this](LayoutContainer&) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ui/Dpi.h"
+#include "base/ui/Control.h"
 #include "base/ui/PaintBox.h"
 #include "controls/FontText.h"
 #include "text/TextHelpers.h"
@@ -189,4 +190,12 @@ ScreenPoint CursorScreenPosition() {
 bool IsLeftMouseButtonDown() {
     const auto hooks = CurrentPlatformHooks();
     return hooks->mouseButtons && (hooks->mouseButtons() & kMouseLeft) != 0;
+}
+
+bool CoverClientArea(const Control& owner, Control& first, Control& second) {
+    const int32_t w = owner.ControlClientWidth(), h = owner.ControlClientHeight();
+    if (w == 0 || h == 0) return false;
+    first.ControlMove(0, 0, w, h);
+    second.ControlMove(0, 0, w, h);
+    return true;
 }

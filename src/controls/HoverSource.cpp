@@ -12,8 +12,8 @@ rg_VarnixYiRuYiChuShiJianLei::rg_VarnixYiRuYiChuShiJianLei(const rg_VarnixYiRuYi
 }
 
 rg_VarnixYiRuYiChuShiJianLei::~rg_VarnixYiRuYiChuShiJianLei() {
+    // First, so that no tick reaches a source being taken down; the clock stops its timer itself.
     events_.Detach();
-    Clock.SetInterval(0);
 }
 
 void rg_VarnixYiRuYiChuShiJianLei::StoreCursor() {

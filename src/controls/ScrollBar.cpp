@@ -58,10 +58,7 @@ void rg_VarnixGunDongTiao1::InitChildren() {
 
 void rg_VarnixGunDongTiao1::BindEvents() {
     Resized.Bind(events_, [this](LayoutContainer&, int32_t, int32_t) {
-        const int32_t w = ControlClientWidth(), h = ControlClientHeight();
-        if (w != 0 && h != 0) {
-            DrawingBox.ControlMove(0, 0, w, h);
-            VisibleBox.ControlMove(0, 0, w, h);
+        if (CoverClientArea(*this, DrawingBox, VisibleBox)) {
             MeasureTrack();
             Redraw(kNone, 0);
         }

@@ -4,15 +4,13 @@
 // each caption fits inside its control.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPainter>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "ControlHost.h"
+#include "ReviewFolder.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/Fonts.h"
 #include "controls/CaptionLabel.h"
@@ -22,15 +20,6 @@
 #include "support/ScopedDpi.h"
 
 namespace {
-
-QString ReviewFolder() {
-    const QString folder =
-        QFileInfo(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()))
-            .absolutePath() +
-        QStringLiteral("/review-pictures");
-    QDir().mkpath(folder);
-    return folder;
-}
 
 struct Picture {
     std::string name;
