@@ -35,10 +35,10 @@ void rg_VarnixAnNiu1::BindEvents() {
     for (PaintBox* box : {&CanvasBox, &DisplayBox}) {
         box->LeftDown.Bind(events_, [this](Control&, int32_t x, int32_t, int32_t) { return OnClick(x), 0; });
         box->LeftUp.Bind(events_, [this](Control&, int32_t x, int32_t, int32_t) { return OnButtonUp(x), 0; });
-        box->LeftDoubleClick.Bind(events_, [this](Control&, int32_t, int32_t, int32_t) {
-            return OnDoubleClick(), 0;
-        });
-        box->RightDown.Bind(events_, [this](Control&, int32_t, int32_t, int32_t) { return OnRightDown(), 0; });
+        box->LeftDoubleClick.Bind(events_,
+                                  [this](Control&, int32_t, int32_t, int32_t) { return OnDoubleClick(), 0; });
+        box->RightDown.Bind(events_,
+                            [this](Control&, int32_t, int32_t, int32_t) { return OnRightDown(), 0; });
         box->RightUp.Bind(events_, [this](Control&, int32_t, int32_t, int32_t) { return OnRightUp(), 0; });
         box->MouseMove.Bind(events_, [this](Control&, int32_t x, int32_t y, int32_t modifiers) {
             return OnMouseMove(x, y, modifiers), 0;
@@ -162,11 +162,13 @@ void rg_VarnixAnNiu1::SetPictureWidth(int32_t width) {
     Redraw();
 }
 
-void rg_VarnixAnNiu1::ConnectClicked(const EventTargetRef& receiver, std::function<int(rg_VarnixAnNiu1&)> handler) {
+void rg_VarnixAnNiu1::ConnectClicked(const EventTargetRef& receiver,
+                                     std::function<int(rg_VarnixAnNiu1&)> handler) {
     Clicked.Bind(receiver, std::move(handler));
 }
 
-void rg_VarnixAnNiu1::ConnectPressed(const EventTargetRef& receiver, std::function<int(rg_VarnixAnNiu1&)> handler) {
+void rg_VarnixAnNiu1::ConnectPressed(const EventTargetRef& receiver,
+                                     std::function<int(rg_VarnixAnNiu1&)> handler) {
     RightClicked.Bind(receiver, std::move(handler));
 }
 
@@ -275,7 +277,8 @@ void rg_VarnixAnNiu1::OnHoverTimer() {
     const ScreenPoint cursor = CursorScreenPosition();
     const int32_t x = TrackX + (cursor.x - TrackScreenX);
     const int32_t y = TrackY + (cursor.y - TrackScreenY);
-    if (x >= 0 && x <= CanvasBox.ControlClientWidth() && y >= 0 && y <= CanvasBox.ControlClientHeight()) return;
+    if (x >= 0 && x <= CanvasBox.ControlClientWidth() && y >= 0 && y <= CanvasBox.ControlClientHeight())
+        return;
     HoverTimer.TimerSetInterval(0);
     if (Disabled()) return;
     MouseInside = 0;

@@ -71,7 +71,7 @@ class rg_VarnixAnNiu1 : public ControlFrame<rg_VarnixAnNiu1> {
     int32_t Focused = 0;
     int64_t PressTime = 0;
     int32_t TrackX = 0, TrackY = 0, TrackScreenX = 0, TrackScreenY = 0;
-    int32_t HoverDelay = 0;  // ms; above 0 MouseEntered waits until the cursor rests
+    int32_t HoverDelay = 0;   // ms; above 0 MouseEntered waits until the cursor rests
     int64_t HoverStart = -1;  // 0 not started, -1 MouseEntered already raised
     int32_t LastPlace = 0;    // x in the low 16 bits, y in the high 16 bits
     int32_t MouseInside = 0;
@@ -99,8 +99,12 @@ class rg_VarnixAnNiu1 : public ControlFrame<rg_VarnixAnNiu1> {
     EventBinding<rg_VarnixAnNiu1&, int32_t, int32_t> KeyPressed;  // key code, modifier bits
 
     // The per-state fields by state.
-    std::array<ByteBuffer*, 4> Sources() { return {&SourceNormal, &SourceHover, &SourcePressed, &SourceDisabled}; }
-    std::array<QImage*, 4> Pictures() { return {&PictureNormal, &PictureHover, &PicturePressed, &PictureDisabled}; }
+    std::array<ByteBuffer*, 4> Sources() {
+        return {&SourceNormal, &SourceHover, &SourcePressed, &SourceDisabled};
+    }
+    std::array<QImage*, 4> Pictures() {
+        return {&PictureNormal, &PictureHover, &PicturePressed, &PictureDisabled};
+    }
     std::array<int32_t, 4> TextColours() const { return {TextNormal, TextHover, TextPressed, TextDisabled}; }
     std::array<int32_t, 4> BackColours() const { return {BackNormal, BackHover, BackPressed, BackDisabled}; }
     std::array<int32_t, 4> BorderColours() const {
@@ -157,9 +161,9 @@ class rg_VarnixAnNiu1 : public ControlFrame<rg_VarnixAnNiu1> {
               TrackY, TrackScreenX, TrackScreenY, HoverDelay, HoverStart, LastPlace, MouseInside, FullImage,
               Gap, Margin, CentreLines, TransparentColour, ParentBackground, PictureHeight, PictureWidth,
               PictureColour, LineHeight, SourceNormal, SourceHover, SourcePressed, SourceDisabled,
-              PictureNormal, PictureHover, PicturePressed, PictureDisabled, TextNormal, TextHover, TextPressed,
-              TextDisabled, BackNormal, BackHover, BackPressed, BackDisabled, BorderNormal, BorderHover,
-              BorderPressed, BorderDisabled)
+              PictureNormal, PictureHover, PicturePressed, PictureDisabled, TextNormal, TextHover,
+              TextPressed, TextDisabled, BackNormal, BackHover, BackPressed, BackDisabled, BorderNormal,
+              BorderHover, BorderPressed, BorderDisabled)
 
   protected:
     EventTargetRef events_;

@@ -124,7 +124,8 @@ void rg_VarnixAnNiu1::Redraw() {
     if (Progress > 0) {
         canvas.CanvasSetBrushColour(ProgressColour);
         canvas.CanvasSetBrushStyle(kBrushSolid);
-        canvas.CanvasFillRect(1, 1, 1 + Progress * (ControlClientWidth() - 2) / 100, ControlClientHeight() - 1);
+        canvas.CanvasFillRect(1, 1, 1 + Progress * (ControlClientWidth() - 2) / 100,
+                              ControlClientHeight() - 1);
     }
 
     const Text caption = GetCaption();
@@ -132,7 +133,8 @@ void rg_VarnixAnNiu1::Redraw() {
     IntArray widths, heights;
     int32_t textWidth = 0, textHeight = 0;
     if (MultiLine) {
-        textWidth = MeasureTextLines(canvas, FontText, lines, widths, heights, textHeight, ScaleByDpi(1), caption);
+        textWidth =
+            MeasureTextLines(canvas, FontText, lines, widths, heights, textHeight, ScaleByDpi(1), caption);
     } else {
         textWidth = MeasureTextWidth(canvas, caption, FontText);
         textHeight = MeasureTextHeight(canvas, caption, FontText);
@@ -207,6 +209,7 @@ void rg_VarnixAnNiu1::DrawCheckMark(int32_t x, int32_t y, int32_t size, int32_t 
     } else if (checkedValue == 2) {
         canvas.CanvasSetPenColour(back);
         canvas.CanvasSetBrushColour(0x0000FF);
-        canvas.CanvasPolygon({{x + e, y + e - 1}, {x + e, y + size - e - 1}, {x + size - e, y + size - e - 1}});
+        canvas.CanvasPolygon(
+            {{x + e, y + e - 1}, {x + e, y + size - e - 1}, {x + size - e, y + size - e - 1}});
     }
 }

@@ -47,14 +47,15 @@ class rg_VarnixBiaoQian13 : public ControlFrame<rg_VarnixBiaoQian13> {
     void SetFontText(const Text& fontText);
     void SetToolTip(const Text& text);
     void Redraw();
-    void ConnectClicked(const EventTargetRef& receiver, std::function<int(rg_VarnixBiaoQian13&, int32_t, int32_t)> handler);
+    void ConnectClicked(const EventTargetRef& receiver,
+                        std::function<int(rg_VarnixBiaoQian13&, int32_t, int32_t)> handler);
 
     void InitChildren() override;
     void BindEvents() override;
 
-    ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, rg_VarnixBiaoQian13, Reserved, DrawingBox, VisibleBox, LineMode,
-              ToolTip, Colour, TextColour, Caption, BarWidth, FontText, Ready, LineColour, FontHeight,
-              VerticalLine, TopLineFitsText)
+    ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, rg_VarnixBiaoQian13, Reserved, DrawingBox, VisibleBox,
+              LineMode, ToolTip, Colour, TextColour, Caption, BarWidth, FontText, Ready, LineColour,
+              FontHeight, VerticalLine, TopLineFitsText)
 
   private:
     EventTargetRef events_;

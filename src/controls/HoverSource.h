@@ -40,8 +40,8 @@ class rg_VarnixYiRuYiChuShiJianLei : public Object<rg_VarnixYiRuYiChuShiJianLei>
     int32_t TrackMouseEnter(Control& control, int32_t x, int32_t y);
     void OnClockTick();
 
-    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixYiRuYiChuShiJianLei, X, Y, CursorX, CursorY, Clock, Tracked, Value,
-              ExtraHeight, ExtraWidth, ControlLeft, ControlTop, Tracking, Busy)
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixYiRuYiChuShiJianLei, X, Y, CursorX, CursorY, Clock, Tracked,
+              Value, ExtraHeight, ExtraWidth, ControlLeft, ControlTop, Tracking, Busy)
 
   private:
     void StoreCursor();

@@ -68,10 +68,10 @@ void rg_VarnixGunDongTiao1::BindEvents() {
         box->LeftDown.Bind(events_, [this](Control&, int32_t x, int32_t y, int32_t modifiers) {
             return OnLeftButtonDown(x, y, modifiers), 0;
         });
-        box->RightDown.Bind(events_, [this](Control&, int32_t x, int32_t y, int32_t) {
-            return OnRightButtonDown(x, y), 0;
-        });
-        box->RightUp.Bind(events_, [this](Control&, int32_t, int32_t, int32_t) { return OnRightButtonUp(), 0; });
+        box->RightDown.Bind(
+            events_, [this](Control&, int32_t x, int32_t y, int32_t) { return OnRightButtonDown(x, y), 0; });
+        box->RightUp.Bind(events_,
+                          [this](Control&, int32_t, int32_t, int32_t) { return OnRightButtonUp(), 0; });
         box->Wheel.Bind(events_, [this](Control&, int32_t notches, int32_t) { return OnWheel(notches), 0; });
         box->LeftUp.Bind(events_, [this](Control&, int32_t x, int32_t y, int32_t modifiers) {
             Released.Fire(*this, x, y, modifiers);

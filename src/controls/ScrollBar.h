@@ -53,7 +53,7 @@ class rg_VarnixGunDongTiao1 : public ControlFrame<rg_VarnixGunDongTiao1> {
     int32_t BarLength = 0;
     int32_t LastCursor = 0;
     int32_t DragFlag = 0;
-    Mutex PositionLock;   // shared by copies
+    Mutex PositionLock;       // shared by copies
     int32_t MinimumStep = 5;  // 96-dpi units per position when the maximum alone sets the thumb
     int32_t TotalCount = 0;
     std::vector<ByteBuffer> RedrawQueue;  // 8 bytes each: pressed part, pressed flag
@@ -86,8 +86,8 @@ class rg_VarnixGunDongTiao1 : public ControlFrame<rg_VarnixGunDongTiao1> {
     void InitChildren() override;
     void BindEvents() override;
 
-    ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, rg_VarnixGunDongTiao1, Step, DrawingBox, Orientation, Maximum,
-              Position, LastReported, DragTarget, PressTimer, VisibleBox, UnitLength, ButtonHeld,
+    ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, rg_VarnixGunDongTiao1, Step, DrawingBox, Orientation,
+              Maximum, Position, LastReported, DragTarget, PressTimer, VisibleBox, UnitLength, ButtonHeld,
               PressCoordinate, PositionAtPress, ThumbLength, ThumbStart, PressedPart, BoxSize, BarLength,
               LastCursor, DragFlag, MinimumStep, TotalCount, RedrawQueue, QueueBusy, RedrawEnabled)
 

@@ -15,7 +15,8 @@ Text FontTextOfControl(const Control& control) {
     const QFont font = w->font();
     rg_VarnixZiTiLei1 record;
     record.Face = TextFromQString(font.family());
-    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * FontLogPixelsY() / 72.0;
+    const double pixels =
+        font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * FontLogPixelsY() / 72.0;
     record.Size = int32_t(std::lround(pixels * 72.0 / FontLogPixelsY()));
     record.Bold = font.bold() ? 1 : 0;
     record.Italic = font.italic() ? 1 : 0;
@@ -36,8 +37,7 @@ void rg_VarnixXuNiRongQiLei::AddComponent(Control& control, const Text& fontText
     if (box.Width == kUnset || RightEdge - box.Left > box.Width) box.Width = RightEdge - box.Left;
     if (box.Top == kUnset || top < box.Top) box.Top = top;
     if (BottomEdge == kUnset || top + height > BottomEdge) BottomEdge = top + height;
-    if (box.Height == kUnset || BottomEdge - box.Top > box.Height)
-        box.Height = BottomEdge - box.Top;
+    if (box.Height == kUnset || BottomEdge - box.Top > box.Height) box.Height = BottomEdge - box.Top;
     rg_VarnixZuJianWeiZhiLei place;
     place.Left = left;
     place.Top = top;
@@ -67,7 +67,8 @@ void rg_VarnixXuNiRongQiLei::ResizeTo(int32_t width, int32_t) {
         const double factor = double(BoundingBox.Width) / double(DesignBox.Width);
         for (size_t i = 0; i < Components.size() && int32_t(i) < Positions.Count(); ++i) {
             const rg_VarnixZuJianWeiZhiLei& design = Positions[int32_t(i)];
-            const int32_t left = int32_t(std::trunc((design.Left - DesignBox.Left) * factor + DesignBox.Left));
+            const int32_t left =
+                int32_t(std::trunc((design.Left - DesignBox.Left) * factor + DesignBox.Left));
             const int32_t newWidth = int32_t(std::trunc(design.Width * factor));
             if (Components[i]) Components[i]->ControlMove(left, kKeepPosition, newWidth, -1);
         }

@@ -32,7 +32,8 @@ struct ButtonEvents {
         b.ConnectMouseEntered(receiver, note("entered"));
         b.ConnectMouseLeft(receiver, note("left"));
         b.DoubleClicked.Bind(receiver, note("double-clicked"));
-        b.CheckChanging.Bind(receiver, [this](rg_VarnixAnNiu1&) { return seen.push_back("check-changing"), vetoAnswer; });
+        b.CheckChanging.Bind(
+            receiver, [this](rg_VarnixAnNiu1&) { return seen.push_back("check-changing"), vetoAnswer; });
         b.MouseMoved.Bind(receiver, [this](rg_VarnixAnNiu1&, int32_t, int32_t, int32_t) {
             return seen.push_back("move"), 0;
         });
@@ -45,7 +46,8 @@ struct ButtonEvents {
 
 void SendMouse(Control& box, QEvent::Type type, Qt::MouseButton button, QPoint pos = {10, 10}) {
     QWidget* w = box.Window();
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : button;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : button;
     QMouseEvent e(type, pos, w->mapToGlobal(pos), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
@@ -78,7 +80,8 @@ TEST_F(ButtonTest, DefaultLookIsTheBackgroundInsideAOneLineBorder) {
     EXPECT_EQ(b.DisplayBox.ControlId(), 103);
     EXPECT_EQ(b.DisplayBox.Window()->geometry(), QRect(0, 0, 100, 30)) << "the display covers the button";
     const QImage p = Shown(b);
-    for (QPoint border : {QPoint(0, 0), QPoint(99, 0), QPoint(0, 29), QPoint(99, 29), QPoint(50, 0), QPoint(50, 29)})
+    for (QPoint border :
+         {QPoint(0, 0), QPoint(99, 0), QPoint(0, 29), QPoint(99, 29), QPoint(50, 0), QPoint(50, 29)})
         EXPECT_EQ(PixelColour(p, border.x(), border.y()), 0xC0C0C0) << border.x() << "," << border.y();
     EXPECT_FALSE(HasColour(p, QRect(1, 1, 98, 28), 0xC0C0C0)) << "nothing but the background inside";
     EXPECT_TRUE(HasColour(p, QRect(1, 1, 1, 1), 0xECECEC));
@@ -252,7 +255,9 @@ TEST_F(ButtonTest, FastDoubleClickOnAFocusedButtonIsTwoClicks) {
         QCoreApplication::processEvents();
         EXPECT_EQ(b.Focused, focusable ? 1 : 0);
         Seen seen = events.Take();
-        std::erase_if(seen, [](const std::string& s) { return s == "check-changing" || s == "entered" || s == "move"; });
+        std::erase_if(seen, [](const std::string& s) {
+            return s == "check-changing" || s == "entered" || s == "move";
+        });
         if (focusable)
             EXPECT_EQ(seen, (Seen{"clicked", "double-clicked", "clicked"}));
         else
@@ -367,7 +372,8 @@ TEST_F(ButtonTest, RoundAndSquareCheckMarks) {
     const struct {
         bool checked, hover;
         int32_t centre;  // colour value (red in the low byte)
-    } round[] = {{false, false, 0xFFFFFF}, {false, true, 0xFFFFFF}, {true, false, 0x6666FF}, {true, true, 0x6666FF}};
+    } round[] = {
+        {false, false, 0xFFFFFF}, {false, true, 0xFFFFFF}, {true, false, 0x6666FF}, {true, true, 0x6666FF}};
     ClearRoundCheckMarks();
     for (const auto& c : round) {
         rg_VarnixAnNiu1 b;

@@ -44,11 +44,8 @@ TEST_F(CaptionLabelTest, LineModesAndBarChoices) {
         int32_t lineMode, barWidth, fitsText;
         bool top, under, bar;
     } cases[] = {
-        {1, 0, 0, true, false, true},
-        {2, 0, 0, true, true, true},
-        {-1, 0, 0, false, false, true},
-        {7, -1, 0, false, false, false},
-        {0, 0, 1, false, true, true},  // fitting the text needs a top line
+        {1, 0, 0, true, false, true},    {2, 0, 0, true, true, true},  {-1, 0, 0, false, false, true},
+        {7, -1, 0, false, false, false}, {0, 0, 1, false, true, true},  // fitting the text needs a top line
     };
     for (const auto& c : cases) {
         rg_VarnixBiaoQian13 label;

@@ -62,7 +62,8 @@ TEST_F(CheckBoxTest, AClickChecksExactlyOneMemberOfTheGroup) {
     rg_VarnixXuanZhongKuang1 boxes[3];
     Seen seen;
     EventTargetRef receiver;
-    group.SelectionChanged.Bind(receiver, [&](rg_VarnixXuanZhongKuangChanXuanLei1&, rg_VarnixAnNiu1& b, int32_t index) {
+    group.SelectionChanged.Bind(receiver, [&](rg_VarnixXuanZhongKuangChanXuanLei1&, rg_VarnixAnNiu1& b,
+                                              int32_t index) {
         seen.push_back("selection " + std::to_string(index) + (&b == &boxes[index] ? "" : " (wrong button)"));
         return 0;
     });
@@ -72,13 +73,12 @@ TEST_F(CheckBoxTest, AClickChecksExactlyOneMemberOfTheGroup) {
         boxes[i].CheckChanging.Bind(receiver, [&, i](rg_VarnixAnNiu1&) {
             return seen.push_back("check-changing " + std::to_string(i)), 0;
         });
-        boxes[i].ConnectClicked(receiver, [&, i](rg_VarnixAnNiu1&) { return seen.push_back("clicked " + std::to_string(i)), 0; });
+        boxes[i].ConnectClicked(
+            receiver, [&, i](rg_VarnixAnNiu1&) { return seen.push_back("clicked " + std::to_string(i)), 0; });
         ASSERT_TRUE(host_.Add(boxes[i], 10, 10 + 30 * i, 120, 30));
     }
     EXPECT_EQ(boxes[1].Group, &group);
-    auto checked = [&] {
-        return std::vector<int32_t>{boxes[0].Checked, boxes[1].Checked, boxes[2].Checked};
-    };
+    auto checked = [&] { return std::vector<int32_t>{boxes[0].Checked, boxes[1].Checked, boxes[2].Checked}; };
     group.SelectIndex(0);
     EXPECT_EQ(checked(), (std::vector<int32_t>{1, 0, 0}));
 

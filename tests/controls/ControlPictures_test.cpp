@@ -61,21 +61,27 @@ TEST_P(ControlPictures, EachControlInEachState) {
     };
     const std::vector<ButtonKind> buttons = {
         {"caption", [](rg_VarnixAnNiu1& b) { b.SetCaption(u"确定"); }, 90, 30},
-        {"picture", [](rg_VarnixAnNiu1& b) {
+        {"picture",
+         [](rg_VarnixAnNiu1& b) {
              b.SourceNormal = LoadResourceData(524);
              b.ReloadStateImages(true);
              b.SetCaption(u"导入路径");
-         }, 110, 30},
+         },
+         110, 30},
         {"two-lines", [](rg_VarnixAnNiu1& b) { b.SetCaption(u"批量\r\n处理文件"); }, 90, 48},
-        {"progress", [](rg_VarnixAnNiu1& b) {
+        {"progress",
+         [](rg_VarnixAnNiu1& b) {
              b.ProgressColour = 0x9AE29A;
              b.Progress = 60;
              b.SetCaption(u"正在处理 60%");
-         }, 120, 30},
-        {"theme", [](rg_VarnixAnNiu1& b) {
+         },
+         120, 30},
+        {"theme",
+         [](rg_VarnixAnNiu1& b) {
              b.SetCaption(u"添加");
              b.SetThemeColour(0x004488);
-         }, 90, 30},
+         },
+         90, 30},
     };
     const char* stateNames[] = {"normal", "hover", "pressed", "disabled"};
     for (const ButtonKind& kind : buttons) {
@@ -110,8 +116,8 @@ TEST_P(ControlPictures, EachControlInEachState) {
                 box.State = state;
                 box.Redraw();
                 const QImage p = box.DisplayBox.CanvasGetBitmap();
-                row.push_back({std::string("checkbox-") + (round ? "round" : "square") + (checked ? "-checked-" : "-") +
-                                   stateNames[state],
+                row.push_back({std::string("checkbox-") + (round ? "round" : "square") +
+                                   (checked ? "-checked-" : "-") + stateNames[state],
                                p});
                 Text font = box.FontText;
                 const int32_t h = MeasureTextHeight(box.CanvasBox, box.GetCaption(), font);
@@ -132,21 +138,25 @@ TEST_P(ControlPictures, EachControlInEachState) {
         };
         const std::vector<LabelKind> labels = {
             {"default", [](rg_VarnixBiaoQian13& l) { l.SetCaption(u"选项"); }},
-            {"main-window", [](rg_VarnixBiaoQian13& l) {
+            {"main-window",
+             [](rg_VarnixBiaoQian13& l) {
                  l.Colour = 0x000080;
                  l.SetCaption(u"预览结果");
              }},
-            {"tool-window", [](rg_VarnixBiaoQian13& l) {
+            {"tool-window",
+             [](rg_VarnixBiaoQian13& l) {
                  l.Colour = 0xE03058;
                  l.LineMode = -1;
                  l.SetCaption(u"替换设置");
              }},
-            {"group", [](rg_VarnixBiaoQian13& l) {
+            {"group",
+             [](rg_VarnixBiaoQian13& l) {
                  l.LineMode = -1;
                  l.VerticalLine = 0;
                  l.SetCaption(u"关键词插入");
              }},
-            {"both-lines-fitted", [](rg_VarnixBiaoQian13& l) {
+            {"both-lines-fitted",
+             [](rg_VarnixBiaoQian13& l) {
                  l.LineMode = 2;
                  l.TopLineFitsText = 1;
                  l.VerticalLine = 1;
@@ -175,10 +185,14 @@ TEST_P(ControlPictures, EachControlInEachState) {
             int32_t position, maximum, total, pressedPart, pressedFlag, orientation;
         };
         const std::vector<BarKind> bars = {
-            {"first", 1, 100, 0, 0, 0, 0},          {"middle", 50, 100, 0, 0, 0, 0},
-            {"last", 100, 100, 0, 0, 0, 0},         {"rows-50-of-10", 20, 41, 50, 0, 0, 0},
-            {"first-box-pressed", 1, 100, 0, 1, 1, 0}, {"second-box-hot", 1, 100, 0, 2, 0, 0},
-            {"thumb-dragged", 30, 41, 50, 3, 1, 0},  {"one-position", 1, 1, 0, 0, 0, 0},
+            {"first", 1, 100, 0, 0, 0, 0},
+            {"middle", 50, 100, 0, 0, 0, 0},
+            {"last", 100, 100, 0, 0, 0, 0},
+            {"rows-50-of-10", 20, 41, 50, 0, 0, 0},
+            {"first-box-pressed", 1, 100, 0, 1, 1, 0},
+            {"second-box-hot", 1, 100, 0, 2, 0, 0},
+            {"thumb-dragged", 30, 41, 50, 3, 1, 0},
+            {"one-position", 1, 1, 0, 0, 0, 0},
             {"vertical", 30, 41, 50, 0, 0, 1},
         };
         for (const BarKind& kind : bars) {
@@ -206,7 +220,8 @@ TEST_P(ControlPictures, EachControlInEachState) {
         for (const Picture& p : row) {
             w += std::max(p.image.width(), px(110)) + gap;
             h = std::max(h, p.image.height());
-            EXPECT_TRUE(p.image.save(folder + QStringLiteral("/%1-%2dpi.png").arg(QString::fromStdString(p.name)).arg(dpiValue)));
+            EXPECT_TRUE(p.image.save(
+                folder + QStringLiteral("/%1-%2dpi.png").arg(QString::fromStdString(p.name)).arg(dpiValue)));
         }
         sheetWidth = std::max(sheetWidth, w);
         sheetHeight += h + nameHeight + gap;
@@ -226,7 +241,8 @@ TEST_P(ControlPictures, EachControlInEachState) {
         x = gap;
         for (const Picture& p : row) {
             const QString name = QString::fromStdString(p.name).section('-', 1);
-            painter.drawText(QRect(x, y + h + 1, std::max(p.image.width(), px(110)), nameHeight), Qt::AlignLeft, name);
+            painter.drawText(QRect(x, y + h + 1, std::max(p.image.width(), px(110)), nameHeight),
+                             Qt::AlignLeft, name);
             x += std::max(p.image.width(), px(110)) + gap;
         }
         y += h + nameHeight + gap;

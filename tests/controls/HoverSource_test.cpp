@@ -21,8 +21,8 @@ class HoverSourceTest : public ::testing::Test {
         ASSERT_TRUE(host_.Add(second_, 110, 10, 100, 40));
         auto note = [this](const char* what) {
             return [this, what](rg_VarnixYiRuYiChuShiJianLei&, Control& c, Control& same, int32_t value) {
-                seen_.push_back(std::string(what) + " " + ToUtf8(c.Name) + (&c == &same ? "" : " (not twice)") +
-                                (value == 0 ? "" : " (value)"));
+                seen_.push_back(std::string(what) + " " + ToUtf8(c.Name) +
+                                (&c == &same ? "" : " (not twice)") + (value == 0 ? "" : " (value)"));
                 return 0;
             };
         };

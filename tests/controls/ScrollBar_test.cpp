@@ -26,7 +26,8 @@ struct BarEvents {
         bar.Released.Bind(receiver, [this](rg_VarnixGunDongTiao1&, int32_t, int32_t, int32_t) {
             return seen.push_back("released"), 0;
         });
-        bar.DragEnded.Bind(receiver, [this](rg_VarnixGunDongTiao1&) { return seen.push_back("drag ended"), 0; });
+        bar.DragEnded.Bind(receiver,
+                           [this](rg_VarnixGunDongTiao1&) { return seen.push_back("drag ended"), 0; });
     }
     Seen Take() { return std::exchange(seen, {}); }
 };
@@ -63,7 +64,8 @@ TEST_F(ScrollBarTest, ThumbArithmetic) {
         bar.Maximum = c.maximum;
         bar.TotalCount = c.total;
         const bool vertical = c.orientation != 0;
-        ASSERT_TRUE(host_.Add(bar, 0, 0, vertical ? c.thickness : c.length, vertical ? c.length : c.thickness));
+        ASSERT_TRUE(
+            host_.Add(bar, 0, 0, vertical ? c.thickness : c.length, vertical ? c.length : c.thickness));
         EXPECT_EQ(bar.BarLength, c.length);
         EXPECT_EQ(bar.BoxSize, c.thickness);
         bar.SetPosition(c.position);
@@ -148,7 +150,8 @@ TEST_F(ScrollBarTest, DraggingTheThumbMovesByWholeUnitsRoundedUp) {
         EXPECT_EQ(bar.DragTarget, bar.Position);
         pointer.buttons = 0;
         bar.OnTimerTick();
-        EXPECT_EQ(events.Take(), (Seen{"pressed", "position " + std::to_string(10 + direction * 4), "drag ended"}));
+        EXPECT_EQ(events.Take(),
+                  (Seen{"pressed", "position " + std::to_string(10 + direction * 4), "drag ended"}));
         EXPECT_EQ(bar.DragFlag, 0);
     }
     // A press on the thumb and a release without moving: pressed, drag ended, the position stays.
