@@ -92,6 +92,7 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
     while (i < n) {
         if (i >= promised) {  // every 3 bytes give a unit at least
             out.AtLeast((n - i) / 3);
+            out.Consumed(s.data() + i);
             promised = i + kPromiseStep;
         }
         uint8_t b = uint8_t(s[i]);
@@ -203,7 +204,12 @@ bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out) {
     return DecodeCharset(bytes, icuName, writer);
 }
 
+namespace {
+bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out);
+}  // namespace
+
 bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out) {
+    if (std::strcmp(icuName, AnsiConverterName()) == 0) return EncodeAnsi(source, out);  // tables
     out.clear();
     ConverterPtr c = OpenConverter(icuName);
     if (!c) return false;
@@ -282,14 +288,19 @@ struct AnsiDecodeTables {
         }
     }
 
-    // False when the bytes hold something the tables do not cover.
-    bool Decode(std::string_view bytes, Utf16Writer& out) const {
+    // Anything the tables do not cover (a byte or pair that is no character, a lead byte at the
+    // end) goes to the converter, up to the next byte below 0x40: such a byte is never the second
+    // byte of a pair, so the converter ends there where it would have ended reading on, and the
+    // tables take over again.
+    void Decode(std::string_view bytes, Utf16Writer& out) const {
         out.Reserve(bytes.size());
         const size_t n = bytes.size();
+        ConverterPtr converter;
         size_t promised = 0;
         for (size_t i = 0; i < n;) {
             if (i >= promised) {  // every 2 bytes give a unit at least
                 out.AtLeast((n - i) / 2);
+                out.Consumed(bytes.data() + i);
                 promised = i + kPromiseStep;
             }
             uint8_t b = uint8_t(bytes[i]);
@@ -303,24 +314,144 @@ struct AnsiDecodeTables {
             } else if (single[b]) {
                 out.Put(single[b]);
                 ++i;
-            } else {
-                const char16_t unit = i + 1 < n ? pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])] : 0;
-                if (!unit) return false;
+            } else if (const char16_t unit = i + 1 < n ? pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])] : 0) {
                 out.Put(unit);
                 i += 2;
+            } else {
+                size_t end = i + 1;
+                while (end < n && uint8_t(bytes[end]) >= 0x40) ++end;
+                if (!converter) converter = OpenConverter(AnsiConverterName());
+                DecodePiece(converter.get(), bytes.substr(i, end - i), out);
+                i = end;
+            }
+        }
+    }
+
+    // Bytes the tables do not cover, through the converter (substitutes for what is no character).
+    static void DecodePiece(UConverter* c, std::string_view piece, Utf16Writer& out) {
+        if (!c) return;
+        ucnv_resetToUnicode(c);
+        const char* source = piece.data();
+        const char* const sourceEnd = source + piece.size();
+        UErrorCode err;
+        do {
+            UChar* const start = reinterpret_cast<UChar*>(out.Room(Utf16Writer::kSize));
+            UChar* target = start;
+            err = U_ZERO_ERROR;
+            ucnv_toUnicode(c, &target, start + Utf16Writer::kSize, &source, sourceEnd, nullptr, true, &err);
+            out.Advance(size_t(target - start));
+        } while (err == U_BUFFER_OVERFLOW_ERROR);
+    }
+};
+
+// The ANSI code page's encoding as a table by code unit, taken from ICU once by one conversion of
+// every unit that is no surrogate: the bytes the converter writes for that unit on its own. Units
+// the table has no bytes for (surrogates, characters the code page lacks, U+0000) are left to the
+// converter, so results are the same.
+struct AnsiEncodeTable {
+    // The first byte in the low 8 bits and the second, if any, in the high ones; 0: the converter's.
+    std::vector<uint16_t> bytes = std::vector<uint16_t>(65536, 0);
+
+    AnsiEncodeTable() {
+        ConverterPtr c = OpenConverter(AnsiConverterName());
+        if (!c) return;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
+        std::vector<UChar> units;
+        for (uint32_t u = 1; u < 0x10000; ++u)
+            if (u < 0xD800 || u > 0xDFFF) units.push_back(UChar(u));
+        std::vector<char> encoded(units.size() * 4);
+        std::vector<int32_t> offsets(encoded.size());  // the unit each byte comes from
+        const UChar* from = units.data();
+        char* to = encoded.data();
+        err = U_ZERO_ERROR;
+        ucnv_fromUnicode(c.get(), &to, encoded.data() + encoded.size(), &from, units.data() + units.size(),
+                         offsets.data(), true, &err);
+        if (U_FAILURE(err)) return;
+        const size_t n = size_t(to - encoded.data());
+        for (size_t k = 0; k < n;) {
+            size_t end = k + 1;
+            while (end < n && offsets[end] == offsets[k]) ++end;
+            const UChar unit = units[size_t(offsets[k])];
+            const uint8_t first = uint8_t(encoded[k]), second = end - k == 2 ? uint8_t(encoded[k + 1]) : 0;
+            if ((end - k == 1 && first != 0) || (end - k == 2 && first != 0 && second != 0))
+                bytes[unit] = uint16_t(first | second << 8);
+            k = end;
+        }
+    }
+
+    bool Encode(Utf16Reader& source, ByteBuffer& out) const {
+        out.clear();
+        if (source.AtEnd()) return true;
+        ReserveLarge(out, size_t(UCNV_GET_MAX_BYTES_FOR_STRING(source.Size(), 2)));
+        bool ok;
+        {
+            ChunkAppender<ByteBuffer> appender(out);
+            ok = EncodeInto(source, appender);
+        }
+        if (!ok) out.clear();
+        return ok;
+    }
+
+    bool EncodeInto(Utf16Reader& source, ChunkAppender<ByteBuffer>& appender) const {
+        ConverterPtr c;
+        for (;;) {
+            appender.AtLeast(source.Remaining() / 2);  // a character gives a byte at least
+            const TextView t = source.Next();
+            if (t.empty()) break;
+            const size_t n = t.size();
+            for (size_t i = 0; i < n;) {
+                char* const start = appender.Room(2 * (n - i));
+                char* o = start;
+                for (; i < n; ++i) {
+                    const uint16_t e = bytes[t[i]];
+                    if (!e) break;
+                    *o++ = char(e & 0xFF);
+                    if (e > 0xFF) *o++ = char(e >> 8);
+                }
+                appender.Advance(size_t(o - start));
+                if (i == n) break;
+                // What the table lacks goes to the converter as one piece; a surrogate pair stays in it.
+                size_t end = i + 1;
+                while (end < n && !bytes[t[end]]) ++end;
+                if (!c) {
+                    c = OpenConverter(AnsiConverterName());
+                    if (!c) return false;
+                    UErrorCode e = U_ZERO_ERROR;
+                    ucnv_setSubstChars(c.get(), "?", 1, &e);
+                }
+                EncodePiece(c.get(), t.substr(i, end - i), appender);
+                i = end;
             }
         }
         return true;
     }
+
+    static void EncodePiece(UConverter* c, TextView piece, ChunkAppender<ByteBuffer>& appender) {
+        ucnv_resetFromUnicode(c);
+        const UChar* from = reinterpret_cast<const UChar*>(piece.data());
+        const UChar* const fromEnd = from + piece.size();
+        UErrorCode err;
+        do {
+            char* const start = appender.Room(appender.kSize);
+            char* target = start;
+            err = U_ZERO_ERROR;
+            ucnv_fromUnicode(c, &target, start + appender.kSize, &from, fromEnd, nullptr, true, &err);
+            appender.Advance(size_t(target - start));
+        } while (err == U_BUFFER_OVERFLOW_ERROR);
+    }
 };
+
+bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out) {
+    static const AnsiEncodeTable table;
+    return table.Encode(source, out);
+}
 
 }  // namespace
 
 void DecodeAnsi(std::string_view bytes, Utf16Writer& out) {
     static const AnsiDecodeTables tables;
-    if (tables.Decode(bytes, out)) return;
-    out.Rewind();
-    DecodeCharset(bytes, AnsiConverterName(), out);
+    tables.Decode(bytes, out);
 }
 
 Text AnsiToText(std::string_view bytes) {
