@@ -3,7 +3,7 @@
 // scripts/bench-text-files.sh runs it under /usr/bin/time beside iconv.
 //
 //   ReadTextOnce read PATH [ENCODING]      read with detection (or the given encoding)
-//   ReadTextOnce write PATH ENCODING OUT   read a UTF-16LE file as a text, encode it, write OUT
+//   ReadTextOnce write PATH ENCODING OUT   read a UTF-16LE file, encode it, write OUT
 #include <cstdio>
 #include <cstring>
 
@@ -18,10 +18,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc >= 5 && std::strcmp(argv[1], "write") == 0) {
-        // As a batch saves an article: the text in memory, encoded into the file's bytes.
-        const Text text = ReadTextFile(ToText(argv[2]), u"UTF-16");
-        Text name = ToText(argv[3]);
-        const ByteBuffer bytes = EncodeTextFile(text, name, false);
+        ByteBuffer bytes;
+        if (!ReadWholeFile(ToText(argv[2]), bytes)) return 1;
+        ConvertTextEncoding(bytes, u"UTF-16", ToText(argv[3]), 0);
         std::FILE* out = std::fopen(argv[4], "wb");
         if (!out) return 1;
         bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();

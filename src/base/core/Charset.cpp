@@ -1,6 +1,7 @@
 #include "base/core/Charset.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <cstring>
@@ -345,9 +346,9 @@ struct AnsiDecodeTables {
 };
 
 // The ANSI code page's encoding as a table by code unit, taken from ICU once by one conversion of
-// every unit that is no surrogate: the bytes the converter writes for that unit on its own. Units
-// the table has no bytes for (surrogates, characters the code page lacks, U+0000) are left to the
-// converter, so results are the same.
+// the characters it maps both ways: the bytes the converter writes for each on its own. Units the
+// table has no bytes for (surrogates, characters the code page lacks or maps one way only, U+0000)
+// are left to the converter, so results are the same.
 struct AnsiEncodeTable {
     // The first byte in the low 8 bits and the second, if any, in the high ones; 0: the converter's.
     std::vector<uint16_t> bytes = std::vector<uint16_t>(65536, 0);
@@ -357,27 +358,43 @@ struct AnsiEncodeTable {
         if (!c) return;
         UErrorCode err = U_ZERO_ERROR;
         ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
-        std::vector<UChar> units;
-        for (uint32_t u = 1; u < 0x10000; ++u)
-            if (u < 0xD800 || u > 0xDFFF) units.push_back(UChar(u));
-        std::vector<char> encoded(units.size() * 4);
-        std::vector<int32_t> offsets(encoded.size());  // the unit each byte comes from
-        const UChar* from = units.data();
-        char* to = encoded.data();
-        err = U_ZERO_ERROR;
-        ucnv_fromUnicode(c.get(), &to, encoded.data() + encoded.size(), &from, units.data() + units.size(),
-                         offsets.data(), true, &err);
+        // The characters with a mapping both ways; the converter's fallbacks stay with the converter.
+        std::unique_ptr<USet, decltype(&uset_close)> set(uset_openEmpty(), &uset_close);
+        ucnv_getUnicodeSet(c.get(), set.get(), UCNV_ROUNDTRIP_SET, &err);
         if (U_FAILURE(err)) return;
-        const size_t n = size_t(to - encoded.data());
-        for (size_t k = 0; k < n;) {
-            size_t end = k + 1;
-            while (end < n && offsets[end] == offsets[k]) ++end;
-            const UChar unit = units[size_t(offsets[k])];
-            const uint8_t first = uint8_t(encoded[k]), second = end - k == 2 ? uint8_t(encoded[k + 1]) : 0;
-            if ((end - k == 1 && first != 0) || (end - k == 2 && first != 0 && second != 0))
-                bytes[unit] = uint16_t(first | second << 8);
-            k = end;
+        // Converted a block at a time: no surrogates, so nothing is cut between blocks.
+        constexpr size_t kBlock = 2048;
+        UChar units[kBlock];
+        char encoded[2 * kBlock];
+        int32_t offsets[2 * kBlock];  // the unit each byte comes from
+        size_t used = 0;
+        auto convert = [&] {
+            const UChar* from = units;
+            char* to = encoded;
+            UErrorCode e = U_ZERO_ERROR;
+            ucnv_fromUnicode(c.get(), &to, encoded + 2 * kBlock, &from, units + used, offsets, true, &e);
+            const size_t n = U_SUCCESS(e) ? size_t(to - encoded) : 0;
+            for (size_t k = 0; k < n;) {
+                size_t end = k + 1;
+                while (end < n && offsets[end] == offsets[k]) ++end;
+                const uint8_t first = uint8_t(encoded[k]), second = end - k == 2 ? uint8_t(encoded[k + 1]) : 0;
+                if ((end - k == 1 && first != 0) || (end - k == 2 && first != 0 && second != 0))
+                    bytes[units[size_t(offsets[k])]] = uint16_t(first | second << 8);
+                k = end;
+            }
+            used = 0;
+        };
+        for (int32_t i = 0, count = uset_getItemCount(set.get()); i < count; ++i) {
+            UChar32 first = 0, last = -1;
+            UErrorCode e = U_ZERO_ERROR;
+            uset_getItem(set.get(), i, &first, &last, nullptr, 0, &e);
+            for (UChar32 u = std::max(first, 1); u <= std::min(last, 0xFFFF); ++u) {
+                if (U16_IS_SURROGATE(u)) continue;
+                units[used++] = UChar(u);
+                if (used == kBlock) convert();
+            }
         }
+        if (used > 0) convert();
     }
 
     bool Encode(Utf16Reader& source, ByteBuffer& out) const {

@@ -244,6 +244,7 @@ FileResult ReadOpened(int fd, const struct stat& st, ByteBuffer& out) {
 
 constexpr size_t kPageSize = 4096;
 constexpr size_t kHugePageSize = size_t(2) << 20;
+constexpr size_t kReleaseStep = size_t(64) << 10;
 // Smaller files are read into an ordinary buffer, whose memory the allocator reuses file after file.
 constexpr size_t kOwnMappingFrom = size_t(1) << 20;
 
@@ -272,8 +273,7 @@ FileResult FileBytes::Read(const Text& path) {
         size_ = small_.size();
         return read;
     }
-    // A mapping that starts on a 2 MB boundary, so that it can be backed by huge pages and be
-    // given back in whole ones.
+    // A mapping that starts on a 2 MB boundary, so that it can be backed by huge pages.
     const size_t size = size_t(st.st_size);
     const size_t mapSize = RoundUp(size, kPageSize);
     void* raw = ::mmap(nullptr, mapSize + kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -329,10 +329,10 @@ FileResult FileBytes::Read(const Text& path) {
 
 void FileBytes::ReleaseBefore(const char* upto) {
     if (!map_ || upto <= released_) return;
-    // Whole huge pages only: splitting one costs more than it gives back.
-    const size_t offset = size_t(std::min<const char*>(upto, map_ + mapSize_) - map_) / kHugePageSize * kHugePageSize;
+    // Whole pages, at least 64 KB at a time (a huge page is split for it, once).
+    const size_t offset = size_t(std::min<const char*>(upto, map_ + mapSize_) - map_) / kPageSize * kPageSize;
     char* const to = map_ + offset;
-    if (to <= released_) return;
+    if (to <= released_ || (size_t(to - released_) < kReleaseStep && to < map_ + mapSize_)) return;
     ::munmap(released_, size_t(to - released_));
     released_ = to;
 }
