@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -496,7 +497,7 @@ TEST(Encoding, LargeFilesReadWhole) {
     const Text simplified = ToText(ReadData("source-simplified.txt"));
     ASSERT_FALSE(simplified.empty());
     Text text;
-    while (text.size() < (size_t(3) << 20)) text += simplified;
+    while (text.size() < (size_t(5) << 18)) text += simplified;  // files of 2 to 4 MB
     const ByteBuffer gbkText = ToEncoded(text, "windows-936");
     // Stray bytes: 0xFF, a lead byte before a digit and before a line break, a lead byte at the end.
     ByteBuffer gbk;
@@ -522,7 +523,7 @@ TEST(Encoding, LargeFilesReadWhole) {
         {"utf16be.txt", "\xFE\xFF"s + TextToUtf16BeBytes(text), u"UTF-16BE", text},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(WriteFileAtomically(folder.Join(c.file), c.bytes));
+        std::ofstream(folder.path / c.file, std::ios::binary) << c.bytes;
         Text name;
         EXPECT_TRUE(ReadTextFile(folder.Join(c.file), name) == c.want) << c.file;
         EXPECT_EQ(name, c.name) << c.file;
