@@ -244,7 +244,6 @@ FileResult ReadOpened(int fd, const struct stat& st, ByteBuffer& out) {
 
 constexpr size_t kPageSize = 4096;
 constexpr size_t kHugePageSize = size_t(2) << 20;
-constexpr size_t kReleaseStep = size_t(64) << 10;
 // Smaller files are read into an ordinary buffer, whose memory the allocator reuses file after file.
 constexpr size_t kOwnMappingFrom = size_t(1) << 20;
 
@@ -329,10 +328,10 @@ FileResult FileBytes::Read(const Text& path) {
 
 void FileBytes::ReleaseBefore(const char* upto) {
     if (!map_ || upto <= released_) return;
-    // Whole pages, at least 64 KB at a time (a huge page is split for it, once).
-    const size_t offset = size_t(std::min<const char*>(upto, map_ + mapSize_) - map_) / kPageSize * kPageSize;
+    // Whole huge pages only: giving back part of one splits it, which costs more than it gives.
+    const size_t offset = size_t(std::min<const char*>(upto, map_ + mapSize_) - map_) / kHugePageSize * kHugePageSize;
     char* const to = map_ + offset;
-    if (to <= released_ || (size_t(to - released_) < kReleaseStep && to < map_ + mapSize_)) return;
+    if (to <= released_) return;
     ::munmap(released_, size_t(to - released_));
     released_ = to;
 }
