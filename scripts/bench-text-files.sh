@@ -3,17 +3,23 @@
 # conversion. The text is real Chinese found on this machine (the message catalogues and manual
 # pages of the installed packages, repeated to 10 MB), saved as UTF-8, GBK and UTF-16LE.
 #
-#   scripts/bench-text-files.sh [BUILD_DIR]     (default build; needs the bench_read_text_once target)
+#   scripts/bench-text-files.sh [BUILD_DIR...]     (default build; each needs bench_read_text_once)
 #
-# Each case runs RUNS times (default 11); the best wall time, the best CPU time (user + system) and
-# the median peak memory (RSS, from /usr/bin/time) are printed. "net" subtracts each program's own
-# start-up, the same command on an empty file (printed below each case); net peak memory is the
-# peak above the start-up's, per byte of the file read.
+# Several build folders (say, of an older commit and of this one) are measured in one run, case by
+# case beside the same iconv figures, so that the machine's load treats them alike.
+#
+# Each command runs RUNS times (default 11), alternating with the others of its case; the best wall
+# time, the best CPU time (user + system) and the median peak memory (RSS, from /usr/bin/time) are
+# printed. "net" subtracts each program's own start-up: the same command on the first 4 KB of the
+# same file (libraries, converter tables and the same detection path, hardly any bytes). "peak/file"
+# is the peak memory over the file's size; "net/file" the peak above the start-up's over the size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-prog="$build/bench_read_text_once"
-[ -x "$prog" ] || { echo "build the target bench_read_text_once in $build first" >&2; exit 1; }
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=(build)
+for b in "${builds[@]}"; do
+  [ -x "$b/bench_read_text_once" ] || { echo "build the target bench_read_text_once in $b first" >&2; exit 1; }
+done
 runs=${RUNS:-11}
 work=$(mktemp -d /tmp/zt-text-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -28,7 +34,7 @@ if command -v msgunfmt >/dev/null; then
 fi
 for m in /usr/share/man/zh_CN/man*/*; do [ -e "$m" ] && zcat -f "$m"; done >>"$corpus" 2>/dev/null || true
 if [ "$(wc -c <"$corpus")" -lt 200000 ]; then
-  echo "too little Chinese text on this machine (install gettext and a few packages with zh_CN catalogues)" >&2
+  echo "too little Chinese text on this machine (install gettext and manpages-zh)" >&2
   exit 1
 fi
 target=$((10 * 1024 * 1024))
@@ -38,54 +44,74 @@ head -c "$target" "$work/zh-utf8.txt" | iconv -c -f UTF-8 -t UTF-8 >"$work/cut.t
 mv "$work/cut.txt" "$work/zh-utf8.txt"
 iconv -c -f UTF-8 -t GBK "$work/zh-utf8.txt" >"$work/zh-gbk.txt" 2>/dev/null || true
 iconv -f GBK -t UTF-16LE "$work/zh-gbk.txt" >"$work/zh-utf16le.txt"
-: >"$work/empty.txt"
-printf 'files: UTF-8 %s bytes, GBK %s bytes, UTF-16LE %s bytes\n' \
-  "$(wc -c <"$work/zh-utf8.txt")" "$(wc -c <"$work/zh-gbk.txt")" "$(wc -c <"$work/zh-utf16le.txt")"
+# The start-up files: the first 4 KB of each, cut between characters.
+head -c 4096 "$work/zh-utf8.txt" | iconv -c -f UTF-8 -t UTF-8 >"$work/small-utf8.txt" 2>/dev/null || true
+iconv -f UTF-8 -t GBK "$work/small-utf8.txt" >"$work/small-gbk.txt"
+iconv -f UTF-8 -t UTF-16LE "$work/small-utf8.txt" >"$work/small-utf16le.txt"
+printf 'files: UTF-8 %s bytes, GBK %s bytes, UTF-16LE %s bytes; %s runs each\n' \
+  "$(wc -c <"$work/zh-utf8.txt")" "$(wc -c <"$work/zh-gbk.txt")" "$(wc -c <"$work/zh-utf16le.txt")" "$runs"
 
 # ---- measuring -----------------------------------------------------------------
-# Prints "wall-ms cpu-ms peak-KiB" for one command (its output to /dev/null).
+# Runs each command of a case RUNS times, in turns, and leaves "wall-ms cpu-ms peak-KiB" for
+# command k in result[k]. A command is one string (word-split; the paths hold no blanks).
+declare -a result
 measure() {
-  local walls=() cpus=() rss=() line
+  local n=$# k i line real user sys
+  local -a cmds=("$@") walls cpus rss
   TIMEFORMAT='%3R %3U %3S'
+  for ((k = 0; k < n; k++)); do walls[k]=""; cpus[k]=""; rss[k]=""; done
   for ((i = 0; i < runs; i++)); do
-    line=$({ time "$@" >/dev/null 2>&1; } 2>&1) || { echo "failed: $*" >&2; exit 1; }
-    read -r real user sys <<<"$line"
-    walls+=("$(echo "$real * 1000" | bc -l)")
-    cpus+=("$(echo "($user + $sys) * 1000" | bc -l)")
-    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
-    rss+=("$(tail -n 1 "$work/rss")")
+    for ((k = 0; k < n; k++)); do
+      # shellcheck disable=SC2086
+      line=$({ time ${cmds[k]} >/dev/null 2>&1; } 2>&1) || { echo "failed: ${cmds[k]}" >&2; exit 1; }
+      read -r real user sys <<<"$line"
+      walls[k]+="$(echo "$real * 1000" | bc -l) "
+      cpus[k]+="$(echo "($user + $sys) * 1000" | bc -l) "
+      # shellcheck disable=SC2086
+      /usr/bin/time -f %M -o "$work/rss" ${cmds[k]} >/dev/null 2>&1
+      rss[k]+="$(tail -n 1 "$work/rss") "
+    done
   done
-  printf '%.1f %.1f %s\n' "$(printf '%s\n' "${walls[@]}" | sort -g | head -n 1)" \
-    "$(printf '%s\n' "${cpus[@]}" | sort -g | head -n 1)" \
-    "$(printf '%s\n' "${rss[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")"
+  for ((k = 0; k < n; k++)); do
+    result[k]=$(printf '%.1f %.1f %s' "$(tr ' ' '\n' <<<"${walls[k]}" | grep . | sort -g | head -n 1)" \
+      "$(tr ' ' '\n' <<<"${cpus[k]}" | grep . | sort -g | head -n 1)" \
+      "$(tr ' ' '\n' <<<"${rss[k]}" | grep . | sort -g | sed -n "$(((runs + 1) / 2))p")")
+  done
 }
 
-printf '%-22s %8s %8s %7s %8s %8s %7s %9s %9s\n' case "wall ms" "iconv" "net ×" "CPU ms" "iconv" "net ×" \
-  "peak KiB" "net/file"
+printf '%-24s %8s %8s %7s %8s %8s %7s %9s %9s %9s\n' case "wall ms" "iconv" "net ×" "CPU ms" "iconv" "net ×" \
+  "peak KiB" "peak/file" "net/file"
 
-# The same command on an empty file is each program's start-up (libraries, converter tables).
-row() {  # label file iconv-from iconv-to -- our command with FILE standing for the file...
-  local label=$1 file=$2 from=$3 to=$4
+# case label, file, small file, iconv's from and to, then our arguments with FILE for the file.
+row() {
+  local label=$1 file=$2 small=$3 from=$4 to=$5
   shift 5
-  local ours=() empty=() arg
-  for arg in "$@"; do
-    ours+=("${arg/FILE/$file}")
-    empty+=("${arg/FILE/$work/empty.txt}")
-  done
-  local ow oc orss ow0 oc0 orss0 iw ic iw0 ic0 size
-  read -r ow oc orss < <(measure "${ours[@]}")
-  read -r ow0 oc0 orss0 < <(measure "${empty[@]}")
-  read -r iw ic _ < <(measure iconv -f "$from" -t "$to" "$file")
-  read -r iw0 ic0 _ < <(measure iconv -f "$from" -t "$to" "$work/empty.txt")
+  local args="$*" size cmds=() b k
   size=$(wc -c <"$file")
-  printf '%-22s %8s %8s %7.2f %8s %8s %7.2f %9s %9.2f\n' "$label" "$ow" "$iw" \
-    "$(echo "($ow - $ow0) / ($iw - $iw0)" | bc -l)" "$oc" "$ic" \
-    "$(echo "($oc - $oc0) / ($ic - $ic0)" | bc -l)" "$orss" \
-    "$(echo "($orss - $orss0) * 1024 / $size" | bc -l)"
-  printf '%-22s %8s %8s %7s %8s %8s %7s %9s\n' "  start-up" "$ow0" "$iw0" "" "$oc0" "$ic0" "" "$orss0"
+  for b in "${builds[@]}"; do
+    cmds+=("$b/bench_read_text_once ${args//FILE/$file}" "$b/bench_read_text_once ${args//FILE/$small}")
+  done
+  cmds+=("iconv -f $from -t $to $file" "iconv -f $from -t $to $small")
+  measure "${cmds[@]}"
+  local nb=${#builds[@]} iw ic iw0 ic0 irss ow oc orss ow0 oc0 orss0
+  read -r iw ic irss <<<"${result[2 * nb]}"
+  read -r iw0 ic0 _ <<<"${result[2 * nb + 1]}"
+  echo "$label"
+  for ((k = 0; k < nb; k++)); do
+    read -r ow oc orss <<<"${result[2 * k]}"
+    read -r ow0 oc0 orss0 <<<"${result[2 * k + 1]}"
+    printf '  %-22s %8s %8s %7.2f %8s %8s %7.2f %9s %9.2f %9.2f\n' "${builds[k]}" "$ow" "$iw" \
+      "$(echo "($ow - $ow0) / ($iw - $iw0)" | bc -l)" "$oc" "$ic" \
+      "$(echo "($oc - $oc0) / ($ic - $ic0)" | bc -l)" "$orss" \
+      "$(echo "$orss * 1024 / $size" | bc -l)" "$(echo "($orss - $orss0) * 1024 / $size" | bc -l)"
+    printf '  %-22s %8s %8s %7s %8s %8s %7s %9s\n' "  start-up" "$ow0" "$iw0" "" "$oc0" "$ic0" "" "$orss0"
+  done
+  printf '  %-22s %8s %8s %7s %8s %8s %7s %9s %9.2f\n' "iconv" "" "$iw" "" "" "$ic" "" "$irss" \
+    "$(echo "$irss * 1024 / $size" | bc -l)"
 }
 
-row "GBK read, detected" "$work/zh-gbk.txt" GBK UTF-16LE -- "$prog" read FILE
-row "UTF-8 read, detected" "$work/zh-utf8.txt" UTF-8 UTF-16LE -- "$prog" read FILE
-row "UTF-16LE to GBK" "$work/zh-utf16le.txt" UTF-16LE GBK -- "$prog" write FILE GBK /dev/null
-row "UTF-16LE to UTF-8" "$work/zh-utf16le.txt" UTF-16LE UTF-8 -- "$prog" write FILE UTF-8 /dev/null
+w=$work
+row "GBK read, detected" "$w/zh-gbk.txt" "$w/small-gbk.txt" GBK UTF-16LE read FILE
+row "UTF-8 read, detected" "$w/zh-utf8.txt" "$w/small-utf8.txt" UTF-8 UTF-16LE read FILE
+row "UTF-16LE to GBK" "$w/zh-utf16le.txt" "$w/small-utf16le.txt" UTF-16LE GBK write FILE GBK /dev/null
+row "UTF-16LE to UTF-8" "$w/zh-utf16le.txt" "$w/small-utf16le.txt" UTF-16LE UTF-8 write FILE UTF-8 /dev/null

@@ -6,7 +6,6 @@
 
 #include "base/core/MessagePump.h"
 #include "base/core/NativePath.h"
-#include "base/core/Utf16Bytes.h"
 #include "engine/BatchOptions.h"
 #include "text/Encoding.h"
 #include "text/TextHelpers.h"
@@ -37,14 +36,14 @@ Article ReadArticle(const Text& path, int32_t inputEncoding, bool normalizeLineB
     a.normalizeLineBreaks = normalizeLineBreaks;
     // Taken before the bytes: a change during the read shows at the article's turn.
     if (auto id = IdentityOf(path)) a.identity = *id;
-    ByteBuffer bytes;
-    a.read = ReadWholeFile(path, bytes);
+    // Decoded straight into the article's text, the file's bytes given back as they are read.
+    FileBytes file;
+    a.read = file.Read(path);
     if (!a.read) return a;
     a.encodingName = BatchEncodingName(inputEncoding);
     BoolBox bom;
-    ReadTextFileAsUtf16Bytes(bytes, Text(), a.encodingName, &bom, 0, nullptr, Text());
+    a.content = DecodeTextFile(file.View(), a.encodingName, &bom, Text(), &file);
     a.hadBom = bom.value;
-    a.content = Utf16LeBytesToText(bytes);
     if (normalizeLineBreaks) NormalizeLineBreaks(a.content, u"\r\n");
     return a;
 }

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "base/core/Containers.h"
-#include "base/core/Utf16Bytes.h"
 #include "engine/BatchPaths.h"
 #include "services/PathHelpers.h"
 #include "text/Encoding.h"
@@ -116,12 +115,9 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     Text outputName = BatchEncodingName(options.outputEncoding);
     if (outputName.empty()) outputName = inputName;
     if (outputName.empty()) outputName = u"UTF-8";
-    ByteBuffer bytes = TextToUtf16LeBytes(content);
-    content = Text();
-    Text fromName = u"UTF-16";
-    ConvertTextEncoding(bytes, fromName, outputName, 0);
     const bool wantBom = options.bomMode == 1 ? true : options.bomMode == 2 ? false : article.hadBom;
-    bytes.insert(0, MakeBomBytes(outputName, wantBom));
+    ByteBuffer bytes = EncodeTextFile(content, outputName, wantBom);
+    content = Text();
 
     // A path outside the base folder is placed under its own folder, never over itself.
     Text base = baseFolder;

@@ -214,6 +214,7 @@ void Decode(const Codec& codec, std::string_view bytes, Utf16Writer& out) {
             for (TextView t = source.Next(); !t.empty(); t = source.Next()) {
                 std::memcpy(out.Room(t.size()), t.data(), t.size() * 2);
                 out.Advance(t.size());
+                out.Consumed(bytes.data() + 2 * (source.Size() - source.Remaining()));
             }
             break;
         }
@@ -232,9 +233,9 @@ void Decode(const Codec& codec, std::string_view bytes, Utf16Writer& out) {
     }
 }
 
-// Encodes the units into out (emptied first); a charset the program does not know gives nothing.
+// Encodes the units into out: appended in UTF-8 and UTF-16, else out is emptied first. A charset
+// the program does not know gives nothing.
 void Encode(const Codec& codec, Utf16Reader& source, ByteBuffer& out) {
-    out.clear();
     switch (codec.kind) {
         case CodecKind::Utf8:
             EncodeUtf8(source, out);
@@ -542,6 +543,19 @@ void ConvertTextEncoding(ByteBuffer& bytes, Text& fromName, Text& toName, int32_
     bytes = std::move(out);
 }
 
+ByteBuffer EncodeTextFile(TextView text, Text& toName, bool withBom) {
+    NormaliseName(toName, {});
+    Codec to = CodecFor(toName);
+    if (to.kind == CodecKind::Unknown) {
+        toName = u"UTF-8";
+        to = CodecFor(toName);
+    }
+    ByteBuffer out = MakeBomBytes(toName, withBom);  // only UTF-8 and UTF-16 have one, and append
+    Utf16Reader units(text);
+    Encode(to, units, out);
+    return out;
+}
+
 void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& toName, int32_t skip,
                          int32_t unused, const Text& defaultName) {
     Text from = fromName, to = toName;
@@ -550,16 +564,11 @@ void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& to
 
 namespace {
 
-// Reads a file (or takes the bytes passed in), finds its encoding (see ReadTextFileAsUtf16Bytes)
-// and returns the decoder with the bytes to decode, a view into `bytes` after any byte order mark.
-std::pair<Codec, std::string_view> ReadAndDetect(ByteBuffer& bytes, const Text& path, Text& encodingName,
-                                                 BoolBox* bomPresent, ByteBuffer* rawBytes,
-                                                 const Text& fallbackName) {
+// Finds the encoding of a file's bytes (see ReadTextFileAsUtf16Bytes) and returns the decoder with
+// the bytes to decode, a view into `bytes` after any byte order mark.
+std::pair<Codec, std::string_view> Detect(std::string_view bytes, Text& encodingName, BoolBox* bomPresent,
+                                          const Text& fallbackName) {
     const Text fallback = (fallbackName == u"系统默认" || fallbackName == u"默认") ? Text() : fallbackName;
-    if (!path.empty()) {
-        if (!ReadWholeFile(path, bytes)) bytes.clear();
-        if (rawBytes) *rawBytes = bytes;
-    }
     int32_t bomLength = 0;
     if (!encodingName.empty()) {
         Text upper = Upper(encodingName);
@@ -576,7 +585,7 @@ std::pair<Codec, std::string_view> ReadAndDetect(ByteBuffer& bytes, const Text& 
         bomLength = box.value;
     }
     if (bomPresent) bomPresent->value = bomLength != 0;
-    std::string_view source = std::string_view(bytes).substr(size_t(bomLength));
+    std::string_view source = bytes.substr(size_t(bomLength));
     const Codec codec = DecoderFor(source, encodingName, fallback);
     return {codec, source};
 }
@@ -585,8 +594,20 @@ std::pair<Codec, std::string_view> ReadAndDetect(ByteBuffer& bytes, const Text& 
 
 void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodingName, BoolBox* bomPresent,
                               int32_t /*unused*/, ByteBuffer* rawBytes, const Text& fallbackName) {
-    auto [codec, source] = ReadAndDetect(bytes, path, encodingName, bomPresent, rawBytes, fallbackName);
-    if (codec.kind == CodecKind::Utf16Le) {
+    FileBytes file;
+    std::string_view input = bytes;
+    if (!path.empty()) {
+        bytes.clear();
+        if (rawBytes) {
+            if (!ReadWholeFile(path, *rawBytes)) rawBytes->clear();
+            input = *rawBytes;
+        } else {
+            file.Read(path);  // an unreadable file gives no bytes
+            input = file.View();
+        }
+    }
+    auto [codec, source] = Detect(input, encodingName, bomPresent, fallbackName);
+    if (codec.kind == CodecKind::Utf16Le && path.empty()) {
         // Already what is wanted: only the mark and an odd last byte go.
         const size_t skip = size_t(source.data() - bytes.data());
         bytes.resize(skip + source.size() / 2 * 2);
@@ -596,21 +617,29 @@ void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodin
     ByteBuffer out;
     {
         Utf16Writer writer(out);
+        writer.ReleaseInput(&file);
         Decode(codec, source, writer);
     }
     bytes = std::move(out);
 }
 
-Text ReadTextFile(const Text& path, Text& encodingName, BoolBox* bomPresent, int32_t /*unused*/,
-                  const Text& fallbackName) {
-    ByteBuffer bytes;
-    auto [codec, source] = ReadAndDetect(bytes, path, encodingName, bomPresent, nullptr, fallbackName);
+Text DecodeTextFile(std::string_view bytes, Text& encodingName, BoolBox* bomPresent, const Text& fallbackName,
+                    ReleasableBytes* release) {
+    auto [codec, source] = Detect(bytes, encodingName, bomPresent, fallbackName);
     Text text;
     {
         Utf16Writer writer(text);
+        writer.ReleaseInput(release);
         Decode(codec, source, writer);
     }
     return text;
+}
+
+Text ReadTextFile(const Text& path, Text& encodingName, BoolBox* bomPresent, int32_t /*unused*/,
+                  const Text& fallbackName) {
+    FileBytes file;
+    if (!path.empty()) file.Read(path);  // an unreadable file gives no bytes
+    return DecodeTextFile(file.View(), encodingName, bomPresent, fallbackName, &file);
 }
 
 Text ReadTextFile(const Text& path, const Text& encodingName, BoolBox* bomPresent, int32_t unused,

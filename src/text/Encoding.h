@@ -11,6 +11,8 @@
 #include "base/core/Utf16Bytes.h"
 #include "text/CharsetTable.h"
 
+class ReleasableBytes;
+
 // Swaps the two bytes of every 16-bit unit. With an odd count the last byte is lost and the
 // buffer's last byte becomes 0 (41 00 42 -> 00 41 00).
 void SwapUtf16ByteOrder(ByteBuffer& bytes);
@@ -60,6 +62,10 @@ bool IsKnownCharsetName(const Text& name);
 // callers' argument lists.
 void ConvertTextEncoding(ByteBuffer& bytes, Text& fromName, Text& toName, int32_t skip, int32_t unused = 0,
                          const Text& defaultName = {});
+// A text as the bytes of a file in the named encoding, with the encoding's byte order mark first
+// when wanted. The name is normalised as by ConvertTextEncoding ("ANSI" becomes "GBK", a name the
+// program does not know "UTF-8") and says what was used.
+ByteBuffer EncodeTextFile(TextView text, Text& toName, bool withBom);
 // The same for callers that do not need the normalised names.
 void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& toName, int32_t skip,
                          int32_t unused = 0, const Text& defaultName = {});
@@ -73,6 +79,10 @@ void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodin
 // The file's content as a text (see ReadTextFileAsUtf16Bytes).
 Text ReadTextFile(const Text& path, Text& encodingName, BoolBox* bomPresent = nullptr, int32_t unused = 0,
                   const Text& fallbackName = {});
+// The text of a file's bytes already read, as ReadTextFile gives it. With `release`, the bytes are
+// given back from the front while they are decoded (see FileBytes), so they must not be read again.
+Text DecodeTextFile(std::string_view bytes, Text& encodingName, BoolBox* bomPresent, const Text& fallbackName,
+                    ReleasableBytes* release = nullptr);
 // The same for callers that pass the encoding name as a value (empty: detect).
 Text ReadTextFile(const Text& path, const Text& encodingName = {}, BoolBox* bomPresent = nullptr,
                   int32_t unused = 0, const Text& fallbackName = {});

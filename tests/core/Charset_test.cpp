@@ -65,6 +65,33 @@ TEST(Charset, AnsiEncodingAgreesWithConverter) {
     EXPECT_EQ(TextToAnsi(mixed), viaConverter(mixed));
 }
 
+// The ANSI encoder writes through a table by code unit; it must agree with the ICU converter (here
+// under its own name, which bypasses the table) for every unit, and where units the table leaves to
+// the converter (U+0000, surrogates, characters GBK lacks) stand among others.
+TEST(Charset, AnsiEncodeTableAgreesWithConverter) {
+    auto icu = [](TextView text) {
+        ByteBuffer out;
+        EXPECT_TRUE(EncodeCharset(text, "windows-936-2000", out));
+        return out;
+    };
+    Text all;
+    for (uint32_t u = 0; u < 0x10000; ++u) all.push_back(char16_t(u));
+    EXPECT_EQ(TextToAnsi(all), icu(all));
+    for (uint32_t u = 0; u < 0x10000; u += 7) {
+        const Text one(1, char16_t(u));
+        ASSERT_EQ(TextToAnsi(one), icu(one)) << std::hex << u;
+    }
+
+    std::mt19937 random(11);
+    const Text pieces[] = {u"a", u"\r\n", u"中", u"€", u"\U0001F600", Text(1, char16_t(0xD83D)),
+                           Text(1, char16_t(0xDE00)), u"\u0E01", Text(1, u'\0'), u"\uE5E5"};
+    for (int round = 0; round < 500; ++round) {
+        Text text;
+        for (int k = 0; k < 12; ++k) text += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(TextToAnsi(text), icu(text)) << round;
+    }
+}
+
 // Long texts are converted in chunks; a surrogate pair or an ASCII run across a chunk edge must
 // come out as it does in a short text.
 TEST(Charset, ChunkEdgesChangeNothing) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -171,12 +173,43 @@ TEST(Files, ReadsTellMissingFromUnreadable) {
         EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(r.message, c.message);
         EXPECT_TRUE(b.empty());
+        FileBytes bytes;
+        const FileResult once = bytes.Read(p);
+        EXPECT_EQ(once.error, c.error);
+        EXPECT_TRUE(bytes.View().empty());
     }
     ASSERT_TRUE(ReadWholeFile(p, b));
     EXPECT_EQ(b, "abc");
+    FileBytes bytes;
+    EXPECT_TRUE(bytes.Read(dir.Join("none.txt")).Missing());
+    EXPECT_EQ(bytes.Read(dir.Join("")).error, EISDIR);
 
     EXPECT_EQ(FileErrorMessage(ENOSPC), u"磁盘空间不足");
     EXPECT_EQ(FileErrorMessage(EPROTO), ToText(std::error_code(EPROTO, std::generic_category()).message()));
+}
+
+// Files read once: small ones into an ordinary buffer, large ones into memory of their own that is
+// given back from the front; what is not given back stays as it was read.
+TEST(Files, FileBytesReadOnceAndGiveBack) {
+    TempDir dir;
+    std::mt19937 random(5);
+    for (size_t size : {size_t(0), size_t(100), size_t(1) << 20, (size_t(5) << 20) + 77}) {
+        ByteBuffer content(size, '\0');
+        for (char& c : content) c = char(random());
+        const Text p = dir.Join("f.bin");
+        ASSERT_TRUE(WriteFileAtomically(p, content));
+        FileBytes bytes;
+        ASSERT_TRUE(bytes.Read(p)) << size;
+        ASSERT_TRUE(bytes.View() == content) << size;
+        // Given back in steps, as a decoder reports its progress; the rest is still readable.
+        for (size_t step : {size_t(4096), size / 3, size / 2, size / 2 + 10, size}) {
+            const size_t at = std::min(size, step);
+            bytes.ReleaseBefore(bytes.View().data() + at);
+            EXPECT_TRUE(bytes.View().substr(at) == std::string_view(content).substr(at)) << size << " " << at;
+        }
+        ASSERT_TRUE(bytes.Read(p));  // a second read of the same object starts over
+        EXPECT_TRUE(bytes.View() == content) << size;
+    }
 }
 
 TEST(Files, ProgramFolderOverride) {

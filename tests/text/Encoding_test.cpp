@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
+#include "base/core/Utf16Bytes.h"
+#include "support/TempFolder.h"
 
 using namespace std::string_literals;
 
@@ -481,6 +484,74 @@ TEST(Encoding, ReadsRealFilesWithDetection) {
         ConvertTextEncoding(back, u"UTF-16", name, 0);
         back.insert(0, MakeBomBytes(name, c.bom));
         EXPECT_EQ(back, raw) << c.file;
+        Text encodeName = name;
+        EXPECT_EQ(EncodeTextFile(c.text, encodeName, c.bom), raw) << c.file;
+        EXPECT_EQ(encodeName, name) << c.file;
+    }
+}
+
+// Files of several megabytes are given back to the system while they are decoded; bytes the GBK
+// tables do not cover (anywhere, also past the first megabytes) still read as the converter reads
+// them, and every encoding gives the whole text.
+TEST(Encoding, LargeFilesReadWhole) {
+    const Text simplified = ToText(ReadData("source-simplified.txt"));
+    ASSERT_FALSE(simplified.empty());
+    Text text;
+    while (text.size() < (size_t(5) << 18)) text += simplified;  // files of 2 to 4 MB
+    const ByteBuffer gbkText = ToEncoded(text, "windows-936");
+    // Stray bytes: 0xFF, a lead byte before a digit and before a line break, a lead byte at the end.
+    ByteBuffer gbk;
+    const char* strays[] = {"\xFF", "\x81" "0", "\xD6\r\n", "\x81\x7F"};
+    for (size_t i = 0, k = 0, step = gbkText.size() / 9; i < gbkText.size(); i += step, ++k) {
+        gbk.append(gbkText, i, step);
+        gbk += strays[k % std::size(strays)];
+    }
+    gbk += "\xB0";
+    Text gbkWant;
+    ASSERT_TRUE(DecodeCharset(gbk, "windows-936", gbkWant));
+
+    TempFolder folder;
+    const struct {
+        const char* file;
+        ByteBuffer bytes;
+        Text name;
+        const Text& want;
+    } cases[] = {
+        {"gbk.txt", gbk, u"GBK", gbkWant},
+        {"utf8.txt", ToUtf8(text), u"UTF-8", text},
+        {"utf16le.txt", "\xFF\xFE"s + Utf16Le(text), u"UTF-16", text},
+        {"utf16be.txt", "\xFE\xFF"s + TextToUtf16BeBytes(text), u"UTF-16BE", text},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder.path / c.file, std::ios::binary) << c.bytes;
+        Text name;
+        EXPECT_TRUE(ReadTextFile(folder.Join(c.file), name) == c.want) << c.file;
+        EXPECT_EQ(name, c.name) << c.file;
+        ByteBuffer utf16;
+        name.clear();
+        ReadTextFileAsUtf16Bytes(utf16, folder.Join(c.file), name, nullptr, 0, nullptr, {});
+        EXPECT_TRUE(utf16 == Utf16Le(c.want)) << c.file;
+    }
+}
+
+TEST(Encoding, EncodeTextFileNames) {
+    const struct {
+        Text name;
+        bool bom;
+        ByteBuffer want;
+        Text nameAfter;
+    } cases[] = {
+        {u"ansi", false, "\xD6\xD0" "a", u"GBK"},
+        {u"utf8", true, "\xEF\xBB\xBF\xE4\xB8\xAD" "a", u"UTF-8"},
+        {u"no-such-charset", true, "\xEF\xBB\xBF\xE4\xB8\xAD" "a", u"UTF-8"},
+        {u"UTF-16BE", true, "\xFE\xFF\x4E\x2D\x00" "a"s, u"UTF-16BE"},
+        {u"UTF-16", false, "\x2D\x4E" "a\x00"s, u"UTF-16"},
+        {u"GBK", true, "\xD6\xD0" "a", u"GBK"},  // no mark in a code page
+    };
+    for (const auto& c : cases) {
+        Text name = c.name;
+        EXPECT_EQ(EncodeTextFile(u"中a", name, c.bom), c.want) << ToUtf8(c.name);
+        EXPECT_EQ(name, c.nameAfter) << ToUtf8(c.name);
     }
 }
 

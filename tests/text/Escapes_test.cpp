@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/core/Charset.h"
 
 TEST(UrlEncode, FormsAndOptions) {
@@ -184,6 +186,43 @@ TEST(Escapes, RoundTripsInEveryForm) {
         for (char16_t c : t) EXPECT_LT(c, 128);
         UnescapeTextCodes(t, form);
         EXPECT_EQ(ToUtf8(t), ToUtf8(sample)) << "form " << form;
+    }
+}
+
+// Every short text over the characters that take part in line-break and backslash escapes reads
+// back as it was, in every form and with either option; only a lone LF comes back as CR LF in form 0
+// ("\n" stands for a line break). A raw "%" or "&" is left out where ASCII stays unescaped: those
+// read as the start of an escape by design.
+TEST(Escapes, ShortTextsRoundTrip) {
+    const Text backslashSet = u"\r\n\t\\nru中";
+    const Text referenceSet = u"\r\n\t#;x0中";
+    for (int32_t form : {0, 1, 2}) {
+        for (bool ascii : {false, true}) {
+            for (bool lineBreaks : {false, true}) {
+                const Text& alphabet = form == 0 ? backslashSet : referenceSet;
+                std::vector<Text> texts = {Text()};
+                for (size_t from = 0, length = 1; length <= 5; ++length) {
+                    const size_t to = texts.size();
+                    for (size_t k = from; k < to; ++k)
+                        for (char16_t c : alphabet) texts.push_back(texts[k] + c);
+                    from = to;
+                }
+                for (const Text& text : texts) {
+                    Text want;
+                    for (size_t i = 0; i < text.size(); ++i) {
+                        if (form == 0 && lineBreaks && text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+                            want.push_back(u'\r');
+                        want.push_back(text[i]);
+                    }
+                    Text t = text;
+                    EscapeTextToCodes(t, ascii, lineBreaks, form);
+                    UnescapeTextCodes(t, form);
+                    if (t != want)
+                        FAIL() << "form " << form << " ascii " << ascii << " line breaks " << lineBreaks << " text "
+                               << ToUtf8(text) << " gives " << ToUtf8(t);
+                }
+            }
+        }
     }
 }
 

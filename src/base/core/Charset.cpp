@@ -1,6 +1,7 @@
 #include "base/core/Charset.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
 #include <cstring>
@@ -92,6 +93,7 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
     while (i < n) {
         if (i >= promised) {  // every 3 bytes give a unit at least
             out.AtLeast((n - i) / 3);
+            out.Consumed(s.data() + i);
             promised = i + kPromiseStep;
         }
         uint8_t b = uint8_t(s[i]);
@@ -204,17 +206,12 @@ bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out) {
 }
 
 namespace {
-bool EncodeAnsiByTable(Utf16Reader& source, ByteBuffer& out);
+bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out);
 }  // namespace
 
 bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out) {
+    if (std::strcmp(icuName, AnsiConverterName()) == 0) return EncodeAnsi(source, out);  // tables
     out.clear();
-    if (std::strcmp(icuName, AnsiConverterName()) == 0) {
-        Utf16Reader again = source;
-        if (EncodeAnsiByTable(source, out)) return true;
-        source = again;
-        out.clear();
-    }
     ConverterPtr c = OpenConverter(icuName);
     if (!c) return false;
     if (source.AtEnd()) return true;
@@ -292,14 +289,19 @@ struct AnsiDecodeTables {
         }
     }
 
-    // False when the bytes hold something the tables do not cover.
-    bool Decode(std::string_view bytes, Utf16Writer& out) const {
+    // Anything the tables do not cover (a byte or pair that is no character, a lead byte at the
+    // end) goes to the converter, up to the next byte below 0x40: such a byte is never the second
+    // byte of a pair, so the converter ends there where it would have ended reading on, and the
+    // tables take over again.
+    void Decode(std::string_view bytes, Utf16Writer& out) const {
         out.Reserve(bytes.size());
         const size_t n = bytes.size();
+        ConverterPtr converter;
         size_t promised = 0;
         for (size_t i = 0; i < n;) {
             if (i >= promised) {  // every 2 bytes give a unit at least
                 out.AtLeast((n - i) / 2);
+                out.Consumed(bytes.data() + i);
                 promised = i + kPromiseStep;
             }
             uint8_t b = uint8_t(bytes[i]);
@@ -313,77 +315,160 @@ struct AnsiDecodeTables {
             } else if (single[b]) {
                 out.Put(single[b]);
                 ++i;
-            } else {
-                const char16_t unit = i + 1 < n ? pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])] : 0;
-                if (!unit) return false;
+            } else if (const char16_t unit = i + 1 < n ? pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])] : 0) {
                 out.Put(unit);
                 i += 2;
+            } else {
+                size_t end = i + 1;
+                while (end < n && uint8_t(bytes[end]) >= 0x40) ++end;
+                if (!converter) converter = OpenConverter(AnsiConverterName());
+                DecodePiece(converter.get(), bytes.substr(i, end - i), out);
+                i = end;
             }
         }
-        return true;
+    }
+
+    // Bytes the tables do not cover, through the converter (substitutes for what is no character).
+    static void DecodePiece(UConverter* c, std::string_view piece, Utf16Writer& out) {
+        if (!c) return;
+        ucnv_resetToUnicode(c);
+        const char* source = piece.data();
+        const char* const sourceEnd = source + piece.size();
+        UErrorCode err;
+        do {
+            UChar* const start = reinterpret_cast<UChar*>(out.Room(Utf16Writer::kSize));
+            UChar* target = start;
+            err = U_ZERO_ERROR;
+            ucnv_toUnicode(c, &target, start + Utf16Writer::kSize, &source, sourceEnd, nullptr, true, &err);
+            out.Advance(size_t(target - start));
+        } while (err == U_BUFFER_OVERFLOW_ERROR);
     }
 };
 
-// The other way: the bytes of every character of the Basic Multilingual Plane, asked of ICU once.
-// Characters the code page cannot hold, and surrogates, are left to ICU with the whole text, so
-// the bytes are the converter's in every case.
+// The ANSI code page's encoding as a table by code unit, taken from ICU once by one conversion of
+// the characters it maps both ways: the bytes the converter writes for each on its own. Units the
+// table has no bytes for (surrogates, characters the code page lacks or maps one way only, U+0000)
+// are left to the converter, so results are the same.
 struct AnsiEncodeTable {
-    // By unit: 0 not in the table; below 0x100 one byte; else lead byte * 256 + trail byte.
+    // The first byte in the low 8 bits and the second, if any, in the high ones; 0: the converter's.
     std::vector<uint16_t> bytes = std::vector<uint16_t>(65536, 0);
 
     AnsiEncodeTable() {
         ConverterPtr c = OpenConverter(AnsiConverterName());
         if (!c) return;
         UErrorCode err = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-        for (uint32_t u = 1; u < 65536; ++u) {
-            if (u >= 0xD800 && u <= 0xDFFF) continue;
-            const UChar unit = UChar(u);
-            char encoded[8];
+        ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
+        // The characters with a mapping both ways; the converter's fallbacks stay with the converter.
+        std::unique_ptr<USet, decltype(&uset_close)> set(uset_openEmpty(), &uset_close);
+        ucnv_getUnicodeSet(c.get(), set.get(), UCNV_ROUNDTRIP_SET, &err);
+        if (U_FAILURE(err)) return;
+        // Converted a block at a time: no surrogates, so nothing is cut between blocks.
+        constexpr size_t kBlock = 2048;
+        UChar units[kBlock];
+        char encoded[2 * kBlock];
+        int32_t offsets[2 * kBlock];  // the unit each byte comes from
+        size_t used = 0;
+        auto convert = [&] {
+            const UChar* from = units;
+            char* to = encoded;
             UErrorCode e = U_ZERO_ERROR;
-            ucnv_resetFromUnicode(c.get());
-            const int32_t n = ucnv_fromUChars(c.get(), encoded, sizeof encoded, &unit, 1, &e);
-            if (U_FAILURE(e)) continue;
-            if (n == 1 && u >= 0x80)
-                bytes[u] = uint8_t(encoded[0]);
-            else if (n == 2)
-                bytes[u] = uint16_t(uint8_t(encoded[0]) << 8 | uint8_t(encoded[1]));
+            ucnv_fromUnicode(c.get(), &to, encoded + 2 * kBlock, &from, units + used, offsets, true, &e);
+            const size_t n = U_SUCCESS(e) ? size_t(to - encoded) : 0;
+            for (size_t k = 0; k < n;) {
+                size_t end = k + 1;
+                while (end < n && offsets[end] == offsets[k]) ++end;
+                const uint8_t first = uint8_t(encoded[k]), second = end - k == 2 ? uint8_t(encoded[k + 1]) : 0;
+                if ((end - k == 1 && first != 0) || (end - k == 2 && first != 0 && second != 0))
+                    bytes[units[size_t(offsets[k])]] = uint16_t(first | second << 8);
+                k = end;
+            }
+            used = 0;
+        };
+        for (int32_t i = 0, count = uset_getItemCount(set.get()); i < count; ++i) {
+            UChar32 first = 0, last = -1;
+            UErrorCode e = U_ZERO_ERROR;
+            uset_getItem(set.get(), i, &first, &last, nullptr, 0, &e);
+            for (UChar32 u = std::max(first, 1); u <= std::min(last, 0xFFFF); ++u) {
+                if (U16_IS_SURROGATE(u)) continue;
+                units[used++] = UChar(u);
+                if (used == kBlock) convert();
+            }
         }
+        if (used > 0) convert();
+    }
+
+    bool Encode(Utf16Reader& source, ByteBuffer& out) const {
+        out.clear();
+        if (source.AtEnd()) return true;
+        ReserveLarge(out, size_t(UCNV_GET_MAX_BYTES_FOR_STRING(source.Size(), 2)));
+        bool ok;
+        {
+            ChunkAppender<ByteBuffer> appender(out);
+            ok = EncodeInto(source, appender);
+        }
+        if (!ok) out.clear();
+        return ok;
+    }
+
+    bool EncodeInto(Utf16Reader& source, ChunkAppender<ByteBuffer>& appender) const {
+        ConverterPtr c;
+        for (;;) {
+            appender.AtLeast(source.Remaining() / 2);  // a character gives a byte at least
+            const TextView t = source.Next();
+            if (t.empty()) break;
+            const size_t n = t.size();
+            for (size_t i = 0; i < n;) {
+                char* const start = appender.Room(2 * (n - i));
+                char* o = start;
+                for (; i < n; ++i) {
+                    const uint16_t e = bytes[t[i]];
+                    if (!e) break;
+                    *o++ = char(e & 0xFF);
+                    if (e > 0xFF) *o++ = char(e >> 8);
+                }
+                appender.Advance(size_t(o - start));
+                if (i == n) break;
+                // What the table lacks goes to the converter as one piece; a surrogate pair stays in it.
+                size_t end = i + 1;
+                while (end < n && !bytes[t[end]]) ++end;
+                if (!c) {
+                    c = OpenConverter(AnsiConverterName());
+                    if (!c) return false;
+                    UErrorCode e = U_ZERO_ERROR;
+                    ucnv_setSubstChars(c.get(), "?", 1, &e);
+                }
+                EncodePiece(c.get(), t.substr(i, end - i), appender);
+                i = end;
+            }
+        }
+        return true;
+    }
+
+    static void EncodePiece(UConverter* c, TextView piece, ChunkAppender<ByteBuffer>& appender) {
+        ucnv_resetFromUnicode(c);
+        const UChar* from = reinterpret_cast<const UChar*>(piece.data());
+        const UChar* const fromEnd = from + piece.size();
+        UErrorCode err;
+        do {
+            char* const start = appender.Room(appender.kSize);
+            char* target = start;
+            err = U_ZERO_ERROR;
+            ucnv_fromUnicode(c, &target, start + appender.kSize, &from, fromEnd, nullptr, true, &err);
+            appender.Advance(size_t(target - start));
+        } while (err == U_BUFFER_OVERFLOW_ERROR);
     }
 };
 
-bool EncodeAnsiByTable(Utf16Reader& source, ByteBuffer& out) {
+bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out) {
     static const AnsiEncodeTable table;
-    ReserveLarge(out, source.Size() * 2);
-    ChunkAppender<ByteBuffer> appender(out);
-    for (;;) {
-        appender.AtLeast(source.Remaining());  // a character gives a byte at least
-        const TextView chunk = source.Next();
-        if (chunk.empty()) break;
-        char* const start = appender.Room(chunk.size() * 2);
-        char* to = start;
-        for (char16_t c : chunk) {
-            if (c < 0x80) {
-                *to++ = char(c);
-                continue;
-            }
-            const uint16_t b = table.bytes[c];
-            if (b == 0) return false;
-            if (b >= 0x100) *to++ = char(b >> 8);
-            *to++ = char(b & 0xFF);
-        }
-        appender.Advance(size_t(to - start));
-    }
-    return true;
+    return table.Encode(source, out);
 }
 
 }  // namespace
 
 void DecodeAnsi(std::string_view bytes, Utf16Writer& out) {
     static const AnsiDecodeTables tables;
-    if (tables.Decode(bytes, out)) return;
-    out.Rewind();
-    DecodeCharset(bytes, AnsiConverterName(), out);
+    tables.Decode(bytes, out);
 }
 
 Text AnsiToText(std::string_view bytes) {

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -192,17 +195,37 @@ Text FileErrorMessage(int error) {
     }
 }
 
-FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
-    out.clear();
+namespace {
+
+// Opens a file for reading; a folder is refused (EISDIR).
+FileResult OpenForReading(const Text& path, int& fd, struct stat& st) {
+    fd = -1;
     if (int e = SeamError(FileAccess::Read, path)) return FileResult::Failure(e);
-    const int fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return FileResult::Failure(errno);
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
+        fd = -1;
         return FileResult::Failure(e);
     }
+    return FileResult::Success();
+}
+
+// Reads from fd to its end, appending to out; 0 or the errno of the failed read.
+int ReadToEnd(int fd, ByteBuffer& out) {
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        out.append(chunk, size_t(n));
+    }
+}
+
+// Reads an open file whole into out and closes it.
+FileResult ReadOpened(int fd, const struct stat& st, ByteBuffer& out) {
     // One buffer of the file's size, filled through a small chunk so that each byte of it is
     // written once (no zero-fill first, no regrowth); a file that grows meanwhile (or has no size,
     // a pipe) is read to its end.
@@ -210,21 +233,116 @@ FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
         ReserveLarge(out, size_t(st.st_size));
         PrepareLargeRange(out.data(), out.data() + st.st_size);
     }
-    int error = 0;
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        if (n <= 0) break;
-        out.append(chunk, size_t(n));
-    }
+    const int error = ReadToEnd(fd, out);
     ::close(fd);
     if (error != 0) {
         out.clear();
         return FileResult::Failure(error);
     }
     return FileResult::Success();
+}
+
+constexpr size_t kPageSize = 4096;
+constexpr size_t kHugePageSize = size_t(2) << 20;
+// Smaller files are read into an ordinary buffer, whose memory the allocator reuses file after file.
+constexpr size_t kOwnMappingFrom = size_t(1) << 20;
+
+size_t RoundUp(size_t n, size_t unit) {
+    return (n + unit - 1) / unit * unit;
+}
+
+}  // namespace
+
+FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
+    out.clear();
+    int fd;
+    struct stat st {};
+    if (FileResult opened = OpenForReading(path, fd, st); !opened) return opened;
+    return ReadOpened(fd, st, out);
+}
+
+FileResult FileBytes::Read(const Text& path) {
+    Clear();
+    int fd;
+    struct stat st {};
+    if (FileResult opened = OpenForReading(path, fd, st); !opened) return opened;
+    if (!S_ISREG(st.st_mode) || size_t(st.st_size) < kOwnMappingFrom) {
+        FileResult read = ReadOpened(fd, st, small_);
+        data_ = small_.data();
+        size_ = small_.size();
+        return read;
+    }
+    // A mapping that starts on a 2 MB boundary, so that it can be backed by huge pages.
+    const size_t size = size_t(st.st_size);
+    const size_t mapSize = RoundUp(size, kPageSize);
+    void* raw = ::mmap(nullptr, mapSize + kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        FileResult read = ReadOpened(fd, st, small_);
+        data_ = small_.data();
+        size_ = small_.size();
+        return read;
+    }
+    char* const start = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(raw), kHugePageSize));
+    if (start > raw) ::munmap(raw, size_t(start - static_cast<char*>(raw)));
+    if (size_t tail = size_t(static_cast<char*>(raw) + mapSize + kHugePageSize - (start + mapSize)); tail > 0)
+        ::munmap(start + mapSize, tail);
+    map_ = released_ = start;
+    mapSize_ = mapSize;
+    PrepareLargeRange(start, start + size);
+
+    size_t done = 0;
+    int error = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, start + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    if (error == 0 && done == size) {
+        // A file that grew while it was read is read to its end in an ordinary buffer.
+        char extra;
+        ssize_t n;
+        do n = ::read(fd, &extra, 1);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) error = errno;
+        if (n == 1) {
+            small_.reserve(size + (1 << 16));
+            small_.assign(start, size);
+            small_.push_back(extra);
+            error = ReadToEnd(fd, small_);
+            ::munmap(map_, mapSize_);
+            map_ = released_ = nullptr;
+            mapSize_ = 0;
+        }
+    }
+    ::close(fd);
+    if (error != 0) {
+        Clear();
+        return FileResult::Failure(error);
+    }
+    data_ = map_ ? map_ : small_.data();
+    size_ = map_ ? done : small_.size();
+    return FileResult::Success();
+}
+
+void FileBytes::ReleaseBefore(const char* upto) {
+    if (!map_ || upto <= released_) return;
+    // Whole huge pages only: giving back part of one splits it, which costs more than it gives.
+    const size_t offset = size_t(std::min<const char*>(upto, map_ + mapSize_) - map_) / kHugePageSize * kHugePageSize;
+    char* const to = map_ + offset;
+    if (to <= released_) return;
+    ::munmap(released_, size_t(to - released_));
+    released_ = to;
+}
+
+void FileBytes::Clear() {
+    if (map_ && released_ < map_ + mapSize_) ::munmap(released_, size_t(map_ + mapSize_ - released_));
+    map_ = released_ = nullptr;
+    mapSize_ = 0;
+    data_ = nullptr;
+    size_ = 0;
+    ByteBuffer().swap(small_);
 }
 
 void SetFileErrorForTests(FileErrorSeam errorFor) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "base/core/LargeBuffer.h"
 #include "base/core/Text.h"
 
 // The outcome of a file operation: success, or the system's error number and a short message in
@@ -32,6 +33,33 @@ Text FileErrorMessage(int error);
 // permission, I/O error, no free descriptor, a folder) are told apart by the result's error.
 // `out` is empty after a failure.
 FileResult ReadWholeFile(const Text& path, ByteBuffer& out);
+
+// A whole file read once, for a reader that goes through it from front to back (a decoder). A large
+// file is read straight into memory of its own, without a zero-fill or a copy on the way, and that
+// memory is given back from the front as the reader reports its progress (ReleaseBefore), so the
+// file's bytes and the text made from them hardly coexist. Bytes before a released point must not
+// be read again.
+class FileBytes final : public ReleasableBytes {
+  public:
+    FileBytes() = default;
+    ~FileBytes() { Clear(); }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    // Reads the file (see ReadWholeFile); after a failure the bytes are empty.
+    FileResult Read(const Text& path);
+    std::string_view View() const { return {data_, size_}; }
+    void ReleaseBefore(const char* upto) override;
+    void Clear();
+
+  private:
+    char* map_ = nullptr;  // the file's own mapping, when it has one
+    size_t mapSize_ = 0;
+    char* released_ = nullptr;  // the mapping before this point is given back
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+    ByteBuffer small_;  // small files, and files without a size or that grow while they are read
+};
 
 // Writes bytes to a temporary file in the target's folder, flushes it to disk and renames it over
 // the target, then flushes the folder. The old file is never deleted or truncated first: a failed

@@ -42,6 +42,10 @@ void LargeRoom::Expect(char* base, size_t capacity, size_t written, size_t more)
     if (base != base_) base_ = preparedTo_ = base + written;  // new storage: nothing prepared yet
     preparedTo_ = std::max(preparedTo_, base + written);
     uintptr_t target = reinterpret_cast<uintptr_t>(base + std::min(capacity, written + more));
+    // Not far ahead of the writes: the input the bytes come from is given back meanwhile (see
+    // FileBytes), and the two should not be held in full at once. The next 2 MB page is prepared
+    // once the writes are half-way through the one before, so it is still whole and untouched.
+    target = std::min(target, Down(reinterpret_cast<uintptr_t>(base + written) + kHugePage + kHugePage / 2, kHugePage));
     // The 2 MB page that holds the start of the storage is shared with what lies before it and
     // cannot be a huge page; it is prepared as far as known. Each later one only once all of it
     // is certain, so that it can be a huge page and the page the data ends in is left alone.

@@ -32,6 +32,18 @@ class LargeRoom {
     char* preparedTo_ = nullptr;
 };
 
+// Bytes that a reader may give back to the system from the front once it is done with them (see
+// FileBytes): a decoder that never looks back reports how far it has read, and the memory of a
+// whole file need not stay beside the text decoded from it.
+class ReleasableBytes {
+  public:
+    // Nothing before `upto` will be read again.
+    virtual void ReleaseBefore(const char* upto) = 0;
+
+  protected:
+    ~ReleasableBytes() = default;
+};
+
 // Room for count more elements, reserved without touching it.
 template <class String>
 void ReserveLarge(String& s, size_t count) {
@@ -126,6 +138,13 @@ class Utf16Writer : public ChunkBuffer<Utf16Writer, char16_t, 4096> {
             bytes_->append(reinterpret_cast<const char*>(units), n * 2);
         }
     }
+    // The decoder's input, which it may give back as it goes (see Consumed).
+    void ReleaseInput(ReleasableBytes* input) { input_ = input; }
+    // The decoder will not read its input before `upto` again. Only decoders that never go back
+    // (nor start over through Rewind) call this.
+    void Consumed(const char* upto) {
+        if (input_) input_->ReleaseBefore(upto);
+    }
     // Drops everything written so far, for a decoder that starts over another way.
     void Rewind() {
         Discard();
@@ -138,4 +157,5 @@ class Utf16Writer : public ChunkBuffer<Utf16Writer, char16_t, 4096> {
     ByteBuffer* bytes_ = nullptr;
     size_t start_ = 0;
     LargeRoom room_;
+    ReleasableBytes* input_ = nullptr;
 };
