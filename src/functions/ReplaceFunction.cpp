@@ -1,12 +1,6 @@
 // The replace function (type 0): ten engines over the content; the title is only read.
 #include "functions/ReplaceFunction.h"
 
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/core/RegexEngine.h"
 #include "engine/RunEngine.h"
 #include "functions/FunctionFrame.h"
@@ -30,37 +24,11 @@ enum : int32_t {
     kExtractLines = 9,
 };
 
-// The first position at or after from holding a or b, or n.
-size_t FindUnit(const char16_t* p, size_t from, size_t n, char16_t a, char16_t b) {
-    size_t i = from;
-#if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
-        const __m128i m0 = _mm_or_si128(_mm_cmpeq_epi16(x0, va), _mm_cmpeq_epi16(x0, vb));
-        const __m128i m1 = _mm_or_si128(_mm_cmpeq_epi16(x1, va), _mm_cmpeq_epi16(x1, vb));
-        const uint32_t mask = uint32_t(_mm_movemask_epi8(m0)) | (uint32_t(_mm_movemask_epi8(m1)) << 16);
-        if (mask) return i + (unsigned(__builtin_ctz(mask)) >> 1);
-    }
-#endif
-    for (; i < n; ++i)
-        if (p[i] == a || p[i] == b) return i;
-    return n;
-}
-
-bool RestEquals(const char16_t* at, TextView needle, bool ignoreCase) {
-    if (!ignoreCase) return std::memcmp(at + 1, needle.data() + 1, (needle.size() - 1) * sizeof(char16_t)) == 0;
-    for (size_t k = 1; k < needle.size(); ++k)
-        if (AsciiLower(at[k]) != AsciiLower(needle[k])) return false;
-    return true;
-}
-
 // Collects the starts of find in text (overlapping, one unit after each start), at most count
 // (below 1: all).
 void CollectHits(TextView text, TextView find, bool ignoreCase, int32_t count, IntArray& hits) {
-    for (int64_t p = FindTextFast(text, find, 0, ignoreCase); p >= 0; p = FindTextFast(text, find, size_t(p) + 1, ignoreCase)) {
-        hits.push_back(int32_t(p));
+    for (int32_t p = TextFind(text, find, 0, ignoreCase); p >= 0; p = TextFind(text, find, p + 1, ignoreCase)) {
+        hits.push_back(p);
         if (count > 0 && int32_t(hits.size()) >= count) break;
     }
 }
@@ -75,7 +43,8 @@ void CollectHits(const rg_VarnixKuaiSuXinZhaoWenBenLei& index, TextView find, in
 // Rebuilds text with each hit replaced: a hit that starts before the previous one ends adds no
 // text of its own, only the replacement again.
 void RebuildAtHits(Text& text, const IntArray& hits, size_t findLength, TextView replacement) {
-    Text out;
+    ScratchText scratch;
+    Text& out = scratch.text;
     // Grown in steps of a tenth of the source, so that a large article is rebuilt with few copies.
     const size_t step = text.size() / 10 + 16;
     size_t expected = text.size();
@@ -93,29 +62,9 @@ void RebuildAtHits(Text& text, const IntArray& hits, size_t findLength, TextView
 
 }  // namespace
 
-int64_t FindTextFast(TextView text, TextView needle, size_t from, bool ignoreCase) {
-    const size_t k = needle.size();
-    const size_t n = text.size();
-    if (k == 0 || k > n) return -1;
-    const size_t last = n - k;  // the last possible start
-    char16_t a = needle[0], b = needle[0];
-    if (ignoreCase) {
-        a = AsciiLower(a);
-        b = AsciiUpper(a);
-    }
-    const char16_t* p = text.data();
-    for (size_t i = from; i <= last;) {
-        i = FindUnit(p, i, last + 1, a, b);
-        if (i > last) break;
-        if (RestEquals(p + i, needle, ignoreCase)) return int64_t(i);
-        ++i;
-    }
-    return -1;
-}
-
 int32_t ReplaceTextFast(Text& text, TextView find, TextView replacement, bool ignoreCase, int32_t count) {
     if (find.empty()) return 0;
-    // One pass over the text finds the hits of one text: no position index needed for a single search.
+    // One vectorised pass finds the hits of one text: cheaper than building a position index.
     IntArray hits;
     CollectHits(text, find, ignoreCase, count, hits);
     if (!hits.empty()) RebuildAtHits(text, hits, find.size(), replacement);
@@ -123,20 +72,26 @@ int32_t ReplaceTextFast(Text& text, TextView find, TextView replacement, bool ig
 }
 
 void ReplaceTextFastEach(Text& text, const TextArray& finds, TextView replacement, bool ignoreCase, int32_t count) {
+    // The index serves the unchanged text; once an item changed it, the remaining items search the
+    // new text directly (one scan costs far less than a new index).
     rg_VarnixKuaiSuXinZhaoWenBenLei index;
-    bool indexed = false;
+    bool indexValid = false, changed = false;
     IntArray hits;
     for (const Text& find : finds) {
         if (find.empty()) continue;
-        if (!indexed) {
-            index.BuildIndex(text, ignoreCase);
-            indexed = true;
-        }
         hits.clear();
-        CollectHits(index, find, count, hits);
+        if (!changed) {
+            if (!indexValid) {
+                index.BuildIndex(text, ignoreCase);
+                indexValid = true;
+            }
+            CollectHits(index, find, count, hits);
+        } else {
+            CollectHits(text, find, ignoreCase, count, hits);
+        }
         if (hits.empty()) continue;
         RebuildAtHits(text, hits, find.size(), replacement);
-        indexed = false;  // the text changed: the next item that needs it gets a new index
+        changed = true;
     }
 }
 

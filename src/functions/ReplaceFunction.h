@@ -14,10 +14,6 @@
 int32_t ReplaceTextFast(Text& text, TextView find, TextView replacement, bool ignoreCase, int32_t count);
 
 // ReplaceTextFast for every item of finds in list order, each on the result of the items before it.
-// The position index of the text is built once and kept while items change nothing, so a long list
-// costs one index per text it changes rather than one per item.
+// One position index of the text serves the items up to the first that changes it; the later items
+// search the changed text directly. So a list never builds more than one index.
 void ReplaceTextFastEach(Text& text, const TextArray& finds, TextView replacement, bool ignoreCase, int32_t count);
-
-// The first position at or after from where needle occurs (ASCII case folded when ignoreCase), or
-// -1. An empty needle is never found.
-int64_t FindTextFast(TextView text, TextView needle, size_t from, bool ignoreCase);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "functions/ReplaceFunction.h"
 #include "support/FunctionRun.h"
 #include "support/TempFolder.h"
@@ -60,22 +58,6 @@ TEST(ReplaceTextFast, OverlapsCountsAndCase) {
         Text t = c.text;
         ReplaceTextFast(t, c.find, c.replacement, c.ignoreCase, c.count);
         EXPECT_EQ(t, c.expected) << ToUtf8(c.text) << " / " << ToUtf8(c.find);
-    }
-}
-
-TEST(ReplaceTextFast, FindsWhatAPlainSearchFinds) {
-    // The vectorised search against a plain one, at every alignment and near the end of the text.
-    std::mt19937 random(5);
-    Text text;
-    for (int i = 0; i < 3000; ++i) text += char16_t(u"abAB中"[random() % 5]);
-    for (const Text needle : {Text(u"a"), Text(u"ab"), Text(u"aB中"), Text(u"中中中"), Text(u"BbAa")}) {
-        for (size_t from = 0; from < text.size(); from += 7) {
-            const size_t plain = text.find(needle, from);
-            EXPECT_EQ(FindTextFast(text, needle, from, false), plain == Text::npos ? -1 : int64_t(plain));
-            Text lower = AsciiLowerText(text), lowerNeedle = AsciiLowerText(needle);
-            const size_t folded = lower.find(lowerNeedle, from);
-            EXPECT_EQ(FindTextFast(text, needle, from, true), folded == Text::npos ? -1 : int64_t(folded));
-        }
     }
 }
 
