@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/core/Files.h"
+#include "BenchEntries.h"
 #include "engine/RunEngine.h"
 #include "text/ScriptRegex.h"
 
@@ -24,13 +25,6 @@ bool ReadUtf8(const char* path, Text& text) {
     if (!ReadWholeFile(ToText(path), bytes)) return false;
     text = ToText(bytes);
     return true;
-}
-
-rg_PaiBanGongNeng& AddEntry(EntryList& list, int32_t type) {
-    rg_PaiBanGongNeng entry;
-    entry.enabled = 1;
-    entry.functionType = type;
-    return list[list.Add(entry)];
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchArticle.h"
+#include "BenchEntries.h"
 #include "engine/RunEngine.h"
 #include "functions/ConversionFunction.h"
 #include "functions/ReplaceFunction.h"
@@ -21,13 +22,6 @@ struct Fixture {
 const Fixture& Data() {
     static const Fixture f;
     return f;
-}
-
-rg_PaiBanGongNeng& AddEntry(EntryList& list, int32_t type) {
-    rg_PaiBanGongNeng entry;
-    entry.enabled = 1;
-    entry.functionType = type;
-    return list[list.Add(entry)];
 }
 
 // Prepares once, then applies to a fresh copy of the article per iteration.

@@ -201,20 +201,13 @@ ByteBuffer Base64Decode(TextView text) {
     return out;
 }
 
-int32_t HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    return -1;
-}
-
 // Pairs of digits, the first the high half. A character that is no digit counts as 15 in the high
 // position and makes the whole byte 0xFF in the low position; an unpaired last character is ignored.
 ByteBuffer HexDecode(TextView text) {
     ByteBuffer out;
     out.reserve(text.size() / 2);
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
-        const int32_t high = HexValue(text[i]), low = HexValue(text[i + 1]);
+        const int32_t high = HexDigitValue(text[i]), low = HexDigitValue(text[i + 1]);
         out += low < 0 ? char(0xFF) : char(uint8_t(((high < 0 ? 15 : high) << 4) | low));
     }
     return out;
