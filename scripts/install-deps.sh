@@ -13,6 +13,7 @@ PACKAGES=(
   debian-faq debian-faq-zh-cn  # real pages (English and Chinese HTML) for the text tests
   manpages-zh  # real Chinese texts (simplified and traditional) for the batch test
   curl  # the web access benchmark compares with the curl command
+  opencc  # the conversion benchmark compares with the opencc command
 )
 
 missing=()

@@ -45,13 +45,6 @@ void AppendPercentByte(Text& out, uint8_t b) {
     out.push_back(char16_t(kHexUpper[b & 15]));
 }
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
 // Four escape digits: 0-9 and a-f as usual, any other unit c counts c - 55 (so A-F give 10-15);
 // the units are not otherwise checked.
 char16_t LooseHexUnit(TextView digits) {
@@ -105,6 +98,13 @@ const Entity kEntities[] = {
 };
 
 }  // namespace
+
+int32_t HexDigitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
 
 // ---- URL coding -------------------------------------------------------------------------------
 
@@ -169,7 +169,7 @@ void UrlDecodeText(Text& text, int32_t form, TextView charset) {
     const bool bigEndian = units && form != kUrlFormUtf16Le;
     for (size_t i = 0; i < n;) {
         const char16_t c = text[i];
-        if (units && !(c == u'%' && i + 2 < n && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0)) {
+        if (units && !(c == u'%' && i + 2 < n && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0)) {
             bytes += Utf16Bytes(TextView(&text[i], 1), bigEndian);
             ++i;
             continue;
@@ -186,8 +186,8 @@ void UrlDecodeText(Text& text, int32_t form, TextView charset) {
             i = end;
             continue;
         }
-        if (c == u'%' && i + 2 < n && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            bytes.push_back(char(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        if (c == u'%' && i + 2 < n && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
+            bytes.push_back(char(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
             i += 3;
             continue;
         }

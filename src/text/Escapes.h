@@ -48,6 +48,8 @@ const Text& HtmlEntityTable();
 // The code of a named reference (case counts); -1 when the table has no such name.
 int32_t LookupHtmlEntity(TextView name);
 
+// The value of a hexadecimal digit (either case); -1 for any other unit.
+int32_t HexDigitValue(char16_t c);
 // Upper-case hexadecimal digits, at least two; -1 gives no digits.
 Text FormatHexDigits(int32_t n);
 int32_t CombineBytesToWord(int32_t a, int32_t b);

@@ -7,6 +7,7 @@
 
 #include "base/core/MessagePump.h"
 #include "base/core/Random.h"
+#include "text/Escapes.h"
 
 namespace {
 
@@ -54,12 +55,6 @@ Extraction ExtractOnce(TextView text, TextView left, TextView right, int32_t p, 
 std::mutex g_dialogMutex;
 Text g_lastDialogPath;
 
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -224,7 +219,7 @@ int32_t HexTextToColour(const Text& text) {
     Text digits = hash >= 0 ? text.substr(size_t(hash) + 1) : TextRight(text, 6);
     uint32_t value = 0;
     for (size_t i = 0, byte = 0; i + 1 < digits.size() && byte < 4; i += 2, ++byte) {
-        int hi = HexDigit(digits[i]), lo = HexDigit(digits[i + 1]);
+        int hi = HexDigitValue(digits[i]), lo = HexDigitValue(digits[i + 1]);
         uint32_t b = lo < 0 ? 0xFF : uint32_t(((hi < 0 ? 0xF : hi) << 4) | lo);
         value |= b << (8 * byte);
     }

@@ -8,6 +8,10 @@
 #include "base/core/Charset.h"
 #include "base/core/LargeBuffer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 Text ToText(std::string_view s) {
     Text out;
     {
@@ -37,19 +41,40 @@ static bool UnitsEqual(const char16_t* a, const char16_t* b, size_t n, bool igno
     return true;
 }
 
+// The first position from `from` below `end` holding a or b, or end. Sixteen units a step where
+// the processor has SSE2 (every x86-64 does).
+static size_t FindEitherUnit(const char16_t* p, size_t from, size_t end, char16_t a, char16_t b) {
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi16(short(a)), vb = _mm_set1_epi16(short(b));
+    for (; i + 16 <= end; i += 16) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+        const __m128i m0 = _mm_or_si128(_mm_cmpeq_epi16(x0, va), _mm_cmpeq_epi16(x0, vb));
+        const __m128i m1 = _mm_or_si128(_mm_cmpeq_epi16(x1, va), _mm_cmpeq_epi16(x1, vb));
+        const uint32_t mask = uint32_t(_mm_movemask_epi8(m0)) | (uint32_t(_mm_movemask_epi8(m1)) << 16);
+        if (mask) return i + (unsigned(__builtin_ctz(mask)) >> 1);
+    }
+#endif
+    for (; i < end; ++i)
+        if (p[i] == a || p[i] == b) return i;
+    return end;
+}
+
 int32_t TextFind(TextView text, TextView needle, int32_t start, bool ignoreCase) {
     if (start < 0) start = 0;
     if (size_t(start) > text.size()) return -1;
-    if (!ignoreCase) {
-        size_t p = text.find(needle, size_t(start));
-        return p == TextView::npos ? -1 : int32_t(p);
-    }
+    if (needle.empty()) return start;
     if (needle.size() > text.size()) return -1;
-    const char16_t first = AsciiLower(needle.empty() ? 0 : needle[0]);
-    for (size_t i = size_t(start); i + needle.size() <= text.size(); ++i) {
-        if (needle.empty()) return int32_t(i);
-        if (AsciiLower(text[i]) == first && UnitsEqual(text.data() + i, needle.data(), needle.size(), true))
-            return int32_t(i);
+    // Candidates are the places of the needle's first unit (either case); each is then compared.
+    const char16_t a = ignoreCase ? AsciiLower(needle[0]) : needle[0];
+    const char16_t b = ignoreCase ? AsciiUpper(a) : a;
+    const size_t end = text.size() - needle.size() + 1;  // one past the last possible start
+    const char16_t* p = text.data();
+    for (size_t i = size_t(start); i < end; ++i) {
+        i = FindEitherUnit(p, i, end, a, b);
+        if (i >= end) break;
+        if (UnitsEqual(p + i + 1, needle.data() + 1, needle.size() - 1, ignoreCase)) return int32_t(i);
     }
     return -1;
 }
@@ -76,17 +101,34 @@ bool TextEquals(TextView a, TextView b, bool ignoreCase) {
     return a.size() == b.size() && UnitsEqual(a.data(), b.data(), a.size(), ignoreCase);
 }
 
+ScratchText::ScratchText() {
+    text.swap(Spare());
+    text.clear();
+}
+
+ScratchText::~ScratchText() {
+    // A very large buffer is not kept for the rest of the thread's life.
+    constexpr size_t kMaxKeptUnits = size_t(8) << 20;  // 16 MB
+    if (text.capacity() <= kMaxKeptUnits) text.swap(Spare());
+}
+
+Text& ScratchText::Spare() {
+    thread_local Text spare;
+    return spare;
+}
+
 int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t start, int32_t count,
                     bool ignoreCase) {
     if (find.empty() || count == 0) return 0;
     if (start < 0) start = 0;
     if (size_t(start) >= text.size()) return 0;
     // Build the result in one pass: linear even when every position matches.
-    Text out;
-    int32_t done = 0;
-    size_t copied = 0;
     int32_t pos = TextFind(text, find, start, ignoreCase);
     if (pos < 0) return 0;
+    ScratchText scratch;
+    Text& out = scratch.text;
+    int32_t done = 0;
+    size_t copied = 0;
     out.reserve(text.size());
     while (pos >= 0 && (count < 0 || done < count)) {
         out.append(text, copied, size_t(pos) - copied);

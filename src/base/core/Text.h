@@ -39,6 +39,20 @@ bool TextStartsWith(TextView text, TextView prefix, bool ignoreCase = false);
 bool TextEndsWith(TextView text, TextView suffix, bool ignoreCase = false);
 bool TextEquals(TextView a, TextView b, bool ignoreCase);
 
+// A text buffer to build a result in and swap with the text it replaces. It reuses the buffer that
+// the previous ScratchText of the thread gave back, so repeated rewrites of a large text do not
+// allocate (and fault in) fresh memory each time; whatever it holds when it ends is kept for the next.
+struct ScratchText {
+    Text text;
+    ScratchText();
+    ~ScratchText();
+    ScratchText(const ScratchText&) = delete;
+    ScratchText& operator=(const ScratchText&) = delete;
+
+  private:
+    static Text& Spare();
+};
+
 // Replaces in place, left to right from start, continuing after each inserted replacement;
 // at most count replacements (negative: all, 0: none). An empty search text or a start at or
 // beyond the end changes nothing. Returns the number of replacements made.
