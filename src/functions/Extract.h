@@ -1,0 +1,27 @@
+// Extraction: replaces an article's content by pieces taken out of it, or deletes those pieces.
+// Pieces are found between head and tail markers, as HTML elements by tag path, by a regular
+// expression (with an output template), by a wildcard pattern or by a path into a JSON document;
+// every piece, or the n-th from the start or the end, is chosen.
+#pragma once
+
+#include "base/core/Containers.h"
+#include "base/core/Text.h"
+#include "engine/FunctionSettings.h"
+
+// Extraction methods.
+enum : int32_t {
+    kExtractBetweenMarkers = 0,
+    kExtractTags = 1,
+    kExtractRegex = 2,
+    kExtractWildcard = 3,
+    kExtractJsonPath = 4,
+};
+
+// The matches of the expression as pieces: each whole match, or, with a template and its group
+// numbers, the template with every "<g>" replaced by group g (0: the whole match). positions
+// receives each match's start.
+void FormatExtractMatches(rg_VarnixZhengZeBiaoDaShiLei& regex, const Text& content, TextArray& pieces,
+                          IntArray& positions, const Text& templateText, const IntArray& groups);
+
+void PrepareExtract(rg_DiQuGongNeng& settings);
+void ApplyExtract(rg_DiQuGongNeng& settings, Text& content);
