@@ -25,6 +25,27 @@ void FormatExtractMatches(rg_VarnixZhengZeBiaoDaShiLei& regex, const Text& conte
     }
 }
 
+void CollectMarkedPieces(const Text& text, const Text& left, const Text& right, bool rightFirst, bool withMarkers,
+                         TextArray& pieces, IntArray& starts) {
+    pieces.clear();
+    starts.clear();
+    // The search keeps empty pieces so that pieces and positions stay paired; they are dropped here.
+    TextArray found;
+    IntArray at;
+    ExtractAllTextsBetween(found, text, left, right, nullptr, rightFirst, true, 0, 0, &at, true, false);
+    for (size_t i = 0; i < found.size() && i < at.size(); ++i) {
+        if (found[i].empty()) continue;
+        if (withMarkers) {
+            // The markers as the text writes them, whatever their case.
+            starts.push_back(at[i]);
+            pieces.push_back(text.substr(size_t(at[i]), left.size() + found[i].size() + right.size()));
+        } else {
+            starts.push_back(at[i] + int32_t(left.size()));
+            pieces.push_back(std::move(found[i]));
+        }
+    }
+}
+
 void PrepareExtract(rg_DiQuGongNeng& s) {
     s.ItemNumber = TextToInt(KeepNumericChars(s.提取数量));
     s.TemplateGroups.clear();
@@ -111,18 +132,7 @@ void ApplyExtract(rg_DiQuGongNeng& s, Text& content) {
     IntArray positions;
     if (s.提取方法 == kExtractBetweenMarkers) {
         if (s.头标记.empty() || s.尾标记.empty()) return;
-        const bool keep = s.提取时包含标记 != 0;
-        // Empty pieces are kept by the search so that pieces and positions stay paired, then dropped.
-        TextArray found;
-        IntArray at;
-        ExtractAllTextsBetween(found, content, s.头标记, s.尾标记, nullptr, s.先找尾标记 != 0, true, 0, 0, &at, true,
-                               keep);
-        const size_t markers = keep ? s.头标记.size() + s.尾标记.size() : 0;
-        for (size_t i = 0; i < found.size() && i < at.size(); ++i) {
-            if (found[i].size() == markers) continue;
-            positions.push_back(keep ? at[i] : at[i] + int32_t(s.头标记.size()));
-            pieces.push_back(std::move(found[i]));
-        }
+        CollectMarkedPieces(content, s.头标记, s.尾标记, s.先找尾标记 != 0, s.提取时包含标记 != 0, pieces, positions);
     } else if (s.提取方法 == kExtractRegex || s.提取方法 == kExtractWildcard) {
         const bool templated = s.提取方法 == kExtractRegex && !s.提取删除;
         FormatExtractMatches(s.Regex, content, pieces, positions, templated ? s.尾标记 : Text(), s.TemplateGroups);

@@ -23,5 +23,12 @@ enum : int32_t {
 void FormatExtractMatches(rg_VarnixZhengZeBiaoDaShiLei& regex, const Text& content, TextArray& pieces,
                           IntArray& positions, const Text& templateText, const IntArray& groups);
 
+// Every non-empty text between the markers (ASCII case ignored; with rightFirst the right marker
+// is found first, then the nearest left marker before it), each search continuing after the previous
+// right marker; withMarkers keeps both markers as the text writes them. starts receives where each
+// piece begins.
+void CollectMarkedPieces(const Text& text, const Text& left, const Text& right, bool rightFirst, bool withMarkers,
+                         TextArray& pieces, IntArray& starts);
+
 void PrepareExtract(rg_DiQuGongNeng& settings);
 void ApplyExtract(rg_DiQuGongNeng& settings, Text& content);

@@ -3,6 +3,7 @@
 #include "base/core/Files.h"
 #include "base/core/MessagePump.h"
 #include "base/core/Random.h"
+#include "functions/Extract.h"
 #include "functions/Placeholders.h"
 #include "text/Encoding.h"
 #include "text/TextHelpers.h"
@@ -77,7 +78,8 @@ void PreparePositionInsertSource(const Text& listText, TextArray& items, const T
         const Text left = format.substr(0, size_t(and_));
         const size_t tail = tailFirst ? 5 : 2;
         const Text right = format.substr(size_t(and_) + 1, format.size() - size_t(and_) - 1 - tail);
-        ExtractAllTextsBetween(items, source, left, right, nullptr, tailFirst, true, 0, 0, nullptr, false, true);
+        IntArray starts;
+        CollectMarkedPieces(source, left, right, tailFirst, true, items, starts);
         return;
     }
     items = TextSplitChars(source, u"\r\n", true, true);
