@@ -1,5 +1,7 @@
 #include "functions/Extract.h"
 
+#include "engine/RunEngine.h"
+#include "functions/TextOps.h"
 #include "text/HtmlParser.h"
 #include "text/Json.h"
 #include "text/TextHelpers.h"
@@ -67,7 +69,7 @@ void PrepareExtract(rg_DiQuGongNeng& s) {
         const TextList pieces = TextSplit(s.头标记, u"[]", true, true);
         if (!pieces.empty()) {
             s.JsonArrayPath = pieces[0];
-            if (!s.JsonArrayPath.empty() && s.JsonArrayPath.back() == u'.') s.JsonArrayPath.pop_back();
+            DropTrailingCharIfMatch(s.JsonArrayPath, u".");
         }
         if (pieces.size() >= 2) s.JsonItemPath = pieces[1];
     }
@@ -115,29 +117,35 @@ void ApplyJsonPath(const rg_DiQuGongNeng& s, Text& content) {
 
 }  // namespace
 
-void ApplyExtract(rg_DiQuGongNeng& s, Text& content) {
+bool ApplyExtract(rg_DiQuGongNeng& s, Text& content, Text* error) {
     const int32_t n = s.ItemNumber;
+    // An expression that does not compile finds nothing: the article stays as it is rather than
+    // being emptied, and the reason goes back to the caller.
+    if ((s.提取方法 == kExtractRegex || s.提取方法 == kExtractWildcard) && !s.Regex.created) {
+        if (error) *error = u"表达式无效，文本未改动：" + s.Regex.GetError();
+        return false;
+    }
     if (s.提取方法 == kExtractTags) {
         rg_VarnixWangYeJieXiLei parser;
         const int32_t index = n > 0 ? n - 1 : n < 0 ? n : 0;
         parser.ProcessHtmlElements(content, s.头标记, 0, 0, s.提取时包含标记 ? 0 : 1, s.提取删除, n == 0 ? 1 : 0, index,
                                    Text(), 100);
-        return;
+        return true;
     }
     if (s.提取方法 == kExtractJsonPath) {
         ApplyJsonPath(s, content);
-        return;
+        return true;
     }
     TextArray pieces;
     IntArray positions;
     if (s.提取方法 == kExtractBetweenMarkers) {
-        if (s.头标记.empty() || s.尾标记.empty()) return;
+        if (s.头标记.empty() || s.尾标记.empty()) return true;
         CollectMarkedPieces(content, s.头标记, s.尾标记, s.先找尾标记 != 0, s.提取时包含标记 != 0, pieces, positions);
     } else if (s.提取方法 == kExtractRegex || s.提取方法 == kExtractWildcard) {
         const bool templated = s.提取方法 == kExtractRegex && !s.提取删除;
         FormatExtractMatches(s.Regex, content, pieces, positions, templated ? s.尾标记 : Text(), s.TemplateGroups);
     } else {
-        return;
+        return true;
     }
     const int32_t m = int32_t(pieces.size());
     const int32_t o = n > 0 ? n - 1 : n < 0 ? m + n : 0;
@@ -151,7 +159,7 @@ void ApplyExtract(rg_DiQuGongNeng& s, Text& content) {
             }
         } else
             content = inRange ? pieces[size_t(o)] : Text();
-        return;
+        return true;
     }
     if (n != 0) {
         TextArray one;
@@ -163,7 +171,7 @@ void ApplyExtract(rg_DiQuGongNeng& s, Text& content) {
         pieces.swap(one);
         positions.swap(at);
     }
-    if (pieces.empty()) return;
+    if (pieces.empty()) return true;
     Text out;
     out.reserve(content.size());
     int32_t end = 0;
@@ -174,4 +182,14 @@ void ApplyExtract(rg_DiQuGongNeng& s, Text& content) {
     }
     if (size_t(end) < content.size()) out.append(content, size_t(end));
     content = std::move(out);
+    return true;
+}
+
+void RunEngine::PrepareExtractFunction(rg_DiQuGongNeng& settings) {
+    PrepareExtract(settings);
+}
+
+void RunEngine::ApplyExtractFunction(rg_DiQuGongNeng& settings, Text& content, Text&) {
+    Text error;
+    if (!ApplyExtract(settings, content, &error)) ReportFunctionError(kExtractType, error);
 }

@@ -31,4 +31,6 @@ void CollectMarkedPieces(const Text& text, const Text& left, const Text& right, 
                          TextArray& pieces, IntArray& starts);
 
 void PrepareExtract(rg_DiQuGongNeng& settings);
-void ApplyExtract(rg_DiQuGongNeng& settings, Text& content);
+// False, with the content unchanged and the reason in error, when the expression of methods 2 and 3
+// did not compile.
+bool ApplyExtract(rg_DiQuGongNeng& settings, Text& content, Text* error = nullptr);

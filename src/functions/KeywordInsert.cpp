@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "base/core/Random.h"
+#include "engine/RunEngine.h"
+#include "functions/FunctionFrame.h"
 #include "services/NonRepeatingRandom.h"
 #include "text/Segmentation.h"
 #include "text/TextHelpers.h"
@@ -44,7 +46,7 @@ struct SymbolEntry {
 };
 
 std::vector<SymbolEntry> FindSymbolEntries(const Text& content, Text symbols) {
-    TextReplace(symbols, u"\\n", u"\r\n");
+    ExpandLineBreakPairs(symbols);
     std::vector<SymbolEntry> entries;
     for (const Text& symbol : TextSplit(symbols, u"|", false, true)) {
         for (int32_t at = TextFind(content, symbol, 0); at >= 0; at = TextFind(content, symbol, at + 1))
@@ -183,7 +185,7 @@ void InsertKeywordsIntoContent(Text& content, rg_VarnixWenBenShuZuLei& list, Tex
             TextReplace(wrapped, u"*", t);
             t = std::move(wrapped);
         }
-        TextReplace(t, u"[标题]", where.title);
+        ReplaceTitlePlaceholder(t, where.title);
         if (mode == kInsertFirstLine) t += u"\r\n";
         if (mode == kInsertLastLine) t.insert(0, u"\r\n");
         insertions.emplace_back(q, std::move(t));
@@ -291,4 +293,12 @@ void ApplyKeywordInsert(rg_CiChaGongNeng& s, Text& content, Text& title) {
         }
     }
     if (s.标题插入首行) content = title + u"\r\n" + content;
+}
+
+void RunEngine::PrepareKeywordInsertFunction(rg_CiChaGongNeng& settings) {
+    PrepareKeywordInsert(settings);
+}
+
+void RunEngine::ApplyKeywordInsertFunction(rg_CiChaGongNeng& settings, Text& content, Text& title) {
+    ApplyKeywordInsert(settings, content, title);
 }

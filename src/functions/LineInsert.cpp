@@ -1,5 +1,6 @@
 #include "functions/LineInsert.h"
 
+#include "engine/RunEngine.h"
 #include "text/TextHelpers.h"
 
 Text FormatChineseNumber(int64_t n, bool financial) {
@@ -146,4 +147,12 @@ void ApplyLineInsert(rg_HangChaGongNeng& s, Text& content) {
         content += line;
         if (!s.仅限非空行 || !line.empty()) ++counted;
     }
+}
+
+void RunEngine::PrepareLineInsertFunction(rg_HangChaGongNeng& settings) {
+    PrepareLineInsert(settings);
+}
+
+void RunEngine::ApplyLineInsertFunction(rg_HangChaGongNeng& settings, Text& content) {
+    ApplyLineInsert(settings, content);
 }

@@ -1,11 +1,11 @@
 #include "functions/PositionInsert.h"
 
-#include "base/core/Files.h"
 #include "base/core/MessagePump.h"
 #include "base/core/Random.h"
+#include "engine/RunEngine.h"
 #include "functions/Extract.h"
+#include "functions/FunctionFrame.h"
 #include "functions/Placeholders.h"
-#include "text/Encoding.h"
 #include "text/TextHelpers.h"
 
 namespace {
@@ -57,16 +57,16 @@ bool HasAsciiLetter(TextView text) {
 }  // namespace
 
 void PreparePositionInsertSource(const Text& listText, TextArray& items, const Text& format) {
-    const Text source = (!listText.empty() && PathExists(listText)) ? ReadTextFile(listText) : listText;
+    const Text source = ListSettingText(listText);
     items.clear();
     if (TextStartsWith(format, u"使用")) {
         Text chars = ExtractTextBetween(format, u"使用", u"等隔开", nullptr, false, true);
         if (!chars.empty()) {
-            TextReplace(chars, u"\\n", u"\r\n");
+            ExpandLineBreakPairs(chars);
             items = TextSplitChars(source, chars, true, true);
         } else {
             Text separator = ExtractTextBetween(format, u"使用", u"隔开", nullptr, false, true);
-            TextReplace(separator, u"\\n", u"\r\n");
+            ExpandLineBreakPairs(separator);
             items = TextSplit(source, separator, true, true);
         }
         return;
@@ -263,4 +263,12 @@ void ApplyPositionInsert(rg_WeiChaGongNeng& s, Text& content, Text& title) {
         }
         default: break;
     }
+}
+
+void RunEngine::PreparePositionInsertFunction(rg_WeiChaGongNeng& settings) {
+    PreparePositionInsert(settings);
+}
+
+void RunEngine::ApplyPositionInsertFunction(rg_WeiChaGongNeng& settings, Text& content, Text& title) {
+    ApplyPositionInsert(settings, content, title);
 }

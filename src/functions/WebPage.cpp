@@ -1,5 +1,6 @@
 #include "functions/WebPage.h"
 
+#include "engine/RunEngine.h"
 #include "text/Escapes.h"
 #include "text/HtmlParser.h"
 #include "text/HtmlTag.h"
@@ -158,4 +159,12 @@ void ApplyWebPage(rg_WangYeGongNeng& s, Text& content, const Text& title) {
         }
     }
     if (s.替换锚链 && !s.AnchorList.empty()) ReplaceAnchors(s, content);
+}
+
+void RunEngine::PrepareWebPageFunction(rg_WangYeGongNeng& settings) {
+    PrepareWebPage(settings);
+}
+
+void RunEngine::ApplyWebPageFunction(rg_WangYeGongNeng& settings, Text& content, Text& title) {
+    ApplyWebPage(settings, content, title);
 }

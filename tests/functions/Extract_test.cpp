@@ -45,7 +45,7 @@ TEST(ExtractFunction, MethodsAndChoices) {
         {"expression, case ignored, second match", 2, u"A1 a2", u"a\\d", u"", u"第2个", 0, 0, 0, "a2"},
         {"expression deleting", 2, pairs, u"k\\d=", u"<1>", u"", 0, 0, 1, "v1;v2"},
         {"expression that finds nothing", 2, pairs, u"zz", u"", u"", 0, 0, 0, ""},
-        {"expression that does not compile", 2, pairs, u"(", u"", u"", 0, 0, 0, ""},
+        {"expression that does not compile: unchanged", 2, pairs, u"(", u"", u"", 0, 0, 0, U8(pairs)},
         {"wildcard: shortest, across lines", 3, u"xa\r\nyc ac", u"a*c", u"", u"", 0, 0, 0, "a\r\nyc\r\nac"},
         {"wildcard ?: at most one", 3, u"ac abc abbc", u"a?c", u"", u"", 0, 0, 0, "ac\r\nabc"},
         {"JSON path over an array", 4, json, u"data.items.[].id", u"", u"", 0, 0, 0, "1\r\n2\r\n3"},
