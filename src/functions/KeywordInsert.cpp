@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "base/core/Random.h"
 #include "engine/RunEngine.h"
 #include "functions/FunctionFrame.h"
-#include "services/NonRepeatingRandom.h"
+#include "text/NumberText.h"
 #include "text/Segmentation.h"
 #include "text/TextHelpers.h"
 
@@ -35,6 +36,37 @@ class UnitIndex {
 
   private:
     std::vector<int32_t> at_;
+};
+
+// Every integer of [min, max] once, in random order, before any repeats, like the non-repeating
+// picker, but drawn lazily: a partial shuffle that remembers only the places it has swapped, so c
+// draws over a range of a million positions cost c steps instead of shuffling the whole range.
+class LazyNonRepeatingDraw {
+  public:
+    int32_t Next(int32_t min, int32_t max) {
+        if (max < min) return min;
+        const int64_t width = int64_t(max) - min;
+        if (min != min_ || max != max_ || taken_ > width) {
+            min_ = min;
+            max_ = max;
+            taken_ = 0;
+            swapped_.clear();
+        }
+        const int64_t i = taken_++;
+        const int64_t j = i + RandomIntUpTo(int32_t(width - i));
+        const int64_t atJ = ValueAt(j);
+        swapped_[j] = ValueAt(i);
+        return int32_t(min + atJ);
+    }
+
+  private:
+    int64_t ValueAt(int64_t k) const {
+        auto it = swapped_.find(k);
+        return it == swapped_.end() ? k : it->second;
+    }
+    int32_t min_ = 0, max_ = -1;
+    int64_t taken_ = 0;
+    std::unordered_map<int64_t, int64_t> swapped_;
 };
 
 bool IsAsciiLetter(char16_t c) {
@@ -119,7 +151,7 @@ void InsertKeywordsIntoContent(Text& content, rg_VarnixWenBenShuZuLei& list, Tex
     PickInsertionKeywords(list, picked, lo, hi, newEachTime, inOrder, lock);
     c = std::min(c, int32_t(picked.size()));
 
-    rg_VarnixSuiJiShuBuChongFuLei r0, r1, r2, r3;
+    LazyNonRepeatingDraw r0, r1, r2, r3;
     const bool checked = mode == kInsertRandom || mode == kInsertEveryN || mode == kInsertCharShare;
     std::optional<UnitIndex> spaces, opens, closes;
     if (checked && where.avoidWords) spaces.emplace(content, u' ');

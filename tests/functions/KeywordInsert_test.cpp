@@ -103,6 +103,19 @@ TEST(KeywordInsertEngine, EitherSideOfSymbols) {
     EXPECT_TRUE(before && after);
 }
 
+// Random places: every place of the content once before any repeats.
+TEST(KeywordInsertEngine, RandomPlacesDoNotRepeat) {
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        SeedRandomForTests(seed);
+        rg_VarnixWenBenShuZuLei list = Keywords(u"K1\nK2\nK3\nK4\nK5\nK6");
+        TextArray picked;
+        Text out = u"abcd";
+        KeywordPlacement where;
+        InsertKeywordsIntoContent(out, list, picked, 5, 5, true, true, nullptr, where);
+        EXPECT_EQ(WithoutNumbers(out), "KaKbKcKdK") << seed;
+    }
+}
+
 // Random places never fall inside a tag with avoid-HTML, and a keyword inside an English word moves
 // to the next space with a space in front of it.
 TEST(KeywordInsertEngine, AvoidHtmlAndWords) {
