@@ -12,6 +12,7 @@
 
 #include "BenchArticle.h"
 #include "BenchProcess.h"
+#include "SedFloor.h"
 #include "base/core/Random.h"
 #include "functions/Extract.h"
 #include "functions/KeywordInsert.h"
@@ -91,15 +92,7 @@ void BM_WebPageClean(benchmark::State& state) {
 BENCHMARK(BM_WebPageClean)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_SedRemovesTags(benchmark::State& state) {
-    const std::string& file = PageFile(state.range(0));
-    const std::string locale = state.range(1) ? "LC_ALL=C.UTF-8" : "LC_ALL=C";
-    std::string out;
-    for (auto _ : state)
-        if (!bench_process::Run({"env", locale, "sed", "-E", "s/<[^>]*>//g", file}, out)) {
-            state.SkipWithError("sed did not run");
-            break;
-        }
-    state.SetLabel(locale);
+    bench_process::TimeSedRemovingTags(state, PageFile(state.range(0)), state.range(1) != 0);
     Report(state, Page(state.range(0)));
 }
 BENCHMARK(BM_SedRemovesTags)
