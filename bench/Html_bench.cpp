@@ -11,6 +11,7 @@
 
 #include "BenchArticle.h"
 #include "BenchProcess.h"
+#include "SedFloor.h"
 #include "text/HtmlParser.h"
 #include "text/HtmlTagHider.h"
 #include "text/HtmlText.h"
@@ -63,15 +64,7 @@ void BM_RemoveHtmlTags(benchmark::State& state) {
 BENCHMARK(BM_RemoveHtmlTags)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_SedRemovesTags(benchmark::State& state) {
-    const std::string& file = PageFile(state.range(0));
-    const std::string locale = state.range(1) ? "LC_ALL=C.UTF-8" : "LC_ALL=C";
-    std::string out;
-    for (auto _ : state)
-        if (!bench_process::Run({"env", locale, "sed", "-E", "s/<[^>]*>//g", file}, out)) {
-            state.SkipWithError("sed did not run");
-            break;
-        }
-    state.SetLabel(locale);
+    bench_process::TimeSedRemovingTags(state, PageFile(state.range(0)), state.range(1) != 0);
     Report(state, Page(state.range(0)));
 }
 BENCHMARK(BM_SedRemovesTags)

@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth
   debian-faq debian-faq-zh-cn  # real pages (English and Chinese HTML) for the text tests
   manpages-zh  # real Chinese texts (simplified and traditional) for the batch test
+  maint-guide-zh-cn debian-reference-zh-cn  # more Chinese pages for the web page and extract tests
   curl  # the web access benchmark compares with the curl command
   opencc  # the conversion benchmark compares with the opencc command
 )

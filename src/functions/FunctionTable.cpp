@@ -9,6 +9,16 @@ FunctionTypeTable BuiltFunctionTypes() {
     table[kConversionType] = {nullptr, ApplyHook<&RunEngine::ApplyConversionFunction>()};
     table[kDeleteType] = {PrepareHook<&RunEngine::PrepareDeleteFunction>(),
                           ApplyHook<&RunEngine::ApplyDeleteFunction>()};
+    table[kWebPageType] = {PrepareHook<&RunEngine::PrepareWebPageFunction>(),
+                           ApplyHook<&RunEngine::ApplyWebPageFunction>()};
+    table[kKeywordInsertType] = {PrepareHook<&RunEngine::PrepareKeywordInsertFunction>(),
+                                 ApplyHook<&RunEngine::ApplyKeywordInsertFunction>()};
+    table[kPositionInsertType] = {PrepareHook<&RunEngine::PreparePositionInsertFunction>(),
+                                  ApplyHook<&RunEngine::ApplyPositionInsertFunction>()};
+    table[kLineInsertType] = {PrepareHook<&RunEngine::PrepareLineInsertFunction>(),
+                              ApplyHook<&RunEngine::ApplyLineInsertFunction>()};
+    table[kExtractType] = {PrepareHook<&RunEngine::PrepareExtractFunction>(),
+                           ApplyHook<&RunEngine::ApplyExtractFunction>()};
     // Word-list replacement runs the replacer that its preparation loads.
     table[kWordListReplaceType].apply = [](RunEngine&, ObjectBase& settings, Text& content, Text&, int32_t) {
         static_cast<rg_CiTiHuanGongNeng&>(settings).WordReplacer.ReplaceInText(content);

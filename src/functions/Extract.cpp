@@ -1,0 +1,195 @@
+#include "functions/Extract.h"
+
+#include "engine/RunEngine.h"
+#include "functions/TextOps.h"
+#include "text/HtmlParser.h"
+#include "text/Json.h"
+#include "text/TextHelpers.h"
+
+void FormatExtractMatches(rg_VarnixZhengZeBiaoDaShiLei& regex, const Text& content, TextArray& pieces,
+                          IntArray& positions, const Text& templateText, const IntArray& groups) {
+    pieces.clear();
+    positions.clear();
+    const int32_t count = regex.Execute(content);
+    for (int32_t i = 0; i < count; ++i) {
+        IntBox at;
+        Text whole = regex.GetMatch(i, &at);
+        if (templateText.empty() || groups.empty()) {
+            pieces.push_back(std::move(whole));
+            positions.push_back(at.value);
+            continue;
+        }
+        Text piece = templateText;
+        for (int32_t g : groups)
+            TextReplace(piece, u"<" + IntToText(g) + u">", g == 0 ? whole : regex.GetSubMatch(i, g - 1));
+        pieces.push_back(std::move(piece));
+        positions.push_back(at.value);
+    }
+}
+
+void CollectMarkedPieces(const Text& text, const Text& left, const Text& right, bool rightFirst, bool withMarkers,
+                         TextArray& pieces, IntArray& starts) {
+    pieces.clear();
+    starts.clear();
+    // The search keeps empty pieces so that pieces and positions stay paired; they are dropped here.
+    TextArray found;
+    IntArray at;
+    ExtractAllTextsBetween(found, text, left, right, nullptr, rightFirst, true, 0, 0, &at, true, false);
+    for (size_t i = 0; i < found.size() && i < at.size(); ++i) {
+        if (found[i].empty()) continue;
+        if (withMarkers) {
+            // The markers as the text writes them, whatever their case.
+            starts.push_back(at[i]);
+            pieces.push_back(text.substr(size_t(at[i]), left.size() + found[i].size() + right.size()));
+        } else {
+            starts.push_back(at[i] + int32_t(left.size()));
+            pieces.push_back(std::move(found[i]));
+        }
+    }
+}
+
+void PrepareExtract(rg_DiQuGongNeng& s) {
+    s.ItemNumber = TextToInt(KeepNumericChars(s.提取数量));
+    s.TemplateGroups.clear();
+    if (s.提取方法 == kExtractRegex) {
+        s.Regex.Create(s.头标记, true, true, true);
+        if (!s.提取删除 && !s.尾标记.empty()) {
+            TextArray names;
+            ExtractAllTextsBetween(names, s.尾标记, u"<", u">");
+            for (const Text& name : names) {
+                const int32_t g = TextToInt(name);
+                if (IntToText(g) == name) s.TemplateGroups.push_back(g);
+            }
+        }
+    } else if (s.提取方法 == kExtractWildcard) {
+        s.Regex.Create(WildcardToRegex(s.头标记), true, true, true);
+    } else if (s.提取方法 == kExtractJsonPath) {
+        s.JsonArrayPath.clear();
+        s.JsonItemPath.clear();
+        const TextList pieces = TextSplit(s.头标记, u"[]", true, true);
+        if (!pieces.empty()) {
+            s.JsonArrayPath = pieces[0];
+            DropTrailingCharIfMatch(s.JsonArrayPath, u".");
+        }
+        if (pieces.size() >= 2) s.JsonItemPath = pieces[1];
+    }
+}
+
+namespace {
+
+void ApplyJsonPath(const rg_DiQuGongNeng& s, Text& content) {
+    rg_VarnixJSONLei json;
+    json.LoadText(content);
+    const int32_t n = s.ItemNumber;
+    if (s.JsonItemPath.empty()) {
+        if (s.提取删除) {
+            json.DeleteAtPath(s.JsonArrayPath);
+            content = json.GetTextAtPath(Text());
+        } else {
+            content = json.GetTextAtPath(s.JsonArrayPath);
+        }
+        return;
+    }
+    rg_VarnixJSONJieDian* array = json.FindNodeAtPath(s.JsonArrayPath);
+    const int32_t c = array ? array->ChildCount() : 0;
+    const int32_t h = n > 0 ? n - 1 : n < 0 ? n + c : 0;
+    if (!s.提取删除) {
+        content.clear();
+        if (!array) return;
+        json.CurrentNode = array;
+        for (int32_t j = 0; j < c; ++j) {
+            if (n != 0 && j != h) continue;
+            const Text piece = json.GetTextAtPath(u"[" + IntToText(j) + u"]" + s.JsonItemPath);
+            if (!content.empty()) content += u"\r\n";
+            content += piece;
+        }
+        return;
+    }
+    if (array) {
+        json.CurrentNode = array;
+        for (int32_t i = c - 1; i >= 0; --i)
+            if (n == 0 || i == h) json.DeleteAtPath(u"[" + IntToText(i) + u"]" + s.JsonItemPath);
+    }
+    // The whole document, as the deletion without an item path gives it.
+    json.CurrentNode = nullptr;
+    content = json.GetTextAtPath(Text());
+}
+
+}  // namespace
+
+bool ApplyExtract(rg_DiQuGongNeng& s, Text& content, Text* error) {
+    const int32_t n = s.ItemNumber;
+    // An expression that does not compile finds nothing: the article stays as it is rather than
+    // being emptied, and the reason goes back to the caller.
+    if ((s.提取方法 == kExtractRegex || s.提取方法 == kExtractWildcard) && !s.Regex.created) {
+        if (error) *error = u"表达式无效，文本未改动：" + s.Regex.GetError();
+        return false;
+    }
+    if (s.提取方法 == kExtractTags) {
+        rg_VarnixWangYeJieXiLei parser;
+        const int32_t index = n > 0 ? n - 1 : n < 0 ? n : 0;
+        parser.ProcessHtmlElements(content, s.头标记, 0, 0, s.提取时包含标记 ? 0 : 1, s.提取删除, n == 0 ? 1 : 0, index,
+                                   Text(), 100);
+        return true;
+    }
+    if (s.提取方法 == kExtractJsonPath) {
+        ApplyJsonPath(s, content);
+        return true;
+    }
+    TextArray pieces;
+    IntArray positions;
+    if (s.提取方法 == kExtractBetweenMarkers) {
+        if (s.头标记.empty() || s.尾标记.empty()) return true;
+        CollectMarkedPieces(content, s.头标记, s.尾标记, s.先找尾标记 != 0, s.提取时包含标记 != 0, pieces, positions);
+    } else if (s.提取方法 == kExtractRegex || s.提取方法 == kExtractWildcard) {
+        const bool templated = s.提取方法 == kExtractRegex && !s.提取删除;
+        FormatExtractMatches(s.Regex, content, pieces, positions, templated ? s.尾标记 : Text(), s.TemplateGroups);
+    } else {
+        return true;
+    }
+    const int32_t m = int32_t(pieces.size());
+    const int32_t o = n > 0 ? n - 1 : n < 0 ? m + n : 0;
+    const bool inRange = o >= 0 && o < m;
+    if (!s.提取删除) {
+        if (n == 0) {
+            content.clear();
+            for (const Text& piece : pieces) {
+                if (!content.empty()) content += u"\r\n";
+                content += piece;
+            }
+        } else
+            content = inRange ? pieces[size_t(o)] : Text();
+        return true;
+    }
+    if (n != 0) {
+        TextArray one;
+        IntArray at;
+        if (inRange) {
+            one.push_back(pieces[size_t(o)]);
+            at.push_back(positions[size_t(o)]);
+        }
+        pieces.swap(one);
+        positions.swap(at);
+    }
+    if (pieces.empty()) return true;
+    Text out;
+    out.reserve(content.size());
+    int32_t end = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const int32_t at = positions[i];
+        if (at > end) out.append(content, size_t(end), size_t(at - end));
+        end = at + int32_t(pieces[i].size());
+    }
+    if (size_t(end) < content.size()) out.append(content, size_t(end));
+    content = std::move(out);
+    return true;
+}
+
+void RunEngine::PrepareExtractFunction(rg_DiQuGongNeng& settings) {
+    PrepareExtract(settings);
+}
+
+void RunEngine::ApplyExtractFunction(rg_DiQuGongNeng& settings, Text& content, Text&) {
+    Text error;
+    if (!ApplyExtract(settings, content, &error)) ReportFunctionError(kExtractType, error);
+}

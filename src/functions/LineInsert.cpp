@@ -1,0 +1,158 @@
+#include "functions/LineInsert.h"
+
+#include "engine/RunEngine.h"
+#include "text/TextHelpers.h"
+
+Text FormatChineseNumber(int64_t n, bool financial) {
+    static const char16_t* const kDigits[2] = {u"零一二三四五六七八九", u"零壹贰叁肆伍陆柒捌玖"};
+    static const char16_t* const kUnits[2] = {u"\0十百千", u"\0拾佰仟"};
+    static const char16_t* const kGroups[] = {u"", u"万", u"亿", u"万亿", u"亿亿"};
+    const int f = financial ? 1 : 0;
+    if (n == 0) return Text(1, kDigits[f][0]);
+    Text out;
+    uint64_t value = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+    if (n < 0) out = u"负";
+    const std::string digits = std::to_string(value);
+    const int32_t len = int32_t(digits.size());
+    bool zeroPending = false, wrote = false, groupHasDigit = false;
+    for (int32_t i = 0; i < len; ++i) {
+        const int d = digits[size_t(i)] - '0';
+        const int32_t pos = len - 1 - i, place = pos % 4, group = pos / 4;
+        if (d != 0) {
+            if (zeroPending && wrote) out += kDigits[f][0];
+            zeroPending = false;
+            out += kDigits[f][d];
+            if (place > 0) out += kUnits[f][place];
+            wrote = groupHasDigit = true;
+        } else {
+            zeroPending = true;
+        }
+        if (place == 0 && group > 0 && groupHasDigit) {
+            out += kGroups[group];
+            groupHasDigit = false;
+        }
+    }
+    return out;
+}
+
+Text FormatLetterNumber(int64_t n) {
+    Text out;
+    while (n > 0) {
+        --n;
+        out.insert(out.begin(), char16_t(u'a' + n % 26));
+        n /= 26;
+    }
+    return out;
+}
+
+namespace {
+
+constexpr const char16_t* kPlaceholders[] = {u"#数字编号#", u"#字母编号#", u"#简体编号#", u"#繁体编号#",
+                                             u"#罗马编号#", u"#藏头#",     u"#关键词#"};
+constexpr const char16_t kRoman[] = u"ⅠⅡⅢⅣⅤⅥⅦⅧⅨⅩⅪⅫ";
+
+int32_t PlaceholderBits(const Text& text) {
+    int32_t bits = 0;
+    for (int32_t i = 0; i < 7; ++i)
+        if (TextFind(text, kPlaceholders[i]) >= 0) bits |= 1 << i;
+    return bits;
+}
+
+// The lines of a text at its own line break (CR LF, else CR, else LF); a break at the end opens a
+// last empty line and an empty text is one empty line.
+TextList SplitLinesKeepingLast(const Text& text) {
+    const TextView br = TextFind(text, u"\r\n") >= 0 ? TextView(u"\r\n")
+                        : TextFind(text, u"\r") >= 0 ? TextView(u"\r")
+                                                     : TextView(u"\n");
+    return TextSplit(text, br);
+}
+
+}  // namespace
+
+void PrepareLineInsert(rg_HangChaGongNeng& s) {
+    s.HeadPlaceholders = PlaceholderBits(s.行首内容);
+    s.TailPlaceholders = PlaceholderBits(s.行尾内容);
+    if ((s.HeadPlaceholders | s.TailPlaceholders) & kLineKeyword) {
+        s.Keywords = TextSplitChars(s.关键词, u"\r\n", true, true);
+        s.KeywordIndex = -1;
+        s.HeadKeywordCount = (s.HeadPlaceholders & kLineKeyword) ? CountOccurrences(s.行首内容, u"#关键词#") : 0;
+        s.TailKeywordCount = (s.TailPlaceholders & kLineKeyword) ? CountOccurrences(s.行尾内容, u"#关键词#") : 0;
+    }
+    s.LineCounters.fill(0);
+    if (s.行包含)
+        s.ContainsWords.LoadSplitAtSeparator(s.包含内容, u"|");
+    else
+        s.ContainsWords.ClearAndReserve(0);
+    if (s.行不含)
+        s.ExcludesWords.LoadSplitAtSeparator(s.不含内容, u"|");
+    else
+        s.ExcludesWords.ClearAndReserve(0);
+}
+
+void ApplyLineInsert(rg_HangChaGongNeng& s, Text& content) {
+    const TextList lines = SplitLinesKeepingLast(content);
+    const size_t oldLength = content.size();
+    content.clear();
+    content.reserve(oldLength);
+    if (s.编号每篇重置) s.LineCounters.fill(0);
+    int32_t counted = 0;
+    bool keywordTaken = false;
+    const int32_t keywordCount = int32_t(s.Keywords.size());
+    auto advanceKeyword = [&] {
+        s.KeywordIndex = (s.KeywordIndex + 1 >= keywordCount || s.KeywordIndex < 0) ? 0 : s.KeywordIndex + 1;
+    };
+    auto expand = [&](const Text& source, int32_t bits, int32_t keywordsInText) {
+        Text t = source;
+        auto& n = s.LineCounters;
+        if (bits & kLineNumberDecimal) TextReplace(t, kPlaceholders[0], IntToText(n[0]));
+        if (bits & kLineNumberLetters) TextReplace(t, kPlaceholders[1], FormatLetterNumber(n[1]));
+        if (bits & kLineNumberChinese) TextReplace(t, kPlaceholders[2], FormatChineseNumber(n[2], false));
+        if (bits & kLineNumberFinancial) TextReplace(t, kPlaceholders[3], FormatChineseNumber(n[3], true));
+        if (bits & kLineNumberRoman) {
+            if (n[4] > 12) n[4] = 1;
+            TextReplace(t, kPlaceholders[4], Text(1, kRoman[n[4] - 1]));
+        }
+        if ((bits & kLineAcrostic) && !s.藏头.empty()) {
+            if (n[5] > int32_t(s.藏头.size())) n[5] = 1;
+            TextReplace(t, kPlaceholders[5], Text(1, s.藏头[size_t(n[5] - 1)]));
+        }
+        if ((bits & kLineKeyword) && keywordCount > 0 && keywordsInText > 0) {
+            if (s.关键词每次更换) {
+                for (int32_t k = 0; k < keywordsInText; ++k) {
+                    advanceKeyword();
+                    TextReplace(t, kPlaceholders[6], s.Keywords[size_t(s.KeywordIndex)], 0, 1);
+                }
+            } else {
+                if (!keywordTaken) {
+                    advanceKeyword();
+                    keywordTaken = true;
+                }
+                TextReplace(t, kPlaceholders[6], s.Keywords[size_t(s.KeywordIndex)]);
+            }
+        }
+        return t;
+    };
+    for (const Text& original : lines) {
+        if (!content.empty()) content += u"\r\n";
+        Text line = original;
+        const bool skip = (s.仅限非空行 && TrimmedCopy(line).empty()) || (s.仅插第一行 && counted > 0) ||
+                          (s.行包含 && !s.ContainsWords.ContainsAnyItemIn(line)) ||
+                          (s.行不含 && s.ExcludesWords.ContainsAnyItemIn(line));
+        if (!skip) {
+            // The Roman and acrostic counters wrap inside expand, the others only rise.
+            for (int32_t& c : s.LineCounters) ++c;
+            if (!s.行首内容.empty()) line = expand(s.行首内容, s.HeadPlaceholders, s.HeadKeywordCount) + line;
+            if (!s.行尾内容.empty()) line += expand(s.行尾内容, s.TailPlaceholders, s.TailKeywordCount);
+        }
+        content += line;
+        if (!s.仅限非空行 || !line.empty()) ++counted;
+    }
+}
+
+void RunEngine::PrepareLineInsertFunction(rg_HangChaGongNeng& settings) {
+    PrepareLineInsert(settings);
+}
+
+void RunEngine::ApplyLineInsertFunction(rg_HangChaGongNeng& settings, Text& content) {
+    ApplyLineInsert(settings, content);
+}

@@ -1,0 +1,140 @@
+#include "functions/Placeholders.h"
+
+#include <string_view>
+
+#include "base/core/Charset.h"
+#include "text/Escapes.h"
+#include "text/HtmlText.h"
+#include "text/Segmentation.h"
+#include "text/TextHelpers.h"
+
+namespace {
+
+Text Base64(std::string_view bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    Text out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+                           uint8_t(bytes[i + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6) out += char16_t(kAlphabet[(v >> shift) & 63]);
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | (two ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0);
+        out += char16_t(kAlphabet[(v >> 18) & 63]);
+        out += char16_t(kAlphabet[(v >> 12) & 63]);
+        out += two ? char16_t(kAlphabet[(v >> 6) & 63]) : u'=';
+        out += u'=';
+    }
+    return out;
+}
+
+ByteBuffer Utf16Bytes(const Text& value, bool bigEndian) {
+    ByteBuffer bytes;
+    bytes.reserve(value.size() * 2);
+    for (char16_t c : value) {
+        const char lo = char(c & 0xFF), hi = char(c >> 8);
+        bytes += bigEndian ? hi : lo;
+        bytes += bigEndian ? lo : hi;
+    }
+    return bytes;
+}
+
+// The form named after the prefix, or false for a name that is no placeholder.
+bool EncodeTitleForm(TextView form, const Text& value, Text& out) {
+    if (form.empty())
+        out = value;
+    else if (form == u"BASE64编码_ANSI")
+        out = Base64(TextToAnsi(value));
+    else if (form == u"BASE64编码_UTF8")
+        out = Base64(ToUtf8(value));
+    else if (form == u"BASE64编码_UTF16LE")
+        out = Base64(Utf16Bytes(value, false));
+    else if (form == u"BASE64编码_UTF16BE")
+        out = Base64(Utf16Bytes(value, true));
+    else if (form == u"URL编码_ANSI")
+        out = UrlEncodeCopy(value, kUrlFormAnsi);
+    else if (form == u"URL编码_UTF8")
+        out = UrlEncodeCopy(value, kUrlFormUtf8);
+    else if (form == u"UCS2编码")
+        out = EscapeTextToCodesCopy(value, false, kEscapeBackslashU);
+    else if (form == u"UCS2编码2")
+        out = EscapeTextToCodesCopy(value, true, kEscapeBackslashU);
+    else if (form == u"转义符编码_16进制")
+        out = EscapeTextToCodesCopy(value, false, kEscapeHexRef);
+    else if (form == u"转义符编码2_16进制")
+        out = EscapeTextToCodesCopy(value, true, kEscapeHexRef);
+    else if (form == u"转义符编码_10进制")
+        out = EscapeTextToCodesCopy(value, false, kEscapeDecimalRef);
+    else if (form == u"转义符编码2_10进制")
+        out = EscapeTextToCodesCopy(value, true, kEscapeDecimalRef);
+    else
+        return false;
+    return true;
+}
+
+// Every text between prefix and the next "]", in order; empty ones kept.
+TextArray CollectNames(const Text& text, TextView prefix, bool keepEmpty) {
+    TextArray names;
+    ExtractAllTextsBetween(names, text, prefix, u"]", nullptr, false, false, 0, 0, nullptr, keepEmpty);
+    return names;
+}
+
+}  // namespace
+
+Text ShortTitle(const Text& title) {
+    const TextList pieces = TextSplitChars(title, u"（/(，, ", true, true);
+    return pieces.empty() ? Text() : pieces[0];
+}
+
+void ExpandTitlePlaceholders(Text& text, const Text& title) {
+    if (TextFind(text, u"[") < 0) return;
+    const Text shortTitle = ShortTitle(title);
+    for (const Text& name : CollectNames(text, u"[", false)) {
+        Text value;
+        bool known = false;
+        if (TextStartsWith(name, u"短标题"))
+            known = EncodeTitleForm(TextView(name).substr(3), shortTitle, value);
+        else if (TextStartsWith(name, u"标题"))
+            known = EncodeTitleForm(TextView(name).substr(2), title, value);
+        if (known) TextReplace(text, u"[" + name + u"]", value);
+    }
+}
+
+void ExpandSegmentPlaceholders(Text& text, const Text& title, const Text& content) {
+    for (int source = 0; source < 2; ++source) {
+        const TextView prefix = source == 0 ? u"[标题分词" : u"[内容分词";
+        if (TextFind(text, prefix) < 0) continue;
+        for (const Text& t : CollectNames(text, prefix, true)) {
+            const Text placeholder = Text(prefix) + t + u"]";
+            if (TextFind(text, placeholder) < 0) continue;
+            const int32_t n = t.empty() ? 5 : TextToInt(t);
+            Text words;
+            ExtractTopWords(source == 0 ? title : content, words, n, u",");
+            TextReplace(text, placeholder, words);
+        }
+    }
+}
+
+void ExpandSummaryPlaceholders(Text& text, const Text& content) {
+    if (TextFind(text, u"[内容摘要") >= 0) {
+        for (const Text& t : CollectNames(text, u"[内容摘要", true)) {
+            const Text placeholder = u"[内容摘要" + t + u"]";
+            if (TextFind(text, placeholder) < 0) continue;
+            int32_t n = t.empty() ? 130 : TextToInt(t);
+            if (n == 0) n = 130;
+            Text summary = content;
+            MakeTextSummary(summary, n);
+            TextReplace(text, placeholder, summary);
+        }
+    }
+    if (TextFind(text, u"[字数]") >= 0) TextReplace(text, u"[字数]", IntToText(int64_t(content.size())));
+    if (TextFind(text, u"[非空字数]") >= 0) {
+        int64_t count = 0;
+        for (char16_t c : content)
+            if (!(c == u' ' || (c >= 0x09 && c <= 0x0D))) ++count;
+        TextReplace(text, u"[非空字数]", IntToText(count));
+    }
+}
