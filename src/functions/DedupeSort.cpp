@@ -194,6 +194,10 @@ void SortLinesByKey(TextList& items, bool ascending, int32_t keyKind, int32_t nu
 }
 
 void RunEngine::ApplyDedupeSortFunction(rg_QuChongPaiXuGongNeng& s, Text& content) {
+    DedupeAndSortItems(s, content);
+}
+
+void DedupeAndSortItems(rg_QuChongPaiXuGongNeng& s, Text& content) {
     if (s.去重类型 != 0) DedupeTextItems(content, s.分隔符, s.去重类型 - 1, s.子分隔符, s.子序号, s.删除首尾空, s.删除空行);
     if (s.排序类型 == 0) return;
     TextList items = TextSplitChars(content, s.排序分隔符, true, true);

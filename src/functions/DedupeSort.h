@@ -6,6 +6,8 @@
 #include "base/core/Containers.h"
 #include "base/core/Text.h"
 
+class rg_QuChongPaiXuGongNeng;
+
 // Rewrites content from its items, separated by separator. The separator is normalised in place:
 // empty, "换行" and the typed characters \r\n mean CR LF (read as whatever line break the content
 // uses), \r means CR, \n means LF. kind 0 keeps the first item of each key; 1 keeps only the items
@@ -31,3 +33,8 @@ double TextCodeFraction(TextView text);
 // Number index of the runs of 0-9 and "." (from 1; negative counts from the last); the sum of all of
 // them for 0 or an index beyond the count.
 double ExtractNumbersFromText(TextView text, int32_t index);
+
+// The function's work on prepared settings (去重类型 and SortKeyKind as the preparation leaves them):
+// dedupes the items of content, then sorts the pieces between the characters of 排序分隔符 (trimmed,
+// empty ones dropped) and joins them with the whole separator.
+void DedupeAndSortItems(rg_QuChongPaiXuGongNeng& settings, Text& content);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "functions/FunctionFrame.h"
 #include "services/LineReaders.h"
 #include "services/NonRepeatingRandom.h"
 #include "text/TextHelpers.h"
@@ -40,11 +41,9 @@ bool IsBlank(TextView line) {
 }  // namespace
 
 TextArray SplitLineWordList(const Text& list) {
-    if (TextStartsWith(list, u"$1$")) {
-        const TextView rest = TextView(list).substr(3);
-        return rest.empty() ? TextArray() : TextSplit(rest, u"|");
-    }
-    return TextSplit(list, u"|", true, true);
+    // The "$1$" mark alone holds no word (not one empty word, which would be in every line).
+    if (list == u"$1$") return {};
+    return SplitWordListSetting(list, u"|");
 }
 
 void DeleteLineByNumber(Text& text, int32_t number, bool nonBlankOnly) {
@@ -149,7 +148,7 @@ void DeleteLastParagraph(Text& text) {
 }
 
 void ShuffleBySymbols(Text& text, Text& symbols) {
-    TextReplace(symbols, u"\\n", u"\r\n");
+    ExpandLineBreakPairs(symbols);
     // The reader takes an empty text or CR LF as CR and LF each, and passes over empty pieces, which
     // would match everywhere without moving on.
     rg_VarnixDouRuYiHangLei reader;

@@ -2,6 +2,7 @@
 
 #include "base/core/RegexEngine.h"
 #include "functions/Paragraphs.h"
+#include "functions/ReplaceFunction.h"
 #include "text/TextHelpers.h"
 
 namespace {
@@ -176,11 +177,11 @@ Text FormatParagraphNumber(const Text& numberFormat, int32_t n) {
 }
 
 void HideNonBreakingSpaces(Text& text) {
-    TextReplace(text, u"&nbsp;", u"<nbsp>", 0, -1, true);
+    ReplaceTextFast(text, u"&nbsp;", u"<nbsp>", true, 0);
 }
 
 void RestoreNonBreakingSpaces(Text& text) {
-    TextReplace(text, u"<nbsp>", u"&nbsp;", 0, -1, true);
+    ReplaceTextFast(text, u"<nbsp>", u"&nbsp;", true, 0);
 }
 
 void NumberParagraphUnits(Text& content, const TextList& units, const NumberingOptions& o) {
