@@ -52,7 +52,7 @@ void BM_ParagraphEngine(benchmark::State& state) {
 }
 // Modes: 0 shuffle, 2 keep half from the middle, 4 renumber, 5 delete the last.
 BENCHMARK(BM_ParagraphEngine)
-    ->ArgsProduct({{0, 2, 4, 5}, {25000, 100000}})
+    ->ArgsProduct({{0, 2, 4, 5}, {25000, 50000, 100000}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_NumberParagraphs(benchmark::State& state) {
