@@ -38,29 +38,18 @@ open(sys.argv[2], 'w', encoding='utf-8', newline='\r\n').write('\n'.join(lines) 
 PY
 printf 'input: %s lines, %s bytes\n' "$(wc -l <"$work/lines.txt")" "$(wc -c <"$work/lines.txt")"
 
-measure() {
-  local walls=() cpus=() rss=() line
-  TIMEFORMAT='%3R %3U %3S'
-  for ((i = 0; i < runs; i++)); do
-    line=$({ time "$@" >/dev/null 2>&1; } 2>&1) || { echo "failed: $*" >&2; exit 1; }
-    read -r real user sys <<<"$line"
-    walls+=("$(echo "$real * 1000" | bc -l)")
-    cpus+=("$(echo "($user + $sys) * 1000" | bc -l)")
-    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
-    rss+=("$(tail -n 1 "$work/rss")")
-  done
-  printf '%8.1f ms wall %8.1f ms cpu %8s KiB peak\n' "$(printf '%s\n' "${walls[@]}" | sort -g | head -n 1)" \
-    "$(printf '%s\n' "${cpus[@]}" | sort -g | head -n 1)" \
-    "$(printf '%s\n' "${rss[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")"
+source scripts/bench-measure.sh
+# "wall ms, CPU ms (user + system), peak KiB" of one command.
+row() {
+  local label=$1 wall cpu rss
+  shift
+  read -r wall cpu rss < <(measure "$@")
+  printf '%-34s %9s ms wall %9s ms cpu %9s KiB peak\n' "$label" "$wall" "$cpu" "$rss"
 }
 
-printf '%-34s' "LC_ALL=C sort -u:"
-measure env LC_ALL=C sort -u -o "$work/sorted.txt" "$work/lines.txt"
-printf '%-34s' "LC_ALL=C sort -u --parallel=1:"
-measure env LC_ALL=C sort -u --parallel=1 -o "$work/sorted1.txt" "$work/lines.txt"
-printf '%-34s' "dedupe + sort by text (ours):"
-measure "$prog" "$work/lines.txt" "$work/ours.txt" text
-printf '%-34s' "dedupe + sort by pinyin (ours):"
-measure "$prog" "$work/lines.txt" "$work/ours-pinyin.txt" pinyin
+row "LC_ALL=C sort -u:" env LC_ALL=C sort -u -o "$work/sorted.txt" "$work/lines.txt"
+row "LC_ALL=C sort -u --parallel=1:" env LC_ALL=C sort -u --parallel=1 -o "$work/sorted1.txt" "$work/lines.txt"
+row "dedupe + sort by text (ours):" "$prog" "$work/lines.txt" "$work/ours.txt" text
+row "dedupe + sort by pinyin (ours):" "$prog" "$work/lines.txt" "$work/ours-pinyin.txt" pinyin
 printf 'distinct lines: sort -u %s, ours %s\n' "$(wc -l <"$work/sorted.txt")" \
   "$(($(tr -cd '\n' <"$work/ours.txt" | wc -c) + 1))"
