@@ -143,7 +143,9 @@ size_t Utf8Length(TextView text) {
 
 double TextCodeFraction(TextView text) {
     double sum = 0;
-    for (size_t i = 1; i <= text.size(); ++i) {
+    // Beyond the 135th unit every term is below the smallest double and adds exactly nothing.
+    const size_t units = std::min<size_t>(text.size(), 135);
+    for (size_t i = 1; i <= units; ++i) {
         const char16_t c = text[i - 1];
         // The divisors are powers of two, so every term is exact; once the largest term still to come
         // (255 / 256^i) falls below half a unit of the sum's last place, no later term changes it.
