@@ -1,8 +1,16 @@
 #include "functions/DedupeSort.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "engine/RunEngine.h"
 #include "services/LineReaders.h"
+#include "text/Pinyin.h"
 
 namespace {
 
@@ -10,11 +18,23 @@ inline bool IsItemBlank(char16_t c) {
     return c <= 32 || c == 0x3000;
 }
 
-void TrimItem(Text& item) {
+TextView Trimmed(TextView item) {
     size_t a = 0, b = item.size();
     while (a < b && IsItemBlank(item[a])) ++a;
     while (b > a && IsItemBlank(item[b - 1])) --b;
-    if (a > 0 || b < item.size()) item = item.substr(a, b - a);
+    return item.substr(a, b - a);
+}
+
+// The piece number subIndex (from 1) of item cut at every whole subSeparator; empty when there is none.
+TextView SubItem(TextView item, TextView subSeparator, int32_t subIndex) {
+    if (subIndex < 1) return {};
+    size_t from = 0;
+    for (int32_t k = 1;; ++k) {
+        const size_t at = item.find(subSeparator, from);
+        if (k == subIndex) return item.substr(from, at == TextView::npos ? TextView::npos : at - from);
+        if (at == TextView::npos) return {};
+        from = at + subSeparator.size();
+    }
 }
 
 }  // namespace
@@ -30,39 +50,48 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
     if (kind != 1 && kind != 2) kind = 0;
 
     rg_VarnixDouRuYiHangLei reader;
-    reader.Source = content;
+    reader.Source = std::move(content);
     reader.SetSeparator(separator);  // CR LF: the line break the content uses
+    const Text& source = reader.Source;
     content.clear();
-    content.reserve(reader.Source.size());
+    content.reserve(source.size() + source.size() / 3);
 
+    // Items and keys are views into the source, which stays put until the end.
     int32_t written = 0;
-    auto write = [&](const Text& item) {
+    auto write = [&](TextView item) {
         if (written > 0) content += separator;
         content += item;
         ++written;
         if (count) ++count->value;
     };
-    auto keyOf = [&](const Text& item) -> Text {
-        if (subSeparator.empty()) return item;
-        const TextList pieces = TextSplit(item, subSeparator);
-        return (subIndex >= 1 && size_t(subIndex) <= pieces.size()) ? pieces[size_t(subIndex - 1)] : Text();
+    auto keyOf = [&](TextView item) {
+        return subSeparator.empty() ? item : SubItem(item, subSeparator, subIndex);
     };
-    // Reads the next item, trimmed when asked; false at the end or for a dropped empty item.
-    Text item;
+    // The next item, read as the reader reads a line (its separator, detected when it is CR LF),
+    // without copying it; trimmed when asked. False for a dropped empty item.
+    const TextView text = source, lineSeparator = reader.Separator;
+    TextView item;
     auto next = [&]() {
-        reader.ReadLine(item);
-        if (trim) TrimItem(item);
+        const size_t from = size_t(reader.Position);
+        size_t end = text.find(lineSeparator, from);
+        if (end == TextView::npos) end = text.size();
+        reader.Position = int32_t(end + lineSeparator.size());
+        item = text.substr(from, end - from);
+        if (trim) item = Trimmed(item);
         return !(dropEmpty && item.empty());
     };
 
+    const size_t expected = std::min<size_t>(source.size() / 8 + 16, 1u << 24);
     if (kind == 0) {
-        TextHashSet seen;
+        std::unordered_set<TextView> seen;
+        seen.reserve(expected);
         while (reader.Position <= reader.LastIndex)
             if (next() && seen.insert(keyOf(item)).second) write(item);
         return;
     }
     // Mark 0: seen once so far; 1: seen again.
-    std::unordered_map<Text, int32_t> marks;
+    std::unordered_map<TextView, int32_t> marks;
+    marks.reserve(expected);
     while (reader.Position <= reader.LastIndex) {
         if (!next()) continue;
         auto [it, added] = marks.try_emplace(keyOf(item), 0);
@@ -74,5 +103,169 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
         reader.SetSeparator(separator);
         while (reader.Position <= reader.LastIndex)
             if (next() && marks[keyOf(item)] == 0) write(item);
+    }
+}
+
+// ---- sorting ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The leading number of text as the C library reads one (blanks, sign, digits, point, exponent).
+double LeadingNumber(TextView text) {
+    std::string ascii;
+    for (char16_t c : text) {
+        if (c >= 0x80) break;
+        ascii += char(c);
+        if (ascii.size() > 400) break;  // longer than any number the conversion reads
+    }
+    return std::strtod(ascii.c_str(), nullptr);
+}
+
+size_t Utf8Length(TextView text) {
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80)
+            n += 1;
+        else if (c < 0x800)
+            n += 2;
+        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            n += 4;
+            ++i;
+        } else {
+            n += 3;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+double TextCodeFraction(TextView text) {
+    double sum = 0;
+    // Beyond the 135th unit every term is below the smallest double and adds exactly nothing.
+    const size_t units = std::min<size_t>(text.size(), 135);
+    for (size_t i = 1; i <= units; ++i) {
+        const char16_t c = text[i - 1];
+        // The divisors are powers of two, so every term is exact; once the largest term still to come
+        // (255 / 256^i) falls below half a unit of the sum's last place, no later term changes it.
+        sum += std::ldexp(double(c), c < 256 ? -8 * int(i) : -16 * int(i));
+        if (sum > 0 && std::ldexp(1.0, 8 - 8 * int(i)) < sum * 0x1p-54) break;
+    }
+    return sum;
+}
+
+double ExtractNumbersFromText(TextView text, int32_t index) {
+    DoubleArray numbers;
+    for (size_t i = 0; i < text.size();) {
+        if (!((text[i] >= u'0' && text[i] <= u'9') || text[i] == u'.')) {
+            ++i;
+            continue;
+        }
+        std::string run;
+        for (; i < text.size() && ((text[i] >= u'0' && text[i] <= u'9') || text[i] == u'.'); ++i) run += char(text[i]);
+        numbers.push_back(std::strtod(run.c_str(), nullptr));
+    }
+    const int64_t m = int64_t(numbers.size());
+    const int64_t k = index >= 0 ? index : int64_t(index) + m + 1;
+    if (k >= 1 && k <= m) return numbers[size_t(k - 1)];
+    double sum = 0;
+    for (double v : numbers) sum += v;
+    return sum;
+}
+
+namespace {
+
+void AppendKey(TextView item, int32_t keyKind, int32_t numberIndex, IntArray& intKeys, DoubleArray& doubleKeys) {
+    switch (keyKind) {
+        case 0: doubleKeys.push_back(TextCodeFraction(item)); break;
+        case 1: doubleKeys.push_back(LeadingNumber(item)); break;
+        case 4: doubleKeys.push_back(ExtractNumbersFromText(item, numberIndex)); break;
+        case 5: intKeys.push_back(int32_t(std::min<size_t>(Utf8Length(item), INT32_MAX))); break;
+        case 6: intKeys.push_back(int32_t(std::min<size_t>(item.size(), INT32_MAX))); break;
+        case 8:
+            doubleKeys.push_back(
+                TextCodeFraction(ConvertToPinyin(Text(item), false, false, Text(), 0, u"汉字[拼音]", 100)));
+            break;
+        default: break;
+    }
+}
+
+// The order of the items by their keys: equal keys keep their order ascending and come reversed
+// descending. Empty when the kind gives no key.
+std::vector<uint32_t> SortOrder(const std::vector<TextView>& items, bool ascending, int32_t keyKind,
+                                int32_t numberIndex) {
+    IntArray intKeys;
+    DoubleArray doubleKeys;
+    if (keyKind == 5 || keyKind == 6)
+        intKeys.reserve(items.size());
+    else
+        doubleKeys.reserve(items.size());
+    for (TextView item : items) AppendKey(item, keyKind, numberIndex, intKeys, doubleKeys);
+    std::vector<uint32_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+    if (intKeys.size() == items.size() && !items.empty()) {
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return intKeys[a] < intKeys[b]; });
+    } else if (doubleKeys.size() == items.size() && !items.empty()) {
+        // A key that is not a number ("nan" read as one) sorts after every number.
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            const double x = doubleKeys[a], y = doubleKeys[b];
+            return x < y || (!std::isnan(x) && std::isnan(y));
+        });
+    } else {
+        return {};
+    }
+    if (!ascending && order.size() >= 2) std::reverse(order.begin(), order.end());
+    return order;
+}
+
+}  // namespace
+
+void ComputeSortKey(const Text& item, int32_t keyKind, int32_t numberIndex, IntArray& intKeys,
+                    DoubleArray& doubleKeys) {
+    AppendKey(item, keyKind, numberIndex, intKeys, doubleKeys);
+}
+
+void SortLinesByKey(TextList& items, bool ascending, int32_t keyKind, int32_t numberIndex) {
+    const std::vector<TextView> views(items.begin(), items.end());
+    const std::vector<uint32_t> order = SortOrder(views, ascending, keyKind, numberIndex);
+    if (order.empty()) return;
+    TextList sorted;
+    sorted.reserve(items.size());
+    for (uint32_t i : order) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
+
+void RunEngine::ApplyDedupeSortFunction(rg_QuChongPaiXuGongNeng& s, Text& content) {
+    DedupeAndSortItems(s, content);
+}
+
+void DedupeAndSortItems(rg_QuChongPaiXuGongNeng& s, Text& content) {
+    if (s.去重类型 != 0) DedupeTextItems(content, s.分隔符, s.去重类型 - 1, s.子分隔符, s.子序号, s.删除首尾空, s.删除空行);
+    if (s.排序类型 == 0) return;
+    // The pieces between any of the separator's characters, trimmed, empty ones dropped: views into
+    // the content, which is rebuilt from them in their new order.
+    const Text& separators = s.排序分隔符;
+    const Text source = std::move(content);
+    std::vector<TextView> items;
+    items.reserve(source.size() / 16 + 1);
+    size_t from = 0;
+    while (from <= source.size()) {
+        size_t at = separators.empty() ? TextView::npos : source.find_first_of(separators, from);
+        if (at == TextView::npos) at = source.size();
+        const TextView piece = Trimmed(TextView(source).substr(from, at - from));
+        if (!piece.empty()) items.push_back(piece);
+        from = at + 1;
+    }
+    std::vector<uint32_t> order = SortOrder(items, s.排序方向 != 0, s.SortKeyKind, s.指定序号);
+    if (order.empty()) {
+        order.resize(items.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+    }
+    content.clear();
+    content.reserve(source.size() + separators.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i) content += separators;
+        content += items[order[i]];
     }
 }

@@ -23,5 +23,12 @@ FunctionTypeTable BuiltFunctionTypes() {
     table[kWordListReplaceType].apply = [](RunEngine&, ObjectBase& settings, Text& content, Text&, int32_t) {
         static_cast<rg_CiTiHuanGongNeng&>(settings).WordReplacer.ReplaceInText(content);
     };
+    table[kParagraphType] = {PrepareHook<&RunEngine::PrepareParagraphFunction>(),
+                             ApplyHook<&RunEngine::ApplyParagraphFunction>()};
+    table[kDedupeSortType].apply = ApplyHook<&RunEngine::ApplyDedupeSortFunction>();
+    table[kLineBreakPunctType] = {PrepareHook<&RunEngine::PrepareLineBreakPunctFunction>(),
+                                  ApplyHook<&RunEngine::ApplyLineBreakPunctFunction>()};
+    table[kWordListReplaceType].prepare = PrepareHook<&RunEngine::PrepareWordListReplaceFunction>();
+    table[kBlankLineType].apply = ApplyHook<&RunEngine::ApplyBlankLineFunction>();
     return table;
 }

@@ -7,12 +7,15 @@
 #include "text/KeywordIndex.h"
 #include "text/ListSource.h"
 #include "text/MatchRanges.h"
+#include "text/TextHelpers.h"
 
 namespace {
 
 TextArray LoadWordList(const Text& source, TextView itemSeparator) {
-    const Text list = ReadListSource(source);
+    Text list = ReadListSource(source);
     if (list.empty()) return {};
+    // A list of one item a line is read whatever line break its file uses.
+    if (itemSeparator == u"\r\n") NormalizeLineBreaks(list, u"\r\n");
     return TextSplit(list, itemSeparator, true, false);
 }
 

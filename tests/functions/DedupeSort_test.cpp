@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/FakeEngineHost.h"
+
 namespace {
 
 struct DedupeCase {
@@ -53,6 +55,84 @@ TEST(DedupeTextItems, SeparatorIsNormalisedInPlace) {
         Text content = u"x", separator = ToText(in);
         DedupeTextItems(content, separator, 0, u"", 0, false, false);
         EXPECT_EQ(ToUtf8(separator), out) << in;
+    }
+}
+
+TEST(SortKeys, CodeFractionsAndNumbersInText) {
+    EXPECT_EQ(TextCodeFraction(u""), 0.0);
+    EXPECT_EQ(TextCodeFraction(u"a"), 97.0 / 256);
+    EXPECT_EQ(TextCodeFraction(u"ab"), 97.0 / 256 + 98.0 / 65536);
+    EXPECT_EQ(TextCodeFraction(u"中a"), 0x4E2D / 65536.0 + 97.0 / 65536);
+    // Only the first units count: a long tail never changes the key.
+    EXPECT_EQ(TextCodeFraction(u"abcdefgh" + Text(5000, u'z')), TextCodeFraction(u"abcdefgh" + Text(5000, u'a')));
+    EXPECT_LT(TextCodeFraction(u"10"), TextCodeFraction(u"9"));
+
+    const std::tuple<const char16_t*, int32_t, double> numbers[] = {
+        {u"a1b5", 2, 5}, {u"a1b5", 0, 6}, {u"a1b5", -1, 5}, {u"a1b5", -2, 1}, {u"a1b5", -3, 6}, {u"a1b5", 3, 6},
+        {u"v1.5-2.25", 2, 2.25}, {u"1.2.3x", 1, 1.2}, {u"none", 1, 0}, {u"x.y", 1, 0},
+    };
+    for (const auto& [text, index, value] : numbers)
+        EXPECT_EQ(ExtractNumbersFromText(text, index), value) << ToUtf8(text) << " " << index;
+}
+
+TEST(SortLinesByKey, KeyKindsAndDirections) {
+    struct Case {
+        TextList items;
+        int32_t kind, index;
+        bool ascending;
+        TextList expected;
+    };
+    const Case cases[] = {
+        {{u"10", u"9", u"100"}, 1, 0, true, {u"9", u"10", u"100"}},
+        {{u"10", u"9", u"100"}, 0, 0, true, {u"10", u"100", u"9"}},
+        {{u"10", u"9", u"100"}, 1, 0, false, {u"100", u"10", u"9"}},
+        {{u" -2.5e1x", u"3", u"abc"}, 1, 0, true, {u" -2.5e1x", u"abc", u"3"}},
+        {{u"a1b5", u"a2b3"}, 4, 2, true, {u"a2b3", u"a1b5"}},
+        {{u"a1b5", u"a2b3"}, 4, 0, true, {u"a2b3", u"a1b5"}},
+        {{u"中", u"ab"}, 5, 0, true, {u"ab", u"中"}},
+        {{u"中", u"ab"}, 6, 0, true, {u"中", u"ab"}},
+        {{u"北京", u"上海", u"安徽", u"Zoo"}, 8, 0, true, {u"Zoo", u"安徽", u"北京", u"上海"}},
+        // Equal keys keep their order ascending and come reversed descending.
+        {{u"b1", u"a1", u"c0", u"d1"}, 6, 0, true, {u"b1", u"a1", u"c0", u"d1"}},
+        {{u"b1", u"a1", u"c0", u"d1"}, 4, 0, true, {u"c0", u"b1", u"a1", u"d1"}},
+        {{u"b1", u"a1", u"c0", u"d1"}, 4, 0, false, {u"d1", u"a1", u"b1", u"c0"}},
+        {{u"nan", u"2", u"1"}, 1, 0, true, {u"1", u"2", u"nan"}},
+        {{u"x", u"y"}, 7, 0, false, {u"x", u"y"}},  // no such key: nothing moves
+        {{}, 0, 0, true, {}},
+    };
+    for (const Case& c : cases) {
+        TextList items = c.items;
+        SortLinesByKey(items, c.ascending, c.kind, c.index);
+        EXPECT_EQ(items, c.expected) << "kind " << c.kind;
+    }
+}
+
+TEST(DedupeSortFunction, DedupesThenSortsThroughTheWorker) {
+    struct Case {
+        int32_t dedupe, sort, direction;
+        const char16_t* separator;
+        const char16_t* content;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {1, 0, 1, u"", u"a\r\nb\r\na\r\n", u"a\r\nb"},
+        {2, 0, 1, u"", u"x\r\ny\r\nx\r\ny\r\nx", u"x\r\ny"},  // "提取重复"
+        {3, 0, 1, u"", u"a\r\nb\r\na", u"b"},                    // "提取非重复"
+        {0, 5, 1, u"", u" 10 \r\n\r\n9\n100", u"9\r\n10\r\n100"},  // any sort trims and drops empties
+        {1, 3, 0, u"", u"b\r\na\r\nb\r\nc", u"c\r\nb\r\na"},
+        {0, 2, 1, u",", u"ccc,a, bb,", u"a,bb,ccc"},
+    };
+    for (const Case& c : cases) {
+        FakeEngineHost host;
+        RunEngine engine(host);
+        host.shownType = kDedupeSortType;
+        auto& s = host.pages[kDedupeSortType].dedupeSortSettings;
+        s.去重类型 = c.dedupe;
+        s.排序类型 = c.sort;
+        s.排序方向 = c.direction;
+        s.排序分隔符 = c.separator;
+        ASSERT_TRUE(engine.PreviewText(c.content, false, false));
+        EXPECT_EQ(engine.contentText, c.expected) << ToUtf8(c.content);
     }
 }
 
