@@ -8,7 +8,9 @@
 
 #include "base/core/MessagePump.h"
 #include "engine/GlobalTables.h"
+#include "functions/ImageReplace.h"
 #include "services/PathHelpers.h"
+#include "services/WebAccess.h"
 #include "text/TextHelpers.h"
 
 // Marks a whole run (preview or batch) as active for its duration.
@@ -128,14 +130,6 @@ void RunEngine::PrepareDedupeSort(rg_QuChongPaiXuGongNeng& s) {
         static constexpr int32_t kSortKeyKinds[] = {5, 6, 0, 8, 1, 4};
         s.SortKeyKind = kSortKeyKinds[std::clamp(s.排序类型 - 1, 0, 5)];
         if (s.排序分隔符.empty()) s.排序分隔符 = u"\r\n";
-    }
-}
-
-void RunEngine::PrepareImageReplace(rg_TuPianTiHuanGongNeng& s) {
-    if (s.替换目标 == 3) ParseNumberRange(s.随机数量, s.RandomCountMin, s.RandomCountMax, u"-");
-    if (s.替换动作 == 3) {
-        s.NewImageList = TextSplitChars(s.新图片, u"\r\n", true, true);
-        s.NewImagePicker.Pool.clear();  // the draw over the new images starts afresh
     }
 }
 
@@ -263,6 +257,34 @@ bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeL
     const int32_t last = singleStep ? SingleStepLastIndex() : -1;
     ApplyPass(EntriesToRun(list), contentText, titleText, 2, last);
     return true;
+}
+
+// ---- the image checks' page objects ------------------------------------------------------------------
+
+namespace {
+
+// The status of a run without windows: kept, shown nowhere.
+class PlainStatus : public ImageCheckStatus {
+  public:
+    void SetStatusText(const Text& text) override { text_ = text; }
+    Text StatusText() const override { return text_; }
+
+  private:
+    Text text_;
+};
+
+}  // namespace
+
+rg_VarnixWangYeFangWenLei& RunEngine::ImageCheckWebAccess() {
+    if (rg_VarnixWangYeFangWenLei* web = host_.ImageCheckWebAccess()) return *web;
+    if (!ownWebAccess_) ownWebAccess_ = std::make_unique<rg_VarnixWangYeFangWenLei>();
+    return *ownWebAccess_;
+}
+
+ImageCheckStatus& RunEngine::ImageCheckStatusLabel() {
+    if (ImageCheckStatus* status = host_.ImageCheckStatusLabel()) return *status;
+    if (!ownStatus_) ownStatus_ = std::make_unique<PlainStatus>();
+    return *ownStatus_;
 }
 
 // ---- pages ------------------------------------------------------------------------------------------
