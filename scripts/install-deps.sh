@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth
   debian-faq debian-faq-zh-cn  # real pages (English and Chinese HTML) for the text tests
   curl  # the web access benchmark compares with the curl command
+  opencc  # the conversion benchmark compares with the opencc command
 )
 
 missing=()

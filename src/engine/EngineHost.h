@@ -74,4 +74,8 @@ class EngineHost {
     // Reads one batch file into the engine's content and title, runs RunEngine::ApplyBatchRunList and
     // writes the result.
     virtual void ConvertOneFile(const Text& path, int32_t fileCount, int32_t position) {}
+    // A function of the run could not do its work on the current article (a pattern that does not
+    // compile, a match limit hit) and left it unchanged; the message says which and why. Shown in
+    // the status of the window.
+    virtual void ReportRunProblem(const Text& message) {}
 };

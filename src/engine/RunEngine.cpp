@@ -75,6 +75,7 @@ bool RunEngine::FocusGroup(int32_t selectedRow, int32_t& groupRow, int32_t& firs
 }
 
 void RunEngine::AssembleRunList(RunList& list, int32_t includeDisabled) {
+    functionErrors.clear();
     list.usesWorkingCopy = false;
     const RunMode mode = CurrentRunMode();
     if (mode != RunMode::CurrentFunction && host_.TreeNodeCount() > 0) {
@@ -162,6 +163,13 @@ void RunEngine::ApplyPass(EntryList& list, Text& content, Text& title, int32_t s
         if (settings && functionTypes_[size_t(type)].apply)
             functionTypes_[size_t(type)].apply(*this, *settings, content, title, sourceEncoding);
     }
+}
+
+void RunEngine::ReportFunctionError(int32_t type, const Text& reason) {
+    const Text message = FunctionTypeCaption(type) + u"：" + reason;
+    if (std::find(functionErrors.begin(), functionErrors.end(), message) != functionErrors.end()) return;
+    functionErrors.push_back(message);
+    host_.ReportRunProblem(message);
 }
 
 // ---- the dedupe job ---------------------------------------------------------------------------------

@@ -66,6 +66,9 @@ class RunEngine {
     std::atomic<int32_t> stopRequested{0};   // a stop of the running batch was asked for
     Text batchBaseFolder;
     int32_t processedCount = 0;
+    // What the functions of the current run reported (ReportFunctionError), oldest first; emptied
+    // when a run list is assembled.
+    TextArray functionErrors;
 
     // ---- run passes ----
     // Builds the run list by run mode and prepares it.
@@ -117,6 +120,10 @@ class RunEngine {
 
     // ---- function types ----
     const FunctionTypeTable& FunctionTypes() const { return functionTypes_; }
+    // For an apply that left the article unchanged because it could not do its work: the type's
+    // caption and the reason go to the host's status and to functionErrors. The same message is
+    // passed on once per run (a batch would otherwise repeat it for every file).
+    void ReportFunctionError(int32_t type, const Text& reason);
     void SetFunctionTypes(FunctionTypeTable table) { functionTypes_ = std::move(table); }
 
     // The prepare and apply code of the function types (defined in src/functions).

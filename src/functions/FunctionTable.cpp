@@ -1,11 +1,14 @@
-// The function types whose prepare and apply code is built. A row left empty leaves the article
-// unchanged. Rows come from the engine's members through the hook adapters, for example:
-//     table[kReplaceType] = {PrepareHook<&RunEngine::PrepareReplaceFunction>(),
-//                            ApplyHook<&RunEngine::ApplyReplaceFunction>()};
+// The function types whose prepare and apply code is built: one row per type, from the engine's
+// members through the hook adapters. A row left empty leaves the article unchanged.
 #include "engine/RunEngine.h"
 
 FunctionTypeTable BuiltFunctionTypes() {
     FunctionTypeTable table;
+    table[kReplaceType] = {PrepareHook<&RunEngine::PrepareReplaceFunction>(),
+                           ApplyHook<&RunEngine::ApplyReplaceFunction>()};
+    table[kConversionType] = {nullptr, ApplyHook<&RunEngine::ApplyConversionFunction>()};
+    table[kDeleteType] = {PrepareHook<&RunEngine::PrepareDeleteFunction>(),
+                          ApplyHook<&RunEngine::ApplyDeleteFunction>()};
     // Word-list replacement runs the replacer that its preparation loads.
     table[kWordListReplaceType].apply = [](RunEngine&, ObjectBase& settings, Text& content, Text&, int32_t) {
         static_cast<rg_CiTiHuanGongNeng&>(settings).WordReplacer.ReplaceInText(content);

@@ -1,16 +1,151 @@
 #include "functions/TextOps.h"
 
+#include <algorithm>
+
+#include "base/core/MessagePump.h"
+#include "base/core/Random.h"
+#include "engine/GlobalTables.h"
+#include "services/NonRepeatingRandom.h"
+#include "text/HtmlText.h"
+#include "text/TextHelpers.h"
+
+namespace {
+
+bool IsHighSurrogateUnit(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+size_t Utf8Length(TextView text) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (IsHighSurrogateUnit(c) && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+// Cuts text to at most n units without splitting a pair.
+void CutUnits(Text& text, size_t n) {
+    if (text.size() <= n) return;
+    if (n > 0 && IsHighSurrogateUnit(text[n - 1])) --n;
+    text.resize(n);
+}
+
+}  // namespace
+
+Text CopyTrimmed(TextView text) {
+    return TrimmedCopy(text, 0);
+}
+
+int32_t DropTrailingCharIfMatch(Text& text, TextView character) {
+    if (!character.empty() && (character.size() != 1 || text.empty() || text.back() != character[0])) return 0;
+    if (text.empty()) return 0;
+    text.pop_back();
+    return 1;
+}
+
 void SanitizeFileName(Text& text) {
     static constexpr char16_t kReserved[] = u"\\/:*?|<>\"";
     Text out;
     out.reserve(text.size());
     for (char16_t c : text) {
-        if (c == u'\r' || c == u'\n' || c == u'\t') continue;
+        if (c < 0x20) continue;
         bool reserved = false;
         for (const char16_t* r = kReserved; *r; ++r) reserved = reserved || c == *r;
         out += reserved ? char16_t(c + 0xFEE0) : c;
     }
-    // A character of two code units is not cut in half.
-    if (out.size() > 200) out.resize(out[199] >= 0xD800 && out[199] <= 0xDBFF ? 199 : 200);
+    CutUnits(out, 200);
+    constexpr size_t kMaxNameBytes = 255;
+    if (Utf8Length(out) > kMaxNameBytes) {
+        Text extension;
+        const size_t dot = out.rfind(u'.');
+        if (dot != Text::npos && dot > 0 && out.size() - dot <= 17) {
+            extension = out.substr(dot);
+            bool blank = false;
+            for (char16_t c : extension) blank = blank || IsTrimUnit(c);
+            if (blank) extension.clear();
+        }
+        Text stem = out.substr(0, out.size() - extension.size());
+        const size_t budget = kMaxNameBytes - Utf8Length(extension);
+        // Each unit takes at most three bytes (a pair four for two units): cut in large steps first.
+        while (!stem.empty() && Utf8Length(stem) > budget) {
+            const size_t over = Utf8Length(stem) - budget;
+            CutUnits(stem, stem.size() - std::min(stem.size(), std::max<size_t>(1, over / 3)));
+        }
+        out = stem + extension;
+    }
     text = std::move(out);
+}
+
+Text FirstPlainTextLine(TextView text) {
+    Text copy(text);
+    NormalizeLineBreaks(copy, u"\r\n");
+    for (const Text& piece : TextSplit(copy, u"\r\n")) {
+        Text line = TrimmedCopy(piece, 0);
+        if (line.empty()) continue;
+        RemoveHtmlTags(line, Text(), Text(), Text(), Text());
+        TrimWhitespace(line, 0);
+        if (!line.empty()) return line;
+    }
+    return Text();
+}
+
+void ShuffleLines(Text& text) {
+    const TextList lines = TextSplitChars(text, u"\r\n", false, true);
+    text.clear();
+    if (lines.empty()) return;
+    rg_VarnixSuiJiShuBuChongFuLei picker;
+    const int32_t last = int32_t(lines.size()) - 1;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        ProcessPendingMessages();
+        const int32_t i = picker.Next(0, last);
+        if (!text.empty()) text += u"\r\n";
+        text += lines[size_t(i)];
+    }
+}
+
+Text RandomTextFromCharList(int32_t minimum, int32_t maximum) {
+    const Text& list = CommonCharacterList();
+    const int32_t length = RandomInRange(minimum, maximum);
+    Text out;
+    if (list.empty() || length <= 0) return out;
+    out.reserve(size_t(length));
+    const int32_t last = int32_t(list.size()) - 1;
+    for (int32_t k = 0; k < length; ++k) out += list[size_t(RandomInRange(0, last))];
+    return out;
+}
+
+Text RandomCharClassText(int32_t minimum, int32_t maximum, int32_t digits, int32_t lowerCase, int32_t upperCase,
+                         int32_t fullWidthDigits, int32_t fullWidthLowerCase, int32_t fullWidthUpperCase) {
+    struct CharClass {
+        char16_t first;
+        uint32_t size;
+    };
+    CharClass enabled[6];
+    int32_t count = 0;
+    if (digits) enabled[count++] = {u'0', 10};
+    if (lowerCase) enabled[count++] = {u'a', 26};
+    if (upperCase) enabled[count++] = {u'A', 26};
+    if (fullWidthDigits) enabled[count++] = {char16_t(u'0' + 0xFEE0), 10};
+    if (fullWidthLowerCase) enabled[count++] = {char16_t(u'a' + 0xFEE0), 26};
+    if (fullWidthUpperCase) enabled[count++] = {char16_t(u'A' + 0xFEE0), 26};
+    const int32_t length = RandomInRange(minimum, maximum);
+    Text out;
+    if (count == 0 || length <= 0) return out;
+    out.reserve(size_t(length));
+    for (int32_t k = 0; k < length; ++k) {
+        const CharClass& c = enabled[RandomInRange(0, count - 1)];
+        const uint32_t a = uint32_t(Random15()), b = uint32_t(Random15());
+        out += char16_t(c.first + (a * 65536 + b) % c.size);
+    }
+    return out;
 }

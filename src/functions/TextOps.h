@@ -1,9 +1,40 @@
-// Text operations that several function types and the batch share.
+// Text operations that several function types, the batch and the windows share.
 #pragma once
+
+#include <cstdint>
 
 #include "base/core/Text.h"
 
-// Makes a title usable as a file name: each of \ / : * ? | < > " becomes its full-width form, CR, LF
-// and TAB are removed, and the result is cut to its first 200 code units (199 when the 200th
-// begins a surrogate pair). Nothing else changes.
+// TrimWhitespace (modes 0-3; code units 0-32, U+00A0 and U+3000) lives with the Text type.
+// A copy trimmed at both ends (TrimWhitespace mode 0).
+Text CopyTrimmed(TextView text);
+
+// Removes the last code unit when character is empty or equals it (a character of two or more units
+// never does). Returns 1 when a unit was removed, else 0.
+int32_t DropTrailingCharIfMatch(Text& text, TextView character);
+
+// Makes a title usable as a file name: each of \ / : * ? | < > " becomes its full-width form, the
+// control characters U+0000-U+001F (CR, LF and TAB among them) are removed, the result is cut to
+// its first 200 code units and then, where needed, shortened until its UTF-8 form fits in 255 bytes;
+// an extension (a last "." followed by up to 16 units, none of them a blank) is kept whole. A
+// character of two code units is never cut in half. Nothing else changes.
 void SanitizeFileName(Text& text);
+
+// The first line of an HTML text that still holds text once trimmed and stripped of its tags; empty
+// when there is none.
+Text FirstPlainTextLine(TextView text);
+
+// Puts the lines of a text (split at every CR and every LF, empty pieces dropped) in random order,
+// each exactly once, joined by CR LF with none at the end. Processes pending window messages once
+// per line, so it runs on the UI thread.
+void ShuffleLines(Text& text);
+
+// A text of RandomInRange(minimum, maximum) characters, each drawn independently from the 2,500
+// common characters.
+Text RandomTextFromCharList(int32_t minimum, int32_t maximum);
+
+// A text of RandomInRange(minimum, maximum) characters, each from a class chosen at random among the
+// enabled ones (ASCII digits, lower-case letters, upper-case letters, and the full-width forms of the
+// three); empty when no class is enabled.
+Text RandomCharClassText(int32_t minimum, int32_t maximum, int32_t digits, int32_t lowerCase, int32_t upperCase,
+                         int32_t fullWidthDigits, int32_t fullWidthLowerCase, int32_t fullWidthUpperCase);

@@ -27,6 +27,7 @@ struct FakeEngineHost : EngineHost {
     std::map<int32_t, rg_PaiBanGongNeng> pages;  // created pages: page t holds the settings of type t
     int32_t uiStateSaves = 0;
     std::vector<Text> titleTips;
+    std::vector<Text> runProblems;
     std::function<void(const Text& path, int32_t count, int32_t position)> convertOneFile;
 
     int32_t TreeNodeCount() override { return int32_t(rows.size()); }
@@ -80,6 +81,7 @@ struct FakeEngineHost : EngineHost {
 
     void SaveOrLoadUiState(int32_t mode, int32_t) override { uiStateSaves += mode == 1; }
     void SetTitleTip(const Text& tip) override { titleTips.push_back(tip); }
+    void ReportRunProblem(const Text& message) override { runProblems.push_back(message); }
     void ConvertOneFile(const Text& path, int32_t count, int32_t position) override {
         if (convertOneFile) convertOneFile(path, count, position);
     }

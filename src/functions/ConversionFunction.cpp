@@ -1,0 +1,369 @@
+#include "functions/ConversionFunction.h"
+
+#include <opencc/Config.hpp>
+#include <opencc/Conversion.hpp>
+#include <opencc/ConversionChain.hpp>
+#include <opencc/Converter.hpp>
+#include <opencc/Dict.hpp>
+#include <opencc/Lexicon.hpp>
+
+#include <mutex>
+#include <vector>
+
+#include "base/core/Utf16Bytes.h"
+#include "engine/RunEngine.h"
+#include "text/Encoding.h"
+#include "text/Escapes.h"
+#include "text/Pinyin.h"
+
+namespace {
+
+// Where Debian's OpenCC data lives.
+constexpr const char* kOpenCcDataFolder = "/usr/share/opencc/";
+
+// One code unit for another; identity where the table has nothing.
+using ScriptTable = std::vector<char16_t>;
+
+// Loads a character table through an OpenCC converter configured with that one table (no phrase
+// dictionary, so every conversion maps one character to one character).
+bool LoadScriptTable(const char* dictFile, ScriptTable& table) {
+    table.resize(65536);
+    for (size_t u = 0; u < table.size(); ++u) table[u] = char16_t(u);
+    const std::string json = std::string(R"({"name":"characters only","segmentation":{"type":"mmseg","dict":)") +
+                             R"({"type":"ocd2","file":")" + dictFile + R"("}},"conversion_chain":[{"dict":)" +
+                             R"({"type":"ocd2","file":")" + dictFile + R"("}}]})";
+    try {
+        opencc::Config config;
+        const opencc::ConverterPtr converter = config.NewFromString(json, kOpenCcDataFolder);
+        for (const opencc::ConversionPtr& conversion : converter->GetConversionChain()->GetConversions()) {
+            const opencc::LexiconPtr lexicon = conversion->GetDict()->GetLexicon();
+            for (const auto& entry : *lexicon) {
+                const Text key = ToText(entry->Key());
+                const Text value = ToText(entry->GetDefault());
+                auto surrogate = [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; };
+                if (key.size() == 1 && value.size() == 1 && !surrogate(key[0]) && !surrogate(value[0]))
+                    table[key[0]] = value[0];
+            }
+        }
+        return true;
+    } catch (...) {
+        table.clear();
+        return false;
+    }
+}
+
+const ScriptTable* ScriptTableFor(bool toTraditional) {
+    static std::once_flag once;
+    static ScriptTable toTraditionalTable, toSimplifiedTable;
+    static bool loaded = false;
+    std::call_once(once, [] {
+        loaded = LoadScriptTable("STCharacters.ocd2", toTraditionalTable) &&
+                 LoadScriptTable("TSCharacters.ocd2", toSimplifiedTable);
+    });
+    if (!loaded) return nullptr;
+    return toTraditional ? &toTraditionalTable : &toSimplifiedTable;
+}
+
+// Conversion kinds (转换类型).
+enum : int32_t {
+    kToTraditional = 0,
+    kToSimplified = 1,
+    kToUpper = 2,
+    kToLower = 3,
+    kToFullWidth = 4,
+    kToHalfWidth = 5,
+    kBytesEncode = 6,
+    kBytesDecode = 7,
+    kHexEncode = 8,
+    kHexDecode = 9,
+    kBinEncode = 10,
+    kBinDecode = 11,
+    kUcs2Encode = 12,
+    kUcs2Decode = 13,
+    kHtmlEncode = 14,
+    kHtmlDecode = 15,
+    kHtmlHexEncode = 16,
+    kHtmlHexDecode = 17,
+    kUrlEncode = 18,
+    kUrlDecode = 19,
+    kUrlUtf8Encode = 20,
+    kUrlUtf8Decode = 21,
+    kBase64Encode = 22,
+    kBase64Decode = 23,
+    kToPinyin = 24,
+};
+
+// Byte forms (字符格式).
+enum : int32_t { kFormFromSource = 0, kFormAnsi = 1, kFormUtf8 = 2, kFormUtf16Le = 3, kFormUtf16Be = 4 };
+
+void ConvertWidthOrCase(Text& text, int32_t kind) {
+    for (char16_t& c : text) {
+        switch (kind) {
+            case kToUpper: c = AsciiUpper(c); break;
+            case kToLower: c = AsciiLower(c); break;
+            case kToFullWidth:
+                if (c == u' ')
+                    c = 0x3000;
+                else if (c == u'.')
+                    c = 0x3002;
+                else if (c >= 0x21 && c <= 0x7E)
+                    c = char16_t(c + 0xFEE0);
+                break;
+            default:  // kToHalfWidth
+                if (c == 0x3000)
+                    c = u' ';
+                else if (c == 0x3002)
+                    c = u'.';
+                else if (c >= 0xFF01 && c <= 0xFF5E)
+                    c = char16_t(c - 0xFEE0);
+                break;
+        }
+    }
+}
+
+int32_t EncodeForm(int32_t format, int32_t sourceEncoding) {
+    if (format >= kFormAnsi && format <= kFormUtf16Be) return format;
+    if (format == kFormFromSource && sourceEncoding >= 0 && sourceEncoding <= 3) return sourceEncoding + 1;
+    return kFormUtf16Le;
+}
+
+ByteBuffer TextToFormBytes(const Text& text, int32_t form) {
+    switch (form) {
+        case kFormAnsi: {
+            ByteBuffer bytes = TextToUtf16LeBytes(text);
+            Utf16BytesToAnsiBytes(bytes);
+            return bytes;
+        }
+        case kFormUtf8: return ToUtf8(text);
+        case kFormUtf16Be: return TextToUtf16BeBytes(text);
+        default: return TextToUtf16LeBytes(text);
+    }
+}
+
+Text FormBytesToText(ByteBuffer bytes, int32_t form) {
+    switch (form) {
+        case kFormAnsi: AnsiBytesToUtf16Bytes(bytes); return Utf16LeBytesToText(bytes);
+        case kFormUtf8: return ToText(bytes);
+        case kFormUtf16Be: return TextFromUtf16BeBytes(bytes);
+        default: return Utf16LeBytesToText(bytes);
+    }
+}
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+Text Base64Encode(std::string_view bytes) {
+    Text out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6) out += char16_t(kBase64Alphabet[(v >> shift) & 63]);
+    }
+    if (i < bytes.size()) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        out += char16_t(kBase64Alphabet[(v >> 18) & 63]);
+        out += char16_t(kBase64Alphabet[(v >> 12) & 63]);
+        out += i + 1 < bytes.size() ? char16_t(kBase64Alphabet[(v >> 6) & 63]) : u'=';
+        out += u'=';
+    }
+    return out;
+}
+
+// CR and LF are skipped, decoding stops at the first "=", a character outside the alphabet counts
+// as 0. A last group of two or three characters gives one or two bytes; a single one gives none.
+ByteBuffer Base64Decode(TextView text) {
+    ByteBuffer out;
+    uint32_t bits = 0;
+    int32_t held = 0;
+    for (char16_t c : text) {
+        if (c == u'\r' || c == u'\n') continue;
+        if (c == u'=') break;
+        uint32_t v = 0;
+        if (c >= u'A' && c <= u'Z')
+            v = c - u'A';
+        else if (c >= u'a' && c <= u'z')
+            v = c - u'a' + 26;
+        else if (c >= u'0' && c <= u'9')
+            v = c - u'0' + 52;
+        else if (c == u'+')
+            v = 62;
+        else if (c == u'/')
+            v = 63;
+        bits = (bits << 6) | v;
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            out += char(uint8_t(bits >> held));
+            bits &= (1u << held) - 1;
+        }
+    }
+    return out;
+}
+
+int32_t HexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+}
+
+// Pairs of digits, the first the high half. A character that is no digit counts as 15 in the high
+// position and makes the whole byte 0xFF in the low position; an unpaired last character is ignored.
+ByteBuffer HexDecode(TextView text) {
+    ByteBuffer out;
+    out.reserve(text.size() / 2);
+    for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        const int32_t high = HexValue(text[i]), low = HexValue(text[i + 1]);
+        out += low < 0 ? char(0xFF) : char(uint8_t(((high < 0 ? 15 : high) << 4) | low));
+    }
+    return out;
+}
+
+ByteBuffer BinaryDecode(TextView text) {
+    ByteBuffer out;
+    for (size_t i = 0; i + 8 <= text.size(); i += 8) out += char(uint8_t(ParseBinaryText(text.substr(i, 8)) & 0xFF));
+    return out;
+}
+
+// Trims code units 0-32 and U+3000 at both ends.
+TextView TrimListBlanks(TextView line) {
+    auto blank = [](char16_t c) { return c <= 32 || c == 0x3000; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace
+
+bool ConvertChineseScript(Text& text, int32_t toTraditional) {
+    const ScriptTable* table = ScriptTableFor(toTraditional != 0);
+    if (!table) return false;
+    const char16_t* map = table->data();
+    for (char16_t& c : text) c = map[c];
+    return true;
+}
+
+void FormatBytesConversion(const rg_ZhuaiHuanGongNeng& s, std::string_view bytes, Text& out) {
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    switch (s.转换类型) {
+        case kBytesEncode: out = FormatBytesAsDecimalList(bytes); return;
+        case kHexEncode:
+            out.clear();
+            out.reserve(bytes.size() * 2);
+            for (char b : bytes) {
+                out += kHex[uint8_t(b) >> 4];
+                out += kHex[uint8_t(b) & 15];
+            }
+            return;
+        case kBinEncode:
+            out.clear();
+            out.reserve(bytes.size() * 8);
+            for (char b : bytes) out += FormatBinary8(uint8_t(b));
+            return;
+        case kBase64Encode: out = Base64Encode(bytes); return;
+        default: return;
+    }
+}
+
+void EncodeBytesConversion(const rg_ZhuaiHuanGongNeng& s, Text& content, int32_t sourceEncoding) {
+    const int32_t form = EncodeForm(s.字符格式, sourceEncoding);
+    const ByteBuffer bytes = TextToFormBytes(content, form);
+    if (!s.逐行转换) {
+        FormatBytesConversion(s, bytes, content);
+        return;
+    }
+    const std::string_view lineBreak = form == kFormUtf16Le   ? std::string_view("\r\0\n\0", 4)
+                                       : form == kFormUtf16Be ? std::string_view("\0\r\0\n", 4)
+                                                              : std::string_view("\r\n", 2);
+    Text out, piece;
+    const std::string_view all(bytes);
+    size_t start = 0;
+    for (;;) {
+        const size_t at = all.find(lineBreak, start);
+        const std::string_view part = all.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        piece.clear();
+        FormatBytesConversion(s, part, piece);
+        if (start != 0) out += u"\r\n";
+        out += piece;
+        if (at == std::string_view::npos) break;
+        start = at + lineBreak.size();
+    }
+    content = std::move(out);
+}
+
+void DecodeBytesConversion(const rg_ZhuaiHuanGongNeng& s, Text& text) {
+    ByteBuffer bytes;
+    switch (s.转换类型) {
+        case kBytesDecode: ParseDecimalListToBytes(text, bytes); break;
+        case kHexDecode: bytes = HexDecode(text); break;
+        case kBinDecode: bytes = BinaryDecode(text); break;
+        case kBase64Decode: bytes = Base64Decode(text); break;
+        default: return;
+    }
+    const int32_t form = s.字符格式 >= kFormAnsi && s.字符格式 <= kFormUtf16Be ? s.字符格式 : kFormUtf16Le;
+    text = FormBytesToText(std::move(bytes), form);
+}
+
+void DecodeConversionByLine(const rg_ZhuaiHuanGongNeng& s, Text& content) {
+    if (!s.逐行转换) {
+        DecodeBytesConversion(s, content);
+        return;
+    }
+    Text out;
+    const TextList lines = TextSplit(content, u"\r\n");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Text piece(TrimListBlanks(lines[i]));
+        DecodeBytesConversion(s, piece);
+        if (i > 0) out += u"\r\n";
+        out += piece;
+    }
+    content = std::move(out);
+}
+
+void RunEngine::ApplyConversionFunction(rg_ZhuaiHuanGongNeng& s, Text& content, Text& title, int32_t sourceEncoding) {
+    const int32_t kind = s.转换类型;
+    switch (kind) {
+        case kToTraditional:
+        case kToSimplified:
+            if (!ConvertChineseScript(content, kind == kToTraditional)) {
+                ReportFunctionError(kConversionType, u"繁简转换所需的 OpenCC 字表无法读取，文本未改动");
+                return;
+            }
+            if (s.同时转换文件名) ConvertChineseScript(title, kind == kToTraditional);
+            return;
+        case kToUpper:
+        case kToLower:
+        case kToFullWidth:
+        case kToHalfWidth:
+            ConvertWidthOrCase(content, kind);
+            if (s.同时转换文件名) ConvertWidthOrCase(title, kind);
+            return;
+        case kBytesEncode:
+        case kHexEncode:
+        case kBinEncode:
+        case kBase64Encode: EncodeBytesConversion(s, content, sourceEncoding); return;
+        case kBytesDecode:
+        case kHexDecode:
+        case kBinDecode:
+        case kBase64Decode: DecodeConversionByLine(s, content); return;
+        case kUcs2Encode: EscapeTextToCodes(content, s.ASCII字符 != 0, s.换行 != 0, kEscapeBackslashU); return;
+        case kUcs2Decode: UnescapeTextCodes(content, kEscapeBackslashU); return;
+        case kHtmlEncode: EscapeTextToCodes(content, s.ASCII字符 != 0, s.换行 != 0, kEscapeDecimalRef); return;
+        case kHtmlDecode: UnescapeTextCodes(content, kEscapeDecimalRef); return;
+        case kHtmlHexEncode: EscapeTextToCodes(content, s.ASCII字符 != 0, s.换行 != 0, kEscapeHexRef); return;
+        case kHtmlHexDecode: UnescapeTextCodes(content, kEscapeHexRef); return;
+        case kUrlEncode:
+        case kUrlUtf8Encode:
+            UrlEncodeText(content, kind == kUrlEncode ? kUrlFormAnsi : kUrlFormUtf8, s.ASCII字符 != 0, s.换行 != 0,
+                          s.连接符 != 0);
+            return;
+        case kUrlDecode:
+        case kUrlUtf8Decode: UrlDecodeText(content, kind == kUrlDecode ? kUrlFormAnsi : kUrlFormUtf8); return;
+        case kToPinyin:
+            content = ConvertToPinyin(content, s.首字母大写 != 0, s.带音调 != 0, Text(),
+                                      s.自定义替换格式 ? kPinyinAnnotate : kPinyinCopyOthers, s.替换格式, s.拼音概率);
+            return;
+        default: return;
+    }
+}

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "functions/ConversionFunction.h"
+#include "support/FunctionRun.h"
+
+namespace {
+
+struct ConversionCase {
+    int32_t kind;
+    int32_t format;  // 字符格式
+    int32_t byLine;
+    const char16_t* content;
+    const char16_t* expected;
+    int32_t sourceEncoding = 1;
+};
+
+Text Convert(const ConversionCase& c, Text* title = nullptr, int32_t flags = 0) {
+    FunctionRun run;
+    auto& s = run.Add(kConversionType).conversionSettings;
+    s.转换类型 = c.kind;
+    s.字符格式 = c.format;
+    s.逐行转换 = c.byLine;
+    s.同时转换文件名 = flags;
+    Text content = c.content, ownTitle = u"Title";
+    run.Apply(content, title ? *title : ownTitle, c.sourceEncoding);
+    return content;
+}
+
+}  // namespace
+
+TEST(ConversionFunction, CaseWidthAndScript) {
+    const ConversionCase cases[] = {
+        {2, 0, 0, u"abc Ä中", u"ABC Ä中"},
+        {3, 0, 0, u"ABC Ä中", u"abc Ä中"},
+        {4, 0, 0, u"a. b", u"ａ。　ｂ"},
+        {5, 0, 0, u"ａ。　ｂ～", u"a. b~"},
+        {0, 0, 0, u"汉字简体转换为繁体后长度不变", u"漢字簡體轉換爲繁體後長度不變"},
+        {1, 0, 0, u"漢字簡體轉換為繁體後長度不變", u"汉字简体转换为繁体后长度不变"},
+        {0, 0, 0, u"abc 123 😀", u"abc 123 😀"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Convert(c), c.expected) << c.kind << " " << ToUtf8(c.content);
+
+    // Kinds 0-5 convert the title with 同时转换文件名; the byte kinds never do.
+    Text title = u"发a";
+    Convert({0, 0, 0, u"", u""}, &title, 1);
+    EXPECT_EQ(title, u"發a");
+    Convert({2, 0, 0, u"", u""}, &title, 1);
+    EXPECT_EQ(title, u"發A");
+    Convert({2, 0, 0, u"", u""}, &title, 0);
+    Convert({8, 2, 0, u"", u""}, &title, 1);
+    EXPECT_EQ(title, u"發A");
+}
+
+TEST(ConversionFunction, ScriptConversionKeepsEveryPosition) {
+    // Every code unit of the tables maps to exactly one unit, whatever the text.
+    Text all;
+    for (char32_t c = 0x4E00; c <= 0x9FFF; ++c) all += char16_t(c);
+    for (int32_t toTraditional : {0, 1}) {
+        Text t = all;
+        ASSERT_TRUE(ConvertChineseScript(t, toTraditional));
+        EXPECT_EQ(t.size(), all.size());
+    }
+}
+
+TEST(ConversionFunction, Bytes) {
+    const ConversionCase cases[] = {
+        {6, 2, 0, u"Hi", u"72,105"},
+        {6, 3, 0, u"Hi", u"72,0,105,0"},
+        {6, 4, 0, u"Hi", u"0,72,0,105"},
+        {6, 1, 0, u"中", u"214,208"},  // ANSI is GBK
+        {6, 0, 0, u"Hi", u"72,0,105,0", 2},  // the preview's UTF-16LE
+        {6, 0, 0, u"Hi", u"72,105", 1},      // a batch over UTF-8 files
+        {6, 2, 1, u"a\r\nb", u"97\r\n98"},
+        {6, 2, 0, u"a\r\nb", u"97,13,10,98"},
+        {6, 3, 1, u"a\r\n\r\n", u"97,0\r\n\r\n"},  // empty pieces kept, the last one too
+        {8, 2, 0, u"Hi", u"4869"},
+        {10, 1, 0, u"A", u"01000001"},
+        {22, 2, 0, u"abc", u"YWJj"},
+        {22, 2, 0, u"ab", u"YWI="},
+        {22, 2, 0, u"中", u"5Lit"},
+        {7, 2, 0, u"72, 105,,", u"Hi"},
+        {7, 2, 0, u"328,65", u"HA"},  // the low 8 bits
+        {9, 2, 0, u"4869", u"Hi"},
+        {9, 2, 0, u"486", u"H"},
+        {9, 2, 0, u"4G", u"\uFFFD"},  // a bad low digit gives the byte FF, no UTF-8
+        {9, 3, 0, u"x100", u"\u00F1"},  // a bad high digit counts as 15
+        {11, 1, 0, u"0100000101", u"A"},
+        {23, 2, 0, u"YW\r\nJj", u"abc"},
+        {23, 2, 1, u" YWJj \r\n\r\nYQ==", u"abc\r\n\r\na"},
+        {23, 2, 0, u"YWJj=YWJj", u"abc"},  // decoding stops at "="
+        {23, 2, 0, u"YW*j", u"a`#"},  // garbage counts as 0
+        {23, 2, 0, u"Y", u""},
+        {23, 0, 0, u"SABpAA==", u"Hi"},  // 0 decodes UTF-16LE
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Convert(c), c.expected) << c.kind << "/" << c.format << " " << ToUtf8(c.content);
+}
+
+TEST(ConversionFunction, EscapesUrlsAndPinyin) {
+    const ConversionCase cases[] = {
+        {12, 0, 0, u"中a\"", u"\\u4E2Da\\\""},
+        {13, 0, 0, u"\\u4E2D\\n%u6587\\q", u"中\r\n文q"},
+        {14, 0, 0, u"中a", u"&#20013;a"},
+        {16, 0, 0, u"中a", u"&#x4E2D;a"},
+        {15, 0, 0, u"&#20013;&#x6587;&amp;&bogus;", u"中文&&bogus;"},
+        {17, 0, 0, u"&#20013;&#x6587;&amp;&bogus;", u"中文&&bogus;"},
+        {18, 0, 0, u"中 a&", u"%D6%D0%20a&"},
+        {20, 0, 0, u"中 a&", u"%E4%B8%AD%20a&"},
+        {19, 0, 0, u"%D6%D0%20a", u"中 a"},
+        {21, 0, 0, u"%E4%B8%AD%20a", u"中 a"},
+        {21, 0, 0, u"%E4%B8%A", u"\uFFFD\uFFFD%A"},  // an escape cut in the middle stays as it is
+        {21, 0, 0, u"100%", u"100%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Convert(c), c.expected) << c.kind << " " << ToUtf8(c.content);
+
+    FunctionRun run;
+    auto& s = run.Add(kConversionType).conversionSettings;
+    s.转换类型 = 24;
+    s.拼音概率 = 100;
+    EXPECT_EQ(run.Apply(u"拼音a"), u"pinyina");
+    s.自定义替换格式 = 1;
+    s.替换格式 = u"汉字[拼音]";
+    s.带音调 = 1;
+    EXPECT_EQ(run.Apply(u"中文x"), u"中[zhōng]文[wén]x");
+    s.拼音概率 = 0;
+    EXPECT_EQ(run.Apply(u"中文x"), u"中文x");
+}
