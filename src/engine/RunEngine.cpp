@@ -143,7 +143,6 @@ void RunEngine::PreparePass(EntryList& list) {
         if (!prepared.insert(&r).second) continue;  // each resolved entry once per pass
         const int32_t type = r.functionType;
         if (type == kDedupeSortType) PrepareDedupeSort(r.dedupeSortSettings);
-        if (type == kImageReplaceType) PrepareImageReplace(r.imageReplaceSettings);
         ObjectBase* settings = r.SettingsOfType(type);
         if (settings && functionTypes_[size_t(type)].prepare) functionTypes_[size_t(type)].prepare(*this, *settings);
     }

@@ -137,6 +137,7 @@ class RunEngine {
     void PrepareExtractFunction(rg_DiQuGongNeng& settings);
     void PrepareLineBreakPunctFunction(rg_HuanHangBiaoDianGongNeng& settings);
     void PrepareWordListReplaceFunction(rg_CiTiHuanGongNeng& settings);
+    void PrepareImageReplaceFunction(rg_TuPianTiHuanGongNeng& settings);
     void ApplyReplaceFunction(rg_TiHuanGongNeng& settings, Text& content, Text& title);
     void ApplyWebPageFunction(rg_WangYeGongNeng& settings, Text& content, Text& title);
     void ApplyKeywordInsertFunction(rg_CiChaGongNeng& settings, Text& content, Text& title);

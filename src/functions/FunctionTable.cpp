@@ -13,7 +13,7 @@ FunctionTypeTable BuiltFunctionTypes() {
     table[kWordListReplaceType].apply = [](RunEngine&, ObjectBase& settings, Text& content, Text&, int32_t) {
         static_cast<rg_CiTiHuanGongNeng&>(settings).WordReplacer.ReplaceInText(content);
     };
-    // Image replacement: the prepare pass itself prepares it (PreparePass).
-    table[kImageReplaceType].apply = ApplyHook<&RunEngine::ApplyImageReplaceFunction>();
+    table[kImageReplaceType] = {PrepareHook<&RunEngine::PrepareImageReplaceFunction>(),
+                                ApplyHook<&RunEngine::ApplyImageReplaceFunction>()};
     return table;
 }

@@ -234,6 +234,10 @@ void EncodeUrlNonAscii(Text& address, bool systemCodePage) {
     TextReplace(address, u"[-25-]", u"%");
 }
 
+void RunEngine::PrepareImageReplaceFunction(rg_TuPianTiHuanGongNeng& settings) {
+    PrepareImageReplace(settings);
+}
+
 void RunEngine::ApplyImageReplaceFunction(rg_TuPianTiHuanGongNeng& settings, Text& content, Text&,
                                           int32_t sourceEncoding) {
     ApplyImageReplace(settings, content, sourceEncoding, ImageCheckWebAccess(), ImageCheckStatusLabel());

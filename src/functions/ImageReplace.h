@@ -24,8 +24,8 @@ class ImageCheckStatus {
 // The third referer of referer mode 1: the home page of a large public search engine.
 extern const char16_t* const kSearchEngineReferer;
 
-// Once per run, on the run copy's settings (the prepare pass does it for this type): the random
-// count's bounds (target 3) and the new image list with an emptied picker (action 3).
+// Once per run, on the run copy's settings (the type's prepare in the run's prepare pass): the
+// random count's bounds (target 3) and the new image list with an emptied picker (action 3).
 void PrepareImageReplace(rg_TuPianTiHuanGongNeng& settings);
 
 // Rewrites the content. sourceEncoding is the article's (0 ANSI, 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE)
