@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """The reference for the batch benchmark: what the batch does to every article, written plainly with
 re and codecs. Reads each file under SOURCE, detects its encoding (byte order mark, valid UTF-8, else
-GBK), makes line breaks CR LF, replaces the words of the word list (longer hits first), and writes the
-result in the same encoding, with the same mark, to the same relative path under TARGET.
+GBK), makes line breaks CR LF, replaces the words of the word list (longer hits first), removes blanks
+at line ends with a regular expression, drops blank lines, converts full-width forms to half width,
+and writes the result in the same encoding, with the same mark, to the same relative path under
+TARGET.
 
 usage: batch_reference.py SOURCE TARGET WORDLIST
 WORDLIST: UTF-8 lines "word<TAB>replacement".
@@ -37,6 +39,9 @@ def main():
                 table[word] = replacement
     words = re.compile("|".join(re.escape(w) for w in sorted(table, key=len, reverse=True)))
     breaks = re.compile(r"\r\n|\r|\n")
+    line_end_blanks = re.compile(r"[ \t]+(?=\r\n)")
+    half_width = {0x3000: " ", 0x3002: "."}
+    half_width.update({c: chr(c - 0xFEE0) for c in range(0xFF01, 0xFF5F)})
     for folder, _, names in os.walk(source):
         out_folder = os.path.join(target, os.path.relpath(folder, source))
         os.makedirs(out_folder, exist_ok=True)
@@ -49,6 +54,9 @@ def main():
             text = data[len(bom):].decode(encoding, errors="replace")
             text = breaks.sub("\r\n", text)
             text = words.sub(lambda m: table[m.group(0)], text)
+            text = line_end_blanks.sub("", text)
+            text = "\r\n".join(line for line in text.split("\r\n") if line.strip(" \t\u00a0\u3000"))
+            text = text.translate(half_width)
             with open(os.path.join(out_folder, name), "wb") as f:
                 f.write(bom + text.encode(encoding, errors="replace"))
 

@@ -11,6 +11,7 @@ PACKAGES=(
   libfontconfig-dev fonts-wqy-microhei
   xvfb xauth
   debian-faq debian-faq-zh-cn  # real pages (English and Chinese HTML) for the text tests
+  manpages-zh  # real Chinese texts (simplified and traditional) for the batch test
   curl  # the web access benchmark compares with the curl command
   opencc  # the conversion benchmark compares with the opencc command
 )

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ui/Dpi.h"
+#include "base/ui/Control.h"
 #include "base/ui/PaintBox.h"
 #include "controls/FontText.h"
 #include "text/TextHelpers.h"
@@ -179,4 +180,22 @@ Text ColourToHexText(int32_t colour) {
         out += digits[byte & 0xF];
     }
     return out;
+}
+
+ScreenPoint CursorScreenPosition() {
+    const auto hooks = CurrentPlatformHooks();
+    return hooks->cursorPosition ? hooks->cursorPosition() : ScreenPoint{};
+}
+
+bool IsLeftMouseButtonDown() {
+    const auto hooks = CurrentPlatformHooks();
+    return hooks->mouseButtons && (hooks->mouseButtons() & kMouseLeft) != 0;
+}
+
+bool CoverClientArea(const Control& owner, Control& first, Control& second) {
+    const int32_t w = owner.ControlClientWidth(), h = owner.ControlClientHeight();
+    if (w == 0 || h == 0) return false;
+    first.ControlMove(0, 0, w, h);
+    second.ControlMove(0, 0, w, h);
+    return true;
 }

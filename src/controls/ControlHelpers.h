@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/core/Containers.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Text.h"
 
 class Control;
@@ -38,6 +39,14 @@ Rect GetWindowRectangle(const QWidget* window, bool wholeWindow, bool relativeTo
 Rect RectFromWinRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 // Moves the control unless it already has that place and size.
 void MoveControlIfChanged(Control& control, int32_t left, int32_t top, int32_t width, int32_t height);
+
+// Moves both boxes to cover the owner's client area; false (nothing moved) while that area is empty.
+bool CoverClientArea(const Control& owner, Control& first, Control& second);
+
+// The cursor's place on the screen and the left mouse button, through the window layer's hooks (tests
+// set their own); without them the cursor is at 0, 0 and no button is down.
+ScreenPoint CursorScreenPosition();
+bool IsLeftMouseButtonDown();
 
 // Colour (red in the low byte) to hue, saturation, luminance, each 0-240 and truncated.
 IntArray ColourToHsl240(int32_t colour);

@@ -79,6 +79,7 @@ void BatchRun::Run(TextList files, TextList folders) {
     const bool dropped = !files.empty() || !folders.empty();
     if (!dropped && stopRequested.load()) {
         // Stopped before there was anything to do: no dialog, no summary.
+        host_.FinishRun();
         ClearStopFlags();
         return SetState(BatchState::Idle);
     }
@@ -94,6 +95,7 @@ void BatchRun::Run(TextList files, TextList folders) {
             }
         }
         if (files.empty() && folders.empty()) {
+            host_.FinishRun();
             ClearStopFlags();
             return SetState(BatchState::Idle);
         }

@@ -53,7 +53,8 @@ class BatchHost {
     virtual bool PrepareRun() { return true; }
     // Runs the prepared run list over one article, content and title in place.
     virtual void ProcessArticle(Text& content, Text& title, int32_t encodingCode) {}
-    // After the last file, before the summary: the run's texts are emptied, the window comes to the front.
+    // Ends what PrepareRun began, also when a dialog was cancelled: the run's texts are emptied, and
+    // after the last file (before the summary) the window comes to the front.
     virtual void FinishRun() {}
     // The batch options panel, read for every file.
     virtual BatchOptions ReadOptions() { return {}; }

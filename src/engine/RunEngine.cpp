@@ -241,6 +241,26 @@ bool RunEngine::ConvertFiles(const rg_VarnixWenBenShuZuLei& files, const Text& f
     return true;
 }
 
+bool RunEngine::BeginBatch() {
+    if (runActive_) return false;
+    runActive_ = true;
+    stopRequested.store(0);
+    processedCount = 0;
+    batchBaseFolder.clear();
+    try {
+        AssembleRunList(runList, 0);
+    } catch (...) {
+        runActive_ = false;
+        throw;
+    }
+    return true;
+}
+
+void RunEngine::EndBatch() {
+    contentText.clear();
+    runActive_ = false;
+}
+
 // ---- preview ----------------------------------------------------------------------------------------
 
 int32_t RunEngine::SingleStepLastIndex() {

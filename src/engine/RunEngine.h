@@ -96,6 +96,11 @@ class RunEngine {
     int32_t SingleStepLastIndex();
     // A batch over files: the batch run list once, then every file through the host.
     bool ConvertFiles(const rg_VarnixWenBenShuZuLei& files, const Text& folder = Text());
+    // A batch that BatchRun drives (EngineBatchHost): BeginBatch takes the run guard, resets the batch
+    // state and assembles and prepares the batch run list; false refuses the batch while another run
+    // is active. EndBatch empties contentText and gives the guard back.
+    bool BeginBatch();
+    void EndBatch();
     void RequestStop() { stopRequested.store(1); }
 
     // ---- the group's ini layout ----

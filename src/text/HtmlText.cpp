@@ -192,3 +192,19 @@ void MakeTextSummary(Text& text, int32_t length) {
     std::erase_if(text, [](char16_t c) { return c == u'\r' || c == u'\n'; });
     text = TextLeft(text, std::max(0, length));
 }
+
+Text FirstPlainTextLine(const Text& text) {
+    rg_VarnixDouRuYiHangLei reader;
+    reader.Source = text;
+    reader.SetSeparator({});
+    Text line;
+    while (reader.Position <= reader.LastIndex) {
+        reader.ReadLine(line);
+        TrimWhitespace(line);
+        if (line.empty()) continue;
+        RemoveHtmlTags(line, {}, {}, {}, {});
+        TrimWhitespace(line);
+        if (!line.empty()) return line;
+    }
+    return {};
+}

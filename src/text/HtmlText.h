@@ -45,3 +45,8 @@ void FormatTextLines(Text& text, int32_t blankLineMode, int32_t trimMode, int32_
 // their content, every other tag goes, lines are trimmed and blank ones dropped, then the line breaks
 // go. A length of 0 or less gives an empty text.
 void MakeTextSummary(Text& text, int32_t length);
+
+// The first line of the text that is not empty after trimming (code units 0-32, U+00A0, U+3000) and
+// removing its HTML tags (each tag goes whole, its content stays), trimmed; empty when there is none.
+// Lines break at CR LF when the text holds one, else at CR, else at LF.
+Text FirstPlainTextLine(const Text& text);

@@ -8,21 +8,13 @@
 #include <QPainter>
 #include <filesystem>
 
+#include "ReviewFolder.h"
 #include "base/ui/Canvas.h"
 #include "base/ui/Pictures.h"
 #include "controls/FontText.h"
 #include "base/ui/Fonts.h"
 
 namespace {
-
-QString ReviewFolder() {
-    const QString folder =
-        QFileInfo(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()))
-            .absolutePath() +
-        QStringLiteral("/review-pictures");
-    QDir().mkpath(folder);
-    return folder;
-}
 
 std::vector<int32_t> SvgIcons() {
     std::vector<int32_t> ids;

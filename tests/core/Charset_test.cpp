@@ -11,6 +11,11 @@ Text IcuAnsi(std::string_view bytes) {
     EXPECT_TRUE(DecodeCharset(bytes, AnsiConverterName(), out));
     return out;
 }
+// The code page through ICU under another of its names, which takes no table.
+void ConvertWithIcuOnly(const Text& text, ByteBuffer& out) {
+    EXPECT_STRNE(AnsiConverterName(), "windows-936-2000");
+    EXPECT_TRUE(EncodeCharset(text, "windows-936-2000", out));
+}
 }  // namespace
 
 // AnsiToText reads through lookup tables; it must agree with the ICU converter byte for byte.
@@ -37,6 +42,27 @@ TEST(Charset, AnsiTablesAgreeWithConverter) {
         }
         ASSERT_EQ(AnsiToText(bytes), IcuAnsi(bytes)) << round;
     }
+}
+
+// TextToAnsi writes through a lookup table; it must give the converter's bytes for every
+// character, the ones the code page cannot hold and lone surrogate halves included.
+TEST(Charset, AnsiEncodingAgreesWithConverter) {
+    ByteBuffer icu;
+    auto viaConverter = [&](const Text& text) {
+        ConvertWithIcuOnly(text, icu);
+        return icu;
+    };
+    Text everyUnit;
+    for (uint32_t u = 1; u < 0x10000; ++u)
+        if (u < 0xD800 || u > 0xDFFF) everyUnit += char16_t(u);
+    // Each character alone, then all of them at once (the table cannot hold some: ICU's way).
+    for (size_t i = 0; i < everyUnit.size(); ++i) {
+        const Text one = everyUnit.substr(i, 1) + u"中a";
+        ASSERT_EQ(TextToAnsi(one), viaConverter(one)) << std::hex << int(one[0]);
+    }
+    EXPECT_EQ(TextToAnsi(everyUnit), viaConverter(everyUnit));
+    const Text mixed = u"中文，ABC。\U0001F600" + Text(1, char16_t(0xD800)) + u"€";
+    EXPECT_EQ(TextToAnsi(mixed), viaConverter(mixed));
 }
 
 // Long texts are converted in chunks; a surrogate pair or an ASCII run across a chunk edge must

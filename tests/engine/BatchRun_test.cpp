@@ -180,6 +180,7 @@ TEST(BatchRun, StopsAndCancelsCleanly) {
     EXPECT_EQ(host.summaries.size(), 1u);
     EXPECT_EQ(batch.stopRequested.load(), 0);
     EXPECT_EQ(batch.folderWalker.CancelFlag, 0);
+    EXPECT_EQ(host.finished, host.prepared);  // every prepared run ended, cancelled ones too
 
     // The next batch runs in full.
     host.chosenFolder = tree.base;

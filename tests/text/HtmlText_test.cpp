@@ -136,4 +136,19 @@ TEST(HtmlText, MakesOneLineSummary) {
     }
 }
 
+TEST(HtmlText, FirstPlainTextLine) {
+    const struct {
+        Text text, expected;
+    } cases[] = {
+        {u"\r\n  <b>预览</b> 结果 \r\n第二行", u"预览 结果"},
+        {u"<br>\u3000\r\n\u00a0<p></p>\r\nx", u"x"},  // a line of tags only counts as empty
+        {u"a\rb\nc", u"a"},  // no CR LF but a CR: breaks at CR only
+        {u"\ra\nb", u"a\nb"},
+        {u"\n\n one \n", u"one"},
+        {u" \r\n\t", u""},
+        {u"", u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FirstPlainTextLine(c.text), c.expected) << ToUtf8(c.text);
+}
+
 }  // namespace

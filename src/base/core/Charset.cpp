@@ -203,8 +203,18 @@ bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out) {
     return DecodeCharset(bytes, icuName, writer);
 }
 
+namespace {
+bool EncodeAnsiByTable(Utf16Reader& source, ByteBuffer& out);
+}  // namespace
+
 bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out) {
     out.clear();
+    if (std::strcmp(icuName, AnsiConverterName()) == 0) {
+        Utf16Reader again = source;
+        if (EncodeAnsiByTable(source, out)) return true;
+        source = again;
+        out.clear();
+    }
     ConverterPtr c = OpenConverter(icuName);
     if (!c) return false;
     if (source.AtEnd()) return true;
@@ -313,6 +323,59 @@ struct AnsiDecodeTables {
         return true;
     }
 };
+
+// The other way: the bytes of every character of the Basic Multilingual Plane, asked of ICU once.
+// Characters the code page cannot hold, and surrogates, are left to ICU with the whole text, so
+// the bytes are the converter's in every case.
+struct AnsiEncodeTable {
+    // By unit: 0 not in the table; below 0x100 one byte; else lead byte * 256 + trail byte.
+    std::vector<uint16_t> bytes = std::vector<uint16_t>(65536, 0);
+
+    AnsiEncodeTable() {
+        ConverterPtr c = OpenConverter(AnsiConverterName());
+        if (!c) return;
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        for (uint32_t u = 1; u < 65536; ++u) {
+            if (u >= 0xD800 && u <= 0xDFFF) continue;
+            const UChar unit = UChar(u);
+            char encoded[8];
+            UErrorCode e = U_ZERO_ERROR;
+            ucnv_resetFromUnicode(c.get());
+            const int32_t n = ucnv_fromUChars(c.get(), encoded, sizeof encoded, &unit, 1, &e);
+            if (U_FAILURE(e)) continue;
+            if (n == 1 && u >= 0x80)
+                bytes[u] = uint8_t(encoded[0]);
+            else if (n == 2)
+                bytes[u] = uint16_t(uint8_t(encoded[0]) << 8 | uint8_t(encoded[1]));
+        }
+    }
+};
+
+bool EncodeAnsiByTable(Utf16Reader& source, ByteBuffer& out) {
+    static const AnsiEncodeTable table;
+    ReserveLarge(out, source.Size() * 2);
+    ChunkAppender<ByteBuffer> appender(out);
+    for (;;) {
+        appender.AtLeast(source.Remaining());  // a character gives a byte at least
+        const TextView chunk = source.Next();
+        if (chunk.empty()) break;
+        char* const start = appender.Room(chunk.size() * 2);
+        char* to = start;
+        for (char16_t c : chunk) {
+            if (c < 0x80) {
+                *to++ = char(c);
+                continue;
+            }
+            const uint16_t b = table.bytes[c];
+            if (b == 0) return false;
+            if (b >= 0x100) *to++ = char(b >> 8);
+            *to++ = char(b & 0xFF);
+        }
+        appender.Advance(size_t(to - start));
+    }
+    return true;
+}
 
 }  // namespace
 

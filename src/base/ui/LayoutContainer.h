@@ -37,6 +37,9 @@ class LayoutContainer : public Object<LayoutContainer, Control> {
     // next child id.
     bool CreateChild(Control& child, int32_t x, int32_t y, int32_t width, int32_t height);
     int32_t NextChildId() const { return nextChildId_; }
+    // Takes the next child id for a child without a window of its own (a timer), so that the later
+    // children keep the ids of the design.
+    int32_t TakeChildId() { return nextChildId_++; }
 
     ZT_OBJECT(, LayoutContainer)
 

@@ -1,0 +1,24 @@
+// A batch run through the run engine: the engine's run guard and batch run list, its article texts,
+// and the engine host's title tip. The main window derives from it for the captions, dialogs and
+// the summary box; a run without windows (tests, benchmarks) uses it as it is, with fixed options.
+#pragma once
+
+#include "engine/BatchRun.h"
+#include "engine/RunEngine.h"
+
+class EngineBatchHost : public BatchHost {
+  public:
+    explicit EngineBatchHost(RunEngine& engine) : engine_(engine) {}
+
+    // The options a headless batch uses; the window reads its options panel instead.
+    BatchOptions options;
+
+    bool PrepareRun() override { return engine_.BeginBatch(); }
+    void ProcessArticle(Text& content, Text& title, int32_t encodingCode) override;
+    void FinishRun() override { engine_.EndBatch(); }
+    BatchOptions ReadOptions() override { return options; }
+    void SetTitleTip(const Text& tip) override { engine_.Host().SetTitleTip(tip); }
+
+  protected:
+    RunEngine& engine_;
+};
