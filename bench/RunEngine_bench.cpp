@@ -1,7 +1,8 @@
 // The run engine's own costs: saving and loading a 200-entry scheme of mixed types, and running a
-// 15-entry group (every type once; types without code pass the text through, dedupe goes to the
-// worker and back) over an article of a million code units. The "per_entry" counter is the time
-// of one run divided by its 15 entries: the engine's overhead per entry.
+// 15-entry group (every type once; dedupe goes to the worker and back) over an article of a million
+// code units. The "per_entry" counter is the time of one run divided by its 15 entries. With
+// built:0 no type has code, so every entry passes the text through and the figure is the engine's
+// own overhead per entry; built:1 runs the function code that is built, with these settings.
 #include <benchmark/benchmark.h>
 
 #include "BenchArticle.h"
@@ -41,6 +42,7 @@ void FillGroup(RunEngine& engine, int32_t count) {
         e.wordListReplaceSettings.原始词 = u"如果\r\n但是";
         e.wordListReplaceSettings.替换词 = u"假如\r\n可是";
         e.imageReplaceSettings.新图片 = u"<img src=\"a.png\">";
+        e.imageReplaceSettings.替换目标 = 1;  // never the reachability check: a benchmark asks no server
         e.dedupeSortSettings.排序类型 = 3;
         engine.entryList.Add(e);
     }
@@ -96,19 +98,21 @@ void BM_PreviewGroup15(benchmark::State& state) {
     const Text article = bench_article::MakeArticle(kArticleUnits);
     GroupHost host;
     RunEngine engine(host);
+    if (state.range(0) == 0) engine.SetFunctionTypes(FunctionTypeTable{});
     FillGroup(engine, kFunctionTypeCount);
     host.rows = kFunctionTypeCount + 2;
     for (auto _ : state) benchmark::DoNotOptimize(engine.PreviewText(article, false, false));
     state.counters["per_entry"] = benchmark::Counter(double(state.iterations()) * kFunctionTypeCount,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PreviewGroup15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewGroup15)->Arg(0)->Arg(1)->ArgName("built")->Unit(benchmark::kMillisecond);
 
 // One file of a batch: the prepared run list applied to the article (the per-file loop's share).
 void BM_ApplyGroup15(benchmark::State& state) {
     const Text article = bench_article::MakeArticle(kArticleUnits);
     GroupHost host;
     RunEngine engine(host);
+    if (state.range(0) == 0) engine.SetFunctionTypes(FunctionTypeTable{});
     FillGroup(engine, kFunctionTypeCount);
     host.rows = kFunctionTypeCount + 2;
     engine.AssembleRunList(engine.runList, 0);
@@ -122,6 +126,6 @@ void BM_ApplyGroup15(benchmark::State& state) {
     state.counters["per_entry"] = benchmark::Counter(double(state.iterations()) * kFunctionTypeCount,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ApplyGroup15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyGroup15)->Arg(0)->Arg(1)->ArgName("built")->Unit(benchmark::kMillisecond);
 
 }  // namespace

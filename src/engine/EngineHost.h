@@ -8,7 +8,9 @@
 
 #include "base/core/Text.h"
 
+class ImageCheckStatus;
 class rg_PaiBanGongNeng;
+class rg_VarnixWangYeFangWenLei;
 
 // The three run-mode buttons, by the value the run-mode setter uses.
 enum class RunMode : int32_t {
@@ -58,6 +60,11 @@ class EngineHost {
     // Copies page `type`'s controls into the entry's settings of that type, and back.
     virtual void ReadPage(int32_t type, rg_PaiBanGongNeng& entry) {}
     virtual void WritePage(int32_t type, const rg_PaiBanGongNeng& entry) {}
+
+    // The image replacement page's web access object and status label, which the image checks use;
+    // nullptr: the engine's own (a web access object with the program's defaults, a status nobody sees).
+    virtual rg_VarnixWangYeFangWenLei* ImageCheckWebAccess() { return nullptr; }
+    virtual ImageCheckStatus* ImageCheckStatusLabel() { return nullptr; }
 
     // Mode 1 saves the window state and the function group to the configuration and writes the
     // settings file when it changed (the source text only when skipSource is 0); mode 0 loads them.

@@ -67,8 +67,15 @@ class rg_PaiBanGongNeng : public Object<rg_PaiBanGongNeng> {
     template <class F>
     bool VisitSettings(int32_t type, F&& f) const;
 
-    // Copies every field of other, the cached source included; no class test.
-    void AssignFields(const rg_PaiBanGongNeng& other) { *this = other; }
+    // Copies every field of other, the cached source included; this entry's flags and tag stay.
+    // No class test.
+    void AssignFields(const rg_PaiBanGongNeng& other) {
+        const uint32_t ownFlags = flags;
+        const int32_t ownTag = tag;
+        *this = other;
+        flags = ownFlags;
+        tag = ownTag;
+    }
     // Copies flags, tag and every field.
     rg_PaiBanGongNeng& CopyFrom(const rg_PaiBanGongNeng& other) {
         *this = other;

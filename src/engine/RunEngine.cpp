@@ -8,7 +8,9 @@
 
 #include "base/core/MessagePump.h"
 #include "engine/GlobalTables.h"
+#include "functions/ImageReplace.h"
 #include "services/PathHelpers.h"
+#include "services/WebAccess.h"
 #include "text/TextHelpers.h"
 
 // Marks a whole run (preview or batch) as active for its duration.
@@ -132,14 +134,6 @@ void RunEngine::PrepareDedupeSort(rg_QuChongPaiXuGongNeng& s) {
     }
 }
 
-void RunEngine::PrepareImageReplace(rg_TuPianTiHuanGongNeng& s) {
-    if (s.替换目标 == 3) ParseNumberRange(s.随机数量, s.RandomCountMin, s.RandomCountMax, u"-");
-    if (s.替换动作 == 3) {
-        s.NewImageList = TextSplitChars(s.新图片, u"\r\n", true, true);
-        s.NewImagePicker.Pool.clear();  // the draw over the new images starts afresh
-    }
-}
-
 void RunEngine::PreparePass(EntryList& list) {
     host_.SaveOrLoadUiState(1, 1);
     std::unordered_set<const rg_PaiBanGongNeng*> prepared;
@@ -149,7 +143,6 @@ void RunEngine::PreparePass(EntryList& list) {
         if (!prepared.insert(&r).second) continue;  // each resolved entry once per pass
         const int32_t type = r.functionType;
         if (type == kDedupeSortType) PrepareDedupeSort(r.dedupeSortSettings);
-        if (type == kImageReplaceType) PrepareImageReplace(r.imageReplaceSettings);
         ObjectBase* settings = r.SettingsOfType(type);
         if (settings && functionTypes_[size_t(type)].prepare) functionTypes_[size_t(type)].prepare(*this, *settings);
     }
@@ -291,6 +284,34 @@ bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeL
     const int32_t last = singleStep ? SingleStepLastIndex() : -1;
     ApplyPass(EntriesToRun(list), contentText, titleText, 2, last);
     return true;
+}
+
+// ---- the image checks' page objects ------------------------------------------------------------------
+
+namespace {
+
+// The status of a run without windows: kept, shown nowhere.
+class PlainStatus : public ImageCheckStatus {
+  public:
+    void SetStatusText(const Text& text) override { text_ = text; }
+    Text StatusText() const override { return text_; }
+
+  private:
+    Text text_;
+};
+
+}  // namespace
+
+rg_VarnixWangYeFangWenLei& RunEngine::ImageCheckWebAccess() {
+    if (rg_VarnixWangYeFangWenLei* web = host_.ImageCheckWebAccess()) return *web;
+    if (!ownWebAccess_) ownWebAccess_ = std::make_unique<rg_VarnixWangYeFangWenLei>();
+    return *ownWebAccess_;
+}
+
+ImageCheckStatus& RunEngine::ImageCheckStatusLabel() {
+    if (ImageCheckStatus* status = host_.ImageCheckStatusLabel()) return *status;
+    if (!ownStatus_) ownStatus_ = std::make_unique<PlainStatus>();
+    return *ownStatus_;
 }
 
 // ---- pages ------------------------------------------------------------------------------------------

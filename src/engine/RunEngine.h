@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "engine/Config.h"
@@ -141,6 +142,7 @@ class RunEngine {
     void PrepareExtractFunction(rg_DiQuGongNeng& settings);
     void PrepareLineBreakPunctFunction(rg_HuanHangBiaoDianGongNeng& settings);
     void PrepareWordListReplaceFunction(rg_CiTiHuanGongNeng& settings);
+    void PrepareImageReplaceFunction(rg_TuPianTiHuanGongNeng& settings);
     void ApplyReplaceFunction(rg_TiHuanGongNeng& settings, Text& content, Text& title);
     void ApplyWebPageFunction(rg_WangYeGongNeng& settings, Text& content, Text& title);
     void ApplyKeywordInsertFunction(rg_CiChaGongNeng& settings, Text& content, Text& title);
@@ -156,6 +158,10 @@ class RunEngine {
                                    int32_t sourceEncoding);
     void ApplyBlankLineFunction(rg_KongHangGongNeng& settings, Text& content);
 
+    // What the image checks use: the host's page objects, else the engine's own.
+    rg_VarnixWangYeFangWenLei& ImageCheckWebAccess();
+    ImageCheckStatus& ImageCheckStatusLabel();
+
     // The handler of the pool's task event, on the worker: integer 1 is the dedupe settings, integer
     // 2 the text it rewrites. Sets dedupeDone when the text is complete.
     int OnDedupeJob(rg_VarnixXianChengChiLei& sender, int64_t settings, int64_t content);
@@ -164,7 +170,6 @@ class RunEngine {
     class RunScope;
     void RunDedupeJob(rg_QuChongPaiXuGongNeng& settings, Text& content);
     void PrepareDedupeSort(rg_QuChongPaiXuGongNeng& settings);
-    void PrepareImageReplace(rg_TuPianTiHuanGongNeng& settings);
     void WriteHeadKeys(rg_VarnixPeiZhiLei& config, int32_t entryCount, int32_t selectedRow);
     void RebuildTreeRows(int32_t firstNewEntry);
     void ReadRunModeKey(rg_VarnixPeiZhiLei& config);
@@ -178,6 +183,8 @@ class RunEngine {
     std::condition_variable dedupeFinished_;
     std::exception_ptr dedupeFailure_;  // thrown by the job on the worker, rethrown on the waiting thread
     EventTargetRef events_;
+    std::unique_ptr<rg_VarnixWangYeFangWenLei> ownWebAccess_;  // made on first use
+    std::unique_ptr<ImageCheckStatus> ownStatus_;
 };
 
 // Hooks from member functions of the engine (or of a class derived from it):

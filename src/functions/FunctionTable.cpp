@@ -30,5 +30,7 @@ FunctionTypeTable BuiltFunctionTypes() {
                                   ApplyHook<&RunEngine::ApplyLineBreakPunctFunction>()};
     table[kWordListReplaceType].prepare = PrepareHook<&RunEngine::PrepareWordListReplaceFunction>();
     table[kBlankLineType].apply = ApplyHook<&RunEngine::ApplyBlankLineFunction>();
+    table[kImageReplaceType] = {PrepareHook<&RunEngine::PrepareImageReplaceFunction>(),
+                                ApplyHook<&RunEngine::ApplyImageReplaceFunction>()};
     return table;
 }

@@ -9,6 +9,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/Random.h"
 #include "base/core/Utf16Bytes.h"
+#include "engine/RunEngine.h"
 #include "services/PageRedirects.h"
 #include "services/WebAccess.h"
 #include "text/Escapes.h"
@@ -65,18 +66,18 @@ std::vector<Image> FindImages(const Text& content, bool& elementMode) {
 
 // The status of an image address: HEAD, and for a 200 a GET whose page title's leading number
 // replaces it (a "200" error page titled "404 Not Found" is no image).
-int32_t CheckAddress(const Text& address, const ImageReplaceSettings& settings, rg_VarnixWangYeFangWenLei& web) {
+int32_t CheckAddress(const Text& address, const rg_TuPianTiHuanGongNeng& settings, rg_VarnixWangYeFangWenLei& web) {
     Text headers;
     Text referer = u"-1";
     int32_t status = 0;
-    if (settings.RefererMode == 1) {
+    if (settings.来路 == 1) {
         for (const Text& candidate : {Text(u"-1"), Text(), Text(kSearchEngineReferer)}) {
             referer = candidate;
             status = web.GetStatusCode(address, Text(), Text(), referer, Text(), Text(), headers);
             if (status == 200) break;
         }
     } else {
-        if (settings.RefererMode == 2) referer = settings.Referer;
+        if (settings.来路 == 2) referer = settings.指定来路;
         status = web.GetStatusCode(address, Text(), Text(), referer, Text(), Text(), headers);
     }
     if (status != 200) return status;
@@ -128,42 +129,42 @@ void WidenRange(const Text& content, int32_t action, int32_t& s, int32_t& l) {
 
 }  // namespace
 
-void PrepareImageReplace(const ImageReplaceSettings& settings, ImageReplaceRunState& state) {
-    if (settings.Target == 3) ParseNumberRange(settings.RandomCount, state.RandomCountMin, state.RandomCountMax);
-    if (settings.Action == 3) {
-        state.NewImageList = TextSplitChars(settings.NewImages, u"\r\n", true, true);
-        state.NewImagePicker.Reset();
+void PrepareImageReplace(rg_TuPianTiHuanGongNeng& settings) {
+    if (settings.替换目标 == 3) ParseNumberRange(settings.随机数量, settings.RandomCountMin, settings.RandomCountMax, u"-");
+    if (settings.替换动作 == 3) {
+        settings.NewImageList = TextSplitChars(settings.新图片, u"\r\n", true, true);
+        settings.NewImagePicker.Reset();  // the draw over the new images starts afresh
     }
 }
 
-void ApplyImageReplace(Text& content, int32_t sourceEncoding, const ImageReplaceSettings& settings,
-                       ImageReplaceRunState& state, rg_VarnixWangYeFangWenLei& web, ImageCheckStatus& status) {
+void ApplyImageReplace(rg_TuPianTiHuanGongNeng& settings, Text& content, int32_t sourceEncoding,
+                       rg_VarnixWangYeFangWenLei& web, ImageCheckStatus& status) {
     bool elementMode = false;
     const std::vector<Image> images = FindImages(content, elementMode);
     const int32_t n = int32_t(images.size());
 
     std::set<int32_t> randomPicks;
-    if (settings.Target == 3 && n > 0) {
+    if (settings.替换目标 == 3 && n > 0) {
         // More draws than images select every image; drawing more would change nothing.
-        const int32_t k = std::min(RandomInRange(state.RandomCountMin, state.RandomCountMax), n);
+        const int32_t k = std::min(RandomInRange(settings.RandomCountMin, settings.RandomCountMax), n);
         rg_VarnixSuiJiShuBuChongFuLei source;
         for (int32_t j = 0; j < k; ++j) randomPicks.insert(source.Next(0, n - 1));
     }
 
     IntArray starts, lengths;
     std::map<int32_t, Text> replacements;
-    const int32_t pause = PauseMilliseconds(settings.IntervalSeconds);
+    const int32_t pause = PauseMilliseconds(settings.间隔秒);
     for (int32_t i = 0; i < n; ++i) {
         const Image& image = images[size_t(i)];
         if (image.skipped) continue;
 
         bool selected = false;
-        switch (settings.Target) {
+        switch (settings.替换目标) {
             case 0: {
                 Text address = image.address;
-                if (!settings.BaseAddress.empty()) address = ResolveRelativeUrl(settings.BaseAddress, address);
-                if (settings.AddressEncoding != 0)
-                    EncodeUrlNonAscii(address, EncodesInSystemCodePage(settings.AddressEncoding, sourceEncoding));
+                if (!settings.父地址.empty()) address = ResolveRelativeUrl(settings.父地址, address);
+                if (settings.中文图片地址 != 0)
+                    EncodeUrlNonAscii(address, EncodesInSystemCodePage(settings.中文图片地址, sourceEncoding));
                 status.SetStatusText(u"正在检测图片 (" + IntToText(i + 1) + u"/" + IntToText(n) + u") " + address);
                 int32_t code = 404;
                 Text shown;
@@ -172,7 +173,7 @@ void ApplyImageReplace(Text& content, int32_t sourceEncoding, const ImageReplace
                     code = CheckAddress(address, settings, web);
                 }
                 if (pause > 0) {
-                    status.SetStatusText(shown + u"(间隔秒 " + settings.IntervalSeconds + u" )");
+                    status.SetStatusText(shown + u"(间隔秒 " + settings.间隔秒 + u" )");
                     WaitWithMessagePump(nullptr, int64_t(pause));
                 }
                 selected = code != 200;
@@ -182,9 +183,9 @@ void ApplyImageReplace(Text& content, int32_t sourceEncoding, const ImageReplace
                 selected = true;
                 break;
             case 2:
-                selected = settings.ImageNumber > 0   ? i == settings.ImageNumber - 1
-                           : settings.ImageNumber < 0 ? i == n + settings.ImageNumber
-                                                      : false;
+                selected = settings.指定序号 > 0   ? i == settings.指定序号 - 1
+                           : settings.指定序号 < 0 ? i == n + settings.指定序号
+                                                   : false;
                 break;
             case 3:
                 selected = randomPicks.count(i) > 0;
@@ -195,9 +196,9 @@ void ApplyImageReplace(Text& content, int32_t sourceEncoding, const ImageReplace
         if (!selected) continue;
 
         int32_t s = image.start, l = image.length;
-        if (settings.Action == 1 || settings.Action == 2) WidenRange(content, settings.Action, s, l);
-        if (settings.Action == 3) {
-            const Text fresh = PickRandomTextNoRepeat(state.NewImageList, state.NewImagePicker);
+        if (settings.替换动作 == 1 || settings.替换动作 == 2) WidenRange(content, settings.替换动作, s, l);
+        if (settings.替换动作 == 3) {
+            const Text fresh = PickRandomTextNoRepeat(settings.NewImageList, settings.NewImagePicker);
             replacements[s] = !elementMode || TextFind(fresh, u"<img", 0, true) >= 0
                                   ? fresh
                                   : AccessHtmlAttribute(image.code, u"src", &fresh);
@@ -210,7 +211,7 @@ void ApplyImageReplace(Text& content, int32_t sourceEncoding, const ImageReplace
         // Deleted ranges are merged, so that every selected image goes even where its range touches or
         // overlaps another's (two images side by side, two neighbouring lines). Replaced images keep
         // their own ranges, side by side too.
-        const bool replacing = settings.Action == 3;
+        const bool replacing = settings.替换动作 == 3;
         ResolveMatchRanges(starts, lengths, replacing ? 1 : 0, replacing ? 1 : 0, nullptr);
         Text out;
         out.reserve(content.size());
@@ -231,4 +232,13 @@ void EncodeUrlNonAscii(Text& address, bool systemCodePage) {
     TextReplace(address, u"%", u"[-25-]");
     UrlEncodeText(address, systemCodePage ? 0 : 1, false, true, false);
     TextReplace(address, u"[-25-]", u"%");
+}
+
+void RunEngine::PrepareImageReplaceFunction(rg_TuPianTiHuanGongNeng& settings) {
+    PrepareImageReplace(settings);
+}
+
+void RunEngine::ApplyImageReplaceFunction(rg_TuPianTiHuanGongNeng& settings, Text& content, Text&,
+                                          int32_t sourceEncoding) {
+    ApplyImageReplace(settings, content, sourceEncoding, ImageCheckWebAccess(), ImageCheckStatusLabel());
 }

@@ -155,6 +155,11 @@ TEST(FunctionEntry, CopiesAndStreamForm) {
     EXPECT_EQ(copy.cachedReuseSource, &e);
     EXPECT_EQ(copy.dedupeSortSettings.排序类型, 3);
     EXPECT_FALSE(copy.Equals(e));  // entries compare by identity
+    rg_PaiBanGongNeng fields;
+    fields.tag = 9;
+    fields.AssignFields(e);  // the fields only: flags and tag stay
+    EXPECT_EQ(fields.tag, 9);
+    EXPECT_EQ(fields.name, u"名");
     EXPECT_FALSE(copy.AssignFrom(rg_MoGongNeng()));
 
     BinaryStream s;

@@ -8,6 +8,7 @@
 
 #include "base/core/PlatformHooks.h"
 #include "base/core/Random.h"
+#include "engine/FakeEngineHost.h"
 #include "services/WebAccess.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -27,17 +28,17 @@ Text U(const std::string& s) {
     return ToText(s);
 }
 
-// Runs the function as a run would: prepared once, then applied to the article.
-Text Apply(const Text& content, const ImageReplaceSettings& settings, rg_VarnixWangYeFangWenLei& web,
+// Runs the function as a run would: prepared once (on a copy, as the run copy), then applied.
+Text Apply(const Text& content, const rg_TuPianTiHuanGongNeng& settings, rg_VarnixWangYeFangWenLei& web,
            FakeStatus& status, int32_t sourceEncoding = 2) {
-    ImageReplaceRunState state;
-    PrepareImageReplace(settings, state);
+    rg_TuPianTiHuanGongNeng prepared = settings;
+    PrepareImageReplace(prepared);
     Text out = content;
-    ApplyImageReplace(out, sourceEncoding, settings, state, web, status);
+    ApplyImageReplace(prepared, out, sourceEncoding, web, status);
     return out;
 }
 
-Text Apply(const Text& content, const ImageReplaceSettings& settings) {
+Text Apply(const Text& content, const rg_TuPianTiHuanGongNeng& settings) {
     rg_VarnixWangYeFangWenLei web;
     FakeStatus status;
     return Apply(content, settings, web, status);
@@ -68,7 +69,7 @@ TEST(ImageReplace, DeletesExactlyTheUnreachableImages) {
     const Text article = U("<p>a<img src=\"" + u + "/ok.png\">b<img src='" + u + "/gone.png'/>c<img src=" + u +
                            "/soft404.png>d<img src=\"" + u + "/notitle.png\">e<img src=\"relative.png\">f<img src=\"" +
                            u + "/untitled.png\">g</p>");
-    ImageReplaceSettings settings;  // target 0, action 0
+    rg_TuPianTiHuanGongNeng settings;  // target 0, action 0
     rg_VarnixWangYeFangWenLei web;
     FakeStatus status;
     int ticks = 0;
@@ -102,8 +103,8 @@ TEST(ImageReplace, RelativeAddressesAndAddressEncoding) {
     const std::string u = server.BaseUrl();
 
     // With a base address a relative image is asked for at its absolute address.
-    ImageReplaceSettings settings;
-    settings.BaseAddress = U(u + "/img/page.htm");
+    rg_TuPianTiHuanGongNeng settings;
+    settings.父地址 = U(u + "/img/page.htm");
     EXPECT_EQ(Apply(u"x<img src=\"../ok.png\">y", settings), u"x<img src=\"../ok.png\">y");
     EXPECT_EQ(CountOf(server, "HEAD", "/ok.png"), 1);
 
@@ -115,8 +116,8 @@ TEST(ImageReplace, RelativeAddressesAndAddressEncoding) {
     for (const Case& c : {Case{1, 1, "/%E5%9B%BE.png"}, Case{1, 0, "/%CD%BC.png"}, Case{2, 0, "/%E5%9B%BE.png"},
                           Case{3, 1, "/%CD%BC.png"}}) {
         server.ClearRequests();
-        ImageReplaceSettings s;
-        s.AddressEncoding = c.addressEncoding;
+        rg_TuPianTiHuanGongNeng s;
+        s.中文图片地址 = c.addressEncoding;
         rg_VarnixWangYeFangWenLei web;
         FakeStatus status;
         const Text article = U("<img src=\"" + u + "/图.png\">");
@@ -148,9 +149,9 @@ TEST(ImageReplace, RefererModes) {
     };
     for (const Case& c : cases) {
         server.ClearRequests();
-        ImageReplaceSettings settings;
-        settings.RefererMode = c.mode;
-        settings.Referer = T(c.referer);
+        rg_TuPianTiHuanGongNeng settings;
+        settings.来路 = c.mode;
+        settings.指定来路 = T(c.referer);
         EXPECT_EQ(Apply(article, settings) == article, c.kept) << c.mode;
         std::vector<std::string> sent;
         for (const ReceivedRequest& r : server.Requests()) sent.push_back(r.Header("Referer"));
@@ -162,8 +163,8 @@ TEST(ImageReplace, PausesBetweenChecks) {
     LoopbackHttpServer server = ImageSite();
     const std::string u = server.BaseUrl();
     const Text article = U("<img src=\"" + u + "/ok.png\"><img src=\"" + u + "/gone.png\"><img src=\"local.png\">");
-    ImageReplaceSettings settings;
-    settings.IntervalSeconds = u"0.2";
+    rg_TuPianTiHuanGongNeng settings;
+    settings.间隔秒 = u"0.2";
     rg_VarnixWangYeFangWenLei web;
     FakeStatus status;
     int ticks = 0;
@@ -203,18 +204,18 @@ TEST(ImageReplace, SelectsByTarget) {
         {9, 0, u"", article.c_str()},
     };
     for (const Case& c : cases) {
-        ImageReplaceSettings settings;
-        settings.Target = c.target;
-        settings.ImageNumber = c.number;
-        settings.RandomCount = c.randomCount;
+        rg_TuPianTiHuanGongNeng settings;
+        settings.替换目标 = c.target;
+        settings.指定序号 = c.number;
+        settings.随机数量 = c.randomCount;
         EXPECT_EQ(Apply(article, settings), c.expected) << c.target << " " << c.number;
     }
 
     // A random count of 2 deletes two of the three images.
     SeedRandomForTests(7);
-    ImageReplaceSettings settings;
-    settings.Target = 3;
-    settings.RandomCount = u"2";
+    rg_TuPianTiHuanGongNeng settings;
+    settings.替换目标 = 3;
+    settings.随机数量 = u"2";
     const Text out = Apply(article, settings);
     EXPECT_EQ(std::count(out.begin(), out.end(), u'<'), 1) << ToUtf8(out);
 }
@@ -246,35 +247,34 @@ TEST(ImageReplace, Actions) {
          u"\r\nc"},
     };
     for (const Case& c : cases) {
-        ImageReplaceSettings settings;
-        settings.Target = c.target;
-        settings.ImageNumber = c.number;
-        settings.Action = c.action;
+        rg_TuPianTiHuanGongNeng settings;
+        settings.替换目标 = c.target;
+        settings.指定序号 = c.number;
+        settings.替换动作 = c.action;
         EXPECT_EQ(Apply(c.content, settings), c.expected) << c.what;
     }
 }
 
 TEST(ImageReplace, NewImages) {
-    ImageReplaceSettings settings;
-    settings.Target = 1;
-    settings.Action = 3;
+    rg_TuPianTiHuanGongNeng settings;
+    settings.替换目标 = 1;
+    settings.替换动作 = 3;
 
     // An address becomes the element's src; a whole img tag replaces the element.
-    settings.NewImages = u"new.png";
+    settings.新图片 = u"new.png";
     EXPECT_EQ(Apply(u"a<img alt=x src=old.png>b", settings), u"a<img alt=x src=\"new.png\">b");
-    settings.NewImages = u"<IMG src=full.png>";
+    settings.新图片 = u"<IMG src=full.png>";
     EXPECT_EQ(Apply(u"a<img src=old.png>b", settings), u"a<IMG src=full.png>b");
     EXPECT_EQ(Apply(u"<img src=1.png><img src=22.png>", settings), u"<IMG src=full.png><IMG src=full.png>");
 
     // Line mode: two new addresses for three lines; each once before any repeats.
-    settings.NewImages = u"\r\n  http://n/1.png \r\n\r\nhttp://n/2.png\r\n   \r\n";
-    ImageReplaceRunState state;
-    PrepareImageReplace(settings, state);
-    EXPECT_EQ(state.NewImageList, (TextArray{u"http://n/1.png", u"http://n/2.png"}));
+    settings.新图片 = u"\r\n  http://n/1.png \r\n\r\nhttp://n/2.png\r\n   \r\n";
+    PrepareImageReplace(settings);
+    EXPECT_EQ(settings.NewImageList, (TextArray{u"http://n/1.png", u"http://n/2.png"}));
     rg_VarnixWangYeFangWenLei web;
     FakeStatus status;
     Text content = u"http://a/1.png\r\nhttp://a/2.png\r\nhttp://a/3.png";
-    ApplyImageReplace(content, 2, settings, state, web, status);
+    ApplyImageReplace(settings, content, 2, web, status);
     const TextList lines = TextSplit(content, u"\r\n");
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ((std::set<Text>{lines[0], lines[1]}), (std::set<Text>{u"http://n/1.png", u"http://n/2.png"}));
@@ -283,13 +283,12 @@ TEST(ImageReplace, NewImages) {
 }
 
 TEST(ImageReplace, PrepareParsesTheRandomCount) {
-    ImageReplaceSettings settings;
-    settings.Target = 3;
-    settings.RandomCount = u"5-2";
-    ImageReplaceRunState state;
-    PrepareImageReplace(settings, state);
-    EXPECT_EQ(state.RandomCountMin, 2);
-    EXPECT_EQ(state.RandomCountMax, 5);
+    rg_TuPianTiHuanGongNeng settings;
+    settings.替换目标 = 3;
+    settings.随机数量 = u"5-2";
+    PrepareImageReplace(settings);
+    EXPECT_EQ(settings.RandomCountMin, 2);
+    EXPECT_EQ(settings.RandomCountMax, 5);
 }
 
 TEST(ImageReplace, TenThousandImagesInOneArticle) {
@@ -304,10 +303,82 @@ TEST(ImageReplace, TenThousandImagesInOneArticle) {
         article += (k ? "\r\n" : "") + line;
         if (k % 2 == 0) expected += (expected.empty() ? "" : "\r\n") + line;
     }
-    ImageReplaceSettings settings;
-    settings.Action = 1;  // the line of every missing image
+    rg_TuPianTiHuanGongNeng settings;
+    settings.替换动作 = 1;  // the line of every missing image
     EXPECT_EQ(ToUtf8(Apply(U(article), settings)), expected);
     EXPECT_EQ(server.RequestCount(), 10000 + 5000);
+}
+
+// A host whose image replacement page holds the web access object and the status label.
+struct ImagePageHost : FakeEngineHost {
+    rg_VarnixWangYeFangWenLei web;
+    FakeStatus status;
+    rg_VarnixWangYeFangWenLei* ImageCheckWebAccess() override { return &web; }
+    ImageCheckStatus* ImageCheckStatusLabel() override { return &status; }
+};
+
+TEST(ImageReplace, RunsThroughTheEngine) {
+    LoopbackHttpServer server = ImageSite();
+    const std::string u = server.BaseUrl();
+
+    // A preview: the unreachable images go, the checks use the page's web access object and show
+    // their progress in its status label, which is empty again at the end.
+    int ticks = 0;
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.pumpMessages = [&] { ++ticks; }; });
+    ImagePageHost host;
+    RunEngine engine(host);
+    engine.entryList.Add(MakeEntry(kImageReplaceType, u"检查"));
+    host.ShowGroup(engine.entryList);
+    host.SetMode(RunMode::FunctionGroup);
+    const Text article =
+        U("<img src=\"" + u + "/ok.png\">a<img src=\"" + u + "/gone.png\">b<img src=\"" + u + "/soft404.png\">");
+    ASSERT_TRUE(engine.PreviewText(article, false, false));
+    EXPECT_EQ(engine.contentText, U("<img src=\"" + u + "/ok.png\">ab"));
+    EXPECT_EQ(engine.titleText, u"这是测试标题，用于预览使用，ABC123!");
+    EXPECT_EQ(host.status.history.front(), U("正在检测图片 (1/3) " + u + "/ok.png"));
+    EXPECT_EQ(host.status.text, u"");
+    EXPECT_EQ(host.web.PendingUrl, U(u + "/soft404.png"));
+    EXPECT_EQ(server.RequestCount(), 5);
+    EXPECT_GT(ticks, 0);
+
+    // Without a page the engine checks with its own object.
+    FakeEngineHost headless;
+    RunEngine plain(headless);
+    plain.entryList.Add(MakeEntry(kImageReplaceType));
+    headless.ShowGroup(plain.entryList);
+    headless.SetMode(RunMode::FunctionGroup);
+    ASSERT_TRUE(plain.PreviewText(article, false, false));
+    EXPECT_EQ(plain.contentText, U("<img src=\"" + u + "/ok.png\">ab"));
+
+    // A batch: prepared once in the run copy, so the new images are drawn without repeats across
+    // the files; a reuse stub runs its disabled source's settings.
+    ImagePageHost batchHost;
+    RunEngine batch(batchHost);
+    rg_PaiBanGongNeng source = MakeEntry(kImageReplaceType, u"换图", u"", 0);
+    source.sourceMark = 41;
+    source.imageReplaceSettings.替换目标 = 1;
+    source.imageReplaceSettings.替换动作 = 3;
+    source.imageReplaceSettings.新图片 = u"http://n/1.png\r\n\r\n http://n/2.png ";
+    batch.entryList.Add(source);
+    rg_PaiBanGongNeng stub = MakeEntry(kNoneType);
+    stub.reuseMark = 41;
+    batch.entryList.Add(stub);
+    batchHost.ShowGroup(batch.entryList);
+    batchHost.SetMode(RunMode::FunctionGroup);
+    std::vector<Text> results;
+    batchHost.convertOneFile = [&](const Text& path, int32_t, int32_t) {
+        batch.contentText = u"http://old/" + path;
+        batch.titleText = path;
+        batch.ApplyBatchRunList(1);
+        results.push_back(batch.contentText);
+    };
+    rg_VarnixWenBenShuZuLei files;
+    files.LoadFromTextArray({u"a", u"b"});
+    ASSERT_TRUE(batch.ConvertFiles(files));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ((std::set<Text>{results[0], results[1]}), (std::set<Text>{u"http://n/1.png", u"http://n/2.png"}));
+    EXPECT_TRUE(batch.entryList[0].imageReplaceSettings.NewImageList.empty());  // the user's entry stays
+    EXPECT_EQ(batchHost.status.text, u"");
 }
 
 TEST(ImageReplace, EncodeUrlNonAscii) {
