@@ -10,11 +10,100 @@ int32_t rg_VarnixZhengZeBiaoDaShiLei::Create(const Text& pattern, bool ignoreCas
     options.multiline = multiline;
     global_ = global;
     created = regex_.Compile(pattern, options) ? 1 : 0;
+    literals_ = created && !ignoreCase ? ParseLiteralAlternation(pattern) : LiteralAlternation();
     return created;
+}
+
+rg_VarnixZhengZeBiaoDaShiLei::LiteralAlternation rg_VarnixZhengZeBiaoDaShiLei::ParseLiteralAlternation(
+    const Text& pattern) {
+    constexpr size_t kBuckets = 4096;
+    LiteralAlternation result;
+    Text item;
+    auto finish = [&]() {
+        if (item.empty()) return false;  // an empty alternative matches everywhere: leave it to the engine
+        result.items.push_back(std::move(item));
+        item.clear();
+        return true;
+    };
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char16_t c = pattern[i];
+        if (c >= 0xD800 && c <= 0xDFFF) return {};  // pairs and their boundaries stay with the engine
+        if (c == u'|') {
+            if (!finish()) return {};
+            continue;
+        }
+        if (c == u'\\') {
+            // An escaped ASCII punctuation character stands for itself; any other escape is a class.
+            if (++i == pattern.size()) return {};
+            c = pattern[i];
+            const bool punctuation = c < 0x80 && c > 0x20 && !(c >= u'0' && c <= u'9') &&
+                                     !(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z');
+            if (!punctuation) return {};
+        } else if (Text(u"^$.?*+()[]{}").find(c) != Text::npos) {
+            return {};
+        }
+        item.push_back(c);
+    }
+    if (!finish()) return {};
+    result.firstUnits.assign(65536 / 64, 0);
+    result.byFirst.resize(kBuckets);
+    for (size_t k = 0; k < result.items.size(); ++k) {
+        const char16_t first = result.items[k][0];
+        result.firstUnits[first >> 6] |= uint64_t(1) << (first & 63);
+        result.byFirst[first % kBuckets].push_back(int32_t(k));
+    }
+    return result;
+}
+
+// At each position the first item, in pattern order, that matches there wins, and the search goes
+// on after it: the engine's own leftmost, first-alternative rule.
+bool rg_VarnixZhengZeBiaoDaShiLei::ReplaceLiterals(const Text& text, const Text& replacement, Text& out) const {
+    const LiteralAlternation& lit = literals_;
+    const size_t n = text.size();
+    const char16_t* const data = text.data();
+    size_t copied = 0, p = 0;
+    bool any = false;
+    while (p < n) {
+        const char16_t c = data[p];
+        if (!(lit.firstUnits[c >> 6] >> (c & 63) & 1)) {
+            ++p;
+            continue;
+        }
+        const Text* hit = nullptr;
+        for (int32_t k : lit.byFirst[c % lit.byFirst.size()]) {
+            const Text& item = lit.items[size_t(k)];
+            if (item[0] == c && item.size() <= n - p &&
+                std::char_traits<char16_t>::compare(data + p, item.data(), item.size()) == 0) {
+                hit = &item;
+                break;
+            }
+        }
+        if (!hit) {
+            ++p;
+            continue;
+        }
+        if (!any) {
+            out.clear();
+            out.reserve(n);
+            any = true;
+        }
+        out.append(data + copied, p - copied);
+        out.append(replacement);
+        p += hit->size();
+        copied = p;
+        if (!global_) break;
+    }
+    if (!any) return false;
+    out.append(data + copied, n - copied);
+    return true;
 }
 
 Text rg_VarnixZhengZeBiaoDaShiLei::Replace(const Text& text, const Text& replacement) {
     Text out;
+    if (created && !literals_.empty() && replacement.find(u'$') == Text::npos) {
+        if (!ReplaceLiterals(text, replacement, out)) return text;
+        return out;
+    }
     // A failed replace must never wipe the caller's text.
     if (!regex_.Replace(text, replacement, 0, global_ ? -1 : 1, out)) return text;
     return out;

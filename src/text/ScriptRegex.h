@@ -51,7 +51,19 @@ class rg_VarnixZhengZeBiaoDaShiLei : public Object<rg_VarnixZhengZeBiaoDaShiLei>
         int32_t firstIndex = 0;
         TextList subMatches;
     };
+    // A pattern made only of literal alternatives ("甲|乙|丙", the usual form of a replace list) is
+    // replaced without the regex engine. Empty when the pattern has any other form.
+    struct LiteralAlternation {
+        TextList items;                           // in pattern order
+        std::vector<uint64_t> firstUnits;         // bit set of the items' first units
+        std::vector<std::vector<int32_t>> byFirst;  // item indexes by first unit's bucket, in order
+        bool empty() const { return items.empty(); }
+    };
+    static LiteralAlternation ParseLiteralAlternation(const Text& pattern);
+    bool ReplaceLiterals(const Text& text, const Text& replacement, Text& out) const;
+
     Regex regex_;
+    LiteralAlternation literals_;
     bool global_ = false;
     std::vector<ScriptMatch> matches_;
     Mutex creationLock_;

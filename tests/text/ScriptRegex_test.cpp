@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 TEST(ScriptRegex, WildcardToRegex) {
     const std::pair<Text, Text> cases[] = {
         {u"", u""},
@@ -172,4 +175,37 @@ TEST(ScriptRegex, CharacterReader) {
     EXPECT_FALSE(copy.ReadFrom(badIn));
     EXPECT_EQ(copy.count, 4);  // a refused stream changes nothing
     EXPECT_EQ(copy.characters, reader.characters);
+}
+
+// A pattern of literal alternatives takes a path of its own; it must replace exactly as the regex
+// engine does (the same pattern inside a group goes through the engine): first alternative in
+// pattern order at the leftmost position, prefixes and overlaps included, Global on and off.
+TEST(ScriptRegex, LiteralAlternativesReplaceAsTheEngineDoes) {
+    const Text patterns[] = {u"ab|a|abc", u"a|ab", u"中文|中|文字", u"甲乙|乙丙|丙", u"a\\.b|\\|x|\\\\",
+                             u"\r\n|\n", u"的", u"x y|y"};
+    const Text pieces[] = {u"a", u"b", u"c", u"ab", u"中", u"文", u"字", u"甲", u"乙", u"丙",
+                           u".", u"|", u"\\", u"x", u" ", u"y", u"\r", u"\n", u"的", u"\U0001F600"};
+    std::mt19937 random(5);
+    for (const Text& pattern : patterns) {
+        for (bool global : {true, false}) {
+            rg_VarnixZhengZeBiaoDaShiLei fast, engine;
+            ASSERT_EQ(fast.Create(pattern, false, false, global), 1);
+            ASSERT_EQ(engine.Create(u"(?:" + pattern + u")", false, false, global), 1);
+            for (int round = 0; round < 300; ++round) {
+                Text text;
+                for (int k = 0; k < 20; ++k) text += pieces[random() % std::size(pieces)];
+                ASSERT_EQ(fast.Replace(text, u"<R>"), engine.Replace(text, u"<R>")) << round;
+            }
+        }
+    }
+    // A replacement with "$" references, an empty alternative and case folding stay with the engine.
+    rg_VarnixZhengZeBiaoDaShiLei regex;
+    regex.Create(u"ab|c", false, false, true);
+    EXPECT_EQ(regex.Replace(u"abc", u"[$&]"), u"[ab][c]");
+    rg_VarnixZhengZeBiaoDaShiLei grouped;
+    regex.Create(u"a||b", false, false, true);
+    grouped.Create(u"(?:a||b)", false, false, true);
+    EXPECT_EQ(regex.Replace(u"abc", u"-"), grouped.Replace(u"abc", u"-"));
+    regex.Create(u"AB|c", true, false, true);
+    EXPECT_EQ(regex.Replace(u"abC", u"-"), u"--");
 }
