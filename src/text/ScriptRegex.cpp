@@ -57,7 +57,22 @@ rg_VarnixZhengZeBiaoDaShiLei::LiteralAlternation rg_VarnixZhengZeBiaoDaShiLei::P
 
 // At each position the first item, in pattern order, that matches there wins, and the search goes
 // on after it: the engine's own leftmost, first-alternative rule.
-bool rg_VarnixZhengZeBiaoDaShiLei::ReplaceLiterals(const Text& text, const Text& replacement, Text& out) const {
+int rg_VarnixZhengZeBiaoDaShiLei::ReplaceLiterals(const Text& text, const Text& replacement, Text& out) const {
+    // The replacement's "$&" (the match) and "$$" (a dollar sign); any other "$" form goes to the engine.
+    TextList parts(1);  // literal pieces; a match stands between two neighbours
+    for (size_t i = 0; i < replacement.size(); ++i) {
+        if (replacement[i] != u'$') {
+            parts.back().push_back(replacement[i]);
+            continue;
+        }
+        if (++i == replacement.size()) return -1;
+        if (replacement[i] == u'$')
+            parts.back().push_back(u'$');
+        else if (replacement[i] == u'&')
+            parts.emplace_back();
+        else
+            return -1;
+    }
     const LiteralAlternation& lit = literals_;
     const size_t n = text.size();
     const char16_t* const data = text.data();
@@ -88,21 +103,23 @@ bool rg_VarnixZhengZeBiaoDaShiLei::ReplaceLiterals(const Text& text, const Text&
             any = true;
         }
         out.append(data + copied, p - copied);
-        out.append(replacement);
+        out.append(parts[0]);
+        for (size_t k = 1; k < parts.size(); ++k) out.append(*hit).append(parts[k]);
         p += hit->size();
         copied = p;
         if (!global_) break;
     }
-    if (!any) return false;
+    if (!any) return 0;
     out.append(data + copied, n - copied);
-    return true;
+    return 1;
 }
 
 Text rg_VarnixZhengZeBiaoDaShiLei::Replace(const Text& text, const Text& replacement) {
     Text out;
-    if (created && !literals_.empty() && replacement.find(u'$') == Text::npos) {
-        if (!ReplaceLiterals(text, replacement, out)) return text;
-        return out;
+    if (created && !literals_.empty()) {
+        const int done = ReplaceLiterals(text, replacement, out);
+        if (done == 1) return out;
+        if (done == 0) return text;
     }
     // A failed replace must never wipe the caller's text.
     if (!regex_.Replace(text, replacement, 0, global_ ? -1 : 1, out)) return text;

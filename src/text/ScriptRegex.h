@@ -60,7 +60,8 @@ class rg_VarnixZhengZeBiaoDaShiLei : public Object<rg_VarnixZhengZeBiaoDaShiLei>
         bool empty() const { return items.empty(); }
     };
     static LiteralAlternation ParseLiteralAlternation(const Text& pattern);
-    bool ReplaceLiterals(const Text& text, const Text& replacement, Text& out) const;
+    // 1: out holds the result; 0: nothing matched; -1: a replacement form left to the engine.
+    int ReplaceLiterals(const Text& text, const Text& replacement, Text& out) const;
 
     Regex regex_;
     LiteralAlternation literals_;

@@ -194,14 +194,16 @@ TEST(ScriptRegex, LiteralAlternativesReplaceAsTheEngineDoes) {
             for (int round = 0; round < 300; ++round) {
                 Text text;
                 for (int k = 0; k < 20; ++k) text += pieces[random() % std::size(pieces)];
-                ASSERT_EQ(fast.Replace(text, u"<R>"), engine.Replace(text, u"<R>")) << round;
+                for (const Text replacement : {u"<R>", u"【$&】", u"$$&", u""})
+                    ASSERT_EQ(fast.Replace(text, replacement), engine.Replace(text, replacement)) << round;
             }
         }
     }
-    // A replacement with "$" references, an empty alternative and case folding stay with the engine.
+    // Other "$" forms, an empty alternative and case folding stay with the engine.
     rg_VarnixZhengZeBiaoDaShiLei regex;
     regex.Create(u"ab|c", false, false, true);
     EXPECT_EQ(regex.Replace(u"abc", u"[$&]"), u"[ab][c]");
+    EXPECT_EQ(regex.Replace(u"xabc", u"[$`]"), u"x[x][xab]");
     rg_VarnixZhengZeBiaoDaShiLei grouped;
     regex.Create(u"a||b", false, false, true);
     grouped.Create(u"(?:a||b)", false, false, true);
