@@ -5,7 +5,7 @@
 
 #include "base/core/Text.h"
 
-// True when path lies inside folder by whole path components; relative receives the part below it.
+// True when path lies inside folder by whole path components; relative receives the rest of the path below it.
 // "/data/in" holds "/data/in/a/x.txt" as "a/x.txt" but not "/data/in2/x.txt"; "/" holds every
 // absolute path. A trailing "/" of folder does not matter.
 bool RelativePathUnder(const Text& folder, const Text& path, Text& relative);

@@ -3,7 +3,7 @@
 // Reading a file of several megabytes once is dominated by fresh memory: every 4 KB page faults
 // on its first touch. Such buffers are therefore reserved for their final or worst-case size
 // without being filled and written front to back through a small chunk, so only the used part is
-// ever touched. The part certain to be written is prepared ahead of the writes: backed by huge
+// ever touched. The range certain to be written is prepared ahead of the writes: backed by huge
 // pages where the kernel offers them (one fault per 2 MB) and faulted in by one call. The end of
 // a buffer whose final size is not known yet is left alone, so room left over costs no memory.
 #pragma once
