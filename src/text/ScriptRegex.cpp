@@ -16,7 +16,6 @@ int32_t rg_VarnixZhengZeBiaoDaShiLei::Create(const Text& pattern, bool ignoreCas
 
 rg_VarnixZhengZeBiaoDaShiLei::LiteralAlternation rg_VarnixZhengZeBiaoDaShiLei::ParseLiteralAlternation(
     const Text& pattern) {
-    constexpr size_t kBuckets = 4096;
     LiteralAlternation result;
     Text item;
     auto finish = [&]() {
@@ -46,11 +45,14 @@ rg_VarnixZhengZeBiaoDaShiLei::LiteralAlternation rg_VarnixZhengZeBiaoDaShiLei::P
     }
     if (!finish()) return {};
     result.firstUnits.assign(65536 / 64, 0);
-    result.byFirst.resize(kBuckets);
+    // About one bucket per item, so that a short pattern stays small.
+    size_t buckets = 16;
+    while (buckets < result.items.size() && buckets < 4096) buckets *= 2;
+    result.byFirst.resize(buckets);
     for (size_t k = 0; k < result.items.size(); ++k) {
         const char16_t first = result.items[k][0];
         result.firstUnits[first >> 6] |= uint64_t(1) << (first & 63);
-        result.byFirst[first % kBuckets].push_back(int32_t(k));
+        result.byFirst[first % buckets].push_back(int32_t(k));
     }
     return result;
 }
