@@ -1,5 +1,6 @@
 // Word-list replacement with 20,000 word pairs over a 200 KB (100,000 code units) Chinese article:
-// the position index against a plain scan of the article per word, in the same run.
+// the one-pass search against a plain scan of the article per word, in the same run. Then the batch's
+// case: a 200-word list of real prose, each word marked, over 1,000 real-sized articles of prose.
 #include <benchmark/benchmark.h>
 
 #include "BenchArticle.h"
@@ -66,5 +67,34 @@ void BM_WordListReplace_PlainScan(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WordListReplace_PlainScan)->Unit(benchmark::kMillisecond);
+
+// 200 words of real prose, each replaced by itself in brackets, over 1,000 articles of 2,500-25,000
+// code units cut from the same prose: one list over many texts, as a batch runs it.
+void BM_WordListReplace_ShortListManyArticles(benchmark::State& state) {
+    static const Text prose = MakeRealChineseText(600000);
+    static const TextList articles = [] {
+        Lcg rng(9);
+        TextList list;
+        for (int i = 0; i < 1000; ++i) {
+            const size_t length = 2500 + rng.Next() % 22500;
+            list.push_back(prose.substr(rng.Next() % (prose.size() - length), length));
+        }
+        return list;
+    }();
+    rg_VarnixCiTiHuanLei replacer;
+    replacer.SourceWords = MakeWords(prose, 200);
+    for (const Text& w : replacer.SourceWords) replacer.ReplacementWords.push_back(u"【" + w + u"】");
+    int64_t units = 0;
+    for (auto _ : state) {
+        for (const Text& article : articles) {
+            Text content = article;
+            replacer.ReplaceInText(content);
+            units += int64_t(content.size());
+            benchmark::DoNotOptimize(content);
+        }
+    }
+    state.counters["units_out"] = benchmark::Counter(double(units), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WordListReplace_ShortListManyArticles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

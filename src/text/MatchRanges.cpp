@@ -34,8 +34,11 @@ int32_t KeepOneRangePerStart(IntArray& starts, const IntArray& lengths, int32_t 
 
 // Entry indexes ordered by start (stable), by a radix sort over 11-bit digits. Starts must be >= 0.
 std::vector<uint32_t> OrderByStart(const IntArray& starts, int32_t n, int32_t maxStart) {
-    std::vector<uint32_t> order(static_cast<size_t>(n)), scratch(static_cast<size_t>(n));
+    std::vector<uint32_t> order(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) order[size_t(i)] = uint32_t(i);
+    // Hits found position by position come in order already.
+    if (std::is_sorted(starts.begin(), starts.begin() + n)) return order;
+    std::vector<uint32_t> scratch(static_cast<size_t>(n));
     constexpr int kBits = 11;
     constexpr uint32_t kBuckets = 1u << kBits;
     for (int shift = 0; shift < 32 && (uint32_t(maxStart) >> shift) != 0; shift += kBits) {

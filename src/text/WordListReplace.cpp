@@ -1,13 +1,14 @@
 #include "text/WordListReplace.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "base/core/Random.h"
-#include "text/KeywordIndex.h"
 #include "text/ListSource.h"
 #include "text/MatchRanges.h"
 #include "text/TextHelpers.h"
+#include "text/WordSet.h"
 
 namespace {
 
@@ -17,6 +18,27 @@ TextArray LoadWordList(const Text& source, TextView itemSeparator) {
     // A list of one item a line is read whatever line break its file uses.
     if (itemSeparator == u"\r\n") NormalizeLineBreaks(list, u"\r\n");
     return TextSplit(list, itemSeparator, true, false);
+}
+
+// Orders the hits by tag, then start.
+void SortRangesByTag(IntArray& starts, IntArray& lengths, IntArray& tags) {
+    std::vector<size_t> order(starts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return tags[a] != tags[b] ? tags[a] < tags[b] : starts[a] < starts[b];
+    });
+    IntArray s, l, t;
+    s.reserve(order.size());
+    l.reserve(order.size());
+    t.reserve(order.size());
+    for (size_t i : order) {
+        s.push_back(starts[i]);
+        l.push_back(lengths[i]);
+        t.push_back(tags[i]);
+    }
+    starts = std::move(s);
+    lengths = std::move(l);
+    tags = std::move(t);
 }
 
 }  // namespace
@@ -31,19 +53,30 @@ void rg_VarnixCiTiHuanLei::LoadReplacementWords(const Text& source, TextView ite
 
 void rg_VarnixCiTiHuanLei::ReplaceInText(Text& content) const {
     if (SourceWords.empty() || content.empty()) return;
-    rg_VarnixKuaiSuXinZhaoWenBenLei index;
-    index.BuildIndex(content, false);
+    // The set of the list searched last on this thread: a batch runs one list over many articles.
+    thread_local WordSet lastWords;
+    if (!lastWords.Holds(SourceWords)) lastWords.Assign(SourceWords);
+    const WordSet& words = lastWords;
+    if (words.empty()) return;
     IntArray starts, lengths, tags;
-    for (size_t n = 0; n < SourceWords.size(); ++n) {
-        const Text& word = SourceWords[n];
-        if (word.empty()) continue;
-        for (int32_t p = index.FindFrom(word, 0); p >= 0; p = index.FindFrom(word, p + 1)) {
-            starts.push_back(p);
-            lengths.push_back(int32_t(word.size()));
-            tags.push_back(int32_t(n));
+    // Every hit of every word, overlapping ones too, position by position.
+    bool sameWordTwice = false;  // the list holds a word twice, and it occurs
+    int32_t lastStart = -1;
+    size_t atLastStart = 0;  // index of the first hit at lastStart
+    words.ForEachHit(content.data(), content.size(), [&](size_t p, int32_t n, int32_t length) {
+        if (int32_t(p) != lastStart) {
+            lastStart = int32_t(p);
+            atLastStart = starts.size();
         }
-    }
+        for (size_t i = atLastStart; i < lengths.size(); ++i) sameWordTwice |= lengths[i] == length;
+        starts.push_back(int32_t(p));
+        lengths.push_back(length);
+        tags.push_back(n);
+    });
     if (starts.empty()) return;
+    // Which of two equal words wins depends on the order of the hits (the range sort is not stable):
+    // then they go in word by word, each word's hits in text order, as a search per word finds them.
+    if (sameWordTwice) SortRangesByTag(starts, lengths, tags);
     ResolveMatchRanges(starts, lengths, 1, 1, &tags);
 
     // Alternatives of a replacement line are split once per call, when the line is first needed.
