@@ -4,11 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
 #include "base/core/Random.h"
+#include "text/MatchRanges.h"
 
 namespace {
 
@@ -47,6 +50,104 @@ TEST(WordListReplace, LongestMatchAndPairedLines) {
         EXPECT_EQ(content, c.expected)
             << ToUtf8(c.sources) << " | " << ToUtf8(c.replacements) << " | " << ToUtf8(c.content);
     }
+}
+
+// The replacement by a plain search per word: every hit of word 0, then of word 1, ...; overlaps
+// resolved as the replacer does; each line whole.
+Text ReplacedBySearchPerWord(const TextList& sources, const TextList& replacements, const Text& content) {
+    IntArray starts, lengths, tags;
+    for (size_t n = 0; n < sources.size(); ++n) {
+        if (sources[n].empty()) continue;
+        for (size_t p = content.find(sources[n]); p != Text::npos; p = content.find(sources[n], p + 1)) {
+            starts.push_back(int32_t(p));
+            lengths.push_back(int32_t(sources[n].size()));
+            tags.push_back(int32_t(n));
+        }
+    }
+    if (starts.empty()) return content;
+    ResolveMatchRanges(starts, lengths, 1, 1, &tags);
+    Text result;
+    int32_t b = 0;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        if (starts[i] < b) continue;
+        result.append(content, size_t(b), size_t(starts[i] - b));
+        if (size_t(tags[i]) < replacements.size()) result += replacements[size_t(tags[i])];
+        b = starts[i] + lengths[i];
+    }
+    return result + content.substr(size_t(b));
+}
+
+struct RandomCase {
+    TextList sources, replacements;
+    Text content;
+};
+
+// Few letters, so that words overlap, nest and repeat (the same word twice in a list too).
+RandomCase MakeRandomCase(std::mt19937& rng) {
+    const Text alphabet = u"abc中文";
+    auto word = [&](size_t maxLength) {
+        Text w;
+        for (size_t k = rng() % (maxLength + 1); k > 0; --k) w += alphabet[rng() % alphabet.size()];
+        return w;
+    };
+    RandomCase c;
+    for (size_t n = 1 + rng() % 12; n > 0; --n) c.sources.push_back(word(4));
+    for (size_t n = rng() % (c.sources.size() + 2); n > 0; --n) c.replacements.push_back(u"<" + word(2) + u">");
+    c.content = word(200);
+    return c;
+}
+
+TEST(WordListReplace, AgreesWithASearchPerWord) {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 3000; ++round) {
+        const RandomCase c = MakeRandomCase(rng);
+        rg_VarnixCiTiHuanLei replacer;
+        replacer.SourceWords = c.sources;
+        replacer.ReplacementWords = c.replacements;
+        Text content = c.content;
+        replacer.ReplaceInText(content);
+        ASSERT_EQ(content, ReplacedBySearchPerWord(c.sources, c.replacements, c.content))
+            << "round " << round << ": " << ToUtf8(c.content);
+    }
+}
+
+TEST(WordListReplace, ListsChangedInPlaceAndThreadsAtOnce) {
+    // A list edited between two texts is searched as it is now.
+    rg_VarnixCiTiHuanLei replacer = MakeReplacer(u"", u"ab\r\ncd", u"1\r\n2");
+    Text content = u"abcd";
+    replacer.ReplaceInText(content);
+    EXPECT_EQ(content, u"12");
+    replacer.SourceWords[1] = u"ce";
+    content = u"abcdce";
+    replacer.ReplaceInText(content);
+    EXPECT_EQ(content, u"1cd2");
+
+    // Copies of replacers with different lists, each on its own thread, over the same texts.
+    std::mt19937 rng(5);
+    constexpr int kThreads = 4, kTexts = 300;
+    std::vector<RandomCase> lists;
+    std::vector<Text> texts;
+    for (int t = 0; t < kThreads; ++t) lists.push_back(MakeRandomCase(rng));
+    for (int i = 0; i < kTexts; ++i) texts.push_back(MakeRandomCase(rng).content);
+    std::vector<std::vector<Text>> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            rg_VarnixCiTiHuanLei own;
+            own.SourceWords = lists[size_t(t)].sources;
+            own.ReplacementWords = lists[size_t(t)].replacements;
+            for (Text text : texts) {
+                own.ReplaceInText(text);
+                results[size_t(t)].push_back(text);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kTexts; ++i)
+            ASSERT_EQ(results[size_t(t)][size_t(i)],
+                      ReplacedBySearchPerWord(lists[size_t(t)].sources, lists[size_t(t)].replacements, texts[size_t(i)]))
+                << "thread " << t << ", text " << i;
 }
 
 TEST(WordListReplace, AlternativesAreDrawnPerOccurrence) {
