@@ -73,14 +73,15 @@ void BM_PlainFindAllOccurrences(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFindAllOccurrences)->Unit(benchmark::kMillisecond);
 
+// The whole article, and its first 10,000 units (an article of usual size).
 void BM_KeywordIndexBuild(benchmark::State& state) {
-    const Corpus& c = GetCorpus();
+    const Text text = GetCorpus().article.substr(0, size_t(state.range(0)));
     for (auto _ : state) {
         rg_VarnixKuaiSuXinZhaoWenBenLei index;
-        index.BuildIndex(c.article, true);
+        index.BuildIndex(text, true);
         benchmark::DoNotOptimize(index.lists.data());
     }
 }
-BENCHMARK(BM_KeywordIndexBuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeywordIndexBuild)->Arg(100 * 1024)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

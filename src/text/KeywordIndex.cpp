@@ -19,26 +19,24 @@ void rg_VarnixKuaiSuXinZhaoWenBenLei::BuildIndex(const Text& text, bool ignoreCa
     caseInsensitive = ignoreCase ? 1 : 0;
     length = int32_t(text.size());
 
-    // First pass: how often each unit occurs, so every list gets its exact room up front.
-    std::vector<int32_t> counts(kTableSize, 0);
-    int32_t distinct = 0;
-    for (char16_t c : text)
-        if (counts[Fold(c, ignoreCase)]++ == 0) ++distinct;
-
-    lists.reserve(size_t(distinct) + 1);
-    lists.emplace_back();
+    // First pass: the units, their lists' slots in order of first occurrence and how long each list
+    // gets, so that every list gets its exact room up front. The counts go by slot, not by unit: a
+    // text uses a few thousand units at most, and a table of 65,536 counts per text costs more.
+    IntArray counts(1, 0);
     units_.resize(size_t(length));
     for (int32_t pos = 0; pos < length; ++pos) {
-        char16_t c = Fold(text[size_t(pos)], ignoreCase);
+        const char16_t c = Fold(text[size_t(pos)], ignoreCase);
         units_[size_t(pos)] = c;
         int32_t& slot = table[c];
         if (slot == 0) {
-            lists.emplace_back();
-            lists.back().reserve(size_t(counts[c]));
-            slot = int32_t(lists.size()) - 1;
+            slot = int32_t(counts.size());
+            counts.push_back(0);
         }
-        lists[size_t(slot)].push_back(pos);
+        ++counts[size_t(slot)];
     }
+    lists.resize(counts.size());
+    for (size_t slot = 1; slot < counts.size(); ++slot) lists[slot].reserve(size_t(counts[slot]));
+    for (int32_t pos = 0; pos < length; ++pos) lists[size_t(table[units_[size_t(pos)]])].push_back(pos);
 }
 
 int32_t rg_VarnixKuaiSuXinZhaoWenBenLei::FindFrom(TextView keyword, int32_t start) const {
