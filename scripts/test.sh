@@ -4,8 +4,8 @@
 # UndefinedBehaviorSanitizer and runs the core tests that way.
 # With ZT_TSAN=1 it also builds the core with ThreadSanitizer and runs the tests of what crosses
 # threads (events, platform hooks, notices, safe writes, the configuration's snapshot, web access and
-# the image checks that wait on its workers, the thread pool, the run engine's dedupe hand-off and
-# the batch's reading ahead) that way.
+# the image checks that wait on its workers, the thread pool, the run engine's dedupe hand-off, the
+# batch's reading ahead and the word-list replacement's per-thread word sets) that way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -29,5 +29,5 @@ if [ "${ZT_TSAN:-0}" = "1" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TSAN=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
   cmake --build build/tsan -j "$jobs" --target tests_core tests_engine tests_notices tests_text tests_services tests_functions
   (cd build/tsan && TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/../../scripts/tsan-suppressions.txt" \
-     ctest --output-on-failure -j "$jobs" -R '^(Events|PlatformHooks|Files|NoticeReceiver|Config|Pinyin|SegmentationTest|WebAccess|ImageReplace|ThreadPool|RunEngine|BatchConverter|BatchRun)\.')
+     ctest --output-on-failure -j "$jobs" -R '^(Events|PlatformHooks|Files|NoticeReceiver|Config|Pinyin|SegmentationTest|WebAccess|ImageReplace|ThreadPool|RunEngine|BatchConverter|BatchRun|WordListReplace)\.')
 fi
