@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <exception>
 
 #include "base/core/MessagePump.h"
 #include "base/core/NativePath.h"
-#include "engine/BatchOptions.h"
 #include "text/Encoding.h"
 #include "text/TextHelpers.h"
 
@@ -48,7 +50,29 @@ Article ReadArticle(const Text& path, int32_t inputEncoding, bool normalizeLineB
     return a;
 }
 
-void ArticleReader::Start(std::vector<Text> paths, int32_t inputEncoding, bool normalizeLineBreaks) {
+void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
+                    const BatchOptions& options) {
+    article.processed = true;
+    article.title = fileTitle;
+    try {
+        process(article.content, article.title, ArticleEncodingCode(article.encodingName));
+    } catch (const std::exception& e) {
+        article.processFailure = FileResult::Failure(EINVAL, ToText(e.what()));
+    } catch (...) {
+        article.processFailure = FileResult::Failure(EINVAL, u"未知错误");
+    }
+    if (!article.processFailure) return;
+    Text outputName = BatchEncodingName(options.outputEncoding);
+    if (outputName.empty()) outputName = article.encodingName;
+    if (outputName.empty()) outputName = u"UTF-8";
+    const bool wantBom = options.bomMode == 1 ? true : options.bomMode == 2 ? false : article.hadBom;
+    article.bytes = EncodeTextFile(article.content, outputName, wantBom);
+    article.content = Text();
+    article.outputEncoding = options.outputEncoding;
+    article.bomMode = options.bomMode;
+}
+
+void ArticleReader::Start(std::vector<Text> paths, const BatchOptions& options, size_t workers, Work work) {
     Stop();
     std::lock_guard<std::mutex> guard(lock_);
     paths_ = std::move(paths);
@@ -56,67 +80,79 @@ void ArticleReader::Start(std::vector<Text> paths, int32_t inputEncoding, bool n
     ready_.clear();
     readyBytes_ = 0;
     stopping_ = false;
-    inputEncoding_ = inputEncoding;
-    normalizeLineBreaks_ = normalizeLineBreaks;
-    if (!paths_.empty()) worker_ = std::thread([this] { Work(); });
+    options_ = options;
+    work_ = std::move(work);
+    if (paths_.empty()) return;
+    workerCount_ = std::max<size_t>(1, workers);
+    for (size_t worker = 0; worker < workerCount_; ++worker) workers_.emplace_back([this, worker] { Read(worker); });
 }
 
-void ArticleReader::Work() {
+void ArticleReader::Read(size_t worker) {
+    // Every worker may be one file into the window; the files waiting to be taken fill the rest.
+    const size_t window = std::max(kFilesAhead, 2 * workerCount_);
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-        changed_.wait(guard, [&] {
+        // The next file to take is always read; files after it while the window and memory allow.
+        workWaiting_.wait(guard, [&] {
             return stopping_ || (nextToRead_ < paths_.size() &&
-                                 (ready_.empty() || (ready_.size() < kFilesAhead && readyBytes_ < kBytesAhead)));
+                                 (nextToRead_ == nextToTake_ ||
+                                  (nextToRead_ < nextToTake_ + window && readyBytes_ < kBytesAhead)));
         });
         if (stopping_) return;
         const size_t index = nextToRead_++;
         const Text path = paths_[index];
-        const int32_t encoding = inputEncoding_;
-        const bool normalize = normalizeLineBreaks_;
         guard.unlock();
-        Article article = ReadArticle(path, encoding, normalize);
+        Article article = ReadArticle(path, options_.inputEncoding, options_.normalizeLineBreaks);
+        if (work_ && article.read) work_(worker, index, path, article);
         guard.lock();
         if (stopping_) return;
         if (index < nextToTake_) continue;  // passed over meanwhile
-        readyBytes_ += article.content.size() * 2;
-        ready_.push_back({index, std::move(article)});
-        changed_.notify_all();
+        readyBytes_ += Footprint(article);
+        ready_.emplace(index, std::move(article));
+        if (index == nextToTake_) arrived_.notify_one();
     }
 }
 
 void ArticleReader::DropBefore(size_t index) {
-    while (!ready_.empty() && ready_.front().first < index) {
-        readyBytes_ -= ready_.front().second.content.size() * 2;
-        ready_.pop_front();
+    while (!ready_.empty() && ready_.begin()->first < index) {
+        readyBytes_ -= Footprint(ready_.begin()->second);
+        ready_.erase(ready_.begin());
     }
 }
 
 std::optional<Article> ArticleReader::Take(const Text& path) {
     std::unique_lock<std::mutex> guard(lock_);
-    if (!worker_.joinable()) return std::nullopt;
+    if (workers_.empty()) return std::nullopt;
     // Usually the next path; files the conversion passed over (gone, or after a stop) are skipped.
     size_t index = nextToTake_;
     while (index < paths_.size() && paths_[index] != path) ++index;
     if (index == paths_.size()) return std::nullopt;
+    const bool skipped = index != nextToTake_;
     nextToTake_ = index;
     DropBefore(index);
     if (nextToRead_ < index) nextToRead_ = index;
-    changed_.notify_all();
-    // The worker is at most a file away; the wait keeps the window's messages flowing.
-    auto arrived = [&] { return stopping_ || (!ready_.empty() && ready_.front().first == index); };
+    if (skipped) workWaiting_.notify_all();
+    // The workers are at most a file away; the wait keeps the window's messages flowing.
+    auto arrived = [&] { return stopping_ || ready_.count(index) != 0; };
     while (!arrived()) {
-        if (changed_.wait_for(guard, std::chrono::milliseconds(1), arrived)) break;
+        if (arrived_.wait_for(guard, std::chrono::milliseconds(1), arrived)) break;
         guard.unlock();
         ProcessPendingMessages();
         guard.lock();
         if (nextToTake_ != index) return std::nullopt;  // taken by a call made while messages ran
     }
-    if (ready_.empty() || ready_.front().first != index) return std::nullopt;
-    Article article = std::move(ready_.front().second);
-    readyBytes_ -= article.content.size() * 2;
-    ready_.pop_front();
+    auto found = ready_.find(index);
+    if (found == ready_.end()) return std::nullopt;
+    Article article = std::move(found->second);
+    const bool wasFull = readyBytes_ >= kBytesAhead;
+    readyBytes_ -= Footprint(article);
+    ready_.erase(found);
     nextToTake_ = index + 1;
-    changed_.notify_all();
+    // The window moved on by one file: one more may be read, or several when memory was short.
+    if (wasFull)
+        workWaiting_.notify_all();
+    else
+        workWaiting_.notify_one();
     return article;
 }
 
@@ -125,9 +161,12 @@ void ArticleReader::Stop() {
         std::lock_guard<std::mutex> guard(lock_);
         stopping_ = true;
     }
-    changed_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    workWaiting_.notify_all();
+    arrived_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
     std::lock_guard<std::mutex> guard(lock_);
+    workers_.clear();
+    work_ = nullptr;
     ready_.clear();
     readyBytes_ = 0;
     paths_.clear();

@@ -1,19 +1,29 @@
-// Reading the articles of a batch: the bytes of a file decoded with the chosen input encoding, and a
-// worker thread that does this a few files ahead of the conversion, so reading and decoding the next
-// articles overlaps with running the function group over the current one.
+// Reading the articles of a batch: the bytes of a file decoded with the chosen input encoding, and
+// worker threads that do this a few files ahead of the conversion. A lone worker reads and decodes,
+// which overlaps with running the function group over the current article; several workers also do
+// the work the conversion gives them (run the group, encode and write the result under a temporary
+// name), several articles at once, and the conversion only puts the results in place.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <memory>
+
 #include "base/core/Files.h"
 #include "base/core/Text.h"
+#include "engine/BatchOptions.h"
+
+// Runs the prepared function group over one article: content and title in place, with the
+// article's encoding code (1 UTF-8, 2 UTF-16LE, 3 UTF-16BE, 0 other).
+using ArticleProcessor = std::function<void(Text& content, Text& title, int32_t encodingCode)>;
 
 // What a file was when it was read: a file changed since (another size, another modification or
 // change time, another file under the name) is read again at its turn.
@@ -35,11 +45,32 @@ struct Article {
     // The options it was read with.
     int32_t inputEncoding = 0;
     bool normalizeLineBreaks = false;
+
+    // After ProcessArticle: the group ran (or failed), the title is the processed one, and the
+    // content has become the encoded result.
+    bool processed = false;
+    Text title;
+    FileResult processFailure;
+    ByteBuffer bytes;
+    int32_t outputEncoding = 0;  // the options the result was encoded with
+    int32_t bomMode = 0;
+
+    // The result written ahead under a temporary name in stagedFolder (flushed to the disk when
+    // stagedFlush; read back and compared when stagedChecked). Removed when the article goes unused.
+    std::unique_ptr<StagedFile> staged;
+    Text stagedFolder;
+    bool stagedFlush = false;
+    bool stagedChecked = false;
 };
 
 // Reads and decodes one file: inputEncoding as the batch options give it (0 detects), line breaks
 // made CR LF when asked.
 Article ReadArticle(const Text& path, int32_t inputEncoding, bool normalizeLineBreaks);
+
+// Runs the group over a read article whose file title is fileTitle, and encodes the result as the
+// options ask (output encoding, byte order mark); a group that throws leaves processFailure set.
+void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
+                    const BatchOptions& options);
 
 class ArticleReader {
   public:
@@ -48,8 +79,12 @@ class ArticleReader {
     ArticleReader(const ArticleReader&) = delete;
     ArticleReader& operator=(const ArticleReader&) = delete;
 
-    // Starts reading the paths in order on a worker, at most a few files ahead of Take.
-    void Start(std::vector<Text> paths, int32_t inputEncoding, bool normalizeLineBreaks);
+    // What a worker does with an article it read (worker: 0 to workers - 1; index: in the paths).
+    using Work = std::function<void(size_t worker, size_t index, const Text& path, Article& article)>;
+
+    // Starts reading the paths in order on worker threads, a few files ahead of Take, with the
+    // options' input encoding and line breaks; with work, each worker does it to what it read.
+    void Start(std::vector<Text> paths, const BatchOptions& options, size_t workers = 1, Work work = nullptr);
     // The article of the path when it is the next one read ahead (waiting for the worker, with the
     // message pump running); nullopt when the path is not next, or nothing is read ahead.
     std::optional<Article> Take(const Text& path);
@@ -57,18 +92,21 @@ class ArticleReader {
     void Stop();
 
   private:
-    void Work();
+    void Read(size_t worker);
     void DropBefore(size_t index);
+    static size_t Footprint(const Article& article) { return article.content.size() * 2 + article.bytes.size(); }
 
     std::mutex lock_;
-    std::condition_variable changed_;
+    std::condition_variable workWaiting_;  // for the workers: a file may be read, or stop
+    std::condition_variable arrived_;      // for Take: an article is ready, or stop
     std::vector<Text> paths_;
     size_t nextToRead_ = 0;   // worker's position in paths_
     size_t nextToTake_ = 0;   // consumer's position in paths_
-    std::deque<std::pair<size_t, Article>> ready_;  // read ahead, by index in paths_
+    std::map<size_t, Article> ready_;  // read ahead, by index in paths_
     size_t readyBytes_ = 0;
     bool stopping_ = false;
-    int32_t inputEncoding_ = 0;
-    bool normalizeLineBreaks_ = false;
-    std::thread worker_;
+    BatchOptions options_;
+    Work work_;
+    size_t workerCount_ = 0;
+    std::vector<std::thread> workers_;
 };

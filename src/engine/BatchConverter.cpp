@@ -1,7 +1,6 @@
 #include "engine/BatchConverter.h"
 
 #include <cerrno>
-#include <exception>
 
 #include "base/core/Containers.h"
 #include "engine/BatchPaths.h"
@@ -27,6 +26,58 @@ Text NumberedPath(const Text& path, int32_t number) {
                     ResultFileName(GetFileNameWithoutExtension(path), GetFileExtension(path), number));
 }
 
+// How the options place a result: beside its source or in the result folder, with or without a backup.
+struct PlaceRules {
+    bool inPlace, wantBackup, deleteWithoutBackup;
+    bool flush;              // the result is about to become the only copy: on the disk first
+    bool sourceWillChange;   // the result is read back and compared before the source changes
+    explicit PlaceRules(const BatchOptions& o)
+        : inPlace(!o.saveToNewLocation),
+          wantBackup(inPlace ? !o.noBackup : o.deleteSource && !o.noBackup),
+          deleteWithoutBackup(!inPlace && o.deleteSource && o.noBackup),
+          flush(deleteWithoutBackup || (inPlace && o.noBackup)),
+          sourceWillChange(wantBackup || flush) {}
+};
+
+// The folder a file's result goes to and the path of its backup. A path outside the base folder is
+// placed under its own folder, never over itself.
+void PlaceOf(const Text& path, const Text& baseFolder, const BatchOptions& options, Text& resultFolder,
+             Text& backupPath) {
+    Text base = baseFolder;
+    Text relative;
+    if (!RelativePathUnder(base, path, relative)) {
+        base = GetFolderPart(path);
+        relative = GetFileNamePart(path);
+    }
+    resultFolder = options.saveToNewLocation ? JoinPath(JoinPath(base, kResultFolderName), GetFolderPart(relative))
+                                             : GetFolderPart(path);
+    backupPath = JoinPath(JoinPath(base, kBackupFolderName), relative);
+}
+
+Text FirstResultName(const Text& resultFolder, const Article& article, const Text& fileTitle, const Text& path,
+                     const BatchOptions& options) {
+    return JoinPath(resultFolder, ResultFileName(ResultTitle(article.title, fileTitle),
+                                                 ResultExtension(options.extension, path), 1));
+}
+
+// On a worker: the processed article's result written under a temporary name in its folder, as Place
+// would write it. Anything that fails here is left to Place, which tries again and reports it.
+void StageAhead(Article& article, const Text& path, const Text& baseFolder, const Text& fileTitle,
+                const BatchOptions& options) {
+    const PlaceRules rules(options);
+    Text resultFolder, backupPath;
+    PlaceOf(path, baseFolder, options, resultFolder, backupPath);
+    if (!CreateFolders(resultFolder, rules.flush)) return;
+    auto staged = std::make_unique<StagedFile>();
+    if (!staged->Stage(FirstResultName(resultFolder, article, fileTitle, path, options), article.bytes, rules.flush))
+        return;
+    if (rules.sourceWillChange && !staged->Verify(article.bytes)) return;
+    article.staged = std::move(staged);
+    article.stagedFolder = resultFolder;
+    article.stagedFlush = rules.flush;
+    article.stagedChecked = rules.sourceWillChange;
+}
+
 }  // namespace
 
 Text FileOutcome::Reason() const {
@@ -47,8 +98,18 @@ Text FileOutcome::Reason() const {
     }
 }
 
-void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& options) {
-    reader_.Start(std::move(paths), options.inputEncoding, options.normalizeLineBreaks);
+void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& options,
+                               std::vector<ArticleProcessor> processors, std::vector<Text> baseFolders) {
+    if (processors.empty()) return reader_.Start(std::move(paths), options);
+    const size_t workers = processors.size();
+    reader_.Start(std::move(paths), options, workers,
+                  [processors = std::move(processors), bases = std::move(baseFolders), options](
+                      size_t worker, size_t index, const Text& path, Article& article) {
+                      const Text fileTitle = GetFileNameWithoutExtension(path);
+                      ProcessArticle(article, fileTitle, processors[worker], options);
+                      if (article.processFailure && index < bases.size())
+                          StageAhead(article, path, bases[index], fileTitle, options);
+                  });
 }
 
 void BatchConverter::Begin() {
@@ -90,71 +151,54 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     FileOutcome outcome;
     outcome.source = path;
 
-    // Read ahead when it could be, and the file is still what was read.
+    // Read (and maybe processed) ahead when it could be, the file is still what was read, and the
+    // options still those it was read and encoded with.
     std::optional<Article> ahead = reader_.Take(path);
     const bool fresh = ahead && ahead->read && ahead->inputEncoding == options.inputEncoding &&
                        ahead->normalizeLineBreaks == options.normalizeLineBreaks &&
+                       (!ahead->processed ||
+                        (ahead->outputEncoding == options.outputEncoding && ahead->bomMode == options.bomMode)) &&
                        IdentityOf(path) == ahead->identity;
     Article article = fresh ? std::move(*ahead) : ReadArticle(path, options.inputEncoding, options.normalizeLineBreaks);
     ahead.reset();
     if (!article.read)
         return With(outcome, article.read.Missing() ? FileOutcome::Missing : FileOutcome::ReadFailed, article.read);
-    Text& content = article.content;
-    const Text& inputName = article.encodingName;
 
     const Text fileTitle = GetFileNameWithoutExtension(path);
-    Text title = fileTitle;
-    try {
-        process_(content, title, ArticleEncodingCode(inputName));
-    } catch (const std::exception& e) {
-        return With(outcome, FileOutcome::ProcessFailed, FileResult::Failure(EINVAL, ToText(e.what())));
-    } catch (...) {
-        return With(outcome, FileOutcome::ProcessFailed, FileResult::Failure(EINVAL, u"未知错误"));
-    }
+    if (!article.processed) ProcessArticle(article, fileTitle, process_, options);
+    if (!article.processFailure) return With(outcome, FileOutcome::ProcessFailed, article.processFailure);
 
-    Text outputName = BatchEncodingName(options.outputEncoding);
-    if (outputName.empty()) outputName = inputName;
-    if (outputName.empty()) outputName = u"UTF-8";
-    const bool wantBom = options.bomMode == 1 ? true : options.bomMode == 2 ? false : article.hadBom;
-    ByteBuffer bytes = EncodeTextFile(content, outputName, wantBom);
-    content = Text();
-
-    // A path outside the base folder is placed under its own folder, never over itself.
-    Text base = baseFolder;
-    Text relative;
-    if (!RelativePathUnder(base, path, relative)) {
-        base = GetFolderPart(path);
-        relative = GetFileNamePart(path);
-    }
-    const Text resultFolder = options.saveToNewLocation
-                                  ? JoinPath(JoinPath(base, kResultFolderName), GetFolderPart(relative))
-                                  : GetFolderPart(path);
-    const Text backupPath = JoinPath(JoinPath(base, kBackupFolderName), relative);
-    return Place(std::move(outcome), bytes, resultFolder, ResultTitle(title, fileTitle),
-                 ResultExtension(options.extension, path), backupPath, options);
+    Text resultFolder, backupPath;
+    PlaceOf(path, baseFolder, options, resultFolder, backupPath);
+    return Place(std::move(outcome), article, resultFolder, FirstResultName(resultFolder, article, fileTitle, path, options),
+                 ResultTitle(article.title, fileTitle), ResultExtension(options.extension, path), backupPath, options);
 }
 
-FileOutcome BatchConverter::Place(FileOutcome outcome, const ByteBuffer& bytes, const Text& resultFolder,
-                                  const Text& title, const Text& extension, const Text& backupPath,
-                                  const BatchOptions& options) {
+FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const Text& resultFolder,
+                                  const Text& firstName, const Text& title, const Text& extension,
+                                  const Text& backupPath, const BatchOptions& options) {
     const Text& source = outcome.source;
-    const bool inPlace = !options.saveToNewLocation;
-    const bool wantBackup = inPlace ? !options.noBackup : options.deleteSource && !options.noBackup;
-    const bool deleteWithoutBackup = !inPlace && options.deleteSource && options.noBackup;
-    // When the result is about to become the only copy of the article, it is on the disk first.
-    const bool flush = deleteWithoutBackup || (inPlace && options.noBackup);
-    const bool sourceWillChange = wantBackup || flush;
+    const PlaceRules rules(options);
+    const bool inPlace = rules.inPlace, wantBackup = rules.wantBackup;
+    const bool deleteWithoutBackup = rules.deleteWithoutBackup, flush = rules.flush;
 
-    // 1. The complete result, under a temporary name in its folder.
-    if (FileResult made = MakeFolder(resultFolder, flush); !made)
-        return With(outcome, FileOutcome::WriteFailed, made);
-    StagedFile staged;
-    const Text firstName = JoinPath(resultFolder, ResultFileName(title, extension, 1));
-    if (FileResult written = staged.Stage(firstName, bytes, flush); !written)
-        return With(outcome, FileOutcome::WriteFailed, written);
-    if (sourceWillChange) {
-        if (FileResult checked = staged.Verify(bytes); !checked)
-            return With(outcome, FileOutcome::WriteFailed, checked);
+    // 1. The complete result, under a temporary name in its folder: written ahead by a worker when it
+    // was written where and as it is needed now.
+    std::unique_ptr<StagedFile> ahead = std::move(article.staged);
+    if (ahead && (article.stagedFolder != resultFolder || article.stagedFlush != flush ||
+                  (rules.sourceWillChange && !article.stagedChecked)))
+        ahead.reset();
+    StagedFile own;
+    StagedFile& staged = ahead ? *ahead : own;
+    if (!ahead) {
+        if (FileResult made = MakeFolder(resultFolder, flush); !made)
+            return With(outcome, FileOutcome::WriteFailed, made);
+        if (FileResult written = staged.Stage(firstName, article.bytes, flush); !written)
+            return With(outcome, FileOutcome::WriteFailed, written);
+        if (rules.sourceWillChange) {
+            if (FileResult checked = staged.Verify(article.bytes); !checked)
+                return With(outcome, FileOutcome::WriteFailed, checked);
+        }
     }
 
     // 2. The backup: a second name of the source (or a copy), never over an earlier backup.

@@ -44,19 +44,19 @@ struct FileOutcome {
     Text Reason() const;
 };
 
-// Runs the prepared function group over one article: content and title in place, with the
-// article's encoding code (1 UTF-8, 2 UTF-16LE, 3 UTF-16BE, 0 other).
-using ArticleProcessor = std::function<void(Text& content, Text& title, int32_t encodingCode)>;
-
 class BatchConverter {
   public:
     explicit BatchConverter(ArticleProcessor process) : process_(std::move(process)) {}
 
     // Starts a batch: forgets the sources and results of the last one and its counts.
     void Begin();
-    // Reads and decodes the files ahead on a worker thread, in this order; a file changed after it was
-    // read, or options changed meanwhile, is read again at its turn.
-    void ReadAhead(std::vector<Text> paths, const BatchOptions& options);
+    // Reads and decodes the files ahead on a worker thread, in this order; with processors, runs them
+    // over the articles and encodes the results too, on one worker per processor. A file changed
+    // after it was read, or options changed meanwhile, is read and processed again at its turn.
+    // baseFolders (one per path, as ConvertOneFile will get them) let the workers also write the
+    // results under temporary names in their folders.
+    void ReadAhead(std::vector<Text> paths, const BatchOptions& options, std::vector<ArticleProcessor> processors = {},
+                   std::vector<Text> baseFolders = {});
     // Ends the reading ahead.
     void EndReadAhead() { reader_.Stop(); }
     // Makes paths sources of the batch: no result of the batch is written over them.
@@ -76,8 +76,8 @@ class BatchConverter {
 
   private:
     FileOutcome Convert(const Text& path, const Text& baseFolder, const BatchOptions& options);
-    FileOutcome Place(FileOutcome outcome, const ByteBuffer& bytes, const Text& resultFolder, const Text& title,
-                      const Text& extension, const Text& backupPath, const BatchOptions& options);
+    FileOutcome Place(FileOutcome outcome, Article& article, const Text& resultFolder, const Text& firstName,
+                      const Text& title, const Text& extension, const Text& backupPath, const BatchOptions& options);
     // Creates a folder once per batch (a folder removed meanwhile shows as a failed write); with
     // flush, on the disk before a result in it becomes an article's only copy.
     FileResult MakeFolder(const Text& folder, bool flush);

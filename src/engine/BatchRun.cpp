@@ -1,5 +1,8 @@
 #include "engine/BatchRun.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "base/core/Files.h"
 #include "base/core/KeyState.h"
 #include "base/core/MessagePump.h"
@@ -11,6 +14,15 @@ namespace {
 
 // How many failed files the summary names one by one.
 constexpr size_t kFailuresNamed = 10;
+
+// Worker threads that run the function group, when it may run several articles at once: one per
+// core but the one that places the results, at most this many.
+constexpr unsigned kMostWorkers = 8;
+
+int32_t WorkerCount() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? int32_t(std::min(cores - 1, kMostWorkers)) : 0;
+}
 
 }  // namespace
 
@@ -115,11 +127,20 @@ void BatchRun::Run(TextList files, TextList folders) {
     if (dropped && !folders.empty()) batchBaseFolder = GetFolderPart(folders.front());
     for (const Text& folder : folders)
         if (!Collect(folder, options, lists)) break;
-    std::vector<Text> sources;
+    // The first list settles the base folder when no folder was dropped (as ConvertFileList would);
+    // knowing every file's base now lets workers write results ahead.
+    if (batchBaseFolder.empty() && !lists.empty()) {
+        const FileList& first = lists.front();
+        batchBaseFolder = first.files.ItemCount() > 0 ? GetFolderPart(first.files.GetItem(0)) : first.folder;
+    }
+    std::vector<Text> sources, bases;
     for (const FileList& list : lists)
-        for (int32_t i = 0; i < list.files.ItemCount(); ++i) sources.push_back(list.files.GetItem(i));
+        for (int32_t i = 0; i < list.files.ItemCount(); ++i) {
+            sources.push_back(list.files.GetItem(i));
+            bases.push_back(BaseFolderOf(sources.back(), list.itemBase));
+        }
     for (const Text& source : sources) converter_.AddSource(source);
-    converter_.ReadAhead(std::move(sources), options);
+    converter_.ReadAhead(std::move(sources), options, host_.ConcurrentProcessors(WorkerCount()), std::move(bases));
 
     for (const FileList& list : lists) ConvertFileList(list.files, list.folder, list.itemBase);
     converter_.EndReadAhead();
@@ -172,10 +193,13 @@ void BatchRun::ConvertOneFile(const Text& path, int32_t fileCount, int32_t posit
         return;
     }
     host_.SetTitleTip(ProgressTip(fileCount, position, processedCount, path));
-    Text relative;
-    const Text& base = RelativePathUnder(batchBaseFolder, path, relative) ? batchBaseFolder : itemBase;
-    converter_.ConvertOneFile(path, base, host_.ReadOptions());
+    converter_.ConvertOneFile(path, BaseFolderOf(path, itemBase), host_.ReadOptions());
     processedCount = converter_.ConvertedCount();
+}
+
+Text BatchRun::BaseFolderOf(const Text& path, const Text& itemBase) const {
+    Text relative;
+    return RelativePathUnder(batchBaseFolder, path, relative) ? batchBaseFolder : itemBase;
 }
 
 Text BatchRun::ProgressTip(int32_t fileCount, int32_t position, int32_t processed, const Text& path) {

@@ -53,6 +53,10 @@ class BatchHost {
     virtual bool PrepareRun() { return true; }
     // Runs the prepared run list over one article, content and title in place.
     virtual void ProcessArticle(Text& content, Text& title, int32_t encodingCode) {}
+    // Up to count processors that do what ProcessArticle does, each on a worker thread of its own,
+    // side by side; none when the run list must see the articles one at a time (then every article
+    // goes through ProcessArticle). Asked after PrepareRun; used until FinishRun.
+    virtual std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) { return {}; }
     // Ends what PrepareRun began, also when a dialog was cancelled: the run's texts are emptied, and
     // after the last file (before the summary) the window comes to the front.
     virtual void FinishRun() {}
@@ -107,6 +111,9 @@ class BatchRun {
     void SetState(BatchState state);
     void Run(TextList files, TextList folders);
     void ConvertOneFile(const Text& path, int32_t fileCount, int32_t position, const Text& itemBase);
+    // The folder whose result and backup folders receive a file: the batch's base folder when the
+    // file lies under it, else its dropped item's parent.
+    Text BaseFolderOf(const Text& path, const Text& itemBase) const;
     // The walk's lists for a folder, without the temporary files of interrupted writes.
     bool Collect(const Text& folder, const BatchOptions& options, std::vector<FileList>& lists);
     void ClearStopFlags();

@@ -15,9 +15,16 @@ class EngineBatchHost : public BatchHost {
 
     bool PrepareRun() override { return engine_.BeginBatch(); }
     void ProcessArticle(Text& content, Text& title, int32_t encodingCode) override;
+    std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
+        return engine_.ConcurrentBatchProcessors(count);
+    }
     void FinishRun() override { engine_.EndBatch(); }
     BatchOptions ReadOptions() override { return options; }
-    void SetTitleTip(const Text& tip) override { engine_.Host().SetTitleTip(tip); }
+    // Every file's progress; what the group reported on the workers meanwhile goes out with it.
+    void SetTitleTip(const Text& tip) override {
+        engine_.DeliverWorkerReports();
+        engine_.Host().SetTitleTip(tip);
+    }
 
   protected:
     RunEngine& engine_;

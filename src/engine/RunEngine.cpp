@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -166,9 +167,28 @@ void RunEngine::ApplyPass(EntryList& list, Text& content, Text& title, int32_t s
 
 void RunEngine::ReportFunctionError(int32_t type, const Text& reason) {
     const Text message = FunctionTypeCaption(type) + u"：" + reason;
+    if (std::this_thread::get_id() != ownThread_) {
+        std::lock_guard<std::mutex> guard(workerReportsLock_);
+        if (std::find(workerReports_.begin(), workerReports_.end(), message) == workerReports_.end())
+            workerReports_.push_back(message);
+        return;
+    }
     if (std::find(functionErrors.begin(), functionErrors.end(), message) != functionErrors.end()) return;
     functionErrors.push_back(message);
     host_.ReportRunProblem(message);
+}
+
+void RunEngine::DeliverWorkerReports() {
+    TextArray reports;
+    {
+        std::lock_guard<std::mutex> guard(workerReportsLock_);
+        reports.swap(workerReports_);
+    }
+    for (const Text& message : reports) {
+        if (std::find(functionErrors.begin(), functionErrors.end(), message) != functionErrors.end()) continue;
+        functionErrors.push_back(message);
+        host_.ReportRunProblem(message);
+    }
 }
 
 // ---- the dedupe job ---------------------------------------------------------------------------------
@@ -230,6 +250,42 @@ void RunEngine::ApplyBatchRunList(int32_t sourceEncoding) {
     ApplyPass(EntriesToRun(runList), contentText, titleText, sourceEncoding, -1);
 }
 
+std::vector<std::function<void(Text&, Text&, int32_t)>> RunEngine::ConcurrentBatchProcessors(int32_t count) {
+    std::vector<std::function<void(Text&, Text&, int32_t)>> processors;
+    if (count < 1) return processors;
+    EntryList& list = EntriesToRun(runList);
+    std::vector<std::pair<size_t, ObjectBase*>> steps;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        if (!list[i].enabled) continue;
+        rg_PaiBanGongNeng& r = list[i].ResolveReuseSource(&workingCopy);
+        const size_t type = size_t(r.functionType);
+        if (type == size_t(kDedupeSortType)) return processors;  // runs on the engine's own worker
+        ObjectBase* settings = r.SettingsOfType(int32_t(type));
+        if (!settings || !functionTypes_[type].apply) continue;
+        if (!functionTypes_[type].concurrent || !functionTypes_[type].concurrent(*settings)) return processors;
+        steps.push_back({type, settings});
+    }
+    struct Step {
+        size_t type;
+        std::shared_ptr<ObjectBase> settings;
+    };
+    for (int32_t n = 0; n < count; ++n) {
+        // An entry that several reuse entries resolve to is one copy, as it is one object in the run.
+        auto copies = std::make_shared<std::vector<Step>>();
+        std::unordered_map<const ObjectBase*, std::shared_ptr<ObjectBase>> made;
+        for (const auto& [type, settings] : steps) {
+            std::shared_ptr<ObjectBase>& copy = made[settings];
+            if (!copy) copy = settings->Clone();
+            copies->push_back({type, copy});
+        }
+        processors.push_back([this, copies](Text& content, Text& title, int32_t sourceEncoding) {
+            for (const Step& step : *copies)
+                functionTypes_[step.type].apply(*this, *step.settings, content, title, sourceEncoding);
+        });
+    }
+    return processors;
+}
+
 bool RunEngine::ConvertFiles(const rg_VarnixWenBenShuZuLei& files, const Text& folder) {
     if (runActive_) return false;
     RunScope scope(*this);
@@ -257,6 +313,7 @@ bool RunEngine::BeginBatch() {
 }
 
 void RunEngine::EndBatch() {
+    DeliverWorkerReports();
     contentText.clear();
     runActive_ = false;
 }

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "engine/Config.h"
 #include "engine/EngineHost.h"
@@ -31,6 +33,10 @@ struct FunctionTypeHooks {
     // Applies it to one article; content and title are edited in place.
     std::function<void(RunEngine& engine, ObjectBase& settings, Text& content, Text& title, int32_t sourceEncoding)>
         apply;
+    // True for prepared settings with which the apply keeps nothing from one article to the next and
+    // touches nothing but the settings (and ReportFunctionError): a batch may then run several
+    // articles at once on worker threads, each through its own copy of the settings. Empty: never.
+    std::function<bool(const ObjectBase& settings)> concurrent;
 };
 using FunctionTypeTable = std::array<FunctionTypeHooks, kFunctionTypeCount>;
 
@@ -84,6 +90,11 @@ class RunEngine {
     int32_t ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder);
     // For the host's ConvertOneFile: the batch run list over contentText and titleText.
     void ApplyBatchRunList(int32_t sourceEncoding);
+    // Up to count article processors for worker threads, each running the prepared batch run list
+    // over its own copies of the prepared settings; none when an enabled entry's type must see the
+    // articles one at a time. Made on the engine's thread after BeginBatch; valid until EndBatch.
+    std::vector<std::function<void(Text& content, Text& title, int32_t sourceEncoding)>> ConcurrentBatchProcessors(
+        int32_t count);
 
     // ---- whole runs, under the one run guard ----
     // False when a run is active (the new one is refused).
@@ -127,8 +138,11 @@ class RunEngine {
     const FunctionTypeTable& FunctionTypes() const { return functionTypes_; }
     // For an apply that left the article unchanged because it could not do its work: the type's
     // caption and the reason go to the host's status and to functionErrors. The same message is
-    // passed on once per run (a batch would otherwise repeat it for every file).
+    // passed on once per run (a batch would otherwise repeat it for every file). Called on a worker
+    // thread, the message waits for DeliverWorkerReports on the engine's thread.
     void ReportFunctionError(int32_t type, const Text& reason);
+    // Passes on what functions running on worker threads reported (on the engine's thread).
+    void DeliverWorkerReports();
     void SetFunctionTypes(FunctionTypeTable table) { functionTypes_ = std::move(table); }
 
     // The prepare and apply code of the function types (defined in src/functions).
@@ -185,6 +199,9 @@ class RunEngine {
     EventTargetRef events_;
     std::unique_ptr<rg_VarnixWangYeFangWenLei> ownWebAccess_;  // made on first use
     std::unique_ptr<ImageCheckStatus> ownStatus_;
+    const std::thread::id ownThread_ = std::this_thread::get_id();
+    std::mutex workerReportsLock_;
+    TextArray workerReports_;
 };
 
 // Hooks from member functions of the engine (or of a class derived from it):

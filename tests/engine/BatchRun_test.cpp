@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -10,6 +11,7 @@
 #include "base/core/KeyState.h"
 #include "base/core/PlatformHooks.h"
 #include "engine/BatchTree.h"
+#include "text/NumberText.h"
 
 namespace {
 
@@ -34,13 +36,26 @@ struct FakeHost : BatchHost {
         if (onPrepare) onPrepare();
         return true;
     }
-    void ProcessArticle(Text& content, Text& title, int32_t) override {
+    // When set, the articles run through it instead (it must be safe to run on several threads at
+    // once), and with sideBySide on workers, several at once.
+    ArticleProcessor group;
+    bool sideBySide = false;
+    void ProcessArticle(Text& content, Text& title, int32_t code) override {
+        if (group) return group(content, title, code);
         content += kMark;
         if (onArticle) onArticle(title);
     }
+    std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
+        if (!group || !sideBySide) return {};
+        return std::vector<ArticleProcessor>(size_t(count), group);
+    }
     void FinishRun() override { ++finished; }
     BatchOptions ReadOptions() override { return options; }
-    void SetTitleTip(const Text& tip) override { tips.push_back(tip); }
+    void SetTitleTip(const Text& tip) override {
+        tips.push_back(tip);
+        if (onTip) onTip(tip);
+    }
+    std::function<void(const Text& tip)> onTip;
     TextList ChooseFiles(const Text& start) override {
         dialogStarts.push_back(start);
         return chosenFiles;
@@ -243,4 +258,120 @@ TEST(BatchRun, KeepsFileNamesThatAreNotUtf8) {
     const size_t n = fread(buffer, 1, sizeof buffer, f);
     fclose(f);
     EXPECT_EQ(ByteBuffer(buffer, n), kResult);
+}
+
+// Articles run side by side on workers (which also write the results ahead) end up exactly as one
+// at a time: same names, clash numbers in the same order, same contents, same backups.
+TEST(BatchRun, SideBySideEndsAsOneAtATime) {
+    // Titles of even numbers all become one title, so results clash and get numbers.
+    const ArticleProcessor group = [](Text& content, Text& title, int32_t) {
+        content = u"【" + title + u"】" + content + kMark;
+        if ((title.back() - u'0') % 2 == 0) title = u"同题";
+    };
+    struct Case {
+        const char* what;
+        bool newLocation, deleteSource, noBackup;
+        int32_t output;
+    } cases[] = {
+        {"result folder", true, false, false, 0},
+        {"result folder, sources deleted without backup", true, true, true, 3},
+        {"in place with backups", false, false, false, 2},
+        {"in place without backups", false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, ByteBuffer> ends[2];
+        for (bool sideBySide : {false, true}) {
+            BatchTree tree;
+            for (int i = 0; i < 40; ++i)
+                tree.Put("子" + std::to_string(i % 3) + "/文" + std::to_string(i) + (i % 4 ? ".txt" : ".htm"),
+                         i % 2 ? Gbk(u"正文" + IntToText(i)) : Utf8(u"正文" + IntToText(i), i % 3 == 0));
+            FakeHost host;
+            host.options.recursive = true;
+            host.options.saveToNewLocation = c.newLocation;
+            host.options.deleteSource = c.deleteSource;
+            host.options.noBackup = c.noBackup;
+            host.options.outputEncoding = c.output;
+            host.options.extension = u"txt";
+            host.group = group;
+            host.sideBySide = sideBySide;
+            BatchRun batch(host);
+            batch.StartOrStopBatch({}, {tree.base});
+            ASSERT_EQ(host.summaries.size(), 1u);
+            EXPECT_EQ(host.summaries[0].converted, 40) << ToUtf8(host.summaries[0].text);
+            // Results and backups lie beside the dropped folder: the whole temporary folder counts.
+            const std::filesystem::path root(ToUtf8(tree.temp.Join()));
+            for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+                if (!e.is_regular_file()) continue;
+                ByteBuffer bytes;
+                ReadWholeFile(ToText(e.path().string()), bytes);
+                ends[sideBySide][std::filesystem::relative(e.path(), root).string()] = bytes;
+            }
+        }
+        EXPECT_GE(ends[0].size(), 40u);
+        EXPECT_EQ(ends[0].size(), ends[1].size());
+        for (const auto& [name, bytes] : ends[1])
+            EXPECT_TRUE(ends[0].count(name) && ends[0].at(name) == bytes) << name;
+    }
+}
+
+// Results written ahead that are not used (a stop, options changed meanwhile) go again: no temporary
+// file is left, and every result follows the options of its own turn.
+TEST(BatchRun, ResultsWrittenAheadThatGoUnusedLeaveNothing) {
+    auto temporaries = [](const BatchTree& tree) {
+        int n = 0;
+        for (const auto& [name, bytes] : tree.Files())
+            n += IsTemporaryFileName(ToText(name.substr(name.rfind('/') + 1)));
+        return n;
+    };
+    {
+        SCOPED_TRACE("stopped at the third file, in place");
+        BatchTree tree;
+        for (int i = 0; i < 30; ++i) tree.Put("文" + std::to_string(i) + ".txt", kSource);
+        FakeHost host;
+        host.group = [](Text& content, Text&, int32_t) { content += kMark; };
+        host.sideBySide = true;
+        host.options.saveToNewLocation = false;
+        BatchRun batch(host);
+        host.onTip = [&](const Text&) {
+            if (host.tips.size() == 3) batch.RequestStop();
+        };
+        batch.StartOrStopBatch({}, {tree.base});
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].converted, 3);
+        EXPECT_EQ(temporaries(tree), 0);
+        int results = 0, sources = 0;
+        for (const auto& [name, bytes] : tree.Files()) {
+            results += bytes == kResult;
+            sources += bytes == kSource;
+        }
+        EXPECT_EQ(results, 3);
+        EXPECT_EQ(sources, 27);
+    }
+    {
+        SCOPED_TRACE("options changed before the first file");
+        BatchTree tree;
+        for (int i = 0; i < 30; ++i) tree.Put("文" + std::to_string(i) + ".txt", kSource);
+        FakeHost host;
+        host.group = [](Text& content, Text&, int32_t) { content += kMark; };
+        host.sideBySide = true;
+        host.onTip = [&](const Text&) {
+            if (host.tips.size() != 1) return;
+            host.options.saveToNewLocation = false;
+            host.options.outputEncoding = 3;
+            host.options.bomMode = 1;
+        };
+        BatchRun batch(host);
+        batch.StartOrStopBatch({}, {tree.base});
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].converted, 30);
+        EXPECT_EQ(temporaries(tree), 0);
+        for (int i = 0; i < 30; ++i) {
+            const std::string name = "文" + std::to_string(i) + ".txt";
+            EXPECT_TRUE(tree.Read(name) == Utf16Le(u"正文" + kMark)) << name;
+            ByteBuffer backup;
+            ReadWholeFile(tree.temp.Join("原文件备份/in/" + name), backup);
+            EXPECT_TRUE(backup == kSource) << name;
+        }
+    }
 }

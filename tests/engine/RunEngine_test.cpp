@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -396,3 +398,112 @@ TEST(RunEngine, HooksFromMemberFunctions) {
 }
 
 }  // namespace
+
+// A batch runs articles side by side only when every enabled entry's type and settings keep nothing
+// from one article to the next.
+TEST(RunEngine, ConcurrentBatchProcessorsFollowTypesAndSettings) {
+    using Set = std::function<void(rg_PaiBanGongNeng&)>;
+    struct Case {
+        const char* what;
+        int32_t type;
+        Set set;
+        bool allowed;
+    } cases[] = {
+        {"regular expression replace", kReplaceType, [](auto& e) { e.replaceSettings.替换引擎 = 3; }, true},
+        {"random words", kReplaceType, [](auto& e) { e.replaceSettings.替换引擎 = 6; }, false},
+        {"filter that picks",
+         kReplaceType,
+         [](auto& e) {
+             e.replaceSettings.替换引擎 = 1;
+             e.replaceSettings.替换组合 = u"[?]";
+         },
+         false},
+        {"filter that does not pick",
+         kReplaceType,
+         [](auto& e) {
+             e.replaceSettings.替换引擎 = 1;
+             e.replaceSettings.替换组合 = u"[原词]★";
+         },
+         true},
+        {"filter that picks by default", kReplaceType, [](auto& e) { e.replaceSettings.替换引擎 = 1; }, false},
+        {"anchors in turn", kWebPageType, [](auto& e) { e.webPageSettings.替换锚链 = 1; }, false},
+        {"web page cleaning", kWebPageType, [](auto&) {}, true},
+        {"keywords from the list in turn", kKeywordInsertType, [](auto&) {}, false},
+        {"keywords from each article", kKeywordInsertType, [](auto& e) { e.keywordInsertSettings.取词自 = 1; }, true},
+        {"items picked without repeats", kPositionInsertType, [](auto& e) { e.positionInsertSettings.数据来源 = 1; },
+         false},
+        {"fixed content", kPositionInsertType, [](auto&) {}, true},
+        {"numbers going on between articles",
+         kParagraphType,
+         [](auto& e) {
+             e.paragraphSettings.重置段落序号 = 1;
+             e.paragraphSettings.删除行序再添加 = 1;
+         },
+         false},
+        {"line insertion", kLineInsertType, [](auto&) {}, false},
+        {"dedupe", kDedupeSortType, [](auto&) {}, false},
+        {"image replacement", kImageReplaceType, [](auto&) {}, false},
+        {"width conversion", kConversionType, [](auto&) {}, true},
+        {"blank lines", kBlankLineType, [](auto&) {}, true},
+        {"line insertion, disabled", kLineInsertType, [](auto& e) { e.enabled = 0; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeEngineHost host;
+        RunEngine engine(host);
+        rg_PaiBanGongNeng words = MakeEntry(kWordListReplaceType, u"词");
+        engine.entryList.Add(words);
+        rg_PaiBanGongNeng entry = MakeEntry(c.type, u"项");
+        c.set(entry);
+        engine.entryList.Add(entry);
+        host.ShowGroup(engine.entryList);
+        host.SetMode(RunMode::FunctionGroup);
+        ASSERT_TRUE(engine.BeginBatch());
+        EXPECT_EQ(engine.ConcurrentBatchProcessors(3).size(), c.allowed ? 3u : 0u);
+        engine.EndBatch();
+    }
+}
+
+// Every worker applies the run list to copies of its own; what a function reports on a worker
+// reaches the host once, from the engine's thread.
+TEST(RunEngine, ConcurrentBatchProcessorsWorkOnCopiesAndReportOnce) {
+    FakeEngineHost host;
+    RunEngine engine(host);
+    engine.entryList.Add(MakeEntry(kDeleteType, u"D"));
+    host.ShowGroup(engine.entryList);
+    host.SetMode(RunMode::FunctionGroup);
+    std::mutex lock;
+    std::set<const ObjectBase*> settingsSeen;
+    FunctionTypeTable table;
+    table[kDeleteType].apply = [&](RunEngine& e, ObjectBase& settings, Text& content, Text& title, int32_t code) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            settingsSeen.insert(&settings);
+        }
+        content += u"!" + IntToText(code);
+        title += u"?";
+        e.ReportFunctionError(kDeleteType, u"坏");
+    };
+    table[kDeleteType].concurrent = [](const ObjectBase&) { return true; };
+    engine.SetFunctionTypes(table);
+    ASSERT_TRUE(engine.BeginBatch());
+    auto processors = engine.ConcurrentBatchProcessors(2);
+    ASSERT_EQ(processors.size(), 2u);
+    std::vector<std::thread> workers;
+    std::vector<Text> results(2);
+    for (size_t w = 0; w < 2; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < 50; ++i) {
+                Text content = u"文", title = u"题";
+                processors[w](content, title, 1);
+                if (content + title != u"文!1题?") results[w] = content + title;
+            }
+        });
+    for (std::thread& t : workers) t.join();
+    EXPECT_EQ(results, (std::vector<Text>{Text(), Text()}));
+    EXPECT_TRUE(host.runProblems.empty()) << "nothing reaches the host from a worker";
+    engine.EndBatch();
+    EXPECT_EQ(host.runProblems.size(), 1u);
+    EXPECT_EQ(settingsSeen.size(), 2u);
+    EXPECT_FALSE(settingsSeen.count(engine.workingCopy[0].SettingsOfType(kDeleteType)));
+}
