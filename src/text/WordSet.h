@@ -94,8 +94,8 @@ class WordSet {
                 continue;
             }
             const Entry& e = entries_[k++];
-            if (e.length <= size - p &&
-                std::char_traits<char16_t>::compare(text + p + 2, units_.data() + e.offset + 2, e.length - 2) == 0)
+            if (e.length <= size - p && std::char_traits<char16_t>::compare(
+                                            text + p + 2, units_.data() + e.offset + 2, e.length - 2) == 0)
                 found(p, e.index, int32_t(e.length));
         }
     }

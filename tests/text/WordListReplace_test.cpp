@@ -92,7 +92,8 @@ RandomCase MakeRandomCase(std::mt19937& rng) {
     };
     RandomCase c;
     for (size_t n = 1 + rng() % 12; n > 0; --n) c.sources.push_back(word(4));
-    for (size_t n = rng() % (c.sources.size() + 2); n > 0; --n) c.replacements.push_back(u"<" + word(2) + u">");
+    for (size_t n = rng() % (c.sources.size() + 2); n > 0; --n)
+        c.replacements.push_back(u"<" + word(2) + u">");
     c.content = word(200);
     return c;
 }
@@ -146,7 +147,8 @@ TEST(WordListReplace, ListsChangedInPlaceAndThreadsAtOnce) {
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kTexts; ++i)
             ASSERT_EQ(results[size_t(t)][size_t(i)],
-                      ReplacedBySearchPerWord(lists[size_t(t)].sources, lists[size_t(t)].replacements, texts[size_t(i)]))
+                      ReplacedBySearchPerWord(lists[size_t(t)].sources, lists[size_t(t)].replacements,
+                                              texts[size_t(i)]))
                 << "thread " << t << ", text " << i;
 }
 

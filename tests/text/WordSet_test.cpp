@@ -11,7 +11,8 @@ using Hit = std::tuple<size_t, int32_t, int32_t>;  // position, word, length
 
 std::vector<Hit> HitsOf(const WordSet& set, const Text& text) {
     std::vector<Hit> hits;
-    set.ForEachHit(text.data(), text.size(), [&](size_t p, int32_t n, int32_t length) { hits.emplace_back(p, n, length); });
+    set.ForEachHit(text.data(), text.size(),
+                   [&](size_t p, int32_t n, int32_t length) { hits.emplace_back(p, n, length); });
     return hits;
 }
 
@@ -46,8 +47,8 @@ TEST(WordSet, HoldsOnlyTheListItIndexed) {
     const TextList words{u"ab", u"", u"c"};
     WordSet set(words);
     EXPECT_TRUE(set.Holds(words));
-    for (const TextList& other : {TextList{u"ab", u"", u"d"}, TextList{u"ab", u"c"}, TextList{u"a", u"b", u"c"},
-                                  TextList{u"ab", u"", u"c", u""}, TextList{}})
+    for (const TextList& other : {TextList{u"ab", u"", u"d"}, TextList{u"ab", u"c"},
+                                  TextList{u"a", u"b", u"c"}, TextList{u"ab", u"", u"c", u""}, TextList{}})
         EXPECT_FALSE(set.Holds(other));
     // Indexing another list leaves nothing of the first.
     set.Assign({u"x"});
