@@ -136,15 +136,22 @@ struct GroupHost : EngineHost {
 
 struct BenchHost : EngineBatchHost {
     int32_t converted = 0;
+    bool oneAtATime = false;
     explicit BenchHost(RunEngine& engine) : EngineBatchHost(engine) { options.recursive = true; }
     void ShowSummary(const BatchSummary& summary) override { converted = summary.converted; }
+    std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
+        if (oneAtATime) return {};
+        return EngineBatchHost::ConcurrentProcessors(count);
+    }
 };
 
 // The batch alone, without function group: reading, decoding, encoding, staging, checking and
-// placing every file (range 0); with the four-entry group (range 1).
+// placing every file (range 0); with the four-entry group, articles side by side on worker threads
+// (range 1), and one at a time, as a group with a type that carries something from one article to
+// the next runs (range 2).
 void BM_BatchCore(benchmark::State& state) {
     Tree& tree = SharedTree();
-    const bool withGroup = state.range(0) == 1;
+    const bool withGroup = state.range(0) >= 1;
     GroupHost host;
     RunEngine engine(host);
     std::string standIns;
@@ -170,6 +177,7 @@ void BM_BatchCore(benchmark::State& state) {
 
     for (auto _ : state) {
         BenchHost batchHost(engine);
+        batchHost.oneAtATime = state.range(0) == 2;
         BatchRun batch(batchHost);
         batch.StartOrStopBatch({}, {ToText(tree.articles.string())});
         state.PauseTiming();
@@ -180,7 +188,7 @@ void BM_BatchCore(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tree.bytes));
     if (withGroup) state.SetLabel(standIns.empty() ? "own code of every type" : "stand-ins: " + standIns);
 }
-BENCHMARK(BM_BatchCore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BatchCore)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PythonReference(benchmark::State& state) {
     Tree& tree = SharedTree();
