@@ -78,7 +78,7 @@ void ArticleReader::Start(std::vector<Text> paths, const BatchOptions& options, 
     paths_ = std::move(paths);
     nextToRead_ = nextToTake_ = 0;
     ready_.clear();
-    readyBytes_ = 0;
+    readyBytes_ = inFlightBytes_ = 0;
     stopping_ = false;
     options_ = options;
     work_ = std::move(work);
@@ -102,9 +102,25 @@ void ArticleReader::Read(size_t worker) {
         const size_t index = nextToRead_++;
         const Text path = paths_[index];
         guard.unlock();
+        // What the article will hold while it is worked on: its text, and its result after it.
+        const std::optional<FileIdentity> identity = IdentityOf(path);
+        const size_t cost = identity && identity->size > 0 ? size_t(identity->size) * 4 : 0;
+        guard.lock();
+        // Large files wait for memory, so workers never hold many at once; the next one to be taken
+        // never waits.
+        ++budgetWaiters_;
+        workWaiting_.wait(guard, [&] {
+            return stopping_ || index <= nextToTake_ || readyBytes_ + inFlightBytes_ + cost <= kBytesAhead;
+        });
+        --budgetWaiters_;
+        if (stopping_) return;
+        inFlightBytes_ += cost;
+        guard.unlock();
         Article article = ReadArticle(path, options_.inputEncoding, options_.normalizeLineBreaks);
         if (work_ && article.read) work_(worker, index, path, article);
         guard.lock();
+        inFlightBytes_ -= cost;
+        if (cost > 0 && budgetWaiters_ > 0) workWaiting_.notify_all();
         if (stopping_) return;
         if (index < nextToTake_) continue;  // passed over meanwhile
         readyBytes_ += Footprint(article);
@@ -149,7 +165,7 @@ std::optional<Article> ArticleReader::Take(const Text& path) {
     ready_.erase(found);
     nextToTake_ = index + 1;
     // The window moved on by one file: one more may be read, or several when memory was short.
-    if (wasFull)
+    if (wasFull || budgetWaiters_ > 0)
         workWaiting_.notify_all();
     else
         workWaiting_.notify_one();

@@ -104,6 +104,8 @@ class ArticleReader {
     size_t nextToTake_ = 0;   // consumer's position in paths_
     std::map<size_t, Article> ready_;  // read ahead, by index in paths_
     size_t readyBytes_ = 0;
+    size_t inFlightBytes_ = 0;  // estimated memory of the articles the workers hold
+    size_t budgetWaiters_ = 0;  // workers waiting for memory
     bool stopping_ = false;
     BatchOptions options_;
     Work work_;

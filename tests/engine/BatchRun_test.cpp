@@ -375,3 +375,21 @@ TEST(BatchRun, ResultsWrittenAheadThatGoUnusedLeaveNothing) {
         }
     }
 }
+
+// Files too large for the workers' memory to hold several at once still all convert, one by one.
+TEST(BatchRun, LargeFilesTakeTheirTurnSideBySide) {
+    BatchTree tree;
+    const ByteBuffer large(17u << 20, 'a');  // more than the memory the workers may use ahead
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, large);
+    tree.Put("d.txt", kSource);
+    FakeHost host;
+    host.group = [](Text& content, Text&, int32_t) { content += kMark; };
+    host.sideBySide = true;
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {tree.base});
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].converted, 4);
+    ByteBuffer result;
+    ReadWholeFile(tree.temp.Join("排版结果/in/c.txt"), result);
+    EXPECT_EQ(result.size(), large.size() + Gbk(kMark).size());  // plain ASCII reads as ANSI
+}
