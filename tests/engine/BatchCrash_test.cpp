@@ -34,13 +34,19 @@ struct Sample {
     }
 };
 
+void Process(Text& content, Text& title, int32_t) {
+    if (title.empty()) _exit(3);  // only a leftover temporary file (".zt…") has no title here
+    content += kMark;
+    if (title.ends_with(u"7")) title = u"改" + title;  // some articles get a new name
+}
+
 struct CrashHost : BatchHost {
     BatchOptions options;
+    bool sideBySide = false;  // articles on worker threads, results written ahead
     BatchOptions ReadOptions() override { return options; }
-    void ProcessArticle(Text& content, Text& title, int32_t) override {
-        if (title.empty()) _exit(3);  // only a leftover temporary file (".zt…") has no title here
-        content += kMark;
-        if (title.ends_with(u"7")) title = u"改" + title;  // some articles get a new name
+    void ProcessArticle(Text& content, Text& title, int32_t code) override { Process(content, title, code); }
+    std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
+        return sideBySide ? std::vector<ArticleProcessor>(size_t(count), Process) : std::vector<ArticleProcessor>{};
     }
 };
 
@@ -89,11 +95,13 @@ BatchOptions Mode(int mode) {
 
 // Runs the batch over the folder in a child process; kills it after `delay` unless negative.
 // Returns true when the child ran to its end.
-bool RunBatchInChild(const Text& folder, const BatchOptions& options, std::chrono::microseconds delay) {
+bool RunBatchInChild(const Text& folder, const BatchOptions& options, bool sideBySide,
+                     std::chrono::microseconds delay) {
     const pid_t child = fork();
     if (child == 0) {
         CrashHost host;
         host.options = options;
+        host.sideBySide = sideBySide;
         BatchRun batch(host);
         batch.StartOrStopBatch({}, {folder});
         _exit(0);
@@ -154,12 +162,16 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
     const std::vector<Sample> articles = MakeArticles();
     std::mt19937 rng(std::random_device{}());
     int leftovers = 0;
-    // How long a whole run takes, per mode, so the kills land anywhere in it.
+    // How long a whole run takes, per mode, so the kills land anywhere in it. Modes 4-7 are modes 0-3
+    // with the articles side by side on worker threads.
     std::map<int, std::chrono::microseconds> duration;
-    for (int run = 0; run < 20 + 4; ++run) {
-        const int mode = run % 4;
-        const bool calibrating = run < 4;
-        SCOPED_TRACE("run " + std::to_string(run) + ", mode " + std::to_string(mode));
+    for (int run = 0; run < 20 + 8; ++run) {
+        const int variant = run % 8;
+        const int mode = variant % 4;
+        const bool sideBySide = variant >= 4;
+        const bool calibrating = run < 8;
+        SCOPED_TRACE("run " + std::to_string(run) + ", mode " + std::to_string(mode) +
+                     (sideBySide ? ", side by side" : ""));
         std::string folder = (ScratchRoot() / "zt-crash-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(folder.data()));
         const fs::path base(folder);
@@ -171,18 +183,19 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
         const Text drop = ToText((base / "drop").string());
         if (calibrating) {
             const auto start = std::chrono::steady_clock::now();
-            ASSERT_TRUE(RunBatchInChild(drop, Mode(mode), std::chrono::microseconds(-1)));
-            duration[mode] = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-            std::cerr << "mode " << mode << ": " << duration[mode].count() << " us\n";
+            ASSERT_TRUE(RunBatchInChild(drop, Mode(mode), sideBySide, std::chrono::microseconds(-1)));
+            duration[variant] =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            std::cerr << "variant " << variant << ": " << duration[variant].count() << " us\n";
             ExpectNothingLost(base, articles, mode);
         } else {
-            const auto delay = std::chrono::microseconds(rng() % (duration[mode].count() + 1));
-            RunBatchInChild(drop, Mode(mode), delay);
+            const auto delay = std::chrono::microseconds(rng() % (duration[variant].count() + 1));
+            RunBatchInChild(drop, Mode(mode), sideBySide, delay);
             ExpectNothingLost(base, articles, mode);
             for (const auto& e : fs::recursive_directory_iterator(base))
                 if (IsTemporaryFileName(ToText(e.path().filename().string()))) ++leftovers;
             // The next batch over the same folder ignores what the killed one left and completes it.
-            ASSERT_TRUE(RunBatchInChild(drop, Mode(mode), std::chrono::microseconds(-1)));
+            ASSERT_TRUE(RunBatchInChild(drop, Mode(mode), sideBySide, std::chrono::microseconds(-1)));
             if (Mode(mode).saveToNewLocation) {
                 for (const Sample& a : articles) {
                     bool there = false;
