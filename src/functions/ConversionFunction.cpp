@@ -149,27 +149,6 @@ Text FormBytesToText(ByteBuffer bytes, int32_t form) {
     }
 }
 
-constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-Text Base64Encode(std::string_view bytes) {
-    Text out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
-        for (int shift = 18; shift >= 0; shift -= 6) out += char16_t(kBase64Alphabet[(v >> shift) & 63]);
-    }
-    if (i < bytes.size()) {
-        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-        out += char16_t(kBase64Alphabet[(v >> 18) & 63]);
-        out += char16_t(kBase64Alphabet[(v >> 12) & 63]);
-        out += i + 1 < bytes.size() ? char16_t(kBase64Alphabet[(v >> 6) & 63]) : u'=';
-        out += u'=';
-    }
-    return out;
-}
-
 // CR and LF are skipped, decoding stops at the first "=", a character outside the alphabet counts
 // as 0. A last group of two or three characters gives one or two bytes; a single one gives none.
 ByteBuffer Base64Decode(TextView text) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "base/core/Charset.h"
+#include "base/core/Utf16Bytes.h"
 #include "text/Escapes.h"
 #include "text/HtmlText.h"
 #include "text/Segmentation.h"
@@ -10,50 +11,18 @@
 
 namespace {
 
-Text Base64(std::string_view bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    Text out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 |
-                           uint8_t(bytes[i + 2]);
-        for (int shift = 18; shift >= 0; shift -= 6) out += char16_t(kAlphabet[(v >> shift) & 63]);
-    }
-    if (i < bytes.size()) {
-        const bool two = i + 1 < bytes.size();
-        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | (two ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0);
-        out += char16_t(kAlphabet[(v >> 18) & 63]);
-        out += char16_t(kAlphabet[(v >> 12) & 63]);
-        out += two ? char16_t(kAlphabet[(v >> 6) & 63]) : u'=';
-        out += u'=';
-    }
-    return out;
-}
-
-ByteBuffer Utf16Bytes(const Text& value, bool bigEndian) {
-    ByteBuffer bytes;
-    bytes.reserve(value.size() * 2);
-    for (char16_t c : value) {
-        const char lo = char(c & 0xFF), hi = char(c >> 8);
-        bytes += bigEndian ? hi : lo;
-        bytes += bigEndian ? lo : hi;
-    }
-    return bytes;
-}
-
 // The form named after the prefix, or false for a name that is no placeholder.
 bool EncodeTitleForm(TextView form, const Text& value, Text& out) {
     if (form.empty())
         out = value;
     else if (form == u"BASE64编码_ANSI")
-        out = Base64(TextToAnsi(value));
+        out = Base64Encode(TextToAnsi(value));
     else if (form == u"BASE64编码_UTF8")
-        out = Base64(ToUtf8(value));
+        out = Base64Encode(ToUtf8(value));
     else if (form == u"BASE64编码_UTF16LE")
-        out = Base64(Utf16Bytes(value, false));
+        out = Base64Encode(TextToUtf16LeBytes(value));
     else if (form == u"BASE64编码_UTF16BE")
-        out = Base64(Utf16Bytes(value, true));
+        out = Base64Encode(TextToUtf16BeBytes(value));
     else if (form == u"URL编码_ANSI")
         out = UrlEncodeCopy(value, kUrlFormAnsi);
     else if (form == u"URL编码_UTF8")

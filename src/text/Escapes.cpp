@@ -402,6 +402,26 @@ Text FormatBytesAsDecimalList(std::string_view bytes) {
     return out;
 }
 
+Text Base64Encode(std::string_view bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    Text out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t v = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6) out += char16_t(kAlphabet[(v >> shift) & 63]);
+    }
+    if (i < bytes.size()) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        out += char16_t(kAlphabet[(v >> 18) & 63]);
+        out += char16_t(kAlphabet[(v >> 12) & 63]);
+        out += i + 1 < bytes.size() ? char16_t(kAlphabet[(v >> 6) & 63]) : u'=';
+        out += u'=';
+    }
+    return out;
+}
+
 void ParseDecimalListToBytes(TextView text, ByteBuffer& bytes) {
     bytes.clear();
     for (const Text& piece : TextSplit(text, u",", true, true))

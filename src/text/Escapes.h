@@ -55,6 +55,8 @@ Text FormatHexDigits(int32_t n);
 int32_t CombineBytesToWord(int32_t a, int32_t b);
 // "0,65,255"
 Text FormatBytesAsDecimalList(std::string_view bytes);
+// Standard Base64 ("+", "/", "=" padding), no line breaks.
+Text Base64Encode(std::string_view bytes);
 // Pieces between "," (blanks trimmed, empty pieces dropped), each the low 8 bits of its leading number.
 void ParseDecimalListToBytes(TextView text, ByteBuffer& bytes);
 // Base-2 digits with at least eight digits; 0 and negative numbers give "00000000".
