@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/core/Charset.h"
 #include "engine/RunEngine.h"
 #include "services/LineReaders.h"
 #include "text/Pinyin.h"
@@ -119,24 +120,6 @@ double LeadingNumber(TextView text) {
         if (ascii.size() > 400) break;  // longer than any number the conversion reads
     }
     return std::strtod(ascii.c_str(), nullptr);
-}
-
-size_t Utf8Length(TextView text) {
-    size_t n = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x80)
-            n += 1;
-        else if (c < 0x800)
-            n += 2;
-        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            n += 4;
-            ++i;
-        } else {
-            n += 3;
-        }
-    }
-    return n;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/core/Charset.h"
 #include "base/core/MessagePump.h"
 #include "base/core/Random.h"
 #include "engine/GlobalTables.h"
@@ -13,24 +14,6 @@ namespace {
 
 bool IsHighSurrogateUnit(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
-}
-
-size_t Utf8Length(TextView text) {
-    size_t bytes = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x80)
-            bytes += 1;
-        else if (c < 0x800)
-            bytes += 2;
-        else if (IsHighSurrogateUnit(c) && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += 3;
-        }
-    }
-    return bytes;
 }
 
 // Cuts text to at most n units without splitting a pair.

@@ -136,3 +136,9 @@ TEST(Charset, ChunkEdgesChangeNothing) {
     ASSERT_TRUE(DecodeCharset(fromText, "gb18030", back));
     EXPECT_EQ(back.size(), text.size());
 }
+
+TEST(Charset, Utf8LengthMatchesTheEncoding) {
+    const Text lone(1, char16_t(0xDC00));
+    for (const Text& t : {Text(), Text(u"aé中😀"), u"x" + lone + u"😀" + Text(1, char16_t(0xD800))})
+        EXPECT_EQ(Utf8Length(t), ToUtf8(t).size());
+}

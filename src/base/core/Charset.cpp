@@ -135,6 +135,24 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
     }
 }
 
+size_t Utf8Length(TextView text) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            bytes += 4;  // a pair
+            ++i;
+        } else {
+            bytes += 3;  // a lone half is written as U+FFFD
+        }
+    }
+    return bytes;
+}
+
 void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
     ReserveLarge(out, source.Size() * 3);  // a unit gives at most 3 bytes, a pair 4
     ChunkAppender<ByteBuffer> appender(out);

@@ -52,6 +52,8 @@ ByteBuffer TextToAnsi(TextView text);
 void DecodeUtf8(std::string_view bytes, Utf16Writer& out);
 // UTF-16 -> UTF-8 as ToUtf8 does it (lone surrogates become U+FFFD), appended to out.
 void EncodeUtf8(Utf16Reader& source, ByteBuffer& out);
+// The byte count of ToUtf8(text), without building it.
+size_t Utf8Length(TextView text);
 
 // Bytes in the charset `icuName` -> text. false (and out empty) when ICU has no such converter.
 // Malformed input becomes U+FFFD; a byte order mark is kept as U+FEFF.
