@@ -3,38 +3,6 @@
 #include "engine/RunEngine.h"
 #include "text/TextHelpers.h"
 
-Text FormatChineseNumber(int64_t n, bool financial) {
-    static const char16_t* const kDigits[2] = {u"零一二三四五六七八九", u"零壹贰叁肆伍陆柒捌玖"};
-    static const char16_t* const kUnits[2] = {u"\0十百千", u"\0拾佰仟"};
-    static const char16_t* const kGroups[] = {u"", u"万", u"亿", u"万亿", u"亿亿"};
-    const int f = financial ? 1 : 0;
-    if (n == 0) return Text(1, kDigits[f][0]);
-    Text out;
-    uint64_t value = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
-    if (n < 0) out = u"负";
-    const std::string digits = std::to_string(value);
-    const int32_t len = int32_t(digits.size());
-    bool zeroPending = false, wrote = false, groupHasDigit = false;
-    for (int32_t i = 0; i < len; ++i) {
-        const int d = digits[size_t(i)] - '0';
-        const int32_t pos = len - 1 - i, place = pos % 4, group = pos / 4;
-        if (d != 0) {
-            if (zeroPending && wrote) out += kDigits[f][0];
-            zeroPending = false;
-            out += kDigits[f][d];
-            if (place > 0) out += kUnits[f][place];
-            wrote = groupHasDigit = true;
-        } else {
-            zeroPending = true;
-        }
-        if (place == 0 && group > 0 && groupHasDigit) {
-            out += kGroups[group];
-            groupHasDigit = false;
-        }
-    }
-    return out;
-}
-
 Text FormatLetterNumber(int64_t n) {
     Text out;
     while (n > 0) {

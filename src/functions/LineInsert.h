@@ -6,11 +6,8 @@
 
 #include "base/core/Text.h"
 #include "engine/FunctionSettings.h"
+#include "text/NumberText.h"
 
-// A whole number in Chinese numerals: lower-case digits 零一二…九 with 十百千万亿, or (financial)
-// 零壹贰…玖 with 拾佰仟万亿. Every non-zero digit carries its place unit (10 is 一十), a run of
-// inner zeros is one 零, zeros at the end are not written. 0 is 零; a negative number gets "负".
-Text FormatChineseNumber(int64_t n, bool financial);
 // 1 a, 26 z, 27 aa, 702 zz, 703 aaa; empty below 1.
 Text FormatLetterNumber(int64_t n);
 

@@ -3,6 +3,7 @@
 #include "base/core/RegexEngine.h"
 #include "functions/Paragraphs.h"
 #include "functions/ReplaceFunction.h"
+#include "text/NumberText.h"
 #include "text/TextHelpers.h"
 
 namespace {
@@ -116,31 +117,7 @@ Text NumberedUnit(const Text& source, const NumberingOptions& o, const Text& num
 }  // namespace
 
 Text FormatChineseNumber(int64_t value) {
-    static constexpr char16_t kDigits[] = u"零一二三四五六七八九";
-    static constexpr char16_t kPlaces[] = u"\0十百千";
-    if (value <= 0) return u"零";
-    Text digits = IntToText(value);
-    Text out;
-    bool zeroPending = false;
-    int32_t groupDigits = 0;  // non-zero digits written in the current group of four
-    for (size_t i = 0; i < digits.size(); ++i) {
-        const size_t place = digits.size() - 1 - i;  // 0 for the ones
-        const int d = digits[i] - u'0';
-        if (d == 0) {
-            if (!out.empty()) zeroPending = true;
-        } else {
-            if (zeroPending) out += u'零';
-            zeroPending = false;
-            out += kDigits[d];
-            if (place % 4) out += kPlaces[place % 4];
-            ++groupDigits;
-        }
-        if (place % 4 == 0 && place > 0) {
-            if (groupDigits > 0) out += (place % 8 == 0) ? u'亿' : u'万';
-            groupDigits = 0;
-        }
-    }
-    return out;
+    return value <= 0 ? Text(u"零") : FormatChineseNumber(value, false);
 }
 
 Text FormatParagraphNumber(const Text& numberFormat, int32_t n) {

@@ -42,8 +42,8 @@ void ProcessParagraphs(Text& content, int32_t mode, int32_t percentage, int32_t 
 // Whether some code unit of chars occurs in text (false for empty chars).
 bool ContainsAnyChar(TextView text, TextView chars);
 
-// A whole number of at least 1 in lower-case Chinese numerals: 10 "一十", 101 "一百零一",
-// 1010 "一千零一十", 100000 "一十万". 0 or less gives "零".
+// A whole number of at least 1 in lower-case Chinese numerals (FormatChineseNumber(value, false)):
+// 10 "一十", 101 "一百零一", 1010 "一千零一十", 100000 "一十万". 0 or less gives "零".
 Text FormatChineseNumber(int64_t value);
 
 // numberFormat with its first number token (tried in the order [数字], [中文数字], [点号数字],

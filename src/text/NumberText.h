@@ -11,6 +11,10 @@
 Text BoolToDigitText(bool value);
 // The decimal text of n with leading zeros up to width digits; never cut.
 Text FormatIntZeroPadded(int32_t n, int32_t width);
+// A whole number in Chinese numerals: lower-case digits 零一二…九 with 十百千万亿, or (financial)
+// 零壹贰…玖 with 拾佰仟万亿. Every non-zero digit carries its place unit (10 is 一十), a run of
+// inner zeros is one 零, zeros at the end are not written. 0 is 零; a negative number gets "负".
+Text FormatChineseNumber(int64_t n, bool financial);
 // The duration in the largest fitting unit with at most two decimals: "999 毫秒", "1.5 秒", "1.08 分".
 // Months count 30 days, years 12 months.
 Text FormatDurationText(int64_t milliseconds);
