@@ -12,6 +12,7 @@
 
 #include "base/core/Utf16Bytes.h"
 #include "engine/RunEngine.h"
+#include "functions/TextOps.h"
 #include "text/Encoding.h"
 #include "text/Escapes.h"
 #include "text/Pinyin.h"
@@ -101,22 +102,8 @@ void ConvertWidthOrCase(Text& text, int32_t kind) {
         switch (kind) {
             case kToUpper: c = AsciiUpper(c); break;
             case kToLower: c = AsciiLower(c); break;
-            case kToFullWidth:
-                if (c == u' ')
-                    c = 0x3000;
-                else if (c == u'.')
-                    c = 0x3002;
-                else if (c >= 0x21 && c <= 0x7E)
-                    c = char16_t(c + 0xFEE0);
-                break;
-            default:  // kToHalfWidth
-                if (c == 0x3000)
-                    c = u' ';
-                else if (c == 0x3002)
-                    c = u'.';
-                else if (c >= 0xFF01 && c <= 0xFF5E)
-                    c = char16_t(c - 0xFEE0);
-                break;
+            case kToFullWidth: c = ToFullWidthChar(c); break;
+            default: c = ToHalfWidthChar(c); break;  // kToHalfWidth
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "base/core/Random.h"
 #include "base/core/RegexEngine.h"
 #include "engine/RunEngine.h"
+#include "functions/TextOps.h"
 #include "text/HtmlTagHider.h"
 #include "text/TextHelpers.h"
 #include "text/WordPairs.h"
@@ -13,18 +14,6 @@ namespace {
 constexpr char16_t kSentenceEnd = u'∝';     // an English sentence end while the paragraphs are made
 constexpr char16_t kDecimalPoint = u'⊥';    // a decimal point while punctuation is converted
 constexpr char16_t kTagPlaceholder[] = u"tag标签占位符tag";
-
-char16_t FullWidth(char16_t c) {
-    if (c == u' ') return 0x3000;
-    if (c == u'.') return u'。';
-    return (c >= 0x21 && c <= 0x7E) ? char16_t(c + 0xFEE0) : c;
-}
-
-char16_t HalfWidth(char16_t c) {
-    if (c == 0x3000) return u' ';
-    if (c == u'。') return u'.';
-    return (c >= 0xFF01 && c <= 0xFF5E) ? char16_t(c - 0xFEE0) : c;
-}
 
 // Two numbers a-b in ascending order; missing ones are 0.
 void ParseCountRange(TextView text, int32_t& low, int32_t& high) {
@@ -148,7 +137,7 @@ void RunEngine::PrepareLineBreakPunctFunction(rg_HuanHangBiaoDianGongNeng& s) {
             s.ExtraPunct += u'|';
             s.ExtraPunct += c;
             s.ExtraPunctConverted += u'|';
-            s.ExtraPunctConverted += s.标点操作 == 1 ? FullWidth(c) : HalfWidth(c);
+            s.ExtraPunctConverted += s.标点操作 == 1 ? ToFullWidthChar(c) : ToHalfWidthChar(c);
         }
         for (char16_t c : s.忽略内置) {
             if (!s.IgnoredPunct.empty()) s.IgnoredPunct += u'|';

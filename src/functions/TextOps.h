@@ -13,6 +13,11 @@ Text CopyTrimmed(TextView text);
 // never does). Returns 1 when a unit was removed, else 0.
 int32_t DropTrailingCharIfMatch(Text& text, TextView character);
 
+// Width of one character: the full-width form of a printable ASCII character (space U+3000, "."
+// "。"), and back; other characters stay as they are.
+char16_t ToFullWidthChar(char16_t c);
+char16_t ToHalfWidthChar(char16_t c);
+
 // Makes a title usable as a file name: each of \ / : * ? | < > " becomes its full-width form, the
 // control characters U+0000-U+001F (CR, LF and TAB among them) are removed, the result is cut to
 // its first 200 code units and then, where needed, shortened until its UTF-8 form fits in 255 bytes;
