@@ -143,7 +143,8 @@ size_t Utf8Length(TextView text) {
             bytes += 1;
         else if (c < 0x800)
             bytes += 2;
-        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                 text[i + 1] <= 0xDFFF) {
             bytes += 4;  // a pair
             ++i;
         } else {
