@@ -4,6 +4,8 @@
 #include <pcre2.h>
 
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -208,6 +210,25 @@ bool Regex::Compile(TextView pattern, RegexOptions options) {
     if (options.ignoreCase) flags |= PCRE2_CASELESS;
     if (options.multiline) flags |= PCRE2_MULTILINE;
 
+    // A run compiles the same few patterns again for every article: the last ones compiled are kept
+    // and shared (compiled code is never changed, so threads may match with it at once).
+    struct Cached {
+        Text pattern;
+        uint32_t flags;
+        std::shared_ptr<const Compiled> code;
+    };
+    static constexpr size_t kCachedPatterns = 16;
+    static std::mutex cacheLock;
+    static std::deque<Cached> cache;  // the most recent last
+    {
+        std::lock_guard<std::mutex> guard(cacheLock);
+        for (const Cached& c : cache)
+            if (c.flags == flags && c.pattern == pattern) {
+                code_ = c.code;
+                return true;
+            }
+    }
+
     pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(cc, PCRE2_NEWLINE_ANYCRLF);
     int errorCode = 0;
@@ -240,6 +261,9 @@ bool Regex::Compile(TextView pattern, RegexOptions options) {
     pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
     compiled->captureCount = int32_t(captures);
     code_ = std::move(compiled);
+    std::lock_guard<std::mutex> guard(cacheLock);
+    if (cache.size() == kCachedPatterns) cache.pop_front();
+    cache.push_back({Text(pattern), flags, code_});
     return true;
 }
 
