@@ -198,19 +198,8 @@ void rg_VarnixAnNiu1::OnClick(int32_t x) {
     Redraw();
     if (x == -1 || Disabled()) return;
     if (RadioStyle && Group) {
-        int32_t index = -1;
-        const std::vector<rg_VarnixAnNiu1*> members = Group->Members;
-        for (size_t i = 0; i < members.size(); ++i) {
-            rg_VarnixAnNiu1* member = members[i];
-            if (!member) continue;
-            const int32_t self = member == this ? 1 : 0;
-            if (self) index = int32_t(i);
-            if ((member->Checked != 0) != (self != 0)) {
-                member->Checked = self;
-                member->Redraw();
-            }
-        }
-        Group->SelectionChanged.Fire(*Group, *this, index);
+        Group->SelectButton(this);
+        Group->SelectionChanged.Fire(*Group, *this, Group->IndexOf(this));
     }
     Clicked.Fire(*this);
 }
