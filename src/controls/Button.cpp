@@ -6,10 +6,6 @@
 #include "controls/IconCache.h"
 #include "services/Clocks.h"
 
-int64_t ControlTickNow() {
-    return rg_VarnixShiJianCeLiangLei::NowTick();
-}
-
 void rg_VarnixAnNiu1::InitChildren() {
     PrepareChildren();
     CanvasBox.ControlSetVisible(false);
@@ -183,7 +179,7 @@ void rg_VarnixAnNiu1::ConnectMouseLeft(const EventTargetRef& receiver,
 }
 
 void rg_VarnixAnNiu1::OnClick(int32_t x) {
-    PressTime = ControlTickNow();
+    PressTime = rg_VarnixShiJianCeLiangLei::NowTick();
     PressFlag = 1;
     if (!Disabled()) State = kPressed;
     if (x != -1 && !Disabled()) {
@@ -207,14 +203,15 @@ void rg_VarnixAnNiu1::OnClick(int32_t x) {
 void rg_VarnixAnNiu1::OnButtonUp(int32_t x) {
     // The second click of a fast double click arrives as a double-click message without its own
     // button-down: its button-up makes it a click.
-    if (PressFlag == 0 && ControlTickNow() - PressTime < kSecondClickMs && Focused) OnClick(x);
+    if (PressFlag == 0 && rg_VarnixShiJianCeLiangLei::NowTick() - PressTime < kSecondClickMs && Focused)
+        OnClick(x);
     PressFlag = 0;
     if (!Disabled()) State = kHover;
     Redraw();
 }
 
 void rg_VarnixAnNiu1::OnRightDown() {
-    PressTime = ControlTickNow();
+    PressTime = rg_VarnixShiJianCeLiangLei::NowTick();
     PressFlag = 1;
     if (!Disabled()) State = kPressed;
     Redraw();
@@ -249,7 +246,7 @@ void rg_VarnixAnNiu1::OnMouseMove(int32_t x, int32_t y, int32_t modifiers) {
             HoverStart = 0;
     } else if (HoverDelay > 0 && HoverStart >= 0) {
         const int32_t place = int32_t((uint32_t(x) & 0xFFFF) | (uint32_t(y) << 16));
-        const int64_t now = ControlTickNow();
+        const int64_t now = rg_VarnixShiJianCeLiangLei::NowTick();
         if (HoverStart == 0 || place != LastPlace) {
             LastPlace = place;
             HoverStart = now;
