@@ -6,10 +6,6 @@
 #include "controls/IconCache.h"
 #include "services/Clocks.h"
 
-int64_t ControlTickNow() {
-    return rg_VarnixShiJianCeLiangLei::NowTick();
-}
-
 void rg_VarnixAnNiu1::InitChildren() {
     PrepareChildren();
     CanvasBox.ControlSetVisible(false);
@@ -183,7 +179,7 @@ void rg_VarnixAnNiu1::ConnectMouseLeft(const EventTargetRef& receiver,
 }
 
 void rg_VarnixAnNiu1::OnClick(int32_t x) {
-    PressTime = ControlTickNow();
+    PressTime = rg_VarnixShiJianCeLiangLei::NowTick();
     PressFlag = 1;
     if (!Disabled()) State = kPressed;
     if (x != -1 && !Disabled()) {
@@ -198,19 +194,8 @@ void rg_VarnixAnNiu1::OnClick(int32_t x) {
     Redraw();
     if (x == -1 || Disabled()) return;
     if (RadioStyle && Group) {
-        int32_t index = -1;
-        const std::vector<rg_VarnixAnNiu1*> members = Group->Members;
-        for (size_t i = 0; i < members.size(); ++i) {
-            rg_VarnixAnNiu1* member = members[i];
-            if (!member) continue;
-            const int32_t self = member == this ? 1 : 0;
-            if (self) index = int32_t(i);
-            if ((member->Checked != 0) != (self != 0)) {
-                member->Checked = self;
-                member->Redraw();
-            }
-        }
-        Group->SelectionChanged.Fire(*Group, *this, index);
+        Group->SelectButton(this);
+        Group->SelectionChanged.Fire(*Group, *this, Group->IndexOf(this));
     }
     Clicked.Fire(*this);
 }
@@ -218,14 +203,15 @@ void rg_VarnixAnNiu1::OnClick(int32_t x) {
 void rg_VarnixAnNiu1::OnButtonUp(int32_t x) {
     // The second click of a fast double click arrives as a double-click message without its own
     // button-down: its button-up makes it a click.
-    if (PressFlag == 0 && ControlTickNow() - PressTime < kSecondClickMs && Focused) OnClick(x);
+    if (PressFlag == 0 && rg_VarnixShiJianCeLiangLei::NowTick() - PressTime < kSecondClickMs && Focused)
+        OnClick(x);
     PressFlag = 0;
     if (!Disabled()) State = kHover;
     Redraw();
 }
 
 void rg_VarnixAnNiu1::OnRightDown() {
-    PressTime = ControlTickNow();
+    PressTime = rg_VarnixShiJianCeLiangLei::NowTick();
     PressFlag = 1;
     if (!Disabled()) State = kPressed;
     Redraw();
@@ -260,7 +246,7 @@ void rg_VarnixAnNiu1::OnMouseMove(int32_t x, int32_t y, int32_t modifiers) {
             HoverStart = 0;
     } else if (HoverDelay > 0 && HoverStart >= 0) {
         const int32_t place = int32_t((uint32_t(x) & 0xFFFF) | (uint32_t(y) << 16));
-        const int64_t now = ControlTickNow();
+        const int64_t now = rg_VarnixShiJianCeLiangLei::NowTick();
         if (HoverStart == 0 || place != LastPlace) {
             LastPlace = place;
             HoverStart = now;

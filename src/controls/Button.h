@@ -177,7 +177,5 @@ class rg_VarnixAnNiu1 : public ControlFrame<rg_VarnixAnNiu1> {
     int32_t ResolveColour(int32_t colour, int32_t normal, int32_t groupDefault) const;
 };
 
-// Milliseconds of the monotonic clock the controls time presses and hovers with.
-int64_t ControlTickNow();
 // Forgets the rendered round check marks (tests that change the DPI factor or the resources).
 void ClearRoundCheckMarks();

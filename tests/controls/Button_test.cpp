@@ -44,14 +44,6 @@ struct ButtonEvents {
     Seen Take() { return std::exchange(seen, {}); }
 };
 
-void SendMouse(Control& box, QEvent::Type type, Qt::MouseButton button, QPoint pos = {10, 10}) {
-    QWidget* w = box.Window();
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : button;
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
-
 QImage Shown(rg_VarnixAnNiu1& b) {
     return b.DisplayBox.CanvasGetBitmap();
 }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QMouseEvent>
 #include <string>
 #include <vector>
 
@@ -16,13 +14,8 @@ namespace {
 using Seen = std::vector<std::string>;
 
 void Click(rg_VarnixAnNiu1& b) {
-    QWidget* w = b.DisplayBox.Window();
-    QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
-                   Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &up);
+    SendMouse(b.DisplayBox, QEvent::MouseButtonPress, Qt::LeftButton, {5, 5});
+    SendMouse(b.DisplayBox, QEvent::MouseButtonRelease, Qt::LeftButton, {5, 5});
 }
 
 class CheckBoxTest : public ::testing::Test {

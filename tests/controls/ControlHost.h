@@ -1,9 +1,12 @@
 // What the tests of the custom-drawn controls share: a shown window to put a control in (offscreen),
-// the icon cache kept in a temporary program folder, a fake cursor and mouse buttons, and pixel reads.
+// the icon cache kept in a temporary program folder, a fake cursor and mouse buttons, mouse events
+// and pixel reads.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -70,6 +73,16 @@ class FakePointer {
   private:
     ScopedPlatformHooks hooks_;
 };
+
+// Sends a mouse event to the control's window at pos; a press holds the button, a release or a move
+// holds none.
+inline void SendMouse(Control& control, QEvent::Type type, Qt::MouseButton button, QPoint pos = {10, 10}) {
+    QWidget* w = control.Window();
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : button;
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
 
 // A pixel of a picture as a colour value (0x00BBGGRR).
 inline int32_t PixelColour(const QImage& image, int x, int y) {
