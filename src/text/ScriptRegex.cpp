@@ -70,10 +70,10 @@ int rg_VarnixZhengZeBiaoDaShiLei::ReplaceLiterals(const Text& text, const Text& 
     const char16_t* const data = text.data();
     size_t copied = 0;
     bool any = false;
-    // The hits at a position come in pattern order: the first one is the match. Hits inside a match,
-    // and all after the one match of a replace without Global, are passed over.
+    // The hits at a position come in pattern order: the first one is the match. Hits inside a match
+    // are passed over; without Global the search ends at the first match.
     literals_->ForEachHit(data, n, [&](size_t p, int32_t, int32_t length) {
-        if (p < copied || (any && !global_)) return;
+        if (p < copied) return true;
         if (!any) {
             out.clear();
             out.reserve(n);
@@ -83,6 +83,7 @@ int rg_VarnixZhengZeBiaoDaShiLei::ReplaceLiterals(const Text& text, const Text& 
         out.append(parts[0]);
         for (size_t k = 1; k < parts.size(); ++k) out.append(data + p, size_t(length)).append(parts[k]);
         copied = p + size_t(length);
+        return global_;
     });
     if (!any) return 0;
     out.append(data + copied, n - copied);
