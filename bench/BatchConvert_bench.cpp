@@ -2,20 +2,15 @@
 // function group (word-list replacement, a regular-expression replacement, blank lines, width
 // conversion), beside a Python 3 script doing the same steps with re and codecs
 // (bench/batch_reference.py) and beside `cp -r` of the same tree (the floor: every byte read and
-// written once). All three are whole runs over the same files; run the program alone on the machine.
-//
-// The function types run their own code where it is built. Where a type's code is not built yet, the
-// benchmark plugs in a plain stand-in made of the text toolkit's operations (the label names them),
-// so that the batch does the same work as the script either way.
+// written once), all over the same files. The batch runs in this process, without program start; the
+// script and cp are whole processes. Run the program alone on the machine.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "BatchTree.h"
 #include "BenchProcess.h"
-#include "base/core/Regex.h"
 #include "engine/EngineBatchHost.h"
 #include "engine/RunEngine.h"
 
@@ -49,82 +44,6 @@ Tree& SharedTree() {
     return tree;
 }
 
-// Lines empty after trimming dropped, CR LF between the others.
-void DropBlankLines(Text& content) {
-    Text out;
-    out.reserve(content.size());
-    size_t start = 0;
-    while (start <= content.size()) {
-        size_t end = content.find(u"\r\n", start);
-        if (end == Text::npos) end = content.size();
-        bool blank = true;
-        for (size_t i = start; i < end && blank; ++i) blank = IsTrimUnit(content[i]);
-        if (!blank) {
-            if (!out.empty()) out += u"\r\n";
-            out.append(content, start, end - start);
-        }
-        start = end + 2;
-    }
-    content = std::move(out);
-}
-
-// Full-width forms to half width: U+3000 to a space, U+3002 to ".", U+FF01-U+FF5E down by 0xFEE0.
-void ToHalfWidth(Text& content) {
-    for (char16_t& c : content) {
-        if (c == 0x3000)
-            c = u' ';
-        else if (c == 0x3002)
-            c = u'.';
-        else if (c >= 0xFF01 && c <= 0xFF5E)
-            c = char16_t(c - 0xFEE0);
-    }
-}
-
-// The function types of the group, with stand-ins for the ones not built yet; names the stand-ins.
-FunctionTypeTable TypesWithStandIns(std::string& standIns) {
-    FunctionTypeTable table = BuiltFunctionTypes();
-    auto note = [&](const char* name) { standIns += standIns.empty() ? name : std::string(", ") + name; };
-    if (!table[kWordListReplaceType].prepare) {
-        note("word-list prepare");
-        table[kWordListReplaceType].prepare = [](RunEngine&, ObjectBase& settings) {
-            auto& s = static_cast<rg_CiTiHuanGongNeng&>(settings);
-            s.WordReplacer.LoadSourceWords(s.原始词, u"\r\n");
-            s.WordReplacer.LoadReplacementWords(s.替换词, u"\r\n");
-        };
-    }
-    if (!table[kWordListReplaceType].apply) {
-        note("word-list apply");
-        table[kWordListReplaceType].apply = [](RunEngine&, ObjectBase& settings, Text& content, Text&, int32_t) {
-            static_cast<rg_CiTiHuanGongNeng&>(settings).WordReplacer.ReplaceInText(content);
-        };
-    }
-    if (!table[kReplaceType].apply) {
-        note("regex replace");
-        auto regex = std::make_shared<Regex>();
-        table[kReplaceType].prepare = [regex](RunEngine&, ObjectBase& settings) {
-            regex->Compile(static_cast<rg_TiHuanGongNeng&>(settings).欲替换);
-        };
-        table[kReplaceType].apply = [regex](RunEngine&, ObjectBase& settings, Text& content, Text&, int32_t) {
-            Text out;
-            if (regex->Replace(content, static_cast<rg_TiHuanGongNeng&>(settings).替换成, 0, -1, out))
-                content = std::move(out);
-        };
-    }
-    if (!table[kBlankLineType].apply) {
-        note("blank lines");
-        table[kBlankLineType].apply = [](RunEngine&, ObjectBase&, Text& content, Text&, int32_t) {
-            DropBlankLines(content);
-        };
-    }
-    if (!table[kConversionType].apply) {
-        note("width conversion");
-        table[kConversionType].apply = [](RunEngine&, ObjectBase&, Text& content, Text&, int32_t) {
-            ToHalfWidth(content);
-        };
-    }
-    return table;
-}
-
 // A host with the group in its tree, run as a whole group.
 struct GroupHost : EngineHost {
     int32_t rows = 0;
@@ -154,8 +73,6 @@ void BM_BatchCore(benchmark::State& state) {
     const bool withGroup = state.range(0) >= 1;
     GroupHost host;
     RunEngine engine(host);
-    std::string standIns;
-    if (withGroup) engine.SetFunctionTypes(TypesWithStandIns(standIns));
     rg_PaiBanGongNeng words, regex, blank, width;
     words.functionType = kWordListReplaceType;
     words.wordListReplaceSettings.原始词 = tree.sourceWords;
@@ -186,7 +103,6 @@ void BM_BatchCore(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tree.bytes));
-    if (withGroup) state.SetLabel(standIns.empty() ? "own code of every type" : "stand-ins: " + standIns);
 }
 BENCHMARK(BM_BatchCore)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

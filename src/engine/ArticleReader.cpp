@@ -32,12 +32,14 @@ std::optional<FileIdentity> IdentityOf(const Text& path) {
     return id;
 }
 
-Article ReadArticle(const Text& path, int32_t inputEncoding, bool normalizeLineBreaks) {
+Article ReadArticle(const Text& path, int32_t inputEncoding, bool normalizeLineBreaks,
+                    std::optional<FileIdentity> identity) {
     Article a;
     a.inputEncoding = inputEncoding;
     a.normalizeLineBreaks = normalizeLineBreaks;
     // Taken before the bytes: a change during the read shows at the article's turn.
-    if (auto id = IdentityOf(path)) a.identity = *id;
+    if (!identity) identity = IdentityOf(path);
+    if (identity) a.identity = *identity;
     // Decoded straight into the article's text, the file's bytes given back as they are read.
     FileBytes file;
     a.read = file.Read(path);
@@ -116,7 +118,7 @@ void ArticleReader::Read(size_t worker) {
         if (stopping_) return;
         inFlightBytes_ += cost;
         guard.unlock();
-        Article article = ReadArticle(path, options_.inputEncoding, options_.normalizeLineBreaks);
+        Article article = ReadArticle(path, options_.inputEncoding, options_.normalizeLineBreaks, identity);
         if (work_ && article.read) work_(worker, index, path, article);
         guard.lock();
         inFlightBytes_ -= cost;

@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <memory>
 
 #include "base/core/Files.h"
 #include "base/core/Text.h"
@@ -64,8 +63,9 @@ struct Article {
 };
 
 // Reads and decodes one file: inputEncoding as the batch options give it (0 detects), line breaks
-// made CR LF when asked.
-Article ReadArticle(const Text& path, int32_t inputEncoding, bool normalizeLineBreaks);
+// made CR LF when asked. identity: the file's identity when the caller has just taken it.
+Article ReadArticle(const Text& path, int32_t inputEncoding, bool normalizeLineBreaks,
+                    std::optional<FileIdentity> identity = std::nullopt);
 
 // Runs the group over a read article whose file title is fileTitle, and encodes the result as the
 // options ask (output encoding, byte order mark); a group that throws leaves processFailure set.

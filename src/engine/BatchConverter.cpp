@@ -54,10 +54,8 @@ void PlaceOf(const Text& path, const Text& baseFolder, const BatchOptions& optio
     backupPath = JoinPath(JoinPath(base, kBackupFolderName), relative);
 }
 
-Text FirstResultName(const Text& resultFolder, const Article& article, const Text& fileTitle, const Text& path,
-                     const BatchOptions& options) {
-    return JoinPath(resultFolder, ResultFileName(ResultTitle(article.title, fileTitle),
-                                                 ResultExtension(options.extension, path), 1));
+Text FirstResultName(const Text& resultFolder, const Text& title, const Text& extension) {
+    return JoinPath(resultFolder, ResultFileName(title, extension, 1));
 }
 
 // On a worker: the processed article's result written under a temporary name in its folder, as Place
@@ -69,8 +67,9 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     PlaceOf(path, baseFolder, options, resultFolder, backupPath);
     if (!CreateFolders(resultFolder, rules.flush)) return;
     auto staged = std::make_unique<StagedFile>();
-    if (!staged->Stage(FirstResultName(resultFolder, article, fileTitle, path, options), article.bytes, rules.flush))
-        return;
+    const Text firstName = FirstResultName(resultFolder, ResultTitle(article.title, fileTitle),
+                                           ResultExtension(options.extension, path));
+    if (!staged->Stage(firstName, article.bytes, rules.flush)) return;
     if (rules.sourceWillChange && !staged->Verify(article.bytes)) return;
     article.staged = std::move(staged);
     article.stagedFolder = resultFolder;
@@ -170,13 +169,13 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
 
     Text resultFolder, backupPath;
     PlaceOf(path, baseFolder, options, resultFolder, backupPath);
-    return Place(std::move(outcome), article, resultFolder, FirstResultName(resultFolder, article, fileTitle, path, options),
-                 ResultTitle(article.title, fileTitle), ResultExtension(options.extension, path), backupPath, options);
+    return Place(std::move(outcome), article, resultFolder, ResultTitle(article.title, fileTitle),
+                 ResultExtension(options.extension, path), backupPath, options);
 }
 
 FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const Text& resultFolder,
-                                  const Text& firstName, const Text& title, const Text& extension,
-                                  const Text& backupPath, const BatchOptions& options) {
+                                  const Text& title, const Text& extension, const Text& backupPath,
+                                  const BatchOptions& options) {
     const Text& source = outcome.source;
     const PlaceRules rules(options);
     const bool inPlace = rules.inPlace, wantBackup = rules.wantBackup;
@@ -193,6 +192,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const T
     if (!ahead) {
         if (FileResult made = MakeFolder(resultFolder, flush); !made)
             return With(outcome, FileOutcome::WriteFailed, made);
+        const Text firstName = FirstResultName(resultFolder, title, extension);
         if (FileResult written = staged.Stage(firstName, article.bytes, flush); !written)
             return With(outcome, FileOutcome::WriteFailed, written);
         if (rules.sourceWillChange) {

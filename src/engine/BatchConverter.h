@@ -76,8 +76,8 @@ class BatchConverter {
 
   private:
     FileOutcome Convert(const Text& path, const Text& baseFolder, const BatchOptions& options);
-    FileOutcome Place(FileOutcome outcome, Article& article, const Text& resultFolder, const Text& firstName,
-                      const Text& title, const Text& extension, const Text& backupPath, const BatchOptions& options);
+    FileOutcome Place(FileOutcome outcome, Article& article, const Text& resultFolder, const Text& title,
+                      const Text& extension, const Text& backupPath, const BatchOptions& options);
     // Creates a folder once per batch (a folder removed meanwhile shows as a failed write); with
     // flush, on the disk before a result in it becomes an article's only copy.
     FileResult MakeFolder(const Text& folder, bool flush);

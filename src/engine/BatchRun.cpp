@@ -127,12 +127,8 @@ void BatchRun::Run(TextList files, TextList folders) {
     if (dropped && !folders.empty()) batchBaseFolder = GetFolderPart(folders.front());
     for (const Text& folder : folders)
         if (!Collect(folder, options, lists)) break;
-    // The first list settles the base folder when no folder was dropped (as ConvertFileList would);
-    // knowing every file's base now lets workers write results ahead.
-    if (batchBaseFolder.empty() && !lists.empty()) {
-        const FileList& first = lists.front();
-        batchBaseFolder = first.files.ItemCount() > 0 ? GetFolderPart(first.files.GetItem(0)) : first.folder;
-    }
+    // Every file's base folder known now lets workers write results ahead.
+    if (!lists.empty()) SettleBaseFolder(lists.front().files, lists.front().folder);
     std::vector<Text> sources, bases;
     for (const FileList& list : lists)
         for (int32_t i = 0; i < list.files.ItemCount(); ++i) {
@@ -177,7 +173,7 @@ bool BatchRun::Collect(const Text& folder, const BatchOptions& options, std::vec
 
 int32_t BatchRun::ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder, const Text& itemBase) {
     if (stopRequested.load()) return 0;
-    if (batchBaseFolder.empty()) batchBaseFolder = files.ItemCount() > 0 ? GetFolderPart(files.GetItem(0)) : folder;
+    SettleBaseFolder(files, folder);
     for (int32_t i = 0; i < files.ItemCount(); ++i) {
         if (stopRequested.load()) break;
         ConvertOneFile(files.GetItem(i), files.ItemCount(), i + 1, itemBase);
@@ -195,6 +191,10 @@ void BatchRun::ConvertOneFile(const Text& path, int32_t fileCount, int32_t posit
     host_.SetTitleTip(ProgressTip(fileCount, position, processedCount, path));
     converter_.ConvertOneFile(path, BaseFolderOf(path, itemBase), host_.ReadOptions());
     processedCount = converter_.ConvertedCount();
+}
+
+void BatchRun::SettleBaseFolder(const rg_VarnixWenBenShuZuLei& files, const Text& folder) {
+    if (batchBaseFolder.empty()) batchBaseFolder = files.ItemCount() > 0 ? GetFolderPart(files.GetItem(0)) : folder;
 }
 
 Text BatchRun::BaseFolderOf(const Text& path, const Text& itemBase) const {

@@ -111,6 +111,8 @@ class BatchRun {
     void SetState(BatchState state);
     void Run(TextList files, TextList folders);
     void ConvertOneFile(const Text& path, int32_t fileCount, int32_t position, const Text& itemBase);
+    // Without a dropped folder, the first file list's folder becomes the base folder.
+    void SettleBaseFolder(const rg_VarnixWenBenShuZuLei& files, const Text& folder);
     // The folder whose result and backup folders receive a file: the batch's base folder when the
     // file lies under it, else its dropped item's parent.
     Text BaseFolderOf(const Text& path, const Text& itemBase) const;

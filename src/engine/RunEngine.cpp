@@ -173,6 +173,10 @@ void RunEngine::ReportFunctionError(int32_t type, const Text& reason) {
             workerReports_.push_back(message);
         return;
     }
+    PassOnFunctionError(message);
+}
+
+void RunEngine::PassOnFunctionError(const Text& message) {
     if (std::find(functionErrors.begin(), functionErrors.end(), message) != functionErrors.end()) return;
     functionErrors.push_back(message);
     host_.ReportRunProblem(message);
@@ -184,11 +188,7 @@ void RunEngine::DeliverWorkerReports() {
         std::lock_guard<std::mutex> guard(workerReportsLock_);
         reports.swap(workerReports_);
     }
-    for (const Text& message : reports) {
-        if (std::find(functionErrors.begin(), functionErrors.end(), message) != functionErrors.end()) continue;
-        functionErrors.push_back(message);
-        host_.ReportRunProblem(message);
-    }
+    for (const Text& message : reports) PassOnFunctionError(message);
 }
 
 // ---- the dedupe job ---------------------------------------------------------------------------------

@@ -182,6 +182,8 @@ class RunEngine {
 
   private:
     class RunScope;
+    // To functionErrors and the host, unless the run has passed the message on already.
+    void PassOnFunctionError(const Text& message);
     void RunDedupeJob(rg_QuChongPaiXuGongNeng& settings, Text& content);
     void PrepareDedupeSort(rg_QuChongPaiXuGongNeng& settings);
     void WriteHeadKeys(rg_VarnixPeiZhiLei& config, int32_t entryCount, int32_t selectedRow);

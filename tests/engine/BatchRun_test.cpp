@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -300,13 +299,7 @@ TEST(BatchRun, SideBySideEndsAsOneAtATime) {
             ASSERT_EQ(host.summaries.size(), 1u);
             EXPECT_EQ(host.summaries[0].converted, 40) << ToUtf8(host.summaries[0].text);
             // Results and backups lie beside the dropped folder: the whole temporary folder counts.
-            const std::filesystem::path root(ToUtf8(tree.temp.Join()));
-            for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-                if (!e.is_regular_file()) continue;
-                ByteBuffer bytes;
-                ReadWholeFile(ToText(e.path().string()), bytes);
-                ends[sideBySide][std::filesystem::relative(e.path(), root).string()] = bytes;
-            }
+            ends[sideBySide] = BatchTree::Files(tree.temp.Join());
         }
         EXPECT_GE(ends[0].size(), 40u);
         EXPECT_EQ(ends[0].size(), ends[1].size());

@@ -30,10 +30,12 @@ struct BatchTree {
         ReadWholeFile(Path(relative), bytes);
         return bytes;
     }
-    // Every file under the base folder (relative path -> content), hidden ones included.
-    std::map<std::string, ByteBuffer> Files() const {
+    // Every file under the base folder, or under another folder (relative path -> content), hidden
+    // ones included.
+    std::map<std::string, ByteBuffer> Files() const { return Files(base); }
+    static std::map<std::string, ByteBuffer> Files(const Text& folder) {
         std::map<std::string, ByteBuffer> files;
-        const std::filesystem::path root(ToUtf8(base));
+        const std::filesystem::path root(ToUtf8(folder));
         for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
             if (!e.is_regular_file()) continue;
             ByteBuffer bytes;
