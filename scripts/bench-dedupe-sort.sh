@@ -43,7 +43,8 @@ source scripts/bench-measure.sh
 row() {
   local label=$1 wall cpu rss
   shift
-  read -r wall cpu rss < <(measure "$@")
+  measure "$*"
+  read -r wall cpu rss <<<"${result[0]}"
   printf '%-34s %9s ms wall %9s ms cpu %9s KiB peak\n' "$label" "$wall" "$cpu" "$rss"
 }
 

@@ -52,32 +52,7 @@ printf 'files: UTF-8 %s bytes, GBK %s bytes, UTF-16LE %s bytes; %s runs each\n' 
   "$(wc -c <"$work/zh-utf8.txt")" "$(wc -c <"$work/zh-gbk.txt")" "$(wc -c <"$work/zh-utf16le.txt")" "$runs"
 
 # ---- measuring -----------------------------------------------------------------
-# Runs each command of a case RUNS times, in turns, and leaves "wall-ms cpu-ms peak-KiB" for
-# command k in result[k]. A command is one string (word-split; the paths hold no blanks).
-declare -a result
-measure() {
-  local n=$# k i line real user sys
-  local -a cmds=("$@") walls cpus rss
-  TIMEFORMAT='%3R %3U %3S'
-  for ((k = 0; k < n; k++)); do walls[k]=""; cpus[k]=""; rss[k]=""; done
-  for ((i = 0; i < runs; i++)); do
-    for ((k = 0; k < n; k++)); do
-      # shellcheck disable=SC2086
-      line=$({ time ${cmds[k]} >/dev/null 2>&1; } 2>&1) || { echo "failed: ${cmds[k]}" >&2; exit 1; }
-      read -r real user sys <<<"$line"
-      walls[k]+="$(echo "$real * 1000" | bc -l) "
-      cpus[k]+="$(echo "($user + $sys) * 1000" | bc -l) "
-      # shellcheck disable=SC2086
-      /usr/bin/time -f %M -o "$work/rss" ${cmds[k]} >/dev/null 2>&1
-      rss[k]+="$(tail -n 1 "$work/rss") "
-    done
-  done
-  for ((k = 0; k < n; k++)); do
-    result[k]=$(printf '%.1f %.1f %s' "$(tr ' ' '\n' <<<"${walls[k]}" | grep . | sort -g | head -n 1)" \
-      "$(tr ' ' '\n' <<<"${cpus[k]}" | grep . | sort -g | head -n 1)" \
-      "$(tr ' ' '\n' <<<"${rss[k]}" | grep . | sort -g | sed -n "$(((runs + 1) / 2))p")")
-  done
-}
+source scripts/bench-measure.sh
 
 printf '%-24s %8s %8s %7s %8s %8s %7s %9s %9s %9s\n' case "wall ms" "iconv" "net ×" "CPU ms" "iconv" "net ×" \
   "peak KiB" "peak/file" "net/file"

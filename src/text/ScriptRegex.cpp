@@ -10,17 +10,18 @@ int32_t rg_VarnixZhengZeBiaoDaShiLei::Create(const Text& pattern, bool ignoreCas
     options.multiline = multiline;
     global_ = global;
     created = regex_.Compile(pattern, options) ? 1 : 0;
-    literals_ = created && !ignoreCase ? ParseLiteralAlternation(pattern) : LiteralAlternation();
+    literals_.reset();
+    if (created && !ignoreCase)
+        if (TextList items = ParseLiteralAlternation(pattern); !items.empty()) literals_.emplace(items);
     return created;
 }
 
-rg_VarnixZhengZeBiaoDaShiLei::LiteralAlternation rg_VarnixZhengZeBiaoDaShiLei::ParseLiteralAlternation(
-    const Text& pattern) {
-    LiteralAlternation result;
+TextList rg_VarnixZhengZeBiaoDaShiLei::ParseLiteralAlternation(const Text& pattern) {
+    TextList items;
     Text item;
     auto finish = [&]() {
         if (item.empty()) return false;  // an empty alternative matches everywhere: leave it to the engine
-        result.items.push_back(std::move(item));
+        items.push_back(std::move(item));
         item.clear();
         return true;
     };
@@ -38,23 +39,13 @@ rg_VarnixZhengZeBiaoDaShiLei::LiteralAlternation rg_VarnixZhengZeBiaoDaShiLei::P
             const bool punctuation = c < 0x80 && c > 0x20 && !(c >= u'0' && c <= u'9') &&
                                      !(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z');
             if (!punctuation) return {};
-        } else if (Text(u"^$.?*+()[]{}").find(c) != Text::npos) {
+        } else if (TextView(u"^$.?*+()[]{}").find(c) != TextView::npos) {
             return {};
         }
         item.push_back(c);
     }
     if (!finish()) return {};
-    result.firstUnits.assign(65536 / 64, 0);
-    // About one bucket per item, so that a short pattern stays small.
-    size_t buckets = 16;
-    while (buckets < result.items.size() && buckets < 4096) buckets *= 2;
-    result.byFirst.resize(buckets);
-    for (size_t k = 0; k < result.items.size(); ++k) {
-        const char16_t first = result.items[k][0];
-        result.firstUnits[first >> 6] |= uint64_t(1) << (first & 63);
-        result.byFirst[first % buckets].push_back(int32_t(k));
-    }
-    return result;
+    return items;
 }
 
 // At each position the first item, in pattern order, that matches there wins, and the search goes
@@ -75,30 +66,14 @@ int rg_VarnixZhengZeBiaoDaShiLei::ReplaceLiterals(const Text& text, const Text& 
         else
             return -1;
     }
-    const LiteralAlternation& lit = literals_;
     const size_t n = text.size();
     const char16_t* const data = text.data();
-    size_t copied = 0, p = 0;
+    size_t copied = 0;
     bool any = false;
-    while (p < n) {
-        const char16_t c = data[p];
-        if (!(lit.firstUnits[c >> 6] >> (c & 63) & 1)) {
-            ++p;
-            continue;
-        }
-        const Text* hit = nullptr;
-        for (int32_t k : lit.byFirst[c % lit.byFirst.size()]) {
-            const Text& item = lit.items[size_t(k)];
-            if (item[0] == c && item.size() <= n - p &&
-                std::char_traits<char16_t>::compare(data + p, item.data(), item.size()) == 0) {
-                hit = &item;
-                break;
-            }
-        }
-        if (!hit) {
-            ++p;
-            continue;
-        }
+    // The hits at a position come in pattern order: the first one is the match. Hits inside a match
+    // are passed over; without Global the search ends at the first match.
+    literals_->ForEachHit(data, n, [&](size_t p, int32_t, int32_t length) {
+        if (p < copied) return true;
         if (!any) {
             out.clear();
             out.reserve(n);
@@ -106,11 +81,10 @@ int rg_VarnixZhengZeBiaoDaShiLei::ReplaceLiterals(const Text& text, const Text& 
         }
         out.append(data + copied, p - copied);
         out.append(parts[0]);
-        for (size_t k = 1; k < parts.size(); ++k) out.append(*hit).append(parts[k]);
-        p += hit->size();
-        copied = p;
-        if (!global_) break;
-    }
+        for (size_t k = 1; k < parts.size(); ++k) out.append(data + p, size_t(length)).append(parts[k]);
+        copied = p + size_t(length);
+        return global_;
+    });
     if (!any) return 0;
     out.append(data + copied, n - copied);
     return 1;
@@ -118,7 +92,7 @@ int rg_VarnixZhengZeBiaoDaShiLei::ReplaceLiterals(const Text& text, const Text& 
 
 Text rg_VarnixZhengZeBiaoDaShiLei::Replace(const Text& text, const Text& replacement) {
     Text out;
-    if (created && !literals_.empty()) {
+    if (created && literals_) {
         const int done = ReplaceLiterals(text, replacement, out);
         if (done == 1) return out;
         if (done == 0) return text;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/core/Containers.h"
@@ -12,6 +13,7 @@
 #include "base/core/Regex.h"
 #include "base/core/Sync.h"
 #include "base/core/Text.h"
+#include "text/WordSet.h"
 
 class rg_VarnixZhengZeBiaoDaShiLei : public Object<rg_VarnixZhengZeBiaoDaShiLei> {
   public:
@@ -52,19 +54,14 @@ class rg_VarnixZhengZeBiaoDaShiLei : public Object<rg_VarnixZhengZeBiaoDaShiLei>
         TextList subMatches;
     };
     // A pattern made only of literal alternatives ("甲|乙|丙", the usual form of a replace list) is
-    // replaced without the regex engine. Empty when the pattern has any other form.
-    struct LiteralAlternation {
-        TextList items;                           // in pattern order
-        std::vector<uint64_t> firstUnits;         // bit set of the items' first units
-        std::vector<std::vector<int32_t>> byFirst;  // item indexes by first unit's bucket, in order
-        bool empty() const { return items.empty(); }
-    };
-    static LiteralAlternation ParseLiteralAlternation(const Text& pattern);
+    // replaced without the regex engine. The alternatives in pattern order; empty when the pattern
+    // has any other form.
+    static TextList ParseLiteralAlternation(const Text& pattern);
     // 1: out holds the result; 0: nothing matched; -1: a replacement form left to the engine.
     int ReplaceLiterals(const Text& text, const Text& replacement, Text& out) const;
 
     Regex regex_;
-    LiteralAlternation literals_;
+    std::optional<WordSet> literals_;  // the alternatives of such a pattern
     bool global_ = false;
     std::vector<ScriptMatch> matches_;
     Mutex creationLock_;

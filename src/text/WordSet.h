@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "base/core/Containers.h"
@@ -23,7 +24,8 @@ class WordSet {
     bool empty() const { return entries_.empty(); }
 
     // Calls found(p, n, length) for every word n that occurs at a position p of the size units at
-    // text: positions ascending, words ascending at each position.
+    // text: positions ascending, words ascending at each position. A found that returns a bool ends
+    // the search by returning false.
     template <class Found>
     void ForEachHit(const char16_t* text, size_t size, Found&& found) const {
         // Locals, so that the loop keeps them in registers whatever found writes.
@@ -39,7 +41,7 @@ class WordSet {
                 const uint32_t h = PairHash(uint32_t(c) << 16 | text[p + 1], pairShift);
                 pair = pairBits[h >> 6] >> (h & 63) & 1;
             }
-            if (single || pair) HitsAt(text, size, p, found);
+            if ((single || pair) && !HitsAt(text, size, p, found)) return;
         }
     }
 
@@ -81,8 +83,20 @@ class WordSet {
     // The top 32 - shift bits of a multiplicative hash.
     static uint32_t PairHash(uint32_t key, uint32_t shift) { return (key * 0x9E3779B1u) >> shift; }
 
+    // found's answer: false to stop; a found without one goes on.
     template <class Found>
-    void HitsAt(const char16_t* text, size_t size, size_t p, Found& found) const {
+    static bool Report(Found& found, size_t p, int32_t n, int32_t length) {
+        if constexpr (std::is_void_v<std::invoke_result_t<Found&, size_t, int32_t, int32_t>>) {
+            found(p, n, length);
+            return true;
+        } else {
+            return found(p, n, length);
+        }
+    }
+
+    // False when found asked to stop.
+    template <class Found>
+    bool HitsAt(const char16_t* text, size_t size, size_t p, Found& found) const {
         const char16_t c = text[p];
         const Bucket one = singles_.Find(c);
         const Bucket two = p + 1 < size ? pairs_.Find(uint32_t(c) << 16 | text[p + 1]) : Bucket{};
@@ -90,14 +104,17 @@ class WordSet {
         uint32_t i = one.begin, k = two.begin;
         while (i < one.end || k < two.end) {
             if (k == two.end || (i < one.end && entries_[i].index < entries_[k].index)) {
-                found(p, entries_[i++].index, int32_t(1));
+                if (!Report(found, p, entries_[i++].index, int32_t(1))) return false;
                 continue;
             }
             const Entry& e = entries_[k++];
-            if (e.length <= size - p && std::char_traits<char16_t>::compare(
-                                            text + p + 2, units_.data() + e.offset + 2, e.length - 2) == 0)
-                found(p, e.index, int32_t(e.length));
+            if (e.length <= size - p &&
+                std::char_traits<char16_t>::compare(text + p + 2, units_.data() + e.offset + 2,
+                                                    e.length - 2) == 0 &&
+                !Report(found, p, e.index, int32_t(e.length)))
+                return false;
         }
+        return true;
     }
 
     Text units_;                     // the words, one after another, in list order

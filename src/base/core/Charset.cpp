@@ -196,22 +196,49 @@ void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
 
 // ---- ICU converters ---------------------------------------------------------------
 
+namespace {
+
+// All the bytes through the converter into out, a chunk at a time; the converter's last error.
+UErrorCode ToUnicode(UConverter* c, std::string_view bytes, Utf16Writer& out) {
+    const char* source = bytes.data();
+    const char* const sourceEnd = source + bytes.size();
+    UErrorCode err;
+    do {
+        UChar* const start = reinterpret_cast<UChar*>(out.Room(Utf16Writer::kSize));
+        UChar* target = start;
+        err = U_ZERO_ERROR;
+        ucnv_toUnicode(c, &target, start + Utf16Writer::kSize, &source, sourceEnd, nullptr, true, &err);
+        out.Advance(size_t(target - start));
+    } while (err == U_BUFFER_OVERFLOW_ERROR);
+    return err;
+}
+
+// All the units through the converter into the appender, a chunk at a time (`last`: no more
+// follow); the converter's last error.
+UErrorCode FromUnicode(UConverter* c, TextView units, bool last, ChunkAppender<ByteBuffer>& appender) {
+    const UChar* from = reinterpret_cast<const UChar*>(units.data());
+    const UChar* const fromEnd = from + units.size();
+    UErrorCode err;
+    do {
+        char* const start = appender.Room(appender.kSize);
+        char* target = start;
+        err = U_ZERO_ERROR;
+        ucnv_fromUnicode(c, &target, start + appender.kSize, &from, fromEnd, nullptr, last, &err);
+        appender.Advance(size_t(target - start));
+    } while (err == U_BUFFER_OVERFLOW_ERROR);
+    return err;
+}
+
+bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out);
+
+}  // namespace
+
 bool DecodeCharset(std::string_view bytes, const char* icuName, Utf16Writer& out) {
     ConverterPtr c = OpenConverter(icuName);
     if (!c) return false;
     if (bytes.empty()) return true;
     out.Reserve(bytes.size());  // hardly any charset gives more UTF-16 units than bytes
-    const char* source = bytes.data();
-    const char* const sourceEnd = source + bytes.size();
-    UErrorCode err = U_ZERO_ERROR;
-    do {
-        UChar* const start = reinterpret_cast<UChar*>(out.Room(Utf16Writer::kSize));
-        UChar* target = start;
-        err = U_ZERO_ERROR;
-        ucnv_toUnicode(c.get(), &target, start + Utf16Writer::kSize, &source, sourceEnd, nullptr, true, &err);
-        out.Advance(size_t(target - start));
-    } while (err == U_BUFFER_OVERFLOW_ERROR);
-    if (U_FAILURE(err)) {
+    if (U_FAILURE(ToUnicode(c.get(), bytes, out))) {
         out.Rewind();
         return false;
     }
@@ -223,10 +250,6 @@ bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out) {
     Utf16Writer writer(out);
     return DecodeCharset(bytes, icuName, writer);
 }
-
-namespace {
-bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out);
-}  // namespace
 
 bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out) {
     if (std::strcmp(icuName, AnsiConverterName()) == 0) return EncodeAnsi(source, out);  // tables
@@ -245,17 +268,7 @@ bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out) {
             appender.AtLeast(source.Remaining() / 2);  // a character gives a byte at least
             const TextView chunk = source.Next();
             if (!ok || chunk.empty()) break;
-            const UChar* from = reinterpret_cast<const UChar*>(chunk.data());
-            const UChar* const fromEnd = from + chunk.size();
-            const bool last = source.AtEnd();
-            do {
-                char* const start = appender.Room(appender.kSize);
-                char* target = start;
-                err = U_ZERO_ERROR;
-                ucnv_fromUnicode(c.get(), &target, start + appender.kSize, &from, fromEnd, nullptr, last, &err);
-                appender.Advance(size_t(target - start));
-            } while (err == U_BUFFER_OVERFLOW_ERROR);
-            ok = U_SUCCESS(err);
+            ok = U_SUCCESS(FromUnicode(c.get(), chunk, source.AtEnd(), appender));
         }
     }
     if (!ok) out.clear();
@@ -351,16 +364,7 @@ struct AnsiDecodeTables {
     static void DecodePiece(UConverter* c, std::string_view piece, Utf16Writer& out) {
         if (!c) return;
         ucnv_resetToUnicode(c);
-        const char* source = piece.data();
-        const char* const sourceEnd = source + piece.size();
-        UErrorCode err;
-        do {
-            UChar* const start = reinterpret_cast<UChar*>(out.Room(Utf16Writer::kSize));
-            UChar* target = start;
-            err = U_ZERO_ERROR;
-            ucnv_toUnicode(c, &target, start + Utf16Writer::kSize, &source, sourceEnd, nullptr, true, &err);
-            out.Advance(size_t(target - start));
-        } while (err == U_BUFFER_OVERFLOW_ERROR);
+        ToUnicode(c, piece, out);
     }
 };
 
@@ -465,16 +469,7 @@ struct AnsiEncodeTable {
 
     static void EncodePiece(UConverter* c, TextView piece, ChunkAppender<ByteBuffer>& appender) {
         ucnv_resetFromUnicode(c);
-        const UChar* from = reinterpret_cast<const UChar*>(piece.data());
-        const UChar* const fromEnd = from + piece.size();
-        UErrorCode err;
-        do {
-            char* const start = appender.Room(appender.kSize);
-            char* target = start;
-            err = U_ZERO_ERROR;
-            ucnv_fromUnicode(c, &target, start + appender.kSize, &from, fromEnd, nullptr, true, &err);
-            appender.Advance(size_t(target - start));
-        } while (err == U_BUFFER_OVERFLOW_ERROR);
+        FromUnicode(c, piece, true, appender);
     }
 };
 

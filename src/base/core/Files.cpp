@@ -266,26 +266,24 @@ FileResult FileBytes::Read(const Text& path) {
     int fd;
     struct stat st {};
     if (FileResult opened = OpenForReading(path, fd, st); !opened) return opened;
-    if (!S_ISREG(st.st_mode) || size_t(st.st_size) < kOwnMappingFrom) {
-        FileResult read = ReadOpened(fd, st, small_);
-        data_ = small_.data();
-        size_ = small_.size();
-        return read;
-    }
-    // A mapping that starts on a 2 MB boundary, so that it can be backed by huge pages.
+    // A large file gets a mapping that starts on a 2 MB boundary, so that it can be backed by huge pages.
     const size_t size = size_t(st.st_size);
     const size_t mapSize = RoundUp(size, kPageSize);
-    void* raw = ::mmap(nullptr, mapSize + kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) {
+    void* raw = MAP_FAILED;
+    if (S_ISREG(st.st_mode) && size >= kOwnMappingFrom)
+        raw = ::mmap(nullptr, mapSize + kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (raw == MAP_FAILED) {  // a small file, one without a size, or no mapping to be had
         FileResult read = ReadOpened(fd, st, small_);
         data_ = small_.data();
         size_ = small_.size();
         return read;
     }
     char* const start = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(raw), kHugePageSize));
-    if (start > raw) ::munmap(raw, size_t(start - static_cast<char*>(raw)));
-    if (size_t tail = size_t(static_cast<char*>(raw) + mapSize + kHugePageSize - (start + mapSize)); tail > 0)
-        ::munmap(start + mapSize, tail);
+    // The unaligned head and the rest of the extra huge page after the end go back at once.
+    const size_t head = size_t(start - static_cast<char*>(raw));
+    if (head > 0) ::munmap(raw, head);
+    ::munmap(start + mapSize, kHugePageSize - head);
     map_ = released_ = start;
     mapSize_ = mapSize;
     PrepareLargeRange(start, start + size);
