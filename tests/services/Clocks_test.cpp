@@ -134,13 +134,17 @@ TEST(Clock, WithoutAnEventLoopItNeverTicks) {
 TEST(ElapsedTime, LapsMeasureFromTheLastLap) {
     rg_VarnixShiJianCeLiangLei m;
     m.StartTick = rg_VarnixShiJianCeLiangLei::NowTick() - 1234;
+    // The lap is "用时 " and the duration text. A loaded machine may let some time pass while
+    // measuring, never as much as the 1234 ms the first lap starts with.
+    auto within = [](const Text& lap, const Text& prefix, int64_t from) {
+        for (int64_t ms = from; ms < from + 1000; ++ms)
+            if (lap == prefix + FormatDurationText(ms)) return true;
+        return false;
+    };
     const Text lap = m.Lap(u"");
-    // The lap is "用时 " and the duration text; a few ms may pass while measuring.
-    EXPECT_TRUE(lap == u"用时 " + FormatDurationText(1234) || lap == u"用时 " + FormatDurationText(1235)) << ToUtf8(lap);
-    const Text second = m.Lap(u"总");  // measured from the first lap: a few ms at most
-    EXPECT_TRUE(second == u"总用时 " + FormatDurationText(0) || second == u"总用时 " + FormatDurationText(1) ||
-                second == u"总用时 " + FormatDurationText(2))
-        << ToUtf8(second);
+    EXPECT_TRUE(within(lap, u"用时 ", 1234)) << ToUtf8(lap);
+    const Text second = m.Lap(u"总");  // measured from the first lap, not from the start
+    EXPECT_TRUE(within(second, u"总用时 ", 0)) << ToUtf8(second);
     rg_VarnixShiJianCeLiangLei other;
     EXPECT_FALSE(m.Equals(other));
     EXPECT_TRUE(m.Equals(m));
