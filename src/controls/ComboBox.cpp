@@ -91,11 +91,13 @@ void rg_VarnixZuGeKuang1::BindEvents() {
         return 0;
     });
     Face.FocusGained.Bind(events_, [this](Control&) {
+        if (reparenting_) return 0;
         FaceFocused = 1;
         FaceFocusGained.Fire(*this);
         return 0;
     });
     Face.FocusLost.Bind(events_, [this](Control&) {
+        if (reparenting_) return 0;
         FaceFocused = 0;
         Open = 0;
         Redraw();

@@ -250,8 +250,10 @@ class rg_VarnixZuGeKuang1 : public ControlFrame<rg_VarnixZuGeKuang1> {
     void PickCustomColour();
     void WatchWhileOpen(bool open);
     void RowsChanged();
+    void ReparentKeepingFocus(QWidget* parent);
 
     EventTargetRef events_;
+    bool reparenting_ = false;
     std::vector<int32_t> separatorRows_;  // indexes of "[-]" rows, for numbering without a full pass
     // The event filter while the list is open; never part of a copy.
     struct Watcher {

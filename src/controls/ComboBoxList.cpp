@@ -172,8 +172,7 @@ void rg_VarnixZuGeKuang1::PlaceList() {
             SavedRect = Rect{ControlGetLeft(), ControlGetTop(), ControlGetLeft() + ControlGetWidth(),
                              ControlGetTop() + ControlGetHeight()};
             const QPoint offset = HomeParent ? HomeParent->mapTo(HostWindow.data(), QPoint(0, 0)) : QPoint();
-            window->setParent(HostWindow.data());
-            window->show();
+            ReparentKeepingFocus(HostWindow.data());
             window->raise();
             ComputeListHeight(SavedRect.top + offset.y());
             IgnoreNextResize = 1;
@@ -183,11 +182,10 @@ void rg_VarnixZuGeKuang1::PlaceList() {
             IgnoreNextResize = 0;
         } else if (becameClosed) {
             if (HomeParent) {
-                window->setParent(HomeParent.data());
+                ReparentKeepingFocus(HomeParent.data());
                 IgnoreNextResize = 1;
                 ControlMove(SavedRect.left, SavedRect.top, -1, FaceHeight);
                 IgnoreNextResize = 0;
-                window->show();
             }
             PreviousOpen = Open;
             ListClosed.Fire(*this);
@@ -195,6 +193,18 @@ void rg_VarnixZuGeKuang1::PlaceList() {
     }
     PreviousOpen = Open;
     if (becameOpen || becameClosed) WatchWhileOpen(Open != 0);
+}
+
+// Moving a window to another parent takes the focus from it; the face keeps it here, as the list is
+// still the same control.
+void rg_VarnixZuGeKuang1::ReparentKeepingFocus(QWidget* parent) {
+    QWidget* window = Window();
+    const bool faceHadFocus = Face.Window() && Face.Window()->hasFocus();
+    reparenting_ = true;
+    window->setParent(parent);
+    window->show();
+    if (faceHadFocus) Face.Window()->setFocus();
+    reparenting_ = false;
 }
 
 void rg_VarnixZuGeKuang1::WatchWhileOpen(bool open) {

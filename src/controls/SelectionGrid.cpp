@@ -418,7 +418,6 @@ int32_t rg_VarnixXuanZeGa3::FillCell(rg_VarnixAnNiu1& cell, int32_t index) {
     Control* page = index < kPageSlots ? PageTable[index].Get() : nullptr;
     cell.DrawingEnabled = 1;
     if (page) {
-        AttachedPages.push_back(PageTable[index]);
         if (index == SelectedIndex && !page->HasWindow()) {
             const Text kept = cell.GetCaption();
             cell.SetCaption(u"载入..");
@@ -427,6 +426,8 @@ int32_t rg_VarnixXuanZeGa3::FillCell(rg_VarnixAnNiu1& cell, int32_t index) {
         } else {
             cell.Redraw();
         }
+        PageTable[index].Get();  // notes the page's window, made just now or before
+        AttachedPages.push_back(PageTable[index]);
         if (page->HasWindow()) {
             if (page->Window()->parentWidget() != Window()) page->Window()->setParent(Window());
             if (index == SelectedIndex) CurrentPage = PageTable[index];
