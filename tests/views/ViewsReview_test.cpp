@@ -63,12 +63,13 @@ void FunctionGroupPictures(double factor) {
             const int32_t extra = box.GetNodeExtra(node);
             return extra > 0 ? reuse[(extra - 1) % 4] : colour;
         });
+        t.SelectedRowColour.Bind(receiver, [](rg_VarnixShuXingKuang&, int32_t, int32_t colour) { return colour; });
         t.RedrawEnabled = 0;
         const char16_t* groups[] = {u"网页清理", u"段落整理", u"关键词插入"};
         const char16_t* entries[] = {u"删除空行", u"替换全角空格", u"首行缩进两格", u"繁体转简体", u"去除重复段落"};
         int32_t extra = 0;
         for (int g = 0; g < 3; ++g) {
-            const int32_t n = t.InsertNode(-1, groups[g], 1, -1, 0, 0);
+            const int32_t n = t.InsertNode(-1, groups[g], 1, -1, 0, 3);  // group rows: no check box
             for (int e = 0; e < (g == 2 ? 2 : 5); ++e)
                 t.InsertNode(n, entries[e], 0, -1, (extra++ % 3 == 1) ? (extra % 4) + 1 : 0, uint8_t(e % 3 == 2 ? 0 : 1));
             t.SetNodeTextAndStates(n, nullptr, g == 2 ? 1 : 3, 255, nullptr, true);
