@@ -100,7 +100,9 @@ void CodeEditBox::OnFontApplied(const QFont& font, int32_t) {
     QsciScintillaBase* e = Editor();
     if (!e) return;
     const QByteArray face = font.family().toUtf8();
-    const int points = font.pointSize() > 0 ? font.pointSize() : std::max(1, font.pixelSize() * 72 / std::max(1, FontLogPixelsY()));
+    // Font texts give pixel heights; the editor takes points (rounded back).
+    const int dpi = std::max(1, FontLogPixelsY());
+    const int points = font.pointSize() > 0 ? font.pointSize() : std::max(1, (font.pixelSize() * 72 + dpi / 2) / dpi);
     for (unsigned long style : {static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT), 0UL}) {
         e->SendScintilla(QsciScintillaBase::SCI_STYLESETFONT, style, face.constData());
         e->SendScintilla(QsciScintillaBase::SCI_STYLESETSIZE, style, long(points));
@@ -168,6 +170,15 @@ int32_t CodeEditBox::CodeEditGetWrapMode() const {
 
 void CodeEditBox::CodeEditClearAll() {
     SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+}
+
+bool CodeEditBox::CodeEditCommand(int32_t command) {
+    static constexpr unsigned int kMessages[] = {QsciScintillaBase::SCI_UNDO, QsciScintillaBase::SCI_CUT,
+                                                 QsciScintillaBase::SCI_COPY, QsciScintillaBase::SCI_PASTE,
+                                                 QsciScintillaBase::SCI_CLEAR};
+    if (command < 1 || command > 5) return false;
+    SendScintilla(kMessages[command - 1]);
+    return true;
 }
 
 void CodeEditBox::CodeEditSetReadOnly(bool readOnly) {
@@ -338,22 +349,8 @@ void rg_VarnixHuoHuaBianJiKuang1::RunMenuCommand(int32_t id) {
     using S = QsciScintillaBase;
     using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
     if (!Editor()) return;
+    if (CodeEditCommand(id - 8000)) return;
     switch (id) {
-        case M::kUndo:
-            SendScintilla(S::SCI_UNDO);
-            break;
-        case M::kCut:
-            SendScintilla(S::SCI_CUT);
-            break;
-        case M::kCopy:
-            SendScintilla(S::SCI_COPY);
-            break;
-        case M::kPaste:
-            SendScintilla(S::SCI_PASTE);
-            break;
-        case M::kDelete:
-            SendScintilla(S::SCI_CLEAR);
-            break;
         case M::kSelectAll:
             SendScintilla(S::SCI_SELECTALL);
             break;

@@ -63,6 +63,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void CodeEditSetWrapMode(int32_t mode);
     int32_t CodeEditGetWrapMode() const;
     void CodeEditClearAll();
+    // The editing commands of both menus: 1 undo, 2 cut, 3 copy, 4 paste, 5 delete the selection.
+    // False (nothing done) for other numbers.
+    bool CodeEditCommand(int32_t command);
     void CodeEditSetReadOnly(bool readOnly);
     bool CodeEditIsReadOnly() const;
     // Whether dropped files are reported through FilesDropped (and not opened as text).

@@ -136,26 +136,6 @@ int32_t rg_VarnixChaoJiBianJiKuang1::ShowContextMenu() {
 void rg_VarnixChaoJiBianJiKuang1::RunMenuCommand(int32_t id) {
     using M = rg_ChaoJiBianJiKuangYouJianCaiChanLei;
     if (!Editor()) return;
-    switch (id) {
-        case M::kUndo:
-            SendScintilla(S::SCI_UNDO);
-            break;
-        case M::kCut:
-            SendScintilla(S::SCI_CUT);
-            break;
-        case M::kCopy:
-            SendScintilla(S::SCI_COPY);
-            break;
-        case M::kPaste:
-            SendScintilla(S::SCI_PASTE);
-            break;
-        case M::kDelete:
-            SendScintilla(S::SCI_CLEAR);
-            break;
-        case M::kSelectAll:
-            RichEditSetSelection(0, -1);
-            break;
-        default:
-            break;
-    }
+    if (CodeEditCommand(id - 9000)) return;
+    if (id == M::kSelectAll) RichEditSetSelection(0, -1);
 }

@@ -158,6 +158,14 @@ bool rg_VarnixShuXingKuang::PaintPass(int32_t& start) {
         Nodes.RefreshShownRowTable();
         FirstRowRecord.clear();
     }
+    // A first shown node that went away starts the rows at node 0; one that a collapse hid starts
+    // them at its shown ancestor.
+    if (FirstShownNode != 0 && Nodes.FindRowEntry(FirstShownNode) < 0) {
+        int32_t shown = FirstShownNode < NodeCount ? Nodes.GetParentNode(FirstShownNode) : -1;
+        while (shown >= 0 && Nodes.FindRowEntry(shown) < 0) shown = Nodes.GetParentNode(shown);
+        FirstShownNode = std::max(0, shown);
+        FirstRowRecord.clear();
+    }
 
     const int32_t selected = Nodes.GetSelectedNode();
     const int32_t selectedParent = selected >= 0 ? Nodes.GetParentNode(selected) : -1;

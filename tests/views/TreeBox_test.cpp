@@ -214,6 +214,25 @@ TEST(TreeBoxPaint, RedrawFromARowTextHandlerRestartsWithTheOldFirstNode) {
     EXPECT_GT(calls, t.LastDrawnRows);  // the pass started over
 }
 
+TEST(TreeBoxPaint, FirstShownNodeHiddenOrGoneStartsAtAShownNode) {
+    TreeHost host(300, 200);
+    rg_VarnixShuXingKuang& t = host.tree();
+    host.Fill(20, 3);
+    t.VerticalBar.SetPosition(6);  // row 6: the first child of group 1 (node 4)
+    ASSERT_EQ(t.RowNodes[0], 5);
+    t.ExpandNode(4, false, true);  // its parent closes
+    EXPECT_EQ(t.RowNodes[0], 4);
+    EXPECT_EQ(t.VerticalBar.Position, 5);
+    t.RedrawEnabled = 0;
+    t.ClearNodes();
+    t.InsertNode(-1, u"唯一", 0, -1, 0, 0);
+    t.FirstShownNode = 3;  // a node that no longer exists
+    t.RedrawEnabled = 1;
+    t.Redraw(-1);
+    EXPECT_EQ(t.FirstShownNode, 0);
+    EXPECT_EQ(t.RowNodes, IntArray{0});
+}
+
 TEST(TreeBoxReveal, NodeInCollapsedGroupsBecomesTheLastFullRow) {
     TreeHost host(300, 200);
     rg_VarnixShuXingKuang& t = host.tree();
