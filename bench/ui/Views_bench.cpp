@@ -129,12 +129,11 @@ BENCHMARK(BM_QTreeViewThumbDrag60Steps)->Unit(benchmark::kMillisecond);
 
 void BM_TreeBoxExpandCollapse50k(benchmark::State& state) {
     TreeWindow w(1, 50000);
+    // One iteration is a collapse and an expand.
     for (auto _ : state) {
         w.tree.ExpandNode(0, false, true);  // collapse, repaint
         w.tree.ExpandNode(0, false, true);  // expand, repaint
     }
-    state.counters["per_toggle_ms"] = benchmark::Counter(2.0 * double(state.iterations()) / 1000.0,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TreeBoxExpandCollapse50k)->Unit(benchmark::kMillisecond);
 
