@@ -13,13 +13,52 @@
 #include "text/Escapes.h"
 #include "text/KeywordFilter.h"
 #include "text/TextHelpers.h"
+#include "text/WordSet.h"
 
 // ---- whole-line filter ----------------------------------------------------------------------------
 
+namespace {
+
+// Delete and extract in one pass over the text: the lines (between CR LFs) in which a keyword starts,
+// found with a word set, give the same result as the keyword filter's line modes.
+Text FilterLinesInOnePass(const Text& text, const TextList& keywords, bool extract) {
+    const WordSet words(keywords);
+    Text out;
+    out.reserve(extract ? text.size() / 4 : text.size());
+    bool firstKept = true;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u"\r\n", start);
+        const bool last = end == Text::npos;
+        if (last) end = text.size();
+        bool hit = false;
+        words.ForEachHit(text.data() + start, end - start, [&](size_t, int32_t, size_t) { return !(hit = true); });
+        if (extract && hit) {
+            if (!firstKept) out += u"\r\n";
+            out.append(text, start, end - start);
+            firstKept = false;
+        } else if (!extract && !hit) {
+            out.append(text, start, last ? end - start : end - start + 2);
+        }
+        start = end + 2;
+    }
+    return out;
+}
+
+}  // namespace
+
 Text FilterLinesByKeywords(const Text& source, const Text& keywordText, const Text& newListText, int32_t mode) {
+    const TextList keywords = keywordText.empty() ? TextList() : TextSplit(keywordText, u"\r\n");
+    const bool lineBreakInKeyword = std::any_of(keywords.begin(), keywords.end(), [](const Text& k) {
+        return k.find_first_of(u"\r\n") != Text::npos;
+    });
+    if (mode != kLineFilterReplace && !lineBreakInKeyword) {
+        if (std::all_of(keywords.begin(), keywords.end(), [](const Text& k) { return k.empty(); }))
+            return mode == kLineFilterExtract ? Text() : source;
+        return FilterLinesInOnePass(source, keywords, mode == kLineFilterExtract);
+    }
     rg_VarnixCiKuGuoLuLei filter;
-    if (!keywordText.empty())
-        for (const Text& keyword : TextSplit(keywordText, u"\r\n")) filter.Keywords.push_back(TextToUtf16LeBytes(keyword));
+    for (const Text& keyword : keywords) filter.Keywords.push_back(TextToUtf16LeBytes(keyword));
     if (mode == kLineFilterReplace)
         for (const Text& entry : TextSplit(newListText, u"\r\n")) filter.Replacements.push_back(TextToUtf16LeBytes(entry));
     Text text = source;

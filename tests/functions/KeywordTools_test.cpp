@@ -7,6 +7,8 @@
 #include "base/core/Text.h"
 #include "functions/KeywordTools.h"
 #include "functions/TextOps.h"
+#include "text/KeywordFilter.h"
+#include "base/core/Utf16Bytes.h"
 
 namespace {
 
@@ -187,6 +189,37 @@ TEST(LineFilter, ThreeModes) {
     EXPECT_EQ(FilterLinesByKeywords(source, keywords, Text(), kLineFilterReplace), u"\r\n\r\nplain-host.org\r\n\r\nlocal.net\r\n");
     // No keywords: nothing matches.
     EXPECT_EQ(FilterLinesByKeywords(source, Text(), Text(), kLineFilterDelete), source);
+}
+
+// The one-pass delete and extract agree with the keyword filter's line modes on random texts.
+TEST(LineFilter, OnePassAgreesWithTheKeywordFilter) {
+    SeedRandomForTests(19);
+    const char16_t alphabet[] = u"ab\u4E2D\u6587\r\n";
+    auto randomText = [&](int length) {
+        Text t;
+        for (int i = 0; i < length; ++i) {
+            const int r = RandomInRange(0, 9);
+            if (r == 9) t += u"\r\n";
+            else t += alphabet[r % 4];
+        }
+        return t;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const Text source = randomText(RandomInRange(0, 40));
+        Text keywordText;
+        for (int k = RandomInRange(0, 3); k > 0; --k) keywordText += randomText(RandomInRange(0, 3)) + u"\r\n";
+        keywordText.erase(std::remove_if(keywordText.begin(), keywordText.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }), keywordText.end());
+        keywordText = keywordText.size() > 2 ? keywordText.substr(0, 1) + u"\r\n" + keywordText.substr(1) : keywordText;
+        for (int mode : {kLineFilterDelete, kLineFilterExtract}) {
+            rg_VarnixCiKuGuoLuLei filter;
+            if (!keywordText.empty())
+                for (const Text& k : TextSplit(keywordText, u"\r\n")) filter.Keywords.push_back(TextToUtf16LeBytes(k));
+            Text expected = source;
+            filter.ApplyToText(expected, Text(), mode == kLineFilterExtract ? 2 : 1);
+            EXPECT_EQ(FilterLinesByKeywords(source, keywordText, Text(), mode), expected)
+                << mode << " [" << ToUtf8(source) << "] [" << ToUtf8(keywordText) << "]";
+        }
+    }
 }
 
 TEST(Recombination, PatternKinds) {
