@@ -123,8 +123,9 @@ TEST(FolderListing, OnePatternCountsOnlyWhenSomethingMatches) {
     EXPECT_EQ(ListFilesMatching(folder, u"a.*", list, true, true, seen), 1);    // a repeat
     EXPECT_EQ(ListSubfoldersMatching(folder, u"*.txt", list, true, true, seen), 1);  // only a file matches
     EXPECT_EQ(ListSubfoldersMatching(folder, u"*", list, true, true, seen), 2);
+    EXPECT_EQ(Items(list), (TextList{folder + u"a.txt", folder + u"sub"}));
     EXPECT_EQ(ListFilesMatching(tmp.Join("gone/"), u"*", list, true, true, seen), 0);
-    EXPECT_EQ(Items(list), (TextList{u"a.txt", u"sub"}));
+    EXPECT_EQ(list.ItemCount(), 2);
 }
 
 TEST(FolderListing, OddNamesAreDataAndReachable) {
