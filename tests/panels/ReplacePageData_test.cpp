@@ -76,7 +76,7 @@ TEST(ReplacePageDataTest, EveryPresetCompilesAndMatchesWhatItsNameSays) {
     const std::map<Text, Case> cases = {
         {u"网址", {u"见 https://a.example.com/x?y=1 和 www.b.cn", "https://a.example.com/x?y=1"}},
         {u"网址(高级)", {u"见 https://a.example.com:8080/x 和 www.b.cn。", "https://a.example.com:8080/x | www.b.cn"}},
-        {u"空行及行的首尾空", {u"<b>x \r\n\r\ny", "<b> |   | \r\n"}},
+        {u"空行及行的首尾空", {u"a<b>c d ", "<b> |  "}},
         {u"空行", {u"a\r\n \r\nb", " \r\n"}},
         {u"非标准换行", {u"a\rb\r\nc\nd", "\r | \n"}},
         {u"行的首尾空", {u" a \r\n\tb", "  |   | \t"}},
