@@ -1,7 +1,6 @@
 // What the run engine asks of the windows: the function-group tree, the function type selector, the
-// run-mode buttons, the settings pages, saving the window state, the title tip and the conversion of
-// one batch file. The main window implements it; tests fake it; a run without windows (a
-// command-line batch) uses these defaults: an empty tree, the current-function mode, no pages.
+// run-mode buttons, the settings pages, saving the window state and the title tip. The main window
+// implements it; tests fake it; a run without windows (a command-line batch) uses these defaults: an empty tree, the current-function mode, no pages.
 #pragma once
 
 #include <cstdint>
@@ -104,9 +103,6 @@ class EngineHost {
     virtual void SaveOrLoadUiState(int32_t mode, int32_t skipSource) {}
     // Progress in the main window's title; an empty text restores the title.
     virtual void SetTitleTip(const Text& tip) {}
-    // Reads one batch file into the engine's content and title, runs RunEngine::ApplyBatchRunList and
-    // writes the result.
-    virtual void ConvertOneFile(const Text& path, int32_t fileCount, int32_t position) {}
     // A function of the run could not do its work on the current article (a pattern that does not
     // compile, a match limit hit) and left it unchanged; the message says which and why. Shown in
     // the status of the window.
