@@ -1,5 +1,8 @@
 // zeltrac: starts the window layer and shows the main window.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -9,8 +12,8 @@
 #include "base/core/MessageBox.h"
 #include "base/ui/StartupReport.h"
 #include "base/ui/WindowLayer.h"
-#include "controls/IconCache.h"
 #include "engine/Startup.h"
+#include "windows/ControlStateConfig.h"
 #include "windows/MainWindow.h"
 
 int main(int argc, char** argv) {
@@ -20,19 +23,25 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("zeltrac"));
     try {
         StartWindowLayer();
+        // The settings file is loaded into the control-state configuration.
+        ControlStateConfiguration();
         // Start-up loads the settings file first, then asks for the main window.
         std::unique_ptr<rg_ZhuChuangKouLei> mainWindow;
         rg_startup_class program([&] {
             mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
-            ReportFirstPaintIfAsked(mainWindow.get(), mainStarted);
-            mainWindow->show();
+            const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                                  : QRect(0, 0, 0, 0);
+            const int32_t width = mainWindow->DesignWidth(), height = mainWindow->DesignHeight();
+            if (!mainWindow->FormCreate(nullptr, screen.x() + std::max(0, (screen.width() - width) / 2),
+                                        screen.y() + std::max(0, (screen.height() - height) / 2), width, height))
+                return false;
+            ReportFirstPaintIfAsked(mainWindow->Window(), mainStarted);
+            mainWindow->FormShow();
             return true;
         });
         if (program.StartProgram() != 1 || !program.MainWindowCreated()) return 0;
-        const int result = QApplication::exec();
-        // The icons rendered in this run go to the icon cache file (only when there are new ones).
-        WriteIconCacheIfChanged();
-        return result;
+        // The close handler saves the state and writes the icon cache.
+        return QApplication::exec();
     } catch (const std::bad_alloc&) {
         // Out of memory: end at once, as the rest of the program does.
         std::fputs("zeltrac: out of memory\n", stderr);

@@ -1,7 +1,6 @@
 // What the run engine asks of the windows: the function-group tree, the function type selector, the
-// run-mode buttons, the settings pages, saving the window state, the title tip and the conversion of
-// one batch file. The main window implements it; tests fake it; a run without windows (a
-// command-line batch) uses these defaults: an empty tree, the current-function mode, no pages.
+// run-mode buttons, the settings pages, saving the window state and the title tip. The main window
+// implements it; tests fake it; a run without windows (a command-line batch) uses these defaults: an empty tree, the current-function mode, no pages.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +41,39 @@ class EngineHost {
     virtual void SetTreeRedrawOnInsert(bool on) {}
     virtual void RedrawTree() {}
     virtual void ExpandTreeRow(int32_t row) {}
+    // The editing calls of the group commands (GroupTree). Rows are the tree's nodes in order; a row
+    // of tag 1 is at the top level, a row of tag 0 one level below.
+    virtual Text TreeRowText(int32_t row) { return Text(); }  // empty out of range
+    // redraw false leaves the repaint to a later RedrawTree.
+    virtual void SetTreeRowText(int32_t row, const Text& text, bool redraw) {}
+    virtual void SetTreeRowChecked(int32_t row, bool checked, bool redraw) {}
+    // Inserts a row before row `before`, at that row's level, and returns its index; -1 when there is
+    // no such row.
+    virtual int32_t InsertTreeRowBefore(int32_t before, const Text& text, int32_t tag, int32_t checkState) {
+        return -1;
+    }
+    // Removes the row and the rows under it.
+    virtual void RemoveTreeRow(int32_t row) {}
+    // Exchanges the two rows, each with the rows under it when withChildren is set, else alone (each
+    // keeps its level, so an entry row swapped with the group row above it joins the group before).
+    virtual void SwapTreeRows(int32_t a, int32_t b, bool withChildren) {}
+    // Starts editing the row's text in place; its end comes back as GroupTree::OnTreeRowRenamed.
+    virtual void BeginEditTreeRow(int32_t row) {}
+
+    // The command's button (145 copy, 146 export, 149 modify) shows caption for 500 ms while messages
+    // are pumped, then its own caption again; then pumps a further afterMs.
+    virtual void ShowTemporaryCaption(int32_t buttonId, const Text& caption, int32_t afterMs) {}
+    // The modal input box: content in its text area, description and window caption; 1 when the user
+    // confirms, the edited text then in inOut; 0 when cancelled (or already open).
+    virtual int32_t RunInputBox(const Text& content, const Text& description, const Text& caption, Text& inOut,
+                                int32_t height) {
+        return 0;
+    }
+    // Pops up the first popup of a menu definition text at the cursor moved 3 pixels right and 3 down,
+    // owned by the main window; the chosen item's id, 0 when none.
+    virtual int32_t PopUpMenu(const Text& definition) { return 0; }
+    // False until the main window has finished creating its controls.
+    virtual bool WindowReady() { return true; }
 
     // The function type selector: one cell per function type; its selected index is the type shown.
     virtual int32_t ShownFunctionType() { return 0; }
@@ -71,9 +103,6 @@ class EngineHost {
     virtual void SaveOrLoadUiState(int32_t mode, int32_t skipSource) {}
     // Progress in the main window's title; an empty text restores the title.
     virtual void SetTitleTip(const Text& tip) {}
-    // Reads one batch file into the engine's content and title, runs RunEngine::ApplyBatchRunList and
-    // writes the result.
-    virtual void ConvertOneFile(const Text& path, int32_t fileCount, int32_t position) {}
     // A function of the run could not do its work on the current article (a pattern that does not
     // compile, a match limit hit) and left it unchanged; the message says which and why. Shown in
     // the status of the window.

@@ -235,17 +235,6 @@ int RunEngine::OnDedupeJob(rg_VarnixXianChengChiLei& sender, int64_t settings, i
 
 // ---- batch ------------------------------------------------------------------------------------------
 
-int32_t RunEngine::ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder) {
-    if (stopRequested.load()) return 0;
-    if (batchBaseFolder.empty()) batchBaseFolder = files.ItemCount() > 0 ? GetFolderPart(files.GetItem(0)) : folder;
-    for (int32_t i = 0; i < files.ItemCount(); ++i) {
-        if (stopRequested.load()) break;
-        host_.ConvertOneFile(files.GetItem(i), files.ItemCount(), i + 1);
-    }
-    host_.SetTitleTip(Text());
-    return 0;
-}
-
 void RunEngine::ApplyBatchRunList(int32_t sourceEncoding) {
     ApplyPass(EntriesToRun(runList), contentText, titleText, sourceEncoding, -1);
 }
@@ -284,17 +273,6 @@ std::vector<std::function<void(Text&, Text&, int32_t)>> RunEngine::ConcurrentBat
         });
     }
     return processors;
-}
-
-bool RunEngine::ConvertFiles(const rg_VarnixWenBenShuZuLei& files, const Text& folder) {
-    if (runActive_) return false;
-    RunScope scope(*this);
-    stopRequested.store(0);
-    processedCount = 0;
-    batchBaseFolder = folder;
-    AssembleRunList(runList, 0);
-    ConvertFileList(files, folder);
-    return true;
 }
 
 bool RunEngine::BeginBatch() {

@@ -86,9 +86,7 @@ class RunEngine {
     void ApplyPass(EntryList& list, Text& content, Text& title, int32_t sourceEncoding, int32_t lastIndex);
     // The list a run list stands for.
     EntryList& EntriesToRun(RunList& list) { return list.usesWorkingCopy ? workingCopy : list.entries; }
-    // Converts the files one by one through the host, stopping between files when a stop is asked.
-    int32_t ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder);
-    // For the host's ConvertOneFile: the batch run list over contentText and titleText.
+    // The batch run list over contentText and titleText (one article of a batch).
     void ApplyBatchRunList(int32_t sourceEncoding);
     // Up to count article processors for worker threads, each running the prepared batch run list
     // over its own copies of the prepared settings; none when an enabled entry's type must see the
@@ -105,8 +103,6 @@ class RunEngine {
     bool PreviewText(const Text& source, bool singleStep, bool normalizeLineBreaks);
     // The apply-pass bound of the single-step preview.
     int32_t SingleStepLastIndex();
-    // A batch over files: the batch run list once, then every file through the host.
-    bool ConvertFiles(const rg_VarnixWenBenShuZuLei& files, const Text& folder = Text());
     // A batch that BatchRun drives (EngineBatchHost): BeginBatch takes the run guard, resets the batch
     // state and assembles and prepares the batch run list; false refuses the batch while another run
     // is active. EndBatch empties contentText and gives the guard back.

@@ -1,21 +1,61 @@
 #include "windows/MainWindow.h"
 
-#include <QString>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
 
+#include "base/core/Resources.h"
 #include "base/ui/Dpi.h"
+#include "controls/TitleTip.h"
+#include "services/PathHelpers.h"
+#include "base/core/Files.h"
+#include "controls/IconCache.h"
+#include "windows/ControlStateConfig.h"
 
-rg_ZhuChuangKouLei::rg_ZhuChuangKouLei() : QWidget(nullptr, Qt::Window) {
-    const Text caption = InitialCaption();
-    setWindowTitle(QString::fromUtf16(caption.data(), static_cast<qsizetype>(caption.size())));
-    // Sizable frame with title bar, system menu, minimize and maximize buttons.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                   Qt::WindowCloseButtonHint);
-    resize(DesignWidth(), DesignHeight());
+using namespace main_id;
+
+rg_ZhuChuangKouLei*& MainWindowPointer() {
+    static rg_ZhuChuangKouLei* window = nullptr;
+    return window;
+}
+
+rg_ZhuChuangKouLei::rg_ZhuChuangKouLei()
+    : RunEngine(static_cast<EngineHost&>(*this)), EngineBatchHost(static_cast<RunEngine&>(*this)), batch(*this) {
+    ControlSetText(InitialCaption());
+    FormSetBorderStyle(kBorderResizable);
+    dropReceiver.DropEvent.Bind(eventTarget_, [this](rg_VarnixWenJianTuoFangLei&, int32_t count, int32_t index,
+                                                     const Text& path, const Text&) {
+        return OnFilesDroppedOnBatchButton(count, index, path);
+    });
+    hoverTracker.Left.Bind(eventTarget_, [this](rg_VarnixYiRuYiChuShiJianLei&, Control&, Control&, int32_t) {
+        return OnBatchOptionsMouseLeave();
+    });
+    const std::pair<int32_t, Control*> controls[] = {
+        {kOptionsPanel, &batchOptionsPanel},  {kFixLineBreaks, &fixLineBreaksBox},
+        {kRecursive, &recursiveBox},          {kNewLocation, &newLocationBox},
+        {kDeleteSource, &deleteSourceBox},    {kNoBackup, &noBackupBox},
+        {kPaste, &pasteIcon},                 {kWordWrap, &wordWrapBox},
+        {kCopy, &copyIcon},                   {kBanner, &bannerStrip},
+        {kBatch, &batchButton},
+        {kPreview, &previewButton},           {kResultLabel, &resultLabel},
+        {kSourceLabel, &sourceLabel},         {kToolStrip, &toolStrip},
+        {kQuickImport, &quickImportButton},   {kQuickExport, &quickExportButton},
+        {kImport, &importButton},             {kFocusGroup, &focusGroupBox},
+        {kFunctionGroup, &functionGroupBox},  {kCopyEntries, &copyEntriesButton},
+        {kExport, &exportButton},             {kAdd, &addButton},
+        {kMoveUp, &moveUpButton},             {kModify, &modifyButton},
+        {kDelete, &deleteButton},             {kMoveDown, &moveDownButton},
+        {kAddGroup, &addGroupButton},         {kPasteEntries, &pasteEntriesButton},
+        {kCurrentFunction, &currentFunctionBox}, {kSingleStep, &singleStepButton},
+    };
+    for (const auto& [id, control] : controls) controlsById_[id] = control;
 }
 
 rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei() {
     // First, so that no handler of this window runs while its parts are taken down.
     eventTarget_.Detach();
+    if (MainWindowPointer() == this) MainWindowPointer() = nullptr;
+    if (TitleTipMainWindow() == this) SetTitleTipMainWindow(nullptr);
 }
 
 Text rg_ZhuChuangKouLei::InitialCaption() {
@@ -25,9 +65,289 @@ Text rg_ZhuChuangKouLei::InitialCaption() {
         "按住Ctrl键拖放可以获取文件名列表");
 }
 
-int rg_ZhuChuangKouLei::DesignWidth() const {
+int32_t rg_ZhuChuangKouLei::DesignWidth() const {
     return ScaleDesignValue(kDesignWidth);
 }
-int rg_ZhuChuangKouLei::DesignHeight() const {
+int32_t rg_ZhuChuangKouLei::DesignHeight() const {
     return ScaleDesignValue(kDesignHeight);
+}
+
+Control* rg_ZhuChuangKouLei::ControlById(int32_t id) {
+    auto it = controlsById_.find(id);
+    return it == controlsById_.end() ? nullptr : it->second;
+}
+
+rg_VarnixAnNiu1* rg_ZhuChuangKouLei::ButtonById(int32_t id) {
+    return dynamic_cast<rg_VarnixAnNiu1*>(ControlById(id));
+}
+
+// ---- building ---------------------------------------------------------------------------------------
+
+namespace {
+
+ByteBuffer ResourceBytes(int32_t id) {
+    const std::string_view data = GetResourceData(id);
+    return ByteBuffer(data.begin(), data.end());
+}
+
+void PrepareButton(rg_VarnixAnNiu1& b, const MainControlSpec& s) {
+    if (s.kind != MainControlKind::IconButton || *s.caption) b.SetCaption(s.caption);
+    if (*s.fontText) b.SetFontText(s.fontText);
+    if (*s.toolTip) b.SetToolTip(s.toolTip);
+    if (s.themeColour >= 0) b.DeriveStateColours(s.themeColour);
+    if (s.imageSize > 0) {
+        b.PictureHeight = s.imageSize;
+        if (b.PictureWidth == 0) b.PictureWidth = s.imageSize;
+    }
+    if (s.marginZero) b.Margin = 0;
+    if (s.centred) b.Centred = 1;
+    if (s.textColour >= 0) b.TextNormal = s.textColour;
+    if (s.icon) b.SourceNormal = ResourceBytes(s.icon);
+}
+
+}  // namespace
+
+void rg_ZhuChuangKouLei::BuildControls() {
+    BindEvents();
+    const double f = DpiFactor();
+    for (const MainControlSpec& s : MainControlTable()) {
+        Control* control = ControlById(s.id);
+        if (!control) continue;
+        QWidget* parent = s.parent ? ControlById(s.parent)->Window() : Window();
+        const LayoutRect r = ScaledDesignRect(s, f);
+        using K = MainControlKind;
+        switch (s.kind) {
+            case K::Button:
+            case K::IconButton:
+            case K::CheckBox:
+            case K::RadioCheck: {
+                auto& b = static_cast<rg_VarnixAnNiu1&>(*control);
+                PrepareButton(b, s);
+                if (s.kind == K::CheckBox || s.kind == K::RadioCheck) {
+                    b.Checked = s.checked;
+                    if (s.parent == kOptionsPanel) b.UseWhiteBackground();
+                }
+                if (s.id == kBatch) b.HoverDelay = 100;
+                break;
+            }
+            case K::Label: {
+                auto& l = static_cast<rg_VarnixBiaoQian13&>(*control);
+                l.SetCaption(s.caption);
+                l.TextColour = s.textColour;
+                l.SetFontText(s.fontText);
+                if (*s.toolTip) l.SetToolTip(s.toolTip);
+                break;
+            }
+            case K::ShapeBox:
+                if (s.id == kOptionsPanel) {
+                    batchOptionsPanel.BackColour = 0xFFFFFF;
+                    batchOptionsPanel.ControlSetVisible(false);
+                } else {
+                    static_cast<ShapeBox&>(*control).FrameLine = 0;
+                }
+                break;
+            case K::Banner:
+                bannerStrip.FrameLine = 0;
+                break;
+            default:
+                break;
+        }
+        control->ControlCreate(parent, r.left, r.top, r.width, r.height, s.id);
+        // Pictures render once the window has its size.
+        switch (s.kind) {
+            case K::Button:
+            case K::IconButton:
+            case K::CheckBox:
+            case K::RadioCheck: {
+                auto& b = static_cast<rg_VarnixAnNiu1&>(*control);
+                if (!b.SourceNormal.empty()) b.SetImageFromData(b.SourceNormal, b.PictureNormal, false);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+// ---- layout -----------------------------------------------------------------------------------------
+
+bool rg_ZhuChuangKouLei::HasWindowSizeChanged() {
+    QWidget* w = Window();
+    const QSize outer = w ? w->frameGeometry().size() : QSize(0, 0);
+    const Text size = IntToText(outer.width()) + u"x" + IntToText(outer.height());
+    if (size == lastOuterSize_) return false;
+    lastOuterSize_ = size;
+    return true;
+}
+
+void rg_ZhuChuangKouLei::OnResize() {
+    QWidget* w = Window();
+    if (!w || w->width() == 0 || w->height() == 0) return;
+    if (!HasWindowSizeChanged()) return;
+    const auto layout = ComputeMainLayout(w->width(), w->height(), DpiFactor());
+    // The batch controls (filter, batch and preview button) scale together as the layout computes.
+    for (const auto& [id, r] : layout)
+        if (Control* c = ControlById(id)) c->ControlMove(r.left, r.top, r.width, r.height);
+}
+
+// ---- events -----------------------------------------------------------------------------------------
+
+void rg_ZhuChuangKouLei::BindEvents() {
+    Created.Bind(eventTarget_, [this](LayoutContainer&) { return OnCreated(); });
+    Resized.Bind(eventTarget_, [this](LayoutContainer&, int32_t, int32_t) {
+        OnResize();
+        return 0;
+    });
+    CloseRequest.Bind(eventTarget_, [this](Form&) { return OnClose(); });
+    batchOptionsPanel.MouseMove.Bind(eventTarget_, [this](Control& c, int32_t x, int32_t y, int32_t) {
+        return ForwardBatchOptionsEvent(c, x, y);
+    });
+    toolStrip.MouseMove.Bind(eventTarget_, [this](Control& c, int32_t x, int32_t y, int32_t) {
+        return ForwardBatchOptionsEvent(c, x, y);
+    });
+    for (rg_VarnixAnNiu1* b : {static_cast<rg_VarnixAnNiu1*>(&fixLineBreaksBox), static_cast<rg_VarnixAnNiu1*>(&recursiveBox),
+                               static_cast<rg_VarnixAnNiu1*>(&newLocationBox), static_cast<rg_VarnixAnNiu1*>(&deleteSourceBox),
+                               static_cast<rg_VarnixAnNiu1*>(&noBackupBox), static_cast<rg_VarnixAnNiu1*>(&wordWrapBox),
+                               static_cast<rg_VarnixAnNiu1*>(&focusGroupBox), static_cast<rg_VarnixAnNiu1*>(&functionGroupBox),
+                               static_cast<rg_VarnixAnNiu1*>(&currentFunctionBox)})
+        b->Clicked.Bind(eventTarget_, [this](rg_VarnixAnNiu1& sender) { return OnToggleClick(sender); });
+    const int32_t commandIds[] = {kPaste, kCopy, kBatch, kPreview, kQuickImport, kQuickExport, kImport,
+                                  kCopyEntries, kExport, kAdd, kMoveUp, kModify, kDelete, kMoveDown,
+                                  kAddGroup, kPasteEntries, kSingleStep};
+    for (int32_t id : commandIds)
+        ButtonById(id)->Clicked.Bind(eventTarget_, [this](rg_VarnixAnNiu1& sender) { return OnCommandClick(sender, 0); });
+    const int32_t everyId[] = {kFixLineBreaks, kRecursive, kNewLocation, kDeleteSource, kNoBackup, kPaste,
+                               kWordWrap, kCopy, kBatch, kPreview, kQuickImport, kQuickExport, kImport,
+                               kFocusGroup, kFunctionGroup, kCopyEntries, kExport, kAdd, kMoveUp, kModify,
+                               kDelete, kMoveDown, kAddGroup, kPasteEntries, kCurrentFunction, kSingleStep};
+    for (int32_t id : everyId) {
+        rg_VarnixAnNiu1* b = ButtonById(id);
+        b->RightClicked.Bind(eventTarget_, [this](rg_VarnixAnNiu1& sender) { return OnCommandRightClick(sender); });
+        b->MouseEntered.Bind(eventTarget_, [this](rg_VarnixAnNiu1& sender) { return ShowBatchOptions(sender); });
+        b->MouseLeft.Bind(eventTarget_, [this](rg_VarnixAnNiu1& sender) { return HideBatchOptions(sender); });
+    }
+    for (rg_VarnixBiaoQian13* l : {&resultLabel, &sourceLabel})
+        l->ConnectClicked(eventTarget_, [this](rg_VarnixBiaoQian13& sender, int32_t, int32_t) {
+            return EditPreviewTitle(sender);
+        });
+}
+
+int rg_ZhuChuangKouLei::OnCreated() {
+    MainWindowPointer() = this;
+    SetTitleTipMainWindow(this);
+    SaveOrLoadUiState(0, 0);
+    dropReceiver.EnableDrop(batchButton.Window());
+    windowReady = 1;
+    return 0;
+}
+
+int rg_ZhuChuangKouLei::OnToggleClick(rg_VarnixAnNiu1& sender) {
+    if (&sender == &wordWrapBox) {
+        // The editors' wrap mode follows the box once the editors are there.
+    } else if (&sender == &newLocationBox) {
+        deleteSourceBox.State = newLocationBox.Checked ? rg_VarnixAnNiu1::kNormal : rg_VarnixAnNiu1::kDisabled;
+        deleteSourceBox.Redraw();
+    } else if (&sender == &functionGroupBox) {
+        SetRunMode(1);
+    } else if (&sender == &focusGroupBox) {
+        SetRunMode(2);
+    } else if (&sender == &currentFunctionBox) {
+        SetRunMode(0);
+    }
+    return 0;
+}
+
+void rg_ZhuChuangKouLei::SetRunMode(int32_t mode) {
+    if (mode >= 0) {
+        currentFunctionBox.SetChecked(mode == 0);
+        functionGroupBox.SetChecked(mode == 1);
+        focusGroupBox.SetChecked(mode == 2);
+    }
+    UpdateRunGuardStates();
+}
+
+void rg_ZhuChuangKouLei::UpdateRunGuardStates() {
+    const bool current = currentFunctionBox.Checked != 0;
+    const bool running = IsRunActive() || previewing_ || batch.State() != BatchState::Idle;
+    for (int32_t id : GroupCommandIds()) {
+        rg_VarnixAnNiu1* b = ButtonById(id);
+        // While a run is active, the group stays as the run found it and no second run starts.
+        const bool off = current || (running && id != kCopyEntries && id != kExport && id != kQuickExport);
+        const int32_t state = off ? rg_VarnixAnNiu1::kDisabled : rg_VarnixAnNiu1::kNormal;
+        if (b->State != state && (b->State == rg_VarnixAnNiu1::kDisabled || off)) {
+            b->State = state;
+            b->Redraw();
+        }
+    }
+    const int32_t previewState = running ? rg_VarnixAnNiu1::kDisabled : rg_VarnixAnNiu1::kNormal;
+    if (previewButton.State != previewState &&
+        (previewButton.State == rg_VarnixAnNiu1::kDisabled || running)) {
+        previewButton.State = previewState;
+        previewButton.Redraw();
+    }
+}
+
+int rg_ZhuChuangKouLei::ShowBatchOptions(rg_VarnixAnNiu1& sender) {
+    if (&sender != &batchButton) return 0;
+    QWidget* button = batchButton.Window();
+    QWidget* panel = batchOptionsPanel.Window();
+    if (button && panel) {
+        panel->move(button->x() + button->width() - panel->width(), panel->y());
+        panel->show();
+        panel->raise();
+    } else {
+        batchOptionsPanel.ControlSetVisible(true);
+    }
+    return 0;
+}
+
+int rg_ZhuChuangKouLei::HideBatchOptions(rg_VarnixAnNiu1& sender) {
+    if (&sender != &batchButton || hoverTracker.Tracked) return 0;
+    batchOptionsPanel.ControlSetVisible(false);
+    return 0;
+}
+
+int rg_ZhuChuangKouLei::ForwardBatchOptionsEvent(Control& sender, int32_t x, int32_t y) {
+    if (&sender != &batchOptionsPanel) return 0;
+    hoverTracker.TrackMouseEnter(batchOptionsPanel, x, y);
+    return 0;
+}
+
+int rg_ZhuChuangKouLei::OnBatchOptionsMouseLeave() {
+    if (batchButton.MouseInside) return 0;
+    batchOptionsPanel.ControlSetVisible(false);
+    return 0;
+}
+
+int rg_ZhuChuangKouLei::OnFilesDroppedOnBatchButton(int32_t count, int32_t index, const Text& path) {
+    if (index == 0) {
+        droppedFiles_.clear();
+        droppedFolders_.clear();
+    }
+    // A path that cannot be read as a file counts as a folder; walking it finds nothing.
+    if (FileExists(path))
+        droppedFiles_.push_back(path);
+    else
+        droppedFolders_.push_back(path);
+    if (index + 1 == count && batch.stopRequested.load() == 0) {
+        const TextList files = std::move(droppedFiles_), folders = std::move(droppedFolders_);
+        droppedFiles_.clear();
+        droppedFolders_.clear();
+        StartOrStopBatch(files, folders);
+    }
+    return 0;
+}
+
+int rg_ZhuChuangKouLei::OnBannerToolButton(int32_t) {
+    // The tool windows come with their own windows; until then the banner's tool buttons do nothing.
+    return 0;
+}
+
+bool rg_ZhuChuangKouLei::HandleWindowEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && !firstActivationSeen_) {
+        firstActivationSeen_ = true;
+        // After the activation has been handled, so that the notice shows over a painted window.
+        QTimer::singleShot(0, Window(), [this] { OnFirstActivated(); });
+    }
+    return Form::HandleWindowEvent(event);
 }

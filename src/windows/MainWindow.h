@@ -1,29 +1,202 @@
-// rg_ZhuChuangKouLei: the program's main window. For now the top-level frame: caption, design size
-// and the event target its bindings will point to.
+// rg_ZhuChuangKouLei: the program's main window. It is the run engine (the function group, the run
+// passes) and the window of the batch, and it owns every control the user works with: the type
+// tabs with the fifteen settings pages, the function-group tree, the source and result editors, the
+// preview, single-step and batch buttons, the batch options panel and the group tool strip.
+//
+// A window of this class is never copied or streamed (identity-only object form): it holds the run
+// engine's thread pool and the batch.
+//
+// Runs stay on the UI thread and pump messages. The one run guard: while a preview, single-step
+// preview or batch runs, the commands that start a run or replace the group refuse (their buttons
+// are disabled and the handlers check again), and closing the window asks the run to stop and
+// closes once it has ended.
 #pragma once
 
-#include <QWidget>
+#include <QPointer>
+#include <cstdint>
+#include <map>
 
 #include "base/core/Events.h"
-#include "base/core/Text.h"
+#include "base/core/ObjectBase.h"
+#include "base/ui/FileDrop.h"
+#include "base/ui/LayoutContainer.h"
+#include "base/ui/ShapeBox.h"
+#include "controls/Button.h"
+#include "controls/CaptionLabel.h"
+#include "controls/CheckBox.h"
+#include "controls/HoverSource.h"
+#include "views/core/TreeBoxData.h"
+#include "engine/BatchRun.h"
+#include "engine/EngineBatchHost.h"
+#include "engine/EngineHost.h"
+#include "engine/RunEngine.h"
+#include "windows/MainWindowLayout.h"
 
-class rg_ZhuChuangKouLei : public QWidget {
+class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
+                           public EngineHost,
+                           public RunEngine,
+                           public EngineBatchHost {
   public:
-    static constexpr int kDesignWidth = 1280;
-    static constexpr int kDesignHeight = 720;
+    static constexpr int32_t kDesignWidth = 1280;
+    static constexpr int32_t kDesignHeight = 720;
 
     rg_ZhuChuangKouLei();
     ~rg_ZhuChuangKouLei() override;
 
     // The caption set at construction; "[版本名称]" is filled in by the banner.
     static Text InitialCaption();
-
-    // The design size times the DPI factor, plus 0.5, truncated.
-    int DesignWidth() const;
-    int DesignHeight() const;
-
+    int32_t DesignWidth() const override;
+    int32_t DesignHeight() const override;
     EventTargetRef& EventTarget() { return eventTarget_; }
+
+    // ---- controls (ids as the control table gives them) ----
+    // The combo boxes (102, 103, 109, 110, 112), the editors (115, 116), the type tabs with their pages
+    // (133) and the tree box (134) join when their controls are there; until then the window keeps
+    // the editors' texts and the tree's rows itself (sourceText, resultText, groupTreeNodes).
+    ShapeBox batchOptionsPanel;                                         // 101
+    rg_VarnixXuanZhongKuang1 fixLineBreaksBox, recursiveBox, newLocationBox, deleteSourceBox,
+        noBackupBox;                                                    // 104-108
+    rg_VarnixAnNiu1 pasteIcon;                                          // 111
+    rg_VarnixXuanZhongKuang1 wordWrapBox;                               // 113
+    rg_VarnixAnNiu1 copyIcon;                                           // 114
+    ShapeBox bannerStrip;                                               // 132
+    rg_VarnixAnNiu1 batchButton, previewButton;                         // 135, 136
+    rg_VarnixBiaoQian13 resultLabel, sourceLabel;                       // 137, 138 (138's Name: the preview title)
+    ShapeBox toolStrip;                                                 // 139
+    rg_VarnixAnNiu1 quickImportButton, quickExportButton, importButton; // 140-142
+    rg_VarnixXuanZhongKuang1 focusGroupBox, functionGroupBox;           // 143, 144
+    rg_VarnixAnNiu1 copyEntriesButton, exportButton, addButton, moveUpButton, modifyButton, deleteButton,
+        moveDownButton, addGroupButton, pasteEntriesButton;             // 145-153
+    rg_VarnixXuanZhongKuang1 currentFunctionBox;                        // 154
+    rg_VarnixAnNiu1 singleStepButton;                                   // 155
+
+    Text sourceText;             // the source box's text (116)
+    Text resultText;             // the result box's text (115)
+    TreeBoxData groupTreeNodes;  // the function-group tree's rows (134)
+
+    int32_t shownFunctionType = 0;  // the type tabs' selected index (0-14)
+    int32_t windowReady = 0;
+    rg_VarnixWenJianTuoFangLei dropReceiver;    // files dropped on the batch button
+    rg_VarnixYiRuYiChuShiJianLei hoverTracker;  // follows the pointer over the options panel
+    BatchRun batch;                             // the batch: state, walker, counts
+
+    // The control of an id (nullptr for an unknown id).
+    Control* ControlById(int32_t id);
+
+    // ---- layout ----
+    void BuildControls();
+    void OnResize();
+    // The outer size differs from the last one seen for this window (always true the first time).
+    bool HasWindowSizeChanged();
+
+    // ---- events ----
+    void BindEvents() override;
+    void InitChildren() override { BuildControls(); }
+    int OnCreated();
+    int OnToggleClick(rg_VarnixAnNiu1& sender);
+    // 0 current function, 1 function group, 2 focus group; -1 refreshes the states only.
+    void SetRunMode(int32_t mode);
+    int ShowBatchOptions(rg_VarnixAnNiu1& sender);
+    int HideBatchOptions(rg_VarnixAnNiu1& sender);
+    int ForwardBatchOptionsEvent(Control& sender, int32_t x, int32_t y);
+    int OnBatchOptionsMouseLeave();
+    int OnFilesDroppedOnBatchButton(int32_t count, int32_t index, const Text& path);
+    int OnBannerToolButton(int32_t index);
+    int OnFirstActivated();
+    // The close request: 0 lets the window close; 1 keeps it open (a run is being stopped first).
+    int OnClose();
+
+    // ---- UI state ----
+    void SaveOrLoadUiState(int32_t mode, int32_t skipSource) override;
+
+    // ---- commands and preview ----
+    int OnCommandClick(Control& control, int32_t variant);
+    int OnCommandRightClick(Control& control);
+    void RunPreview(int32_t singleStep);
+    int EditPreviewTitle(rg_VarnixBiaoQian13& label);
+    // Files dropped on the source box (true) or the result box.
+    int OnSourceBoxFilesDropped(bool sourceBox, const TextArray& paths);
+    void StartOrStopBatch(const TextList& files, const TextList& folders);
+    // The buttons that start a run or change the group follow the run guard.
+    void UpdateRunGuardStates();
+    // The group tool strip's commands (variant 1: the right-click form).
+    void RunGroupCommand(int32_t id, int32_t variant);
+
+    // ---- EngineHost ----
+    int32_t TreeNodeCount() override;
+    int32_t TreeSelectedRow() override;
+    void SelectTreeRow(int32_t row) override;
+    int32_t TreeRowTag(int32_t row) override;
+    int32_t TreeRowParent(int32_t row) override;
+    int32_t TreeChildCount(int32_t row) override;
+    bool TreeRowChecked(int32_t row) override;
+    void ClearTree() override;
+    int32_t InsertTreeRow(int32_t parent, const Text& text, int32_t tag, int32_t checkState) override;
+    void SetTreeRedrawOnInsert(bool on) override;
+    void RedrawTree() override;
+    void ExpandTreeRow(int32_t row) override;
+    Text TreeRowText(int32_t row) override;
+    void SetTreeRowText(int32_t row, const Text& text, bool redraw) override;
+    void SetTreeRowChecked(int32_t row, bool checked, bool redraw) override;
+    int32_t InsertTreeRowBefore(int32_t before, const Text& text, int32_t tag, int32_t checkState) override;
+    void RemoveTreeRow(int32_t row) override;
+    void SwapTreeRows(int32_t a, int32_t b, bool withChildren) override;
+    void BeginEditTreeRow(int32_t row) override;
+    void ShowTemporaryCaption(int32_t buttonId, const Text& caption, int32_t afterMs) override;
+    int32_t RunInputBox(const Text& content, const Text& description, const Text& caption, Text& inOut,
+                        int32_t height) override;
+    int32_t PopUpMenu(const Text& definition) override;
+    bool WindowReady() override;
+    int32_t ShownFunctionType() override;
+    int32_t FunctionTypeCellCount() override;
+    void SetShownFunctionType(int32_t type) override;
+    bool IsRunModeButtonDown(RunMode mode) override;
+    void SetRunModeButtonDown(RunMode mode, bool down) override;
+    void SetTitleTip(const Text& tip) override;
+    void ReportRunProblem(const Text& message) override;
+
+    // ---- BatchHost (the window side of the batch) ----
+    void BatchStateChanged(BatchState state) override;
+    BatchOptions ReadOptions() override;
+    TextList ChooseFiles(const Text& startFolder) override;
+    Text ChooseFolder(const Text& startFolder) override;
+    void ShowSummary(const BatchSummary& summary) override;
+    void FinishRun() override;
+
+    // What the window reads for the batch options panel (also for tests).
+    static BatchOptions OptionsFromPanel(int32_t inputIndex, int32_t outputIndex, bool fixLineBreaks,
+                                         bool recursive, bool newLocation, bool deleteSource, bool noBackup,
+                                         int32_t bomIndex, const Text& extension, const Text& filter);
+
+    ZT_IDENTITY(rg_Varnix_MingLingJi, rg_ZhuChuangKouLei)
+
+  protected:
+    bool HandleWindowEvent(QEvent* event) override;
+
+  private:
+    rg_VarnixAnNiu1* ButtonById(int32_t id);
+    void CloseWhenRunEnds();
+
+  protected:
+    // The steps of the close handler that reach other windows (overridden by tests that follow the
+    // order).
+    virtual void CloseToolWindows();
+    virtual void CloseInputBox();
+    virtual void WriteIconCache();
 
   private:
     EventTargetRef eventTarget_;
+    bool firstActivationSeen_ = false;
+    bool closeWhenIdle_ = false;   // a close was asked during a run
+    bool closing_ = false;
+    bool previewing_ = false;      // a preview or single-step preview runs
+    Text lastOuterSize_;           // for HasWindowSizeChanged
+    std::map<int32_t, Control*> controlsById_;
+    TextList droppedFiles_, droppedFolders_;
 };
+
+// The one main window, set by its created handler.
+rg_ZhuChuangKouLei*& MainWindowPointer();
+
+// Brings a visible window to the front (restoring it when minimized); a hidden window stays hidden.
+void BringWindowToFront(QWidget* window);

@@ -501,3 +501,39 @@ TEST(ObjectModel, ResetReadAndAssignKeepTheObjectsEventBindings) {
     EXPECT_EQ(s.changed.Fire(), 5);
     EXPECT_EQ(s.CloneAs()->changed.Fire(), 0);
 }
+
+// A class that cannot be copied (it holds a thread pool, say) takes the identity-only form.
+class Plain : public Object<Plain> {
+  public:
+    int32_t n = 1;
+    ZT_OBJECT(pkg, Plain, n)
+};
+class Unique : public IdentityObject<Unique, Plain> {
+  public:
+    Unique() = default;
+    Unique(const Unique&) = delete;
+    ZT_IDENTITY(pkg, Unique)
+};
+
+TEST(ObjectModel, IdentityFormRefusesCopiesAndStreams) {
+    Unique a, b;
+    EXPECT_EQ(a.GetClassInfo().name, "pkg::Unique");
+    EXPECT_EQ(a.GetClassInfo().factory, nullptr);
+    EXPECT_TRUE(a.IsInstanceOf(Plain::StaticClassInfo()));
+    EXPECT_TRUE(a.Equals(a));
+    EXPECT_FALSE(a.Equals(b));
+    EXPECT_EQ(a.NewInstance(), nullptr);
+    EXPECT_EQ(a.Clone(), nullptr);
+    EXPECT_TRUE(a.AssignFrom(a));
+    a.n = 5;
+    EXPECT_FALSE(b.AssignFrom(a));
+    EXPECT_EQ(b.n, 1);
+    a.ResetToDefaults();
+    EXPECT_EQ(a.n, 5);
+    BinaryStream out;
+    EXPECT_FALSE(a.WriteTo(out));
+    EXPECT_FALSE(out.Ok());
+    BinaryStream in(ByteBuffer(8, 0));
+    EXPECT_FALSE(a.ReadFrom(in));
+    EXPECT_EQ(a.n, 5);
+}

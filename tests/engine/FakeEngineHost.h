@@ -28,7 +28,6 @@ struct FakeEngineHost : EngineHost {
     int32_t uiStateSaves = 0;
     std::vector<Text> titleTips;
     std::vector<Text> runProblems;
-    std::function<void(const Text& path, int32_t count, int32_t position)> convertOneFile;
 
     int32_t TreeNodeCount() override { return int32_t(rows.size()); }
     int32_t TreeSelectedRow() override { return selected; }
@@ -82,9 +81,6 @@ struct FakeEngineHost : EngineHost {
     void SaveOrLoadUiState(int32_t mode, int32_t) override { uiStateSaves += mode == 1; }
     void SetTitleTip(const Text& tip) override { titleTips.push_back(tip); }
     void ReportRunProblem(const Text& message) override { runProblems.push_back(message); }
-    void ConvertOneFile(const Text& path, int32_t count, int32_t position) override {
-        if (convertOneFile) convertOneFile(path, count, position);
-    }
 
     // The tree rows of a group as the engine builds them: a group row whenever the shown group name
     // changes, the entry rows under it.

@@ -236,14 +236,9 @@ TEST(GroupIniLayout, AWholeLoadIsRefusedWhileARunIsActive) {
     Fixture f;
     f.config.SetValue(u"功能组", u"功能数", u"1");
     f.config.SetValue(u"功能组", u"0_索引", u"13");
-    bool refused = false;
-    f.host.convertOneFile = [&](const Text&, int32_t, int32_t) {
-        refused = !f.engine.LoadFunctionGroup(f.config, 0, -1, 0);
-    };
-    rg_VarnixWenBenShuZuLei files;
-    files.LoadFromTextArray({u"/x/a.txt"});
-    ASSERT_TRUE(f.engine.ConvertFiles(files));
-    EXPECT_TRUE(refused);
+    ASSERT_TRUE(f.engine.BeginBatch());
+    EXPECT_FALSE(f.engine.LoadFunctionGroup(f.config, 0, -1, 0));
+    f.engine.EndBatch();
     EXPECT_TRUE(f.engine.LoadFunctionGroup(f.config, 0, -1, 0));
     EXPECT_EQ(f.engine.entryList.Count(), 1);
 }

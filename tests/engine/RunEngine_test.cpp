@@ -236,7 +236,7 @@ TEST(RunEngine, DedupeRunsOnTheWorkerWhileTheCallerPumps) {
         ++pumps;
         // A handler that runs while the job is waited for cannot start a second run.
         previewRefused = !f.engine.PreviewText(u"again", false, false);
-        batchRefused = !f.engine.ConvertFiles(rg_VarnixWenBenShuZuLei());
+        batchRefused = !f.engine.BeginBatch();
     });
     ASSERT_TRUE(f.engine.PreviewText(u"x", false, false));
     EXPECT_EQ(f.engine.contentText, u"x[去重][去重]0");
@@ -276,52 +276,6 @@ TEST(RunEngine, DedupeJobRunsInlineWithoutAWorkerAndPassesFailuresOn) {
     EXPECT_FALSE(f.engine.IsRunActive());
     fail = false;
     EXPECT_TRUE(f.engine.PreviewText(u"x", false, false));
-}
-
-TEST(RunEngine, BatchStopsBetweenFiles) {
-    Fixture f;
-    f.Add(MakeEntry(7, u"D"));
-    f.host.ShowGroup(f.engine.entryList);
-    f.host.SetMode(RunMode::FunctionGroup);
-    std::vector<Text> converted;
-    std::vector<int32_t> encodings;
-    FunctionTypeTable table;
-    table[kDeleteType].apply = [&](RunEngine&, ObjectBase&, Text& content, Text& title, int32_t encoding) {
-        encodings.push_back(encoding);
-        content += u"!";
-        title += u"?";
-    };
-    f.engine.SetFunctionTypes(table);
-    f.host.convertOneFile = [&](const Text& path, int32_t count, int32_t position) {
-        EXPECT_EQ(count, 4);
-        f.engine.contentText = path;
-        f.engine.titleText = u"t";
-        f.engine.ApplyBatchRunList(1);
-        converted.push_back(f.engine.contentText + f.engine.titleText + IntToText(position));
-        ++f.engine.processedCount;
-        if (position == 2) f.engine.RequestStop();
-    };
-    rg_VarnixWenBenShuZuLei files;
-    files.LoadFromTextArray({u"/data/in/a.txt", u"/data/in/b.txt", u"/data/in/c.txt", u"/data/in/d.txt"});
-    ASSERT_TRUE(f.engine.ConvertFiles(files));
-    EXPECT_EQ(converted, (std::vector<Text>{u"/data/in/a.txt!t?1", u"/data/in/b.txt!t?2"}));
-    EXPECT_EQ(encodings, (std::vector<int32_t>{1, 1}));
-    EXPECT_EQ(f.engine.processedCount, 2);
-    EXPECT_EQ(f.engine.batchBaseFolder, u"/data/in");
-    EXPECT_EQ(f.host.titleTips, std::vector<Text>{Text()});
-
-    // A call of the file loop while the stop is still asked converts nothing and leaves the title.
-    f.engine.ConvertFileList(files, u"/other");
-    EXPECT_EQ(converted.size(), 2u);
-    EXPECT_EQ(f.host.titleTips.size(), 1u);
-
-    // The next batch starts afresh; a walked folder's empty list keeps the folder as base.
-    converted.clear();
-    ASSERT_TRUE(f.engine.ConvertFiles(rg_VarnixWenBenShuZuLei(), u"/walked"));
-    EXPECT_EQ(f.engine.batchBaseFolder, u"/walked");
-    f.engine.batchBaseFolder.clear();
-    f.engine.ConvertFileList(rg_VarnixWenBenShuZuLei(), u"/given");
-    EXPECT_EQ(f.engine.batchBaseFolder, u"/given");
 }
 
 TEST(RunEngine, FocusGroupCopiedAsReuseStubs) {

@@ -366,15 +366,14 @@ TEST(ImageReplace, RunsThroughTheEngine) {
     batchHost.ShowGroup(batch.entryList);
     batchHost.SetMode(RunMode::FunctionGroup);
     std::vector<Text> results;
-    batchHost.convertOneFile = [&](const Text& path, int32_t, int32_t) {
+    ASSERT_TRUE(batch.BeginBatch());
+    for (const Text path : {u"a", u"b"}) {
         batch.contentText = u"http://old/" + path;
         batch.titleText = path;
         batch.ApplyBatchRunList(1);
         results.push_back(batch.contentText);
-    };
-    rg_VarnixWenBenShuZuLei files;
-    files.LoadFromTextArray({u"a", u"b"});
-    ASSERT_TRUE(batch.ConvertFiles(files));
+    }
+    batch.EndBatch();
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ((std::set<Text>{results[0], results[1]}), (std::set<Text>{u"http://n/1.png", u"http://n/2.png"}));
     EXPECT_TRUE(batch.entryList[0].imageReplaceSettings.NewImageList.empty());  // the user's entry stays

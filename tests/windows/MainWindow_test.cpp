@@ -3,36 +3,357 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <memory>
 
+#include "base/core/Files.h"
+#include "base/core/KeyState.h"
+#include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/FileDrop.h"
+#include "controls/TitleTip.h"
+#include "engine/GlobalTables.h"
+#include "support/TempFolder.h"
+#include "windows/ControlStateConfig.h"
+
+using namespace main_id;
 
 namespace {
 
-TEST(rg_ZhuChuangKouLei, FrameHasCaptionAndDesignSizeTimesDpi) {
-    for (double factor : {1.0, 1.25, 1.5}) {
+// A program folder of its own, the configuration loaded from it, message boxes answered and counted.
+struct WindowFixture {
+    TempFolder folder;
+    std::vector<Text> messages;
+    bool ctrlDown = false;
+    Text clipboard;
+    ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
+        h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
+            messages.push_back(text);
+            return IDOK;
+        };
+        h.isKeyDown = [this](int32_t key) { return ctrlDown && key == kKeyControl; };
+        h.clipboardText = [this] { return clipboard; };
+        h.setClipboardText = [this](const Text& t) { clipboard = t; };
+    }};
+
+    WindowFixture() {
+        SetProgramFolderForTests(folder.Join());
+        Config().LoadFromFile(folder.Join("软件配置.ini"));
+        Config().controlKeyCache.clear();
+        ForgetTitleTipTitle();
+    }
+    ~WindowFixture() { SetProgramFolderForTests(Text()); }
+    static rg_VarnixMFCZuJianPeiZhiLei& Config() { return ControlStateConfiguration(); }
+    Text Value(const Text& key) { return Config().GetValue(u"主界面", key, u"<none>"); }
+
+    template <class W = rg_ZhuChuangKouLei>
+    std::unique_ptr<W> Open() {
+        auto w = std::make_unique<W>();
+        EXPECT_TRUE(w->FormCreate(nullptr, 10, 10, w->DesignWidth(), w->DesignHeight()));
+        return w;
+    }
+};
+
+TEST(rg_ZhuChuangKouLei, IsNeverCopiedAndHasItsCaptionAndDesignSize) {
+    WindowFixture f;
+    for (double factor : {1.0, 1.5}) {
         ScopedPlatformHooks dpi([&](PlatformHooks& h) { h.dpiFactor = factor; });
-        rg_ZhuChuangKouLei window;
-        EXPECT_TRUE(window.isWindow());
-        EXPECT_EQ(window.windowTitle().toStdU16String(), rg_ZhuChuangKouLei::InitialCaption());
-        EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Varnix·Zeltrac v")));
-        EXPECT_EQ(window.size(), QSize(int(1280 * factor + 0.5), int(720 * factor + 0.5))) << factor;
-        EXPECT_EQ(window.DesignWidth(), window.width());
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto w = f.Open();
+        EXPECT_EQ(w->Window()->windowTitle().toStdU16String(), rg_ZhuChuangKouLei::InitialCaption());
+        EXPECT_EQ(w->Window()->size(), QSize(int(1280 * factor + 0.5), int(720 * factor + 0.5)));
+        EXPECT_EQ(w->Clone(), nullptr);
+        EXPECT_EQ(w->NewInstance(), nullptr);
+        EXPECT_EQ(w->GetClassInfo().name, "rg_Varnix_MingLingJi::rg_ZhuChuangKouLei");
+        for (const MainControlSpec& s : MainControlTable())
+            if (Control* c = w->ControlById(s.id)) EXPECT_TRUE(c->HasWindow()) << s.id;
+        EXPECT_EQ(w->batchButton.ControlId(), kBatch);
+        EXPECT_FALSE(w->batchOptionsPanel.ControlIsVisible());
     }
 }
 
-TEST(rg_ZhuChuangKouLei, EventsBoundToAClosedWindowAreDropped) {
-    EventBinding<> tick;
-    int calls = 0;
-    {
-        rg_ZhuChuangKouLei window;
-        tick.Bind(window.EventTarget(), [&] { return ++calls; });
-        EXPECT_EQ(tick.Fire(), 1);
+// Records what the created handler had done when the UI state was loaded (its step 5).
+class CreationProbe : public rg_ZhuChuangKouLei {
+  public:
+    bool pointerSet = false, dropRegistered = true, ready = true;
+    void SaveOrLoadUiState(int32_t mode, int32_t skipSource) override {
+        if (mode == 0) {
+            pointerSet = MainWindowPointer() == this;
+            dropRegistered = IsDropRegistered(batchButton.Window());
+            ready = windowReady != 0;
+        }
+        rg_ZhuChuangKouLei::SaveOrLoadUiState(mode, skipSource);
     }
-    EXPECT_EQ(tick.Fire(), 0);
-    EXPECT_EQ(calls, 1);
+};
+
+TEST(rg_ZhuChuangKouLei, CreatedHandlerRunsItsStepsInOrder) {
+    WindowFixture f;
+    auto w = f.Open<CreationProbe>();
+    EXPECT_TRUE(w->pointerSet);
+    EXPECT_FALSE(w->dropRegistered);
+    EXPECT_FALSE(w->ready);
+    // After the load: the drop target registered, the window ready.
+    EXPECT_TRUE(IsDropRegistered(w->batchButton.Window()));
+    EXPECT_EQ(w->windowReady, 1);
+}
+
+TEST(rg_ZhuChuangKouLei, RunModeZeroDisablesTheGroupCommandsAndGreysTheTree) {
+    WindowFixture f;
+    auto w = f.Open();
+    for (int32_t mode : {0, 1, 2, 0}) {
+        w->SetRunMode(mode);
+        EXPECT_EQ(w->currentFunctionBox.Checked + w->functionGroupBox.Checked + w->focusGroupBox.Checked, 1);
+        EXPECT_EQ(w->CurrentRunMode(), RunMode(mode));
+        for (int32_t id : GroupCommandIds())
+            EXPECT_EQ(static_cast<rg_VarnixAnNiu1*>(w->ControlById(id))->State,
+                      mode == 0 ? rg_VarnixAnNiu1::kDisabled : rg_VarnixAnNiu1::kNormal)
+                << id << " in mode " << mode;
+    }
+    // The check boxes' clicks reach the same rule.
+    w->functionGroupBox.Checked = 1;
+    w->OnToggleClick(w->functionGroupBox);
+    EXPECT_EQ(w->currentFunctionBox.Checked, 0);
+    EXPECT_EQ(w->addButton.State, rg_VarnixAnNiu1::kNormal);
+    // Unchecking "新位置保存" greys "删除原文件" out and leaves its check.
+    w->deleteSourceBox.Checked = 1;
+    w->newLocationBox.Checked = 0;
+    w->OnToggleClick(w->newLocationBox);
+    EXPECT_EQ(w->deleteSourceBox.State, rg_VarnixAnNiu1::kDisabled);
+    EXPECT_EQ(w->deleteSourceBox.Checked, 1);
+}
+
+TEST(rg_ZhuChuangKouLei, UiStateRoundTripKeepsEveryKey) {
+    WindowFixture f;
+    const Text title = u"标题|一\r\n第二行";
+    const Text folder = u"/tmp/批量|文件夹\r\n";
+    {
+        auto w = f.Open();
+        w->Window()->setGeometry(40, 30, 1000, 640);
+        w->SetShownFunctionType(14);
+        for (rg_VarnixXuanZhongKuang1* b : {&w->newLocationBox, &w->fixLineBreaksBox, &w->wordWrapBox}) b->Checked = 0;
+        for (rg_VarnixXuanZhongKuang1* b : {&w->deleteSourceBox, &w->noBackupBox, &w->recursiveBox}) b->Checked = 1;
+        w->batch.rememberedFolder = folder;
+        w->sourceText = u"原文\r\n第二段";
+        w->sourceLabel.Name = title;
+        w->SaveOrLoadUiState(1, 0);
+    }
+    const Text position = f.Value(u"窗口位置<DPI1>主窗口");
+    EXPECT_NE(position, u"<none>");
+    EXPECT_EQ(f.Value(u"Varnix选择夹Varnix选择夹1"), u"14");
+    for (const char16_t* key : {u"Varnix选中框新位置保存", u"Varnix选中框自动矫正换行", u"Varnix选中框自动换行"})
+        EXPECT_EQ(f.Value(key), u"假") << Text(key).size();
+    for (const char16_t* key : {u"Varnix选中框删除原文件", u"Varnix选中框不允许备份", u"Varnix选中框遍历子目录"})
+        EXPECT_EQ(f.Value(key), u"真");
+    EXPECT_NE(f.Value(u"Varnix按钮批量处理"), u"<none>");
+    EXPECT_NE(f.Value(u"预览标题"), u"<none>");
+    f.Config().currentSection = u"主界面";
+    EXPECT_TRUE(FileExists(f.Config().LongTextPath(u"Varnix火花编辑框原文")));
+
+    // A new process: the file read again, the keys found afresh.
+    f.Config().LoadFromFile(f.folder.Join("软件配置.ini"));
+    f.Config().controlKeyCache.clear();
+    auto w = f.Open();
+    EXPECT_EQ(w->ShownFunctionType(), 14);
+    EXPECT_EQ(w->newLocationBox.Checked, 0);
+    EXPECT_EQ(w->deleteSourceBox.State, rg_VarnixAnNiu1::kDisabled);  // follows 新位置保存
+    EXPECT_EQ(w->deleteSourceBox.Checked, 1);
+    EXPECT_EQ(w->noBackupBox.Checked, 1);
+    EXPECT_EQ(w->recursiveBox.Checked, 1);
+    EXPECT_EQ(w->fixLineBreaksBox.Checked, 0);
+    EXPECT_EQ(w->wordWrapBox.Checked, 0);
+    EXPECT_EQ(w->batch.rememberedFolder, folder);
+    EXPECT_EQ(w->sourceText, u"原文\r\n第二段");
+    EXPECT_EQ(w->sourceLabel.Name, title);
+    EXPECT_EQ(w->Window()->frameGeometry().topLeft(), QPoint(40, 30));
+
+    // Ctrl held at the start keeps the window where it was made; the rest is restored.
+    f.ctrlDown = true;
+    f.Config().controlKeyCache.clear();
+    auto held = f.Open();
+    EXPECT_EQ(held->Window()->pos(), QPoint(10, 10));
+    EXPECT_EQ(held->ShownFunctionType(), 14);
+}
+
+TEST(rg_ZhuChuangKouLei, IndexesOutOfRangeInTheSettingsFileAreNotUsed) {
+    WindowFixture f;
+    auto& c = f.Config();
+    c.SetValue(u"主界面", u"Varnix选择夹Varnix选择夹1", u"27");
+    c.SetValue(u"主界面", u"窗口位置<DPI1>主窗口", u"-90000,-90000,800,600,0");
+    c.SetValue(u"功能组", u"功能数", u"1");
+    c.SetValue(u"功能组", u"0_索引", u"0");
+    c.SetValue(u"功能组", u"0_启用", u"真");
+    c.SetValue(u"功能组", u"功能索引", u"99");
+    c.SetValue(u"功能组", u"功能组选中项", u"55");
+    auto w = f.Open();
+    EXPECT_GE(w->ShownFunctionType(), 0);
+    EXPECT_LE(w->ShownFunctionType(), 14);
+    EXPECT_EQ(w->TreeSelectedRow(), -1);
+    EXPECT_EQ(w->entryList.Count(), 1);
+    // A place on no screen lands on the primary screen.
+    EXPECT_GE(w->Window()->frameGeometry().x(), 0);
+    EXPECT_GE(w->Window()->frameGeometry().y(), 0);
+}
+
+// Follows the close handler's steps.
+class CloseProbe : public rg_ZhuChuangKouLei {
+  public:
+    std::vector<std::string> steps;
+    bool hiddenFirst = false;
+    int64_t markAtSave = -1;
+
+  protected:
+    void CloseToolWindows() override {
+        hiddenFirst = !Window()->isVisible();
+        steps.push_back("tool windows");
+    }
+    void SaveOrLoadUiState(int32_t mode, int32_t skipSource) override {
+        if (mode == 1) {
+            steps.push_back(skipSource ? "ui state without source" : "ui state");
+            markAtSave = entryList.Count() ? entryList[0].sourceMark : -1;
+        }
+        rg_ZhuChuangKouLei::SaveOrLoadUiState(mode, skipSource);
+    }
+    void WriteIconCache() override { steps.push_back("icon cache"); }
+    void CloseInputBox() override { steps.push_back("input box"); }
+};
+
+TEST(rg_ZhuChuangKouLei, CloseHandlerOrder) {
+    WindowFixture f;
+    auto w = f.Open<CloseProbe>();
+    w->Window()->show();
+    rg_PaiBanGongNeng source;
+    source.sourceMark = 77;  // a source nobody reuses any more
+    w->entryList.Add(source);
+    EXPECT_EQ(w->OnClose(), 0);
+    EXPECT_TRUE(w->hiddenFirst);
+    EXPECT_EQ(w->steps, (std::vector<std::string>{"tool windows", "ui state", "icon cache", "input box"}));
+    EXPECT_EQ(w->markAtSave, 0);
+}
+
+TEST(rg_ZhuChuangKouLei, CloseDuringARunWaitsForIt) {
+    WindowFixture f;
+    auto w = f.Open();
+    w->Window()->show();
+    ASSERT_TRUE(w->BeginBatch());
+    EXPECT_EQ(w->OnClose(), 1);  // kept open; the run is asked to stop
+    EXPECT_EQ(w->stopRequested.load(), 1);
+    w->EndBatch();
+}
+
+TEST(rg_ZhuChuangKouLei, PreviewCaptionsTitleAndButtonStates) {
+    WindowFixture f;
+    auto w = f.Open();
+    auto add = [&](const char16_t* find, const char16_t* to) {
+        rg_PaiBanGongNeng e;
+        e.enabled = 1;
+        e.functionType = kReplaceType;
+        e.replaceSettings.欲替换 = find;
+        e.replaceSettings.替换成 = to;
+        w->entryList.Add(e);
+    };
+    add(u"原标题", u"新标题");
+    add(u"新标题", u"终标题");
+    rg_VarnixPeiZhiLei scratch;
+    w->SaveFunctionGroup(scratch, 0);
+    w->LoadFunctionGroup(scratch, 0, -1, 0);
+    w->SetRunMode(1);
+    w->sourceText = u"一、原标题1\n二、原标题2";
+    w->RunPreview(0);
+    EXPECT_FALSE(w->resultText.empty());
+    EXPECT_EQ(w->resultLabel.GetCaption(), u"预览结果：" + DefaultPreviewTitle());
+    EXPECT_EQ(w->sourceLabel.GetCaption(), u"预览原文：" + DefaultPreviewTitle());
+    EXPECT_EQ(w->previewButton.GetCaption(), u"预览");
+    EXPECT_EQ(w->batchButton.State, rg_VarnixAnNiu1::kNormal);
+    EXPECT_TRUE(w->contentText.empty());
+
+    w->SelectTreeRow(1);  // the first entry row
+    w->RunPreview(1);
+    EXPECT_EQ(w->previewButton.GetCaption(), u"预览");
+}
+
+TEST(rg_ZhuChuangKouLei, SingleStepBoundTable) {
+    WindowFixture f;
+    auto w = f.Open();
+    // Two groups: 甲 with three entries, 乙 with two.
+    for (const char16_t* group : {u"甲", u"甲", u"甲", u"乙", u"乙"}) {
+        rg_PaiBanGongNeng e;
+        e.enabled = 1;
+        e.groupName = group;
+        w->entryList.Add(e);
+    }
+    rg_VarnixPeiZhiLei scratch;
+    w->SaveFunctionGroup(scratch, 0);
+    w->LoadFunctionGroup(scratch, 0, -1, 0);
+    ASSERT_EQ(w->TreeNodeCount(), 7);  // 0 甲, 1-3, 4 乙, 5-6
+    struct Case {
+        int32_t mode, row, bound;
+    };
+    const Case cases[] = {
+        {1, 3, 2},  {1, 1, 0},  {1, 0, -1}, {1, 4, 2}, {1, 6, 4},  // function group: entry index, or before the group
+        {2, 6, 1},  {2, 5, 0},  {2, 4, -1}, {2, 2, 1},             // focus group: position in the group
+        {0, 3, -1}, {1, -1, -1},                                   // current function, no selection: whole run
+    };
+    for (const Case& c : cases) {
+        w->SetRunMode(c.mode);
+        w->SelectTreeRow(c.row);
+        EXPECT_EQ(w->SingleStepLastIndex(), c.bound) << "mode " << c.mode << " row " << c.row;
+    }
+}
+
+TEST(rg_ZhuChuangKouLei, PasteIconTurnsWrapOffForHugeTexts) {
+    WindowFixture f;
+    auto w = f.Open();
+    f.clipboard = Text(10 * 1024 * 1024, u'a');
+    w->OnCommandClick(w->pasteIcon, 0);
+    EXPECT_EQ(w->wordWrapBox.Checked, 1);
+    f.clipboard += u'b';
+    w->OnCommandClick(w->pasteIcon, 0);
+    EXPECT_EQ(w->wordWrapBox.Checked, 0);
+    EXPECT_EQ(w->sourceText.size(), f.clipboard.size());
+    w->resultText = u"结果";
+    w->OnCommandClick(w->copyIcon, 0);
+    EXPECT_EQ(f.clipboard, u"结果");
+}
+
+TEST(rg_ZhuChuangKouLei, RightClickOnAddWithoutSelectionSaysSo) {
+    WindowFixture f;
+    auto w = f.Open();
+    w->SetRunMode(1);
+    w->OnCommandRightClick(w->addButton);
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_EQ(f.messages[0], u"选中功能组中的已有功能，才能在该功能后面插入新功能");
+    EXPECT_EQ(w->entryList.Count(), 0);
+    w->OnCommandRightClick(w->previewButton);  // nothing
+    EXPECT_EQ(f.messages.size(), 1u);
+}
+
+TEST(rg_ZhuChuangKouLei, FilesDroppedOnTheSourceBox) {
+    WindowFixture f;
+    auto w = f.Open();
+    w->OnSourceBoxFilesDropped(true, {u"/d/x.txt", u"/d/y.htm"});
+    EXPECT_EQ(w->sourceText, u"/d/x.txt\r\n/d/y.htm");
+    f.ctrlDown = true;
+    w->OnSourceBoxFilesDropped(true, {u"/d/x.txt", u"/d/y.htm"});
+    EXPECT_EQ(w->sourceText, u"x\r\ny");
+    w->OnSourceBoxFilesDropped(false, {u"/d/z.txt"});  // only the source box takes drops
+    EXPECT_EQ(w->sourceText, u"x\r\ny");
+}
+
+TEST(rg_ZhuChuangKouLei, FirstActivationNoticeOnce) {
+    WindowFixture f;
+    auto w = f.Open();
+    w->OnFirstActivated();
+    w->OnFirstActivated();
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_EQ(f.Value(u"已提醒_右上角选项"), u"1");
+}
+
+TEST(rg_ZhuChuangKouLei, BatchOptionsFromThePanel) {
+    const BatchOptions o = rg_ZhuChuangKouLei::OptionsFromPanel(9, 2, true, true, false, true, true, -1, u"txt", u"");
+    EXPECT_EQ(o.inputEncoding, 0);
+    EXPECT_EQ(o.outputEncoding, 2);
+    EXPECT_FALSE(o.deleteSource);  // greyed out without 新位置保存
+    EXPECT_EQ(o.bomMode, 0);
+    EXPECT_EQ(o.filePattern, u"*.*");
 }
 
 }  // namespace

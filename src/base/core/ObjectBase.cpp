@@ -85,4 +85,9 @@ std::string QualifiedClassName(const char* package, const char* name) {
     return std::string(package) + "::" + name;
 }
 
+void ReportIdentityRefusal(const std::string& className, const char* operation) {
+    std::fprintf(stderr, "%s: %s refused (a window of this class is never copied or streamed)\n",
+                 className.c_str(), operation);
+}
+
 }  // namespace zt_detail

@@ -499,3 +499,61 @@ class Object : public Base {
             ...);
     }
 };
+
+// The object model of window classes that own what cannot be copied (a run engine and its threads,
+// a batch, tool windows): class info, identity equality and the class tests as every class has them,
+// while new instance, clone, assign-from another object, reset to defaults and the stream form refuse:
+// they answer nullptr or false (a stream is marked failed) and say so on standard error. Nothing in
+// the program copies or streams such a window.
+//
+//     class rg_Window : public IdentityObject<rg_Window, Form> { … ZT_IDENTITY(rg_Package, rg_Window) };
+#define ZT_IDENTITY(Package, Class)                       \
+  public:                                                 \
+    static constexpr const char* kPackageName = #Package; \
+    static constexpr const char* kClassName = #Class;
+
+namespace zt_detail {
+// Writes "<class>: <operation> refused (...)" to standard error.
+void ReportIdentityRefusal(const std::string& className, const char* operation);
+}  // namespace zt_detail
+
+template <class Derived, class Base>
+class IdentityObject : public Base {
+    static_assert(std::is_base_of_v<ObjectBase, Base>);
+
+  public:
+    static const ClassInfo& StaticClassInfo() {
+        static const ClassInfo info{zt_detail::QualifiedClassName(Derived::kPackageName, Derived::kClassName),
+                                    nullptr, &Base::StaticClassInfo()};
+        return info;
+    }
+    const ClassInfo& GetClassInfo() const override { return StaticClassInfo(); }
+    bool Equals(const ObjectBase& other) const override { return this == &other; }
+    std::unique_ptr<ObjectBase> NewInstance() const override {
+        zt_detail::ReportIdentityRefusal(StaticClassInfo().name, "new instance");
+        return nullptr;
+    }
+    std::unique_ptr<ObjectBase> Clone() const override {
+        zt_detail::ReportIdentityRefusal(StaticClassInfo().name, "clone");
+        return nullptr;
+    }
+    // Only from itself, which changes nothing.
+    bool AssignFrom(const ObjectBase& other) override {
+        if (&other == this) return true;
+        zt_detail::ReportIdentityRefusal(StaticClassInfo().name, "assign-from");
+        return false;
+    }
+    void ResetToDefaults() override { zt_detail::ReportIdentityRefusal(StaticClassInfo().name, "reset"); }
+    void Clear() override {}
+    Text Dump() const override { return ToText(StaticClassInfo().name) + u"{}"; }
+    bool ReadFrom(BinaryStream& s) override {
+        zt_detail::ReportIdentityRefusal(StaticClassInfo().name, "stream read");
+        if (s.Ok()) s.Fail(BinaryStream::kReadError);
+        return false;
+    }
+    bool WriteTo(BinaryStream& s) const override {
+        zt_detail::ReportIdentityRefusal(StaticClassInfo().name, "stream write");
+        if (s.Ok()) s.Fail(BinaryStream::kWriteError);
+        return false;
+    }
+};

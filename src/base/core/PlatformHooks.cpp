@@ -47,3 +47,15 @@ ScopedPlatformHooks::ScopedPlatformHooks(PlatformHooks hooks)
 ScopedPlatformHooks::~ScopedPlatformHooks() {
     Exchange(std::move(previous_));
 }
+
+TextList ChosenPathList(const Text& chosen) {
+    TextList paths;
+    size_t start = 0;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        if (chosen[i] != u'\0') continue;
+        if (i > start) paths.push_back(chosen.substr(start, i - start));
+        start = i + 1;
+    }
+    if (start < chosen.size()) paths.push_back(chosen.substr(start));
+    return paths;
+}

@@ -30,7 +30,15 @@ struct FileDialogRequest {
     Text defaultExtension;
     Text title;  // empty: the dialog's own
     bool save = false;
+    // An open dialog for several files: the chosen path text then holds every chosen file, each
+    // followed by U+0000 (a code unit no path holds); ChosenPathList splits it.
+    bool multiSelect = false;
+    // A dialog that chooses an existing folder.
+    bool chooseFolder = false;
 };
+
+// The paths of a multi-select dialog's chosen path text.
+TextList ChosenPathList(const Text& chosen);
 
 struct ScreenPoint {
     int32_t x = 0;

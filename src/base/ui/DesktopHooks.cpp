@@ -83,10 +83,22 @@ bool RunQtFileDialog(const FileDialogRequest& request, Text& chosenPath) {
     QFileDialog dialog(static_cast<QWidget*>(request.owner), ToQString(request.title),
                        ToQString(request.initialPath), QtFileDialogFilter(request.filter));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(request.save          ? QFileDialog::AnyFile
+                       : request.chooseFolder ? QFileDialog::Directory
+                       : request.multiSelect  ? QFileDialog::ExistingFiles
+                                              : QFileDialog::ExistingFile);
+    if (request.chooseFolder) dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDefaultSuffix(ToQString(request.defaultExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    chosenPath = TextFromQString(dialog.selectedFiles().first());
+    if (!request.multiSelect) {
+        chosenPath = TextFromQString(dialog.selectedFiles().first());
+        return true;
+    }
+    chosenPath.clear();
+    for (const QString& file : dialog.selectedFiles()) {
+        chosenPath += TextFromQString(file);
+        chosenPath += u'\0';
+    }
     return true;
 }
 

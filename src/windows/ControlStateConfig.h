@@ -1,0 +1,68 @@
+// rg_VarnixMFCZuJianPeiZhiLei: the configuration the program keeps its settings in, with one
+// operation per kind of control that stores the control's state in the current section or restores
+// the control from it. saveMode decides the direction for a whole series of calls.
+//
+// Keys: a given key K gives prefix + K; an empty key gives prefix + the control's name as it is at
+// the first such call (caption, title or name), which is then kept for the control, so a later call
+// finds the same key even after the caption changed.
+#pragma once
+
+#include <QRect>
+#include <cstdint>
+#include <map>
+
+#include "engine/Config.h"
+
+class Control;
+class Form;
+class QWidget;
+class EditBox;
+class rg_VarnixAnNiu1;
+class rg_VarnixXuanZhongKuang1;
+
+// Key prefixes.
+inline constexpr char16_t kWindowPositionPrefix[] = u"窗口位置<DPI";
+inline constexpr char16_t kEditBoxPrefix[] = u"编辑框";
+inline constexpr char16_t kCodeEditPrefix[] = u"Varnix火花编辑框";
+inline constexpr char16_t kComboBoxPrefix[] = u"组合框";
+inline constexpr char16_t kCheckBoxPrefix[] = u"Varnix选中框";
+inline constexpr char16_t kButtonPrefix[] = u"Varnix按钮";
+inline constexpr char16_t kTabSelectorPrefix[] = u"Varnix选择夹";
+
+// The DPI factor as the window position keys write it ("%.15G": 1, 1.25, 1.5, 2).
+Text DpiFactorKeyText(double factor);
+
+// A stored window position "left,top,width,height,state": pieces trimmed, empty pieces dropped,
+// padded with zeros or cut to five. False when there is no piece.
+struct StoredWindowPlace {
+    int32_t left = 0, top = 0, width = 0, height = 0, state = 0;
+};
+bool ParseWindowPlace(const Text& stored, StoredWindowPlace& place);
+// The outer rectangle a restored window gets: as stored, or, when it lies on no screen now, moved
+// (and shrunk when needed) into the primary screen's available area.
+QRect PlaceOnAScreen(const QRect& outer, const std::vector<QRect>& screens, const QRect& primary);
+
+class rg_VarnixMFCZuJianPeiZhiLei : public Object<rg_VarnixMFCZuJianPeiZhiLei, rg_VarnixPeiZhiLei> {
+  public:
+    // 1: the operations write the controls' states; 0: they restore the controls.
+    int32_t saveMode = 0;
+    // Per control (its object's identity) the key found for it without a given key. Not part of the
+    // stream form: identities mean nothing in another process.
+    std::map<const void*, Text> controlKeyCache;
+
+    ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixMFCZuJianPeiZhiLei, saveMode)
+
+    void SaveOrLoadWindowPosition(Form& window, const Text& key);
+    void SaveOrLoadEditBox(EditBox& box, const Text& key);
+    void SaveOrLoadCheckBox(rg_VarnixXuanZhongKuang1& box, const Text& key);
+    // The button's name text.
+    void SaveOrLoadButton(rg_VarnixAnNiu1& button, const Text& key);
+    // The code edit box, the combo box and the tab selector get theirs with those controls.
+
+    // The full key of a control (see the top of the file).
+    Text ResolveKey(const void* control, const Text& prefix, const Text& key, const Text& nameNow);
+};
+
+// The global configuration of the program as this class: installed as GlobalConfiguration() by
+// the first call (main() calls it before start-up loads the settings file).
+rg_VarnixMFCZuJianPeiZhiLei& ControlStateConfiguration();

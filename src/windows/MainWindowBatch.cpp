@@ -1,0 +1,101 @@
+// The window side of the batch: the batch button's captions, the options panel, the file and folder
+// choosers and the summary box. The run itself is BatchRun's.
+#include <QWidget>
+
+#include "base/core/MessageBox.h"
+#include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
+#include "services/Shell.h"
+#include "windows/MainWindow.h"
+
+using namespace main_id;
+
+void rg_ZhuChuangKouLei::StartOrStopBatch(const TextList& files, const TextList& folders) {
+    // A preview in progress keeps its run to itself; a running batch takes the call as its stop.
+    if (batch.State() == BatchState::Idle && IsRunActive()) return;
+    batch.StartOrStopBatch(files, folders);
+    if (batch.State() == BatchState::Idle) {
+        batchButton.Name = batch.rememberedFolder;
+        UpdateRunGuardStates();
+        CloseWhenRunEnds();
+    }
+}
+
+void rg_ZhuChuangKouLei::BatchStateChanged(BatchState state) {
+    batchButton.SetCaption(BatchButtonCaption(state));
+    UpdateRunGuardStates();
+}
+
+BatchOptions rg_ZhuChuangKouLei::OptionsFromPanel(int32_t inputIndex, int32_t outputIndex, bool fixLineBreaks,
+                                                  bool recursive, bool newLocation, bool deleteSource,
+                                                  bool noBackup, int32_t bomIndex, const Text& extension,
+                                                  const Text& filter) {
+    BatchOptions o;
+    auto choice = [](int32_t index, int32_t count) { return index >= 0 && index < count ? index : 0; };
+    o.inputEncoding = choice(inputIndex, 5);
+    o.outputEncoding = choice(outputIndex, 5);
+    o.normalizeLineBreaks = fixLineBreaks;
+    o.recursive = recursive;
+    o.saveToNewLocation = newLocation;
+    // "删除原文件" only counts with "新位置保存" (the box is greyed out otherwise).
+    o.deleteSource = newLocation && deleteSource;
+    o.noBackup = noBackup;
+    o.bomMode = choice(bomIndex, 3);
+    o.extension = extension;
+    o.filePattern = filter.empty() ? Text(u"*.*") : filter;
+    return o;
+}
+
+BatchOptions rg_ZhuChuangKouLei::ReadOptions() {
+    // The encodings, BOM, extension and filter keep their first items until their combo boxes are there.
+    const BatchOptions defaults;
+    return OptionsFromPanel(0, 0, fixLineBreaksBox.Checked != 0, recursiveBox.Checked != 0,
+                            newLocationBox.Checked != 0, deleteSourceBox.Checked != 0, noBackupBox.Checked != 0, 0,
+                            defaults.extension, defaults.filePattern);
+}
+
+TextList rg_ZhuChuangKouLei::ChooseFiles(const Text& startFolder) {
+    const auto hooks = CurrentPlatformHooks();
+    if (!hooks->fileDialog) return {};
+    FileDialogRequest request;
+    request.owner = Window();
+    request.initialPath = startFolder;
+    request.filter = u"支持的文件|*.htm;*.html;*.txt|全部文件|*.*";
+    request.title = u"选择要转换的多个文件：";
+    request.multiSelect = true;
+    Text chosen;
+    if (!hooks->fileDialog(request, chosen)) return {};
+    return ChosenPathList(chosen);
+}
+
+Text rg_ZhuChuangKouLei::ChooseFolder(const Text& startFolder) {
+    // A plain folder dialog until the program's own folder browser is there.
+    const auto hooks = CurrentPlatformHooks();
+    if (!hooks->fileDialog) return {};
+    FileDialogRequest request;
+    request.owner = Window();
+    request.initialPath = startFolder;
+    request.title = u"选择要转换的文件所在文件夹\r\n（如果要直接选择文件，请关掉本窗口，在按下Ctrl键时再开始）";
+    request.chooseFolder = true;
+    Text chosen;
+    if (!hooks->fileDialog(request, chosen)) return {};
+    return chosen;
+}
+
+void rg_ZhuChuangKouLei::FinishRun() {
+    EngineBatchHost::FinishRun();
+    BringWindowToFront(Window());
+}
+
+void rg_ZhuChuangKouLei::ShowSummary(const BatchSummary& summary) {
+    if (closeWhenIdle_) return;  // the window closes after the batch; nobody is there to read it
+    const int32_t answer = ShowMessageBox(summary.text, summary.boxFlags, u"信息:");
+    if (answer == IDOK && !summary.folderToOpen.empty()) OpenInShell(summary.folderToOpen);
+}
+
+void BringWindowToFront(QWidget* window) {
+    if (!window || !window->isVisible()) return;
+    if (window->isMinimized()) window->showNormal();
+    window->raise();
+    window->activateWindow();
+}

@@ -1,0 +1,138 @@
+// The command buttons of the main window, the preview and the edit boxes' helpers.
+#include <QWidget>
+
+#include "base/core/KeyState.h"
+#include "base/core/MessageBox.h"
+#include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
+#include "engine/GlobalTables.h"
+#include "services/PathHelpers.h"
+#include "windows/MainWindow.h"
+
+using namespace main_id;
+
+namespace {
+
+constexpr int32_t kWrapOffLength = 10 * 1024 * 1024;
+
+Text ClipboardGetText() {
+    const auto hooks = CurrentPlatformHooks();
+    return hooks->clipboardText ? hooks->clipboardText() : Text();
+}
+
+void ClipboardSetText(const Text& text) {
+    const auto hooks = CurrentPlatformHooks();
+    if (hooks->setClipboardText) hooks->setClipboardText(text);
+}
+
+}  // namespace
+
+int rg_ZhuChuangKouLei::OnCommandClick(Control& control, int32_t variant) {
+    const int32_t id = control.ControlId();
+    switch (id) {
+        case kBatch:
+            StartOrStopBatch({}, {});
+            break;
+        case kPreview:
+            RunPreview(0);
+            break;
+        case kSingleStep:
+            RunPreview(1);
+            break;
+        case kCopy:
+            ClipboardSetText(resultText);
+            break;
+        case kPaste: {
+            Text text = ClipboardGetText();
+            // Wrapping a huge text makes the editor slow: it is switched off for such a paste.
+            if (wordWrapBox.Checked && int64_t(text.size()) > kWrapOffLength) wordWrapBox.SetChecked(0);
+            sourceText = std::move(text);
+            break;
+        }
+        default:
+            RunGroupCommand(id, variant);
+            break;
+    }
+    return 0;
+}
+
+int rg_ZhuChuangKouLei::OnCommandRightClick(Control& control) {
+    const int32_t id = control.ControlId();
+    switch (id) {
+        case kExport:
+        case kQuickExport:
+        case kCopyEntries:
+            return OnCommandClick(control, 1);
+        case kAddGroup:
+            RunGroupCommand(id, 1);
+            return 0;
+        case kAdd:
+            if (TreeSelectedRow() >= 0 && TreeSelectedRow() < TreeNodeCount())
+                return OnCommandClick(control, 1);
+            ShowMessageBox(u"选中功能组中的已有功能，才能在该功能后面插入新功能", MB_OK | MB_ICONINFORMATION,
+                           u"信息:");
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
+    // One run at a time: a preview asked for while another run pumps messages is refused.
+    if (previewing_ || IsRunActive() || batch.State() != BatchState::Idle) return;
+    batchButton.State = rg_VarnixAnNiu1::kDisabled;
+    batchButton.Redraw();
+    previewButton.SetCaption(u"初始化中..");
+    previewTitle = sourceLabel.Name;
+    const Text title = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
+    sourceLabel.SetCaption(u"预览原文：" + title);
+    previewButton.SetCaption(u"预览中");
+    previewing_ = true;
+    UpdateRunGuardStates();
+    bool ran = false;
+    try {
+        ran = PreviewText(sourceText, singleStep != 0, fixLineBreaksBox.Checked != 0);
+    } catch (...) {
+        previewing_ = false;
+        previewButton.SetCaption(u"预览");
+        batchButton.State = rg_VarnixAnNiu1::kNormal;
+        batchButton.Redraw();
+        UpdateRunGuardStates();
+        throw;
+    }
+    if (ran) {
+        resultText = contentText;
+        resultLabel.SetCaption(u"预览结果：" + titleText);
+        resultLabel.SetToolTip(titleText);
+    }
+    previewing_ = false;
+    previewButton.SetCaption(u"预览");
+    batchButton.State = rg_VarnixAnNiu1::kNormal;
+    batchButton.Redraw();
+    contentText.clear();
+    contentText.shrink_to_fit();
+    UpdateRunGuardStates();
+    CloseWhenRunEnds();
+}
+
+int rg_ZhuChuangKouLei::EditPreviewTitle(rg_VarnixBiaoQian13& label) {
+    if (&label != &sourceLabel) return 0;
+    Text title = sourceLabel.Name;
+    if (RunInputBox(title, u"输入一个新的预览时的内置标题，留空的话使用默认值：", Text(), title, 0) == 1) {
+        sourceLabel.Name = title;
+        previewTitle = title;
+    }
+    return 0;
+}
+
+int rg_ZhuChuangKouLei::OnSourceBoxFilesDropped(bool toSourceBox, const TextArray& paths) {
+    if (!toSourceBox) return 0;
+    const bool namesOnly = IsKeyDown(kKeyControl);
+    Text joined;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i) joined += u"\r\n";
+        joined += namesOnly ? GetFileNameWithoutExtension(paths[i]) : paths[i];
+    }
+    sourceText = joined;
+    return 0;
+}

@@ -1,0 +1,145 @@
+// What the run engine and the group commands ask of the main window: the function-group tree's rows,
+// the shown function type, the run-mode buttons, the title tip, captions and menus.
+#include <QCursor>
+#include <QWidget>
+
+#include "base/core/MessagePump.h"
+#include "base/ui/Menu.h"
+#include "controls/TitleTip.h"
+#include "windows/MainWindow.h"
+
+using namespace main_id;
+
+// ---- the tree's rows --------------------------------------------------------------------------------
+
+int32_t rg_ZhuChuangKouLei::TreeNodeCount() {
+    return groupTreeNodes.NodeCount;
+}
+int32_t rg_ZhuChuangKouLei::TreeSelectedRow() {
+    return groupTreeNodes.GetSelectedNode();
+}
+void rg_ZhuChuangKouLei::SelectTreeRow(int32_t row) {
+    // A row read from the settings file or a scheme may lie outside the tree: no selection then.
+    groupTreeNodes.SelectNode(row >= 0 && row < TreeNodeCount() ? row : -1);
+}
+int32_t rg_ZhuChuangKouLei::TreeRowTag(int32_t row) {
+    return groupTreeNodes.GetNodeTag(row);
+}
+int32_t rg_ZhuChuangKouLei::TreeRowParent(int32_t row) {
+    return groupTreeNodes.GetParentNode(row);
+}
+int32_t rg_ZhuChuangKouLei::TreeChildCount(int32_t row) {
+    return groupTreeNodes.CountChildNodes(row);
+}
+bool rg_ZhuChuangKouLei::TreeRowChecked(int32_t row) {
+    return groupTreeNodes.GetNodeCheckState(row) == 1;
+}
+void rg_ZhuChuangKouLei::ClearTree() {
+    groupTreeNodes.ClearNodes();
+}
+int32_t rg_ZhuChuangKouLei::InsertTreeRow(int32_t parent, const Text& text, int32_t tag, int32_t checkState) {
+    return groupTreeNodes.InsertNode(parent, text, tag, -1, 0, uint8_t(checkState));
+}
+void rg_ZhuChuangKouLei::SetTreeRedrawOnInsert(bool on) {
+    groupTreeNodes.RedrawEnabled = on ? 1 : 0;
+}
+void rg_ZhuChuangKouLei::RedrawTree() {}
+void rg_ZhuChuangKouLei::ExpandTreeRow(int32_t row) {
+    groupTreeNodes.ExpandNode(row, true, false);
+}
+Text rg_ZhuChuangKouLei::TreeRowText(int32_t row) {
+    return groupTreeNodes.GetNodeText(row);
+}
+void rg_ZhuChuangKouLei::SetTreeRowText(int32_t row, const Text& text, bool redraw) {
+    groupTreeNodes.SetNodeText(row, text, nullptr, !redraw);
+}
+void rg_ZhuChuangKouLei::SetTreeRowChecked(int32_t row, bool checked, bool redraw) {
+    groupTreeNodes.SetNodeCheckState(row, checked ? 1 : 0, false, nullptr, !redraw);
+}
+int32_t rg_ZhuChuangKouLei::InsertTreeRowBefore(int32_t before, const Text& text, int32_t tag, int32_t checkState) {
+    if (before < 0 || before >= TreeNodeCount()) return -1;
+    return groupTreeNodes.InsertNodeAt(before, text, tag, uint8_t(checkState));
+}
+void rg_ZhuChuangKouLei::RemoveTreeRow(int32_t row) {
+    if (row < 0 || row >= TreeNodeCount()) return;
+    groupTreeNodes.ReplaceNodes(row, 0, ByteBuffer(), -(1 + groupTreeNodes.CountChildNodes(row)));
+}
+void rg_ZhuChuangKouLei::SwapTreeRows(int32_t a, int32_t b, bool withChildren) {
+    groupTreeNodes.SwapNodes(a, b, withChildren);
+}
+void rg_ZhuChuangKouLei::BeginEditTreeRow(int32_t) {
+    // In-place editing comes with the tree box.
+}
+
+// ---- function type ----------------------------------------------------------------------------------
+
+int32_t rg_ZhuChuangKouLei::FunctionTypeCellCount() {
+    return kFunctionTypeCount;
+}
+int32_t rg_ZhuChuangKouLei::ShownFunctionType() {
+    return shownFunctionType;
+}
+void rg_ZhuChuangKouLei::SetShownFunctionType(int32_t type) {
+    // An index read from a file that names no cell shows the first type.
+    shownFunctionType = type >= 0 && type < kFunctionTypeCount ? type : 0;
+}
+
+// ---- run modes --------------------------------------------------------------------------------------
+
+bool rg_ZhuChuangKouLei::IsRunModeButtonDown(RunMode mode) {
+    switch (mode) {
+        case RunMode::CurrentFunction: return currentFunctionBox.Checked != 0;
+        case RunMode::FunctionGroup: return functionGroupBox.Checked != 0;
+        case RunMode::FocusGroup: return focusGroupBox.Checked != 0;
+    }
+    return false;
+}
+
+void rg_ZhuChuangKouLei::SetRunModeButtonDown(RunMode mode, bool down) {
+    switch (mode) {
+        case RunMode::CurrentFunction: currentFunctionBox.SetChecked(down); break;
+        case RunMode::FunctionGroup: functionGroupBox.SetChecked(down); break;
+        case RunMode::FocusGroup: focusGroupBox.SetChecked(down); break;
+    }
+}
+
+// ---- titles, captions, input box, menus -------------------------------------------------------------
+
+void rg_ZhuChuangKouLei::SetTitleTip(const Text& tip) {
+    DeliverWorkerReports();
+    if (HasWindow()) ::SetTitleTip(tip, Text());
+}
+
+void rg_ZhuChuangKouLei::ReportRunProblem(const Text& message) {
+    if (HasWindow()) ::SetTitleTip(message, Text());
+}
+
+void rg_ZhuChuangKouLei::ShowTemporaryCaption(int32_t buttonId, const Text& caption, int32_t afterMs) {
+    rg_VarnixAnNiu1* button = ButtonById(buttonId);
+    if (!button) return;
+    const Text own = button->GetCaption();
+    button->SetCaption(caption);
+    WaitWithMessagePump(500);
+    button->SetCaption(own);
+    if (afterMs > 0) WaitWithMessagePump(afterMs);
+}
+
+int32_t rg_ZhuChuangKouLei::RunInputBox(const Text&, const Text&, const Text&, Text&, int32_t) {
+    // The input box comes with its own window; until then nothing is asked and nothing changes.
+    return 0;
+}
+
+int32_t rg_ZhuChuangKouLei::PopUpMenu(const Text& definition) {
+    const QPoint at = QCursor::pos() + QPoint(3, 3);
+    Menu menu(definition);
+    return menu.MenuPopup(*this, at.x(), at.y());
+}
+
+bool rg_ZhuChuangKouLei::WindowReady() {
+    return windowReady != 0;
+}
+
+void rg_ZhuChuangKouLei::RunGroupCommand(int32_t, int32_t) {
+    // The group tool strip's commands and the schemes come with the group commands; until then the
+    // buttons do nothing.
+}

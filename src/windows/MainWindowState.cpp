@@ -1,0 +1,114 @@
+// The main window's state between runs, its first activation and its close.
+#include <QTimer>
+#include <QWidget>
+
+#include "base/core/MessageBox.h"
+#include "controls/IconCache.h"
+#include "windows/ControlStateConfig.h"
+#include "windows/MainWindow.h"
+
+using namespace main_id;
+
+namespace {
+constexpr char16_t kUiSection[] = u"主界面";
+constexpr char16_t kPreviewTitleKey[] = u"预览标题";
+constexpr char16_t kNoticeKey[] = u"已提醒_右上角选项";
+}  // namespace
+
+void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
+    rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
+    config.currentSection = kUiSection;
+    config.saveMode = mode;
+    config.SaveOrLoadWindowPosition(*this, u"主窗口");
+    // The type tabs' selected index; the combo boxes follow with their controls.
+    const Text tabKey = Text(kTabSelectorPrefix) + u"Varnix选择夹1";
+    if (mode == 1)
+        config.WriteInt(tabKey, shownFunctionType);
+    else
+        SetShownFunctionType(config.ReadInt(tabKey, shownFunctionType));
+    config.SaveOrLoadCheckBox(newLocationBox, Text());
+    config.SaveOrLoadCheckBox(deleteSourceBox, Text());
+    config.SaveOrLoadCheckBox(noBackupBox, Text());
+    config.SaveOrLoadCheckBox(recursiveBox, Text());
+    config.SaveOrLoadCheckBox(fixLineBreaksBox, Text());
+    config.SaveOrLoadCheckBox(wordWrapBox, Text());
+    if (mode == 1) batchButton.Name = batch.rememberedFolder;
+    config.SaveOrLoadButton(batchButton, Text());
+    if (!skipSource) {
+        // The source box's text, in its own side file.
+        const Text sourceKey = Text(kCodeEditPrefix) + u"原文";
+        if (mode == 1)
+            config.WriteLongText(sourceKey, sourceText);
+        else
+            sourceText = config.ReadLongText(sourceKey, sourceText);
+    }
+
+    if (mode == 1) {
+        config.currentSection = kUiSection;
+        config.WriteText(kPreviewTitleKey, sourceLabel.Name);
+        SaveFunctionGroup(config, 0);
+        config.SaveToFile();
+        return;
+    }
+    batch.rememberedFolder = batchButton.Name;
+    config.currentSection = kUiSection;
+    sourceLabel.Name = config.ReadText(kPreviewTitleKey, sourceLabel.Name);
+    previewTitle = sourceLabel.Name;
+    LoadFunctionGroup(config, 0, -1, 0);
+    SetRunMode(-1);
+    OnToggleClick(newLocationBox);
+    if (!wordWrapBox.Checked) OnToggleClick(wordWrapBox);
+    OnResize();
+}
+
+int rg_ZhuChuangKouLei::OnFirstActivated() {
+    // The browser runtime the other platform needs has no counterpart here: nothing to check.
+    rg_VarnixPeiZhiLei& config = ControlStateConfiguration();
+    if (config.GetValue(kUiSection, kNoticeKey, Text()) != u"1") {
+        config.SetValue(kUiSection, kNoticeKey, u"1");
+        config.SaveToFile();
+        ShowMessageBox(u"注意，右上角的批量处理选项已经改变为：鼠标悬停【批量处理】按钮时显示！",
+                       MB_OK | MB_ICONINFORMATION, u"信息:");
+    }
+    return 0;
+}
+
+int rg_ZhuChuangKouLei::OnClose() {
+    if (closing_) return 0;
+    // During a run the window stays until the run has ended: the run is asked to stop, and the
+    // window closes by itself afterwards (its state saved once, then).
+    if (previewing_ || IsRunActive() || batch.State() != BatchState::Idle) {
+        closeWhenIdle_ = true;
+        if (batch.State() != BatchState::Idle) batch.RequestStop();
+        RunEngine::RequestStop();
+        return 1;
+    }
+    closing_ = true;
+    if (QWidget* w = Window()) w->hide();
+    CloseToolWindows();
+    // Source marks that no entry reuses any more become ordinary entries.
+    for (int32_t i = 0; i < entryList.Count(); ++i)
+        if (entryList[i].GetReuseState() == 4) entryList[i].sourceMark = 0;
+    SaveOrLoadUiState(1, 0);
+    WriteIconCache();
+    CloseInputBox();
+    return 0;
+}
+
+void rg_ZhuChuangKouLei::CloseWhenRunEnds() {
+    if (!closeWhenIdle_ || previewing_ || IsRunActive() || batch.State() != BatchState::Idle) return;
+    closeWhenIdle_ = false;
+    QTimer::singleShot(0, Window(), [this] { FormClose(); });
+}
+
+void rg_ZhuChuangKouLei::CloseToolWindows() {
+    // The tool windows come with their own windows; none exists yet.
+}
+
+void rg_ZhuChuangKouLei::WriteIconCache() {
+    WriteIconCacheIfChanged();
+}
+
+void rg_ZhuChuangKouLei::CloseInputBox() {
+    // The input box's window comes with the input box.
+}

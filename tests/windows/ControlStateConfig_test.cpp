@@ -1,0 +1,100 @@
+#include "windows/ControlStateConfig.h"
+
+#include <gtest/gtest.h>
+
+#include "base/core/PlatformHooks.h"
+#include "base/ui/Dpi.h"
+#include "controls/CheckBox.h"
+
+namespace {
+
+TEST(ControlStateConfig, WindowPlaceTexts) {
+    struct Case {
+        const char16_t* stored;
+        bool parsed;
+        StoredWindowPlace place;
+    };
+    const Case cases[] = {
+        {u"100,50,800,600,0", true, {100, 50, 800, 600, 0}},
+        {u" 100 , 50,800,600,3 ", true, {100, 50, 800, 600, 3}},
+        {u"100", true, {100, 0, 0, 0, 0}},              // padded with zeros
+        {u"1,2,3,4,2,9,9", true, {1, 2, 3, 4, 2}},      // cut to five
+        {u", , ,", false, {}},                          // no piece
+        {u"", false, {}},
+    };
+    for (const Case& c : cases) {
+        StoredWindowPlace p;
+        ASSERT_EQ(ParseWindowPlace(c.stored, p), c.parsed) << Text(c.stored).size();
+        if (!c.parsed) continue;
+        EXPECT_EQ(p.left, c.place.left);
+        EXPECT_EQ(p.top, c.place.top);
+        EXPECT_EQ(p.width, c.place.width);
+        EXPECT_EQ(p.height, c.place.height);
+        EXPECT_EQ(p.state, c.place.state);
+    }
+    EXPECT_EQ(DpiFactorKeyText(1), u"1");
+    EXPECT_EQ(DpiFactorKeyText(1.25), u"1.25");
+    EXPECT_EQ(DpiFactorKeyText(1.5), u"1.5");
+    EXPECT_EQ(DpiFactorKeyText(2), u"2");
+}
+
+TEST(ControlStateConfig, APlaceOnNoScreenMovesToThePrimaryScreen) {
+    const std::vector<QRect> screens = {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024)};
+    EXPECT_EQ(PlaceOnAScreen(QRect(1700, 10, 800, 600), screens, screens[0]), QRect(1700, 10, 800, 600));
+    EXPECT_EQ(PlaceOnAScreen(QRect(-5000, 40, 800, 600), screens, screens[0]), QRect(0, 0, 800, 600));
+    EXPECT_EQ(PlaceOnAScreen(QRect(9000, 9000, 2000, 600), screens, screens[0]), QRect(0, 0, 1600, 600));
+}
+
+TEST(ControlStateConfig, KeysFollowTheFirstNameAndTheDpiFactor) {
+    rg_VarnixMFCZuJianPeiZhiLei config;
+    config.currentSection = u"主界面";
+    rg_VarnixXuanZhongKuang1 box;
+    box.SetCaption(u"自动换行");
+    box.Checked = 1;
+    config.saveMode = 1;
+    config.SaveOrLoadCheckBox(box, Text());
+    EXPECT_EQ(config.GetValue(u"主界面", u"Varnix选中框自动换行", u""), u"真");
+    // The caption changed: the same key as before.
+    box.SetCaption(u"别的");
+    box.Checked = 0;
+    config.SaveOrLoadCheckBox(box, Text());
+    EXPECT_EQ(config.GetValue(u"主界面", u"Varnix选中框自动换行", u""), u"假");
+    // Loading sets the state without a click.
+    int clicks = 0;
+    EventTargetRef receiver;
+    box.Clicked.Bind(receiver, [&](rg_VarnixAnNiu1&) { return ++clicks; });
+    config.SetValue(u"主界面", u"Varnix选中框自动换行", u"真");
+    config.saveMode = 0;
+    config.SaveOrLoadCheckBox(box, Text());
+    EXPECT_EQ(box.Checked, 1);
+    EXPECT_EQ(clicks, 0);
+    // A given key is used as given, and not kept.
+    EXPECT_EQ(config.ResolveKey(&box, kCheckBoxPrefix, u"其它", u"x"), u"Varnix选中框其它");
+
+    rg_VarnixAnNiu1 button;
+    button.SetCaption(u"批量处理");
+    button.Name = u"/data/文章|甲\r\n乙";
+    config.saveMode = 1;
+    config.SaveOrLoadButton(button, Text());
+    button.Name.clear();
+    config.saveMode = 0;
+    config.SaveOrLoadButton(button, Text());
+    EXPECT_EQ(button.Name, u"/data/文章|甲\r\n乙");
+
+    Form window;
+    for (double factor : {1.0, 1.5}) {
+        ScopedPlatformHooks dpi([&](PlatformHooks& h) { h.dpiFactor = factor; });
+        config.saveMode = 1;
+        config.SaveOrLoadWindowPosition(window, u"主窗口");
+    }
+    EXPECT_EQ(config.GetValue(u"主界面", u"窗口位置<DPI1>主窗口", u""), u"0,0,0,0,0");
+    EXPECT_EQ(config.GetValue(u"主界面", u"窗口位置<DPI1.5>主窗口", u""), u"0,0,0,0,0");
+}
+
+TEST(ControlStateConfig, ChosenPathsOfAMultiSelectDialog) {
+    const Text chosen = Text(u"/a/x.txt") + u'\0' + u"/a/名 字.htm" + u'\0';
+    EXPECT_EQ(ChosenPathList(chosen), (TextList{u"/a/x.txt", u"/a/名 字.htm"}));
+    EXPECT_TRUE(ChosenPathList(Text()).empty());
+}
+
+}  // namespace
