@@ -256,7 +256,7 @@ TEST(ImageReplace, Actions) {
         {"line mode, LF ends: the first line with the break after it", u"http://h/a.png\nhttp://h/b.png\nx",
          2, 1, 1, u"http://h/b.png\nx"},
         {"line mode, mixed ends: a later line with the break before it",
-         u"x\r\nhttp://h/a.png\rhttp://h/b.png\ny", 2, 2, 1, u"x\r\nhttp://h/a.png\ny"},
+         u"x\r\nhttp://h/a.png\rhttp://h/b.png\ny", 2, 3, 1, u"x\r\nhttp://h/a.png\ny"},
         {"element mode, LF ends: the image's line", u"one\ntext <img src=a.png> more\nthree", 1, 0, 1,
          u"one\nthree"},
         {"element mode, CR LF before the line", u"one\r\n<img src=a.png>\nthree", 1, 0, 1, u"one\nthree"},
