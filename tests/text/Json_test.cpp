@@ -63,7 +63,7 @@ TEST(Json, PathQueriesGiveTheTextOfTheNodeFound) {
         {"{'s':'  sp  '}", "s", "sp"},
         {"{'s':'  sp  '}", "", "{'s':'  sp  '}"},
         {"{'k':'v\\'q'}", "k", "v\\'q"},  // the escaped quote does not end the string
-        {"{'e': ,'f':}", "", "{'e':}"},
+        {"{'e': ,'f':}", "", "{'e': }"},  // written so that it reads back as a member
         {"{a:b:c}", "", "{:c}"},            // a second colon drops the bare key with the text before it
         {"{\"a\":\"b\"c\"}", "a", "b\"c"},  // a further quote of the same kind closes the string again
         {"[\"x\", \"y\"]", "[1]", "y"},
