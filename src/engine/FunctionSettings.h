@@ -22,9 +22,22 @@
 #include "text/TextList.h"
 #include "text/WordListReplace.h"
 
-// A settings field whose ini key is its own name, with its type's zero as default.
+// A settings field whose ini key is its own name, with its type's zero as default. A boolean holds 0
+// or 1; ZT_SETTING_IN gives a number the range its function works with. Read from an ini file, a
+// value outside its range is brought to the nearest end; read from a stream, it fails the read. So
+// no arithmetic of a function sees a value it was not made for (a scheme's "0_排序类型=-2147483648").
 #define ZT_SETTING(member) ZT_INI(member, u"" #member, std::remove_cvref_t<decltype(member)>{})
-#define ZT_SETTING_AS(kind, member) ZT_INI_AS(kind, member, u"" #member, std::remove_cvref_t<decltype(member)>{})
+#define ZT_SETTING_AS(kind, member)                                                       \
+    ZT_INI_AS(kind, member, u"" #member, std::remove_cvref_t<decltype(member)>{},         \
+              ::zt_detail::ValueRange{::IniKind::kind == ::IniKind::Bool ? 0 : INT64_MIN, \
+                                      ::IniKind::kind == ::IniKind::Bool ? 1 : INT64_MAX})
+#define ZT_SETTING_IN(member, lo, hi) \
+    ZT_INI(member, u"" #member, std::remove_cvref_t<decltype(member)>{}, ::zt_detail::ValueRange{lo, hi})
+
+// The bound of line numbers, character counts and positions (either sign): far beyond any article,
+// and far enough from the ends of int32_t that adding, subtracting or negating one stays exact.
+constexpr int64_t kSettingNumberLimit = 1'000'000'000;
+constexpr int64_t kMinNumber = -kSettingNumberLimit, kMaxNumber = kSettingNumberLimit;
 
 // A running number handed to the paragraph numbering as an IntBox: 4 bytes in a stream.
 inline void StreamWrite(BinaryStream& s, const IntBox& box) {
@@ -50,15 +63,15 @@ class rg_TiHuanGongNeng : public Object<rg_TiHuanGongNeng> {
     int32_t 替换引擎 = 0, 极速模式 = 0;
     Text 分隔符号, 替换次数, 替换组合;
     int32_t 空组用首组 = 0, 忽略大小写 = 0, 全局匹配 = 0, 匹配多行 = 0, 替换目标 = 0;
-    rg_VarnixZhengZeBiaoDaShiLei ScriptRegex;  // the find text as an expression with the three flags
+    rg_VarnixZhengZeBiaoDaShiLei ScriptRegex;   // the find text as an expression with the three flags
     rg_VarnixWenBenCiKuGuoLuLei KeywordFilter;  // the filter of the filter-style engines
     TextArray FindList, ReplaceList;            // the find items and one replacement per item
 
     ZT_OBJECT(, rg_TiHuanGongNeng, ZT_SETTING_AS(LongText, 欲替换), ZT_SETTING_AS(LongText, 替换成),
-              ZT_SETTING(替换引擎), ZT_SETTING_AS(Bool, 极速模式), ZT_SETTING(分隔符号), ZT_SETTING(替换次数),
-              ZT_SETTING(替换组合), ZT_SETTING_AS(Bool, 空组用首组), ZT_SETTING_AS(Bool, 忽略大小写),
-              ZT_SETTING_AS(Bool, 全局匹配), ZT_SETTING_AS(Bool, 匹配多行), ZT_SETTING(替换目标), ScriptRegex,
-              KeywordFilter, FindList, ReplaceList)
+              ZT_SETTING_IN(替换引擎, 0, 9), ZT_SETTING_AS(Bool, 极速模式), ZT_SETTING(分隔符号),
+              ZT_SETTING(替换次数), ZT_SETTING(替换组合), ZT_SETTING_AS(Bool, 空组用首组),
+              ZT_SETTING_AS(Bool, 忽略大小写), ZT_SETTING_AS(Bool, 全局匹配), ZT_SETTING_AS(Bool, 匹配多行),
+              ZT_SETTING_IN(替换目标, 0, 2), ScriptRegex, KeywordFilter, FindList, ReplaceList)
 };
 
 // Type 1, "网页": web page.
@@ -85,16 +98,20 @@ class rg_WangYeGongNeng : public Object<rg_WangYeGongNeng> {
     int32_t Img加标题 = 0;
 
     ZT_OBJECT(, rg_WangYeGongNeng, ZT_SETTING_AS(Bool, 删除标签范围), ZT_SETTING(标签范围),
-              ZT_SETTING_AS(Bool, 参数包含匹配), ZT_SETTING_AS(Bool, 所有参数匹配), ZT_SETTING_AS(Bool, 一个标签),
-              ZT_SETTING_AS(Bool, 提取), ZT_SETTING(概率), ZT_SETTING_AS(Bool, 删除HTML), ZT_SETTING(标签本身),
-              ZT_SETTING(空行处理), ZT_SETTING(空格处理), ZT_SETTING(缩进处理), ZT_SETTING_AS(Bool, 加入段落标签),
-              ZT_SETTING_AS(Bool, 删除标签属性), ZT_SETTING(标签属性), ZT_SETTING_AS(Bool, 网页转义符解码),
-              ZT_SETTING_AS(Bool, UCS2解码), ZT_SETTING_AS(Bool, URL解码), ZT_SETTING_AS(Bool, URLUTF8解码),
-              TagRemovalMode, KeptTagNames, RemovedTagNames, AttributeRemovalMode, KeptAttributeNames,
-              RemovedAttributeNames, AttributeTagNames, IndentUnitKind, IndentUnitCount,
-              ZT_SETTING_AS(Bool, 替换锚链), ZT_SETTING_AS(LongText, 输入锚链), ZT_SETTING(替换数量),
-              ZT_SETTING(替换目标), ZT_SETTING_AS(Bool, 输入按顺序调用), ZT_SETTING_AS(Bool, 目标按顺序替换),
-              AnchorList, AnchorPicker, TargetPicker, NextAnchorIndex, ZT_SETTING_AS(Bool, Img加标题))
+              ZT_SETTING_AS(Bool, 参数包含匹配), ZT_SETTING_AS(Bool, 所有参数匹配),
+              ZT_SETTING_AS(Bool, 一个标签), ZT_SETTING_AS(Bool, 提取), ZT_SETTING_IN(概率, 0, 100),
+              ZT_SETTING_AS(Bool, 删除HTML), ZT_SETTING(标签本身), ZT_SETTING_IN(空行处理, 0, 2),
+              ZT_SETTING_IN(空格处理, 0, 4), ZT_SETTING_IN(缩进处理, 0, 10),
+              ZT_SETTING_AS(Bool, 加入段落标签), ZT_SETTING_AS(Bool, 删除标签属性), ZT_SETTING(标签属性),
+              ZT_SETTING_AS(Bool, 网页转义符解码), ZT_SETTING_AS(Bool, UCS2解码),
+              ZT_SETTING_AS(Bool, URL解码), ZT_SETTING_AS(Bool, URLUTF8解码), ZT_RANGED(TagRemovalMode, 0, 1),
+              KeptTagNames, RemovedTagNames, ZT_RANGED(AttributeRemovalMode, 0, 1), KeptAttributeNames,
+              RemovedAttributeNames, AttributeTagNames, ZT_RANGED(IndentUnitKind, 0, 4),
+              ZT_RANGED(IndentUnitCount, 0, 8), ZT_SETTING_AS(Bool, 替换锚链),
+              ZT_SETTING_AS(LongText, 输入锚链), ZT_SETTING_IN(替换数量, 0, kMaxNumber),
+              ZT_SETTING_IN(替换目标, 0, 2), ZT_SETTING_AS(Bool, 输入按顺序调用),
+              ZT_SETTING_AS(Bool, 目标按顺序替换), AnchorList, AnchorPicker, TargetPicker,
+              ZT_RANGED(NextAnchorIndex, -1, kMaxNumber), ZT_SETTING_AS(Bool, Img加标题))
 };
 
 // Type 2, "词插": keyword insertion.
@@ -111,17 +128,21 @@ class rg_CiChaGongNeng : public Object<rg_CiChaGongNeng> {
     int32_t 标题仅插一次 = 0, 每次换词 = 0, 避开单词 = 0, 避开HTML = 0, 标题插入首行 = 0;
     int32_t InsertCountMin = 0, InsertCountMax = 0;  // from 插入的次数
     int32_t IntervalLow = 0, IntervalHigh = 0;       // from 每隔字数
-    rg_VarnixWenBenShuZuLei KeywordList;             // the keywords of 关键词列表, with their reading state
+    rg_VarnixWenBenShuZuLei KeywordList;  // the keywords of 关键词列表, with their reading state
     int32_t 顺序调用 = 0;
     TextArray TitleSeparators;  // 定位符号组 split into its symbols
     int32_t 百分比1 = 0, 百分比2 = 0;
 
-    ZT_OBJECT(, rg_CiChaGongNeng, ZT_SETTING(取词自), ZT_SETTING_AS(LongText, 关键词列表), ZT_SETTING(关键词再组合),
-              ZT_SETTING(插入的次数), ZT_SETTING(插入到正文), ZT_SETTING(定位符号组), ZT_SETTING(插入符号位置),
-              ZT_SETTING(每隔字数), ZT_SETTING(插入到标题), ZT_SETTING(标题间隔符), ZT_SETTING_AS(Bool, 标题仅插一次),
+    ZT_OBJECT(, rg_CiChaGongNeng, ZT_SETTING_IN(取词自, 0, 3), ZT_SETTING_AS(LongText, 关键词列表),
+              ZT_SETTING(关键词再组合), ZT_SETTING(插入的次数), ZT_SETTING_IN(插入到正文, 0, 9),
+              ZT_SETTING(定位符号组), ZT_SETTING_IN(插入符号位置, 0, 2), ZT_SETTING(每隔字数),
+              ZT_SETTING_IN(插入到标题, 0, 5), ZT_SETTING(标题间隔符), ZT_SETTING_AS(Bool, 标题仅插一次),
               ZT_SETTING_AS(Bool, 每次换词), ZT_SETTING_AS(Bool, 避开单词), ZT_SETTING_AS(Bool, 避开HTML),
-              ZT_SETTING_AS(Bool, 标题插入首行), InsertCountMin, InsertCountMax, IntervalLow, IntervalHigh,
-              KeywordList, ZT_SETTING_AS(Bool, 顺序调用), TitleSeparators, ZT_SETTING(百分比1), ZT_SETTING(百分比2))
+              ZT_SETTING_AS(Bool, 标题插入首行), ZT_RANGED(InsertCountMin, kMinNumber, kMaxNumber),
+              ZT_RANGED(InsertCountMax, kMinNumber, kMaxNumber),
+              ZT_RANGED(IntervalLow, kMinNumber, kMaxNumber), ZT_RANGED(IntervalHigh, kMinNumber, kMaxNumber),
+              KeywordList, ZT_SETTING_AS(Bool, 顺序调用), TitleSeparators, ZT_SETTING_IN(百分比1, 0, 100),
+              ZT_SETTING_IN(百分比2, 0, 100))
 };
 
 // Type 3, "位插": insertion at positions.
@@ -139,16 +160,23 @@ class rg_WeiChaGongNeng : public Object<rg_WeiChaGongNeng> {
     int32_t 定位位置 = 0, 全部字符 = 0;
     TextArray ContentItems;  // the items cut from the random or sequential content
     rg_VarnixSuiJiShuBuChongFuLei ItemPicker;
-    int32_t SequenceIndex = -1;  // the item taken last in order
+    int32_t SequenceIndex = -1;                          // the item taken last in order
     int32_t LineInsertKind = 0, LineInsertNonEmpty = 0;  // from 插入行类型
 
-    ZT_OBJECT(, rg_WeiChaGongNeng, ZT_SETTING(数据来源), ZT_SETTING_AS(LongText, 固定内容),
-              ZT_SETTING_AS(LongText, 随机内容), ZT_SETTING(随机数量), RandomCountMin, RandomCountMax,
-              ZT_SETTING_AS(LongText, 顺序内容), ZT_SETTING(顺序数量), SequenceCountMin, SequenceCountMax,
-              ZT_SETTING(某行号), ZT_SETTING(非空某行号), ZT_SETTING(关键词), ZT_SETTING(关键词行间隔符),
-              ZT_SETTING(内容提取方式), ZT_SETTING(插入位置), ZT_SETTING(指定行), ZT_SETTING(插入行类型),
-              ZT_SETTING(定位字符), ZT_SETTING(定位位置), ZT_SETTING_AS(Bool, 全部字符), ContentItems, ItemPicker,
-              SequenceIndex, LineInsertKind, LineInsertNonEmpty)
+    ZT_OBJECT(, rg_WeiChaGongNeng, ZT_SETTING_IN(数据来源, 0, 5), ZT_SETTING_AS(LongText, 固定内容),
+              ZT_SETTING_AS(LongText, 随机内容), ZT_SETTING(随机数量),
+              ZT_RANGED(RandomCountMin, kMinNumber, kMaxNumber),
+              ZT_RANGED(RandomCountMax, kMinNumber, kMaxNumber), ZT_SETTING_AS(LongText, 顺序内容),
+              ZT_SETTING(顺序数量), ZT_RANGED(SequenceCountMin, kMinNumber, kMaxNumber),
+              ZT_RANGED(SequenceCountMax, kMinNumber, kMaxNumber),
+              ZT_SETTING_IN(某行号, kMinNumber, kMaxNumber),
+              ZT_SETTING_IN(非空某行号, kMinNumber, kMaxNumber), ZT_SETTING(关键词),
+              ZT_SETTING(关键词行间隔符), ZT_SETTING(内容提取方式), ZT_SETTING_IN(插入位置, 0, 12),
+              ZT_SETTING_IN(指定行, kMinNumber, kMaxNumber), ZT_SETTING_IN(插入行类型, 0, 5),
+              ZT_SETTING(定位字符), ZT_SETTING_IN(定位位置, kMinNumber, kMaxNumber),
+              ZT_SETTING_AS(Bool, 全部字符), ContentItems, ItemPicker,
+              ZT_RANGED(SequenceIndex, -1, kMaxNumber), ZT_RANGED(LineInsertKind, 0, 2),
+              ZT_RANGED(LineInsertNonEmpty, 0, 1))
 };
 
 // Type 4, "行插": line insertion.
@@ -167,11 +195,14 @@ class rg_HangChaGongNeng : public Object<rg_HangChaGongNeng> {
     int32_t HeadKeywordCount = 0, TailKeywordCount = 0;
     rg_VarnixWenBenShuZuLei ContainsWords, ExcludesWords;
 
-    ZT_OBJECT(, rg_HangChaGongNeng, ZT_SETTING(行首内容), ZT_SETTING(行尾内容), ZT_SETTING_AS(Bool, 仅限非空行),
-              ZT_SETTING_AS(Bool, 仅插第一行), ZT_SETTING_AS(Bool, 编号每篇重置), ZT_SETTING_AS(Bool, 关键词每次更换),
-              ZT_SETTING_AS(Bool, 行包含), ZT_SETTING(包含内容), ZT_SETTING_AS(Bool, 行不含), ZT_SETTING(不含内容),
-              ZT_SETTING(藏头), ZT_SETTING(关键词), HeadPlaceholders, TailPlaceholders, LineCounters, KeywordIndex,
-              Keywords, HeadKeywordCount, TailKeywordCount, ContainsWords, ExcludesWords)
+    ZT_OBJECT(, rg_HangChaGongNeng, ZT_SETTING(行首内容), ZT_SETTING(行尾内容),
+              ZT_SETTING_AS(Bool, 仅限非空行), ZT_SETTING_AS(Bool, 仅插第一行),
+              ZT_SETTING_AS(Bool, 编号每篇重置), ZT_SETTING_AS(Bool, 关键词每次更换),
+              ZT_SETTING_AS(Bool, 行包含), ZT_SETTING(包含内容), ZT_SETTING_AS(Bool, 行不含),
+              ZT_SETTING(不含内容), ZT_SETTING(藏头), ZT_SETTING(关键词), ZT_RANGED(HeadPlaceholders, 0, 127),
+              ZT_RANGED(TailPlaceholders, 0, 127), LineCounters, ZT_RANGED(KeywordIndex, -1, kMaxNumber),
+              Keywords, ZT_RANGED(HeadKeywordCount, 0, kMaxNumber),
+              ZT_RANGED(TailKeywordCount, 0, kMaxNumber), ContainsWords, ExcludesWords)
 };
 
 // Type 5, "段落": paragraph.
@@ -193,15 +224,20 @@ class rg_DuanLaGongNeng : public Object<rg_DuanLaGongNeng> {
     IntBox NumberCounter;  // the last paragraph number given, carried from article to article
     TextArray ContainWordList, ExcludeWordList;
 
-    ZT_OBJECT(, rg_DuanLaGongNeng, ZT_SETTING_AS(Bool, 删除行行号), ZT_SETTING(行号), ZT_SETTING_AS(Bool, 行号非空),
-              ZT_SETTING_AS(Bool, 删除行包含), ZT_SETTING_AS(LongText, 行包含), ZT_SETTING_AS(Bool, 删除行不含),
-              ZT_SETTING_AS(LongText, 行不含), ZT_SETTING_AS(Bool, 删除行字数), ZT_SETTING(行字数),
-              ZT_SETTING(行字数大小), ZT_SETTING_AS(Bool, 行字数忽略空), ZT_SETTING_AS(Bool, 删除行左右),
-              ZT_SETTING(左边删除数), ZT_SETTING(右边删除数), ZT_SETTING_AS(Bool, 摘取段落), ZT_SETTING(摘取类型),
-              ZT_SETTING(比例值), ZT_SETTING(段落数1), ZT_SETTING(段落数2), ZT_SETTING(摘取位置),
-              ZT_SETTING_AS(Bool, 打乱段落), ZT_SETTING_AS(Bool, 按符号打乱), ZT_SETTING(打乱符号),
-              ZT_SETTING_AS(Bool, 删除最后段落), ZT_SETTING_AS(Bool, 删除指定段落), ZT_SETTING(指定段落序号),
-              ZT_SETTING_AS(Bool, 重置段落序号), ZT_SETTING_AS(Bool, 删除行头空白), ZT_SETTING_AS(Bool, 删除行序再添加),
+    ZT_OBJECT(, rg_DuanLaGongNeng, ZT_SETTING_AS(Bool, 删除行行号),
+              ZT_SETTING_IN(行号, kMinNumber, kMaxNumber), ZT_SETTING_AS(Bool, 行号非空),
+              ZT_SETTING_AS(Bool, 删除行包含), ZT_SETTING_AS(LongText, 行包含),
+              ZT_SETTING_AS(Bool, 删除行不含), ZT_SETTING_AS(LongText, 行不含),
+              ZT_SETTING_AS(Bool, 删除行字数), ZT_SETTING_IN(行字数, kMinNumber, kMaxNumber),
+              ZT_SETTING_IN(行字数大小, 0, 3), ZT_SETTING_AS(Bool, 行字数忽略空),
+              ZT_SETTING_AS(Bool, 删除行左右), ZT_SETTING_IN(左边删除数, kMinNumber, kMaxNumber),
+              ZT_SETTING_IN(右边删除数, kMinNumber, kMaxNumber), ZT_SETTING_AS(Bool, 摘取段落),
+              ZT_SETTING_IN(摘取类型, 0, 1), ZT_SETTING_IN(比例值, 0, 100),
+              ZT_SETTING_IN(段落数1, kMinNumber, kMaxNumber), ZT_SETTING_IN(段落数2, kMinNumber, kMaxNumber),
+              ZT_SETTING_IN(摘取位置, 0, 3), ZT_SETTING_AS(Bool, 打乱段落), ZT_SETTING_AS(Bool, 按符号打乱),
+              ZT_SETTING(打乱符号), ZT_SETTING_AS(Bool, 删除最后段落), ZT_SETTING_AS(Bool, 删除指定段落),
+              ZT_SETTING_IN(指定段落序号, kMinNumber, kMaxNumber), ZT_SETTING_AS(Bool, 重置段落序号),
+              ZT_SETTING_AS(Bool, 删除行头空白), ZT_SETTING_AS(Bool, 删除行序再添加),
               ZT_SETTING_AS(Bool, 添加行头缩进), ZT_SETTING_AS(Bool, 自定义序号格式), ZT_SETTING(序号格式),
               ZT_SETTING_AS(Bool, 序号每篇重置), ZT_SETTING(忽略标签), ZT_SETTING(归零标签), NumberCounter,
               ContainWordList, ExcludeWordList)
@@ -211,15 +247,16 @@ class rg_DuanLaGongNeng : public Object<rg_DuanLaGongNeng> {
 class rg_ZhuaiHuanGongNeng : public Object<rg_ZhuaiHuanGongNeng> {
   public:
     static constexpr bool kValueEquality = true;
-    int32_t 转换类型 = 0, 字符格式 = 0, 逐行转换 = 0, ASCII字符 = 0, 换行 = 0, 连接符 = 0, 拼音概率 = 0, 带音调 = 0,
-            首字母大写 = 0, 自定义替换格式 = 0;
+    int32_t 转换类型 = 0, 字符格式 = 0, 逐行转换 = 0, ASCII字符 = 0, 换行 = 0, 连接符 = 0, 拼音概率 = 0,
+            带音调 = 0, 首字母大写 = 0, 自定义替换格式 = 0;
     Text 替换格式;
     int32_t 同时转换文件名 = 0;
 
-    ZT_OBJECT(, rg_ZhuaiHuanGongNeng, ZT_SETTING(转换类型), ZT_SETTING(字符格式), ZT_SETTING_AS(Bool, 逐行转换),
-              ZT_SETTING_AS(Bool, ASCII字符), ZT_SETTING_AS(Bool, 换行), ZT_SETTING_AS(Bool, 连接符),
-              ZT_SETTING(拼音概率), ZT_SETTING_AS(Bool, 带音调), ZT_SETTING_AS(Bool, 首字母大写),
-              ZT_SETTING_AS(Bool, 自定义替换格式), ZT_SETTING(替换格式), ZT_SETTING_AS(Bool, 同时转换文件名))
+    ZT_OBJECT(, rg_ZhuaiHuanGongNeng, ZT_SETTING_IN(转换类型, 0, 24), ZT_SETTING_IN(字符格式, 0, 4),
+              ZT_SETTING_AS(Bool, 逐行转换), ZT_SETTING_AS(Bool, ASCII字符), ZT_SETTING_AS(Bool, 换行),
+              ZT_SETTING_AS(Bool, 连接符), ZT_SETTING_IN(拼音概率, 0, 100), ZT_SETTING_AS(Bool, 带音调),
+              ZT_SETTING_AS(Bool, 首字母大写), ZT_SETTING_AS(Bool, 自定义替换格式), ZT_SETTING(替换格式),
+              ZT_SETTING_AS(Bool, 同时转换文件名))
 };
 
 // Type 7, "删除": delete.
@@ -242,9 +279,10 @@ class rg_ShanChuGongNeng : public Object<rg_ShanChuGongNeng> {
               ZT_SETTING_AS(Bool, 删邮箱), ZT_SETTING_AS(Bool, 删电话号码), ZT_SETTING_AS(Bool, 删数字),
               ZT_SETTING_AS(Bool, 删字母), ZT_SETTING_AS(Bool, 删汉字), ZT_SETTING_AS(Bool, 删常见标点),
               ZT_SETTING_AS(Bool, 删常见符号), ZT_SETTING_AS(Bool, 删非数母汉), ZT_SETTING(其它保留字符),
-              ZT_SETTING_AS(Bool, 删连续数字), ZT_SETTING(连续数字), ZT_SETTING_AS(Bool, 删指定单字), ZT_SETTING(指定单字),
-              ZT_SETTING_AS(Bool, 删指定内容), ZT_SETTING(指定内容), ZT_SETTING(指定内容类型),
-              ZT_SETTING_AS(Bool, 逐行删除), ZT_SETTING_AS(Bool, 删之间内容), ZT_SETTING(之间模式), ZT_SETTING(左边内容),
+              ZT_SETTING_AS(Bool, 删连续数字), ZT_SETTING_IN(连续数字, 0, 65535),
+              ZT_SETTING_AS(Bool, 删指定单字), ZT_SETTING(指定单字), ZT_SETTING_AS(Bool, 删指定内容),
+              ZT_SETTING(指定内容), ZT_SETTING_IN(指定内容类型, 0, 4), ZT_SETTING_AS(Bool, 逐行删除),
+              ZT_SETTING_AS(Bool, 删之间内容), ZT_SETTING_IN(之间模式, 0, 3), ZT_SETTING(左边内容),
               ZT_SETTING(右边内容), ZT_SETTING_AS(Bool, 先找右边), ZT_SETTING(替换内容), ContentList)
 };
 
@@ -261,9 +299,10 @@ class rg_DiQuGongNeng : public Object<rg_DiQuGongNeng> {
     Text JsonArrayPath, JsonItemPath;  // 头标记 before and after "[]"
     IntArray TemplateGroups;           // the group numbers written as <n> in 尾标记
 
-    ZT_OBJECT(, rg_DiQuGongNeng, ZT_SETTING(提取方法), ZT_SETTING(头标记), ZT_SETTING(尾标记),
-              ZT_SETTING_AS(Bool, 先找尾标记), ZT_SETTING_AS(Bool, 提取时包含标记), ZT_SETTING(提取数量), ItemNumber,
-              ZT_SETTING_AS(Bool, 提取删除), Regex, JsonArrayPath, JsonItemPath, TemplateGroups)
+    ZT_OBJECT(, rg_DiQuGongNeng, ZT_SETTING_IN(提取方法, 0, 4), ZT_SETTING(头标记), ZT_SETTING(尾标记),
+              ZT_SETTING_AS(Bool, 先找尾标记), ZT_SETTING_AS(Bool, 提取时包含标记), ZT_SETTING(提取数量),
+              ZT_RANGED(ItemNumber, kMinNumber, kMaxNumber), ZT_SETTING_AS(Bool, 提取删除), Regex,
+              JsonArrayPath, JsonItemPath, TemplateGroups)
 };
 
 // Type 9, "去重排序": dedupe and sort.
@@ -276,9 +315,11 @@ class rg_QuChongPaiXuGongNeng : public Object<rg_QuChongPaiXuGongNeng> {
     Text 排序分隔符;
     int32_t SortKeyKind = 0;  // derived from 排序类型 by the preparation
 
-    ZT_OBJECT(, rg_QuChongPaiXuGongNeng, ZT_SETTING(去重类型), ZT_SETTING(分隔符), ZT_SETTING(子分隔符),
-              ZT_SETTING(子序号), ZT_SETTING_AS(Bool, 删除首尾空), ZT_SETTING_AS(Bool, 删除空行), ZT_SETTING(排序类型),
-              ZT_SETTING(指定序号), ZT_SETTING_AS(Bool, 排序方向), ZT_SETTING(排序分隔符), SortKeyKind)
+    ZT_OBJECT(, rg_QuChongPaiXuGongNeng, ZT_SETTING_IN(去重类型, 0, 3), ZT_SETTING(分隔符),
+              ZT_SETTING(子分隔符), ZT_SETTING_IN(子序号, kMinNumber, kMaxNumber),
+              ZT_SETTING_AS(Bool, 删除首尾空), ZT_SETTING_AS(Bool, 删除空行), ZT_SETTING_IN(排序类型, 0, 6),
+              ZT_SETTING_IN(指定序号, kMinNumber, kMaxNumber), ZT_SETTING_AS(Bool, 排序方向),
+              ZT_SETTING(排序分隔符), ZT_RANGED(SortKeyKind, 0, 8))
 };
 
 // Type 10, "换行标点": line breaks and punctuation.
@@ -297,9 +338,13 @@ class rg_HuanHangBiaoDianGongNeng : public Object<rg_HuanHangBiaoDianGongNeng> {
 
     ZT_OBJECT(, rg_HuanHangBiaoDianGongNeng, ZT_SETTING(换行操作), ZT_SETTING_AS(Bool, 标点句子),
               ZT_SETTING_AS(Bool, 英文文章), ZT_SETTING(插入换行数), ZT_SETTING_AS(Bool, 删除原文换行),
-              ZT_SETTING_AS(Bool, 删除原文换行自动补充句号), ZT_SETTING(标点操作), ZT_SETTING(更多标点),
-              ZT_SETTING(忽略内置), IgnoredPunct, SentenceCountMin, SentenceCountMax, BreakCountMin, BreakCountMax,
-              UrlRegex, SentenceRegex, ExtraPunct, ExtraPunctConverted, RepeatedPunctRegex)
+              ZT_SETTING_AS(Bool, 删除原文换行自动补充句号), ZT_SETTING_IN(标点操作, 0, 3),
+              ZT_SETTING(更多标点), ZT_SETTING(忽略内置), IgnoredPunct,
+              ZT_RANGED(SentenceCountMin, kMinNumber, kMaxNumber),
+              ZT_RANGED(SentenceCountMax, kMinNumber, kMaxNumber),
+              ZT_RANGED(BreakCountMin, kMinNumber, kMaxNumber),
+              ZT_RANGED(BreakCountMax, kMinNumber, kMaxNumber), UrlRegex, SentenceRegex, ExtraPunct,
+              ExtraPunctConverted, RepeatedPunctRegex)
 };
 
 // Type 11, "词替换": word-list replacement.
@@ -327,10 +372,13 @@ class rg_TuPianTiHuanGongNeng : public Object<rg_TuPianTiHuanGongNeng> {
     int32_t 来路 = 0;
     Text 指定来路, 间隔秒;
 
-    ZT_OBJECT(, rg_TuPianTiHuanGongNeng, ZT_SETTING(替换目标), ZT_SETTING(随机数量), RandomCountMin, RandomCountMax,
-              ZT_SETTING(指定序号), ZT_SETTING(替换动作), ZT_SETTING_AS(LongText, 新图片), NewImageList,
-              NewImagePicker, ZT_SETTING(中文图片地址), ZT_SETTING(父地址), ZT_SETTING(来路), ZT_SETTING(指定来路),
-              ZT_SETTING(间隔秒))
+    ZT_OBJECT(, rg_TuPianTiHuanGongNeng, ZT_SETTING_IN(替换目标, 0, 3), ZT_SETTING(随机数量),
+              ZT_RANGED(RandomCountMin, kMinNumber, kMaxNumber),
+              ZT_RANGED(RandomCountMax, kMinNumber, kMaxNumber),
+              ZT_SETTING_IN(指定序号, kMinNumber, kMaxNumber), ZT_SETTING_IN(替换动作, 0, 3),
+              ZT_SETTING_AS(LongText, 新图片), NewImageList, NewImagePicker,
+              ZT_SETTING_IN(中文图片地址, 0, 3), ZT_SETTING(父地址), ZT_SETTING_IN(来路, 0, 2),
+              ZT_SETTING(指定来路), ZT_SETTING(间隔秒))
 };
 
 // Type 13, "无": none. No fields; equal when the null flags and the tags are.
@@ -346,6 +394,7 @@ class rg_KongHangGongNeng : public Object<rg_KongHangGongNeng> {
     static constexpr bool kValueEquality = true;
     int32_t 空行处理 = 0, 空格处理 = 0, 逐行处理 = 1, 缩进处理 = 0, 加入段落标签 = 0;
 
-    ZT_OBJECT(, rg_KongHangGongNeng, ZT_SETTING(空行处理), ZT_SETTING(空格处理),
-              ZT_INI_AS(Bool, 逐行处理, u"逐行处理", 1), ZT_SETTING(缩进处理), ZT_SETTING_AS(Bool, 加入段落标签))
+    ZT_OBJECT(, rg_KongHangGongNeng, ZT_SETTING_IN(空行处理, 0, 2), ZT_SETTING_IN(空格处理, 0, 4),
+              ZT_INI_AS(Bool, 逐行处理, u"逐行处理", 1, ::zt_detail::ValueRange{0, 1}),
+              ZT_SETTING_IN(缩进处理, 0, 8), ZT_SETTING_AS(Bool, 加入段落标签))
 };

@@ -122,6 +122,10 @@ void rg_VarnixNeiCunPeiZhiJiLei::ParseIniText(const Text& text) {
 }
 
 void rg_VarnixNeiCunPeiZhiJiLei::ParseLines(Text&& text) {
+    // A lone CR or LF at the very end of the text ends the last line, whatever the text's line breaks.
+    if (const size_t n = text.size();
+        n > 0 && (text[n - 1] == u'\r' || (text[n - 1] == u'\n' && (n < 2 || text[n - 2] != u'\r'))))
+        text.pop_back();
     rg_VarnixDouRuYiHangLei reader;
     reader.Source = std::move(text);
     reader.SetSeparator(Text());

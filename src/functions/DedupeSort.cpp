@@ -159,6 +159,25 @@ double ExtractNumbersFromText(TextView text, int32_t index) {
 
 namespace {
 
+// Whether a comes before b in code-point order (UTF-16 code units order surrogates below U+E000-U+FFFF;
+// they are moved above them for the comparison).
+bool CodePointLess(TextView a, TextView b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
+        auto fix = [](char16_t c) {
+            return c >= 0xD800 ? uint32_t(c) + (c < 0xE000 ? 0x2000u : 0u) : uint32_t(c);
+        };
+        return fix(a[i]) < fix(b[i]);
+    }
+    return a.size() < b.size();
+}
+
+// The toneless pinyin of an item, the text that key kind 8 reads.
+Text PinyinOf(TextView item) {
+    return ConvertToPinyin(Text(item), false, false, Text(), 0, u"汉字[拼音]", 100);
+}
+
 void AppendKey(TextView item, int32_t keyKind, int32_t numberIndex, IntArray& intKeys, DoubleArray& doubleKeys) {
     switch (keyKind) {
         case 0: doubleKeys.push_back(TextCodeFraction(item)); break;
@@ -167,38 +186,70 @@ void AppendKey(TextView item, int32_t keyKind, int32_t numberIndex, IntArray& in
         case 5: intKeys.push_back(int32_t(std::min<size_t>(Utf8Length(item), INT32_MAX))); break;
         case 6: intKeys.push_back(int32_t(std::min<size_t>(item.size(), INT32_MAX))); break;
         case 8:
-            doubleKeys.push_back(
-                TextCodeFraction(ConvertToPinyin(Text(item), false, false, Text(), 0, u"汉字[拼音]", 100)));
+            doubleKeys.push_back(TextCodeFraction(PinyinOf(item)));
             break;
         default: break;
     }
 }
 
-// The order of the items by their keys: equal keys keep their order ascending and come reversed
-// descending. Empty when the kind gives no key.
+// The order of the items by their keys. Equal numeric keys keep their input order in both directions.
+// The text and pinyin keys are a fraction of the first units only, so their ties are broken by the
+// whole texts in code-point order (the pinyin, then the item), and the items come fully sorted.
+// Empty when the kind gives no key.
 std::vector<uint32_t> SortOrder(const std::vector<TextView>& items, bool ascending, int32_t keyKind,
                                 int32_t numberIndex) {
     IntArray intKeys;
     DoubleArray doubleKeys;
+    std::vector<Text> pinyin;
     if (keyKind == 5 || keyKind == 6)
         intKeys.reserve(items.size());
     else
         doubleKeys.reserve(items.size());
-    for (TextView item : items) AppendKey(item, keyKind, numberIndex, intKeys, doubleKeys);
+    if (keyKind == 8) {
+        pinyin.reserve(items.size());
+        for (TextView item : items) {
+            pinyin.push_back(PinyinOf(item));
+            doubleKeys.push_back(TextCodeFraction(pinyin.back()));
+        }
+    } else {
+        for (TextView item : items) AppendKey(item, keyKind, numberIndex, intKeys, doubleKeys);
+    }
     std::vector<uint32_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+    auto sortBy = [&](auto before) {
+        if (ascending)
+            std::stable_sort(order.begin(), order.end(), before);
+        else
+            std::stable_sort(order.begin(), order.end(),
+                             [&](uint32_t a, uint32_t b) { return before(b, a); });
+    };
     if (intKeys.size() == items.size() && !items.empty()) {
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return intKeys[a] < intKeys[b]; });
+        sortBy([&](uint32_t a, uint32_t b) { return intKeys[a] < intKeys[b]; });
     } else if (doubleKeys.size() == items.size() && !items.empty()) {
         // A key that is not a number ("nan" read as one) sorts after every number.
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        auto keyBefore = [&](uint32_t a, uint32_t b) {
             const double x = doubleKeys[a], y = doubleKeys[b];
             return x < y || (!std::isnan(x) && std::isnan(y));
-        });
+        };
+        if (keyKind == 0) {
+            sortBy([&](uint32_t a, uint32_t b) {
+                if (keyBefore(a, b)) return true;
+                if (keyBefore(b, a)) return false;
+                return CodePointLess(items[a], items[b]);
+            });
+        } else if (keyKind == 8) {
+            sortBy([&](uint32_t a, uint32_t b) {
+                if (keyBefore(a, b)) return true;
+                if (keyBefore(b, a)) return false;
+                if (pinyin[a] != pinyin[b]) return CodePointLess(pinyin[a], pinyin[b]);
+                return CodePointLess(items[a], items[b]);
+            });
+        } else {
+            sortBy(keyBefore);
+        }
     } else {
         return {};
     }
-    if (!ascending && order.size() >= 2) std::reverse(order.begin(), order.end());
     return order;
 }
 

@@ -22,8 +22,9 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
 // Sorts items by a key of each (ascending, or with ascending false the reverse of the ascending
 // order). Key kinds: 0 TextCodeFraction of the item; 1 its leading decimal number; 4
 // ExtractNumbersFromText with numberIndex; 5 its UTF-8 byte count; 6 its length in code units; 8
-// TextCodeFraction of its toneless pinyin. Equal keys keep their order (ascending; descending lists
-// them in reverse). Other kinds leave the items as they are.
+// TextCodeFraction of its toneless pinyin. Kinds 0 and 8 break ties of their key by the whole texts in
+// code-point order (kind 8: the pinyin, then the item); equal keys of the numeric kinds keep their
+// input order in both directions. Other kinds leave the items as they are.
 void SortLinesByKey(TextList& items, bool ascending, int32_t keyKind, int32_t numberIndex);
 // Appends the item's key to intKeys (kinds 5 and 6) or to doubleKeys (kinds 0, 1, 4 and 8).
 void ComputeSortKey(const Text& item, int32_t keyKind, int32_t numberIndex, IntArray& intKeys,

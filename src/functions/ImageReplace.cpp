@@ -31,6 +31,14 @@ struct Image {
     bool skipped = false;  // a line that is no address: neither checked nor changed
 };
 
+// The length of the line break at position (CR LF 2, a lone CR or LF 1, none 0).
+int32_t LineBreakLength(const Text& content, int32_t position) {
+    const size_t p = size_t(position);
+    if (p >= content.size()) return 0;
+    if (content[p] == u'\r') return p + 1 < content.size() && content[p + 1] == u'\n' ? 2 : 1;
+    return content[p] == u'\n' ? 1 : 0;
+}
+
 std::vector<Image> FindImages(const Text& content, bool& elementMode) {
     std::vector<Image> images;
     elementMode = false;
@@ -50,16 +58,22 @@ std::vector<Image> FindImages(const Text& content, bool& elementMode) {
             return images;
         }
     }
-    int32_t start = 0;
-    for (Text& line : TextSplit(content, u"\r\n")) {
+    // Lines end at CR LF, a lone CR or a lone LF, so an article of any line ends is split into its
+    // lines and no line runs over the next.
+    const int32_t size = int32_t(content.size());
+    for (int32_t start = 0;;) {
+        int32_t end = start;
+        while (end < size && content[size_t(end)] != u'\r' && content[size_t(end)] != u'\n') ++end;
         Image image;
         image.start = start;
-        image.length = int32_t(line.size());
-        image.address = TrimmedCopy(line, 0);
-        image.skipped = !TextStartsWith(line, u"http://", true) && !TextStartsWith(line, u"https:/", true);
-        start += image.length + 2;
-        image.code = std::move(line);
+        image.length = end - start;
+        image.code = content.substr(size_t(start), size_t(image.length));
+        image.address = TrimmedCopy(image.code, 0);
+        image.skipped =
+            !TextStartsWith(image.code, u"http://", true) && !TextStartsWith(image.code, u"https:/", true);
         images.push_back(std::move(image));
+        if (end >= size) break;
+        start = end + LineBreakLength(content, end);
     }
     return images;
 }
@@ -106,23 +120,34 @@ void WidenRange(const Text& content, int32_t action, int32_t& s, int32_t& l) {
     const int32_t size = int32_t(content.size());
     if (action == 1) {
         // The image's line with one line break: the one before it, or, on the first line, the one after.
-        const int32_t before = s >= 2 ? TextFindLast(content, u"\r\n", s - 2) : -1;
-        const int32_t after = TextFind(content, u"\r\n", s + l);
+        // A line break is CR LF, a lone CR or a lone LF.
+        int32_t before = s - 1;
+        while (before >= 0 && content[size_t(before)] != u'\r' && content[size_t(before)] != u'\n') --before;
+        if (before > 0 && content[size_t(before)] == u'\n' && content[size_t(before - 1)] == u'\r') --before;
+        int32_t after = s + l;
+        while (after < size && content[size_t(after)] != u'\r' && content[size_t(after)] != u'\n') ++after;
         if (before >= 0) {
-            const int32_t end = after >= 0 ? after : size;
-            l = end - before;
+            l = after - before;
             s = before;
         } else {
-            const int32_t end = after >= 0 ? after + 2 : size;
-            l = end;
+            l = after + LineBreakLength(content, after);
             s = 0;
         }
     } else if (action == 2) {
+        // The enclosing paragraph: the nearest "<p" before the image and the first "</p>" after it,
+        // only when no "</p>" closes that paragraph before the image and no "<p" opens another before
+        // that "</p>"; otherwise the image alone goes, and the neighbouring paragraphs stay.
         const int32_t open = s >= 1 ? TextFindLast(content, u"<p", s - 1, true) : -1;
         const int32_t close = TextFind(content, u"</p>", s + l, true);
         if (open >= 0 && close >= 0) {
-            s = open;
-            l = close + 4 - open;
+            const int32_t closedBefore = TextFind(content, u"</p>", open, true);
+            const int32_t openedAfter = TextFind(content, u"<p", s + l, true);
+            const bool enclosed =
+                !(closedBefore >= 0 && closedBefore + 4 <= s) && !(openedAfter >= 0 && openedAfter < close);
+            if (enclosed) {
+                s = open;
+                l = close + 4 - open;
+            }
         }
     }
 }
@@ -199,9 +224,13 @@ void ApplyImageReplace(rg_TuPianTiHuanGongNeng& settings, Text& content, int32_t
         if (settings.替换动作 == 1 || settings.替换动作 == 2) WidenRange(content, settings.替换动作, s, l);
         if (settings.替换动作 == 3) {
             const Text fresh = PickRandomTextNoRepeat(settings.NewImageList, settings.NewImagePicker);
-            replacements[s] = !elementMode || TextFind(fresh, u"<img", 0, true) >= 0
-                                  ? fresh
-                                  : AccessHtmlAttribute(image.code, u"src", &fresh);
+            Text replacement = fresh;
+            if (elementMode && TextFind(fresh, u"<img", 0, true) < 0) {
+                replacement = image.code;
+                // A tag that takes no "src" (malformed) keeps its image.
+                if (!WriteHtmlAttribute(replacement, u"src", fresh)) continue;
+            }
+            replacements[s] = std::move(replacement);
         }
         starts.push_back(s);
         lengths.push_back(l);

@@ -84,13 +84,16 @@ void ReplaceAnchors(rg_WangYeGongNeng& s, Text& content) {
             anchor = PickRandomTextNoRepeat(s.AnchorList, s.AnchorPicker);
         }
         Text fresh;
-        if (s.替换目标 == 0)
+        bool written = true;
+        if (s.替换目标 == 0) {
             fresh = u"<a" + ExtractTextBetween(old, u"<a", u">", nullptr, false, true) + u">" + anchor + u"</a>";
-        else if (s.替换目标 == 1)
-            fresh = AccessHtmlAttribute(old, u"href", &anchor);
-        else
+        } else if (s.替换目标 == 1) {
+            fresh = old;
+            written = WriteHtmlAttribute(fresh, u"href", anchor);  // a malformed anchor stays as it is
+        } else {
             fresh = anchor;
-        TextReplace(content, old, fresh, 0, 1);
+        }
+        if (written) TextReplace(content, old, fresh, 0, 1);
         if (s.替换数量 > 0 && i + 1 >= s.替换数量) break;
     }
 }
@@ -153,9 +156,10 @@ void ApplyWebPage(rg_WangYeGongNeng& s, Text& content, const Text& title) {
         const int32_t n = parser.FindElements(content, u"img", 0, 0, 0);
         for (int32_t i = 0; i < n; ++i) {
             const Text old = parser.GetElementText(i);
-            Text fresh = AccessHtmlAttribute(old, u"alt", &title);
-            fresh = AccessHtmlAttribute(fresh, u"title", &title);
-            TextReplace(content, old, fresh, 0, 1);
+            Text fresh = old;
+            // A malformed tag that takes neither stays as it is.
+            if (WriteHtmlAttribute(fresh, u"alt", title) && WriteHtmlAttribute(fresh, u"title", title))
+                TextReplace(content, old, fresh, 0, 1);
         }
     }
     if (s.替换锚链 && !s.AnchorList.empty()) ReplaceAnchors(s, content);

@@ -35,8 +35,9 @@ struct TagPositions {
         int32_t startCount = 0, endCount = 0;
     };
 
-    // The end tag that closes an element opened at s: the first end tag after s before which as many
-    // start tags as end tags of the name follow s. Each end tag carries the key (start tags before it)
+    // The end tag that closes an element whose opening tag ends at s (its ">"): the first end tag after
+    // s before which as many start tags as end tags of the name follow s. An end tag inside the opening
+    // tag (in an attribute value) never closes it. Each end tag carries the key (start tags before it)
     // - (end tags before it); the closing one is the first end tag after s whose key equals that
     // difference taken at s, so nesting is matched by lookups, not by counting again per element.
     End FindEnd(int32_t s) {
@@ -307,7 +308,7 @@ Text rg_VarnixWangYeJieXiLei::FindHtmlElementByPath(const Text& page, const Text
         bool closed = false;
         if (!TextEndsWith(opening, u"/>")) {
             const TagPositions::End e =
-                (tag.empty() ? scan.ForElementName(name) : scan.ForTag(tag)).FindEnd(s);
+                (tag.empty() ? scan.ForElementName(name) : scan.ForTag(tag)).FindEnd(gt);
             NestCounts[0] = e.startCount;
             NestCounts[1] = e.endCount;
             if (e.closed) {

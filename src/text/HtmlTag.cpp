@@ -166,8 +166,14 @@ Text ParseTagAttributes(const Text& tag, KeyValueList& pairs, const Text& wanted
         } else if (c == u'<' || c == u'>') {
             a.s = -1;
         } else if (c == u'=') {
-            // Words without a value before the name are swallowed by it.
-            a.ns = a.s + 1;
+            // Words without a value before the name are swallowed by it; the attribute's range starts
+            // at the name's own first unit, so an edit leaves those words alone.
+            int32_t e = i;
+            while (e > a.s + 1 && IsBlank(a.t[size_t(e - 1)])) --e;
+            int32_t b = e;
+            while (b > a.s + 1 && a.t[size_t(b - 1)] != u' ') --b;
+            while (b < e && IsBlank(a.t[size_t(b)])) ++b;
+            a.ns = b;
             a.name = LastWord(Trimmed(Units(a.t, a.s + 1, i)));
             a.s = -1;
         }
@@ -227,26 +233,35 @@ void TokenizeTagAttributes(const Text& tag, KeyValueList& pairs, PositionList& r
     ScanAttributes(tag, readName, found);
 }
 
-Text AccessHtmlAttribute(const Text& tag, const Text& name, const Text* newValue) {
+bool WriteHtmlAttribute(Text& tag, const Text& name, const Text& value) {
     KeyValueList pairs;
     rg_VarnixWeiZhiLei range;
     range.P10 = -1;
-    const Text value = ParseTagAttributes(tag, pairs, name, range);
-    if (!newValue) return Trimmed(value);
-
-    const Text attribute = name + u"=\"" + EscapeAttributeValue(*newValue) + u"\"";
-    Text out = tag;
+    ParseTagAttributes(tag, pairs, name, range);
+    const Text attribute = name + u"=\"" + EscapeAttributeValue(value) + u"\"";
     if (range.P10 >= 0) {
-        const Text old = Units(tag, range.P10, EditableEnd(tag, range.P11) + 1);
-        const size_t at = out.find(old, size_t(range.P10));
-        if (at != Text::npos) out.replace(at, old.size(), attribute);
-        return out;
+        const int32_t end = EditableEnd(tag, range.P11) + 1;
+        if (end <= range.P10) return false;
+        tag.replace(size_t(range.P10), size_t(end - range.P10), attribute);
+        return true;
     }
     Text tagName = tag;
     ReduceTagToName(tagName, 0);
     const Text head = u"<" + tagName;
-    const size_t at = out.find(head);
-    if (at != Text::npos) out.replace(at, head.size(), head + u" " + attribute);
+    const size_t at = tag.find(head);
+    if (at == Text::npos) return false;  // no "<" + name to put it after
+    tag.replace(at, head.size(), head + u" " + attribute);
+    return true;
+}
+
+Text AccessHtmlAttribute(const Text& tag, const Text& name, const Text* newValue) {
+    if (!newValue) {
+        KeyValueList pairs;
+        rg_VarnixWeiZhiLei range;
+        return Trimmed(ParseTagAttributes(tag, pairs, name, range));
+    }
+    Text out = tag;
+    if (!WriteHtmlAttribute(out, name, *newValue)) return tag;
     return out;
 }
 

@@ -70,7 +70,7 @@ void ParseAttributeList(const Text& name, const Text& value, KeyValueList& pairs
 // The matching form of the tag's attributes (pairs cleared first). Attributes without a value are not
 // reported, and words without a value before a name are swallowed by it. When wanted is not empty and
 // an attribute of that name (ASCII case ignored) is met, stops there, puts the attribute's range
-// (name through value, with a closing quote) into range.P10/P11 and returns its raw value; otherwise
+// (its own name through value, with a closing quote) into range.P10/P11 and returns its raw value; otherwise
 // returns an empty text and leaves range alone.
 Text ParseTagAttributes(const Text& tag, KeyValueList& pairs, const Text& wanted, rg_VarnixWeiZhiLei& range);
 
@@ -79,10 +79,15 @@ Text ParseTagAttributes(const Text& tag, KeyValueList& pairs, const Text& wanted
 void TokenizeTagAttributes(const Text& tag, KeyValueList& pairs, PositionList& ranges);
 
 // Without newValue: the attribute's trimmed value, empty when the tag has none. With newValue: a
-// copy of the tag with the attribute written as name="value", in place of the old one or, when
-// missing, after the tag name. The value is escaped (", <, >) so that it cannot end the attribute
-// or the tag, and a value whose quote never closes is replaced without the tag's closing ">".
+// copy of the tag written by WriteHtmlAttribute, or the tag unchanged when it cannot be written.
 Text AccessHtmlAttribute(const Text& tag, const Text& name, const Text* newValue);
+
+// Writes the attribute as name="value" into the tag: in place of the old attribute's own name, "="
+// and value (other attributes, valueless ones too, stay), or, when missing, after the tag name. The
+// value is escaped (", <, >) so that it cannot end the attribute or the tag, and a value whose quote
+// never closes is replaced without the tag's closing ">". False, with the tag unchanged, when the tag
+// has no place for it (a malformed tag without "<" + its name, such as «</< D>»).
+[[nodiscard]] bool WriteHtmlAttribute(Text& tag, const Text& name, const Text& value);
 
 // Removes attributes from a tag: with a remove list those named in it; otherwise those not named in
 // the keep list (all of them when it is empty too). Lists are "|"-separated; names compare exactly,

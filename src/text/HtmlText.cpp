@@ -14,39 +14,64 @@ namespace {
 
 using Ranges = std::vector<std::pair<int32_t, int32_t>>;  // [start, end), sorted, not overlapping
 
+bool IsAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool IsTagBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
+}
+
+// Whether the "<" at position s opens a tag: a letter, "/" and a letter, "!" or "?" follows it.
+bool OpensTag(const Text& t, size_t s) {
+    if (s + 1 >= t.size()) return false;
+    const char16_t c = t[s + 1];
+    return IsAsciiLetter(c) || c == u'!' || c == u'?' ||
+           (c == u'/' && s + 2 < t.size() && IsAsciiLetter(t[s + 2]));
+}
+
+// The position of the ">" that ends the tag opened at s: the first one outside a quoted attribute
+// value. A quote opens a value only right after "=" and optional blanks, and only when it is closed
+// and a ">" follows its closing quote (lastGt is the text's last ">", after s), so a tag always ends.
+size_t TagEnd(const Text& t, size_t s, size_t lastGt) {
+    bool valueStarts = false;
+    for (size_t i = s + 1;; ++i) {
+        const char16_t c = t[i];
+        if (c == u'>') return i;
+        if (valueStarts && (c == u'"' || c == u'\'')) {
+            const size_t close = t.find(c, i + 1);
+            if (close < lastGt) {
+                i = close;
+                valueStarts = false;
+                continue;
+            }
+        }
+        if (c == u'=')
+            valueStarts = true;
+        else if (!IsTagBlank(c))
+            valueStarts = false;
+    }
+}
+
 // Calls visit(first, last) for every tag of the text, in order (last is the position of its ">").
-// A tag that meets a new "<" before its ">" runs on to the first ">" that no new "<" precedes since
-// the ">" before it; this is decided per ">" once, so stray "<" do not make the scan quadratic.
+// A "<" opens a tag only when a letter, "/" and a letter, "!" or "?" follows it; any other "<" is
+// text ("a < b", "<(list)"). A tag ends at its first ">" outside a quoted attribute value (TagEnd),
+// so markup inside a value stays part of its tag and a "<" never closed takes nothing beyond its own
+// ">". A "<" without a ">" after it is text. Every unit is looked at by one tag at most.
 template <class Visit>
 void ForEachTag(const Text& t, Visit visit) {
-    std::vector<int32_t> gts, lastLtBefore;
-    int32_t lastLt = -1;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == u'<') {
-            lastLt = int32_t(i);
-        } else if (t[i] == u'>') {
-            gts.push_back(int32_t(i));
-            lastLtBefore.push_back(lastLt);
-        }
-    }
-    // firstClean[k]: the first k' >= k whose ">" has no "<" since the ">" before it.
-    const size_t n = gts.size();
-    std::vector<size_t> firstClean(n + 1, n);
-    for (size_t k = n; k-- > 1;) firstClean[k] = lastLtBefore[k] < gts[k - 1] ? k : firstClean[k + 1];
-
-    size_t k1 = 0;
+    const size_t lastGt = t.rfind(u'>');
+    if (lastGt == Text::npos) return;
     for (size_t pos = 0;;) {
         const size_t s = t.find(u'<', pos);
-        if (s == Text::npos) return;
-        while (k1 < n && gts[k1] <= int32_t(s)) ++k1;
-        if (k1 == n) return;  // no ">" after it: the rest is text
-        int32_t end = gts[k1];
-        if (lastLtBefore[k1] != int32_t(s)) {
-            const size_t k = k1 + 1 < n ? firstClean[k1 + 1] : n;
-            if (k < n) end = gts[k];
+        if (s == Text::npos || s > lastGt) return;  // no ">" after it: the rest is text
+        if (!OpensTag(t, s)) {
+            pos = s + 1;
+            continue;
         }
-        visit(int32_t(s), end);
-        pos = size_t(end) + 1;
+        const size_t end = TagEnd(t, s, lastGt);
+        visit(int32_t(s), int32_t(end));
+        pos = end + 1;
     }
 }
 

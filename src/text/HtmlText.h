@@ -1,11 +1,12 @@
 // Cleaning the HTML and the line layout of an article, in place: removing tags (with or without their
 // content), removing tag attributes, rebuilding a text line by line, and a one-line plain summary.
 //
-// The tag operations search a lower-cased copy (ASCII only) and build their result from the
-// unchanged text. They find a tag from a "<" to the first ">" that no new "<" precedes since the
-// previous ">"; when every later ">" has one, the tag ends at the first ">". So an attribute holding
-// a tag is part of the outer tag, and in «a < b <i>x</i>» the text «< b <i>» is one tag. A "<"
-// without a ">" after it is text. Tags are never turned into line breaks.
+// The tag operations build their result from the unchanged text. A "<" opens a tag only when an ASCII
+// letter, "/" and a letter, "!" or "?" follows it, so in «a < b <i>x</i>» the "<" of "a < b" is text.
+// A tag ends at its first ">" outside a quoted attribute value (a quote counts only where a value
+// starts, right after "=" and optional blanks), so markup inside a quoted value is part of its tag and
+// a "<" never closed («<ann@y.org cut») takes nothing beyond the first ">". A "<" without a ">" after
+// it is text. Tags are never turned into line breaks.
 #pragma once
 
 #include <cstdint>

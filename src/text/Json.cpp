@@ -337,6 +337,9 @@ int64_t rg_VarnixJSONLei::ParseValue(int64_t start, rg_VarnixJSONJieDian& node, 
     int64_t quoteStart = -1;
     char16_t closedQuote = 0;
     rg_VarnixJSONJieDian* lastValue = nullptr;
+    // The closing quote of the last string that became a value: a bare key starts after it, so no
+    // text is both a value and part of a key (as in «"a": z"b": 1», a comma missing).
+    int64_t valueEnd = -1;
 
     auto endMember = [&](int64_t at) {
         keyPending = keyQuoted = afterColon = quotedValueStored = nestedRead = false;
@@ -358,10 +361,12 @@ int64_t rg_VarnixJSONLei::ParseValue(int64_t start, rg_VarnixJSONJieDian& node, 
                     // A further quote of the same kind closes the string again, reaching back to
                     // its first opening quote.
                     Text slice(TextView(Source).substr(size_t(quoteStart), size_t(i - quoteStart + 1)));
-                    if (lastValue)
+                    if (lastValue) {
                         lastValue->Value = std::move(slice);
-                    else if (keyPending && keyQuoted)
+                        valueEnd = i;
+                    } else if (keyPending && keyQuoted) {
                         key = std::move(slice);
+                    }
                     break;
                 }
                 int64_t j = i + 1;
@@ -387,6 +392,7 @@ int64_t rg_VarnixJSONLei::ParseValue(int64_t start, rg_VarnixJSONJieDian& node, 
                     key.clear();
                     keyPending = keyQuoted = afterColon = false;
                     quotedValueStored = true;
+                    valueEnd = i;
                 }
                 break;
             }
@@ -411,7 +417,7 @@ int64_t rg_VarnixJSONLei::ParseValue(int64_t start, rg_VarnixJSONJieDian& node, 
                     afterColon = true;
                     colon = i;
                 } else if (!keyPending) {
-                    key = SliceSource(lastStructural + 1, i - 1);
+                    key = SliceSource(std::max(lastStructural, valueEnd) + 1, i - 1);
                     keyPending = afterColon = true;
                     keyQuoted = false;
                     colon = i;
@@ -566,7 +572,11 @@ void WriteJsonMembers(const rg_VarnixJSONJieDian& node, Text& out) {
         const rg_VarnixJSONJieDian& child = box->Node;
         if (!first) out += u", ";
         first = false;
-        if (node.Type == rg_VarnixJSONJieDian::kObject) {
+        // What is written reads back as the same member: an array member's key is written when it
+        // has one, and an empty bare value gets a blank after its ":", without which the member would
+        // be read as no member at all.
+        const bool emptyBare = child.Type == rg_VarnixJSONJieDian::kBare && child.Value.empty();
+        if (node.Type == rg_VarnixJSONJieDian::kObject || !child.Key.empty() || emptyBare) {
             out += child.Key;
             out += u':';
         }
@@ -575,6 +585,8 @@ void WriteJsonMembers(const rg_VarnixJSONJieDian& node, Text& out) {
             out += object ? u'{' : u'[';
             WriteJsonMembers(child, out);
             out += object ? u'}' : u']';
+        } else if (emptyBare) {
+            out += u' ';
         } else {
             out += child.Value;
         }

@@ -49,13 +49,27 @@ struct Filler {
     template <class M>
     void Entry(M& m) {
         if constexpr (zt_detail::kIsIniMember<M>) {
-            if constexpr (M::kKind == IniKind::Bool)
+            if constexpr (M::kKind == IniKind::Bool) {
                 m.value = m.defaultValue ? 0 : 1;
-            else
+            } else {
                 Value(m.value);
+                if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(m.value)>>)
+                    KeepInRange(m.value, zt_detail::RangeOf(m), m.defaultValue);
+            }
+        } else if constexpr (zt_detail::kIsRangedMember<M>) {
+            const auto fresh = m.value;
+            Value(m.value);
+            KeepInRange(m.value, m.range, fresh);
         } else {
             Value(m);
         }
+    }
+    // A number with a range takes a value inside it that differs from its default.
+    template <class V>
+    static void KeepInRange(V& v, zt_detail::ValueRange range, V defaultValue) {
+        if (!range.Holds(int64_t(v)))
+            v = V(range.lo + (int64_t(v) < 0 ? -int64_t(v) : int64_t(v)) % (range.hi - range.lo + 1));
+        if (v == defaultValue) v = int64_t(v) == range.hi ? V(range.lo) : V(v + 1);
     }
     template <class T>
     void Members(T& object) {
@@ -226,6 +240,56 @@ TEST(FunctionSettings, EveryClassFromItsMemberList) {
     CheckSettingsClass<rg_TuPianTiHuanGongNeng>({10, 1, false, 0});
     CheckSettingsClass<rg_MoGongNeng>({0, 0, true, 0});
     CheckSettingsClass<rg_KongHangGongNeng>({5, 0, true, 1});
+}
+
+// A number outside the range of its function: from an ini file it is brought to the nearest end, so
+// no later arithmetic sees it; from a stream it fails the read, which changes nothing.
+TEST(FunctionSettings, NumbersOutsideTheirRangeNeverReachAFunction) {
+    MapStore store;
+    store.values = {{u"0_排序类型", u"-2147483648"},
+                    {u"0_去重类型", u"99"},
+                    {u"0_指定序号", u"2147483647"},
+                    {u"0_子序号", u"-2147483648"},
+                    {u"0_删除空行", u"真"}};
+    rg_QuChongPaiXuGongNeng sort;
+    sort.ReadIni(store, u"0_");
+    EXPECT_EQ(sort.排序类型, 0);
+    EXPECT_EQ(sort.去重类型, 3);
+    EXPECT_EQ(sort.指定序号, kMaxNumber);
+    EXPECT_EQ(sort.子序号, kMinNumber);
+    EXPECT_EQ(sort.删除空行, 1);
+
+    store.values = {{u"1_缩进处理", u"11"}, {u"1_概率", u"-1"}, {u"1_替换数量", u"-5"}};
+    rg_WangYeGongNeng page;
+    page.ReadIni(store, u"1_");
+    EXPECT_EQ(page.缩进处理, 10);
+    EXPECT_EQ(page.概率, 0);
+    EXPECT_EQ(page.替换数量, 0);
+
+    // A web page object whose indent unit count came from a stream: refused on read.
+    rg_WangYeGongNeng huge;
+    huge.IndentUnitCount = 1'000'000'000;
+    const ByteBuffer bytes = StreamOf(huge);
+    rg_WangYeGongNeng read;
+    read.IndentUnitCount = 2;
+    BinaryStream in(bytes);
+    EXPECT_FALSE(read.ReadFrom(in));
+    EXPECT_EQ(read.IndentUnitCount, 2);
+    huge.IndentUnitCount = 8;
+    BinaryStream fine(StreamOf(huge));
+    EXPECT_TRUE(read.ReadFrom(fine));
+    EXPECT_EQ(read.IndentUnitCount, 8);
+
+    // The same for a setting and for a boolean in a stream.
+    rg_QuChongPaiXuGongNeng streamed;
+    streamed.排序类型 = INT32_MIN;
+    BinaryStream sortStream(StreamOf(streamed));
+    EXPECT_FALSE(sort.ReadFrom(sortStream));
+    streamed.排序类型 = 6;
+    streamed.删除首尾空 = 2;
+    BinaryStream boolStream(StreamOf(streamed));
+    EXPECT_FALSE(sort.ReadFrom(boolStream));
+    EXPECT_EQ(sort.排序类型, 0);
 }
 
 TEST(FunctionSettings, DefaultsThatAreNotZero) {

@@ -113,6 +113,11 @@ TEST(IniStore, ParsesLeniently) {
         {u"[s]\r\na=1\r[t]\r\nk=2\r\n", u"t", u"k", u"2"},
         {u"[s]\ra=1\nb=2\r", u"s", u"b", u"2"},
         {u"[s]\r\nk=one\ntwo\rthree\r\n", u"s", u"k", u"one\ntwo\rthree"},  // a value's own breaks
+        // A lone CR or LF at the very end of the text ends the last line.
+        {u"[s]\r\na=1\nb=2\r\nc=3\n", u"s", u"c", u"3"},
+        {u"[s]\r\na=1\r\nc=3\r", u"s", u"c", u"3"},
+        {u"[s]\ra=1\rc=3\n", u"s", u"c", u"3"},
+        {u"[s]\r\nc=3\n\r\n", u"s", u"c", u"3\n"},  // not at the very end: the value's own break
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));

@@ -1,6 +1,8 @@
 // Schemes from a generator: random valid groups round-trip exactly through the ini layout; damaged
 // schemes load what they can without crashing or hanging.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -66,10 +68,16 @@ struct RandomSettings {
     template <class M>
     void Entry(M& m) {
         if constexpr (zt_detail::kIsIniMember<M>) {
-            if constexpr (M::kKind == IniKind::Bool)
+            if constexpr (M::kKind == IniKind::Bool) {
                 m.value = r.Int(0, 1);
-            else
+            } else {
                 Value(m.value);
+                // A number stays within the range its function works with (a load brings it there).
+                if constexpr (std::is_same_v<std::remove_cvref_t<decltype(m.value)>, int32_t>) {
+                    const zt_detail::ValueRange range = zt_detail::RangeOf(m);
+                    m.value = int32_t(std::clamp<int64_t>(m.value, range.lo, range.hi));
+                }
+            }
         }
     }
     template <class T>

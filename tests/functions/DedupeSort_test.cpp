@@ -92,10 +92,18 @@ TEST(SortLinesByKey, KeyKindsAndDirections) {
         {{u"中", u"ab"}, 5, 0, true, {u"ab", u"中"}},
         {{u"中", u"ab"}, 6, 0, true, {u"中", u"ab"}},
         {{u"北京", u"上海", u"安徽", u"Zoo"}, 8, 0, true, {u"Zoo", u"安徽", u"北京", u"上海"}},
-        // Equal keys keep their order ascending and come reversed descending.
+        // Equal numbers keep their input order in both directions.
         {{u"b1", u"a1", u"c0", u"d1"}, 6, 0, true, {u"b1", u"a1", u"c0", u"d1"}},
+        {{u"b1", u"a1", u"c0", u"d1"}, 6, 0, false, {u"b1", u"a1", u"d1", u"c0"}},
         {{u"b1", u"a1", u"c0", u"d1"}, 4, 0, true, {u"c0", u"b1", u"a1", u"d1"}},
-        {{u"b1", u"a1", u"c0", u"d1"}, 4, 0, false, {u"d1", u"a1", u"b1", u"c0"}},
+        {{u"b1", u"a1", u"c0", u"d1"}, 4, 0, false, {u"b1", u"a1", u"d1", u"c0"}},
+        // Texts that share their first units (equal keys) are ordered by the whole text, in code points.
+        {{u"abcdefghz", u"abcdefgha", u"abcdefgh"}, 0, 0, true, {u"abcdefgh", u"abcdefgha", u"abcdefghz"}},
+        {{u"abcdefgha", u"abcdefghz", u"abcdefgh"}, 0, 0, false, {u"abcdefghz", u"abcdefgha", u"abcdefgh"}},
+        {{u"abcdefgh\U0001F600", u"abcdefgh\uFF01"}, 0, 0, true, {u"abcdefgh\uFF01", u"abcdefgh\U0001F600"}},
+        // The pinyin, then the line.
+        {{u"北京大学xz", u"北京大学xa"}, 8, 0, true, {u"北京大学xa", u"北京大学xz"}},
+        {{u"背景", u"北京", u"Beijing"}, 8, 0, true, {u"Beijing", u"北京", u"背景"}},
         {{u"nan", u"2", u"1"}, 1, 0, true, {u"1", u"2", u"nan"}},
         {{u"x", u"y"}, 7, 0, false, {u"x", u"y"}},  // no such key: nothing moves
         {{}, 0, 0, true, {}},

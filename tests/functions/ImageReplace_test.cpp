@@ -230,21 +230,43 @@ TEST(ImageReplace, Actions) {
     const Case cases[] = {
         {"line mode: the address of a line", u"http://h/a.png\r\nhttp://h/b.png\r\nhttp://h/c.png", 2, 2, 0,
          u"http://h/a.png\r\n\r\nhttp://h/c.png"},
-        {"line mode: the first line goes with the break after it", u"http://h/a.png\r\nhttp://h/b.png\r\nhttp://h/c.png",
-         2, 1, 1, u"http://h/b.png\r\nhttp://h/c.png"},
-        {"line mode: a later line goes with the break before it", u"http://h/a.png\r\nhttp://h/b.png\r\nhttp://h/c.png",
-         2, 3, 1, u"http://h/a.png\r\nhttp://h/b.png"},
-        {"line mode: lines that are no address are left alone", u"note\r\n  http://h/a.png\r\nHTTPS://h/b.png\r\n", 1, 0,
-         0, u"note\r\n  http://h/a.png\r\n\r\n"},
-        {"element mode: the image's line", u"one\r\ntext <img src=a.png> more\r\nthree", 1, 0, 1, u"one\r\nthree"},
+        {"line mode: the first line goes with the break after it",
+         u"http://h/a.png\r\nhttp://h/b.png\r\nhttp://h/c.png", 2, 1, 1, u"http://h/b.png\r\nhttp://h/c.png"},
+        {"line mode: a later line goes with the break before it",
+         u"http://h/a.png\r\nhttp://h/b.png\r\nhttp://h/c.png", 2, 3, 1, u"http://h/a.png\r\nhttp://h/b.png"},
+        {"line mode: lines that are no address are left alone",
+         u"note\r\n  http://h/a.png\r\nHTTPS://h/b.png\r\n", 1, 0, 0, u"note\r\n  http://h/a.png\r\n\r\n"},
+        {"element mode: the image's line", u"one\r\ntext <img src=a.png> more\r\nthree", 1, 0, 1,
+         u"one\r\nthree"},
         {"element mode: two images on one line", u"one\r\n<img src=a.png><img src=b.png>\r\nthree", 1, 0, 1,
          u"one\r\nthree"},
-        {"element mode: the enclosing paragraph", u"<p>x</p><P class=c>y<img src=a.png>z</P><p>w</p>", 1, 0, 2,
-         u"<p>x</p><p>w</p>"},
+        {"element mode: the enclosing paragraph", u"<p>x</p><P class=c>y<img src=a.png>z</P><p>w</p>", 1, 0,
+         2, u"<p>x</p><p>w</p>"},
         {"element mode: without a paragraph only the image", u"a<img src=a.png>b", 1, 0, 2, u"ab"},
         {"images side by side all go", u"a<img src=a.png><img src=bb.png><img src=c.png>b", 1, 0, 0, u"ab"},
-        {"neighbouring lines of other lengths both go", u"aa <img src=1.png>\r\n<img src=2.png>\r\nc", 1, 0, 1,
-         u"\r\nc"},
+        {"neighbouring lines of other lengths both go", u"aa <img src=1.png>\r\n<img src=2.png>\r\nc", 1, 0,
+         1, u"\r\nc"},
+        // Lines end at CR LF, a lone CR or a lone LF: an article with other line ends keeps its other lines.
+        {"line mode, LF ends: only the first address goes", u"http://h/a.png\nhttp://h/b.png\nhttp://h/c.png",
+         2, 1, 0, u"\nhttp://h/b.png\nhttp://h/c.png"},
+        {"line mode, mixed ends: every address line by its own offset",
+         u"note\nhttp://h/a.png\r\nhttp://h/bb.png\rhttp://h/c.png\n\rend", 1, 0, 0, u"note\n\r\n\r\n\rend"},
+        {"line mode, lone CR: the last line", u"http://h/a.png\rhttp://h/b.png", 2, -1, 0,
+         u"http://h/a.png\r"},
+        {"line mode, LF ends: the first line with the break after it", u"http://h/a.png\nhttp://h/b.png\nx",
+         2, 1, 1, u"http://h/b.png\nx"},
+        {"line mode, mixed ends: a later line with the break before it",
+         u"x\r\nhttp://h/a.png\rhttp://h/b.png\ny", 2, 3, 1, u"x\r\nhttp://h/a.png\ny"},
+        {"element mode, LF ends: the image's line", u"one\ntext <img src=a.png> more\nthree", 1, 0, 1,
+         u"one\nthree"},
+        {"element mode, CR LF before the line", u"one\r\n<img src=a.png>\nthree", 1, 0, 1, u"one\nthree"},
+        // A paragraph only when the image is inside it; neighbouring paragraphs stay.
+        {"element mode: an image between paragraphs", u"<p>a</p><img src=1><p>b</p>", 1, 0, 2,
+         u"<p>a</p><p>b</p>"},
+        {"element mode: a paragraph closed before the image", u"<p>a</p>x<img src=1>y</p>", 1, 0, 2,
+         u"<p>a</p>xy</p>"},
+        {"element mode: a paragraph opened after the image", u"<p>a<img src=1><p>b</p>", 1, 0, 2,
+         u"<p>a<p>b</p>"},
     };
     for (const Case& c : cases) {
         rg_TuPianTiHuanGongNeng settings;
@@ -263,6 +285,8 @@ TEST(ImageReplace, NewImages) {
     // An address becomes the element's src; a whole img tag replaces the element.
     settings.新图片 = u"new.png";
     EXPECT_EQ(Apply(u"a<img alt=x src=old.png>b", settings), u"a<img alt=x src=\"new.png\">b");
+    EXPECT_EQ(Apply(u"a<img loading src=old.png>b", settings), u"a<img loading src=\"new.png\">b");
+    EXPECT_EQ(Apply(u"a<img/src=old.png>b", settings), u"a<img/src=old.png>b");  // takes no src: stays
     settings.新图片 = u"<IMG src=full.png>";
     EXPECT_EQ(Apply(u"a<img src=old.png>b", settings), u"a<IMG src=full.png>b");
     EXPECT_EQ(Apply(u"<img src=1.png><img src=22.png>", settings), u"<IMG src=full.png><IMG src=full.png>");

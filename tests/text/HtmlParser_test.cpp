@@ -90,6 +90,20 @@ TEST(HtmlParser, SingleSearchByIndexAndKeywords) {
     EXPECT_EQ(parser.FindHtmlElementByPath(u"<b>x</b>", u"b", 0, 0, -1, 0, 1), u"4");
 }
 
+// An end tag inside the opening tag (in an attribute value) closes nothing: the end is searched for
+// after the opening tag's ">".
+TEST(HtmlParser, EndTagInsideTheOpeningTagClosesNothing) {
+    const Text page = u"<b title=\"</b>\">x</b>rest of the page";
+    EXPECT_EQ(FindOne(page, u"b", 0, 0, 0, 1), u"\">x");
+    EXPECT_EQ(FindOne(page, u"b", 0, 0, 0, 0), u"<b title=\"</b>\">x</b>");
+    rg_VarnixWangYeJieXiLei parser;
+    ASSERT_EQ(parser.FindHtmlElementByPath(page, u"b", 0, 0, -1, 1, 0), u"1");
+    EXPECT_LE(parser.Elements[0].P10, parser.Elements[0].P11);
+    EXPECT_EQ(parser.GetElementText(0), u"\">x");
+    EXPECT_EQ(FindOne(u"<b title=\"</b>\">x<p>more</p>", u"b", 0, 0, 0, 1), u"");  // never closed
+    EXPECT_EQ(FindOne(u"<i a='</i>'>x</i><i>y</i>", u"i", 1, 0, 0, 1), u"y");
+}
+
 TEST(HtmlParser, RecordsHoldByteOffsetsAndNestCounts) {
     rg_VarnixWangYeJieXiLei parser;
     const Text page = u"中<div>a<div>b<div/></div>c</div>";

@@ -51,8 +51,8 @@ inline std::vector<Record> CollectElements(const Text& page, const Text& tag, bo
         bool closed = false;
         if (!TextEndsWith(opening, u"/>")) {
             counts[0] = counts[1] = 0;
-            int64_t window = s;
-            for (size_t c = lower.find(end, size_t(s) + 1); c != Text::npos; c = lower.find(end, c + 1)) {
+            int64_t window = int64_t(gt);  // after the opening tag
+            for (size_t c = lower.find(end, gt + 1); c != Text::npos; c = lower.find(end, c + 1)) {
                 int64_t last[2] = {0, 0};
                 for (int64_t p = window, q; (q = nextStart(nest, p + 1)) >= 0 && q < int64_t(c); p = q) {
                     last[0] = q;
@@ -94,28 +94,33 @@ inline void DeleteElementsBySearch(Text& page, const Text& path, bool inner) {
     }
 }
 
-// The text helpers' tag scan, step by step: from "<", take ">" after ">" until the last "<" before
-// one is the "<" seen last; without such a ">", the first one; without any, the scan ends.
+// The text helpers' tag scan, step by step: a tag opens at a "<" followed by a letter, "/" and a
+// letter, "!" or "?", and ends at the first ">" outside a quoted value; a quote after "=" and blanks
+// opens a value when it is closed and some ">" follows the closing quote. Without a ">" the rest is text.
 inline std::vector<std::pair<size_t, size_t>> TagSpans(const Text& t) {
+    auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
     std::vector<std::pair<size_t, size_t>> out;
-    for (size_t pos = 0;;) {
-        const size_t s = t.find(u'<', pos);
-        if (s == Text::npos) break;
-        size_t g = t.find(u'>', s + 1), lastLt = s, firstEnd = Text::npos, end = Text::npos;
-        while (g != Text::npos) {
-            const size_t l = t.rfind(u'<', g);
-            if (l == lastLt) {
-                end = g;
+    for (size_t s = 0; s < t.size(); ++s) {
+        if (t[s] != u'<' || s + 1 >= t.size()) continue;
+        const Text next = t.substr(s + 1, 2);
+        if (!(letter(next[0]) || next[0] == u'!' || next[0] == u'?' ||
+              (next[0] == u'/' && next.size() == 2 && letter(next[1]))))
+            continue;
+        size_t end = Text::npos;
+        for (size_t i = s + 1; i < t.size(); ++i) {
+            if (t[i] == u'>') {
+                end = i;
                 break;
             }
-            lastLt = l;
-            if (firstEnd == Text::npos) firstEnd = g;
-            g = t.find(u'>', g + 1);
+            if (t[i] != u'"' && t[i] != u'\'') continue;
+            size_t before = i - 1;
+            while (before > s && Text(u" \t\r\n\f").find(t[before]) != Text::npos) --before;
+            const size_t close = t.find(t[i], i + 1);
+            if (t[before] == u'=' && close != Text::npos && t.find(u'>', close) != Text::npos) i = close;
         }
-        if (end == Text::npos) end = firstEnd;
         if (end == Text::npos) break;
         out.push_back({s, end});
-        pos = end + 1;
+        s = end;
     }
     return out;
 }

@@ -91,9 +91,10 @@ TEST(HtmlTag, MatchingFormFindsOneAttributeWithItsRange) {
         {u"<a href=\"x\">", u"HREF", u"x", 3, 10},
         {u"<a href=\"1\" href=\"2\">", u"href", u"1", 3, 10},  // the first occurrence
         {u"<img src=\"a.png\" ALT=x>", u"alt", u"x", 17, 21},
-        {u"<img src=a.png/>", u"src", u"a.png", 5, 14},  // ends on the "/"
-        {u"<a  href='y'>", u"href", u"y", 3, 11},        // the range starts after the first blank
-        {u"<a href=\"x", u"href", u"x", 3, 9},            // open quote: to the last unit
+        {u"<img src=a.png/>", u"src", u"a.png", 5, 14},          // ends on the "/"
+        {u"<a  href='y'>", u"href", u"y", 4, 11},                // the range starts at the name
+        {u"<img loading src=a.png>", u"src", u"a.png", 13, 21},  // a valueless word before is not in it
+        {u"<a href=\"x", u"href", u"x", 3, 9},                   // open quote: to the last unit
         {u"<a b=1 c=2", u"c", u"2", 7, 9},
     };
     for (const Case& c : cases) {
@@ -167,11 +168,25 @@ TEST(HtmlTag, ReadsAndSetsOneAttribute) {
         {u"<a>", u"href", nullptr, u""},
         {u"<img src=\"a\">", u"title", &quoted, u"<img title=\"say &quot;hi&quot; &lt;b&gt;\" src=\"a\">"},
         {u"<img title=old>", u"title", &quoted, u"<img title=\"say &quot;hi&quot; &lt;b&gt;\">"},
-        {u"plain text", u"alt", &title, u"plain text"},  // no "<" + name to put it after
+        {u"plain text", u"alt", &title, u"plain text"},                  // no "<" + name to put it after
         {u"<a title='open>", u"title", &title, u"<a title=\"Title\">"},  // the ">" stays
+        // Only the attribute's own name, "=" and value are replaced; valueless attributes stay.
+        {u"<img loading src=a.png>", u"src", &title, u"<img loading src=\"Title\">"},
+        {u"<input a disabled\r\n  name = q b=c>", u"name", &title,
+         u"<input a disabled\r\n  name=\"Title\" b=c>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AccessHtmlAttribute(c.tag, c.name, c.value), c.expected) << ToUtf8(c.tag);
+
+    // A tag with no place for the attribute says so and stays as it was.
+    for (const Text& malformed : {Text(u"</< D>"), Text(u"plain text"), Text(u"<img/src=a.png>")}) {
+        Text tag = malformed;
+        EXPECT_FALSE(WriteHtmlAttribute(tag, u"src", title)) << ToUtf8(malformed);
+        EXPECT_EQ(tag, malformed);
+    }
+    Text tag = u"<img loading src=a.png>";
+    EXPECT_TRUE(WriteHtmlAttribute(tag, u"alt", title));
+    EXPECT_EQ(tag, u"<img alt=\"Title\" loading src=a.png>");
 }
 
 TEST(HtmlTag, RemovesAttributesByRemoveOrKeepList) {

@@ -25,7 +25,18 @@ TEST(HtmlText, RemovesTagsAndElements) {
         {u"<B>x</B>", u"", u"", u"", u"", u"x"},
         {u"<B>x</B>", u"B", u"", u"", u"", u"<B>x</B>"},  // names are matched in lower case
         {u"a < b", u"", u"", u"", u"", u"a < b"},
-        {u"a < b <i>x</i>", u"", u"", u"", u"", u"a x"},
+        {u"a < b <i>x</i>", u"", u"", u"", u"", u"a < b x"},  // "< " opens no tag
+        // A "<" never closed takes nothing beyond the first ">"; a quote counts only where a value starts.
+        {u"mail <joe@x.org> or <ann@y.org cut. later a <b>bold</b> and c > d end", u"", u"", u"", u"",
+         u"mail  or bold and c > d end"},
+        {u"Nick Holloway, <Nick.Hollowa\r\n<p>text</p> dmesg > log", u"", u"", u"", u"",
+         u"Nick Holloway, text dmesg > log"},
+        {u"cat <(ls) <1> <=2 </3> <-> <?x?>y<!doctype html>z", u"", u"", u"", u"",
+         u"cat <(ls) <1> <=2 </3> <-> yz"},
+        {u"<a title = 'x > y' href=\"q\">t</a>", u"", u"", u"", u"", u"t"},
+        {u"<a it's>b</a>", u"", u"", u"", u"", u"b"},       // no value starts at that quote
+        {u"<a title=\"x>y", u"", u"", u"", u"", u"y"},      // a quote never closed is no value
+        {u"<a title=\"x>\"y", u"", u"", u"", u"", u"\"y"},  // nor one with no ">" after its end
         {u"<a title=\"<b>\">x</a>", u"", u"", u"", u"", u"x"},
         {u"<!-- c -->x<p>", u"", u"p", u"", u"", u"x<p>"},
         {u"a<b><i>x</i></b>c", u"", u"", u"", u" ", u"a x c"},
@@ -42,7 +53,8 @@ TEST(HtmlText, RemovesTagsAndElements) {
 // The tag scan agrees with the rule followed step by step, also around stray "<" and ">".
 TEST(HtmlText, TagScanFollowsTheRule) {
     std::mt19937 rng(3);
-    const Text pieces[] = {u"<", u">", u"a", u" ", u"<b>", u"</b>", u"<i x='>'>", u"<<", u">>"};
+    const Text pieces[] = {u"<", u">",  u"a", u" ",  u"<b>", u"</b>", u"<i x='>'>", u"<<",  u">>",
+                           u"=", u"\"", u"'", u"<a", u"</",  u"<!",   u"<1",        u" = '"};
     for (int round = 0; round < 3000; ++round) {
         Text text;
         for (int i = int(rng() % 20); i > 0; --i) text += pieces[rng() % std::size(pieces)];

@@ -63,7 +63,7 @@ TEST(Json, PathQueriesGiveTheTextOfTheNodeFound) {
         {"{'s':'  sp  '}", "s", "sp"},
         {"{'s':'  sp  '}", "", "{'s':'  sp  '}"},
         {"{'k':'v\\'q'}", "k", "v\\'q"},  // the escaped quote does not end the string
-        {"{'e': ,'f':}", "", "{'e':}"},
+        {"{'e': ,'f':}", "", "{'e': }"},  // written so that it reads back as a member
         {"{a:b:c}", "", "{:c}"},            // a second colon drops the bare key with the text before it
         {"{\"a\":\"b\"c\"}", "a", "b\"c"},  // a further quote of the same kind closes the string again
         {"[\"x\", \"y\"]", "[1]", "y"},
@@ -94,6 +94,42 @@ TEST(Json, PathQueriesGiveTheTextOfTheNodeFound) {
             EXPECT_TRUE(doc.GetNodeAtPath(ToText(c.path)).IsNull());
             EXPECT_EQ(doc.FindNodeAtPath(ToText(c.path)), nullptr);
         }
+    }
+}
+
+// What the reader keeps, the writer writes so that it reads back the same: the written text of a
+// malformed document reads as the same tree and is written again unchanged.
+TEST(Json, WrittenTextReadsBackAsTheSameTree) {
+    rg_VarnixJSONLei doc;
+    EXPECT_EQ(Doc(doc, "{\"b\": ,\"c\":1}"), u"{\"b\": , \"c\":1}");  // the empty value stays a member
+    EXPECT_EQ(doc.GetNodeAtPath(u"b").IsNull(), false);
+    // A missing comma: the string is a's value and no part of the next key.
+    EXPECT_EQ(Doc(doc, "{\"a\": z\"b\": [1, 2]}"), u"{\"a\":\"b\", :[1, 2]}");
+    EXPECT_EQ(Doc(doc, "[k:1, 2]"), u"[k:1, 2]");  // an array member keeps its key
+
+    const char* malformed[] = {
+        "{\"b\": ,\"c\":1}",
+        "{\"a\": z\"b\": [1, 2]}",
+        "{'x' 'y': 1}",
+        "[k: ,1]",
+        "[: ,1]",
+        "{1, [2], 'q'}",
+        "{'a':'b'c', d}",
+        "{a\\:b: 1}",
+        "xx {'a':1} [2]",
+        "{'e': , 'f':}",
+        "{\"a\":\"x\\\"y\" junk, :}",
+        "[{'n':}, {:'m'}]",
+        "{a: b: c}",
+        "{'a' : \"b' : 'c\"}",
+        "{,,:,}",
+        "{'k' 'v' 'w': [x: ], z}",
+    };
+    for (const char* source : malformed) {
+        rg_VarnixJSONLei first, second;
+        const Text written = Doc(first, source);
+        EXPECT_EQ(Doc(second, ToUtf8(written)), written) << source;
+        EXPECT_EQ(second.Root.Dump(), first.Root.Dump()) << source << " -> " << ToUtf8(written);
     }
 }
 

@@ -13,7 +13,10 @@
 //     };
 //
 // The list drives the stream form (base part first, then the members in list order), equality,
-// the dump, and ReadIni/WriteIni of the ZT_INI members. An ini member's default is applied when
+// the dump, and ReadIni/WriteIni of the ZT_INI members. A number member can carry the range of values
+// its users work with (a ValueRange after the default of ZT_INI, or ZT_RANGED(member, lo, hi) for a
+// plain member): read from an ini file, a value outside it is brought to the nearest end; read from
+// a stream, it fails the read. An ini member's default is applied when
 // the object is constructed (it overrides any initializer), so reset to defaults restores it too.
 // ZT_OBJECT comes after the members it lists. The class-info name is "package::class" (the class
 // alone for an empty package).
@@ -98,7 +101,14 @@ struct IsObjectArray<ObjectArray<T>> : std::true_type {};
 template <class>
 constexpr bool kAlwaysFalse = false;
 
-// One entry of a member list that carries an ini key and a default.
+// The values a number member may take when it is read from an ini file or a stream.
+struct ValueRange {
+    int64_t lo = INT64_MIN, hi = INT64_MAX;
+    constexpr bool Holds(int64_t v) const { return v >= lo && v <= hi; }
+};
+
+// One entry of a member list that carries an ini key and a default, and for a number the range its
+// values are checked against when read.
 template <class T, IniKind Kind>
 struct IniMember {
     static constexpr IniKind kKind = Kind;
@@ -106,6 +116,7 @@ struct IniMember {
     const char16_t* key;
     const char* name;
     std::remove_const_t<T> defaultValue;
+    ValueRange range;
 };
 
 template <class T>
@@ -114,6 +125,36 @@ template <class T, IniKind K>
 struct IsIniMemberT<IniMember<T, K>> : std::true_type {};
 template <class M>
 constexpr bool kIsIniMember = IsIniMemberT<std::remove_cvref_t<M>>::value;
+
+// A plain number member with the range its values are checked against when read from a stream.
+template <class T>
+struct RangedMember {
+    T& value;
+    const char* name;
+    ValueRange range;
+};
+
+template <class T>
+struct IsRangedMemberT : std::false_type {};
+template <class T>
+struct IsRangedMemberT<RangedMember<T>> : std::true_type {};
+template <class M>
+constexpr bool kIsRangedMember = IsRangedMemberT<std::remove_cvref_t<M>>::value;
+
+template <class T>
+RangedMember<T> MakeRangedMember(T& value, const char* name, int64_t lo, int64_t hi) {
+    static_assert(std::is_integral_v<std::remove_const_t<T>>, "a ranged member is a number");
+    return {value, name, ValueRange{lo, hi}};
+}
+
+// The range a member's values are checked against (every value for a plain member).
+template <class M>
+constexpr ValueRange RangeOf(const M& m) {
+    if constexpr (kIsRangedMember<M> || kIsIniMember<M>)
+        return m.range;
+    else
+        return ValueRange{};
+}
 
 template <class T, IniKind Kind>
 constexpr IniKind ResolveIniKind() {
@@ -143,8 +184,8 @@ constexpr IniKind ResolveIniKind() {
 
 template <IniKind Kind, class T, class D>
 IniMember<T, ResolveIniKind<T, Kind>()> MakeIniMember(T& value, const char16_t* key, const char* name,
-                                                      D&& defaultValue) {
-    return {value, key, name, std::remove_const_t<T>(std::forward<D>(defaultValue))};
+                                                      D&& defaultValue, ValueRange range = {}) {
+    return {value, key, name, std::remove_const_t<T>(std::forward<D>(defaultValue)), range};
 }
 
 // A member list as a tuple: plain members by reference, ini members as their entries.
@@ -155,7 +196,7 @@ std::tuple<M...> MakeMembers(M&&... members) {
 
 template <class M>
 auto& ValueOf(M& m) {
-    if constexpr (kIsIniMember<M>)
+    if constexpr (kIsIniMember<M> || kIsRangedMember<M>)
         return m.value;
     else
         return m;
@@ -255,10 +296,17 @@ void ReadIniMember(IniReader& r, const Text& prefix, M& m, IniMissingKey missing
         constexpr IniKind kind = M::kKind;
         using V = std::remove_cvref_t<decltype(m.value)>;
         const V& fallback = missing == IniMissingKey::KeepCurrent ? m.value : m.defaultValue;
-        if constexpr (kind == IniKind::LongText)
+        if constexpr (kind == IniKind::LongText) {
             m.value = r.ReadIniLongText(prefix + m.key, fallback);
-        else
+        } else {
             m.value = FromIniStored<kind, V>(r.ReadIniValue(prefix + m.key, ToIniStored<kind>(fallback)));
+            // A number outside the range its users work with is brought to the nearest end.
+            if constexpr (std::is_integral_v<V>) {
+                const ValueRange range = RangeOf(m);
+                if (int64_t(m.value) < range.lo) m.value = V(range.lo);
+                if (int64_t(m.value) > range.hi) m.value = V(range.hi);
+            }
+        }
     }
 }
 
@@ -333,6 +381,8 @@ struct DefaultsApplier {
 // The same with a kind of IniKind named: ZT_INI_AS(LongText, …), ZT_INI_AS(Bool, …) for an int32_t.
 #define ZT_INI_AS(kind, member, key, ...) \
     ::zt_detail::MakeIniMember<::IniKind::kind>(member, key, #member, __VA_ARGS__)
+// A plain number member whose values read from a stream must lie in [lo, hi].
+#define ZT_RANGED(member, lo, hi) ::zt_detail::MakeRangedMember(member, #member, lo, hi)
 
 // Lists a class's members once (see the top of this file).
 #define ZT_OBJECT(Package, Class, ...)                    \
@@ -425,7 +475,7 @@ class Object : public Base {
     void ReadFields(BinaryStream& s) {
         if constexpr (kHasObjectBase) Base::ReadFields(s);
         auto fields = Self().ZtFields();
-        std::apply([&](auto&... m) { (ReadIfOk(s, zt_detail::ValueOf(m)), ...); }, fields);
+        std::apply([&](auto&... m) { (ReadCheckedIfOk(s, m), ...); }, fields);
     }
     bool CheckReadState() {
         if constexpr (kHasObjectBase)
@@ -481,13 +531,18 @@ class Object : public Base {
     const Derived& Self() const { return static_cast<const Derived&>(*this); }
 
   private:
-    template <class T>
-    static void ReadIfOk(BinaryStream& s, T& m) {
-        if (s.Ok()) zt_detail::ReadMember(s, m);
+    // Reads one member; a number outside its range fails the stream, so the read changes nothing.
+    template <class M>
+    static void ReadCheckedIfOk(BinaryStream& s, M& m) {
+        if (!s.Ok()) return;
+        auto& v = zt_detail::ValueOf(m);
+        zt_detail::ReadMember(s, v);
+        if constexpr (std::is_integral_v<std::remove_cvref_t<decltype(v)>>)
+            if (s.Ok() && !zt_detail::RangeOf(m).Holds(int64_t(v))) s.Fail(BinaryStream::kReadError);
     }
     template <class M>
     static Text MemberName(const M& m, const TextList& names, size_t i) {
-        if constexpr (zt_detail::kIsIniMember<M>)
+        if constexpr (zt_detail::kIsIniMember<M> || zt_detail::kIsRangedMember<M>)
             return ToText(m.name);
         else
             return i < names.size() ? names[i] : Text();
