@@ -238,12 +238,13 @@ int RunEngine::OnDedupeJob(rg_VarnixXianChengChiLei& sender, int64_t settings, i
 int32_t RunEngine::ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder) {
     if (stopRequested.load()) return 0;
     if (batchBaseFolder.empty()) batchBaseFolder = files.ItemCount() > 0 ? GetFolderPart(files.GetItem(0)) : folder;
+    const int32_t before = processedCount;
     for (int32_t i = 0; i < files.ItemCount(); ++i) {
         if (stopRequested.load()) break;
         host_.ConvertOneFile(files.GetItem(i), files.ItemCount(), i + 1);
     }
     host_.SetTitleTip(Text());
-    return 0;
+    return processedCount - before;
 }
 
 void RunEngine::ApplyBatchRunList(int32_t sourceEncoding) {
@@ -315,6 +316,7 @@ bool RunEngine::BeginBatch() {
 void RunEngine::EndBatch() {
     DeliverWorkerReports();
     contentText.clear();
+    stopRequested.store(0);
     runActive_ = false;
 }
 
@@ -333,13 +335,21 @@ int32_t RunEngine::SingleStepLastIndex() {
 bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeLineBreaks) {
     if (runActive_) return false;
     RunScope scope(*this);
+    stopRequested.store(0);
     RunList list;
     AssembleRunList(list, singleStep ? 1 : 0);
     titleText = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
     contentText = source;
     if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
     const int32_t last = singleStep ? SingleStepLastIndex() : -1;
-    ApplyPass(EntriesToRun(list), contentText, titleText, 2, last);
+    try {
+        ApplyPass(EntriesToRun(list), contentText, titleText, 2, last);
+    } catch (const RunStopped&) {
+        // A stopped preview shows the source, not half a run.
+        contentText = source;
+        if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
+    }
+    stopRequested.store(0);
     return true;
 }
 

@@ -499,7 +499,7 @@ TEST(BatchConverter, ReadsAgainWhatChangedAfterItWasReadAhead) {
         if (title != u"a") return;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the worker has read the rest by now
         tree.Put("b.txt", Utf8(u"新的内容"));
-        RemoveFile(tree.Path("d.txt"));
+        (void)RemoveFile(tree.Path("d.txt"));
     });
     BatchOptions options;
     converter.ReadAhead({tree.Path("a.txt"), tree.Path("b.txt"), tree.Path("c.txt"), tree.Path("d.txt")}, options);

@@ -177,7 +177,7 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
         const fs::path base(folder);
         for (const Sample& a : articles) {
             const Text path = ToText((base / "drop" / a.path).string());
-            CreateFolders(path.substr(0, path.rfind(u'/')));
+            (void)CreateFolders(path.substr(0, path.rfind(u'/')));
             ASSERT_TRUE(WriteFileAtomically(path, a.original));
         }
         const Text drop = ToText((base / "drop").string());

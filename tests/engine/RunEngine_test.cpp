@@ -311,16 +311,22 @@ TEST(RunEngine, BatchStopsBetweenFiles) {
     EXPECT_EQ(f.host.titleTips, std::vector<Text>{Text()});
 
     // A call of the file loop while the stop is still asked converts nothing and leaves the title.
-    f.engine.ConvertFileList(files, u"/other");
+    EXPECT_EQ(f.engine.ConvertFileList(files, u"/other"), 0);
     EXPECT_EQ(converted.size(), 2u);
     EXPECT_EQ(f.host.titleTips.size(), 1u);
+    // Without a stop it says how many files it converted.
+    f.engine.stopRequested.store(0);
+    f.host.convertOneFile = [&](const Text&, int32_t, int32_t position) {
+        if (position != 3) ++f.engine.processedCount;  // the third one fails
+    };
+    EXPECT_EQ(f.engine.ConvertFileList(files, u"/other"), 3);
 
     // The next batch starts afresh; a walked folder's empty list keeps the folder as base.
     converted.clear();
     ASSERT_TRUE(f.engine.ConvertFiles(rg_VarnixWenBenShuZuLei(), u"/walked"));
     EXPECT_EQ(f.engine.batchBaseFolder, u"/walked");
     f.engine.batchBaseFolder.clear();
-    f.engine.ConvertFileList(rg_VarnixWenBenShuZuLei(), u"/given");
+    EXPECT_EQ(f.engine.ConvertFileList(rg_VarnixWenBenShuZuLei(), u"/given"), 0);
     EXPECT_EQ(f.engine.batchBaseFolder, u"/given");
 }
 
