@@ -31,3 +31,18 @@ struct RunStopped : std::exception {
 // Waits as above until *stop is non-zero (the stop of a run, set on this thread while messages are
 // pumped or on another); true when the wait was stopped.
 bool WaitWithMessagePump(const std::atomic<int32_t>& stop, int64_t milliseconds);
+
+// Pumping on a time budget for long loops on the UI thread: Poll() is cheap enough to call once per
+// item and pumps only when `intervalMs` have passed since the last pump, so a loop over millions of
+// items stays responsive without spending its time in the pump.
+class PumpBudget {
+  public:
+    explicit PumpBudget(int32_t intervalMs = 50);
+    // Pumps when due; true when it pumped.
+    bool Poll();
+
+  private:
+    int64_t intervalNs_;
+    int64_t lastNs_;
+    uint32_t calls_ = 0;
+};
