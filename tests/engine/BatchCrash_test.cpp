@@ -222,5 +222,7 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
         fs::remove_all(base);
     }
     std::cerr << "temporary files left by killed runs (all skipped): " << leftovers << "\n";
-    if (nameless) EXPECT_EQ(leftoversBesideNewResults, 0);
+    if (nameless) {
+        EXPECT_EQ(leftoversBesideNewResults, 0);
+    }
 }
