@@ -29,5 +29,5 @@ if [ "${ZT_TSAN:-0}" = "1" ]; then
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZT_TSAN=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
   cmake --build build/tsan -j "$jobs" --target tests_core tests_engine tests_notices tests_text tests_services tests_functions
   (cd build/tsan && TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/../../scripts/tsan-suppressions.txt" \
-     ctest --output-on-failure -j "$jobs" -R '^(Events|PlatformHooks|Files|NoticeReceiver|Config|Pinyin|SegmentationTest|WebAccess|ImageReplace|ThreadPool|RunEngine|BatchConverter|BatchRun|BatchEndToEnd|WordListReplace)\.')
+     ctest --output-on-failure -j "$jobs" -R '^(Events|PlatformHooks|Files|NoticeReceiver|Config|Pinyin|SegmentationTest|WebAccess|ImageReplace|ThreadPool|RunEngine|BatchConverter|BatchRun|BatchEndToEnd|BatchSafety|WordListReplace)\.')
 fi
