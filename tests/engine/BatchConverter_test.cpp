@@ -411,7 +411,7 @@ TEST(BatchConverter, SkipsVanishedFilesAndSurvivesFailingFunctions) {
     BatchTree tree;
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, Utf8(u"文"));
     BatchConverter converter([&](Text& content, Text& title, int32_t) {
-        if (title == u"a") RemoveFile(tree.Path("b.txt"));  // removed while the batch runs
+        if (title == u"a") (void)RemoveFile(tree.Path("b.txt"));  // removed while the batch runs
         if (title == u"c") throw std::runtime_error("函数出错");
         content += kMark;
     });

@@ -212,7 +212,7 @@ TEST(BatchRun, SummaryTellsEveryOutcome) {
     host.options.saveToNewLocation = false;
     host.options.noBackup = true;
     host.onArticle = [&](Text& title) {
-        if (title == u"a") RemoveFile(tree.Path("b.txt"));  // gone before its turn: no tip for it
+        if (title == u"a") (void)RemoveFile(tree.Path("b.txt"));  // gone before its turn: no tip for it
     };
     ScopedFileErrorForTests failing([](FileAccess access, const Text& path) {
         return access == FileAccess::Write && path.ends_with(u"/c.txt") ? ENOSPC : 0;
