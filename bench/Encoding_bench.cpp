@@ -48,9 +48,9 @@ struct BenchFiles {
         gbkPath = ToText((folder / "article-gbk.txt").string());
         utf8Path = ToText((folder / "article-utf8.txt").string());
         utf16Path = ToText((folder / "article-utf16le.txt").string());
-        WriteFileAtomically(gbkPath, gbk);
-        WriteFileAtomically(utf8Path, utf8);
-        WriteFileAtomically(utf16Path, utf16);
+        (void)WriteFileAtomically(gbkPath, gbk);
+        (void)WriteFileAtomically(utf8Path, utf8);
+        (void)WriteFileAtomically(utf16Path, utf16);
     }
     ~BenchFiles() {
         std::error_code ec;
@@ -129,7 +129,7 @@ void BM_EncodeBackToUtf8(benchmark::State& state) {
 
 void BM_DetectGbk(benchmark::State& state) {
     ByteBuffer bytes;
-    ReadWholeFile(Files().gbkPath, bytes);
+    (void)ReadWholeFile(Files().gbkPath, bytes);
     for (auto _ : state) benchmark::DoNotOptimize(DetectTextEncoding(bytes, false, nullptr, {}));
     state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
 }

@@ -24,7 +24,7 @@ struct BenchFile {
                 config.WriteText(prefix + u"设置项" + IntToText(key),
                                  u"取值 " + IntToText(entry * 35 + key) + u" 替换为\r\n第二行的内容");
         }
-        config.SaveToFile();
+        (void)config.SaveToFile();
     }
     ~BenchFile() {
         std::error_code ec;

@@ -40,7 +40,7 @@ struct Fixture {
                     std::to_string(next() % 50) + "]}";
         }
         json += "]}";
-        WriteFileAtomically(ToText(path), json);
+        (void)WriteFileAtomically(ToText(path), json);
         text = ToText(json);
     }
 };
@@ -67,7 +67,7 @@ void BM_JsonReadFileAndLoad(benchmark::State& state) {
     Fixture& f = Data();
     for (auto _ : state) {
         ByteBuffer bytes;
-        ReadWholeFile(ToText(f.path), bytes);
+        (void)ReadWholeFile(ToText(f.path), bytes);
         Text source = ToText(bytes);
         rg_VarnixJSONLei doc;
         benchmark::DoNotOptimize(doc.LoadText(source));

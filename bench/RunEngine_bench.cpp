@@ -63,14 +63,14 @@ struct Scheme {
 
 void BM_SaveScheme200(benchmark::State& state) {
     Scheme scheme;
-    scheme.engine.SaveFunctionGroup(scheme.config, 0);  // the side files exist and are up to date
-    scheme.config.SaveToFile();
+    (void)scheme.engine.SaveFunctionGroup(scheme.config, 0);  // the side files exist and are up to date
+    (void)scheme.config.SaveToFile();
     const bool rewrite = state.range(0) != 0;
     int32_t n = 0;
     for (auto _ : state) {
         // Rewriting: one name changes each time, so the file is written (the side files are not).
         if (rewrite) scheme.engine.entryList[0].name = u"功能" + IntToText(++n);
-        scheme.engine.SaveFunctionGroup(scheme.config, 0);
+        (void)scheme.engine.SaveFunctionGroup(scheme.config, 0);
         benchmark::DoNotOptimize(scheme.config.SaveToFile());
     }
 }
@@ -78,8 +78,8 @@ BENCHMARK(BM_SaveScheme200)->Arg(0)->Arg(1)->ArgName("rewrite")->Unit(benchmark:
 
 void BM_LoadScheme200(benchmark::State& state) {
     Scheme scheme;
-    scheme.engine.SaveFunctionGroup(scheme.config, 0);
-    scheme.config.SaveToFile();
+    (void)scheme.engine.SaveFunctionGroup(scheme.config, 0);
+    (void)scheme.config.SaveToFile();
     GroupHost host;
     RunEngine engine(host);
     for (auto _ : state) {

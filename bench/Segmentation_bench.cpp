@@ -31,7 +31,7 @@ struct Fixture {
         SetProgramFolderForTests(ToText((folder.path / "app").string()));
         text = bench_article::MakeRealChineseText(kUnits, &real);
         utf8Path = (folder.path / "article.txt").string();
-        WriteFileAtomically(ToText(utf8Path), ToUtf8(text));
+        (void)WriteFileAtomically(ToText(utf8Path), ToUtf8(text));
         for (const Text& w :
              TextSplit(Utf16LeBytesToText(GetResourceData(kSegmentationWordListResource)), u" "))
             if (!w.empty()) words.insert(w);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <system_error>
 #include <chrono>
 #include <exception>
 
@@ -17,6 +19,10 @@ namespace {
 // How far the worker reads ahead: a few files, and not much memory for very large ones.
 constexpr size_t kFilesAhead = 4;
 constexpr size_t kBytesAhead = 64u << 20;
+// How many characters an encoding failure names.
+constexpr size_t kLostCharactersNamed = 5;
+
+std::atomic<int32_t> g_failThreadStarts{0};
 
 }  // namespace
 
@@ -32,11 +38,9 @@ std::optional<FileIdentity> IdentityOf(const Text& path) {
     return id;
 }
 
-Article ReadArticle(const Text& path, int32_t inputEncoding, bool normalizeLineBreaks,
-                    std::optional<FileIdentity> identity) {
+Article ReadArticle(const Text& path, const BatchOptions& options, std::optional<FileIdentity> identity) {
     Article a;
-    a.inputEncoding = inputEncoding;
-    a.normalizeLineBreaks = normalizeLineBreaks;
+    a.options = options;
     // Taken before the bytes: a change during the read shows at the article's turn.
     if (!identity) identity = IdentityOf(path);
     if (identity) a.identity = *identity;
@@ -44,20 +48,31 @@ Article ReadArticle(const Text& path, int32_t inputEncoding, bool normalizeLineB
     FileBytes file;
     a.read = file.Read(path);
     if (!a.read) return a;
-    a.encodingName = BatchEncodingName(inputEncoding);
+    const std::string_view bytes = file.View();
+    const bool hasNul = std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
+    a.encodingName = BatchEncodingName(options.inputEncoding);
     BoolBox bom;
-    a.content = DecodeTextFile(file.View(), a.encodingName, &bom, Text(), &file);
+    a.content = DecodeTextFile(bytes, a.encodingName, &bom, Text(), &file);
     a.hadBom = bom.value;
-    if (normalizeLineBreaks) NormalizeLineBreaks(a.content, u"\r\n");
+    // NUL bytes belong to UTF-16 text only; anything else with them is no text to rewrite.
+    if (hasNul && ArticleEncodingCode(a.encodingName) != 2 && ArticleEncodingCode(a.encodingName) != 3) {
+        a.notText = true;
+        a.content = Text();
+        return a;
+    }
+    if (options.normalizeLineBreaks) NormalizeLineBreaks(a.content, u"\r\n");
     return a;
 }
 
 void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
                     const BatchOptions& options) {
     article.processed = true;
+    article.options = options;
     article.title = fileTitle;
     try {
         process(article.content, article.title, ArticleEncodingCode(article.encodingName));
+    } catch (const RunStopped&) {
+        throw;
     } catch (const std::exception& e) {
         article.processFailure = FileResult::Failure(EINVAL, ToText(e.what()));
     } catch (...) {
@@ -68,13 +83,36 @@ void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProces
     if (outputName.empty()) outputName = article.encodingName;
     if (outputName.empty()) outputName = u"UTF-8";
     const bool wantBom = options.bomMode == 1 ? true : options.bomMode == 2 ? false : article.hadBom;
+    // Never a "?" in place of a character: a result the encoding cannot hold is not written at all.
+    const std::u32string lost = UnencodableInEncoding(article.content, outputName, kLostCharactersNamed);
+    if (!lost.empty()) {
+        Text named;
+        for (char32_t c : lost) {
+            if (c >= 0x10000) {
+                named += char16_t(0xD800 + ((c - 0x10000) >> 10));
+                named += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                named += char16_t(c);
+            }
+        }
+        Text shownName = outputName;
+        Text normalised = outputName;
+        (void)EncodeTextFile(Text(), normalised, false);  // the name the encoder would use ("ANSI": GBK…)
+        if (AsciiLowerText(normalised) != AsciiLowerText(shownName)) shownName += u"（" + normalised + u"）";
+        article.encodeFailure = FileResult::Failure(EILSEQ, u"保存编码 " + shownName + u" 无法表示这些字符：" + named);
+        article.content = Text();
+        return;
+    }
     article.bytes = EncodeTextFile(article.content, outputName, wantBom);
     article.content = Text();
-    article.outputEncoding = options.outputEncoding;
-    article.bomMode = options.bomMode;
 }
 
-void ArticleReader::Start(std::vector<Text> paths, const BatchOptions& options, size_t workers, Work work) {
+void ArticleReader::FailThreadStartsForTests(int32_t count) {
+    g_failThreadStarts.store(count);
+}
+
+void ArticleReader::Start(std::vector<Text> paths, const BatchOptions& options, size_t workers, Work work,
+                          const std::atomic<int32_t>* stop) {
     Stop();
     std::lock_guard<std::mutex> guard(lock_);
     paths_ = std::move(paths);
@@ -84,9 +122,25 @@ void ArticleReader::Start(std::vector<Text> paths, const BatchOptions& options, 
     stopping_ = false;
     options_ = options;
     work_ = std::move(work);
+    stop_ = stop;
     if (paths_.empty()) return;
     workerCount_ = std::max<size_t>(1, workers);
-    for (size_t worker = 0; worker < workerCount_; ++worker) workers_.emplace_back([this, worker] { Read(worker); });
+    for (size_t worker = 0; worker < workerCount_; ++worker) {
+        // A refused thread leaves the reading to the workers that started, or, without any, to the
+        // caller's own thread (Take finds nothing ahead).
+        try {
+            if (g_failThreadStarts.load() > 0 && g_failThreadStarts.fetch_sub(1) > 0)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            workers_.emplace_back([this, worker] { Read(worker); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+}
+
+size_t ArticleReader::WorkerCount() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return workers_.size();
 }
 
 void ArticleReader::Read(size_t worker) {
@@ -118,8 +172,17 @@ void ArticleReader::Read(size_t worker) {
         if (stopping_) return;
         inFlightBytes_ += cost;
         guard.unlock();
-        Article article = ReadArticle(path, options_.inputEncoding, options_.normalizeLineBreaks, identity);
-        if (work_ && article.read) work_(worker, index, path, article);
+        Article article = ReadArticle(path, options_, identity);
+        if (work_ && article.read && !article.notText) {
+            try {
+                work_(worker, index, path, article);
+            } catch (...) {
+                // Stopped, or anything else: the article is done again at its turn.
+                article.processed = false;
+                article.content.clear();
+                article.read = FileResult::Failure(ECANCELED);
+            }
+        }
         guard.lock();
         inFlightBytes_ -= cost;
         if (cost > 0 && budgetWaiters_ > 0) workWaiting_.notify_all();
@@ -150,8 +213,10 @@ std::optional<Article> ArticleReader::Take(const Text& path) {
     DropBefore(index);
     if (nextToRead_ < index) nextToRead_ = index;
     if (skipped) workWaiting_.notify_all();
-    // The workers are at most a file away; the wait keeps the window's messages flowing.
-    auto arrived = [&] { return stopping_ || ready_.count(index) != 0; };
+    // The workers are at most a file away; the wait keeps the window's messages flowing and ends
+    // with a stop of the batch.
+    auto stopped = [&] { return stop_ && stop_->load() != 0; };
+    auto arrived = [&] { return stopping_ || stopped() || ready_.count(index) != 0; };
     while (!arrived()) {
         if (arrived_.wait_for(guard, std::chrono::milliseconds(1), arrived)) break;
         guard.unlock();

@@ -5,6 +5,7 @@
 // name), several articles at once, and the conversion only puts the results in place.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -37,38 +38,40 @@ std::optional<FileIdentity> IdentityOf(const Text& path);
 
 struct Article {
     FileResult read;  // the read's failure, if any
+    // The file holds NUL bytes and was not read as UTF-16: no text, left alone.
+    bool notText = false;
     Text content;
     Text encodingName;  // as given, or detected
     bool hadBom = false;
     FileIdentity identity;
-    // The options it was read with.
-    int32_t inputEncoding = 0;
-    bool normalizeLineBreaks = false;
+    // The options it was read with, and processed and encoded with (ahead of its turn: the batch's
+    // options when the reading started).
+    BatchOptions options;
 
     // After ProcessArticle: the group ran (or failed), the title is the processed one, and the
     // content has become the encoded result.
     bool processed = false;
     Text title;
     FileResult processFailure;
+    // The output encoding cannot hold some characters of the result: nothing of it may be written.
+    FileResult encodeFailure;
     ByteBuffer bytes;
-    int32_t outputEncoding = 0;  // the options the result was encoded with
-    int32_t bomMode = 0;
 
-    // The result written ahead under a temporary name in stagedFolder (flushed to the disk when
-    // stagedFlush; read back and compared when stagedChecked). Removed when the article goes unused.
+    // The result written ahead under a temporary name (or none) in stagedFolder, as the options ask.
+    // Removed when the article goes unused.
     std::unique_ptr<StagedFile> staged;
     Text stagedFolder;
-    bool stagedFlush = false;
-    bool stagedChecked = false;
 };
 
-// Reads and decodes one file: inputEncoding as the batch options give it (0 detects), line breaks
-// made CR LF when asked. identity: the file's identity when the caller has just taken it.
-Article ReadArticle(const Text& path, int32_t inputEncoding, bool normalizeLineBreaks,
-                    std::optional<FileIdentity> identity = std::nullopt);
+// Reads and decodes one file: the options' input encoding (0 detects), line breaks made CR LF when
+// they ask. identity: the file's identity when the caller has just taken it. Only regular files are
+// read (see ReadWholeFile); a file with NUL bytes that is not UTF-16 is no text (notText, no content).
+Article ReadArticle(const Text& path, const BatchOptions& options, std::optional<FileIdentity> identity = std::nullopt);
 
 // Runs the group over a read article whose file title is fileTitle, and encodes the result as the
-// options ask (output encoding, byte order mark); a group that throws leaves processFailure set.
+// options ask (output encoding, byte order mark); a group that throws leaves processFailure set, and
+// a result the output encoding cannot hold encodeFailure (naming the encoding and the characters).
+// A group stopped by the batch's stop (RunStopped) passes the exception on.
 void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
                     const BatchOptions& options);
 
@@ -83,11 +86,20 @@ class ArticleReader {
     using Work = std::function<void(size_t worker, size_t index, const Text& path, Article& article)>;
 
     // Starts reading the paths in order on worker threads, a few files ahead of Take, with the
-    // options' input encoding and line breaks; with work, each worker does it to what it read.
-    void Start(std::vector<Text> paths, const BatchOptions& options, size_t workers = 1, Work work = nullptr);
+    // options' input encoding and line breaks; with work, each worker does it to what it read. When
+    // the system refuses a thread, fewer workers read (none: Take finds nothing, and the caller
+    // reads itself). stop: while it is non-zero, Take waits for nothing.
+    void Start(std::vector<Text> paths, const BatchOptions& options, size_t workers = 1, Work work = nullptr,
+               const std::atomic<int32_t>* stop = nullptr);
     // The article of the path when it is the next one read ahead (waiting for the worker, with the
-    // message pump running); nullopt when the path is not next, or nothing is read ahead.
+    // message pump running); nullopt when the path is not next, nothing is read ahead, or the stop
+    // is set.
     std::optional<Article> Take(const Text& path);
+    // How many workers the last Start got.
+    size_t WorkerCount();
+
+    // Tests: the next `count` worker threads fail to start, as if the system refused them.
+    static void FailThreadStartsForTests(int32_t count);
     // Ends the worker and forgets what it read.
     void Stop();
 
@@ -110,5 +122,6 @@ class ArticleReader {
     BatchOptions options_;
     Work work_;
     size_t workerCount_ = 0;
+    const std::atomic<int32_t>* stop_ = nullptr;
     std::vector<std::thread> workers_;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "base/core/Containers.h"
+#include "base/core/MessagePump.h"
 #include "engine/BatchPaths.h"
 #include "services/PathHelpers.h"
 #include "text/Encoding.h"
@@ -62,6 +63,7 @@ Text FirstResultName(const Text& resultFolder, const Text& title, const Text& ex
 // would write it. Anything that fails here is left to Place, which tries again and reports it.
 void StageAhead(Article& article, const Text& path, const Text& baseFolder, const Text& fileTitle,
                 const BatchOptions& options) {
+    if (!article.encodeFailure) return;
     const PlaceRules rules(options);
     Text resultFolder, backupPath;
     PlaceOf(path, baseFolder, options, resultFolder, backupPath);
@@ -73,8 +75,6 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     if (rules.sourceWillChange && !staged->Verify(article.bytes)) return;
     article.staged = std::move(staged);
     article.stagedFolder = resultFolder;
-    article.stagedFlush = rules.flush;
-    article.stagedChecked = rules.sourceWillChange;
 }
 
 }  // namespace
@@ -91,15 +91,22 @@ Text FileOutcome::Reason() const {
         case WriteFailed:
             return u"写入失败：" + message;
         case DeleteFailed:
-            return u"删除原文件失败：" + message;
+            return u"结果已写入" + (result.empty() ? Text() : u" " + result) + u"，原文件无法删除：" + message;
+        case EncodeFailed:
+            return u"编码失败：" + message;
+        case NotText:
+            return u"不是文本文件（含有空字节），未改动";
+        case NotRegular:
+            return message + u"，未改动";
         default:
             return Text();
     }
 }
 
 void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& options,
-                               std::vector<ArticleProcessor> processors, std::vector<Text> baseFolders) {
-    if (processors.empty()) return reader_.Start(std::move(paths), options);
+                               std::vector<ArticleProcessor> processors, std::vector<Text> baseFolders,
+                               const std::atomic<int32_t>* stop) {
+    if (processors.empty()) return reader_.Start(std::move(paths), options, 1, nullptr, stop);
     const size_t workers = processors.size();
     reader_.Start(std::move(paths), options, workers,
                   [processors = std::move(processors), bases = std::move(baseFolders), options](
@@ -108,7 +115,8 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
                       ProcessArticle(article, fileTitle, processors[worker], options);
                       if (article.processFailure && index < bases.size())
                           StageAhead(article, path, bases[index], fileTitle, options);
-                  });
+                  },
+                  stop);
 }
 
 void BatchConverter::Begin() {
@@ -117,6 +125,7 @@ void BatchConverter::Begin() {
     results_.clear();
     madeFolders_.clear();
     failures_.clear();
+    skipped_.clear();
     converted_ = 0;
     missing_ = 0;
 }
@@ -129,7 +138,9 @@ FileOutcome BatchConverter::ConvertOneFile(const Text& path, const Text& baseFol
         ++converted_;
     else if (outcome.kind == FileOutcome::Missing)
         ++missing_;
-    else
+    else if (outcome.Skipped())
+        skipped_.push_back(outcome);
+    else if (outcome.Failed())
         failures_.push_back(outcome);
     return outcome;
 }
@@ -151,21 +162,29 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     outcome.source = path;
 
     // Read (and maybe processed) ahead when it could be, the file is still what was read, and the
-    // options still those it was read and encoded with.
+    // options (all of them) still those it was read, processed and placed with.
     std::optional<Article> ahead = reader_.Take(path);
-    const bool fresh = ahead && ahead->read && ahead->inputEncoding == options.inputEncoding &&
-                       ahead->normalizeLineBreaks == options.normalizeLineBreaks &&
-                       (!ahead->processed ||
-                        (ahead->outputEncoding == options.outputEncoding && ahead->bomMode == options.bomMode)) &&
-                       IdentityOf(path) == ahead->identity;
-    Article article = fresh ? std::move(*ahead) : ReadArticle(path, options.inputEncoding, options.normalizeLineBreaks);
+    const bool fresh = ahead && ahead->read && ahead->options == options && IdentityOf(path) == ahead->identity;
+    Article article = fresh ? std::move(*ahead) : ReadArticle(path, options);
     ahead.reset();
-    if (!article.read)
-        return With(outcome, article.read.Missing() ? FileOutcome::Missing : FileOutcome::ReadFailed, article.read);
+    if (!article.read) {
+        const FileOutcome::Kind kind = article.read.Missing()                        ? FileOutcome::Missing
+                                       : article.read.error == kNotRegularFile ? FileOutcome::NotRegular
+                                                                                     : FileOutcome::ReadFailed;
+        return With(outcome, kind, article.read);
+    }
+    if (article.notText) return With(outcome, FileOutcome::NotText, FileResult::Success());
 
     const Text fileTitle = GetFileNameWithoutExtension(path);
-    if (!article.processed) ProcessArticle(article, fileTitle, process_, options);
+    if (!article.processed) {
+        try {
+            ProcessArticle(article, fileTitle, process_, options);
+        } catch (const RunStopped&) {
+            return With(outcome, FileOutcome::Stopped, FileResult::Success());
+        }
+    }
     if (!article.processFailure) return With(outcome, FileOutcome::ProcessFailed, article.processFailure);
+    if (!article.encodeFailure) return With(outcome, FileOutcome::EncodeFailed, article.encodeFailure);
 
     Text resultFolder, backupPath;
     PlaceOf(path, baseFolder, options, resultFolder, backupPath);
@@ -183,10 +202,9 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const T
 
     // 1. The complete result, under a temporary name in its folder: written ahead by a worker when it
     // was written where and as it is needed now.
+    // The options are those it was written with (Convert made sure); the base folder may differ.
     std::unique_ptr<StagedFile> ahead = std::move(article.staged);
-    if (ahead && (article.stagedFolder != resultFolder || article.stagedFlush != flush ||
-                  (rules.sourceWillChange && !article.stagedChecked)))
-        ahead.reset();
+    if (ahead && article.stagedFolder != resultFolder) ahead.reset();
     StagedFile own;
     StagedFile& staged = ahead ? *ahead : own;
     if (!ahead) {
@@ -236,7 +254,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const T
     }
     if (!committed) {
         // The source never changed: the backup made for it goes again.
-        if (!outcome.backup.empty()) RemoveFile(outcome.backup);
+        if (!outcome.backup.empty()) (void)RemoveFile(outcome.backup);  // a spare second name at worst
         outcome.backup.clear();
         return With(outcome, FileOutcome::WriteFailed, committed);
     }

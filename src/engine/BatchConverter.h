@@ -32,6 +32,10 @@ struct FileOutcome {
         BackupFailed,  // the backup could not be made; nothing changed
         WriteFailed,   // the result could not be written; the source is where it was
         DeleteFailed,  // the result is written, but the source could not be removed
+        EncodeFailed,  // the output encoding cannot hold the result; nothing changed
+        NotText,       // not a text file (NUL bytes, not UTF-16); skipped untouched
+        NotRegular,    // a named pipe, socket or device; skipped untouched
+        Stopped,       // the batch's stop cut the file's work short; nothing changed
     };
     Kind kind = Missing;
     Text source;
@@ -39,8 +43,10 @@ struct FileOutcome {
     Text backup;  // where the source's backup is (empty: none made)
     FileResult error;
 
-    bool Failed() const { return kind != Converted && kind != Missing; }
-    // "读取失败：" and the system's message, and so on; empty for Converted and Missing.
+    bool Failed() const { return kind != Converted && kind != Missing && !Skipped() && kind != Stopped; }
+    // Left alone for what it is: no text, or no regular file.
+    bool Skipped() const { return kind == NotText || kind == NotRegular; }
+    // "读取失败：" and the system's message, and so on; empty for Converted, Missing and Stopped.
     Text Reason() const;
 };
 
@@ -55,8 +61,9 @@ class BatchConverter {
     // after it was read, or options changed meanwhile, is read and processed again at its turn.
     // baseFolders (one per path, as ConvertOneFile will get them) let the workers also write the
     // results under temporary names in their folders.
+    // stop: the batch's stop; while it is set nothing waits for the readers.
     void ReadAhead(std::vector<Text> paths, const BatchOptions& options, std::vector<ArticleProcessor> processors = {},
-                   std::vector<Text> baseFolders = {});
+                   std::vector<Text> baseFolders = {}, const std::atomic<int32_t>* stop = nullptr);
     // Ends the reading ahead.
     void EndReadAhead() { reader_.Stop(); }
     // Makes paths sources of the batch: no result of the batch is written over them.
@@ -73,6 +80,10 @@ class BatchConverter {
     int32_t FailedCount() const { return int32_t(failures_.size()); }
     int32_t MissingCount() const { return missing_; }
     const std::vector<FileOutcome>& Failures() const { return failures_; }
+    // Files left alone because they are no text or no regular file.
+    const std::vector<FileOutcome>& Skipped() const { return skipped_; }
+    // How many workers read ahead (0: the files are read at their turn).
+    size_t ReadAheadWorkers() { return reader_.WorkerCount(); }
 
   private:
     FileOutcome Convert(const Text& path, const Text& baseFolder, const BatchOptions& options);
@@ -90,6 +101,7 @@ class BatchConverter {
     std::unordered_set<Text> results_;
     std::unordered_set<Text> madeFolders_;
     std::vector<FileOutcome> failures_;
+    std::vector<FileOutcome> skipped_;
     int32_t converted_ = 0;
     int32_t missing_ = 0;
 };

@@ -23,6 +23,9 @@ struct BatchOptions {
     int32_t bomMode = 0;              // "BOM": 0 as the source had one, 1 always, 2 never
     Text extension = u"自动";          // "保存扩展名": "自动" or empty keeps the source's extension
     Text filePattern = u"*.htm|*.html|*.txt";  // "过滤器": "|"-separated wildcard patterns
+
+    // Work done ahead with other options is done again: every option counts, new ones too.
+    bool operator==(const BatchOptions&) const = default;
 };
 
 // The encoding name of an entry of the encoding lists: "", "ANSI", "UTF-8", "UTF-16", "UTF-16BE";

@@ -63,6 +63,7 @@ void BatchRun::RequestStop() {
     SetState(BatchState::Stopping);
     stopRequested.store(1);
     folderWalker.CancelFlag = 1;
+    host_.RequestStop();
 }
 
 void BatchRun::StartOrStopBatch(const TextList& files, const TextList& folders) {
@@ -76,13 +77,48 @@ void BatchRun::Run(TextList files, TextList folders) {
     batchBaseFolder.clear();
     processedCount = 0;
     unreadableFolders_ = 0;
+    interruption_.clear();
     converter_.Begin();
 
     SetState(BatchState::Initialising);
-    if (!host_.PrepareRun()) {
+    bool prepared = false;
+    try {
+        prepared = host_.PrepareRun();
+    } catch (...) {
+        // The engine gave its guard back itself.
         ClearStopFlags();
         return SetState(BatchState::Idle);
     }
+    if (!prepared) {
+        ClearStopFlags();
+        return SetState(BatchState::Idle);
+    }
+    // Whatever goes wrong from here on, the batch ends as a batch ends: the readers stopped, the run
+    // guard given back, the flags cleared, the button idle. What was done so far is summed up.
+    try {
+        RunPrepared(std::move(files), std::move(folders));
+    } catch (const std::exception& e) {
+        interruption_ = ToText(e.what());
+    } catch (...) {
+        interruption_ = u"未知错误";
+    }
+    if (interruption_.empty()) return;
+    converter_.EndReadAhead();
+    folderWalker.FolderFilesEvent.Unbind();
+    try {
+        host_.FinishRun();
+    } catch (...) {
+    }
+    ClearStopFlags();
+    SetState(BatchState::Ending);
+    try {
+        host_.ShowSummary(MakeSummary(host_.ReadOptions().saveToNewLocation));
+    } catch (...) {
+    }
+    SetState(BatchState::Idle);
+}
+
+void BatchRun::RunPrepared(TextList files, TextList folders) {
     // A stop asked for while the run list was prepared holds for what follows.
     if (state_ == BatchState::Initialising) SetState(BatchState::Running);
     ProcessPendingMessages();
@@ -136,7 +172,8 @@ void BatchRun::Run(TextList files, TextList folders) {
             bases.push_back(BaseFolderOf(sources.back(), list.itemBase));
         }
     for (const Text& source : sources) converter_.AddSource(source);
-    converter_.ReadAhead(std::move(sources), options, host_.ConcurrentProcessors(WorkerCount()), std::move(bases));
+    converter_.ReadAhead(std::move(sources), options, host_.ConcurrentProcessors(WorkerCount()), std::move(bases),
+                         &stopRequested);
 
     for (const FileList& list : lists) ConvertFileList(list.files, list.folder, list.itemBase);
     converter_.EndReadAhead();
@@ -174,12 +211,13 @@ bool BatchRun::Collect(const Text& folder, const BatchOptions& options, std::vec
 int32_t BatchRun::ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder, const Text& itemBase) {
     if (stopRequested.load()) return 0;
     SettleBaseFolder(files, folder);
+    const int32_t before = converter_.ConvertedCount();
     for (int32_t i = 0; i < files.ItemCount(); ++i) {
         if (stopRequested.load()) break;
         ConvertOneFile(files.GetItem(i), files.ItemCount(), i + 1, itemBase);
     }
     host_.SetTitleTip(Text());
-    return 0;
+    return converter_.ConvertedCount() - before;
 }
 
 void BatchRun::ConvertOneFile(const Text& path, int32_t fileCount, int32_t position, const Text& itemBase) {
@@ -214,14 +252,34 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     s.missing = converter_.MissingCount();
     s.unreadableFolders = unreadableFolders_;
     s.failures = converter_.Failures();
+    s.skipped = converter_.Skipped();
+    s.interruption = interruption_;
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
     s.text = u"已处理 " + IntToText(s.converted) + u" 个！用时 " + FormatDurationText(elapsed.count());
+    if (!s.interruption.empty()) s.text += u"\r\n批量处理因错误中断：" + s.interruption;
     if (s.failed > 0) {
-        s.text += u"\r\n失败 " + IntToText(s.failed) + u" 个，原文件都在原处：";
+        // Only where every failed file's source is untouched does the header say so; a result written
+        // beside a source that could not be removed is named as such.
+        const auto written = std::count_if(s.failures.begin(), s.failures.end(), [](const FileOutcome& f) {
+            return f.kind == FileOutcome::DeleteFailed;
+        });
+        s.text += u"\r\n失败 " + IntToText(s.failed) + u" 个";
+        if (written == 0)
+            s.text += u"，原文件都在原处：";
+        else if (written == s.failed)
+            s.text += u"，结果已写入，原文件无法删除：";
+        else
+            s.text += u"（其中 " + IntToText(int32_t(written)) + u" 个结果已写入，原文件无法删除；其余原文件都在原处）：";
         for (size_t i = 0; i < s.failures.size() && i < kFailuresNamed; ++i)
             s.text += u"\r\n" + s.failures[i].source + u"：" + s.failures[i].Reason();
         if (s.failures.size() > kFailuresNamed) s.text += u"\r\n……";
+    }
+    if (!s.skipped.empty()) {
+        s.text += u"\r\n跳过 " + IntToText(int32_t(s.skipped.size())) + u" 个，未改动：";
+        for (size_t i = 0; i < s.skipped.size() && i < kFailuresNamed; ++i)
+            s.text += u"\r\n" + s.skipped[i].source + u"：" + s.skipped[i].Reason();
+        if (s.skipped.size() > kFailuresNamed) s.text += u"\r\n……";
     }
     if (s.missing > 0) s.text += u"\r\n跳过 " + IntToText(s.missing) + u" 个：文件已不存在";
     if (s.unreadableFolders > 0) s.text += u"\r\n" + IntToText(s.unreadableFolders) + u" 个文件夹无法读取";

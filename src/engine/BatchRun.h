@@ -38,6 +38,8 @@ struct BatchSummary {
     int32_t missing = 0;             // gone before their turn; skipped
     int32_t unreadableFolders = 0;   // folders the walk could not read
     std::vector<FileOutcome> failures;
+    std::vector<FileOutcome> skipped;  // no text, no regular file: left alone
+    Text interruption;                 // why the batch ended early (an error), empty when it did not
     Text text;          // the message
     int32_t boxFlags;   // message box type: OK and Cancel when there is a folder to open, else OK
     Text folderToOpen;  // the result folder to open when the user agrees; empty: none
@@ -62,6 +64,8 @@ class BatchHost {
     virtual void FinishRun() {}
     // The batch options panel, read for every file.
     virtual BatchOptions ReadOptions() { return {}; }
+    // The batch was asked to stop: the work on the current article ends at its next wait.
+    virtual void RequestStop() {}
     // Progress in the main window's title; an empty text restores the title.
     virtual void SetTitleTip(const Text& tip) {}
     // Sources when nothing was dropped: files chosen in a file dialog (Ctrl held), else a folder
@@ -95,7 +99,8 @@ class BatchRun {
     rg_VarnixBianLiZiMuLuLei folderWalker;
 
     // Converts one file list in order, stopping before the next file when a stop was asked.
-    // itemBase: where files outside batchBaseFolder are placed (their dropped item's parent).
+    // itemBase: where files outside batchBaseFolder are placed (their dropped item's parent). The
+    // result is how many of them were converted.
     int32_t ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder, const Text& itemBase);
     // The progress tip of one file.
     static Text ProgressTip(int32_t fileCount, int32_t position, int32_t processed, const Text& path);
@@ -110,6 +115,8 @@ class BatchRun {
     };
     void SetState(BatchState state);
     void Run(TextList files, TextList folders);
+    // The batch itself, between PrepareRun and FinishRun.
+    void RunPrepared(TextList files, TextList folders);
     void ConvertOneFile(const Text& path, int32_t fileCount, int32_t position, const Text& itemBase);
     // Without a dropped folder, the first file list's folder becomes the base folder.
     void SettleBaseFolder(const rg_VarnixWenBenShuZuLei& files, const Text& folder);
@@ -125,5 +132,6 @@ class BatchRun {
     BatchState state_ = BatchState::Idle;
     std::chrono::steady_clock::time_point started_;
     int32_t unreadableFolders_ = 0;
+    Text interruption_;
     EventTargetRef events_;
 };

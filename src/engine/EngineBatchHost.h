@@ -20,6 +20,8 @@ class EngineBatchHost : public BatchHost {
     }
     void FinishRun() override { engine_.EndBatch(); }
     BatchOptions ReadOptions() override { return options; }
+    // The engine's stop ends the waits inside the current article (web checks, pauses, hand-offs).
+    void RequestStop() override { engine_.RequestStop(); }
     // Every file's progress; what the group reported on the workers meanwhile goes out with it.
     void SetTitleTip(const Text& tip) override {
         engine_.DeliverWorkerReports();

@@ -37,7 +37,7 @@ bool HasEntryKeys(const rg_VarnixPeiZhiLei& config, const Text& prefix) {
 
 }  // namespace
 
-void RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly) {
+FileResult RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly) {
     config.DeleteValue(kGroupSection, Text());  // no entry of an earlier, longer group survives
 
     int32_t first = 0, count = entryList.Count();
@@ -58,12 +58,17 @@ void RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly)
     config.WriteInt(kShownTypeKey, shown > host_.FunctionTypeCellCount() - 1 ? -1 : shown);
     config.WriteText(kRunModeKey, RunModeText(CurrentRunMode()));
 
+    // Every key is written even after a side file failed; the first failure is the result.
+    FileResult result;
+    auto keep = [&](FileResult r) {
+        if (result && !r) result = std::move(r);
+    };
     ConfigIniAccess ini(config);
     for (int32_t k = 0; k < count; ++k) {
         const rg_PaiBanGongNeng& entry = entryList[first + k];
         const Text prefix = IntToText(k) + u"_";
-        entry.WriteIni(ini, prefix);
-        entry.VisitSettings(entry.functionType, [&](const auto& settings) { settings.WriteIni(ini, prefix); });
+        keep(entry.WriteIni(ini, prefix));
+        entry.VisitSettings(entry.functionType, [&](const auto& settings) { keep(settings.WriteIni(ini, prefix)); });
     }
 
     rg_PaiBanGongNeng pages;
@@ -72,8 +77,9 @@ void RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly)
         if (t == kNoneType) continue;
         config.currentSection = PageSection(t);
         if (!host_.PageExists(t)) continue;  // a page never shown keeps its saved section
-        pages.VisitSettings(t, [&](const auto& settings) { settings.WriteIni(ini); });
+        pages.VisitSettings(t, [&](const auto& settings) { keep(settings.WriteIni(ini)); });
     }
+    return result;
 }
 
 void RunEngine::ReadRunModeKey(rg_VarnixPeiZhiLei& config) {

@@ -293,6 +293,7 @@ bool RunEngine::BeginBatch() {
 void RunEngine::EndBatch() {
     DeliverWorkerReports();
     contentText.clear();
+    stopRequested.store(0);
     runActive_ = false;
 }
 
@@ -311,13 +312,21 @@ int32_t RunEngine::SingleStepLastIndex() {
 bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeLineBreaks) {
     if (runActive_) return false;
     RunScope scope(*this);
+    stopRequested.store(0);
     RunList list;
     AssembleRunList(list, singleStep ? 1 : 0);
     titleText = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
     contentText = source;
     if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
     const int32_t last = singleStep ? SingleStepLastIndex() : -1;
-    ApplyPass(EntriesToRun(list), contentText, titleText, 2, last);
+    try {
+        ApplyPass(EntriesToRun(list), contentText, titleText, 2, last);
+    } catch (const RunStopped&) {
+        // A stopped preview shows the source, not half a run.
+        contentText = source;
+        if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
+    }
+    stopRequested.store(0);
     return true;
 }
 

@@ -41,7 +41,7 @@ void CopyFolderContents(const Text& from, const Text& to) {
         const Text dest = ToText((target / relative).string());
         std::error_code kind;
         if (it->is_directory(kind))
-            CreateFolders(dest);
+            (void)CreateFolders(dest);  // a folder that cannot be made fails its files' copies
         else if (it->is_regular_file(kind))
             CopyOneFile(ToText(it->path().string()), dest);
     }
@@ -103,11 +103,11 @@ void MigrateOlderInstallation(const Text& programFolder) {
 
     const Text olderSettings = older + kSettingsFileName;
     if (!CopyOneFile(olderSettings, settingsPath) && FileExists(olderSettings)) {
-        CreateFolders(GetFolderPart(settingsPath));
+        (void)CreateFolders(GetFolderPart(settingsPath));  // the copy below tells
         CopyOneFile(olderSettings, settingsPath);
     }
     for (const char16_t* sub : {kSideFileFolder, kSchemeFolder}) {
-        CreateFolders(folder + sub);
+        (void)CreateFolders(folder + sub);  // best effort: the copy needs it, the program does not
         if (FolderExists(older + sub)) CopyFolderContents(older + sub, folder + sub);
     }
 }

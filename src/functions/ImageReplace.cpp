@@ -88,7 +88,7 @@ int32_t CheckAddress(const Text& address, const rg_TuPianTiHuanGongNeng& setting
         for (const Text& candidate : {Text(u"-1"), Text(), Text(kSearchEngineReferer)}) {
             referer = candidate;
             status = web.GetStatusCode(address, Text(), Text(), referer, Text(), Text(), headers);
-            if (status == 200) break;
+            if (status == 200 || (web.StopFlag && web.StopFlag->load() != 0)) break;
         }
     } else {
         if (settings.来路 == 2) referer = settings.指定来路;
@@ -163,7 +163,17 @@ void PrepareImageReplace(rg_TuPianTiHuanGongNeng& settings) {
 }
 
 void ApplyImageReplace(rg_TuPianTiHuanGongNeng& settings, Text& content, int32_t sourceEncoding,
-                       rg_VarnixWangYeFangWenLei& web, ImageCheckStatus& status) {
+                       rg_VarnixWangYeFangWenLei& web, ImageCheckStatus& status, const std::atomic<int32_t>* stop) {
+    // The run's stop reaches the web checks and the pauses; a stopped article is left unfinished.
+    struct StopScope {
+        rg_VarnixWangYeFangWenLei& web;
+        const std::atomic<int32_t>* previous;
+        StopScope(rg_VarnixWangYeFangWenLei& w, const std::atomic<int32_t>* stop) : web(w), previous(w.StopFlag) {
+            if (stop) web.StopFlag = stop;
+        }
+        ~StopScope() { web.StopFlag = previous; }
+    } scope(web, stop);
+    auto stopped = [&] { return stop && stop->load() != 0; };
     bool elementMode = false;
     const std::vector<Image> images = FindImages(content, elementMode);
     const int32_t n = int32_t(images.size());
@@ -197,9 +207,11 @@ void ApplyImageReplace(rg_TuPianTiHuanGongNeng& settings, Text& content, int32_t
                     shown = status.StatusText();
                     code = CheckAddress(address, settings, web);
                 }
+                if (stopped()) throw RunStopped();
                 if (pause > 0) {
                     status.SetStatusText(shown + u"(间隔秒 " + settings.间隔秒 + u" )");
-                    WaitWithMessagePump(nullptr, int64_t(pause));
+                    static const std::atomic<int32_t> never{0};
+                    if (WaitWithMessagePump(stop ? *stop : never, int64_t(pause))) throw RunStopped();
                 }
                 selected = code != 200;
                 break;
@@ -269,5 +281,6 @@ void RunEngine::PrepareImageReplaceFunction(rg_TuPianTiHuanGongNeng& settings) {
 
 void RunEngine::ApplyImageReplaceFunction(rg_TuPianTiHuanGongNeng& settings, Text& content, Text&,
                                           int32_t sourceEncoding) {
-    ApplyImageReplace(settings, content, sourceEncoding, ImageCheckWebAccess(), ImageCheckStatusLabel());
+    ApplyImageReplace(settings, content, sourceEncoding, ImageCheckWebAccess(), ImageCheckStatusLabel(),
+                      &stopRequested);
 }

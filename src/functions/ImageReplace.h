@@ -6,6 +6,8 @@
 // through a status sink (the status label of the function's settings page).
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 
 #include "base/core/Text.h"
@@ -23,9 +25,11 @@ void PrepareImageReplace(rg_TuPianTiHuanGongNeng& settings);
 
 // Rewrites the content. sourceEncoding is the article's (0 ANSI, 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE)
 // and only serves "中文图片地址" 1. The new image picker carries its state to the next article of the
-// run. The status text is emptied at the end.
+// run. The status text is emptied at the end. stop: the run's stop; once it is set the web checks
+// and the pause end early and RunStopped is thrown (the article is unfinished).
 void ApplyImageReplace(rg_TuPianTiHuanGongNeng& settings, Text& content, int32_t sourceEncoding,
-                       rg_VarnixWangYeFangWenLei& web, ImageCheckStatus& status);
+                       rg_VarnixWangYeFangWenLei& web, ImageCheckStatus& status,
+                       const std::atomic<int32_t>* stop = nullptr);
 
 // Percent-encodes the bytes of non-ASCII characters, spaces, "+", CR and LF of an address in the
 // ANSI code page (systemCodePage) or UTF-8; escapes already in the address stay as they are.

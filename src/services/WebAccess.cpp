@@ -148,11 +148,13 @@ ByteBuffer rg_VarnixWangYeFangWenLei::Request(const Text& address, const std::op
         request.maxRedirects = kMaxHttpRedirects;
     }
     request.timeoutMs = timeoutMs;
+    request.stop = StopFlag;
+    auto stopped = [this] { return StopFlag && StopFlag->load() != 0; };
 
     // Two attempts; the second only when the first brought nothing. An address of another scheme
     // than http or https is never requested.
     HttpResponse response;
-    for (int attempt = 0; attempt < 2 && IsHttpAddress(request.url); ++attempt) {
+    for (int attempt = 0; attempt < 2 && IsHttpAddress(request.url) && !stopped(); ++attempt) {
         response = Attempt(request);
         if (response.ErrorCode == kRefusedReentry) break;
         const bool success = mode == kModeNormal ? !response.Body.empty() : !response.HeaderLines.empty();
@@ -175,9 +177,22 @@ ByteBuffer rg_VarnixWangYeFangWenLei::Request(const Text& address, const std::op
         const Text page = charsetNumber == -1 ? AnsiToText(result) : Utf16LeBytesToText(result);
         const Text target = ExtractPageRedirect(page, address);
         // A page cannot send the program to a file or any other scheme: such a target is not followed.
-        if (!target.empty() && IsHttpAddress(NormaliseAddress(target)))
-            return Request(target, body, charsetNumber, timeoutMs, cookie, proxy, referer, contentType, userAgent,
-                           extraHeaders, charsetName, rawBody, true, depth + 1, kModeNormal);
+        if (!target.empty() && IsHttpAddress(NormaliseAddress(target)) && !stopped()) {
+            if (SameOrigin(request.url, NormaliseAddress(target)))
+                return Request(target, body, charsetNumber, timeoutMs, cookie, proxy, referer, contentType,
+                               userAgent, extraHeaders, charsetName, rawBody, true, depth + 1, kModeNormal);
+            // Another origin chose the page: nothing of the caller's credentials goes there.
+            HttpRequest kept;
+            kept.headerLines = TextSplit(extraHeaders, u"\r\n", true, true);
+            DropCredentials(kept);
+            Text headers;
+            for (const Text& line : kept.headerLines) headers += (headers.empty() ? u"" : u"\r\n") + line;
+            const Text proxyAddress = proxy == u"IE" ? proxy : TextSplit(proxy, u",", true, true).empty()
+                                                                    ? Text()
+                                                                    : TextSplit(proxy, u",", true, true)[0];
+            return Request(target, std::nullopt, charsetNumber, timeoutMs, Text(), proxyAddress, u"-1", contentType,
+                           userAgent, headers, charsetName, rawBody, true, depth + 1, kModeNormal);
+        }
     }
     return result;
 }
@@ -227,6 +242,7 @@ HttpResponse rg_VarnixWangYeFangWenLei::AttemptOnWorker(const HttpRequest& reque
     PendingProxyUser = request.proxyUser;
     PendingProxyPassword = request.proxyPassword;
     PendingTimeout = request.timeoutMs;
+    PendingStop = request.stop;
     RequestDone.value.store(0);
 
     auto forgetCredentials = [this] {
@@ -285,6 +301,7 @@ void rg_VarnixWangYeFangWenLei::RunQueuedRequest() {
     request.proxyUser = PendingProxyUser;
     request.proxyPassword = PendingProxyPassword;
     request.timeoutMs = PendingTimeout;
+    request.stop = PendingStop;
     LastResponse = Perform(request);
     RequestDone.value.store(1, std::memory_order_release);
 }

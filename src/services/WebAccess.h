@@ -63,6 +63,10 @@ class rg_VarnixWangYeFangWenLei : public Object<rg_VarnixWangYeFangWenLei, HttpC
     HttpResponse LastResponse;
     int32_t PendingMode = 0;
     bool PendingUseSystemProxy = false;
+    // The stop of the run the requests belong to (an image check's batch or preview): while it is
+    // non-zero no request starts, and a running one ends within about a second. Not copied.
+    const std::atomic<int32_t>* StopFlag = nullptr;
+    const std::atomic<int32_t>* PendingStop = nullptr;
 
     rg_VarnixWangYeFangWenLei() = default;
     rg_VarnixWangYeFangWenLei(const rg_VarnixWangYeFangWenLei& other);
@@ -75,7 +79,9 @@ class rg_VarnixWangYeFangWenLei : public Object<rg_VarnixWangYeFangWenLei, HttpC
     // HTTP redirect. Referer and user agent: "-1" sends none, empty sends the address or the default
     // user agent. proxy: "IE" (the system's proxy) or "address, user, password". With
     // followPageRedirects a page that redirects in its HTML is followed, up to five times; callers
-    // pass depth 0. Only http and https addresses (also from pages) are requested.
+    // pass depth 0. Only http and https addresses (also from pages) are requested. A page redirect to
+    // another scheme, host or port goes there without the cookie, the body (a GET), the referer, the
+    // Cookie, Authorization and Referer header lines and the proxy credentials.
     ByteBuffer Request(const Text& address, const std::optional<ByteBuffer>& body, int32_t charsetNumber,
                        int32_t timeoutMs, const Text& cookie, const Text& proxy, const Text& referer,
                        const Text& contentType, const Text& userAgent, const Text& extraHeaders,

@@ -556,6 +556,15 @@ ByteBuffer EncodeTextFile(TextView text, Text& toName, bool withBom) {
     return out;
 }
 
+std::u32string UnencodableInEncoding(TextView text, const Text& encodingName, size_t most) {
+    Text name = encodingName;
+    NormaliseName(name, {});
+    const Codec to = CodecFor(name);
+    if (to.kind == CodecKind::Converter) return UnencodableCharacters(text, to.converter, most);
+    if (to.kind == CodecKind::JapaneseAuto) return UnencodableCharacters(text, "windows-932", most);
+    return {};
+}
+
 void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& toName, int32_t skip,
                          int32_t unused, const Text& defaultName) {
     Text from = fromName, to = toName;
@@ -602,7 +611,7 @@ void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodin
             if (!ReadWholeFile(path, *rawBytes)) rawBytes->clear();
             input = *rawBytes;
         } else {
-            file.Read(path);  // an unreadable file gives no bytes
+            (void)file.Read(path);  // an unreadable file gives no bytes
             input = file.View();
         }
     }
@@ -638,7 +647,7 @@ Text DecodeTextFile(std::string_view bytes, Text& encodingName, BoolBox* bomPres
 Text ReadTextFile(const Text& path, Text& encodingName, BoolBox* bomPresent, int32_t /*unused*/,
                   const Text& fallbackName) {
     FileBytes file;
-    if (!path.empty()) file.Read(path);  // an unreadable file gives no bytes
+    if (!path.empty()) (void)file.Read(path);  // an unreadable file gives no bytes
     return DecodeTextFile(file.View(), encodingName, bomPresent, fallbackName, &file);
 }
 

@@ -66,6 +66,10 @@ void ConvertTextEncoding(ByteBuffer& bytes, Text& fromName, Text& toName, int32_
 // when wanted. The name is normalised as by ConvertTextEncoding ("ANSI" becomes "GBK", a name the
 // program does not know "UTF-8") and says what was used.
 ByteBuffer EncodeTextFile(TextView text, Text& toName, bool withBom);
+// The characters of the text that EncodeTextFile with this encoding name cannot write (they would
+// become a substitute such as "?"), each once, in order of appearance, at most `most`. Empty when
+// the encoding holds them all; the UTF encodings hold every character.
+std::u32string UnencodableInEncoding(TextView text, const Text& encodingName, size_t most);
 // The same for callers that do not need the normalised names.
 void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& toName, int32_t skip,
                          int32_t unused = 0, const Text& defaultName = {});

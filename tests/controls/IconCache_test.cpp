@@ -30,7 +30,7 @@ ByteBuffer Le(std::initializer_list<uint32_t> words) {
 
 ByteBuffer FileBytes(const Text& path) {
     ByteBuffer b;
-    ReadWholeFile(path, b);
+    (void)ReadWholeFile(path, b);
     return b;
 }
 

@@ -58,7 +58,7 @@ TEST(Files, NewFilesFollowTheUmaskWhileThreadsSave) {
     const mode_t previous = ::umask(027);
     auto save = [&](int thread) {
         for (int i = 0; i < 300; ++i)
-            WriteFileAtomically(dir.Join(("t" + std::to_string(thread) + "-" + std::to_string(i)).c_str()),
+            (void)WriteFileAtomically(dir.Join(("t" + std::to_string(thread) + "-" + std::to_string(i)).c_str()),
                                 ByteBuffer("x"));
     };
     std::thread a(save, 0), b(save, 1);

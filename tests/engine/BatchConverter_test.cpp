@@ -411,7 +411,7 @@ TEST(BatchConverter, SkipsVanishedFilesAndSurvivesFailingFunctions) {
     BatchTree tree;
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, Utf8(u"文"));
     BatchConverter converter([&](Text& content, Text& title, int32_t) {
-        if (title == u"a") RemoveFile(tree.Path("b.txt"));  // removed while the batch runs
+        if (title == u"a") (void)RemoveFile(tree.Path("b.txt"));  // removed while the batch runs
         if (title == u"c") throw std::runtime_error("函数出错");
         content += kMark;
     });
@@ -499,7 +499,7 @@ TEST(BatchConverter, ReadsAgainWhatChangedAfterItWasReadAhead) {
         if (title != u"a") return;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the worker has read the rest by now
         tree.Put("b.txt", Utf8(u"新的内容"));
-        RemoveFile(tree.Path("d.txt"));
+        (void)RemoveFile(tree.Path("d.txt"));
     });
     BatchOptions options;
     converter.ReadAhead({tree.Path("a.txt"), tree.Path("b.txt"), tree.Path("c.txt"), tree.Path("d.txt")}, options);

@@ -162,6 +162,14 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
     const std::vector<Sample> articles = MakeArticles();
     std::mt19937 rng(std::random_device{}());
     int leftovers = 0;
+    // Results go to the result folder under new names there: with nameless staged files a kill
+    // leaves nothing behind. (Replacing a file in place takes a hidden name for a moment.)
+    int leftoversBesideNewResults = 0;
+    bool nameless = false;
+    {
+        StagedFile probe;
+        nameless = probe.Stage(ToText((ScratchRoot() / "probe").string()), ByteBuffer("x"), false) && probe.Anonymous();
+    }
     // How long a whole run takes, per mode, so the kills land anywhere in it. Modes 4-7 are modes 0-3
     // with the articles side by side on worker threads.
     std::map<int, std::chrono::microseconds> duration;
@@ -177,7 +185,7 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
         const fs::path base(folder);
         for (const Sample& a : articles) {
             const Text path = ToText((base / "drop" / a.path).string());
-            CreateFolders(path.substr(0, path.rfind(u'/')));
+            (void)CreateFolders(path.substr(0, path.rfind(u'/')));
             ASSERT_TRUE(WriteFileAtomically(path, a.original));
         }
         const Text drop = ToText((base / "drop").string());
@@ -193,7 +201,10 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
             RunBatchInChild(drop, Mode(mode), sideBySide, delay);
             ExpectNothingLost(base, articles, mode);
             for (const auto& e : fs::recursive_directory_iterator(base))
-                if (IsTemporaryFileName(ToText(e.path().filename().string()))) ++leftovers;
+                if (IsTemporaryFileName(ToText(e.path().filename().string()))) {
+                    ++leftovers;
+                    if (Mode(mode).saveToNewLocation) ++leftoversBesideNewResults;
+                }
             // The next batch over the same folder ignores what the killed one left and completes it.
             ASSERT_TRUE(RunBatchInChild(drop, Mode(mode), sideBySide, std::chrono::microseconds(-1)));
             if (Mode(mode).saveToNewLocation) {
@@ -211,4 +222,7 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
         fs::remove_all(base);
     }
     std::cerr << "temporary files left by killed runs (all skipped): " << leftovers << "\n";
+    if (nameless) {
+        EXPECT_EQ(leftoversBesideNewResults, 0);
+    }
 }

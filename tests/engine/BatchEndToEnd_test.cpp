@@ -128,7 +128,7 @@ TEST(BatchEndToEnd, SchemeFromAFileOverRealChineseArticles) {
     // texts in the "ini" folder beside it.
     TempFolder schemes;
     Text schemePath = schemes.Join("排版方案/批量方案.ini");
-    CreateFolders(schemes.Join("排版方案"));
+    (void)CreateFolders(schemes.Join("排版方案"));
     {
         FakeEngineHost host;
         RunEngine engine(host);
@@ -137,7 +137,7 @@ TEST(BatchEndToEnd, SchemeFromAFileOverRealChineseArticles) {
         host.ShowGroup(engine.entryList);
         rg_VarnixPeiZhiLei config;
         config.LoadFromFile(schemePath);
-        engine.SaveFunctionGroup(config, 0);
+        ASSERT_TRUE(engine.SaveFunctionGroup(config, 0));
         ASSERT_TRUE(config.SaveToFile(schemePath));
     }
     ByteBuffer saved;

@@ -212,7 +212,7 @@ TEST(BatchRun, SummaryTellsEveryOutcome) {
     host.options.saveToNewLocation = false;
     host.options.noBackup = true;
     host.onArticle = [&](Text& title) {
-        if (title == u"a") RemoveFile(tree.Path("b.txt"));  // gone before its turn: no tip for it
+        if (title == u"a") (void)RemoveFile(tree.Path("b.txt"));  // gone before its turn: no tip for it
     };
     ScopedFileErrorForTests failing([](FileAccess access, const Text& path) {
         return access == FileAccess::Write && path.ends_with(u"/c.txt") ? ENOSPC : 0;
@@ -363,7 +363,7 @@ TEST(BatchRun, ResultsWrittenAheadThatGoUnusedLeaveNothing) {
             const std::string name = "文" + std::to_string(i) + ".txt";
             EXPECT_TRUE(tree.Read(name) == Utf16Le(u"正文" + kMark)) << name;
             ByteBuffer backup;
-            ReadWholeFile(tree.temp.Join("原文件备份/in/" + name), backup);
+            (void)ReadWholeFile(tree.temp.Join("原文件备份/in/" + name), backup);
             EXPECT_TRUE(backup == kSource) << name;
         }
     }
@@ -383,6 +383,6 @@ TEST(BatchRun, LargeFilesTakeTheirTurnSideBySide) {
     ASSERT_EQ(host.summaries.size(), 1u);
     EXPECT_EQ(host.summaries[0].converted, 4);
     ByteBuffer result;
-    ReadWholeFile(tree.temp.Join("排版结果/in/c.txt"), result);
+    (void)ReadWholeFile(tree.temp.Join("排版结果/in/c.txt"), result);
     EXPECT_EQ(result.size(), large.size() + Gbk(kMark).size());  // plain ASCII reads as ANSI
 }

@@ -16,18 +16,18 @@ struct BatchTree {
     TempFolder temp;
     Text base = temp.Join("in");  // the batch's base folder
 
-    BatchTree() { CreateFolders(base); }
+    BatchTree() { (void)CreateFolders(base); }
 
     Text Path(const std::string& relative) const { return base + u"/" + ToText(relative); }
     void Put(const std::string& relative, const ByteBuffer& bytes) const {
         const Text path = Path(relative);
-        CreateFolders(path.substr(0, path.rfind(u'/')));
+        (void)CreateFolders(path.substr(0, path.rfind(u'/')));
         ASSERT_TRUE(WriteFileAtomically(path, bytes));
     }
     bool Has(const std::string& relative) const { return PathExists(Path(relative)); }
     ByteBuffer Read(const std::string& relative) const {
         ByteBuffer bytes;
-        ReadWholeFile(Path(relative), bytes);
+        (void)ReadWholeFile(Path(relative), bytes);
         return bytes;
     }
     // Every file under the base folder, or under another folder (relative path -> content), hidden
@@ -39,7 +39,7 @@ struct BatchTree {
         for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
             if (!e.is_regular_file()) continue;
             ByteBuffer bytes;
-            ReadWholeFile(ToText(e.path().string()), bytes);
+            (void)ReadWholeFile(ToText(e.path().string()), bytes);
             files[std::filesystem::relative(e.path(), root).string()] = bytes;
         }
         return files;

@@ -17,7 +17,7 @@
 namespace {
 ByteBuffer ReadBytes(const Text& path) {
     ByteBuffer b;
-    ReadWholeFile(path, b);
+    (void)ReadWholeFile(path, b);
     return b;
 }
 ino_t InodeOf(const Text& path) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "FakeEngineHost.h"
@@ -41,7 +42,7 @@ TEST(GroupIniLayout, EachEntryWritesTheSixKeysAndThoseOfItsOwnType) {
     f.host.SetMode(RunMode::FocusGroup);
     f.host.selected = 3;
     f.host.shownType = 12;
-    f.engine.SaveFunctionGroup(f.config, 0);
+    ASSERT_TRUE(f.engine.SaveFunctionGroup(f.config, 0));
 
     EXPECT_EQ(Value(f.config, u"功能组", u"功能数"), u"16");
     EXPECT_EQ(Value(f.config, u"功能组", u"功能组选中项"), u"3");
@@ -69,7 +70,7 @@ TEST(GroupIniLayout, EachEntryWritesTheSixKeysAndThoseOfItsOwnType) {
     f.engine.entryList.Clear();
     f.engine.entryList.Add(MakeEntry(13));
     f.Show();
-    f.engine.SaveFunctionGroup(f.config, 0);
+    ASSERT_TRUE(f.engine.SaveFunctionGroup(f.config, 0));
     EXPECT_EQ(KeysOf(f.config, u"功能组").size(), 4u + 6u);
 }
 
@@ -146,7 +147,7 @@ TEST(GroupIniLayout, TreeRowsAndAppendingWithCtrl) {
     f.Show();
     f.host.SetMode(RunMode::FunctionGroup);
     f.host.selected = 3;  // the group row of "乙"
-    f.engine.SaveFunctionGroup(f.config, 0);
+    ASSERT_TRUE(f.engine.SaveFunctionGroup(f.config, 0));
 
     Fixture g;
     g.host.SetMode(RunMode::FunctionGroup);
@@ -183,7 +184,7 @@ TEST(GroupIniLayout, PageSections) {
     f.host.pages[0].replaceSettings.替换引擎 = 6;
     f.host.pages[0].replaceSettings.欲替换 = u"甲\r\n乙";
     f.host.pages[13];
-    f.engine.SaveFunctionGroup(f.config, 0);
+    ASSERT_TRUE(f.engine.SaveFunctionGroup(f.config, 0));
     EXPECT_EQ(Value(f.config, u"索引3", u"数据来源"), u"5");
     EXPECT_EQ(Value(f.config, u"索引0", u"替换引擎"), u"6");
     EXPECT_EQ(KeysOf(f.config, u"索引0").size(), 10u);  // twelve keys, two of them in side files
@@ -212,7 +213,7 @@ TEST(GroupIniLayout, FocusOnlySaveWritesTheFocusGroupAsItsOwnTree) {
     f.Show();  // rows: 甲, 0, 7, 乙, 4, 5, 6
     f.host.SetMode(RunMode::FocusGroup);
     f.host.selected = 5;
-    f.engine.SaveFunctionGroup(f.config, 1);
+    ASSERT_TRUE(f.engine.SaveFunctionGroup(f.config, 1));
     EXPECT_EQ(Value(f.config, u"功能组", u"功能数"), u"3");
     EXPECT_EQ(Value(f.config, u"功能组", u"0_索引"), u"4");
     EXPECT_EQ(Value(f.config, u"功能组", u"2_索引"), u"6");
@@ -226,7 +227,7 @@ TEST(GroupIniLayout, FocusOnlySaveWritesTheFocusGroupAsItsOwnTree) {
 
     // An invalid selection is reset in the tree as well, and the whole group is saved.
     f.host.selected = 40;
-    f.engine.SaveFunctionGroup(f.config, 1);
+    ASSERT_TRUE(f.engine.SaveFunctionGroup(f.config, 1));
     EXPECT_EQ(f.host.selected, -1);
     EXPECT_EQ(Value(f.config, u"功能组", u"功能数"), u"5");
     EXPECT_EQ(Value(f.config, u"功能组", u"功能组选中项"), u"-1");
@@ -244,3 +245,19 @@ TEST(GroupIniLayout, AWholeLoadIsRefusedWhileARunIsActive) {
 }
 
 }  // namespace
+
+TEST(GroupIniLayout, ASideFileThatCannotBeWrittenIsReported) {
+    Fixture f;
+    f.engine.entryList.Add(MakeEntry(0));
+    f.engine.entryList.Add(MakeEntry(12));
+    f.Show();
+    // The replace list's side file fails as on a full disk; the others and every key are written.
+    ScopedFileErrorForTests full([](FileAccess access, const Text& path) {
+        return access == FileAccess::Write && path.find(u"0_欲替换") != Text::npos ? ENOSPC : 0;
+    });
+    const FileResult saved = f.engine.SaveFunctionGroup(f.config, 0);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.error, ENOSPC);
+    EXPECT_EQ(Value(f.config, u"功能组", u"功能数"), u"2");
+    EXPECT_TRUE(FileExists(f.dir.Join("ini/方案[功能组]1_新图片")));
+}

@@ -25,7 +25,7 @@ ByteBuffer Bom(const Text& text) {
 
 ByteBuffer ReadBytes(const Text& path) {
     ByteBuffer b;
-    ReadWholeFile(path, b);
+    (void)ReadWholeFile(path, b);
     return b;
 }
 

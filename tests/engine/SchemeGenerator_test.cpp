@@ -142,7 +142,7 @@ TEST(SchemeGenerator, RandomValidGroupsRoundTripExactly) {
         GenerateGroup(r, written);
         rg_VarnixPeiZhiLei a;
         a.LoadFromFile(first.Join("方案.ini"));
-        written.engine.SaveFunctionGroup(a, 0);
+        ASSERT_TRUE(written.engine.SaveFunctionGroup(a, 0));
         ASSERT_TRUE(a.SaveToFile());
 
         Scene read;
@@ -155,7 +155,7 @@ TEST(SchemeGenerator, RandomValidGroupsRoundTripExactly) {
 
         rg_VarnixPeiZhiLei b;
         b.LoadFromFile(second.Join("方案.ini"));
-        read.engine.SaveFunctionGroup(b, 0);
+        ASSERT_TRUE(read.engine.SaveFunctionGroup(b, 0));
         ASSERT_TRUE(b.SaveToFile());
         const auto before = FilesOf(first.path), after = FilesOf(second.path);
         ASSERT_EQ(before.size(), after.size());
@@ -218,7 +218,7 @@ TEST(SchemeGenerator, DamagedSchemesLoadWhatTheyCan) {
         GenerateGroup(r, source);
         rg_VarnixPeiZhiLei valid;
         valid.LoadFromFile(folder.Join("方案.ini"));
-        source.engine.SaveFunctionGroup(valid, 0);
+        ASSERT_TRUE(source.engine.SaveFunctionGroup(valid, 0));
         Text text;
         valid.FormatIniText(text);
 
@@ -250,7 +250,7 @@ TEST(SchemeGenerator, DamagedSchemesLoadWhatTheyCan) {
         for (const auto& row : target.host.rows) entryRows += row.tag == 0;
         EXPECT_EQ(entryRows, target.engine.entryList.Count());
         rg_VarnixPeiZhiLei again;
-        target.engine.SaveFunctionGroup(again, 0);  // and it saves again
+        (void)target.engine.SaveFunctionGroup(again, 0);  // and it saves again (no file: side files fail)
     }
 }
 

@@ -23,12 +23,12 @@ struct Installations {
         GlobalConfiguration().LoadFromFile(Text());
     }
     void Put(const Text& path, const ByteBuffer& bytes) {
-        CreateFolders(path.substr(0, path.rfind(u'/')));
+        (void)CreateFolders(path.substr(0, path.rfind(u'/')));
         ASSERT_TRUE(WriteFileAtomically(path, bytes));
     }
     static ByteBuffer Read(const Text& path) {
         ByteBuffer b;
-        ReadWholeFile(path, b);
+        (void)ReadWholeFile(path, b);
         return b;
     }
 
@@ -91,7 +91,7 @@ TEST(Startup, OlderInstallationWithoutSettingsFile) {
 
 TEST(Startup, NoOlderInstallation) {
     Installations in;
-    CreateFolders(in.program);
+    (void)CreateFolders(in.program);
     EXPECT_EQ(in.Start(), u"<empty>");
     EXPECT_FALSE(FolderExists(in.program + u"/ini"));
     EXPECT_FALSE(FolderExists(in.program + u"/排版方案"));

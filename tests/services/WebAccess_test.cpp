@@ -448,3 +448,53 @@ TEST(WebAccess, CharsetNumbers) {
 }
 
 }  // namespace
+
+// Cookie, body, referer and credential header lines stay with the origin the request started at, on
+// HTTP redirects and on redirects that pages make; a POST without a body sends an empty one.
+TEST(WebAccess, CredentialsStayWithTheirOrigin) {
+    LoopbackHttpServer other(Route({{"/landing", Fixed(Reply::Text(200, "landed"))}}));
+    const std::string elsewhere = other.BaseUrl() + "/landing";
+    LoopbackHttpServer server(Route({
+        {"/away", Fixed(Reply::Redirect(307, elsewhere))},
+        {"/home", Fixed(Reply::Redirect(307, "/landing"))},
+        {"/landing", Fixed(Reply::Text(200, "landed"))},
+        {"/page-away", Fixed(Reply::Text(200, "<head><meta http-equiv=\"refresh\" content=\"0;url=" + elsewhere +
+                                                  "\"></head>"))},
+    }));
+    rg_VarnixWangYeFangWenLei web;
+    auto post = [&](const std::string& path, bool followPages) {
+        return web.Request(U(server.BaseUrl() + path), ByteBuffer("secret=1"), 0, 5000, u"sid=42", Text(),
+                           u"http://referer.example/", Text(), Text(), u"Authorization: Basic eA==", nullptr,
+                           nullptr, followPages);
+    };
+    for (const char* start : {"/away", "/page-away"}) {
+        SCOPED_TRACE(start);
+        other.ClearRequests();
+        EXPECT_EQ(BodyText(post(start, true)), u"landed");
+        ASSERT_EQ(other.RequestCount(), 1);
+        const ReceivedRequest r = other.Requests()[0];
+        EXPECT_EQ(r.Header("Cookie"), "");
+        EXPECT_EQ(r.Header("Authorization"), "");
+        EXPECT_EQ(r.Header("Referer"), "");
+        EXPECT_EQ(r.body, "");
+    }
+    // The same origin keeps all of it.
+    server.ClearRequests();
+    EXPECT_EQ(BodyText(post("/home", false)), u"landed");
+    ASSERT_EQ(server.RequestCount(), 2);
+    const ReceivedRequest kept = server.Requests()[1];
+    EXPECT_EQ(kept.Header("Cookie"), "sid=42");
+    EXPECT_EQ(kept.Header("Authorization"), "Basic eA==");
+    EXPECT_EQ(kept.body, "secret=1");
+
+    // A POST without a body: an explicitly empty one.
+    HttpClient client;
+    HttpRequest empty;
+    empty.url = U(server.BaseUrl() + "/landing");
+    empty.method = HttpMethod::Post;
+    server.ClearRequests();
+    EXPECT_EQ(client.Perform(empty).StatusCode, 200);
+    ASSERT_EQ(server.RequestCount(), 1);
+    EXPECT_EQ(server.Requests()[0].method, "POST");
+    EXPECT_EQ(server.Requests()[0].Header("Content-Length"), "0");
+}

@@ -25,7 +25,7 @@ std::string Joined(const TextArray& words) {
 class SegmentationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        CreateFolders(temp.Join("app"));
+        (void)CreateFolders(temp.Join("app"));
         SetProgramFolderForTests(temp.Join("app"));
         ResetSegmentationDictionaryForTests();
     }
@@ -138,7 +138,7 @@ TEST_F(SegmentationTest, DictionaryFileFormatAndLookup) {
 }
 
 TEST_F(SegmentationTest, AFolderOfTheDictionaryNameLoadsNothing) {
-    CreateFolders(temp.Join("分词词库.txt"));
+    (void)CreateFolders(temp.Join("分词词库.txt"));
     WriteDictionary({"中国"});
     EXPECT_EQ(Segment("中国人民"), "");
 }

@@ -275,6 +275,46 @@ bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out) {
     return ok;
 }
 
+namespace {
+
+struct UnencodableFound {
+    std::u32string characters;
+    size_t most = 0;
+};
+
+// Notes the character the converter cannot map and goes on without writing anything for it.
+void NoteUnencodable(const void* context, UConverterFromUnicodeArgs*, const UChar*, int32_t, UChar32 codePoint,
+                     UConverterCallbackReason reason, UErrorCode* err) {
+    if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
+    auto* found = static_cast<UnencodableFound*>(const_cast<void*>(context));
+    if (found->characters.size() < found->most && found->characters.find(char32_t(codePoint)) == std::u32string::npos)
+        found->characters += char32_t(codePoint);
+    *err = U_ZERO_ERROR;
+}
+
+}  // namespace
+
+std::u32string UnencodableCharacters(TextView text, const char* icuName, size_t most) {
+    UnencodableFound found;
+    found.most = most;
+    ConverterPtr c = OpenConverter(icuName);
+    if (!c || text.empty() || most == 0) return found.characters;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(c.get(), NoteUnencodable, &found, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) return found.characters;
+    char scratch[1 << 14];
+    const UChar* source = reinterpret_cast<const UChar*>(text.data());
+    const UChar* const end = source + text.size();
+    for (;;) {
+        char* target = scratch;
+        err = U_ZERO_ERROR;
+        ucnv_fromUnicode(c.get(), &target, scratch + sizeof scratch, &source, end, nullptr, true, &err);
+        if (err == U_BUFFER_OVERFLOW_ERROR && found.characters.size() < most) continue;
+        break;
+    }
+    return found.characters;
+}
+
 bool EncodeCharset(TextView text, const char* icuName, ByteBuffer& out) {
     Utf16Reader source(text);
     return EncodeCharset(source, icuName, out);

@@ -64,5 +64,9 @@ bool DecodeCharset(std::string_view bytes, const char* icuName, Utf16Writer& out
 // substitute). Writes no byte order mark. false (and out empty) when ICU has no such converter.
 bool EncodeCharset(TextView text, const char* icuName, ByteBuffer& out);
 bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out);
+// The characters of the text that the charset `icuName` cannot hold (EncodeCharset would write a
+// substitute for them), each once, in the order they first appear, at most `most` of them. Empty
+// when it holds them all, or when ICU has no such converter.
+std::u32string UnencodableCharacters(TextView text, const char* icuName, size_t most);
 // True when ICU knows a converter of this name.
 bool CharsetKnown(const char* icuName);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -78,12 +79,17 @@ int ResolveLinks(std::string& path) {
 
 // Creates a new, empty file with a short random name in the folder. The name must stay short:
 // the target's own name may already be as long as the file system allows.
-int CreateTemporaryFile(const std::string& folder, std::string& name) {
+std::string TemporaryName(const std::string& folder) {
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::minstd_rand rng{std::random_device{}()};
+    std::string name = folder + "/.zt";
+    for (int i = 0; i < 6; ++i) name += kChars[rng() % (sizeof kChars - 1)];
+    return name;
+}
+
+int CreateTemporaryFile(const std::string& folder, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + "/.zt";
-        for (int i = 0; i < 6; ++i) name += kChars[rng() % (sizeof kChars - 1)];
+        name = TemporaryName(folder);
         // The mode passes through the umask, so a new target gets the permissions any other new
         // file would; nothing touches the process-wide umask.
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -91,6 +97,35 @@ int CreateTemporaryFile(const std::string& folder, std::string& name) {
     }
     errno = EEXIST;
     return -1;
+}
+
+// A file opened with O_TMPFILE can be given a name through its /proc entry without privileges; where
+// /proc is missing, files are staged under names.
+bool CanLinkOpenFiles() {
+    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+    return usable;
+}
+
+// A new file without a name in the folder, open for reading and writing; -1 where the file system
+// (or the kernel) cannot make one.
+int CreateAnonymousFile(const std::string& folder) {
+    if (!CanLinkOpenFiles()) return -1;
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+}
+
+// Gives the open file the name `to`, which must not exist: 0 or the errno (EEXIST when it does).
+int LinkOpenFile(int fd, const std::string& to) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// The same for an open file: owner, group and permission bits of the target it replaces.
+void TakeOverAttributes(int fd, const struct stat& target) {
+    struct stat own {};
+    if (::fstat(fd, &own) == 0 && (own.st_uid != target.st_uid || own.st_gid != target.st_gid)) {
+        if (::fchown(fd, target.st_uid, target.st_gid) != 0) (void)::fchown(fd, uid_t(-1), target.st_gid);
+    }
+    if (::fchmod(fd, target.st_mode & 07777) != 0) (void)::fchmod(fd, target.st_mode & 0777);
 }
 
 // An existing target's owner, group and permission bits go over to its replacement. Setting the
@@ -139,6 +174,13 @@ FileResult CopyNoReplace(const Text& from, const Text& to) {
     return staged.Commit(to, false);
 }
 }  // namespace
+
+Text NotRegularFileMessage(unsigned mode) {
+    if (S_ISFIFO(mode)) return u"这是一个命名管道，不是普通文件";
+    if (S_ISSOCK(mode)) return u"这是一个套接字，不是普通文件";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return u"这是一个设备，不是普通文件";
+    return u"不是普通文件";
+}
 
 bool FileResult::Missing() const {
     return !ok && (error == ENOENT || error == ENOTDIR);
@@ -197,18 +239,28 @@ Text FileErrorMessage(int error) {
 
 namespace {
 
-// Opens a file for reading; a folder is refused (EISDIR).
+// Opens a regular file for reading. A folder is refused (EISDIR), and so is anything else that is no
+// regular file (kNotRegularFile): a named pipe or a device could block a read for good. The open
+// itself does not wait either (O_NONBLOCK: a pipe without a writer opens at once).
 FileResult OpenForReading(const Text& path, int& fd, struct stat& st) {
     fd = -1;
     if (int e = SeamError(FileAccess::Read, path)) return FileResult::Failure(e);
-    fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(Native(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return FileResult::Failure(errno);
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    FileResult opened;
+    if (::fstat(fd, &st) != 0)
+        opened = FileResult::Failure(errno);
+    else if (S_ISDIR(st.st_mode))
+        opened = FileResult::Failure(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        opened = FileResult::Failure(kNotRegularFile, NotRegularFileMessage(st.st_mode));
+    if (!opened) {
         ::close(fd);
         fd = -1;
-        return FileResult::Failure(e);
+        return opened;
     }
+    // Reads of a regular file never wait anyway; the flag goes so nothing below has to mind it.
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return FileResult::Success();
 }
 
@@ -382,6 +434,17 @@ FileResult StagedFile::StageNative(const std::string& target, const Text& seamPa
     Discard();
     folder_ = FolderOf(target);
     flush_ = flush;
+    if (const int fd = CreateAnonymousFile(folder_); fd >= 0) {
+        int error = WriteAll(fd, data, size);
+        if (error == 0) error = SeamError(FileAccess::Write, seamPath);
+        if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
+        if (error != 0) {
+            ::close(fd);  // the file goes with its last descriptor
+            return FileResult::Failure(error);
+        }
+        fd_ = fd;
+        return FileResult::Success();
+    }
     std::string temporary;
     const int fd = CreateTemporaryFile(folder_, temporary);
     if (fd < 0) return FileResult::Failure(errno);
@@ -398,6 +461,21 @@ FileResult StagedFile::StageNative(const std::string& target, const Text& seamPa
 }
 
 FileResult StagedFile::Verify(const ByteBuffer& expected) const {
+    if (fd_ >= 0) {
+        ByteBuffer bytes;
+        ReserveLarge(bytes, expected.size());
+        char chunk[1 << 16];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(fd_, chunk, sizeof chunk, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return FileResult::Failure(errno);
+            if (n == 0) break;
+            bytes.append(chunk, size_t(n));
+            at += n;
+        }
+        if (bytes != expected) return FileResult::Failure(EIO, u"写入后读回的内容不一致");
+        return FileResult::Success();
+    }
     if (temporary_.empty()) return FileResult::Failure(ENOENT);
     ByteBuffer bytes;
     if (FileResult read = ReadWholeFile(PathFromNative(temporary_), bytes); !read) return read;
@@ -409,7 +487,38 @@ FileResult StagedFile::Commit(const Text& path, bool replace) {
     return CommitNative(Native(path), replace);
 }
 
+FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace) {
+    struct stat st {};
+    const bool replacing = replace && ::stat(target.c_str(), &st) == 0;
+    if (replacing && S_ISREG(st.st_mode)) TakeOverAttributes(fd_, st);
+    // A free name is simply taken; the link never replaces anything.
+    int error = LinkOpenFile(fd_, target);
+    if (error == EEXIST && replace) {
+        // Replacing needs a rename: the file gets a hidden name for that moment.
+        std::string hidden;
+        error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            hidden = TemporaryName(folder_);
+            error = LinkOpenFile(fd_, hidden);
+        }
+        if (error == 0 && ::rename(hidden.c_str(), target.c_str()) != 0) {
+            error = errno;
+            ::unlink(hidden.c_str());
+        }
+    }
+    if (error == EEXIST && !replace) return FileResult::Failure(error);
+    if (error != 0) {
+        Discard();
+        return FileResult::Failure(error);
+    }
+    ::close(fd_);
+    fd_ = -1;
+    if (flush_) FlushFolder(folder_);
+    return FileResult::Success();
+}
+
 FileResult StagedFile::CommitNative(const std::string& target, bool replace) {
+    if (fd_ >= 0) return CommitAnonymous(target, replace);
     if (temporary_.empty()) return FileResult::Failure(ENOENT);
     int error = 0;
     if (replace) {
@@ -431,6 +540,10 @@ FileResult StagedFile::CommitNative(const std::string& target, bool replace) {
 }
 
 void StagedFile::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
     if (temporary_.empty()) return;
     ::unlink(temporary_.c_str());
     temporary_.clear();
@@ -541,7 +654,7 @@ Text ProgramFolder() {
             sources.accountHome = accountHome.c_str();
         }
         Text f = ChooseUserSettingsFolder(sources);
-        if (!f.empty()) CreateFolders(f);
+        if (!f.empty()) (void)CreateFolders(f);  // a folder that cannot be made shows when settings are saved
         return f;
     }();
     return folder;

@@ -2,6 +2,7 @@
 // are UTF-8 on disk.
 #pragma once
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -10,8 +11,9 @@
 
 // The outcome of a file operation: success, or the system's error number and a short message in
 // Chinese that a window or a batch report can show. It converts to bool (true on success), so
-// callers that only ask whether it worked need not change.
-struct FileResult {
+// callers that only ask whether it worked need not change. A result is never silently dropped: a
+// caller that really has nothing to do on a failure says so with (void).
+struct [[nodiscard]] FileResult {
     bool ok = true;
     int error = 0;  // errno of the failure; 0 on success
     Text message;   // why it failed, for the user; empty on success
@@ -25,12 +27,19 @@ struct FileResult {
     static FileResult Failure(int error, Text message = Text());
 };
 
+// The error of a read refused because the path names no regular file (a named pipe, a socket, a
+// device): such a file is never opened for its content.
+inline constexpr int kNotRegularFile = ENODEV;
+// "这是一个命名管道，不是普通文件" and so on, by the file's st_mode.
+Text NotRegularFileMessage(unsigned mode);
+
 // The message for an error number: the program's own wording for the common causes (no permission,
 // disk full, missing file…), else the system's description.
 Text FileErrorMessage(int error);
 
 // Reads a whole file. A missing file (Missing()) and one that exists but cannot be read (no
-// permission, I/O error, no free descriptor, a folder) are told apart by the result's error.
+// permission, I/O error, no free descriptor, a folder, a pipe or device: kNotRegularFile) are told
+// apart by the result's error.
 // `out` is empty after a failure.
 FileResult ReadWholeFile(const Text& path, ByteBuffer& out);
 
@@ -71,10 +80,12 @@ inline FileResult WriteFileAtomically(const Text& path, const ByteBuffer& bytes)
     return WriteFileAtomically(path, bytes.data(), bytes.size());
 }
 
-// A new file written under a temporary name beside its target and put in place by one rename, so the
-// target is either untouched or complete. Between Stage and Commit the folder holds the complete
-// content under a hidden temporary name (see IsTemporaryFileName); a StagedFile that goes away
-// uncommitted removes it, and one left behind by a killed process is only ever that hidden name.
+// A new file written beside its target and put in place whole, so the target is either untouched or
+// complete. Where the file system allows, the file is written without any name (O_TMPFILE) and gets
+// its target's name by a link: a process killed before that leaves nothing behind. Elsewhere it is
+// written under a hidden temporary name (see IsTemporaryFileName) and renamed; a StagedFile that goes
+// away uncommitted removes it, and one left behind by a killed process is only ever that hidden name.
+// Replacing an existing target takes a hidden name for the moment of the rename in both cases.
 class StagedFile {
   public:
     StagedFile() = default;
@@ -90,7 +101,9 @@ class StagedFile {
     }
     // Reads the temporary file back and compares it with the bytes it should hold.
     FileResult Verify(const ByteBuffer& expected) const;
-    // Renames the temporary file to path, a name in the same folder. Without replace an existing
+    // True while the staged file has no name at all (written with O_TMPFILE).
+    bool Anonymous() const { return fd_ >= 0; }
+    // Puts the temporary file at path, a name in the same folder. Without replace an existing
     // path is left alone and the result's error is EEXIST; with replace an existing file is replaced
     // and its permission bits (and owner and group where allowed) go over to the new one. A path
     // that is a symbolic link is replaced as a name: the file it points to is not touched.
@@ -102,8 +115,10 @@ class StagedFile {
     friend FileResult WriteFileAtomically(const Text& path, const void* data, size_t size);
     FileResult StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size, bool flush);
     FileResult CommitNative(const std::string& target, bool replace);
+    FileResult CommitAnonymous(const std::string& target, bool replace);
 
-    std::string temporary_;  // native path of the temporary file; empty when none
+    int fd_ = -1;            // the nameless file, open for reading and writing; -1 when none
+    std::string temporary_;  // native path of the named temporary file; empty when none
     std::string folder_;
     bool flush_ = false;
 };

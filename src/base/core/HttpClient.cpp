@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -77,11 +80,64 @@ void SetMethod(CURL* h, const HttpRequest& r) {
             break;
         }
     }
-    if (r.body && r.method != HttpMethod::Get && r.method != HttpMethod::Head) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body->size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, r.body->data());
+    if (r.method != HttpMethod::Get && r.method != HttpMethod::Head) {
+        // A POST without a body sends an empty one: never what libcurl would read from stdin.
+        static const char kEmpty[] = "";
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body ? r.body->size() : 0));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, r.body ? r.body->data() : kEmpty);
     }
 }
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* stop = static_cast<const std::atomic<int32_t>*>(user);
+    return stop && stop->load() != 0 ? 1 : 0;
+}
+
+// Scheme, host and port of an address ("" when it cannot be parsed).
+std::string OriginOf(TextView url) {
+    CURLU* u = curl_url();
+    if (!u) return {};
+    std::string origin;
+    const Utf8Text bytes = EncodeAddressForTransfer(url);
+    if (curl_url_set(u, CURLUPART_URL, bytes.c_str(), 0) == CURLUE_OK) {
+        char *scheme = nullptr, *host = nullptr, *port = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            origin = std::string(scheme) + "://" + host + ":" + port;
+            for (char& c : origin) c = char(std::tolower(static_cast<unsigned char>(c)));
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return origin;
+}
+
+bool IsCredentialHeader(const Text& line) {
+    for (TextView name : {TextView(u"Cookie:"), TextView(u"Authorization:"), TextView(u"Referer:"),
+                          TextView(u"Proxy-Authorization:")})
+        if (TextStartsWith(line, name, true)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool SameOrigin(TextView a, TextView b) {
+    const std::string first = OriginOf(a);
+    return !first.empty() && first == OriginOf(b);
+}
+
+void DropCredentials(HttpRequest& request) {
+    request.cookie.clear();
+    if (request.body) request.body = ByteBuffer();
+    std::erase_if(request.headerLines, IsCredentialHeader);
+    request.proxyUser.clear();
+    request.proxyPassword.clear();
+}
+
+namespace {
 
 }  // namespace
 
@@ -136,64 +192,107 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     Transfer t;
     t.maxBody = MaxResponseBytes;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-
-    curl_easy_reset(h);
-    const Utf8Text url = EncodeAddressForTransfer(request.url);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-#if LIBCURL_VERSION_NUM >= 0x075500
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-#else
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-#endif
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     const Utf8Text caFile = ToUtf8(CaCertificateFile);
-    if (!caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+    const int32_t redirects = std::clamp(request.maxRedirects, 0, kMaxHttpRedirects);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(request.timeoutMs);
 
-    SetMethod(h, request);
-
+    // Redirects are followed here, step by step, so that what belongs to the first origin never
+    // travels to another one.
+    HttpRequest hop = request;
+    bool foreign = false;
+    CURLcode result = CURLE_OK;
     curl_slist* headers = nullptr;
-    for (const Text& line : request.headerLines) {
-        const Utf8Text bytes = HeaderValueBytes(line);
-        if (!bytes.empty()) headers = curl_slist_append(headers, bytes.c_str());
-    }
-    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    for (int32_t step = 0;; ++step) {
+        curl_easy_reset(h);
+        curl_slist_free_all(headers);
+        headers = nullptr;
+        errorBuffer[0] = 0;
+        t.response.Body.clear();
+        const Utf8Text url = EncodeAddressForTransfer(hop.url);
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+#if LIBCURL_VERSION_NUM >= 0x075500
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
 
-    const Utf8Text cookie = HeaderValueBytes(request.cookie);
-    if (!cookie.empty()) curl_easy_setopt(h, CURLOPT_COOKIE, cookie.c_str());
+        SetMethod(h, hop);
 
-    // An empty proxy string turns the environment's proxy off; only the system choice reads it.
-    const Utf8Text proxy = ToUtf8(request.proxyAddress);
-    const Utf8Text proxyUser = ToUtf8(request.proxyUser);
-    const Utf8Text proxyPassword = ToUtf8(request.proxyPassword);
-    if (!request.useSystemProxy) {
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
-        if (!proxy.empty() && (!proxyUser.empty() || !proxyPassword.empty())) {
-            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
-            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+        for (const Text& line : hop.headerLines) {
+            const Utf8Text bytes = HeaderValueBytes(line);
+            if (!bytes.empty()) headers = curl_slist_append(headers, bytes.c_str());
         }
+        if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+
+        const Utf8Text cookie = HeaderValueBytes(hop.cookie);
+        if (!cookie.empty()) curl_easy_setopt(h, CURLOPT_COOKIE, cookie.c_str());
+
+        // An empty proxy string turns the environment's proxy off; only the system choice reads it.
+        const Utf8Text proxy = ToUtf8(hop.proxyAddress);
+        const Utf8Text proxyUser = ToUtf8(hop.proxyUser);
+        const Utf8Text proxyPassword = ToUtf8(hop.proxyPassword);
+        if (!hop.useSystemProxy) {
+            curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+            curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+            if (!proxy.empty() && (!proxyUser.empty() || !proxyPassword.empty())) {
+                curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+                curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+            }
+        }
+
+        if (request.timeoutMs > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(std::max<int64_t>(left, 1)));
+        }
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxResponseBytes));
+        if (request.stop) {
+            curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+            curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<int32_t>*>(request.stop));
+        }
+
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+
+        result = curl_easy_perform(h);
+        long status = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        t.response.StatusCode = int32_t(status);
+        if (result != CURLE_OK) break;
+        char* location = nullptr;
+        const bool redirected = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
+                                curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location;
+        if (!redirected || redirects == 0) break;
+        if (step >= redirects) {
+            result = CURLE_TOO_MANY_REDIRECTS;
+            break;
+        }
+        const Text next = ToText(std::string_view(location));
+        if (!IsHttpAddress(next)) {
+            result = CURLE_UNSUPPORTED_PROTOCOL;
+            break;
+        }
+        // 301, 302 and 303 turn a POST into a GET (303 anything but a HEAD), as browsers do.
+        if ((status == 303 && hop.method != HttpMethod::Head) ||
+            ((status == 301 || status == 302) && hop.method == HttpMethod::Post)) {
+            hop.method = HttpMethod::Get;
+            hop.body.reset();
+        }
+        if (!foreign && !SameOrigin(request.url, next)) foreign = true;
+        if (foreign) DropCredentials(hop);
+        hop.url = next;
     }
-
-    if (request.timeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
-    const int32_t redirects = std::min(request.maxRedirects, kMaxHttpRedirects);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, redirects > 0 ? 1L : 0L);
-    if (redirects > 0) curl_easy_setopt(h, CURLOPT_MAXREDIRS, long(redirects));
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxResponseBytes));
-
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-
-    const CURLcode result = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    t.response.StatusCode = int32_t(status);
     if (result != CURLE_OK) {
         // Part of a body is not the page: a failed transfer hands out none.
         t.response.Body.clear();
@@ -202,6 +301,8 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
             t.response.ErrorText = u"response body larger than " + IntToText(MaxResponseBytes) + u" bytes";
         else if (t.headersTooLarge)
             t.response.ErrorText = u"response headers too large";
+        else if (result == CURLE_ABORTED_BY_CALLBACK)
+            t.response.ErrorText = u"stopped";
         else
             t.response.ErrorText = ToText(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
     }

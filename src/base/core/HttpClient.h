@@ -4,13 +4,16 @@
 // server redirects; other schemes fail before any connection is made), certificates are checked
 // against the system's CA store (or the file a caller names), a redirect chain is cut at
 // kMaxHttpRedirects, and a response body larger than MaxResponseBytes is dropped and reported as a
-// failed transfer. An address is handed on with its spaces, control characters and non-ASCII
+// failed transfer. Cookies, the request body, the Referer, Cookie and Authorization header lines and
+// the proxy credentials travel only while a redirect chain stays at the scheme, host and port it
+// started with; from the first step elsewhere on, they are left out. An address is handed on with its spaces, control characters and non-ASCII
 // characters percent-encoded (as UTF-8), so a link copied from a page still works.
 //
 // A client keeps one libcurl handle for its life, so requests to the same server reuse the
 // connection. A request made while that handle is busy on another thread uses a handle of its own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -58,7 +61,15 @@ struct HttpRequest {
     Text proxyPassword;
     int32_t timeoutMs = 0;      // the whole transfer; 0: no limit
     int32_t maxRedirects = 0;   // HTTP redirects to follow: 0 none, above kMaxHttpRedirects is capped
+    // While it is non-zero the transfer ends (within about a second) as a failed one.
+    const std::atomic<int32_t>* stop = nullptr;
 };
+
+// True when both addresses have the same scheme, host and port (default ports filled in).
+bool SameOrigin(TextView a, TextView b);
+// The request as it may go to another origin: no cookie, no body, no Referer, Cookie or
+// Authorization header line, no proxy credentials.
+void DropCredentials(HttpRequest& request);
 
 class HttpClient : public Object<HttpClient> {
   public:

@@ -1,5 +1,6 @@
 #include "base/core/MessagePump.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -29,6 +30,18 @@ int64_t WaitWithMessagePump(const BoolBox* cancel, int64_t milliseconds) {
         if (elapsed() >= milliseconds) break;
     }
     return elapsed();
+}
+
+bool WaitWithMessagePump(const std::atomic<int32_t>& stop, int64_t milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(std::max<int64_t>(milliseconds, 0));
+    while (stop.load() == 0) {
+        const auto now = Clock::now();
+        if (now >= end) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(10)));
+        ProcessPendingMessages();
+    }
+    return true;
 }
 
 void WaitWithMessagePump(int32_t milliseconds) {

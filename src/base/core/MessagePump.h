@@ -6,7 +6,9 @@
 // thread that waits without pumping would never run the notice a worker may be waiting for.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 
 #include "base/core/Containers.h"
 
@@ -20,6 +22,15 @@ bool CanPumpMessages();
 int64_t WaitWithMessagePump(const BoolBox* cancel, int64_t milliseconds);
 // Pumps once, then waits as above: a short poll for code that waits on a flag.
 void WaitWithMessagePump(int32_t milliseconds);
+
+// Thrown out of the work on one article when a stop of the run cut one of its waits short (a web
+// check, a pause, a hand-off): the article is unfinished, and its result must not be used.
+struct RunStopped : std::exception {
+    const char* what() const noexcept override { return "stopped"; }
+};
+// Waits as above until *stop is non-zero (the stop of a run, set on this thread while messages are
+// pumped or on another); true when the wait was stopped.
+bool WaitWithMessagePump(const std::atomic<int32_t>& stop, int64_t milliseconds);
 
 // Pumping on a time budget for long loops on the UI thread: Poll() is cheap enough to call once per
 // item and pumps only when `intervalMs` have passed since the last pump, so a loop over millions of

@@ -1,0 +1,247 @@
+// What a batch never does to a file, and how it always ends: results its encoding cannot hold, files
+// that are no text or no regular file, refused threads, errors out of the host, the stop inside an
+// article, and results that have no name before they are complete.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "FakeEngineHost.h"
+#include "engine/ArticleReader.h"
+#include "engine/BatchRun.h"
+#include "engine/BatchTree.h"
+#include "engine/EngineBatchHost.h"
+#include "support/LoopbackHttpServer.h"
+
+namespace {
+
+struct SafetyHost : BatchHost {
+    BatchOptions options;
+    std::vector<BatchSummary> summaries;
+    ArticleProcessor group = [](Text& content, Text&, int32_t) { content += u"【改】"; };
+    bool sideBySide = false;
+    std::function<void()> onOptions;
+    std::atomic<int32_t> calls{0};
+    int finished = 0;
+
+    void ProcessArticle(Text& content, Text& title, int32_t code) override {
+        ++calls;
+        group(content, title, code);
+    }
+    std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
+        if (!sideBySide) return {};
+        return std::vector<ArticleProcessor>(size_t(std::max(count, 2)), [this](Text& c, Text& t, int32_t code) {
+            ++calls;
+            group(c, t, code);
+        });
+    }
+    void FinishRun() override { ++finished; }
+    BatchOptions ReadOptions() override {
+        if (onOptions) onOptions();
+        return options;
+    }
+    void ShowSummary(const BatchSummary& summary) override { summaries.push_back(summary); }
+};
+
+BatchOptions InPlaceWithoutBackup() {
+    BatchOptions o;
+    o.saveToNewLocation = false;
+    o.noBackup = true;
+    return o;
+}
+
+}  // namespace
+
+// A result the output encoding cannot hold is written nowhere, and nothing of its file changes.
+TEST(BatchSafety, AResultTheEncodingCannotHoldIsNotWritten) {
+    for (bool inPlace : {true, false}) {
+        BatchTree tree;
+        const ByteBuffer gbk = TextToAnsi(u"正文");
+        tree.Put("a.txt", gbk);
+        SafetyHost host;
+        host.options = inPlace ? InPlaceWithoutBackup() : BatchOptions();
+        host.options.deleteSource = true;
+        host.options.outputEncoding = 1;  // ANSI
+        host.group = [](Text& content, Text&, int32_t) { content += u"\U0001F600"; };
+        BatchRun batch(host);
+        batch.StartOrStopBatch({tree.Path("a.txt")}, {});
+        EXPECT_EQ(tree.Files(), (std::map<std::string, ByteBuffer>{{"a.txt", gbk}}));
+        ASSERT_EQ(host.summaries.size(), 1u);
+        const BatchSummary& s = host.summaries[0];
+        EXPECT_EQ(s.converted, 0);
+        ASSERT_EQ(s.failed, 1);
+        EXPECT_EQ(s.failures[0].kind, FileOutcome::EncodeFailed);
+        EXPECT_NE(s.text.find(u"\U0001F600"), Text::npos) << ToUtf8(s.text);
+        EXPECT_NE(s.text.find(u"ANSI"), Text::npos) << ToUtf8(s.text);
+    }
+}
+
+// Binaries and named pipes are left alone and named; the batch goes on with the rest.
+TEST(BatchSafety, FilesThatAreNoTextOrNoRegularFileAreSkipped) {
+    BatchTree tree;
+    const ByteBuffer binary("ab\0\x01\x02" "cd", 7);
+    tree.Put("bin.txt", binary);
+    tree.Put("ok.txt", Utf8(u"正文"));
+    ASSERT_EQ(::mkfifo(ToUtf8(tree.Path("pipe.txt")).c_str(), 0600), 0);
+    SafetyHost host;
+    host.options = InPlaceWithoutBackup();
+    BatchRun batch(host);
+    batch.StartOrStopBatch({tree.Path("bin.txt"), tree.Path("pipe.txt"), tree.Path("ok.txt")}, {});
+    EXPECT_EQ(tree.Read("bin.txt"), binary);
+    EXPECT_EQ(tree.Read("ok.txt"), Utf8(u"正文【改】"));
+    ASSERT_EQ(host.summaries.size(), 1u);
+    const BatchSummary& s = host.summaries[0];
+    EXPECT_EQ(s.converted, 1);
+    EXPECT_EQ(s.failed, 0);
+    ASSERT_EQ(s.skipped.size(), 2u);
+    EXPECT_EQ(s.skipped[0].kind, FileOutcome::NotText);
+    EXPECT_EQ(s.skipped[1].kind, FileOutcome::NotRegular);
+    EXPECT_NE(s.text.find(tree.Path("bin.txt") + u"：不是文本文件"), Text::npos) << ToUtf8(s.text);
+    EXPECT_NE(s.text.find(u"命名管道"), Text::npos) << ToUtf8(s.text);
+}
+
+// A result written beside a source that could not be removed is named as such.
+TEST(BatchSafety, SummaryNamesAWrittenResultWhoseSourceStayed) {
+    FileOutcome deleteFailed;
+    deleteFailed.kind = FileOutcome::DeleteFailed;
+    deleteFailed.source = u"/in/a.txt";
+    deleteFailed.result = u"/in/排版结果/a.txt";
+    deleteFailed.error = FileResult::Failure(EACCES);
+    EXPECT_EQ(deleteFailed.Reason(), u"结果已写入 /in/排版结果/a.txt，原文件无法删除：没有权限");
+}
+
+// A refused thread: the files are read on the batch's own thread, and all are converted.
+TEST(BatchSafety, RefusedThreadsFallBackToTheBatchThread) {
+    for (bool sideBySide : {false, true}) {
+        BatchTree tree;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, Utf8(u"正文"));
+        SafetyHost host;
+        host.sideBySide = sideBySide;
+        ArticleReader::FailThreadStartsForTests(100);
+        BatchRun batch(host);
+        batch.StartOrStopBatch({}, {tree.base});
+        ArticleReader::FailThreadStartsForTests(0);
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].converted, 3);
+        EXPECT_EQ(batch.State(), BatchState::Idle);
+    }
+}
+
+// An error out of the host ends the batch as a batch ends: idle, flags cleared, run given back.
+TEST(BatchSafety, AnExceptionEndsTheBatchCleanly) {
+    BatchTree tree;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, Utf8(u"正文"));
+    SafetyHost host;
+    int reads = 0;
+    host.onOptions = [&] {
+        if (++reads == 3) throw std::runtime_error("panel gone");
+    };
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {tree.base});
+    EXPECT_EQ(batch.State(), BatchState::Idle);
+    EXPECT_EQ(batch.stopRequested.load(), 0);
+    EXPECT_EQ(batch.folderWalker.CancelFlag, 0);
+    EXPECT_EQ(host.finished, 1);
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_NE(host.summaries[0].text.find(u"panel gone"), Text::npos);
+    // The next batch runs.
+    host.onOptions = nullptr;
+    batch.StartOrStopBatch({}, {tree.base});
+    EXPECT_EQ(host.summaries.size(), 2u);
+}
+
+// Work done ahead with other options is done again, whichever option changed.
+TEST(BatchSafety, WorkAheadIsRedoneWhenAnyOptionChanged) {
+    BatchTree tree;
+    for (int i = 0; i < 6; ++i) tree.Put("f" + std::to_string(i) + ".txt", Utf8(u"正文"));
+    SafetyHost host;
+    host.sideBySide = true;
+    int reads = 0;
+    host.onOptions = [&] {
+        // After the first file the user ticks an option none of the earlier checks looked at.
+        if (++reads == 3) {
+            host.options.recursive = !host.options.recursive;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the workers are ahead by now
+        }
+    };
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {tree.base});
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].converted, 6);
+    EXPECT_GT(host.calls.load(), 6);
+}
+
+// A result has no name in its folder until it is put in place.
+TEST(BatchSafety, AStagedResultHasNoNameBeforeItsCommit) {
+    BatchTree tree;
+    StagedFile staged;
+    ASSERT_TRUE(staged.Stage(tree.Path("r.txt"), ByteBuffer("abc"), false));
+    if (!staged.Anonymous()) GTEST_SKIP() << "the file system cannot make nameless files";
+    EXPECT_TRUE(tree.Files().empty());
+    EXPECT_TRUE(staged.Verify(ByteBuffer("abc")));
+    ASSERT_TRUE(staged.Commit(tree.Path("r.txt"), false));
+    EXPECT_EQ(tree.Files(), (std::map<std::string, ByteBuffer>{{"r.txt", ByteBuffer("abc")}}));
+    // Replacing keeps no second name either.
+    StagedFile again;
+    ASSERT_TRUE(again.Stage(tree.Path("r.txt"), ByteBuffer("xyz"), true));
+    EXPECT_EQ(again.Commit(tree.Path("r.txt"), false).error, EEXIST);
+    ASSERT_TRUE(again.Commit(tree.Path("r.txt"), true));
+    EXPECT_EQ(tree.Files(), (std::map<std::string, ByteBuffer>{{"r.txt", ByteBuffer("xyz")}}));
+}
+
+namespace {
+
+// An engine whose shown page is image replacement with the given settings.
+struct ImageRun {
+    FakeEngineHost host;
+    RunEngine engine{host};
+    explicit ImageRun(const rg_TuPianTiHuanGongNeng& settings) {
+        host.shownType = 12;
+        host.pages[12].imageReplaceSettings.AssignFrom(settings);
+    }
+    // Runs the preview on another thread's stop after 300 ms; the seconds it took.
+    double PreviewStoppedAfterAMoment(const Text& source) {
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            engine.RequestStop();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(engine.PreviewText(source, false, false));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        stopper.join();
+        return seconds;
+    }
+};
+
+}  // namespace
+
+// A stop ends an article's web checks against a server that never answers, and its pauses; the
+// article is left as it was.
+TEST(BatchSafety, AStopReachesTheWaitsInsideAnArticle) {
+    LoopbackHttpServer silent([](const ReceivedRequest&) {
+        Reply r;
+        r.kind = Reply::Kind::NeverAnswer;
+        return r;
+    });
+    rg_TuPianTiHuanGongNeng check;
+    check.替换目标 = 0;
+    check.替换动作 = 0;
+    const Text page = u"<p>a</p><img src=\"" + ToText(silent.BaseUrl()) + u"/x.png\"><p>b</p>";
+    {
+        ImageRun run(check);
+        // Unstopped: 2 attempts of 10 s for each of the HEAD requests.
+        EXPECT_LT(run.PreviewStoppedAfterAMoment(page), 5.0);
+        EXPECT_EQ(run.engine.contentText, page);
+    }
+    check.间隔秒 = u"60";
+    {
+        ImageRun run(check);
+        const Text local = u"<img src=\"x.png\">";
+        EXPECT_LT(run.PreviewStoppedAfterAMoment(local), 5.0);
+        EXPECT_EQ(run.engine.contentText, local);
+    }
+}
