@@ -170,7 +170,7 @@ TEST(GroupTree, ModifyingAReusingEntryAsksWhatToChange) {
 TEST(GroupTree, DeleteAsksForGroupsWithEntries) {
     F f;
     f.Build("默认组: a | 二: b c d e | 三: | 四: f");
-    f.Select(3);
+    f.Select(2);
     f.answers = {IDCANCEL};
     f.tree.DeleteSelection();
     ASSERT_EQ(f.boxes.size(), 1u);
@@ -296,16 +296,16 @@ TEST(GroupTree, CopyAsReuseLinksStubsToTheirSource) {
 
     f.Select(3);
     f.tree.PasteEntries();
-    EXPECT_EQ(f.Layout(), "一: a b | 二: a");  // the stub shows its source's name
+    EXPECT_EQ(f.Layout(), "一: a b | 二: c a");  // the stub shows its source's name
     EXPECT_EQ(f.Entry(0).GetReuseState(), 1);
-    EXPECT_EQ(f.Entry(2).GetReuseState(), 2);
+    EXPECT_EQ(f.Entry(3).GetReuseState(), 2);
 
     // A plain copy of the stub reuses the same source.
-    f.Select(4);
+    f.Select(5);
     f.tree.CopyEntries(0);
     f.Select(3);
     f.tree.PasteEntries();
-    EXPECT_EQ(f.Entry(3).reuseMark, mark);
+    EXPECT_EQ(f.Entry(4).reuseMark, mark);
     f.ExpectInSync();
 
     // A copy as reuse whose source nobody came to reuse loses its mark at the next copy.
@@ -325,8 +325,10 @@ TEST(GroupTree, CopyAsReuseLinksStubsToTheirSource) {
         EXPECT_EQ(stub->functionType, kNoneType);
         EXPECT_TRUE(stub->name.empty());
     }
-    EXPECT_EQ(f.engine.copiedEntries[0].reuseMark, mark);
-    EXPECT_EQ(f.engine.copiedEntries[2].reuseMark, f.Entry(4).sourceMark);
+    EXPECT_EQ(f.engine.copiedEntries[0].reuseMark, f.Entry(2).sourceMark);  // c got a mark
+    EXPECT_NE(f.Entry(2).sourceMark, 0);
+    EXPECT_EQ(f.engine.copiedEntries[1].reuseMark, mark);
+    EXPECT_EQ(f.engine.copiedEntries[2].reuseMark, mark);
 }
 
 TEST(GroupTree, ReuseColoursAndMarkers) {

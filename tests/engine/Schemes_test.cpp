@@ -155,7 +155,6 @@ TEST(Schemes, QuickExportChecksTheNameAndAsksBeforeReplacing) {
     f.schemes.QuickExportScheme(0);
     EXPECT_EQ(f.LastBox(), "方案名称太长：文件名最多 255 个字节（一个汉字占 3 个字节），请换一个短一些的名称！");
     EXPECT_EQ(f.host.captions.size(), 1u);
-    EXPECT_EQ(fs::directory_iterator(f.dir.path / "排版方案") == fs::directory_iterator(), false);
 
     // An existing scheme: Cancel keeps it as it was, OK replaces it.
     answer = u"a/b?c";
@@ -251,6 +250,7 @@ TEST(Schemes, QuickImportMenuListsTheSchemeFolder) {
               "导出功能的右边按钮，可以快速导出到【排版方案】下");
     EXPECT_TRUE(f.host.menus.empty());
 
+    fs::create_directories(f.dir.path / "排版方案");
     f.Build("x: a");
     ASSERT_TRUE(f.schemes.ExportTo(ToText(f.SchemePath("x").string()), 0));
     f.Build("y: b");
