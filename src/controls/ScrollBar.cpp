@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include "base/core/MessagePump.h"
@@ -81,24 +82,24 @@ void rg_VarnixGunDongTiao1::BindEvents() {
     PressTimer.Tick.Bind(events_, [this](Timer&) { return OnTimerTick(), 0; });
 }
 
-void rg_VarnixGunDongTiao1::SetPosition(int32_t position) {
+void rg_VarnixGunDongTiao1::SetPosition(int32_t position, bool pump) {
     {
         std::lock_guard<Mutex> lock(PositionLock);
         Position = position;
     }
-    Redraw(kNone, 0);
+    Redraw(kNone, 0, pump ? 0 : kQueueWithoutPump);
 }
 
-void rg_VarnixGunDongTiao1::SetTotalCount(int32_t count) {
+void rg_VarnixGunDongTiao1::SetTotalCount(int32_t count, bool pump) {
     if (count == TotalCount) return;
     TotalCount = count;
-    Redraw(kNone, 0);
+    Redraw(kNone, 0, pump ? 0 : kQueueWithoutPump);
 }
 
-void rg_VarnixGunDongTiao1::SetMaximum(int32_t maximum) {
+void rg_VarnixGunDongTiao1::SetMaximum(int32_t maximum, bool pump) {
     if (maximum == Maximum) return;
     Maximum = maximum;
-    Redraw(kNone, 0);
+    Redraw(kNone, 0, pump ? 0 : kQueueWithoutPump);
 }
 
 void rg_VarnixGunDongTiao1::MeasureTrack() {
@@ -109,26 +110,38 @@ void rg_VarnixGunDongTiao1::MeasureTrack() {
 
 void rg_VarnixGunDongTiao1::Redraw(int32_t pressedPart, int32_t pressedFlag, int32_t drawNow) {
     if (!RedrawEnabled) return;
-    if (drawNow) {
+    if (drawNow == 1) {
         Draw(pressedPart, pressedFlag);
         return;
     }
-    ProcessPendingMessages();
+    if (drawNow != kQueueWithoutPump) {
+        // The pump may run a handler that destroys this bar; its receiver state outlives it.
+        const std::shared_ptr<EventTargetState> alive = events_.State();
+        ProcessPendingMessages();
+        if (!alive->Alive()) return;
+    }
     RedrawQueue.push_back(RedrawRequest(pressedPart, pressedFlag));
     if (!QueueBusy) ProcessRedrawQueue();
 }
 
 void rg_VarnixGunDongTiao1::ProcessRedrawQueue() {
+    // A position-changed handler may destroy the bar while a request is drawn.
+    const std::shared_ptr<EventTargetState> alive = events_.State();
     while (!RedrawQueue.empty()) {
-        std::unique_lock<Mutex> lock(QueueLock);
-        // Another drawing is under way (it drains the queue itself).
-        if (QueueBusy) return;
-        if (RedrawQueue.empty()) return;
-        QueueBusy = 1;
-        const ByteBuffer request = RedrawQueue.front();
-        for (size_t i = RedrawQueue.size() - 1; i >= 1; --i)
-            if (RedrawQueue[i] == request) RedrawQueue.erase(RedrawQueue.begin() + std::ptrdiff_t(i));
+        ByteBuffer request;
+        {
+            std::lock_guard<Mutex> lock(QueueLock);
+            // Another drawing is under way (it drains the queue itself).
+            if (QueueBusy) return;
+            if (RedrawQueue.empty()) return;
+            QueueBusy = 1;
+            request = RedrawQueue.front();
+            for (size_t i = RedrawQueue.size() - 1; i >= 1; --i)
+                if (RedrawQueue[i] == request) RedrawQueue.erase(RedrawQueue.begin() + std::ptrdiff_t(i));
+        }
         Redraw(RequestWord(request, 0), RequestWord(request, 4), 1);
+        if (!alive->Alive()) return;
+        std::lock_guard<Mutex> lock(QueueLock);
         if (!RedrawQueue.empty()) RedrawQueue.erase(RedrawQueue.begin());
         QueueBusy = 0;
     }

@@ -4,7 +4,9 @@
 //
 // Redraws are requests: each first handles pending messages, then joins a queue that is drawn one
 // request at a time; a request made while one is drawn (by a position-changed handler, say) waits its
-// turn, and identical pending requests collapse into one.
+// turn, and identical pending requests collapse into one. A handler run by that pump may destroy the
+// bar (closing its window): the request then ends without touching it. Owners that must not run other
+// handlers while they set the bar up (a painting tree box) pass pump = false.
 #pragma once
 
 #include <cstdint>
@@ -66,12 +68,14 @@ class rg_VarnixGunDongTiao1 : public ControlFrame<rg_VarnixGunDongTiao1> {
     EventBinding<rg_VarnixGunDongTiao1&, int32_t, int32_t, int32_t> Pressed, Released;  // x, y, modifiers
     EventBinding<rg_VarnixGunDongTiao1&> DragEnded;
 
-    void SetPosition(int32_t position);
-    void SetTotalCount(int32_t count);
-    void SetMaximum(int32_t maximum);
+    void SetPosition(int32_t position, bool pump = true);
+    void SetTotalCount(int32_t count, bool pump = true);
+    void SetMaximum(int32_t maximum, bool pump = true);
     // Bar length and box size from the drawing box's window (0 without one).
     void MeasureTrack();
-    // drawNow 0 queues a request; 1 draws (the queue's own call).
+    // drawNow 0 queues a request after handling pending messages; 1 draws (the queue's own call);
+    // kQueueWithoutPump queues it without handling pending messages.
+    static constexpr int32_t kQueueWithoutPump = 2;
     void Redraw(int32_t pressedPart, int32_t pressedFlag, int32_t drawNow = 0);
     void ProcessRedrawQueue();
     // How many pictures the bar has drawn.

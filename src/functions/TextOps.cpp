@@ -99,9 +99,10 @@ void ShuffleLines(Text& text) {
     text.clear();
     if (lines.empty()) return;
     rg_VarnixSuiJiShuBuChongFuLei picker;
+    PumpBudget pump;
     const int32_t last = int32_t(lines.size()) - 1;
     for (size_t k = 0; k < lines.size(); ++k) {
-        ProcessPendingMessages();
+        pump.Poll();
         const int32_t i = picker.Next(0, last);
         if (!text.empty()) text += u"\r\n";
         text += lines[size_t(i)];

@@ -30,8 +30,8 @@ void SanitizeFileName(Text& text);
 Text FirstPlainTextLine(TextView text);
 
 // Puts the lines of a text (split at every CR and every LF, empty pieces dropped) in random order,
-// each exactly once, joined by CR LF with none at the end. Processes pending window messages once
-// per line, so it runs on the UI thread.
+// each exactly once, joined by CR LF with none at the end. Processes pending window messages every
+// 50 ms or so, so the window stays responsive over millions of lines.
 void ShuffleLines(Text& text);
 
 // A text of RandomInRange(minimum, maximum) characters, each drawn independently from the 2,500

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMetaObject>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -204,6 +207,28 @@ TEST_F(ScrollBarTest, RequestsMadeWhileDrawingWaitAndIdenticalOnesCollapse) {
     EXPECT_EQ(seen, (Seen{"position 5", "handler done", "position 6"}));
     EXPECT_EQ(bar.DrawCount() - drawn, 3) << "5, then one of the three identical requests, then the box";
     EXPECT_TRUE(bar.RedrawQueue.empty());
+}
+
+// A handler that the bar's own message pump runs, or that its position report runs, destroys the bar:
+// the request ends without touching it (the sanitizer builds catch any use of the freed bar).
+TEST_F(ScrollBarTest, DestroyedWhileItPumpsOrReports) {
+    auto bar = std::make_unique<rg_VarnixGunDongTiao1>();
+    ASSERT_TRUE(host_.Add(*bar, 0, 0, 300, 17));
+    QMetaObject::invokeMethod(qApp, [&bar] { bar.reset(); }, Qt::QueuedConnection);
+    rg_VarnixGunDongTiao1* raw = bar.get();
+    raw->SetPosition(4);
+    EXPECT_EQ(bar, nullptr);
+
+    bar = std::make_unique<rg_VarnixGunDongTiao1>();
+    ASSERT_TRUE(host_.Add(*bar, 0, 20, 300, 17));
+    EventTargetRef receiver;
+    bar->PositionChanged.Bind(receiver, [&bar](rg_VarnixGunDongTiao1&, int32_t p) {
+        if (p == 3) bar.reset();
+        return 0;
+    });
+    raw = bar.get();
+    raw->SetPosition(3, false);
+    EXPECT_EQ(bar, nullptr);
 }
 
 }  // namespace

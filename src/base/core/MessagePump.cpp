@@ -35,3 +35,23 @@ void WaitWithMessagePump(int32_t milliseconds) {
     ProcessPendingMessages();
     WaitWithMessagePump(nullptr, int64_t(milliseconds));
 }
+
+namespace {
+int64_t NowNs() {
+    return int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count());
+}
+}  // namespace
+
+PumpBudget::PumpBudget(int32_t intervalMs) : intervalNs_(int64_t(intervalMs) * 1000000), lastNs_(NowNs()) {}
+
+bool PumpBudget::Poll() {
+    // Reading the clock costs more than most loop bodies: look at it every 64th call only.
+    if ((++calls_ & 63u) != 0) return false;
+    const int64_t now = NowNs();
+    if (now - lastNs_ < intervalNs_) return false;
+    ProcessPendingMessages();
+    lastNs_ = NowNs();
+    return true;
+}

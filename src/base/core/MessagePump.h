@@ -20,3 +20,18 @@ bool CanPumpMessages();
 int64_t WaitWithMessagePump(const BoolBox* cancel, int64_t milliseconds);
 // Pumps once, then waits as above: a short poll for code that waits on a flag.
 void WaitWithMessagePump(int32_t milliseconds);
+
+// Pumping on a time budget for long loops on the UI thread: Poll() is cheap enough to call once per
+// item and pumps only when `intervalMs` have passed since the last pump, so a loop over millions of
+// items stays responsive without spending its time in the pump.
+class PumpBudget {
+  public:
+    explicit PumpBudget(int32_t intervalMs = 50);
+    // Pumps when due; true when it pumped.
+    bool Poll();
+
+  private:
+    int64_t intervalNs_;
+    int64_t lastNs_;
+    uint32_t calls_ = 0;
+};

@@ -293,6 +293,15 @@ int32_t TreeBoxData::GetNodeColour(int32_t n, IntArray* record) const {
     return ReadHeaderInt(n, record, kTextColourField, -1);
 }
 
+int32_t TreeBoxData::GetNodeSelectedImage(int32_t n, IntArray* record) const {
+    return ReadHeaderInt(n, record, kSelectedImageField, -1);
+}
+
+int32_t TreeBoxData::GetNodeBackColour(int32_t n, IntArray* record) const {
+    if (NoColours) return -1;
+    return ReadHeaderInt(n, record, kBackColourField, -1);
+}
+
 Text TreeBoxData::ReadTextAt(int32_t textStart) const {
     const int32_t m = FindMarker(textStart);
     if (m < 0 || textStart < 0) return Text();

@@ -99,6 +99,8 @@ class TreeBoxData : public Object<TreeBoxData> {
     uint8_t GetNodeExpandState(int32_t n, IntArray* record = nullptr) const;
     uint8_t GetNodeCheckState(int32_t n, IntArray* record = nullptr) const;
     int32_t GetNodeColour(int32_t n, IntArray* record = nullptr) const;
+    int32_t GetNodeSelectedImage(int32_t n, IntArray* record = nullptr) const;
+    int32_t GetNodeBackColour(int32_t n, IntArray* record = nullptr) const;
     // The text from textStart up to the next marker.
     Text ReadTextAt(int32_t textStart) const;
 

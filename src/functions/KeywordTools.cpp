@@ -1,0 +1,366 @@
+#include "functions/KeywordTools.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "base/core/Text.h"
+#include "base/core/Utf16Bytes.h"
+#include "functions/ConversionFunction.h"
+#include "functions/DedupeSort.h"
+#include "functions/TextOps.h"
+#include "services/NonRepeatingRandom.h"
+#include "text/Escapes.h"
+#include "text/KeywordFilter.h"
+#include "text/TextHelpers.h"
+#include "text/WordSet.h"
+
+// ---- whole-line filter ----------------------------------------------------------------------------
+
+namespace {
+
+// Delete and extract in one pass over the text: the lines (between CR LFs) in which a keyword starts,
+// found with a word set, give the same result as the keyword filter's line modes.
+Text FilterLinesInOnePass(const Text& text, const TextList& keywords, bool extract) {
+    const WordSet words(keywords);
+    Text out;
+    out.reserve(extract ? text.size() / 4 : text.size());
+    bool firstKept = true;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u"\r\n", start);
+        const bool last = end == Text::npos;
+        if (last) end = text.size();
+        bool hit = false;
+        words.ForEachHit(text.data() + start, end - start, [&](size_t, int32_t, size_t) { return !(hit = true); });
+        if (extract && hit) {
+            if (!firstKept) out += u"\r\n";
+            out.append(text, start, end - start);
+            firstKept = false;
+        } else if (!extract && !hit) {
+            out.append(text, start, last ? end - start : end - start + 2);
+        }
+        start = end + 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+Text FilterLinesByKeywords(const Text& source, const Text& keywordText, const Text& newListText, int32_t mode) {
+    const TextList keywords = keywordText.empty() ? TextList() : TextSplit(keywordText, u"\r\n");
+    const bool lineBreakInKeyword = std::any_of(keywords.begin(), keywords.end(), [](const Text& k) {
+        return k.find_first_of(u"\r\n") != Text::npos;
+    });
+    if (mode != kLineFilterReplace && !lineBreakInKeyword) {
+        if (std::all_of(keywords.begin(), keywords.end(), [](const Text& k) { return k.empty(); }))
+            return mode == kLineFilterExtract ? Text() : source;
+        return FilterLinesInOnePass(source, keywords, mode == kLineFilterExtract);
+    }
+    rg_VarnixCiKuGuoLuLei filter;
+    for (const Text& keyword : keywords) filter.Keywords.push_back(TextToUtf16LeBytes(keyword));
+    if (mode == kLineFilterReplace)
+        for (const Text& entry : TextSplit(newListText, u"\r\n")) filter.Replacements.push_back(TextToUtf16LeBytes(entry));
+    Text text = source;
+    filter.ApplyToText(text, mode == kLineFilterReplace ? Text(u"[?]") : Text(),
+                       mode == kLineFilterExtract ? 2 : 1);
+    return text;
+}
+
+// ---- keyword combination --------------------------------------------------------------------------
+
+namespace {
+
+bool IsBlankUnit(char16_t c) {
+    return c <= 32 || c == 0x3000;
+}
+
+Text ResolveSeparator(const Text& separator) {
+    return separator == u"无" ? Text() : separator;
+}
+
+// a * b and a + b that stick at "overflow" once it is set.
+struct Checked {
+    uint64_t value = 0;
+    bool overflow = false;
+    void Mul(uint64_t factor) { overflow = overflow || __builtin_mul_overflow(value, factor, &value); }
+    void Add(uint64_t term) { overflow = overflow || __builtin_add_overflow(value, term, &value); }
+};
+
+}  // namespace
+
+KeywordGroups CollectKeywordGroups(const std::vector<Text>& boxTexts, bool trim) {
+    KeywordGroups groups;
+    for (const Text& text : boxTexts) {
+        if (text.empty()) continue;
+        TextList keywords;
+        for (Text& piece : TextSplitChars(text, u"\r\n", false, true)) {
+            size_t first = 0, end = piece.size();
+            while (first < end && IsBlankUnit(piece[first])) ++first;
+            while (end > first && IsBlankUnit(piece[end - 1])) --end;
+            if (first == end) continue;
+            if (trim) piece = piece.substr(first, end - first);
+            keywords.push_back(std::move(piece));
+        }
+        if (!keywords.empty()) groups.push_back(std::move(keywords));
+    }
+    return groups;
+}
+
+CombinationSize MeasureCombination(const KeywordGroups& groups, const Text& separator, bool merge) {
+    CombinationSize size;
+    if (groups.empty()) return size;
+    const uint64_t separatorLength = ResolveSeparator(separator).size();
+    Checked rows{1}, units;
+    if (merge) {
+        size_t longest = 0;
+        for (const TextList& g : groups) longest = std::max(longest, g.size());
+        rows.value = longest;
+        for (size_t i = 0; i < longest; ++i) {
+            uint64_t present = 0;
+            for (const TextList& g : groups)
+                if (i < g.size()) {
+                    units.Add(g[i].size());
+                    ++present;
+                }
+            units.Add((present - 1) * separatorLength + 2);
+        }
+    } else {
+        for (const TextList& g : groups) rows.Mul(g.size());
+        if (!rows.overflow) {
+            // Each keyword of a group stands in rows / count rows.
+            for (const TextList& g : groups) {
+                uint64_t letters = 0;
+                for (const Text& keyword : g) letters += keyword.size();
+                Checked part{letters};
+                part.Mul(rows.value / g.size());
+                units.Add(part.value);
+                units.overflow = units.overflow || part.overflow;
+            }
+            Checked frame{rows.value};
+            frame.Mul((groups.size() - 1) * separatorLength + 2);
+            units.Add(frame.value);
+            units.overflow = units.overflow || frame.overflow;
+        }
+    }
+    Checked bytes{units.value};
+    bytes.Mul(2);
+    size.rows = rows.value;
+    size.bytes = bytes.value;
+    size.overflow = rows.overflow || units.overflow || bytes.overflow;
+    return size;
+}
+
+CombinationVerdict JudgeCombinationSize(const CombinationSize& size) {
+    if (size.overflow || size.rows > kCombinationMaxRows || size.bytes > kCombinationMaxBytes)
+        return CombinationVerdict::Refuse;
+    if (size.rows > kCombinationAskRows || size.bytes > kCombinationAskBytes) return CombinationVerdict::Ask;
+    return CombinationVerdict::Run;
+}
+
+int64_t CombineByTraversal(const KeywordGroups& groups, const CombinationOptions& options, Text& output,
+                           const CombinationPoll& poll) {
+    const int32_t k = int32_t(groups.size());
+    if (k == 0) return 0;
+    const Text separator = ResolveSeparator(options.separator);
+    const CombinationSize size = MeasureCombination(groups, options.separator, false);
+    if (!size.overflow && size.bytes / 2 <= kCombinationMaxBytes / 2) output.reserve(output.size() + size.bytes / 2);
+
+    std::vector<int32_t> sequential(size_t(k), 0), randomPosition(size_t(k), 0);
+    std::vector<rg_VarnixSuiJiShuBuChongFuLei> keyOrder;
+    keyOrder.resize(size_t(k));
+    rg_VarnixSuiJiShuBuChongFuLei groupOrder;
+    auto count = [&](int32_t g) { return int32_t(groups[size_t(g)].size()); };
+    if (options.randomWithinGroups)
+        for (int32_t g = 0; g < k; ++g) randomPosition[size_t(g)] = keyOrder[size_t(g)].Next(0, count(g) - 1);
+
+    int64_t rows = 0;
+    for (;;) {
+        for (int32_t j = 0; j < k; ++j) {
+            if (j > 0) output += separator;
+            const int32_t g = options.randomAcrossGroups ? groupOrder.Next(0, k - 1) : j;
+            const int32_t index = options.randomWithinGroups ? randomPosition[size_t(g)] : sequential[size_t(g)];
+            output += groups[size_t(g)][size_t(index)];
+        }
+        output += u"\r\n";
+        ++rows;
+        // The odometer: the last group turns fastest; a group that wraps deals a fresh order.
+        int32_t g = k - 1;
+        for (; g >= 0; --g) {
+            if (sequential[size_t(g)] + 1 < count(g)) {
+                ++sequential[size_t(g)];
+                if (options.randomWithinGroups) randomPosition[size_t(g)] = keyOrder[size_t(g)].Next(0, count(g) - 1);
+                break;
+            }
+            sequential[size_t(g)] = 0;
+            if (options.randomWithinGroups) {
+                keyOrder[size_t(g)].Reset();
+                randomPosition[size_t(g)] = keyOrder[size_t(g)].Next(0, count(g) - 1);
+            }
+        }
+        if (g < 0) break;
+        if (poll && poll(rows)) break;
+    }
+    return rows;
+}
+
+int64_t CombineByMerge(const KeywordGroups& groups, const CombinationOptions& options, Text& output) {
+    const int32_t k = int32_t(groups.size());
+    if (k == 0) return 0;
+    const Text separator = ResolveSeparator(options.separator);
+    const CombinationSize size = MeasureCombination(groups, options.separator, true);
+    if (!size.overflow) output.reserve(output.size() + size.bytes / 2);
+    std::vector<rg_VarnixSuiJiShuBuChongFuLei> keyOrder;
+    keyOrder.resize(size_t(k));
+    rg_VarnixSuiJiShuBuChongFuLei groupOrder;
+    int64_t rows = 0;
+    for (size_t i = 0; i < size.rows; ++i) {
+        bool written = false;
+        for (int32_t j = 0; j < k; ++j) {
+            const int32_t g = options.randomAcrossGroups ? groupOrder.Next(0, k - 1) : j;
+            const TextList& group = groups[size_t(g)];
+            if (i >= group.size()) continue;
+            if (written) output += separator;
+            const size_t index =
+                options.randomWithinGroups ? size_t(keyOrder[size_t(g)].Next(0, int32_t(group.size()) - 1)) : i;
+            output += group[index];
+            written = true;
+        }
+        output += u"\r\n";
+        ++rows;
+    }
+    return rows;
+}
+
+int32_t DedupeResultLines(Text& text) {
+    Text separator = u"\r\n";
+    IntBox kept;
+    DedupeTextItems(text, separator, 0, Text(), 1, false, true, &kept);
+    return kept.value;
+}
+
+// ---- recombination patterns and template synthesis ---------------------------------------------------
+
+ClockReading ReadLocalClock() {
+    const auto now = std::chrono::system_clock::now();
+    ClockReading r;
+    r.unixMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    r.year = local.tm_year + 1900;
+    r.month = local.tm_mon + 1;
+    r.day = local.tm_mday;
+    r.hour = local.tm_hour;
+    r.minute = local.tm_min;
+    r.second = local.tm_sec;
+    return r;
+}
+
+namespace {
+
+Text Decimal(int64_t value) {
+    const std::string digits = std::to_string(value);
+    return Text(digits.begin(), digits.end());
+}
+
+// The value of one tag, or empty when it has none.
+Text TagValue(const Text& tag, const ToolClock& clock) {
+    const TextList parts = TextSplitChars(tag, u",，", true, false);
+    const Text& kind = parts[0];
+    int32_t minimum = 5, maximum = 10;
+    if (parts.size() > 1 && !parts[1].empty()) ParseNumberRange(parts[1], minimum, maximum, u"-");
+    const bool variant = parts.size() > 2 && MatchKeywordList(parts[2], u"全|繁", 0);
+
+    if (MatchKeywordList(kind, u"数|大|小", 0)) {
+        const int32_t digits = kind.find(u'数') != Text::npos;
+        const int32_t upper = kind.find(u'大') != Text::npos;
+        const int32_t lower = kind.find(u'小') != Text::npos;
+        return variant ? RandomCharClassText(minimum, maximum, 0, 0, 0, digits, lower, upper)
+                       : RandomCharClassText(minimum, maximum, digits, lower, upper, 0, 0, 0);
+    }
+    if (kind.find(u'汉') != Text::npos) {
+        Text value = RandomTextFromCharList(minimum, maximum);
+        if (variant) ConvertChineseScript(value, 1);
+        return value;
+    }
+    if (kind == u"时间戳") return Decimal(clock().unixMilliseconds);
+    static const struct {
+        const char16_t* name;
+        int32_t ClockReading::*field;
+    } kDateParts[] = {{u"年", &ClockReading::year},   {u"月", &ClockReading::month},
+                      {u"日", &ClockReading::day},    {u"时", &ClockReading::hour},
+                      {u"分", &ClockReading::minute}, {u"秒", &ClockReading::second}};
+    for (const auto& part : kDateParts)
+        if (kind == part.name) return Decimal(clock().*part.field);
+    return Text();
+}
+
+}  // namespace
+
+Text ExpandRecombination(const Text& keyword, int32_t recombineIndex, rg_VarnixWenBenZuQuChuLei& patterns,
+                         const ToolClock& clock) {
+    if (recombineIndex != 1 || patterns.ItemCount() == 0) return keyword;
+    Text line = patterns.TakeRandomItem();
+    TextReplace(line, u"[关键词]", keyword);
+    TextArray tags;
+    ExtractAllTextsBetween(tags, line, u"[", u"]");
+    for (const Text& tag : tags) {
+        const Text value = TagValue(tag, clock);
+        if (!value.empty()) TextReplace(line, u"[" + tag + u"]", value, 0, 1);
+    }
+    return line;
+}
+
+std::array<TemplateTagUse, 9> FindTemplateGroups(const Text& templateText) {
+    std::array<TemplateTagUse, 9> use;
+    for (int32_t n = 0; n < 9; ++n) {
+        const Text digit(1, char16_t(u'1' + n));
+        use[size_t(n)].plain = templateText.find(u"[" + digit + u"]") != Text::npos;
+        use[size_t(n)].utf8 = templateText.find(u"[" + digit + u"u]") != Text::npos;
+        use[size_t(n)].ansi = templateText.find(u"[" + digit + u"a]") != Text::npos;
+    }
+    return use;
+}
+
+Text PercentEncodeKeyword(const Text& keyword, bool utf8) {
+    return UrlEncodeCopy(keyword, utf8 ? kUrlFormUtf8 : kUrlFormAnsi);
+}
+
+Text SynthesizeTemplate(const Text& templateText, const std::function<SynthesisGroupInput(int32_t group)>& groupInput,
+                        int32_t shortGroupMode, const ToolClock& clock) {
+    const std::array<TemplateTagUse, 9> use = FindTemplateGroups(templateText);
+    struct Group {
+        int32_t number;
+        int32_t recombineIndex;
+        rg_VarnixWenBenZuQuChuLei keywords, patterns;
+    };
+    std::vector<Group> groups;
+    int32_t rows = 0;
+    for (int32_t n = 0; n < 9; ++n) {
+        if (!use[size_t(n)].Any()) continue;
+        const SynthesisGroupInput input = groupInput(n);
+        Group g{n, input.recombineIndex, {}, {}};
+        g.keywords.SetItemsFromText(input.keywords);
+        g.keywords.StopMode = shortGroupMode == 1 ? 1 : 0;
+        g.patterns.SetItemsFromText(input.recombineData);
+        rows = std::max(rows, g.keywords.ItemCount());
+        groups.push_back(std::move(g));
+    }
+    Text output;
+    output.reserve(size_t(rows) * (templateText.size() + 50));
+    for (int32_t row = 0; row < rows; ++row) {
+        Text line = templateText;
+        for (Group& g : groups) {
+            const Text keyword = ExpandRecombination(g.keywords.TakeNextItem(), g.recombineIndex, g.patterns, clock);
+            const Text digit(1, char16_t(u'1' + g.number));
+            const TemplateTagUse& tags = use[size_t(g.number)];
+            if (tags.plain) TextReplace(line, u"[" + digit + u"]", keyword);
+            if (tags.utf8) TextReplace(line, u"[" + digit + u"u]", PercentEncodeKeyword(keyword, true));
+            if (tags.ansi) TextReplace(line, u"[" + digit + u"a]", PercentEncodeKeyword(keyword, false));
+        }
+        if (row > 0) output += u"\r\n";
+        output += line;
+    }
+    return output;
+}

@@ -1,0 +1,384 @@
+#include "views/CodeEditBox.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <algorithm>
+#include <string>
+
+#include "base/core/PlatformHooks.h"
+#include "base/ui/Dpi.h"
+#include "base/ui/Fonts.h"
+#include "base/ui/QtText.h"
+#include "text/TextHelpers.h"
+
+// The editor widget: reports right clicks and file drops to its control.
+class CodeEditWidget : public QsciScintillaBase {
+  public:
+    CodeEditWidget(QWidget* parent, CodeEditBox* owner) : QsciScintillaBase(parent), owner_(owner) {}
+    CodeEditBox* owner_;
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        if (owner_ && owner_->ContextMenuRequested.Fire(*owner_, e->pos().x(), e->pos().y()) != 0) {
+            e->accept();
+            return;
+        }
+        QsciScintillaBase::contextMenuEvent(e);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (TakesFiles(e->mimeData())) {
+            e->acceptProposedAction();
+            return;
+        }
+        QsciScintillaBase::dragEnterEvent(e);
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (TakesFiles(e->mimeData())) {
+            e->acceptProposedAction();
+            return;
+        }
+        QsciScintillaBase::dragMoveEvent(e);
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (!TakesFiles(e->mimeData())) {
+            QsciScintillaBase::dropEvent(e);
+            return;
+        }
+        TextArray paths;
+        for (const QUrl& url : e->mimeData()->urls())
+            if (url.isLocalFile()) paths.push_back(TextFromQString(url.toLocalFile()));
+        e->acceptProposedAction();
+        if (owner_ && !paths.empty()) owner_->FilesDropped.Fire(*owner_, paths);
+    }
+
+  private:
+    bool TakesFiles(const QMimeData* data) const {
+        if (!owner_ || !owner_->acceptFiles_ || !data || !data->hasUrls()) return false;
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) return true;
+        return false;
+    }
+};
+
+// ---- CodeEditBox ----------------------------------------------------------------------------------
+
+CodeEditBox::~CodeEditBox() {
+    if (auto* w = dynamic_cast<CodeEditWidget*>(Window()); w && w->owner_ == this) w->owner_ = nullptr;
+}
+
+QWidget* CodeEditBox::MakeWindow(QWidget* parent) {
+    return new CodeEditWidget(parent, this);
+}
+
+QsciScintillaBase* CodeEditBox::Editor() const {
+    return qobject_cast<QsciScintillaBase*>(Window());
+}
+
+void CodeEditBox::OnWindowCreated() {
+    QsciScintillaBase* e = Editor();
+    if (!e) return;
+    // The program's texts use CR LF; pasted and dropped text is converted to it.
+    e->SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
+    e->SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, QsciScintillaBase::SC_EOL_CRLF);
+    e->SendScintilla(QsciScintillaBase::SCI_SETPASTECONVERTENDINGS, 1UL);
+    e->SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, static_cast<unsigned long>(wrapMode_));
+    e->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, readOnly_ ? 1UL : 0UL);
+    e->setAcceptDrops(true);
+    e->viewport()->setAcceptDrops(true);
+    QObject::connect(e, &QsciScintillaBase::SCN_UPDATEUI, e, [e](int updated) {
+        if (auto* w = static_cast<CodeEditWidget*>(e); w->owner_) w->owner_->UpdateUI.Fire(*w->owner_, updated);
+    });
+    EditorCreated.Fire(*this);
+}
+
+void CodeEditBox::OnFontApplied(const QFont& font, int32_t) {
+    QsciScintillaBase* e = Editor();
+    if (!e) return;
+    const QByteArray face = font.family().toUtf8();
+    // Font texts give pixel heights; the editor takes points (rounded back).
+    const int dpi = std::max(1, FontLogPixelsY());
+    const int points = font.pointSize() > 0 ? font.pointSize() : std::max(1, (font.pixelSize() * 72 + dpi / 2) / dpi);
+    for (unsigned long style : {static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT), 0UL}) {
+        e->SendScintilla(QsciScintillaBase::SCI_STYLESETFONT, style, face.constData());
+        e->SendScintilla(QsciScintillaBase::SCI_STYLESETSIZE, style, long(points));
+        e->SendScintilla(QsciScintillaBase::SCI_STYLESETBOLD, style, long(font.bold()));
+        e->SendScintilla(QsciScintillaBase::SCI_STYLESETITALIC, style, long(font.italic()));
+    }
+}
+
+intptr_t CodeEditBox::SendScintilla(unsigned int message, uintptr_t wParam, intptr_t lParam) const {
+    QsciScintillaBase* e = Editor();
+    return e ? e->SendScintilla(message, static_cast<unsigned long>(wParam), static_cast<long>(lParam)) : 0;
+}
+
+intptr_t CodeEditBox::SendScintillaText(unsigned int message, uintptr_t wParam, const char* text) const {
+    QsciScintillaBase* e = Editor();
+    return e ? e->SendScintilla(message, static_cast<unsigned long>(wParam), text) : 0;
+}
+
+void CodeEditBox::CodeEditSetText(const Text& text) {
+    if (!Editor()) return;
+    const Utf8Text utf8 = ToUtf8(text);
+    SendScintillaText(QsciScintillaBase::SCI_SETTEXT, 0, utf8.c_str());
+}
+
+Text CodeEditBox::CodeEditGetText() const {
+    if (!Editor()) return Text();
+    const intptr_t length = SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    return CodeEditGetTextRange(0, length);
+}
+
+Text CodeEditBox::CodeEditGetTextRange(intptr_t start, intptr_t end) const {
+    QsciScintillaBase* e = Editor();
+    if (!e || end <= start) return Text();
+    // The document's own buffer: no copy through a message's buffer.
+    const intptr_t length = SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    start = std::clamp<intptr_t>(start, 0, length);
+    end = std::clamp<intptr_t>(end, start, length);
+    const char* p = static_cast<const char*>(
+        e->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    if (!p) return Text();
+    return ToText(std::string_view(p + start, size_t(end - start)));
+}
+
+void CodeEditBox::CodeEditSetStyleFont(int32_t style, const Text& face) {
+    const Utf8Text utf8 = ToUtf8(face);
+    SendScintillaText(QsciScintillaBase::SCI_STYLESETFONT, uintptr_t(style), utf8.c_str());
+}
+
+int32_t CodeEditBox::CodeEditGetEolMode() const {
+    return Editor() ? int32_t(SendScintilla(QsciScintillaBase::SCI_GETEOLMODE)) : 0;
+}
+
+void CodeEditBox::CodeEditSetEolMode(int32_t mode) {
+    SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, uintptr_t(mode));
+}
+
+void CodeEditBox::CodeEditSetWrapMode(int32_t mode) {
+    wrapMode_ = mode;
+    SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, uintptr_t(mode));
+}
+
+int32_t CodeEditBox::CodeEditGetWrapMode() const {
+    return wrapMode_;
+}
+
+void CodeEditBox::CodeEditClearAll() {
+    SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+}
+
+bool CodeEditBox::CodeEditCommand(int32_t command) {
+    static constexpr unsigned int kMessages[] = {QsciScintillaBase::SCI_UNDO, QsciScintillaBase::SCI_CUT,
+                                                 QsciScintillaBase::SCI_COPY, QsciScintillaBase::SCI_PASTE,
+                                                 QsciScintillaBase::SCI_CLEAR};
+    if (command < 1 || command > 5) return false;
+    SendScintilla(kMessages[command - 1]);
+    return true;
+}
+
+void CodeEditBox::CodeEditSetReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    SendScintilla(QsciScintillaBase::SCI_SETREADONLY, readOnly ? 1 : 0);
+}
+
+bool CodeEditBox::CodeEditIsReadOnly() const {
+    return Editor() ? SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0 : readOnly_;
+}
+
+void CodeEditBox::CodeEditAcceptFiles(bool accept) {
+    acceptFiles_ = accept;
+}
+
+// ---- the code edit box's menu ---------------------------------------------------------------------
+
+Text MakeMenuDefinition(int32_t format, std::initializer_list<MenuDefinitionRow> rows) {
+    Text out = IntToText(format);
+    for (const MenuDefinitionRow& r : rows) {
+        const bool separator = r.caption[0] == 0;
+        out += u"\n" + IntToText(r.level) + u"\n" + r.caption + u"\n" + r.name + u"\n" + IntToText(r.id) +
+               u"\n\n\n0\n0\n" + (separator ? u"1" : u"0") + u"\n0\n0";
+        if (format == 2) out += u"\n-1";
+    }
+    return out;
+}
+
+Text rg_HuoHuaBianJiKuangYouJianCaiChanLei::GetMenuDefinition() const {
+    return MakeMenuDefinition(2, {{0, u"顶级菜单", u"顶级菜单", 8000},
+                                  {1, u"复制(&O)", u"复制", kCopy},
+                                  {1, u"粘贴(&P)", u"粘贴", kPaste},
+                                  {1, u"", u"", 0},
+                                  {1, u"剪切(&C)", u"剪切", kCut},
+                                  {1, u"删除(&D)", u"删除", kDelete},
+                                  {1, u"撤销(&U)", u"撤销", kUndo},
+                                  {1, u"全选(&A)", u"全选", kSelectAll},
+                                  {1, u"", u"", 0},
+                                  {1, u"复制全部", u"复制全部", kCopyAll},
+                                  {1, u"粘贴全部", u"粘贴全部", kPasteAll}});
+}
+
+// ---- rg_VarnixHuoHuaBianJiKuang1 ---------------------------------------------------------------------
+
+rg_VarnixHuoHuaBianJiKuang1::rg_VarnixHuoHuaBianJiKuang1() {
+    BindOwnEvents();
+}
+
+rg_VarnixHuoHuaBianJiKuang1::rg_VarnixHuoHuaBianJiKuang1(const rg_VarnixHuoHuaBianJiKuang1& other)
+    : Object(other) {
+    BindOwnEvents();
+}
+
+rg_VarnixHuoHuaBianJiKuang1& rg_VarnixHuoHuaBianJiKuang1::operator=(const rg_VarnixHuoHuaBianJiKuang1& other) {
+    Object::operator=(other);
+    return *this;
+}
+
+rg_VarnixHuoHuaBianJiKuang1::~rg_VarnixHuoHuaBianJiKuang1() {
+    Destroy();
+}
+
+void rg_VarnixHuoHuaBianJiKuang1::BindOwnEvents() {
+    ContextMenuRequested.Bind(events_, [this](CodeEditBox&, int32_t, int32_t) { return ShowContextMenu(); });
+    UpdateUI.Bind(events_, [this](CodeEditBox&, int32_t updated) { return OnUpdateUI(updated), 0; });
+    EditorCreated.Bind(events_, [this](CodeEditBox&) { return ApplyDefaultStyle(), 0; });
+    MenuCommand.Bind(events_, [this](Control&, int32_t id) { return RunMenuCommand(id), 0; });
+}
+
+void rg_VarnixHuoHuaBianJiKuang1::AssignFields(const rg_VarnixHuoHuaBianJiKuang1& other) {
+    CodeEditBox::operator=(other);
+    IntProperty = other.IntProperty;
+    ContextMenu = other.ContextMenu;
+}
+
+void rg_VarnixHuoHuaBianJiKuang1::Destroy() {
+    if (flags & kBeingDestroyed) return;
+    flags |= kBeingDestroyed;
+    events_.Detach();
+    TextUpdated.Unbind();
+    CaretUpdated.Unbind();
+    ContextMenu.MenuRelease();
+}
+
+void rg_VarnixHuoHuaBianJiKuang1::ReplaceSelection(const Text& text) {
+    if (!Editor()) return;
+    const Utf8Text utf8 = ToUtf8(text);
+    const intptr_t start = SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    const intptr_t end = SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+    if (start < end)
+        SendScintillaText(QsciScintillaBase::SCI_REPLACESEL, 0, utf8.c_str());
+    else
+        SendScintillaText(QsciScintillaBase::SCI_INSERTTEXT,
+                          uintptr_t(SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)), utf8.c_str());
+}
+
+void rg_VarnixHuoHuaBianJiKuang1::ApplyDefaultStyle() {
+    using S = QsciScintillaBase;
+    if (!Editor()) return;
+    SendScintilla(S::SCI_SETMARGINTYPEN, 1, S::SC_MARGIN_NUMBER);
+    SendScintilla(S::SCI_SETMARGINBACKN, 1, 0x808080);
+    SendScintilla(S::SCI_SETMARGINMASKN, 1, 1);
+    SendScintilla(S::SCI_STYLESETBACK, S::STYLE_LINENUMBER, 0x808080);
+    SendScintilla(S::SCI_STYLESETFORE, S::STYLE_LINENUMBER, 0x00FFFF);
+    CodeEditSetStyleFont(S::STYLE_LINENUMBER, u"微软雅黑");
+    SendScintilla(S::SCI_STYLESETSIZE, S::STYLE_LINENUMBER, 11);
+    CodeEditSetStyleFont(S::STYLE_DEFAULT, u"微软雅黑");
+    SendScintilla(S::SCI_STYLESETSIZE, S::STYLE_DEFAULT, 11);
+    // Text without a lexer is drawn in style 0: it takes the same face and size.
+    CodeEditSetStyleFont(0, u"微软雅黑");
+    SendScintilla(S::SCI_STYLESETSIZE, 0, 11);
+    SendScintilla(S::SCI_SETCARETLINEVISIBLE, 1);
+    SendScintilla(S::SCI_SETCARETLINEBACK, 0xECECEC);
+    SendScintilla(S::SCI_SETCARETLINEVISIBLEALWAYS, 1);
+    SendScintilla(S::SCI_SETSELFORE, 1, 0xECECEC);
+    SendScintilla(S::SCI_SETSELBACK, 1, 0xC06000);
+    SendScintilla(S::SCI_SETSCROLLWIDTHTRACKING, 1);
+    const auto clear = [this](int key, int modifiers) {
+        SendScintilla(S::SCI_CLEARCMDKEY, uintptr_t(key + modifiers * 65536));
+    };
+    for (int key : {'S', 'N'}) {
+        clear(key, S::SCMOD_CTRL);
+        clear(key, S::SCMOD_CTRL | S::SCMOD_SHIFT);
+    }
+    for (int key : {'F', 'H', 'G'}) clear(key, S::SCMOD_CTRL);
+}
+
+void rg_VarnixHuoHuaBianJiKuang1::OnUpdateUI(int32_t updated) {
+    if (updated == 2) {
+        CaretUpdated.Fire(*this);
+        return;
+    }
+    if (updated == 4 || updated == 8) return;
+    const double f = std::max(1.0, DpiFactor());
+    int64_t lines = std::max<int64_t>(1, SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+    int32_t digits = 0;
+    for (; lines > 0; lines /= 10) ++digits;
+    SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, 1, digits * int32_t(9 * f) + int32_t(5 * f));
+    TextUpdated.Fire(*this);
+    CaretUpdated.Fire(*this);
+}
+
+void rg_VarnixHuoHuaBianJiKuang1::UpdateMenuStates() {
+    using S = QsciScintillaBase;
+    const bool selection = Editor() && SendScintilla(S::SCI_GETSELECTIONEMPTY) == 0;
+    const bool writable = !CodeEditIsReadOnly();
+    Text clipboard;
+    if (auto hooks = CurrentPlatformHooks(); hooks && hooks->clipboardText) clipboard = hooks->clipboardText();
+    ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kUndo, true);
+    ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kCut, selection && writable);
+    ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kCopy, selection);
+    ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kPaste, !clipboard.empty());
+    ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kDelete, selection && writable);
+    ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kSelectAll, true);
+}
+
+int32_t rg_VarnixHuoHuaBianJiKuang1::ShowContextMenu() {
+    if (!Editor()) return 1;
+    UpdateMenuStates();
+    ControlSetFocus();
+    const QPoint at = QCursor::pos();
+    // The chosen command comes back through MenuCommand.
+    ContextMenu.MenuPopup(*this, at.x() + 3, at.y() + 3);
+    return 1;
+}
+
+void rg_VarnixHuoHuaBianJiKuang1::RunMenuCommand(int32_t id) {
+    using S = QsciScintillaBase;
+    using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
+    if (!Editor()) return;
+    if (CodeEditCommand(id - 8000)) return;
+    switch (id) {
+        case M::kSelectAll:
+            SendScintilla(S::SCI_SELECTALL);
+            break;
+        case M::kCopyAll: {
+            auto hooks = CurrentPlatformHooks();
+            if (hooks && hooks->setClipboardText) hooks->setClipboardText(CodeEditGetText());
+            break;
+        }
+        case M::kPasteAll: {
+            Text text;
+            if (auto hooks = CurrentPlatformHooks(); hooks && hooks->clipboardText) text = hooks->clipboardText();
+            switch (CodeEditGetEolMode()) {
+                case 0:
+                    NormalizeLineBreaks(text, u"\r\n");
+                    break;
+                case 1:
+                    NormalizeLineBreaks(text, u"\r");
+                    break;
+                case 2:
+                    NormalizeLineBreaks(text, u"\n");
+                    break;
+                default:
+                    break;
+            }
+            CodeEditSetText(text);
+            break;
+        }
+        default:
+            break;
+    }
+}

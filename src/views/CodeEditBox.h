@@ -1,0 +1,131 @@
+// CodeEditBox: the editing component (Scintilla, through QScintilla's QsciScintillaBase) as a control;
+// rg_VarnixHuoHuaBianJiKuang1: the program's code edit box on top of it, with its fixed look, a line
+// number margin that widens with the number of lines, a right-click menu and two events.
+//
+// Texts: the program's texts are UTF-16 (Text); the component holds UTF-8. CodeEditSetText and
+// CodeEditGetText convert at the boundary (unpaired surrogates become U+FFFD). The end-of-line mode is
+// CR LF, so what is typed, pasted or dropped reaches the program with CR LF line breaks; a text given
+// to CodeEditSetText keeps its line breaks as they are.
+//
+// Every editor message is skipped while the editor window does not exist (before creation, after
+// destruction): SendScintilla then answers 0.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "base/core/Events.h"
+#include "base/ui/Control.h"
+#include "base/ui/Menu.h"
+
+class QsciScintillaBase;
+
+// A menu-definition text in format 1 or 2 from rows of (level, caption, name, id); an empty caption
+// makes a separator. No item has a note, shortcut, checked or disabled state (image -1 in format 2).
+struct MenuDefinitionRow {
+    int32_t level;
+    const char16_t* caption;
+    const char16_t* name;
+    int32_t id;
+};
+Text MakeMenuDefinition(int32_t format, std::initializer_list<MenuDefinitionRow> rows);
+class CodeEditWidget;
+
+class CodeEditBox : public Object<CodeEditBox, Control> {
+  public:
+    CodeEditBox() = default;
+    CodeEditBox(const CodeEditBox& other) = default;
+    CodeEditBox& operator=(const CodeEditBox& other) = default;
+    ~CodeEditBox() override;
+
+    // Raised once the editor window exists (the look is applied here, before any text is shown).
+    EventBinding<CodeEditBox&> EditorCreated;
+    // The editor's update report (SCN_UPDATEUI): its updated flags.
+    EventBinding<CodeEditBox&, int32_t> UpdateUI;
+    // A right click in the editor at x, y (editor coordinates); a non-zero result marks it handled.
+    EventBinding<CodeEditBox&, int32_t, int32_t> ContextMenuRequested;
+    // Files and folders dropped on the editor (local paths; text drops are the editor's own).
+    EventBinding<CodeEditBox&, const TextArray&> FilesDropped;
+
+    // Scintilla messages; 0 without an editor window.
+    intptr_t SendScintilla(unsigned int message, uintptr_t wParam = 0, intptr_t lParam = 0) const;
+    intptr_t SendScintillaText(unsigned int message, uintptr_t wParam, const char* text) const;
+
+    void CodeEditSetText(const Text& text);
+    Text CodeEditGetText() const;
+    // The text from start to end (UTF-8 byte positions of the editor).
+    Text CodeEditGetTextRange(intptr_t start, intptr_t end) const;
+    void CodeEditSetStyleFont(int32_t style, const Text& face);
+    // 0 CR LF, 1 CR, 2 LF.
+    int32_t CodeEditGetEolMode() const;
+    void CodeEditSetEolMode(int32_t mode);
+    // 0 no wrapping, 1 at word boundaries, 2 anywhere.
+    void CodeEditSetWrapMode(int32_t mode);
+    int32_t CodeEditGetWrapMode() const;
+    void CodeEditClearAll();
+    // The editing commands of both menus: 1 undo, 2 cut, 3 copy, 4 paste, 5 delete the selection.
+    // False (nothing done) for other numbers.
+    bool CodeEditCommand(int32_t command);
+    void CodeEditSetReadOnly(bool readOnly);
+    bool CodeEditIsReadOnly() const;
+    // Whether dropped files are reported through FilesDropped (and not opened as text).
+    void CodeEditAcceptFiles(bool accept);
+
+    QsciScintillaBase* Editor() const;
+
+    ZT_OBJECT(, CodeEditBox)
+
+  protected:
+    QWidget* MakeWindow(QWidget* parent) override;
+    void OnWindowCreated() override;
+    void OnFontApplied(const QFont& font, int32_t angle) override;
+    bool WidgetTakesKeys() const override { return true; }
+
+  private:
+    friend class CodeEditWidget;
+    bool acceptFiles_ = false;
+    int32_t wrapMode_ = 0;
+    bool readOnly_ = false;
+};
+
+// The code edit box's right-click menu.
+class rg_HuoHuaBianJiKuangYouJianCaiChanLei
+    : public Object<rg_HuoHuaBianJiKuangYouJianCaiChanLei, Menu> {
+  public:
+    static constexpr int32_t kUndo = 8001, kCut = 8002, kCopy = 8003, kPaste = 8004, kDelete = 8005,
+                             kSelectAll = 8006, kCopyAll = 8007, kPasteAll = 8008;
+    Text GetMenuDefinition() const override;
+    ZT_OBJECT(rg_VarnixMingLingJi_ChangYongJiChengLei, rg_HuoHuaBianJiKuangYouJianCaiChanLei)
+};
+
+class rg_VarnixHuoHuaBianJiKuang1 : public Object<rg_VarnixHuoHuaBianJiKuang1, CodeEditBox> {
+  public:
+    rg_VarnixHuoHuaBianJiKuang1();
+    rg_VarnixHuoHuaBianJiKuang1(const rg_VarnixHuoHuaBianJiKuang1& other);
+    rg_VarnixHuoHuaBianJiKuang1& operator=(const rg_VarnixHuoHuaBianJiKuang1& other);
+    ~rg_VarnixHuoHuaBianJiKuang1() override;
+
+    int32_t IntProperty = 0;  // kept, copied and streamed; no meaning of its own
+    rg_HuoHuaBianJiKuangYouJianCaiChanLei ContextMenu;
+    // Handlers get the box; results are ignored.
+    EventBinding<rg_VarnixHuoHuaBianJiKuang1&> TextUpdated;
+    EventBinding<rg_VarnixHuoHuaBianJiKuang1&> CaretUpdated;
+
+    void AssignFields(const rg_VarnixHuoHuaBianJiKuang1& other);
+    void Destroy();
+    // Inserts text at the caret, replacing the selection when there is one.
+    void ReplaceSelection(const Text& text);
+    void ApplyDefaultStyle();
+    void OnUpdateUI(int32_t updated);
+    // Sets the menu's item states from the selection, read-only state and clipboard.
+    void UpdateMenuStates();
+    // Right button down: item states, focus, popup at the cursor + (3, 3). Returns 1 (handled).
+    int32_t ShowContextMenu();
+    void RunMenuCommand(int32_t id);
+
+    ZT_OBJECT(rg_VarnixMingLingJi_ChangYongJiChengLei, rg_VarnixHuoHuaBianJiKuang1, IntProperty, ContextMenu)
+
+  private:
+    void BindOwnEvents();
+    EventTargetRef events_;
+};

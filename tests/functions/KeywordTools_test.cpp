@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "base/core/Random.h"
+#include "base/core/Text.h"
+#include "functions/KeywordTools.h"
+#include "functions/TextOps.h"
+#include "text/KeywordFilter.h"
+#include "base/core/Utf16Bytes.h"
+
+namespace {
+
+const Text kProvinces =
+    u"河北\r\n山西\r\n辽宁\r\n吉林\r\n黑龙江\r\n江苏\r\n浙江\r\n安徽\r\n福建\r\n江西\r\n山东\r\n河南\r\n湖北\r\n湖南\r\n"
+    u"广东\r\n广西\r\n海南\r\n台湾\r\n四川\r\n贵州\r\n云南\r\n陕西\r\n甘肃";
+const Text kTrades =
+    u"科技\r\n信息技术\r\n互联网\r\n电子\r\n通信\r\n软件开发\r\n网络安全\r\n硬件\r\n机械\r\n自动化\r\n智能科技\r\n生物科技\r\n"
+    u"医疗器械\r\n医药\r\n制药\r\n环保\r\n新能源\r\n金融\r\n投资\r\n证券\r\n保险\r\n咨询\r\n顾问\r\n教育培训\r\n文化传媒\r\n广告\r\n"
+    u"设计\r\n建筑工程\r\n房地产\r\n物业管理\r\n酒店管理\r\n餐饮\r\n食品\r\n零售\r\n批发\r\n电子商务\r\n物流\r\n供应链管理\r\n法律服务\r\n"
+    u"会计审计\r\n人力资源\r\n市场营销\r\n国际贸易\r\n制造业\r\n加工\r\n包装\r\n纺织\r\n服装\r\n家具\r\n玩具";
+const Text kCompanyForms = u"有限责任公司\r\n股份有限公司\r\n集团公司\r\n控股公司\r\n独资公司\r\n合伙企业\r\n有限公司\r\n股份公司";
+
+KeywordGroups PresetGroups(bool trim = false) {
+    return CollectKeywordGroups({kProvinces, kTrades, Text(), kCompanyForms, Text()}, trim);
+}
+
+TextList Rows(const Text& output) {
+    EXPECT_TRUE(output.empty() || TextEndsWith(output, u"\r\n"));
+    TextList rows = TextSplit(output, u"\r\n");
+    if (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+ClockReading FixedClock() {
+    ClockReading r;
+    r.unixMilliseconds = 1741170000123;  // 2025-03-05
+    r.year = 2025, r.month = 3, r.day = 5, r.hour = 7, r.minute = 4, r.second = 9;
+    return r;
+}
+
+}  // namespace
+
+TEST(KeywordCombination, PresetTraversalAndMerge) {
+    const KeywordGroups groups = PresetGroups();
+    ASSERT_EQ(groups.size(), 3u);  // the empty boxes 3 and 5 are skipped
+
+    Text out;
+    EXPECT_EQ(CombineByTraversal(groups, {u"无"}, out), 9200);
+    TextList rows = Rows(out);
+    ASSERT_EQ(rows.size(), 9200u);
+    EXPECT_EQ(rows[0], u"河北科技有限责任公司");
+    EXPECT_EQ(rows[1], u"河北科技股份有限公司");
+    EXPECT_EQ(rows[8], u"河北信息技术有限责任公司");
+    EXPECT_EQ(rows.back(), u"甘肃玩具股份公司");
+
+    struct Case {
+        const char16_t* separator;
+        size_t row;  // from 1
+        const char16_t* expected;
+    } cases[] = {
+        {u"无", 8, u"安徽硬件股份公司"}, {u"无", 9, u"福建机械"}, {u"无", 24, u"教育培训"},
+        {u"-", 1, u"河北-科技-有限责任公司"}, {u"-", 9, u"福建-机械"}, {u"-", 24, u"教育培训"},
+        {u"<>", 2, u"山西<>信息技术<>股份有限公司"}, {u"", 1, u"河北科技有限责任公司"},
+    };
+    for (const auto& c : cases) {
+        Text merged;
+        EXPECT_EQ(CombineByMerge(groups, {c.separator}, merged), 50);
+        rows = Rows(merged);
+        ASSERT_EQ(rows.size(), 50u);
+        EXPECT_EQ(rows[c.row - 1], c.expected) << ToUtf8(c.separator) << " row " << c.row;
+    }
+}
+
+TEST(KeywordCombination, SplittingAndTrimming) {
+    // Mixed line ends, blank lines and a group of blanks only between two real ones.
+    const std::vector<Text> boxes = {u" a \rb\n\nc\r\n", u" \u3000\r\n\t", u"x\n y "};
+    KeywordGroups kept = CollectKeywordGroups(boxes, false);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], (TextList{u" a ", u"b", u"c"}));
+    EXPECT_EQ(kept[1], (TextList{u"x", u" y "}));
+    KeywordGroups trimmed = CollectKeywordGroups(boxes, true);
+    EXPECT_EQ(trimmed[0], (TextList{u"a", u"b", u"c"}));
+    EXPECT_EQ(trimmed[1], (TextList{u"x", u"y"}));
+
+    Text out;
+    EXPECT_EQ(CombineByTraversal(trimmed, {u"-"}, out), 6);
+    EXPECT_EQ(out, u"a-x\r\na-y\r\nb-x\r\nb-y\r\nc-x\r\nc-y\r\n");
+
+    // Nothing to combine: nothing written, 0 rows, in both ways.
+    Text none;
+    EXPECT_EQ(CombineByTraversal({}, {u"-"}, none), 0);
+    EXPECT_EQ(CombineByMerge({}, {u"-"}, none), 0);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(KeywordCombination, RandomOrdersStillGiveTheWholeProduct) {
+    SeedRandomForTests(7);
+    const KeywordGroups groups = CollectKeywordGroups({u"a\r\nb\r\nc", u"1\r\n2", u"x\r\ny\r\nz"}, false);
+    CombinationOptions options{u"|", true, true};
+    Text out;
+    EXPECT_EQ(CombineByTraversal(groups, options, out), 18);
+    std::set<Text> seen;
+    for (const Text& row : Rows(out)) {
+        TextList parts = TextSplit(row, u"|");
+        ASSERT_EQ(parts.size(), 3u);
+        std::sort(parts.begin(), parts.end());  // group order is random per row
+        seen.insert(parts[0] + parts[1] + parts[2]);
+    }
+    EXPECT_EQ(seen.size(), 18u);  // every combination exactly once
+
+    // Random keyword order in a merge still uses every keyword of each group once.
+    Text merged;
+    EXPECT_EQ(CombineByMerge(groups, {u"", true, false}, merged), 3);
+    std::multiset<char16_t> letters;
+    for (const Text& row : Rows(merged))
+        for (char16_t c : row) letters.insert(c);
+    EXPECT_EQ(letters, (std::multiset<char16_t>{u'a', u'b', u'c', u'1', u'2', u'x', u'y', u'z'}));
+}
+
+TEST(KeywordCombination, StopAfterTheCurrentRow) {
+    const KeywordGroups groups = PresetGroups();
+    Text out;
+    int64_t polls = 0;
+    EXPECT_EQ(CombineByTraversal(groups, {u"-"}, out, [&](int64_t rows) { return ++polls, rows == 100; }), 100);
+    EXPECT_EQ(Rows(out).size(), 100u);
+}
+
+TEST(KeywordCombination, SizeIsKnownBeforeRunning) {
+    const KeywordGroups groups = PresetGroups();
+    CombinationSize size = MeasureCombination(groups, u"-", false);
+    Text out;
+    CombineByTraversal(groups, {u"-"}, out);
+    EXPECT_EQ(size.rows, 9200u);
+    EXPECT_EQ(size.bytes, out.size() * 2);
+    EXPECT_EQ(JudgeCombinationSize(size), CombinationVerdict::Run);
+
+    size = MeasureCombination(groups, u"-", true);
+    Text merged;
+    CombineByMerge(groups, {u"-"}, merged);
+    EXPECT_EQ(size.rows, 50u);
+    EXPECT_EQ(size.bytes, merged.size() * 2);
+
+    // Five groups of 200 give 3.2e11 rows: refused before anything is written. 300 × 300 × 100 asks.
+    TextList many;
+    for (int i = 0; i < 300; ++i) many.push_back(u"词" + Text(1, char16_t(u'A' + i % 26)));
+    KeywordGroups huge(5, TextList(many.begin(), many.begin() + 200));
+    EXPECT_EQ(JudgeCombinationSize(MeasureCombination(huge, u"", false)), CombinationVerdict::Refuse);
+    KeywordGroups large = {many, many, TextList(many.begin(), many.begin() + 100)};
+    EXPECT_EQ(JudgeCombinationSize(MeasureCombination(large, u"", false)), CombinationVerdict::Ask);
+    KeywordGroups overflowing(12, many);
+    EXPECT_TRUE(MeasureCombination(overflowing, u"", false).overflow);
+}
+
+TEST(KeywordCombination, DedupeAndShuffle) {
+    Text text = u"b\r\na\r\nb\r\n\r\nc\r\na\r\n";
+    EXPECT_EQ(DedupeResultLines(text), 3);
+    EXPECT_EQ(text, u"b\r\na\r\nc");
+
+    SeedRandomForTests(3);
+    Text shuffled = u"1\r\n2\r\n3\r\n4\r\n5\r\n";
+    ShuffleLines(shuffled);
+    TextList lines = TextSplit(shuffled, u"\r\n");
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (TextList{u"1", u"2", u"3", u"4", u"5"}));
+    EXPECT_FALSE(TextEndsWith(shuffled, u"\r\n"));
+}
+
+TEST(LineFilter, ThreeModes) {
+    const Text source = u"www.example.gov.cn\r\nnews.site.com\r\nplain-host.org\r\nshop.store.com\r\nlocal.net\r\nmail.city.gov.cn";
+    const Text keywords = u".gov.cn\r\n\r\n.com";
+    // The byte filter keeps the line break in front of a deleted last line.
+    EXPECT_EQ(FilterLinesByKeywords(source, keywords, Text(), kLineFilterDelete), u"plain-host.org\r\nlocal.net\r\n");
+    EXPECT_EQ(FilterLinesByKeywords(source, keywords, Text(), kLineFilterExtract),
+              u"www.example.gov.cn\r\nnews.site.com\r\nshop.store.com\r\nmail.city.gov.cn");
+
+    SeedRandomForTests(11);
+    const Text replaced = FilterLinesByKeywords(source, keywords, u"N1\r\nN2\r\nN3\r\nN4\r\nN5", kLineFilterReplace);
+    const TextList lines = TextSplit(replaced, u"\r\n");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2], u"plain-host.org");
+    EXPECT_EQ(lines[4], u"local.net");
+    const std::set<Text> drawn = {lines[0], lines[1], lines[3], lines[5]};
+    EXPECT_EQ(drawn.size(), 4u);  // four different lines of the new list
+    for (const Text& line : drawn) EXPECT_TRUE(TextStartsWith(line, u"N"));
+
+    // An empty new list empties the matching lines but keeps their line breaks.
+    EXPECT_EQ(FilterLinesByKeywords(source, keywords, Text(), kLineFilterReplace), u"\r\n\r\nplain-host.org\r\n\r\nlocal.net\r\n");
+    // No keywords: nothing matches.
+    EXPECT_EQ(FilterLinesByKeywords(source, Text(), Text(), kLineFilterDelete), source);
+}
+
+// The one-pass delete and extract agree with the keyword filter's line modes on random texts.
+TEST(LineFilter, OnePassAgreesWithTheKeywordFilter) {
+    SeedRandomForTests(19);
+    const char16_t alphabet[] = u"ab\u4E2D\u6587\r\n";
+    auto randomText = [&](int length) {
+        Text t;
+        for (int i = 0; i < length; ++i) {
+            const int r = RandomInRange(0, 9);
+            if (r == 9) t += u"\r\n";
+            else t += alphabet[r % 4];
+        }
+        return t;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const Text source = randomText(RandomInRange(0, 40));
+        Text keywordText;
+        for (int k = RandomInRange(0, 3); k > 0; --k) keywordText += randomText(RandomInRange(0, 3)) + u"\r\n";
+        keywordText.erase(std::remove_if(keywordText.begin(), keywordText.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }), keywordText.end());
+        keywordText = keywordText.size() > 2 ? keywordText.substr(0, 1) + u"\r\n" + keywordText.substr(1) : keywordText;
+        for (int mode : {kLineFilterDelete, kLineFilterExtract}) {
+            rg_VarnixCiKuGuoLuLei filter;
+            if (!keywordText.empty())
+                for (const Text& k : TextSplit(keywordText, u"\r\n")) filter.Keywords.push_back(TextToUtf16LeBytes(k));
+            Text expected = source;
+            filter.ApplyToText(expected, Text(), mode == kLineFilterExtract ? 2 : 1);
+            EXPECT_EQ(FilterLinesByKeywords(source, keywordText, Text(), mode), expected)
+                << mode << " [" << ToUtf8(source) << "] [" << ToUtf8(keywordText) << "]";
+        }
+    }
+}
+
+TEST(Recombination, PatternKinds) {
+    SeedRandomForTests(5);
+    const ToolClock clock = FixedClock;
+    auto expand = [&](const Text& pattern, const Text& keyword = u"手机") {
+        rg_VarnixWenBenZuQuChuLei patterns;
+        patterns.SetItemsFromText(pattern);
+        return ExpandRecombination(keyword, 1, patterns, clock);
+    };
+    auto allOf = [](const Text& t, auto predicate) { return !t.empty() && std::all_of(t.begin(), t.end(), predicate); };
+    auto isAsciiAlnum = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    auto isLetter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    auto isFullDigit = [](char16_t c) { return c >= u'０' && c <= u'９'; };
+
+    for (int round = 0; round < 20; ++round) {
+        Text t = expand(u"[关键词]-[数大小,6-8].html");
+        ASSERT_TRUE(TextStartsWith(t, u"手机-") && TextEndsWith(t, u".html")) << ToUtf8(t);
+        const Text middle = t.substr(3, t.size() - 8);
+        EXPECT_TRUE(middle.size() >= 6 && middle.size() <= 8 && allOf(middle, isAsciiAlnum)) << ToUtf8(t);
+
+        t = expand(u"[大小,3]");
+        EXPECT_TRUE(t.size() == 3 && allOf(t, isLetter)) << ToUtf8(t);
+        t = expand(u"[数,]");
+        EXPECT_TRUE(t.size() >= 5 && t.size() <= 10 && allOf(t, isDigit)) << ToUtf8(t);
+        t = expand(u"[数，3-5，全]");
+        EXPECT_TRUE(t.size() >= 3 && t.size() <= 5 && allOf(t, isFullDigit)) << ToUtf8(t);
+        t = expand(u"[汉数,4]");  // digits win over Chinese characters
+        EXPECT_TRUE(t.size() == 4 && allOf(t, isDigit)) << ToUtf8(t);
+        t = expand(u"[汉,7-11]");
+        EXPECT_TRUE(t.size() >= 7 && t.size() <= 11 && allOf(t, [](char16_t c) { return c >= 0x4E00; })) << ToUtf8(t);
+        t = expand(u"[数,3-5]|[数,3-5]");  // each occurrence gets its own value
+        EXPECT_EQ(t.find(u'['), Text::npos);
+    }
+
+    struct Case {
+        const char16_t *pattern, *keyword, *expected;
+    } cases[] = {
+        {u"[年]-[月]-[日] [时]:[分]:[秒]", u"k", u"2025-3-5 7:4:9"},
+        {u"[时间戳]", u"k", u"1741170000123"},
+        {u"[数,abc]|[未知]|[]", u"k", u"[数,abc]|[未知]|[]"},
+        {u"[关键词]/[关键词]", u"a[月]b", u"a3b/a3b"},  // brackets inside the keyword take part
+        {u"x[关键词]y", u"", u"xy"},
+        {u"[数,9-2]", u"k", nullptr},  // reversed range still works
+    };
+    for (const auto& c : cases) {
+        const Text t = expand(c.pattern, c.keyword);
+        if (c.expected)
+            EXPECT_EQ(t, c.expected) << ToUtf8(c.pattern);
+        else
+            EXPECT_TRUE(t.size() >= 2 && t.size() <= 9 && allOf(t, isDigit)) << ToUtf8(t);
+    }
+
+    // None selected or no patterns: the keyword as it is.
+    rg_VarnixWenBenZuQuChuLei patterns;
+    patterns.SetItemsFromText(u"[数]");
+    EXPECT_EQ(ExpandRecombination(u"k", 0, patterns, clock), u"k");
+    rg_VarnixWenBenZuQuChuLei empty;
+    EXPECT_EQ(ExpandRecombination(u"k", 1, empty, clock), u"k");
+
+    // Three patterns for three keywords: each used once.
+    rg_VarnixWenBenZuQuChuLei three;
+    three.SetItemsFromText(u"A[关键词]\r\nB[关键词]\r\nC[关键词]");
+    std::set<char16_t> firsts;
+    for (int i = 0; i < 3; ++i) firsts.insert(ExpandRecombination(u"k", 1, three, clock)[0]);
+    EXPECT_EQ(firsts.size(), 3u);
+}
+
+TEST(TemplateSynthesis, GroupsModesAndEncodings) {
+    const ToolClock clock = FixedClock;
+    auto groups = [](std::vector<Text> keywordTexts) {
+        return [keywordTexts](int32_t n) {
+            SynthesisGroupInput in;
+            if (size_t(n) < keywordTexts.size()) in.keywords = keywordTexts[size_t(n)];
+            return in;
+        };
+    };
+    const auto use = FindTemplateGroups(u"[1] [2u] [3a] [9] [1U] [4A]");
+    EXPECT_TRUE(use[0].plain && !use[0].utf8);
+    EXPECT_TRUE(use[1].utf8 && use[2].ansi && use[8].plain);
+    EXPECT_FALSE(use[3].Any());
+
+    EXPECT_EQ(SynthesizeTemplate(u"[1]-[2]", groups({u"a\r\nb\r\nc", u"z"}), 0, clock), u"a-z\r\nb-z\r\nc-z");
+    EXPECT_EQ(SynthesizeTemplate(u"[1]-[2]", groups({u"a\r\nb\r\nc", u"z"}), 1, clock), u"a-z\r\nb-\r\nc-");
+    EXPECT_EQ(SynthesizeTemplate(u"[1]|[1u]|[1a]|[1U]", groups({u"中文\r\na b"}), 0, clock),
+              u"中文|%E4%B8%AD%E6%96%87|%D6%D0%CE%C4|[1U]\r\na b|a%20b|a%20b|[1U]");
+    // A keyword of group 1 holding "[2]" is filled again by group 2.
+    EXPECT_EQ(SynthesizeTemplate(u"[1]", groups({u"x[2]"}), 0, clock), u"x[2]");
+    EXPECT_EQ(SynthesizeTemplate(u"[1][2]", groups({u"x[2]", u"y"}), 0, clock), u"xyy");
+    // No tag: no rows.
+    EXPECT_EQ(SynthesizeTemplate(u"plain text", groups({u"a"}), 0, clock), u"");
+    EXPECT_EQ(PercentEncodeKeyword(u" %+\r\n&=?~", true), u"%20%25%2B%0D%0A%26%3D%3F~");
+
+    // Recombination runs per keyword taken.
+    auto recombined = [](int32_t) {
+        return SynthesisGroupInput{u"k1\r\nk2", 1, u"<[关键词]-[年]>"};
+    };
+    EXPECT_EQ(SynthesizeTemplate(u"[1]", recombined, 0, clock), u"<k1-2025>\r\n<k2-2025>");
+}

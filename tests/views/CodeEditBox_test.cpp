@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QTest>
+#include <memory>
+
+#include "base/core/PlatformHooks.h"
+#include "base/ui/LayoutContainer.h"
+#include "support/ScopedDpi.h"
+#include "views/CodeEditBox.h"
+#include "views/RichEditBox.h"
+
+namespace {
+
+using S = QsciScintillaBase;
+
+// A shown window with an editor in it.
+template <class Box>
+struct EditorHost {
+    EditorHost() {
+        form.FormSetBorderStyle(kBorderNone);
+        form.FormCreate(nullptr, 0, 0, 420, 320);
+        box.ControlCreate(form, 0, 0, 400, 300, 101);
+        form.Window()->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+    }
+    Form form;
+    Box box;
+};
+
+// A clipboard of the test's own.
+struct FakeClipboard {
+    FakeClipboard()
+        : hooks_([this](PlatformHooks& h) {
+              h.clipboardText = [this] { return text; };
+              h.setClipboardText = [this](const Text& t) { text = t; };
+          }) {}
+    Text text;
+
+  private:
+    ScopedPlatformHooks hooks_;
+};
+
+Text StyleFont(const CodeEditBox& box, int style) {
+    char face[128] = {};
+    box.SendScintillaText(S::SCI_STYLEGETFONT, uintptr_t(style), face);
+    return ToText(face);
+}
+
+TEST(CodeEditBox, DefaultStyleReadsBack) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    const CodeEditBox& b = host.box;
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETMARGINTYPEN, 1), S::SC_MARGIN_NUMBER);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETMARGINBACKN, 1), 0x808080);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETMARGINMASKN, 1), 1);
+    EXPECT_EQ(b.SendScintilla(S::SCI_STYLEGETBACK, S::STYLE_LINENUMBER), 0x808080);
+    EXPECT_EQ(b.SendScintilla(S::SCI_STYLEGETFORE, S::STYLE_LINENUMBER), 0x00FFFF);
+    EXPECT_EQ(b.SendScintilla(S::SCI_STYLEGETSIZE, S::STYLE_LINENUMBER), 11);
+    EXPECT_EQ(b.SendScintilla(S::SCI_STYLEGETSIZE, S::STYLE_DEFAULT), 11);
+    EXPECT_EQ(StyleFont(b, S::STYLE_DEFAULT), u"微软雅黑");
+    EXPECT_EQ(StyleFont(b, S::STYLE_LINENUMBER), u"微软雅黑");
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETCARETLINEVISIBLE), 1);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETCARETLINEBACK), 0xECECEC);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETCARETLINEVISIBLEALWAYS), 1);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETSCROLLWIDTHTRACKING), 1);
+    EXPECT_EQ(b.CodeEditGetEolMode(), 0);
+}
+
+TEST(CodeEditBox, MarginWidensWithTheLineCount) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    int updates = 0;
+    EventTargetRef receiver;
+    host.box.TextUpdated.Bind(receiver, [&](rg_VarnixHuoHuaBianJiKuang1&) { return ++updates; });
+    host.box.CodeEditSetText(u"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9");
+    host.box.OnUpdateUI(1);
+    EXPECT_EQ(host.box.SendScintilla(S::SCI_GETMARGINWIDTHN, 1), 14);
+    host.box.CodeEditSetText(u"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10");
+    host.box.OnUpdateUI(1);
+    EXPECT_EQ(host.box.SendScintilla(S::SCI_GETMARGINWIDTHN, 1), 23);
+    EXPECT_EQ(updates, 2);
+    host.box.OnUpdateUI(4);  // a scroll alone changes nothing
+    EXPECT_EQ(updates, 2);
+    ScopedDpiFactor dpi(1.5);
+    host.box.OnUpdateUI(1);
+    EXPECT_EQ(host.box.SendScintilla(S::SCI_GETMARGINWIDTHN, 1), 2 * 13 + 7);
+}
+
+TEST(CodeEditBox, TextsPassAsTheyAreAndSurrogatesAreReplaced) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    host.box.CodeEditSetText(u"甲\n乙\r丙\r\n丁");
+    EXPECT_EQ(host.box.CodeEditGetText(), u"甲\n乙\r丙\r\n丁");
+    const Text broken = Text(u"a") + char16_t(0xD800) + u"b" + char16_t(0xDC00);
+    host.box.CodeEditSetText(broken);
+    EXPECT_EQ(host.box.CodeEditGetText(), u"a\xFFFD" u"b\xFFFD");
+    const Text pair = u"𠀀字";
+    host.box.CodeEditSetText(pair);
+    EXPECT_EQ(host.box.CodeEditGetText(), pair);
+}
+
+TEST(CodeEditBox, TypedEnterGivesCrLf) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    QWidget* w = host.box.Window();
+    w->setFocus();
+    for (const char16_t* word : {u"苹果", u"香蕉", u"橘子"}) {
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf16(word));
+        QCoreApplication::sendEvent(w, &commit);
+        QTest::keyClick(w, Qt::Key_Return);
+    }
+    EXPECT_EQ(host.box.CodeEditGetText(), u"苹果\r\n香蕉\r\n橘子\r\n");
+}
+
+TEST(CodeEditBox, MenuStatesFollowSelectionReadOnlyAndClipboard) {
+    using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
+    FakeClipboard clipboard;
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    b.CodeEditSetText(u"一二三");
+    b.SendScintilla(S::SCI_SETSEL, 0, 3);
+    b.CodeEditSetReadOnly(true);
+    b.UpdateMenuStates();
+    EXPECT_FALSE(b.ContextMenu.MenuIsItemEnabled(M::kCut));
+    EXPECT_FALSE(b.ContextMenu.MenuIsItemEnabled(M::kDelete));
+    EXPECT_TRUE(b.ContextMenu.MenuIsItemEnabled(M::kCopy));
+    EXPECT_FALSE(b.ContextMenu.MenuIsItemEnabled(M::kPaste));  // empty clipboard
+    EXPECT_TRUE(b.ContextMenu.MenuIsItemEnabled(M::kSelectAll));
+    b.CodeEditSetReadOnly(false);
+    clipboard.text = u"x";
+    b.UpdateMenuStates();
+    EXPECT_TRUE(b.ContextMenu.MenuIsItemEnabled(M::kCut));
+    EXPECT_TRUE(b.ContextMenu.MenuIsItemEnabled(M::kPaste));
+    b.SendScintilla(S::SCI_SETEMPTYSELECTION, 0);
+    b.UpdateMenuStates();
+    EXPECT_FALSE(b.ContextMenu.MenuIsItemEnabled(M::kCopy));
+}
+
+TEST(CodeEditBox, PasteAllAndCopyAll) {
+    using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
+    FakeClipboard clipboard;
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    clipboard.text = u"一\r二\n三\r\n四";
+    b.RunMenuCommand(M::kPasteAll);
+    EXPECT_EQ(b.CodeEditGetText(), u"一\r\n二\r\n三\r\n四");
+    b.CodeEditSetEolMode(2);
+    b.RunMenuCommand(M::kPasteAll);
+    EXPECT_EQ(b.CodeEditGetText(), u"一\n二\n三\r\n四");
+    b.CodeEditSetText(u"全部");
+    b.RunMenuCommand(M::kCopyAll);
+    EXPECT_EQ(clipboard.text, u"全部");
+    clipboard.text.clear();
+    b.RunMenuCommand(M::kPasteAll);
+    EXPECT_EQ(b.CodeEditGetText(), u"");
+}
+
+TEST(CodeEditBox, ReplaceSelectionInsertsOrReplaces) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    b.CodeEditSetText(u"ab");
+    b.SendScintilla(S::SCI_GOTOPOS, 1);
+    b.ReplaceSelection(u"中");
+    EXPECT_EQ(b.CodeEditGetText(), u"a中b");
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), 1);  // the caret stays before it
+    b.SendScintilla(S::SCI_SETSEL, 0, 1);
+    b.ReplaceSelection(u"文");
+    EXPECT_EQ(b.CodeEditGetText(), u"文中b");
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), 3);  // after it (3 UTF-8 bytes)
+}
+
+TEST(CodeEditBox, MessagesWithoutAWindowDoNothing) {
+    rg_VarnixHuoHuaBianJiKuang1 box;
+    box.CodeEditSetText(u"x");
+    EXPECT_EQ(box.CodeEditGetText(), u"");
+    box.ReplaceSelection(u"y");
+    box.RunMenuCommand(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kSelectAll);
+    EXPECT_EQ(box.SendScintilla(S::SCI_GETLENGTH), 0);
+    {
+        EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+        host.box.ControlDestroy();
+        host.box.CodeEditSetText(u"after");
+        EXPECT_EQ(host.box.CodeEditGetText(), u"");
+    }
+}
+
+TEST(CodeEditBox, MenuDefinitionsParse) {
+    std::vector<MenuItemDefinition> items;
+    ASSERT_TRUE(ParseMenuDefinition(rg_HuoHuaBianJiKuangYouJianCaiChanLei().GetMenuDefinition(), items));
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(items[1].caption, u"复制(&O)");
+    EXPECT_EQ(items[1].id, 8003);
+    EXPECT_TRUE(items[3].separator);
+    EXPECT_EQ(items[10].id, 8008);
+    ASSERT_TRUE(ParseMenuDefinition(rg_ChaoJiBianJiKuangYouJianCaiChanLei().GetMenuDefinition(), items));
+    ASSERT_EQ(items.size(), 9u);
+    EXPECT_EQ(items[1].id, 9001);
+    EXPECT_TRUE(items[7].separator);
+}
+
+TEST(RichEditBox, MenuStatesAndSelectAll) {
+    using M = rg_ChaoJiBianJiKuangYouJianCaiChanLei;
+    EditorHost<rg_VarnixChaoJiBianJiKuang1> host;
+    auto& b = host.box;
+    b.UpdateMenuStates();
+    EXPECT_TRUE(b.ContextMenu.MenuIsItemEnabled(M::kSelectAll));  // also in an empty box
+    EXPECT_FALSE(b.ContextMenu.MenuIsItemEnabled(M::kCopy));
+    b.RichEditSetText(u"说明文字\r\n第二行");
+    b.RunMenuCommand(M::kSelectAll);
+    EXPECT_EQ(b.RichEditStreamText(true), u"说明文字\r\n第二行");
+    b.RichEditSetReadOnly(true);
+    b.UpdateMenuStates();
+    EXPECT_FALSE(b.ContextMenu.MenuIsItemEnabled(M::kCut));
+    EXPECT_FALSE(b.ContextMenu.MenuIsItemEnabled(M::kDelete));
+    EXPECT_TRUE(b.ContextMenu.MenuIsItemEnabled(M::kCopy));
+    b.RichEditSetSelection(4, 2);
+    EXPECT_EQ(b.RichEditStreamText(true), u"\r\n");
+    b.RichEditSetReadOnly(false);
+    b.RichEditAppendText(u"。");
+    EXPECT_EQ(b.RichEditStreamText(), u"说明文字\r\n第二行。");
+}
+
+}  // namespace
