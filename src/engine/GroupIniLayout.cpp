@@ -130,7 +130,8 @@ bool RunEngine::LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisti
         const Text prefix = IntToText(i) + u"_";
         if (!HasEntryKeys(config, prefix)) break;  // past the stored entries
         working.ReadIni(ini, prefix, IniMissingKey::TakeDefault);
-        if (working.functionType < 0 || working.functionType >= kFunctionTypeCount) continue;  // no such function
+        // A scheme from elsewhere may name a type this program does not have: such an entry is skipped.
+        if (fromScheme && (working.functionType < 0 || working.functionType >= kFunctionTypeCount)) continue;
         working.cachedReuseSource = nullptr;
         if (!working.name.empty() && working.name == FunctionTypeCaption(working.functionType)) working.name.clear();
         working.VisitSettings(working.functionType, [&](auto& settings) { settings.ReadIni(ini, prefix); });

@@ -249,7 +249,8 @@ auto ApplyHook() {
 }
 
 // What the section "功能组" of a configuration holds: the entry count it states, the entries stored
-// (up to the first one missing) and how many of those have a type outside 0-14, which a load skips.
+// (up to the first one missing) and how many of those have a type outside 0-14, which a load from a
+// scheme skips.
 struct StoredGroupSummary {
     int32_t stated = 0;
     int32_t stored = 0;
