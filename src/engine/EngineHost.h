@@ -72,6 +72,8 @@ class EngineHost {
     // Pops up the first popup of a menu definition text at the cursor moved 3 pixels right and 3 down,
     // owned by the main window; the chosen item's id, 0 when none.
     virtual int32_t PopUpMenu(const Text& definition) { return 0; }
+    // The window that owns the file dialogs of the commands (the main window's); null: none.
+    virtual void* DialogOwner() { return nullptr; }
     // False until the main window has finished creating its controls.
     virtual bool WindowReady() { return true; }
 

@@ -136,6 +136,8 @@ bool RunEngine::LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisti
         const Text prefix = IntToText(i) + u"_";
         if (!HasEntryKeys(config, prefix)) break;  // past the stored entries
         working.ReadIni(ini, prefix, IniMissingKey::TakeDefault);
+        // A scheme from elsewhere may name a type this program does not have: such an entry is skipped.
+        if (fromScheme && (working.functionType < 0 || working.functionType >= kFunctionTypeCount)) continue;
         working.cachedReuseSource = nullptr;
         if (!working.name.empty() && working.name == FunctionTypeCaption(working.functionType)) working.name.clear();
         working.VisitSettings(working.functionType, [&](auto& settings) { settings.ReadIni(ini, prefix); });
@@ -146,12 +148,27 @@ bool RunEngine::LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisti
     host_.SetTreeRedrawOnInsert(true);
     host_.RedrawTree();
     if (!keepExisting && CurrentRunMode() != RunMode::CurrentFunction) {
-        host_.SelectTreeRow(selectedRow);
+        host_.SelectTreeRow(selectedRow >= 0 && selectedRow < host_.TreeNodeCount() ? selectedRow : -1);
         if (host_.TreeRowTag(selectedRow) == 1) host_.ExpandTreeRow(selectedRow);
     } else if (host_.TreeNodeCount() > 0) {
         host_.ExpandTreeRow(0);
     }
     return true;
+}
+
+StoredGroupSummary SummarizeStoredGroup(rg_VarnixPeiZhiLei& config) {
+    StoredGroupSummary summary;
+    config.currentSection = kGroupSection;
+    summary.stated = config.ReadInt(kCountKey, 0);
+    const int32_t count = std::min(summary.stated, kMaxLoadedEntries);
+    for (int32_t i = 0; i < count; ++i) {
+        const Text prefix = IntToText(i) + u"_";
+        if (!HasEntryKeys(config, prefix)) break;
+        ++summary.stored;
+        const int32_t type = config.ReadInt(prefix + kEntryKeys[1], 0);
+        if (type < 0 || type >= kFunctionTypeCount) ++summary.badType;
+    }
+    return summary;
 }
 
 void RunEngine::LoadPageSection(rg_VarnixPeiZhiLei& config, int32_t type) {

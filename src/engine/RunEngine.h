@@ -245,3 +245,13 @@ template <auto Member>
 auto ApplyHook() {
     return decltype(FunctionTypeHooks::apply)(&FunctionHookAdapter<Member>::Apply);
 }
+
+// What the section "功能组" of a configuration holds: the entry count it states, the entries stored
+// (up to the first one missing) and how many of those have a type outside 0-14, which a load from a
+// scheme skips.
+struct StoredGroupSummary {
+    int32_t stated = 0;
+    int32_t stored = 0;
+    int32_t badType = 0;
+};
+StoredGroupSummary SummarizeStoredGroup(rg_VarnixPeiZhiLei& config);

@@ -15,6 +15,7 @@ struct FakeEngineHost : EngineHost {
         Text text;
         int32_t tag;
         int32_t check;
+        int32_t level = 0;
     };
     std::vector<Row> rows;
     int32_t selected = -1;
@@ -28,6 +29,16 @@ struct FakeEngineHost : EngineHost {
     int32_t uiStateSaves = 0;
     std::vector<Text> titleTips;
     std::vector<Text> runProblems;
+    int32_t editedRow = -1;  // the row last opened for editing in place
+    int32_t treeRedraws = 0;
+    int32_t swaps = 0;
+    std::vector<std::pair<int32_t, Text>> captions;  // temporary captions: button, caption
+    std::vector<Text> inputBoxes;                   // their window captions
+    // Answers an input box: 1 with inOut set, or 0; none: cancelled.
+    std::function<int32_t(const Text& content, Text& inOut)> inputBoxAnswer;
+    std::vector<Text> menus;  // popped-up menu definitions
+    int32_t menuChoice = 0;
+    bool windowReady = true;
 
     int32_t TreeNodeCount() override { return int32_t(rows.size()); }
     int32_t TreeSelectedRow() override { return selected; }
@@ -48,9 +59,83 @@ struct FakeEngineHost : EngineHost {
         expanded.clear();
     }
     int32_t InsertTreeRow(int32_t parent, const Text& text, int32_t tag, int32_t checkState) override {
-        rows.push_back({parent, text, tag, checkState});
-        return int32_t(rows.size()) - 1;
+        if (parent < 0) {
+            rows.push_back({-1, text, tag, checkState, 0});
+            return int32_t(rows.size()) - 1;
+        }
+        if (!InRange(parent)) return -1;
+        size_t at = size_t(parent) + 1;  // after the parent's last descendant
+        while (at < rows.size() && rows[at].level > rows[size_t(parent)].level) ++at;
+        rows.insert(rows.begin() + ptrdiff_t(at), {parent, text, tag, checkState, rows[size_t(parent)].level + 1});
+        Reparent();
+        return int32_t(at);
     }
+    // As the tree box inserts before a node: at its level; past the end at the level of the last row.
+    int32_t InsertTreeRowBefore(int32_t before, const Text& text, int32_t tag, int32_t checkState) override {
+        if (before < 0 || before > int32_t(rows.size())) return -1;
+        const int32_t level = InRange(before) ? rows[size_t(before)].level : rows.empty() ? 0 : rows.back().level;
+        rows.insert(rows.begin() + before, {-1, text, tag, checkState, level});
+        Reparent();
+        return before;
+    }
+    int32_t SpanEnd(int32_t row) const {  // one past the row's last descendant
+        size_t end = size_t(row) + 1;
+        while (end < rows.size() && rows[end].level > rows[size_t(row)].level) ++end;
+        return int32_t(end);
+    }
+    void RemoveTreeRow(int32_t row) override {
+        if (!InRange(row)) return;
+        rows.erase(rows.begin() + row, rows.begin() + SpanEnd(row));
+        Reparent();
+    }
+    void SwapTreeRows(int32_t a, int32_t b, bool withChildren) override {
+        if (!InRange(a) || !InRange(b) || a == b) return;
+        if (a > b) std::swap(a, b);
+        const int32_t aEnd = withChildren ? SpanEnd(a) : a + 1;
+        const int32_t bEnd = withChildren ? SpanEnd(b) : b + 1;
+        if (aEnd > b) return;  // overlapping spans
+        std::vector<Row> out(rows.begin(), rows.begin() + a);
+        out.insert(out.end(), rows.begin() + b, rows.begin() + bEnd);
+        out.insert(out.end(), rows.begin() + aEnd, rows.begin() + b);
+        out.insert(out.end(), rows.begin() + a, rows.begin() + aEnd);
+        out.insert(out.end(), rows.begin() + bEnd, rows.end());
+        rows = std::move(out);
+        Reparent();
+        ++swaps;
+    }
+    void Reparent() {
+        std::vector<int32_t> lastAtLevel;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const int32_t level = rows[r].level;
+            lastAtLevel.resize(size_t(level) + 1, -1);
+            rows[r].parent = level == 0 ? -1 : lastAtLevel[size_t(level) - 1];
+            lastAtLevel[size_t(level)] = int32_t(r);
+        }
+    }
+    Text TreeRowText(int32_t row) override { return InRange(row) ? rows[size_t(row)].text : Text(); }
+    void SetTreeRowText(int32_t row, const Text& text, bool) override {
+        if (InRange(row)) rows[size_t(row)].text = text;
+    }
+    void SetTreeRowChecked(int32_t row, bool checked, bool) override {
+        if (InRange(row)) rows[size_t(row)].check = checked ? 1 : 0;
+    }
+    void BeginEditTreeRow(int32_t row) override { editedRow = row; }
+    void RedrawTree() override { ++treeRedraws; }
+
+    void ShowTemporaryCaption(int32_t buttonId, const Text& caption, int32_t afterMs) override {
+        captions.push_back({buttonId, caption});
+    }
+    int32_t RunInputBox(const Text& content, const Text& description, const Text& caption, Text& inOut,
+                        int32_t height) override {
+        inputBoxes.push_back(caption);
+        if (!inputBoxAnswer) return 0;
+        return inputBoxAnswer(content, inOut);
+    }
+    int32_t PopUpMenu(const Text& definition) override {
+        menus.push_back(definition);
+        return menuChoice;
+    }
+    bool WindowReady() override { return windowReady; }
     void SetTreeRedrawOnInsert(bool on) override { redrawOnInsert = on; }
     void ExpandTreeRow(int32_t row) override { expanded.insert(row); }
 

@@ -1,0 +1,207 @@
+#include "engine/Schemes.h"
+
+#include <type_traits>
+
+#include "base/core/KeyState.h"
+#include "base/core/MessageBox.h"
+#include "engine/BatchPaths.h"
+#include "engine/GlobalTables.h"
+#include "functions/TextOps.h"
+#include "services/FolderWalker.h"
+#include "services/PathHelpers.h"
+#include "text/TextHelpers.h"
+
+namespace {
+
+const Text kCaption = u"信息:";
+const Text kSchemeFilter = u"ini配置文件|*.ini";
+
+void Say(const Text& text, int32_t icon = MB_ICONINFORMATION) {
+    ShowMessageBox(text, MB_OK | icon, kCaption);
+}
+
+// The group save, with the first failure of its side files where it reports one.
+template <class Engine>
+FileResult SaveGroupInto(Engine& engine, rg_VarnixPeiZhiLei& config, int32_t focusOnly) {
+    if constexpr (std::is_void_v<decltype(engine.SaveFunctionGroup(config, focusOnly))>) {
+        engine.SaveFunctionGroup(config, focusOnly);
+        return FileResult::Success();
+    } else {
+        return engine.SaveFunctionGroup(config, focusOnly);
+    }
+}
+
+// A menu caption shows "&" as an access key and cannot hold a line break.
+Text MenuCaption(Text caption) {
+    for (char16_t& c : caption)
+        if (c == u'\n' || c == u'\r') c = u' ';
+    TextReplace(caption, u"&", u"&&");
+    return caption;
+}
+
+Text MenuItemLines(int32_t level, const Text& caption, const Text& name, int32_t id) {
+    return u"\n" + IntToText(level) + u"\n" + caption + u"\n" + name + u"\n" + IntToText(id) + u"\n\n\n0\n0\n0\n0\n0";
+}
+
+}  // namespace
+
+const Text& DynamicMenuDefinition() {
+    static const Text definition =
+        u"1" + MenuItemLines(0, u"动态顶级菜单", u"动态顶级菜单", kSchemeMenuTopId) +
+        MenuItemLines(1, u"子菜单", u"子菜单", kSchemeMenuPlaceholderId);
+    return definition;
+}
+
+Schemes::Schemes(RunEngine& engine, GroupTree& tree) : engine_(engine), tree_(tree) {}
+
+Text Schemes::SchemeFolder() {
+    const Text program = ProgramFolder();
+    return program.empty() ? Text() : program + u"/排版方案";
+}
+
+Text Schemes::GetGroupNameForExport(int32_t focusOnly) {
+    EngineHost& host = Host();
+    Text name;
+    const int32_t selected = engine_.ValidSelectedRow();
+    if (focusOnly && selected >= 0)
+        name = host.TreeRowText(tree_.GroupRowOf(selected));
+    else if (host.TreeNodeCount() > 0)
+        name = host.TreeRowText(0);
+    return name == DefaultGroupName() ? Text() : name;
+}
+
+FileResult Schemes::ExportTo(const Text& path, int32_t focusOnly) {
+    rg_VarnixPeiZhiLei config;
+    config.LoadFromFile(path);  // keeps the sections the group does not write
+    // A side file that could not be written leaves the scheme file as it was: it would name lists
+    // that are not there.
+    if (FileResult sides = SaveGroupInto(engine_, config, focusOnly ? 1 : 0); !sides) return sides;
+    Text target = path;
+    return config.SaveToFile(target);
+}
+
+void Schemes::ReportExport(const Text& path, const FileResult& written) {
+    if (written) {
+        Host().ShowTemporaryCaption(146, u"已导出", 500);
+        return;
+    }
+    Say(u"导出失败，方案没有保存：\r\n" + path + u"\r\n\r\n" + written.message, MB_ICONERROR);
+}
+
+void Schemes::ExportScheme(int32_t variant) {
+    Text path = GetGroupNameForExport(variant);
+    if (!ShowFileDialog(Host().DialogOwner(), path, kSchemeFilter, u"导出功能组，下次可以导入", true)) return;
+    const Text chosen = GetLastDialogPath();
+    ReportExport(chosen, ExportTo(chosen, variant));
+}
+
+Text Schemes::CheckSchemeName(Text& name) {
+    Text withoutControls;
+    for (char16_t c : name)
+        if (c >= 0x20) withoutControls += c;
+    SanitizeFileName(name);
+    const Text fileName = name + u".ini";
+    if (name.size() != withoutControls.size() || FileNameBytes(fileName) > 255)
+        return u"方案名称太长：文件名最多 255 个字节（一个汉字占 3 个字节），请换一个短一些的名称！";
+    if (name.find_first_not_of(u". \u3000") == Text::npos) return u"方案名称不能为空，也不能只有点号，请重新输入！";
+    return Text();
+}
+
+void Schemes::QuickExportScheme(int32_t variant) {
+    const Text proposed = GetGroupNameForExport(variant);
+    if (!Host().RunInputBox(proposed, Text(), u"输入本次导出的排版方案的名称：", quickExportNameText, 200)) return;
+    Text name = quickExportNameText;
+    if (const Text refusal = CheckSchemeName(name); !refusal.empty()) {
+        Say(refusal);
+        return;
+    }
+    const Text folder = SchemeFolder();
+    const FileResult made = folder.empty() ? FileResult::Failure(ENOENT, u"没有可用的程序文件夹") : CreateFolders(folder);
+    if (!made) {
+        Say(u"无法创建【排版方案】文件夹，方案没有保存：\r\n" + folder + u"\r\n\r\n" + made.message, MB_ICONERROR);
+        return;
+    }
+    const Text target = folder + u"/" + name + u".ini";
+    if (PathExists(target) &&
+        ShowMessageBox(u"【排版方案】文件夹下已有方案【" + name + u"】，要用当前功能组替换它吗？", MB_OKCANCEL | MB_ICONQUESTION,
+                       kCaption) != IDOK)
+        return;
+    ReportExport(target, ExportTo(target, variant));
+}
+
+void Schemes::ImportSchemeWithDialog() {
+    Text path;
+    if (!ShowFileDialog(Host().DialogOwner(), path, kSchemeFilter, u"将之前导出的功能组配置文件导入：", false)) return;
+    ImportSchemeFile(path);
+}
+
+bool Schemes::ImportSchemeFile(const Text& path) {
+    if (engine_.IsRunActive()) {
+        Say(u"正在处理中，完成或停止之后才能导入方案！");
+        return false;
+    }
+    if (!FileExists(path)) {
+        Say(u"找不到方案文件，功能组没有改变：\r\n" + path);
+        return false;
+    }
+    rg_VarnixPeiZhiLei config;
+    config.LoadFromFile(path);
+    const bool keep = IsKeyDown(kKeyControl);
+    const StoredGroupSummary stored = SummarizeStoredGroup(config);
+    const int32_t loadable = stored.stored - stored.badType;
+    if (loadable <= 0) {
+        Say(u"【" + GetFileNameWithoutExtension(path) +
+            u"】中没有可以导入的功能：它不是导出的排版方案，或者已经损坏。当前功能组没有改变。");
+        return false;
+    }
+    if (!engine_.LoadFunctionGroup(config, keep ? 1 : 0, -1, 1)) return false;
+    Host().SaveOrLoadUiState(1, 0);
+
+    const int32_t selected = engine_.ValidSelectedRow();
+    if (Host().TreeRowTag(selected) == 0) {
+        if (rg_PaiBanGongNeng* entry = engine_.entryList.At(tree_.TreeRowToEntryIndex(selected))) {
+            entry->cachedReuseSource = nullptr;
+            engine_.LoadEntryToPanel(entry->ResolveReuseSource(nullptr), 0);
+        }
+    }
+
+    if (stored.badType > 0 || stored.stated > stored.stored) {
+        Text note = u"已导入 " + IntToText(loadable) + u" 个功能。";
+        if (stored.badType > 0)
+            note += u"\r\n跳过了 " + IntToText(stored.badType) + u" 个无法识别的功能（功能类型不在 0-14 之内）。";
+        if (stored.stated > stored.stored)
+            note += u"\r\n方案中记录了 " + IntToText(stored.stated) + u" 个功能，文件里只有 " + IntToText(stored.stored) + u" 个。";
+        Say(note);
+    }
+    return true;
+}
+
+Text Schemes::QuickImportMenuDefinition(const rg_VarnixWenBenShuZuLei& files) {
+    Text definition = u"1" + MenuItemLines(0, u"动态顶级菜单", u"动态顶级菜单", kSchemeMenuTopId);
+    for (int32_t i = 0; i < files.ItemCount(); ++i) {
+        const Text caption = MenuCaption(u"方案：" + GetFileNameWithoutExtension(files.GetItem(i)));
+        definition += MenuItemLines(1, caption, Text(), kSchemeMenuFirstId + i);
+    }
+    return definition;
+}
+
+void Schemes::ShowQuickImportMenu() {
+    schemeFileList = rg_VarnixWenBenShuZuLei();
+    const Text folder = SchemeFolder();
+    if (!folder.empty()) ListFolderEntries(folder, u"*.ini", schemeFileList, false, true);
+    schemeFileList.ItemPrefix.clear();
+    if (schemeFileList.ItemCount() == 0) {
+        Say(u"【排版方案】文件夹下还没有导出的方案！请先导出方案或手动复制配置文件(.ini)到软件目录【排版方案】文件夹下！\r\n\r\n"
+            u"导出功能的右边按钮，可以快速导出到【排版方案】下");
+        return;
+    }
+    const int32_t chosen = Host().PopUpMenu(QuickImportMenuDefinition(schemeFileList));
+    if (chosen != 0) OnSchemeMenuCommand(chosen);
+}
+
+int32_t Schemes::OnSchemeMenuCommand(int32_t id) {
+    if (id > kSchemeMenuPlaceholderId && id <= kSchemeMenuPlaceholderId + schemeFileList.ItemCount() &&
+        Host().WindowReady())
+        ImportSchemeFile(SchemeFolder() + u"/" + schemeFileList.GetItem(id - kSchemeMenuFirstId));
+    return 0;
+}

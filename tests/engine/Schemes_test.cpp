@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "GroupTreeFixture.h"
+#include "base/core/Files.h"
+#include "engine/Schemes.h"
+#include "services/PathHelpers.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Every file under a folder by its relative path, with its bytes.
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = ReadBytes(e.path());
+    return files;
+}
+
+struct SchemeFixture : GroupTreeFixture {
+    TempFolder dir;
+    Schemes schemes{engine, tree};
+    Text dialogAnswer;  // the path the file dialogs choose; empty: cancelled
+    std::vector<Text> dialogTitles;
+    ScopedPlatformHooks dialogs{[this](PlatformHooks& h) {
+        h.fileDialog = [this](const FileDialogRequest& r, Text& chosen) {
+            dialogTitles.push_back(r.title);
+            chosen = dialogAnswer;
+            return !dialogAnswer.empty();
+        };
+    }};
+    SchemeFixture() { SetProgramFolderForTests(dir.Join()); }
+    ~SchemeFixture() { SetProgramFolderForTests(Text()); }
+    fs::path SchemePath(const std::string& name) const { return dir.path / "排版方案" / (name + ".ini"); }
+};
+
+// A group with one entry of every type, with settings away from their defaults (long texts with
+// line breaks among them), two groups, a disabled entry and a reuse link.
+void FillEveryType(EntryList& list) {
+    for (int32_t t = 0; t < kFunctionTypeCount; ++t) {
+        rg_PaiBanGongNeng e = MakeEntry(t, t % 3 ? Text() : u"名" + IntToText(t), t < 7 ? Text() : u"第二组", t != 4);
+        e.replaceSettings.欲替换 = u"甲\r\n乙";
+        e.replaceSettings.替换引擎 = 3;
+        e.webPageSettings.输入锚链 = u"http://a\r\nhttp://b";
+        e.keywordInsertSettings.关键词列表 = u"词一\r\n词二";
+        e.positionInsertSettings.固定内容 = u"固定";
+        e.paragraphSettings.行包含 = u"包含";
+        e.conversionSettings.转换类型 = 5;
+        e.deleteSettings.删汉字 = 1;
+        e.extractSettings.头标记 = u"<h1>";
+        e.dedupeSortSettings.排序类型 = 4;
+        e.lineBreakPunctSettings.更多标点 = u"；";
+        e.wordListReplaceSettings.原始词 = u"猫\r\n狗";
+        e.imageReplaceSettings.新图片 = u"http://img/1.png";
+        e.blankLineSettings = rg_KongHangGongNeng();
+        list.Add(e);
+    }
+    list[1].sourceMark = 1234;
+    list[13].reuseMark = 1234;
+}
+
+TEST(Schemes, ExportProposesTheGroupName) {
+    SchemeFixture f;
+    EXPECT_EQ(ToUtf8(f.schemes.GetGroupNameForExport(0)), "");
+    f.Build("默认组: a | 二: b");
+    EXPECT_EQ(ToUtf8(f.schemes.GetGroupNameForExport(0)), "");  // the default group has no name
+    f.Select(3);
+    EXPECT_EQ(ToUtf8(f.schemes.GetGroupNameForExport(1)), "二");
+    EXPECT_EQ(ToUtf8(f.schemes.GetGroupNameForExport(0)), "");
+    f.Build("一: a | 二: b");
+    EXPECT_EQ(ToUtf8(f.schemes.GetGroupNameForExport(0)), "一");
+}
+
+TEST(Schemes, ExportThenImportGivesTheSameSchemeByteForByte) {
+    SchemeFixture f;
+    FillEveryType(f.engine.entryList);
+    f.host.ShowGroup(f.engine.entryList);
+    const fs::path first = f.dir.path / "一" / "方案.ini";
+    fs::create_directories(first.parent_path());
+    f.dialogAnswer = ToText(first.string());
+    f.schemes.ExportScheme(0);
+    ASSERT_TRUE(f.boxes.empty()) << f.LastBox();
+    ASSERT_EQ(f.host.captions.size(), 1u);
+    EXPECT_EQ(f.host.captions[0].first, 146);
+    EXPECT_EQ(ToUtf8(f.host.captions[0].second), "已导出");
+    EXPECT_EQ(ToUtf8(f.dialogTitles[0]), "导出功能组，下次可以导入");
+
+    SchemeFixture g;
+    ASSERT_TRUE(g.schemes.ImportSchemeFile(ToText(first.string())));
+    EXPECT_TRUE(g.boxes.empty()) << g.LastBox();
+    ASSERT_EQ(g.engine.entryList.Count(), kFunctionTypeCount);
+    EXPECT_EQ(g.Entry(13).GetReuseState(), 2);
+    EXPECT_EQ(ToUtf8(g.Entry(11).wordListReplaceSettings.原始词), "猫\r\n狗");
+    g.ExpectInSync();
+    const fs::path second = f.dir.path / "二" / "方案.ini";
+    fs::create_directories(second.parent_path());
+    ASSERT_TRUE(g.schemes.ExportTo(ToText(second.string()), 0));
+
+    const auto a = FilesUnder(first.parent_path()), b = FilesUnder(second.parent_path());
+    EXPECT_GT(a.size(), 5u);  // the scheme and its side files
+    EXPECT_EQ(a, b);
+}
+
+TEST(Schemes, ExportKeepsOtherSectionsAndFocusExportTakesOneGroup) {
+    SchemeFixture f;
+    f.Build("一: a b | 二: c");
+    const fs::path file = f.dir.path / "x.ini";
+    WriteBytes(file, "[其它]\nk=v\n[功能组]\n9_名称=旧\n");
+    f.Select(4);
+    ASSERT_TRUE(f.schemes.ExportTo(ToText(file.string()), 1));
+    rg_VarnixPeiZhiLei config;
+    config.LoadFromFile(ToText(file.string()));
+    EXPECT_EQ(ToUtf8(config.GetValue(u"其它", u"k", u"")), "v");
+    EXPECT_EQ(ToUtf8(config.GetValue(u"功能组", u"9_名称", u"<none>")), "<none>");
+    EXPECT_EQ(ToUtf8(config.GetValue(u"功能组", u"功能数", u"")), "1");
+    EXPECT_EQ(ToUtf8(config.GetValue(u"功能组", u"0_名称", u"")), "c");
+}
+
+TEST(Schemes, QuickExportChecksTheNameAndAsksBeforeReplacing) {
+    SchemeFixture f;
+    f.Build("一: a");
+    Text answer;
+    f.host.inputBoxAnswer = [&](const Text& content, Text& inOut) {
+        EXPECT_EQ(ToUtf8(content), "一");
+        inOut = answer;
+        return 1;
+    };
+    answer = u"a/b?c";  // made file-name safe
+    f.schemes.QuickExportScheme(0);
+    EXPECT_TRUE(fs::exists(f.SchemePath("a／b？c"))) << f.LastBox();
+    EXPECT_EQ(ToUtf8(f.host.inputBoxes[0]), "输入本次导出的排版方案的名称：");
+    EXPECT_EQ(f.host.captions.size(), 1u);
+
+    for (const char* refused : {"", "...", " . ", "\n"}) {
+        answer = ToText(refused);
+        f.schemes.QuickExportScheme(0);
+        EXPECT_EQ(f.LastBox(), "方案名称不能为空，也不能只有点号，请重新输入！") << refused;
+    }
+    answer = Text(100, u'名');  // 300 bytes
+    f.schemes.QuickExportScheme(0);
+    EXPECT_EQ(f.LastBox(), "方案名称太长：文件名最多 255 个字节（一个汉字占 3 个字节），请换一个短一些的名称！");
+    EXPECT_EQ(f.host.captions.size(), 1u);
+
+    // An existing scheme: Cancel keeps it as it was, OK replaces it.
+    answer = u"a/b?c";
+    const std::string before = ReadBytes(f.SchemePath("a／b？c"));
+    f.Entry(0).name = u"改名";
+    f.answers = {IDCANCEL};
+    f.schemes.QuickExportScheme(0);
+    EXPECT_EQ(f.LastBox(), "【排版方案】文件夹下已有方案【a／b？c】，要用当前功能组替换它吗？");
+    EXPECT_EQ(ReadBytes(f.SchemePath("a／b？c")), before);
+    f.answers = {IDOK};
+    f.schemes.QuickExportScheme(0);
+    EXPECT_NE(ReadBytes(f.SchemePath("a／b？c")), before);
+    EXPECT_EQ(f.host.captions.size(), 2u);
+
+    f.host.inputBoxAnswer = nullptr;  // cancelled: nothing happens
+    const size_t shown = f.boxes.size();
+    f.schemes.QuickExportScheme(0);
+    EXPECT_EQ(f.boxes.size(), shown);
+}
+
+TEST(Schemes, FailedWritesAreReportedNotShownAsExported) {
+    SchemeFixture f;
+    f.Build("一: a");
+    f.host.inputBoxAnswer = [](const Text&, Text& inOut) {
+        inOut = u"方案";
+        return 1;
+    };
+    {  // the scheme file
+        ScopedFileErrorForTests fail([](FileAccess a, const Text& p) {
+            return a == FileAccess::Write && TextEndsWith(p, u"方案.ini") ? ENOSPC : 0;
+        });
+        f.schemes.QuickExportScheme(0);
+    }
+    EXPECT_TRUE(f.host.captions.empty());
+    EXPECT_NE(f.LastBox().find("导出失败，方案没有保存："), std::string::npos);
+    EXPECT_EQ(f.boxes.back().flags, MB_OK | MB_ICONERROR);
+
+    // A scheme folder that cannot be made: its place is taken by a file.
+    SchemeFixture g;
+    g.Build("一: a");
+    g.host.inputBoxAnswer = f.host.inputBoxAnswer;
+    WriteBytes(g.dir.path / "排版方案", "x");
+    g.schemes.QuickExportScheme(0);
+    EXPECT_NE(g.LastBox().find("无法创建【排版方案】文件夹"), std::string::npos);
+    EXPECT_TRUE(g.host.captions.empty());
+}
+
+TEST(Schemes, FailedSideFileIsReported) {
+    if constexpr (std::is_void_v<decltype(std::declval<RunEngine&>().SaveFunctionGroup(
+                      std::declval<rg_VarnixPeiZhiLei&>(), 0))>) {
+        GTEST_SKIP() << "the group save does not report its side files yet";
+    } else {
+        SchemeFixture f;
+        f.Build("一: a");
+        f.Entry(0).replaceSettings.欲替换 = u"long";
+        const fs::path file = f.dir.path / "s.ini";
+        f.dialogAnswer = ToText(file.string());
+        ScopedFileErrorForTests fail([](FileAccess a, const Text& p) {
+            return a == FileAccess::Write && p.find(u"/ini/") != Text::npos ? EACCES : 0;
+        });
+        f.schemes.ExportScheme(0);
+        EXPECT_TRUE(f.host.captions.empty());
+        EXPECT_NE(f.LastBox().find("导出失败"), std::string::npos);
+        EXPECT_FALSE(fs::exists(file));
+    }
+}
+
+TEST(Schemes, ImportReplacesOrWithCtrlAppendsAndKeepsTheRunMode) {
+    SchemeFixture f;
+    f.Build("二: b c");
+    const Text file = f.dir.Join("s.ini");
+    ASSERT_TRUE(f.schemes.ExportTo(file, 0));
+    for (bool ctrl : {false, true}) {
+        SchemeFixture g;
+        g.Build("一: a");
+        g.host.SetMode(RunMode::FunctionGroup);
+        if (ctrl) g.keysDown = {kKeyControl};
+        g.dialogAnswer = file;
+        g.schemes.ImportSchemeWithDialog();
+        EXPECT_EQ(g.Layout(), ctrl ? "一: a | 二: b c" : "二: b c");
+        EXPECT_TRUE(g.host.modeDown[RunMode::FunctionGroup]);
+        EXPECT_EQ(g.host.uiStateSaves, 1);
+        EXPECT_EQ(ToUtf8(g.dialogTitles[0]), "将之前导出的功能组配置文件导入：");
+        g.ExpectInSync();
+    }
+}
+
+TEST(Schemes, QuickImportMenuListsTheSchemeFolder) {
+    SchemeFixture f;
+    f.schemes.ShowQuickImportMenu();
+    EXPECT_EQ(f.LastBox(),
+              "【排版方案】文件夹下还没有导出的方案！请先导出方案或手动复制配置文件(.ini)到软件目录【排版方案】文件夹下！\r\n\r\n"
+              "导出功能的右边按钮，可以快速导出到【排版方案】下");
+    EXPECT_TRUE(f.host.menus.empty());
+
+    fs::create_directories(f.dir.path / "排版方案");
+    f.Build("x: a");
+    ASSERT_TRUE(f.schemes.ExportTo(ToText(f.SchemePath("x").string()), 0));
+    f.Build("y: b");
+    ASSERT_TRUE(f.schemes.ExportTo(ToText(f.SchemePath("y").string()), 0));
+    WriteBytes(f.dir.path / "排版方案" / "notes.txt", "");
+    f.Build("z: c");
+    f.host.menuChoice = kSchemeMenuFirstId + 1;
+    f.schemes.ShowQuickImportMenu();
+    ASSERT_EQ(f.schemes.schemeFileList.ItemCount(), 2);
+    const std::string second = ToUtf8(f.schemes.schemeFileList.GetItem(1));
+    const std::string menu = ToUtf8(f.host.menus.back());
+    for (int32_t i = 0; i < 2; ++i) {
+        const std::string item = "\n1\n方案：" + ToUtf8(GetFileNameWithoutExtension(f.schemes.schemeFileList.GetItem(i))) +
+                                 "\n\n" + std::to_string(kSchemeMenuFirstId + i) + "\n";
+        EXPECT_NE(menu.find(item), std::string::npos) << menu;
+    }
+    EXPECT_EQ(menu.rfind("1\n0\n动态顶级菜单\n动态顶级菜单\n30000\n\n\n0\n0\n0\n0\n0\n", 0), 0u);
+    EXPECT_EQ(f.Layout(), second == "x.ini" ? "x: a" : "y: b");  // the second item was imported
+
+    for (int32_t ignored : {kSchemeMenuPlaceholderId, kSchemeMenuFirstId + 2}) {
+        f.Build("z: c");
+        f.schemes.OnSchemeMenuCommand(ignored);
+        EXPECT_EQ(f.Layout(), "z: c");
+    }
+    f.host.windowReady = false;
+    f.schemes.OnSchemeMenuCommand(kSchemeMenuFirstId);
+    EXPECT_EQ(f.Layout(), "z: c");
+    f.host.windowReady = true;
+    f.schemes.OnSchemeMenuCommand(kSchemeMenuFirstId);
+    EXPECT_NE(f.Layout(), "z: c");
+
+    EXPECT_EQ(ToUtf8(DynamicMenuDefinition()),
+              "1\n0\n动态顶级菜单\n动态顶级菜单\n30000\n\n\n0\n0\n0\n0\n0\n1\n子菜单\n子菜单\n30001\n\n\n0\n0\n0\n0\n0");
+}
+
+TEST(Schemes, DamagedSchemesLoadWhatTheyCanAndSaySo) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* layout;  // after the import; "" = the group as it was
+        const char* message;
+    } cases[] = {
+        {"empty", "", "", "没有可以导入的功能"},
+        {"binary", std::string("\x00\x01\xff\xfe\x00garbage\x00", 14), "", "没有可以导入的功能"},
+        {"only type 27", "[功能组]\n功能数=1\n0_索引=27\n0_名称=x\n", "", "没有可以导入的功能"},
+        {"type 27 among others",
+         "[功能组]\n功能数=3\n0_索引=1\n0_名称=p\n1_索引=27\n1_名称=x\n2_索引=-3\n2_名称=y\n", "默认组: -p",  // no "启用": disabled
+         "已导入 1 个功能。\r\n跳过了 2 个无法识别的功能（功能类型不在 0-14 之内）。"},
+        {"huge count", "[功能组]\n功能数=2000000000\n0_索引=7\n0_名称=q\n0_分组名=组\n功能组选中项=99999\n", "组: -q",
+         "已导入 1 个功能。\r\n方案中记录了 2000000000 个功能，文件里只有 1 个。"},
+    };
+    for (const Case& c : cases) {
+        SchemeFixture f;
+        f.Build("一: a");
+        f.host.SetMode(RunMode::FunctionGroup);
+        const fs::path file = f.dir.path / "bad.ini";
+        WriteBytes(file, c.content);
+        const bool loaded = f.schemes.ImportSchemeFile(ToText(file.string()));
+        EXPECT_EQ(loaded, *c.layout != 0) << c.name;
+        EXPECT_EQ(f.Layout(), *c.layout ? c.layout : "一: a") << c.name;
+        EXPECT_NE(f.LastBox().find(c.message), std::string::npos) << c.name << ": " << f.LastBox();
+        EXPECT_EQ(f.host.selected, -1) << c.name;  // an out-of-range selected row selects nothing
+        f.ExpectInSync();
+    }
+    SchemeFixture f;
+    f.schemes.ImportSchemeFile(f.dir.Join("missing.ini"));
+    EXPECT_NE(f.LastBox().find("找不到方案文件"), std::string::npos);
+}
+
+}  // namespace
