@@ -1,12 +1,10 @@
 #include "engine/Schemes.h"
 
-#include <type_traits>
-
 #include "base/core/KeyState.h"
 #include "base/core/MessageBox.h"
 #include "engine/BatchPaths.h"
 #include "engine/GlobalTables.h"
-#include "functions/TextOps.h"
+#include "text/FileNames.h"
 #include "services/FolderWalker.h"
 #include "services/PathHelpers.h"
 #include "text/TextHelpers.h"
@@ -18,17 +16,6 @@ const Text kSchemeFilter = u"ini配置文件|*.ini";
 
 void Say(const Text& text, int32_t icon = MB_ICONINFORMATION) {
     ShowMessageBox(text, MB_OK | icon, kCaption);
-}
-
-// The group save, with the first failure of its side files where it reports one.
-template <class Engine>
-FileResult SaveGroupInto(Engine& engine, rg_VarnixPeiZhiLei& config, int32_t focusOnly) {
-    if constexpr (std::is_void_v<decltype(engine.SaveFunctionGroup(config, focusOnly))>) {
-        engine.SaveFunctionGroup(config, focusOnly);
-        return FileResult::Success();
-    } else {
-        return engine.SaveFunctionGroup(config, focusOnly);
-    }
 }
 
 // A menu caption shows "&" as an access key and cannot hold a line break.
@@ -75,7 +62,7 @@ FileResult Schemes::ExportTo(const Text& path, int32_t focusOnly) {
     config.LoadFromFile(path);  // keeps the sections the group does not write
     // A side file that could not be written leaves the scheme file as it was: it would name lists
     // that are not there.
-    if (FileResult sides = SaveGroupInto(engine_, config, focusOnly ? 1 : 0); !sides) return sides;
+    if (FileResult sides = engine_.SaveFunctionGroup(config, focusOnly ? 1 : 0); !sides) return sides;
     Text target = path;
     return config.SaveToFile(target);
 }

@@ -203,23 +203,18 @@ TEST(Schemes, FailedWritesAreReportedNotShownAsExported) {
 }
 
 TEST(Schemes, FailedSideFileIsReported) {
-    if constexpr (std::is_void_v<decltype(std::declval<RunEngine&>().SaveFunctionGroup(
-                      std::declval<rg_VarnixPeiZhiLei&>(), 0))>) {
-        GTEST_SKIP() << "the group save does not report its side files yet";
-    } else {
-        SchemeFixture f;
-        f.Build("一: a");
-        f.Entry(0).replaceSettings.欲替换 = u"long";
-        const fs::path file = f.dir.path / "s.ini";
-        f.dialogAnswer = ToText(file.string());
-        ScopedFileErrorForTests fail([](FileAccess a, const Text& p) {
-            return a == FileAccess::Write && p.find(u"/ini/") != Text::npos ? EACCES : 0;
-        });
-        f.schemes.ExportScheme(0);
-        EXPECT_TRUE(f.host.captions.empty());
-        EXPECT_NE(f.LastBox().find("导出失败"), std::string::npos);
-        EXPECT_FALSE(fs::exists(file));
-    }
+    SchemeFixture f;
+    f.Build("一: a");
+    f.Entry(0).replaceSettings.欲替换 = u"long";
+    const fs::path file = f.dir.path / "s.ini";
+    f.dialogAnswer = ToText(file.string());
+    ScopedFileErrorForTests fail([](FileAccess a, const Text& p) {
+        return a == FileAccess::Write && p.find(u"/ini/") != Text::npos ? EACCES : 0;
+    });
+    f.schemes.ExportScheme(0);
+    EXPECT_TRUE(f.host.captions.empty());
+    EXPECT_NE(f.LastBox().find("导出失败"), std::string::npos);
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(Schemes, ImportReplacesOrWithCtrlAppendsAndKeepsTheRunMode) {
