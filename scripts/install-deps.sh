@@ -15,13 +15,17 @@ PACKAGES=(
   maint-guide-zh-cn debian-reference-zh-cn  # more Chinese pages for the web page and extract tests
   curl  # the web access benchmark compares with the curl command
   opencc  # the conversion benchmark compares with the opencc command
+  python3-jieba golang-github-mozillazg-go-pinyin-dev  # a test regenerates the built-in word list and pinyin tables
 )
 
+# One query for the whole list; a package dpkg has never heard of is not listed and counts as missing.
+declare -A installed=()
+while read -r name status; do
+  if [ "$status" = "installed" ]; then installed["${name%%:*}"]=1; fi
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  if [ -z "${installed[$p]:-}" ]; then missing+=("$p"); fi
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds the program (Release) and starts it.
+# Builds the program (Release) and starts it. It needs a display (X11 or Wayland).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+. scripts/build-env.sh
+# A configured build folder re-runs CMake by itself when a CMake file or the source list changed.
+if [ ! -f build/release/build.ninja ]; then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+fi
 cmake --build build/release --target zeltrac
 exec build/release/zeltrac "$@"

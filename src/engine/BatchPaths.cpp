@@ -3,8 +3,8 @@
 #include "base/core/Files.h"
 #include "base/core/NativePath.h"
 #include "engine/BatchOptions.h"
-#include "functions/TextOps.h"
 #include "services/PathHelpers.h"
+#include "text/FileNames.h"
 #include "text/HtmlText.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/core/MessagePump.h"
 #include "engine/GlobalTables.h"
-#include "functions/ImageReplace.h"
+#include "engine/ImageCheckStatus.h"
 #include "services/PathHelpers.h"
 #include "services/WebAccess.h"
 #include "text/TextHelpers.h"

@@ -4,34 +4,35 @@
 
 FunctionTypeTable BuiltFunctionTypes() {
     FunctionTypeTable table;
+    // Rows are prepare, apply, concurrent; the last is set below.
     table[kReplaceType] = {PrepareHook<&RunEngine::PrepareReplaceFunction>(),
-                           ApplyHook<&RunEngine::ApplyReplaceFunction>()};
-    table[kConversionType] = {nullptr, ApplyHook<&RunEngine::ApplyConversionFunction>()};
+                           ApplyHook<&RunEngine::ApplyReplaceFunction>(), nullptr};
+    table[kConversionType] = {nullptr, ApplyHook<&RunEngine::ApplyConversionFunction>(), nullptr};
     table[kDeleteType] = {PrepareHook<&RunEngine::PrepareDeleteFunction>(),
-                          ApplyHook<&RunEngine::ApplyDeleteFunction>()};
+                          ApplyHook<&RunEngine::ApplyDeleteFunction>(), nullptr};
     table[kWebPageType] = {PrepareHook<&RunEngine::PrepareWebPageFunction>(),
-                           ApplyHook<&RunEngine::ApplyWebPageFunction>()};
+                           ApplyHook<&RunEngine::ApplyWebPageFunction>(), nullptr};
     table[kKeywordInsertType] = {PrepareHook<&RunEngine::PrepareKeywordInsertFunction>(),
-                                 ApplyHook<&RunEngine::ApplyKeywordInsertFunction>()};
+                                 ApplyHook<&RunEngine::ApplyKeywordInsertFunction>(), nullptr};
     table[kPositionInsertType] = {PrepareHook<&RunEngine::PreparePositionInsertFunction>(),
-                                  ApplyHook<&RunEngine::ApplyPositionInsertFunction>()};
+                                  ApplyHook<&RunEngine::ApplyPositionInsertFunction>(), nullptr};
     table[kLineInsertType] = {PrepareHook<&RunEngine::PrepareLineInsertFunction>(),
-                              ApplyHook<&RunEngine::ApplyLineInsertFunction>()};
+                              ApplyHook<&RunEngine::ApplyLineInsertFunction>(), nullptr};
     table[kExtractType] = {PrepareHook<&RunEngine::PrepareExtractFunction>(),
-                           ApplyHook<&RunEngine::ApplyExtractFunction>()};
+                           ApplyHook<&RunEngine::ApplyExtractFunction>(), nullptr};
     // Word-list replacement runs the replacer that its preparation loads.
     table[kWordListReplaceType].apply = [](RunEngine&, ObjectBase& settings, Text& content, Text&, int32_t) {
         static_cast<rg_CiTiHuanGongNeng&>(settings).WordReplacer.ReplaceInText(content);
     };
     table[kParagraphType] = {PrepareHook<&RunEngine::PrepareParagraphFunction>(),
-                             ApplyHook<&RunEngine::ApplyParagraphFunction>()};
+                             ApplyHook<&RunEngine::ApplyParagraphFunction>(), nullptr};
     table[kDedupeSortType].apply = ApplyHook<&RunEngine::ApplyDedupeSortFunction>();
     table[kLineBreakPunctType] = {PrepareHook<&RunEngine::PrepareLineBreakPunctFunction>(),
-                                  ApplyHook<&RunEngine::ApplyLineBreakPunctFunction>()};
+                                  ApplyHook<&RunEngine::ApplyLineBreakPunctFunction>(), nullptr};
     table[kWordListReplaceType].prepare = PrepareHook<&RunEngine::PrepareWordListReplaceFunction>();
     table[kBlankLineType].apply = ApplyHook<&RunEngine::ApplyBlankLineFunction>();
     table[kImageReplaceType] = {PrepareHook<&RunEngine::PrepareImageReplaceFunction>(),
-                                ApplyHook<&RunEngine::ApplyImageReplaceFunction>()};
+                                ApplyHook<&RunEngine::ApplyImageReplaceFunction>(), nullptr};
 
     // When a batch may run several articles at once through copies of the prepared settings: always
     // for the types that keep nothing between articles; for the others, unless the settings use what

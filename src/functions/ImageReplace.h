@@ -10,16 +10,9 @@
 
 #include "base/core/Text.h"
 #include "engine/FunctionSettings.h"
+#include "engine/ImageCheckStatus.h"
 
 class rg_VarnixWangYeFangWenLei;
-
-// Where the function shows the progress of its checks: a text it sets and reads back.
-class ImageCheckStatus {
-  public:
-    virtual ~ImageCheckStatus() = default;
-    virtual void SetStatusText(const Text& text) = 0;
-    virtual Text StatusText() const = 0;
-};
 
 // The third referer of referer mode 1: the home page of a large public search engine.
 extern const char16_t* const kSearchEngineReferer;

@@ -18,13 +18,6 @@ int32_t DropTrailingCharIfMatch(Text& text, TextView character);
 char16_t ToFullWidthChar(char16_t c);
 char16_t ToHalfWidthChar(char16_t c);
 
-// Makes a title usable as a file name: each of \ / : * ? | < > " becomes its full-width form, the
-// control characters U+0000-U+001F (CR, LF and TAB among them) are removed, the result is cut to
-// its first 200 code units and then, where needed, shortened until its UTF-8 form fits in 255 bytes;
-// an extension (a last "." followed by up to 16 units, none of them a blank) is kept whole. A
-// character of two code units is never cut in half. Nothing else changes.
-void SanitizeFileName(Text& text);
-
 // The first line of an HTML text that still holds text once trimmed and stripped of its tags; empty
 // when there is none.
 Text FirstPlainTextLine(TextView text);

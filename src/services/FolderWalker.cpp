@@ -87,19 +87,23 @@ bool Keeps(const Entry& e, bool folders) {
     return folders ? e.kind == Kind::Folder && !e.hidden : e.kind == Kind::File;
 }
 
-// Appends the entries of one pattern; returns the list's count.
+// Appends the entries of one pattern; returns the list's count, or 0 when the folder cannot be read or
+// no name in it (of any kind, "." included) matches the pattern.
 int32_t AppendMatching(const FolderRead& read, const Text& folder, const Text& pattern, rg_VarnixWenBenShuZuLei& list,
                        bool folders, bool folderPrefix, bool skipRepeats, std::unordered_set<Text>& seen) {
     list.ItemPrefix = folderPrefix ? folder : Text();
     if (!read.ok) return 0;
+    bool anyName = WildcardMatch(u".", pattern);
     int32_t appended = 0;
     for (const Entry& e : read.entries) {
-        if (!Keeps(e, folders) || !WildcardMatch(e.name, pattern)) continue;
+        if (!WildcardMatch(e.name, pattern)) continue;
+        anyName = true;
+        if (!Keeps(e, folders)) continue;
         if (skipRepeats && !seen.insert(e.name).second) continue;
         list.AddItem(folderPrefix ? TextView(e.name) : TextView(folder + e.name));
         if (++appended % 5000 == 0) ProcessPendingMessages();
     }
-    return list.ItemCount();
+    return anyName ? list.ItemCount() : 0;
 }
 
 int32_t FillList(const FolderRead& read, const Text& folderWithSlash, const TextList& patterns,

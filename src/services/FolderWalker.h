@@ -27,7 +27,7 @@ int32_t ListFolderEntries(const Text& folder, const Text& patterns, rg_VarnixWen
 // True when the folder holds at least one visible subfolder.
 bool HasSubfolders(const Text& folder);
 // One pattern's share of ListFolderEntries (folder ending in "/"): appends the matches to list and
-// returns its item count, 0 when the folder cannot be read. With skipRepeats, names already in
+// returns its item count, 0 when the folder cannot be read or no name in it matches the pattern. With skipRepeats, names already in
 // seenNames are dropped and new ones are added to it.
 int32_t ListSubfoldersMatching(const Text& folder, const Text& pattern, rg_VarnixWenBenShuZuLei& list,
                                bool folderPrefix, bool skipRepeats, std::unordered_set<Text>& seenNames);

@@ -10,7 +10,7 @@ TEST(TextFind, FindsWhatAPlainSearchFinds) {
     Text text;
     for (int i = 0; i < 3000; ++i) text += char16_t(u"abAB中"[random() % 5]);
     const Text lower = AsciiLowerText(text);
-    for (const Text needle : {Text(u"a"), Text(u"ab"), Text(u"aB中"), Text(u"中中中"), Text(u"BbAa")}) {
+    for (const Text& needle : {Text(u"a"), Text(u"ab"), Text(u"aB中"), Text(u"中中中"), Text(u"BbAa")}) {
         const Text lowerNeedle = AsciiLowerText(needle);
         for (size_t from = 0; from <= text.size(); from += 7) {
             const size_t plain = text.find(needle, from), folded = lower.find(lowerNeedle, from);

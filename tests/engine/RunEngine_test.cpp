@@ -374,7 +374,7 @@ TEST(RunEngine, HooksFromMemberFunctions) {
     WindowWithFunctions window(host);
     FunctionTypeTable table;
     table[kReplaceType] = {PrepareHook<&WindowWithFunctions::PrepareTwice>(),
-                           ApplyHook<&WindowWithFunctions::ApplyWithTitle>()};
+                           ApplyHook<&WindowWithFunctions::ApplyWithTitle>(), nullptr};
     table[kBlankLineType].apply = ApplyHook<&WindowWithFunctions::ApplyContentOnly>();
     table[kConversionType].apply = ApplyHook<&WindowWithFunctions::ApplyWithEncoding>();
     window.SetFunctionTypes(table);

@@ -3,12 +3,12 @@
 // Chinese Debian FAQ (package debian-faq-zh-cn).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "base/core/Files.h"
 #include "engine/FakeEngineHost.h"
 #include "engine/IniStore.h"
+#include "support/SourceDir.h"
 #include "text/Encoding.h"
 
 namespace {
@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 const fs::path kFaqFolder = "/usr/share/doc/debian/FAQ/zh-cn";
 
 Text SchemePath() {
-    const char* root = std::getenv("ZT_SOURCE_DIR");
-    return ToText((fs::path(root ? root : ".") / "tests/data/functions/清理文章.ini").string());
+    return ToText((fs::path(TestSourceDir()) / "tests/data/functions/清理文章.ini").string());
 }
 
 struct SchemeRun {

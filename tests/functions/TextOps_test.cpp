@@ -6,6 +6,7 @@
 #include "base/core/Random.h"
 #include "engine/GlobalTables.h"
 #include "functions/TextOps.h"
+#include "text/FileNames.h"
 
 TEST(TextOps, Trimming) {
     struct Case {

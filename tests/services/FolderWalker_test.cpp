@@ -108,6 +108,26 @@ TEST(FolderListing, PatternsPrefixesHiddenAndKinds) {
     EXPECT_EQ(ListFolderEntries(t.Join("missing"), u"*", folders, false, true), 0);
 }
 
+TEST(FolderListing, OnePatternCountsOnlyWhenSomethingMatches) {
+    // A pattern that matches no name in the folder gives 0 even when the list already holds items; one
+    // that matches gives the list's count, also when the match is of the other kind or a repeat.
+    TempFolder tmp;
+    Touch(tmp.path / "a.txt");
+    fs::create_directories(tmp.path / "sub");
+    const Text folder = tmp.Join() + u"/";
+    rg_VarnixWenBenShuZuLei list;
+    std::unordered_set<Text> seen;
+    EXPECT_EQ(ListFilesMatching(folder, u"*.txt", list, true, true, seen), 1);
+    EXPECT_EQ(ListFilesMatching(folder, u"*.htm", list, true, true, seen), 0);
+    EXPECT_EQ(ListSubfoldersMatching(folder, u"nothing*", list, true, true, seen), 0);
+    EXPECT_EQ(ListFilesMatching(folder, u"a.*", list, true, true, seen), 1);    // a repeat
+    EXPECT_EQ(ListSubfoldersMatching(folder, u"*.txt", list, true, true, seen), 1);  // only a file matches
+    EXPECT_EQ(ListSubfoldersMatching(folder, u"*", list, true, true, seen), 2);
+    EXPECT_EQ(Items(list), (TextList{folder + u"a.txt", folder + u"sub"}));
+    EXPECT_EQ(ListFilesMatching(tmp.Join("gone/"), u"*", list, true, true, seen), 0);
+    EXPECT_EQ(list.ItemCount(), 2);
+}
+
 TEST(FolderListing, OddNamesAreDataAndReachable) {
     TempFolder t;
     const std::string newline = "line\nbreak.txt", quotes = "it's \"$(rm -rf x)\".txt";

@@ -10,6 +10,7 @@
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
 #include "base/core/Utf16Bytes.h"
+#include "support/SourceDir.h"
 #include "support/TempFolder.h"
 
 using namespace std::string_literals;
@@ -17,8 +18,7 @@ using namespace std::string_literals;
 namespace {
 
 Text DataPath(const char* name) {
-    const char* root = std::getenv("ZT_SOURCE_DIR");
-    return ToText(std::string(root ? root : ".") + "/tests/data/encodings/" + name);
+    return ToText(TestSourceDir() + "/tests/data/encodings/" + name);
 }
 
 ByteBuffer ReadData(const char* name) {

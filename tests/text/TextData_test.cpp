@@ -4,16 +4,15 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "support/SourceDir.h"
 
 namespace {
 
 TEST(TextData, RegeneratingGivesTheCommittedFiles) {
-    const char* root = std::getenv("ZT_SOURCE_DIR");
-    const std::string source = root ? root : ".";
-    const std::string script = source + "/tools/text-data/generate.py";
+    const std::string script = TestSourceDir() + "/tools/text-data/generate.py";
     if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
     ASSERT_TRUE(std::filesystem::exists(script)) << script;
     const std::string command = "/usr/bin/python3 '" + script + "' --verify 2>&1";

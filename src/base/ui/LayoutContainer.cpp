@@ -161,8 +161,10 @@ int32_t Form::FormShowModal(QWidget* owner) {
     modalResult_ = 0;
     ++modalDepth_;
     FormShow();
+    const std::shared_ptr<bool> alive = liveness_.alive;
     ModalLoop loop(w);
     loop.Run();
+    if (!*alive) return 0;  // the form went away while shown (its owner closed): touch nothing of it
     --modalDepth_;
     if (w) w->setWindowModality(Qt::NonModal);
     return modalResult_;

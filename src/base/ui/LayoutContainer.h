@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/ui/Control.h"
 
@@ -64,6 +65,7 @@ constexpr int32_t kBorderClientEdgeFixed = 6;
 
 class Form : public Object<Form, LayoutContainer> {
   public:
+
     // Closing from the title bar, the system menu or FormClose asks first: a handler result of 1
     // keeps the form open.
     EventBinding<Form&> CloseRequest;
@@ -97,4 +99,13 @@ class Form : public Object<Form, LayoutContainer> {
     bool topMost_ = false;
     int32_t modalResult_ = 0;
     int32_t modalDepth_ = 0;
+    // False once this form is destroyed: a modal run checks it after its loop, since the form can go
+    // with its owner while it is shown. Each form has its own; copies get a fresh one.
+    struct Liveness {
+        std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+        Liveness() = default;
+        Liveness(const Liveness&) {}
+        Liveness& operator=(const Liveness&) { return *this; }
+        ~Liveness() { *alive = false; }
+    } liveness_;
 };

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/ui/Control.h"
+#include "base/ui/ModalServices.h"
 #include "base/ui/QtText.h"
 
 namespace {
@@ -133,6 +134,11 @@ bool Menu::MenuIsItemEnabled(int32_t id) {
 }
 
 int32_t Menu::MenuPopup(Control& owner, int32_t screenX, int32_t screenY) {
+    if (const auto& answer = CurrentModalServices().popupMenu) {
+        const int32_t chosen = answer(GetMenuDefinition());
+        if (chosen != 0 && owner.HasWindow()) owner.RaiseMenuCommand(chosen);
+        return chosen;
+    }
     QMenu* popup = MenuFirstPopup();
     if (!popup || !owner.HasWindow()) return 0;
     // The popup may outlive this object (a handler run while it is open may destroy the owner).

@@ -1,8 +1,11 @@
 #include "base/ui/StandardControls.h"
 
+#include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRadioButton>
 #include <QTimer>
 
 #include "base/ui/QtText.h"
@@ -46,6 +49,39 @@ QWidget* Label::MakeWindow(QWidget* parent) {
     return label;
 }
 
+void Label::OnWindowCreated() {
+    ApplyLook();
+}
+
+namespace {
+QColor QColourFromBgr(int32_t colour) {
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+}  // namespace
+
+void Label::LabelSetColours(int32_t text, int32_t background) {
+    textColour_ = text;
+    backColour_ = background;
+    ApplyLook();
+}
+
+void Label::LabelSetWordWrap(bool wrap) {
+    wordWrap_ = wrap;
+    ApplyLook();
+}
+
+void Label::ApplyLook() {
+    auto* label = qobject_cast<QLabel*>(Window());
+    if (!label) return;
+    QPalette p = label->palette();
+    if (textColour_ != -1) p.setColor(QPalette::WindowText, QColourFromBgr(textColour_));
+    if (backColour_ != -1) p.setColor(QPalette::Window, QColourFromBgr(backColour_));
+    label->setAutoFillBackground(backColour_ != -1);
+    label->setPalette(p);
+    label->setWordWrap(wordWrap_);
+    label->update();
+}
+
 Text Label::ControlGetText() const {
     if (auto* label = qobject_cast<QLabel*>(Window())) return TextFromQString(label->text());
     return Control::ControlGetText();
@@ -54,6 +90,110 @@ Text Label::ControlGetText() const {
 void Label::ControlSetText(const Text& text) {
     Control::ControlSetText(text);
     if (auto* label = qobject_cast<QLabel*>(Window())) label->setText(ToQString(text));
+}
+
+// ---- CheckBox ----------------------------------------------------------------------------------------
+
+QWidget* CheckBox::MakeWindow(QWidget* parent) {
+    auto* box = new QCheckBox(parent);
+    QObject::connect(box, &QCheckBox::clicked, box, [this, box] {
+        if (Window() == box) Clicked.Fire(*this);
+    });
+    return box;
+}
+
+Text CheckBox::ControlGetText() const {
+    if (auto* box = qobject_cast<QCheckBox*>(Window())) return TextFromQString(box->text());
+    return Control::ControlGetText();
+}
+
+void CheckBox::ControlSetText(const Text& text) {
+    Control::ControlSetText(text);
+    if (auto* box = qobject_cast<QCheckBox*>(Window())) box->setText(ToQString(text));
+}
+
+void CheckBox::CheckBoxSetChecked(bool checked) {
+    if (auto* box = qobject_cast<QCheckBox*>(Window())) box->setChecked(checked);
+}
+
+int32_t CheckBox::CheckBoxGetChecked() const {
+    auto* box = qobject_cast<QCheckBox*>(Window());
+    return box && box->isChecked() ? 1 : 0;
+}
+
+// ---- RadioButton -------------------------------------------------------------------------------------
+
+QWidget* RadioButton::MakeWindow(QWidget* parent) {
+    // Qt's auto-exclusive radio buttons already form one choice per parent widget.
+    auto* radio = new QRadioButton(parent);
+    QObject::connect(radio, &QRadioButton::clicked, radio, [this, radio] {
+        if (Window() == radio) Clicked.Fire(*this);
+    });
+    return radio;
+}
+
+Text RadioButton::ControlGetText() const {
+    if (auto* radio = qobject_cast<QRadioButton*>(Window())) return TextFromQString(radio->text());
+    return Control::ControlGetText();
+}
+
+void RadioButton::ControlSetText(const Text& text) {
+    Control::ControlSetText(text);
+    if (auto* radio = qobject_cast<QRadioButton*>(Window())) radio->setText(ToQString(text));
+}
+
+void RadioButton::RadioSetChecked(bool checked) {
+    auto* radio = qobject_cast<QRadioButton*>(Window());
+    if (!radio) return;
+    if (checked) {
+        radio->setChecked(true);
+    } else if (radio->isChecked()) {
+        // An auto-exclusive button refuses to uncheck itself; let go of the exclusivity for the step.
+        radio->setAutoExclusive(false);
+        radio->setChecked(false);
+        radio->setAutoExclusive(true);
+    }
+}
+
+int32_t RadioButton::RadioGetChecked() const {
+    auto* radio = qobject_cast<QRadioButton*>(Window());
+    return radio && radio->isChecked() ? 1 : 0;
+}
+
+// ---- ShapeBox ----------------------------------------------------------------------------------------
+
+namespace {
+class ShapeWidget : public QFrame {
+  public:
+    explicit ShapeWidget(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
+    int32_t background = -1;
+    int32_t line = 0;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (background != -1) p.fillRect(rect(), QColourFromBgr(background));
+        p.setPen(QColourFromBgr(line));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+}  // namespace
+
+QWidget* ShapeBox::MakeWindow(QWidget* parent) {
+    auto* w = new ShapeWidget(parent);
+    w->background = background_;
+    w->line = line_;
+    return w;
+}
+
+void ShapeBox::ShapeSetColours(int32_t background, int32_t line) {
+    background_ = background;
+    line_ = line;
+    if (auto* w = static_cast<ShapeWidget*>(Window())) {
+        w->background = background;
+        w->line = line;
+        w->update();
+    }
 }
 
 // ---- PictureBox --------------------------------------------------------------------------------------

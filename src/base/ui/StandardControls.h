@@ -1,5 +1,6 @@
 // The toolkit's own controls under the platform names: a single-line edit field, a text label, a
-// picture box, and a timer that ticks on the thread that started it.
+// check box, a radio button, a frame, a picture box, and a timer that ticks on the thread that started
+// it.
 #pragma once
 
 #include <QImage>
@@ -34,11 +35,71 @@ class Label : public Object<Label, Control> {
   public:
     Text ControlGetText() const override;
     void ControlSetText(const Text& text) override;
+    // Colours as 0xBBGGRR; -1: the palette's. Redrawn at once when the widget exists.
+    void LabelSetColours(int32_t text, int32_t background = -1);
+    void LabelSetWordWrap(bool wrap);
 
-    ZT_OBJECT(, Label)
+    ZT_OBJECT(, Label, textColour_, backColour_, wordWrap_)
 
   protected:
     QWidget* MakeWindow(QWidget* parent) override;
+    void OnWindowCreated() override;
+
+  private:
+    void ApplyLook();
+    int32_t textColour_ = -1;
+    int32_t backColour_ = -1;
+    bool wordWrap_ = false;
+};
+
+// The platform check box. Its state lives only in its widget: setting it without a widget does nothing
+// and reading gives 0. Clicked follows a click by the user, never a set from code.
+class CheckBox : public Object<CheckBox, Control> {
+  public:
+    EventBinding<CheckBox&> Clicked;
+
+    Text ControlGetText() const override;
+    void ControlSetText(const Text& text) override;
+    void CheckBoxSetChecked(bool checked);
+    int32_t CheckBoxGetChecked() const;
+
+    ZT_OBJECT(, CheckBox)
+
+  protected:
+    QWidget* MakeWindow(QWidget* parent) override;
+};
+
+// The platform radio button. The radio buttons of one parent window form one choice: checking one
+// unchecks its siblings (also when set from code).
+class RadioButton : public Object<RadioButton, Control> {
+  public:
+    EventBinding<RadioButton&> Clicked;
+
+    Text ControlGetText() const override;
+    void ControlSetText(const Text& text) override;
+    void RadioSetChecked(bool checked);
+    int32_t RadioGetChecked() const;
+
+    ZT_OBJECT(, RadioButton)
+
+  protected:
+    QWidget* MakeWindow(QWidget* parent) override;
+};
+
+// The platform frame container: a background and a frame line around its children.
+class ShapeBox : public Object<ShapeBox, Control> {
+  public:
+    // Colours as 0xBBGGRR; -1 for the background: the parent's.
+    void ShapeSetColours(int32_t background, int32_t line);
+
+    ZT_OBJECT(, ShapeBox, background_, line_)
+
+  protected:
+    QWidget* MakeWindow(QWidget* parent) override;
+
+  private:
+    int32_t background_ = -1;
+    int32_t line_ = 0xA0A0A0;
 };
 
 class PictureBox : public Object<PictureBox, Control> {

@@ -1,5 +1,8 @@
 #include "base/ui/WindowLayer.h"
 
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QtGlobal>
 
 #include "base/core/PlatformHooks.h"
@@ -12,7 +15,36 @@ void PrepareQtPlatform(bool forTests) {
         qputenv("QT_QPA_PLATFORM", forTests ? "offscreen" : "xcb");
 }
 
+// One style and a light palette whose window colour is the custom-drawn controls' button face
+// (0xF0F0F0), so that the toolkit's own widgets sit beside them alike on every desktop.
+static void InstallStyleAndPalette() {
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+    QPalette p;
+    const QColor face(0xF0, 0xF0, 0xF0), text(0, 0, 0), base(0xFF, 0xFF, 0xFF);
+    p.setColor(QPalette::Window, face);
+    p.setColor(QPalette::Button, face);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0xF7, 0xF7, 0xF7));
+    p.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+    p.setColor(QPalette::Highlight, QColor(0x00, 0x78, 0xD7));
+    p.setColor(QPalette::HighlightedText, base);
+    p.setColor(QPalette::Light, base);
+    p.setColor(QPalette::Midlight, QColor(0xE3, 0xE3, 0xE3));
+    p.setColor(QPalette::Mid, QColor(0xA0, 0xA0, 0xA0));
+    p.setColor(QPalette::Dark, QColor(0x69, 0x69, 0x69));
+    p.setColor(QPalette::Shadow, QColor(0x40, 0x40, 0x40));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        p.setColor(QPalette::Disabled, role, QColor(0x6D, 0x6D, 0x6D));
+    QApplication::setPalette(p);
+}
+
 void StartWindowLayer() {
+    InstallStyleAndPalette();
     InstallFontSubstitutions();
     InstallPlatformHooks(DesktopHooks());
 }

@@ -1,0 +1,44 @@
+// The modal windows that wait for the user besides the message box: the input box, the folder
+// browser and popup menus. Each asks here first; while a test has installed an answer, that answer is
+// given and nothing is shown. The program installs none.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "base/core/Text.h"
+
+struct InputBoxRequest {
+    Text content;
+    Text prompt;
+    Text title;
+    bool inputMode = false;  // an in/out text was given
+    int32_t height = 0;
+    Text commandList;
+    Text commandTitle;
+    Text commandSection;
+};
+
+struct ModalServices {
+    // The input box's result (1 confirmed); a confirmed input-mode answer goes into inOut.
+    std::function<int32_t(const InputBoxRequest& request, Text& inOut)> inputBox;
+    // The folder browser: true with the chosen folder.
+    std::function<bool(const Text& title, const Text& startFolder, Text& chosenFolder)> folderBrowser;
+    // A popup menu, by its definition text: the chosen command id, 0 for none.
+    std::function<int32_t(const Text& menuDefinition)> popupMenu;
+};
+
+// The answers in force (empty ones: show the real window).
+const ModalServices& CurrentModalServices();
+
+// Installs answers for the life of the guard; the previous ones come back after it. UI thread only.
+class ScopedModalServices {
+  public:
+    explicit ScopedModalServices(ModalServices services);
+    ~ScopedModalServices();
+    ScopedModalServices(const ScopedModalServices&) = delete;
+    ScopedModalServices& operator=(const ScopedModalServices&) = delete;
+
+  private:
+    ModalServices previous_;
+};

@@ -1,0 +1,12 @@
+#include "panels/PageFrame.h"
+
+PageFrame::PageFrame() {
+    BindCreated();
+}
+
+void PageFrame::BindCreated() {
+    Created.Bind(events_, [this](LayoutContainer&) {
+        if (HandlesCreated()) OnCreated();
+        return 0;
+    });
+}

@@ -1,0 +1,50 @@
+#include "panels/BlankLinesPage.h"
+#include "panels/EmptyPage.h"
+#include "panels/PageFrame.h"
+
+std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
+    switch (type) {
+        case kNoneType:
+            return std::make_unique<rg_MoMianBanLei>();
+        case kBlankLineType:
+            return std::make_unique<rg_KongHangMianBanLei>();
+        default:
+            return nullptr;
+    }
+}
+
+PageTable::PageTable() = default;
+PageTable::~PageTable() = default;
+
+PageFrame* PageTable::Page(int32_t type) {
+    if (!IsPageType(type)) return nullptr;
+    std::unique_ptr<PageFrame>& page = pages_[size_t(type)];
+    if (!page) {
+        page = MakeSettingsPage(type);
+        if (page)
+            page->SetReloadHandler([this, type](PageFrame&) {
+                if (reload_) reload_(type);
+            });
+    }
+    return page.get();
+}
+
+PageFrame* PageTable::ExistingPage(int32_t type) const {
+    return IsPageType(type) ? pages_[size_t(type)].get() : nullptr;
+}
+
+bool PageTable::PageExists(int32_t type) const {
+    const PageFrame* page = ExistingPage(type);
+    return page && page->HasWindow();
+}
+
+bool PageTable::EnsureCreated(int32_t type, QWidget* parent) {
+    PageFrame* page = Page(type);
+    if (!page) return false;
+    if (!page->HasWindow()) page->ControlCreate(parent, 0, 0, 500, 500, PageFrame::kPageControlId);
+    return page->HasWindow();
+}
+
+void PageTable::SetReloadHandler(std::function<void(int32_t type)> handler) {
+    reload_ = std::move(handler);
+}

@@ -1,0 +1,104 @@
+#include "base/ui/StandardControls.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "base/ui/LayoutContainer.h"
+#include "base/ui/Menu.h"
+#include "base/ui/ModalServices.h"
+
+TEST(StandardControls, OneStyleAndALightPaletteOnEveryDesktop) {
+    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xF0, 0xF0, 0xF0))
+        << "the custom-drawn controls' button face";
+    EXPECT_EQ(QApplication::palette().color(QPalette::Base), QColor(Qt::white));
+}
+
+TEST(StandardControls, CheckBoxStateLivesInItsWidget) {
+    CheckBox box;
+    box.CheckBoxSetChecked(true);
+    EXPECT_EQ(box.CheckBoxGetChecked(), 0) << "no widget: nothing set, 0 read";
+    box.ControlSetText(u"逐行");
+    QWidget parent;
+    ASSERT_TRUE(box.ControlCreate(&parent, 0, 0, 100, 24, 101));
+    EXPECT_EQ(box.ControlGetText(), u"逐行");
+    EventTargetRef receiver;
+    int clicks = 0;
+    box.Clicked.Bind(receiver, [&](CheckBox&) { return ++clicks; });
+    box.CheckBoxSetChecked(true);
+    EXPECT_EQ(box.CheckBoxGetChecked(), 1);
+    EXPECT_EQ(clicks, 0) << "setting from code raises nothing";
+    parent.show();
+    QTest::mouseClick(box.Window(), Qt::LeftButton, {}, QPoint(8, 12));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(box.CheckBoxGetChecked(), 0);
+}
+
+TEST(StandardControls, RadioButtonsOfOneParentAreOneChoice) {
+    QWidget first, second;
+    RadioButton a, b, c;
+    a.ControlCreate(&first, 0, 0, 80, 20, 101);
+    b.ControlCreate(&first, 0, 20, 80, 20, 102);
+    c.ControlCreate(&second, 0, 0, 80, 20, 101);
+    a.RadioSetChecked(true);
+    c.RadioSetChecked(true);
+    b.RadioSetChecked(true);
+    EXPECT_EQ(a.RadioGetChecked(), 0) << "b took the choice of their parent";
+    EXPECT_EQ(b.RadioGetChecked(), 1);
+    EXPECT_EQ(c.RadioGetChecked(), 1) << "another parent's choice is its own";
+    b.RadioSetChecked(false);
+    EXPECT_EQ(a.RadioGetChecked() + b.RadioGetChecked(), 0) << "a choice can be cleared from code";
+    RadioButton none;
+    none.RadioSetChecked(true);
+    EXPECT_EQ(none.RadioGetChecked(), 0);
+}
+
+TEST(StandardControls, ShapeBoxAndLabelColours) {
+    QWidget parent;
+    ShapeBox shape;
+    shape.ShapeSetColours(0xFFFFFF, 0x0000FF);
+    ASSERT_TRUE(shape.ControlCreate(&parent, 0, 0, 40, 30, 101));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    shape.Window()->render(&picture);
+    EXPECT_EQ(QColor(picture.pixel(0, 0)), QColor(Qt::red)) << "the frame line, 0xBBGGRR";
+    EXPECT_EQ(QColor(picture.pixel(20, 15)), QColor(Qt::white));
+}
+
+// A form shown modally can go away with its owner while it waits; the run then returns 0 and touches
+// nothing of it.
+TEST(StandardControls, ModalFormDestroyedWhileShownReturnsZero) {
+    auto form = std::make_unique<Form>();
+    Form* shown = form.get();
+    QTimer::singleShot(30, [&] { form.reset(); });
+    EXPECT_EQ(shown->FormShowModal(), 0);
+    EXPECT_EQ(form, nullptr);
+
+    Form survivor;
+    QTimer::singleShot(0, [&] { survivor.FormEndModal(3); });
+    EXPECT_EQ(survivor.FormShowModal(), 3) << "a form that stays keeps its result";
+    EXPECT_FALSE(survivor.FormIsModal());
+}
+
+TEST(StandardControls, ModalServicesAnswerPopupMenusWithoutShowingThem) {
+    Form owner;
+    ASSERT_TRUE(owner.FormCreate(nullptr, 0, 0, 100, 80));
+    EventTargetRef receiver;
+    int32_t command = 0;
+    owner.MenuCommand.Bind(receiver, [&](Control&, int32_t id) { return command = id; });
+    Text seen;
+    ScopedModalServices services(ModalServices{nullptr, nullptr, [&](const Text& definition) {
+                                                   seen = definition;
+                                                   return 42;
+                                               }});
+    Menu menu(u"1\n0\n文件\n\n0\n\n\n0\n0\n0\n0\n0\n1\n打开\n\n42\n\n\n0\n0\n0\n0\n0");
+    EXPECT_EQ(menu.MenuPopup(owner, 0, 0), 42);
+    EXPECT_EQ(command, 42);
+    EXPECT_EQ(seen, menu.GetMenuDefinition());
+}
