@@ -1,0 +1,123 @@
+// A folder tree on a tree box: the desktop and documents folders, the computer with its volumes, the
+// system folders and the favourites from the settings store. A folder is listed when it is first
+// opened; nodes can be navigated to by path, renamed in place, created and moved to the trash.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "base/core/Containers.h"
+#include "base/core/Events.h"
+#include "base/core/Text.h"
+#include "views/TreeBox.h"
+
+class rg_VarnixPeiZhiLei;
+
+// One folder the tree shows as a fixed node: its display name and its path (ending in "/").
+struct FolderPlace {
+    Text name;
+    Text path;
+};
+
+// Where the fixed folders come from; tests give a fake set. A folder that cannot be determined is
+// left out (or empty for the desktop and documents).
+class FolderSources {
+  public:
+    virtual ~FolderSources() = default;
+    virtual Text Desktop() const = 0;
+    virtual Text Documents() const = 0;
+    // "/" first, then the mounted volumes.
+    virtual std::vector<FolderPlace> Volumes() const = 0;
+    // The home folder and the user's standard folders that exist.
+    virtual std::vector<FolderPlace> SystemFolders() const = 0;
+};
+
+// The real machine's folders: the standard locations and the volumes mounted on block devices.
+class SystemFolderSources : public FolderSources {
+  public:
+    Text Desktop() const override;
+    Text Documents() const override;
+    std::vector<FolderPlace> Volumes() const override;
+    std::vector<FolderPlace> SystemFolders() const override;
+};
+
+// A name a folder may be given in place: one path component, not "." or "..", no NUL, at most 255
+// bytes on disk.
+bool IsValidFolderName(const Text& name);
+
+class DirectoryTree {
+  public:
+    enum Tag : int32_t {
+        kPlaceholder = -1,
+        kFavouritesRoot = 2,
+        kPlace = 3,  // a system folder (under kSystemRoot) or a favourite (under kFavouritesRoot)
+        kFolder = 5,
+        kComputer = 6,
+        kDocuments = 7,
+        kSystemRoot = 8,
+        kRootVolume = 9,
+        kVolume = 10,
+        kDesktop = 11,
+    };
+
+    // The tree box is the caller's (created or not); the settings store holds the favourites.
+    DirectoryTree(rg_VarnixShuXingKuang& box, std::shared_ptr<const FolderSources> sources,
+                  rg_VarnixPeiZhiLei& settings);
+    DirectoryTree(const DirectoryTree&) = delete;
+    DirectoryTree& operator=(const DirectoryTree&) = delete;
+
+    Text treeName = u"目录树";
+    int32_t singleCheck = 1;
+
+    // Raised with the selection's cause (1 click, 2 key, 0 program) when the selection changes.
+    EventBinding<DirectoryTree&, int32_t> PathSelected;
+    EventBinding<DirectoryTree&, const TextArray&> FilesDropped;
+
+    // Clears the tree and builds the roots.
+    void BuildRoots();
+    // The path of node n (-1: the selected node); folders end in "/"; the roots without a folder
+    // give their names; empty for a placeholder or no node.
+    Text GetNodePath(int32_t n);
+    Text GetSelectedPath() { return GetNodePath(-1); }
+    // Replaces node n's children by its folder's visible subfolders.
+    void ListFolder(int32_t n);
+    // Opens the tree down to the folder and selects it; -1 when it does not exist or is not found
+    // (letter case matters below the root).
+    int32_t ExpandToPath(const Text& path);
+    // ExpandToPath, and once more after rebuilding the roots when the folder exists.
+    void GoToPath(const Text& path);
+    // Creates 新文件夹N (the smallest N not taken) in node n's folder and returns its node, or -1.
+    int32_t CreateNewFolder(int32_t n);
+    // Renames node n's folder or favourite; false (nothing changed) otherwise.
+    bool RenameNode(int32_t n, const Text& newName);
+    // Moves node n's folder to the trash and removes the node; false when it stays.
+    bool TrashFolder(int32_t n);
+    // Adds a favourite (a unique id) and returns its id; the roots are rebuilt.
+    int32_t AddFavourite(const Text& name, const Text& path);
+    bool RemoveFavourite(int32_t id);
+    const IntToTextMap& FavouritePaths() const { return favouritePaths_; }
+
+    rg_VarnixShuXingKuang& Box() { return box_; }
+
+  private:
+    Text FavouriteSection() const { return treeName + u"_收藏夹"; }
+    TextArray FavouriteNameKeys() const;
+    void AppendFolderNode(const Text& text, int32_t tag, int32_t extra, int32_t level, const Text& path,
+                          uint8_t expandState = 0);
+    bool IsPlaceholder(int32_t n);
+    int32_t ParentTag(int32_t n);
+    int32_t OnExpandQuery(int32_t n);
+    int32_t OnEditStarting(int32_t n);
+    int32_t OnRowEdited(int32_t n, const Text& oldText, const Text& newText);
+    int32_t OnSelectionChanged(int32_t n, int32_t cause);
+    int32_t OnKeyDown(int32_t key, int32_t modifiers);
+
+    rg_VarnixShuXingKuang& box_;
+    std::shared_ptr<const FolderSources> sources_;
+    rg_VarnixPeiZhiLei& settings_;
+    Text desktop_, documents_;
+    std::vector<FolderPlace> volumes_, systemFolders_;
+    IntToTextMap favouritePaths_;
+    int32_t fillingChildren_ = 0;
+    EventTargetRef receiver_;
+};

@@ -1,0 +1,118 @@
+#include "views/FolderBrowser.h"
+
+#include <sys/stat.h>
+
+#include "base/core/NativePath.h"
+#include "base/core/PlatformHooks.h"
+#include "base/ui/Dpi.h"
+#include "engine/Config.h"
+#include "services/PathHelpers.h"
+
+namespace {
+
+bool IsFolderPath(const Text& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(PathToNative(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int32_t Scaled(int32_t n) {
+    return int32_t(n * DpiFactor() + 0.5);
+}
+
+}  // namespace
+
+FolderBrowser::FolderBrowser(std::shared_ptr<const FolderSources> sources, rg_VarnixPeiZhiLei* settings)
+    : sources_(sources ? std::move(sources) : std::make_shared<SystemFolderSources>()),
+      settings_(settings ? settings : &GlobalConfiguration()) {}
+
+void FolderBrowser::Build() {
+    Window.FormCreate(nullptr, 0, 0, Scaled(kDesignWidth), Scaled(kDesignHeight));
+    Window.Window()->setWindowTitle(QStringLiteral("选择文件夹"));
+    TreeBox.CheckBoxes = 0;
+    Tree = std::make_unique<DirectoryTree>(TreeBox, sources_, *settings_);
+    TreeBox.ControlCreate(Window, Scaled(7), Scaled(64), Scaled(544), Scaled(424), 101);
+    TreeBox.FileDrop.EnableDrop(TreeBox.VisibleCanvas.Window());
+    Prompt.ControlCreate(Window, Scaled(7), Scaled(6), Scaled(544), Scaled(58), 102);
+    const struct {
+        rg_VarnixAnNiu1* button;
+        int32_t id, left, top, side;
+        const char16_t* caption;
+    } buttons[] = {
+        {&OkButton, kOk, 263, 542, 136, u"确定"},
+        {&CancelButton, kCancel, 415, 542, 136, u"取消"},
+        {&NewButton, kNew, 7, 542, 136, u"新建"},
+        {&PasteButton, kPaste, 519, 497, 32, u"贴"},
+    };
+    for (const auto& b : buttons) {
+        const int32_t height = b.id == kPaste ? 32 : 48;
+        b.button->ControlCreate(Window, Scaled(b.left), Scaled(b.top), Scaled(b.side), Scaled(height), b.id);
+        b.button->SetCaption(b.caption);
+        const int32_t id = b.id;
+        b.button->ConnectClicked(receiver_, [this, id](rg_VarnixAnNiu1&) {
+            OnButtonClick(id);
+            return 0;
+        });
+    }
+    PasteButton.SetToolTip(u"可以直接粘贴文件夹地址，再点击确定");
+    PathEdit.ControlCreate(Window, Scaled(7), Scaled(497), Scaled(513), Scaled(32), 107);
+    PathEdit.ControlSetTooltip(u"可以直接粘贴文件夹地址，再点击确定");
+    Tree->PathSelected.Bind(receiver_, [this](DirectoryTree& tree, int32_t) {
+        PathEdit.ControlSetText(tree.GetSelectedPath());
+        return 0;
+    });
+    Tree->FilesDropped.Bind(receiver_, [this](DirectoryTree&, const TextArray& paths) {
+        OnFilesDropped(paths);
+        return 0;
+    });
+    Tree->BuildRoots();
+}
+
+Text FolderBrowser::ShowModal(const Text& prompt, const Text& startFolder) {
+    ResultPath.clear();
+    // A closed window is gone with its children: every run builds them anew.
+    Tree.reset();
+    Build();
+    Prompt.ControlSetText(prompt);
+    PathEdit.ControlSetText(Text());
+    if (!startFolder.empty()) Tree->GoToPath(startFolder);
+    Window.FormShowModal();
+    Text result = ResultPath;
+    return result;
+}
+
+void FolderBrowser::OnFilesDropped(const TextArray& paths) {
+    if (paths.empty() || !Tree) return;
+    Tree->GoToPath(GetFolderPart(RemoveTrailingBackslash(paths.front())));
+}
+
+void FolderBrowser::OnButtonClick(int32_t id) {
+    switch (id) {
+        case kPaste: {
+            const auto hooks = CurrentPlatformHooks();
+            PathEdit.ControlSetText(hooks && hooks->clipboardText ? hooks->clipboardText() : Text());
+            if (Tree) Tree->GoToPath(PathEdit.ControlGetText());
+            break;
+        }
+        case kOk: {
+            const Text typed = TrimmedCopy(PathEdit.ControlGetText());
+            if (IsFolderPath(typed)) {
+                ResultPath = typed;
+            } else if (!typed.empty() && PathExists(typed)) {
+                // A file is not returned: its folder is selected and the window stays open.
+                if (Tree) Tree->GoToPath(GetFolderPart(typed));
+                PathEdit.ControlSetText(Tree ? Tree->GetSelectedPath() : Text());
+                break;
+            }
+            Window.FormEndModal(1);
+            break;
+        }
+        case kNew:
+            if (Tree) Tree->CreateNewFolder(-1);
+            break;
+        case kCancel:
+            ResultPath.clear();
+            Window.FormEndModal(0);
+            break;
+        default: break;
+    }
+}

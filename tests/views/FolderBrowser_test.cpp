@@ -1,0 +1,113 @@
+#include "views/FolderBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <sys/stat.h>
+
+#include "base/core/Files.h"
+#include "base/core/NativePath.h"
+#include "engine/Config.h"
+
+namespace {
+
+Text FromQt(const QString& s) {
+    return Text(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+}
+
+class FakeSources : public FolderSources {
+  public:
+    Text root;
+    Text Desktop() const override { return {}; }
+    Text Documents() const override { return {}; }
+    std::vector<FolderPlace> Volumes() const override { return {{u"/", u"/"}, {u"测试", root}}; }
+    std::vector<FolderPlace> SystemFolders() const override { return {}; }
+};
+
+struct BrowserFixture {
+    QTemporaryDir dir;
+    Text root = FromQt(dir.path()) + u"/";
+    std::shared_ptr<FakeSources> sources = std::make_shared<FakeSources>();
+    rg_VarnixPeiZhiLei settings;
+    FolderBrowser browser{sources, &settings};
+
+    BrowserFixture() {
+        sources->root = root;
+        ::mkdir(PathToNative(root + u"甲").c_str(), 0777);
+        ::mkdir(PathToNative(root + u"甲/乙").c_str(), 0777);
+        QFile file(dir.path() + "/甲/乙/文.txt");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        EXPECT_TRUE(PathExists(root + u"甲/乙/文.txt"));
+    }
+    // Runs the modal window; `act` runs inside it once it is shown.
+    Text Run(const Text& start, std::function<void()> act) {
+        bool ran = false;
+        QTimer::singleShot(50, [act, &ran] {
+            ran = true;
+            act();
+        });
+        const Text result = browser.ShowModal(u"选择要转换的文件所在文件夹", start);
+        EXPECT_TRUE(ran);
+        // The closed window goes away at the next turn of the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        return result;
+    }
+};
+
+TEST(FolderBrowser, StartFolderIsSelectedAndOkReturnsIt) {
+    BrowserFixture f;
+    Text shownPath;
+    const Text result = f.Run(f.root + u"甲/乙", [&] {
+        shownPath = f.browser.Tree->GetSelectedPath();
+        f.browser.PathEdit.ControlSetText(shownPath);
+        f.browser.OnButtonClick(FolderBrowser::kOk);
+    });
+    EXPECT_EQ(shownPath, f.root + u"甲/乙/");
+    EXPECT_EQ(result, f.root + u"甲/乙/");
+}
+
+TEST(FolderBrowser, CancelCloseAndNonFoldersReturnNothing) {
+    BrowserFixture f;
+    EXPECT_EQ(f.Run(f.root + u"甲", [&] { f.browser.OnButtonClick(FolderBrowser::kCancel); }), u"");
+    EXPECT_EQ(f.Run(f.root + u"甲", [&] { f.browser.Window.Window()->close(); }), u"");
+    for (const char16_t* root : {u"我的电脑", u"收藏夹", u"系统夹"}) {
+        EXPECT_EQ(f.Run(Text(), [&] {
+            f.browser.PathEdit.ControlSetText(root);
+            f.browser.OnButtonClick(FolderBrowser::kOk);
+        }),
+                  u"");
+    }
+    // A file is not returned: its folder is selected and shown, and the window stays open.
+    bool stillOpen = false;
+    Text shown;
+    const Text result = f.Run(Text(), [&] {
+        f.browser.PathEdit.ControlSetText(f.root + u"甲/乙/文.txt");
+        f.browser.OnButtonClick(FolderBrowser::kOk);
+        stillOpen = f.browser.Window.FormIsModal();
+        shown = f.browser.PathEdit.ControlGetText();
+        f.browser.OnButtonClick(FolderBrowser::kOk);
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(shown, f.root + u"甲/乙/");
+    EXPECT_EQ(result, f.root + u"甲/乙/");
+}
+
+TEST(FolderBrowser, DroppedFileSelectsItsFolder) {
+    BrowserFixture f;
+    Text selected;
+    f.Run(Text(), [&] {
+        f.browser.OnFilesDropped({f.root + u"甲/乙/文.txt"});
+        selected = f.browser.Tree->GetSelectedPath();
+        f.browser.OnButtonClick(FolderBrowser::kCancel);
+    });
+    EXPECT_EQ(selected, f.root + u"甲/乙/");
+}
+
+}  // namespace
