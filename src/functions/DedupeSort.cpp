@@ -160,13 +160,13 @@ double ExtractNumbersFromText(TextView text, int32_t index) {
 namespace {
 
 // Whether a comes before b in code-point order (UTF-16 code units order surrogates below U+E000-U+FFFF;
-// they are moved above them for the comparison).
+// for the comparison those move down by 0x800 and the surrogates up by 0x2000, above them).
 bool CodePointLess(TextView a, TextView b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         if (a[i] == b[i]) continue;
         auto fix = [](char16_t c) {
-            return c >= 0xD800 ? uint32_t(c) + (c < 0xE000 ? 0x2000u : 0u) : uint32_t(c);
+            return c >= 0xE000 ? uint32_t(c) - 0x800u : c >= 0xD800 ? uint32_t(c) + 0x2000u : uint32_t(c);
         };
         return fix(a[i]) < fix(b[i]);
     }

@@ -94,7 +94,7 @@ TEST(SortLinesByKey, KeyKindsAndDirections) {
         {{u"北京", u"上海", u"安徽", u"Zoo"}, 8, 0, true, {u"Zoo", u"安徽", u"北京", u"上海"}},
         // Equal numbers keep their input order in both directions.
         {{u"b1", u"a1", u"c0", u"d1"}, 6, 0, true, {u"b1", u"a1", u"c0", u"d1"}},
-        {{u"b1", u"a1", u"c0", u"d1"}, 6, 0, false, {u"b1", u"a1", u"d1", u"c0"}},
+        {{u"b1", u"a1", u"c0", u"d1"}, 6, 0, false, {u"b1", u"a1", u"c0", u"d1"}},
         {{u"b1", u"a1", u"c0", u"d1"}, 4, 0, true, {u"c0", u"b1", u"a1", u"d1"}},
         {{u"b1", u"a1", u"c0", u"d1"}, 4, 0, false, {u"b1", u"a1", u"d1", u"c0"}},
         // Texts that share their first units (equal keys) are ordered by the whole text, in code points.
