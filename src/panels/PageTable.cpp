@@ -1,11 +1,14 @@
 #include "panels/BlankLinesPage.h"
 #include "panels/EmptyPage.h"
 #include "panels/PageFrame.h"
+#include "panels/ReplacePage.h"
 
 std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
     switch (type) {
         case kNoneType:
             return std::make_unique<rg_MoMianBanLei>();
+        case kReplaceType:
+            return std::make_unique<rg_TiHuanMianBanLei>();
         case kBlankLineType:
             return std::make_unique<rg_KongHangMianBanLei>();
         default:

@@ -1,19 +1,33 @@
-// The combo box and code edit box side of the page transfer. Those controls are not in this build
-// yet: the rows that name them load and read nothing.
+// The combo box and code edit box side of the page transfer.
+#include "controls/ComboBox.h"
 #include "panels/PageTransfer.h"
+#include "views/CodeEditBox.h"
 
-void LoadComboText(rg_VarnixZuGeKuang1&, const Text&) {}
-Text ComboText(const rg_VarnixZuGeKuang1&) {
-    return Text();
+void LoadComboText(rg_VarnixZuGeKuang1& combo, const Text& value) {
+    combo.SelectText(value);
 }
-void LoadComboIndex(rg_VarnixZuGeKuang1&, int32_t) {}
-int32_t ComboChoice(const rg_VarnixZuGeKuang1&) {
-    return -1;
+
+Text ComboText(const rg_VarnixZuGeKuang1& combo) {
+    return combo.GetText();
 }
-int32_t ComboItemCount(const rg_VarnixZuGeKuang1&) {
-    return 0;
+
+// An index outside the rows selects nothing; the box then reads back as -1.
+void LoadComboIndex(rg_VarnixZuGeKuang1& combo, int32_t index) {
+    combo.SelectIndex(index);
 }
-void LoadCodeText(rg_VarnixHuoHuaBianJiKuang1&, const Text&) {}
-Text CodeText(const rg_VarnixHuoHuaBianJiKuang1&) {
-    return Text();
+
+int32_t ComboChoice(const rg_VarnixZuGeKuang1& combo) {
+    return combo.GetSelectedIndex();
+}
+
+int32_t ComboItemCount(const rg_VarnixZuGeKuang1& combo) {
+    return combo.ItemCount();
+}
+
+void LoadCodeText(rg_VarnixHuoHuaBianJiKuang1& box, const Text& value) {
+    box.CodeEditSetText(value);
+}
+
+Text CodeText(const rg_VarnixHuoHuaBianJiKuang1& box) {
+    return box.CodeEditGetText();
 }
