@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/ui/LayoutContainer.h"
+#include "base/ui/ShapeBox.h"
 #include "base/ui/Menu.h"
 #include "base/ui/ModalServices.h"
 
@@ -63,7 +64,8 @@ TEST(StandardControls, RadioButtonsOfOneParentAreOneChoice) {
 TEST(StandardControls, ShapeBoxAndLabelColours) {
     QWidget parent;
     ShapeBox shape;
-    shape.ShapeSetColours(0xFFFFFF, 0x0000FF);
+    shape.SetBackColour(0xFFFFFF);
+    shape.FrameColour = 0x0000FF;
     ASSERT_TRUE(shape.ControlCreate(&parent, 0, 0, 40, 30, 101));
     QImage picture(40, 30, QImage::Format_RGB32);
     shape.Window()->render(&picture);
