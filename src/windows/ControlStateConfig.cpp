@@ -13,6 +13,9 @@
 #include "base/ui/LayoutContainer.h"
 #include "base/ui/StandardControls.h"
 #include "controls/CheckBox.h"
+#include "controls/ComboBox.h"
+#include "controls/SelectionGrid.h"
+#include "views/CodeEditBox.h"
 
 Text DpiFactorKeyText(double factor) {
     char buffer[64];
@@ -174,3 +177,58 @@ rg_VarnixMFCZuJianPeiZhiLei& ControlStateConfiguration() {
     return *config;
 }
 
+
+void rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKuang1& box, const Text& key,
+                                                        bool longText) {
+    const Text fullKey = ResolveKey(&box, kCodeEditPrefix, key, box.Name);
+    if (saveMode == 1) {
+        if (longText)
+            WriteLongText(fullKey, box.CodeEditGetText());
+        else
+            WriteText(fullKey, box.CodeEditGetText());
+        return;
+    }
+    const Text present = box.CodeEditGetText();
+    box.CodeEditSetText(longText ? ReadLongText(fullKey, present) : ReadText(fullKey, present));
+}
+
+void rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadComboBox(rg_VarnixZuGeKuang1& combo, const Text& key, int32_t content) {
+    const Text title = combo.GetTitle();
+    const Text fullKey = ResolveKey(&combo, kComboBoxPrefix, key, title.empty() ? combo.Name : title);
+    if (content == 1) {
+        const Text textKey = fullKey + u".内容";
+        if (saveMode == 1)
+            WriteText(textKey, combo.GetText());
+        else
+            combo.SelectText(ReadText(textKey, combo.GetText()));
+        return;
+    }
+    if (content != 0) return;
+    if (combo.ColourMode > 0) {
+        const Text colourKey = fullKey + u".颜色";
+        if (saveMode == 1)
+            WriteInt(colourKey, combo.GetColourValue());
+        else
+            combo.SetColourValue(ReadInt(colourKey, combo.GetColourValue()));
+        return;
+    }
+    int32_t index = combo.GetSelectedIndex();
+    if (index >= combo.ItemCount()) index = -1;
+    if (saveMode == 1) {
+        WriteInt(fullKey, index);
+        return;
+    }
+    combo.SelectIndex(ReadInt(fullKey, index));
+}
+
+void rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadTabSelector(rg_VarnixXuanZeGa3& tabs, const Text& key) {
+    const Text fullKey = ResolveKey(&tabs, kTabSelectorPrefix, key, tabs.Name);
+    int32_t index = tabs.SelectedIndex;
+    if (index >= tabs.CellCount()) index = -1;
+    if (saveMode == 1) {
+        WriteInt(fullKey, index);
+        return;
+    }
+    tabs.SelectedIndex = ReadInt(fullKey, index);
+    if (tabs.HasWindow()) tabs.RelayoutAndSelect(nullptr, 0);
+}

@@ -19,6 +19,9 @@ class QWidget;
 class EditBox;
 class rg_VarnixAnNiu1;
 class rg_VarnixXuanZhongKuang1;
+class rg_VarnixZuGeKuang1;
+class rg_VarnixHuoHuaBianJiKuang1;
+class rg_VarnixXuanZeGa3;
 
 // Key prefixes.
 inline constexpr char16_t kWindowPositionPrefix[] = u"窗口位置<DPI";
@@ -57,7 +60,13 @@ class rg_VarnixMFCZuJianPeiZhiLei : public Object<rg_VarnixMFCZuJianPeiZhiLei, r
     void SaveOrLoadCheckBox(rg_VarnixXuanZhongKuang1& box, const Text& key);
     // The button's name text.
     void SaveOrLoadButton(rg_VarnixAnNiu1& button, const Text& key);
-    // The code edit box, the combo box and the tab selector get theirs with those controls.
+    // The box's text; longText: in the section's side file for long texts.
+    void SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKuang1& box, const Text& key, bool longText);
+    // content 1: the current text (key + ".内容"); 0: the selected index (-1 beyond the last item), or
+    // for a colour-choice combo its colour (key + ".颜色"). Other values: nothing.
+    void SaveOrLoadComboBox(rg_VarnixZuGeKuang1& combo, const Text& key, int32_t content);
+    // The selected cell (-1 beyond the last cell).
+    void SaveOrLoadTabSelector(rg_VarnixXuanZeGa3& tabs, const Text& key);
 
     // The full key of a control (see the top of the file).
     Text ResolveKey(const void* control, const Text& prefix, const Text& key, const Text& nameNow);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 #include "base/core/Resources.h"
 #include "base/ui/Dpi.h"
@@ -31,11 +32,16 @@ rg_ZhuChuangKouLei::rg_ZhuChuangKouLei()
         return OnBatchOptionsMouseLeave();
     });
     const std::pair<int32_t, Control*> controls[] = {
-        {kOptionsPanel, &batchOptionsPanel},  {kFixLineBreaks, &fixLineBreaksBox},
+        {kOptionsPanel, &batchOptionsPanel},  {kInputEncoding, &inputEncodingCombo},
+        {kOutputEncoding, &outputEncodingCombo}, {kBom, &bomCombo},
+        {kExtension, &extensionCombo},        {kFilter, &filterCombo},
+        {kFixLineBreaks, &fixLineBreaksBox},
         {kRecursive, &recursiveBox},          {kNewLocation, &newLocationBox},
         {kDeleteSource, &deleteSourceBox},    {kNoBackup, &noBackupBox},
         {kPaste, &pasteIcon},                 {kWordWrap, &wordWrapBox},
         {kCopy, &copyIcon},                   {kBanner, &bannerStrip},
+        {kResultBox, &resultBox},             {kSourceBox, &sourceBox},
+        {kTypeTabs, &typeTabs},               {kTree, &groupTree},
         {kBatch, &batchButton},
         {kPreview, &previewButton},           {kResultLabel, &resultLabel},
         {kSourceLabel, &sourceLabel},         {kToolStrip, &toolStrip},
@@ -143,11 +149,38 @@ void rg_ZhuChuangKouLei::BuildControls() {
                     batchOptionsPanel.BackColour = 0xFFFFFF;
                     batchOptionsPanel.ControlSetVisible(false);
                 } else {
-                    static_cast<ShapeBox&>(*control).FrameLine = 0;
+                    static_cast<ShapePanel&>(*control).FrameLine = 0;
                 }
                 break;
             case K::Banner:
                 bannerStrip.FrameLine = 0;
+                break;
+            case K::Combo: {
+                auto& c = static_cast<rg_VarnixZuGeKuang1&>(*control);
+                c.SetTitle(s.caption);
+                if (*s.toolTip) c.SetToolTip(s.toolTip);
+                // The extension and the filter take typed texts; the others are lists.
+                c.Style = s.id == kExtension || s.id == kFilter ? rg_VarnixZuGeKuang1::kStyleEditable
+                                                                : rg_VarnixZuGeKuang1::kStyleDropList;
+                c.SetListText(BatchComboList(s.id));
+                break;
+            }
+            case K::TabSelector:
+                typeTabs.SetCellsText(s.caption);
+                typeTabs.RowHeight = 35;
+                typeTabs.PageArea = 1;
+                typeTabs.FrameLines = 1;
+                pageArea.FrameLine = 0;
+                // Every cell shows the one page area; the page host puts the type's page in it.
+                for (int32_t i = 0; i < kFunctionTypeCount; ++i) typeTabs.SetPage(i, &pageArea);
+                break;
+            case K::Tree:
+                groupTree.CheckBoxes = 1;
+                groupTree.FontName = u"微软雅黑";
+                groupTree.FontSize = 13;
+                break;
+            case K::CodeEdit:
+                if (*s.fontText) control->ControlSetFont(s.fontText);
                 break;
             default:
                 break;
@@ -161,6 +194,24 @@ void rg_ZhuChuangKouLei::BuildControls() {
             case K::RadioCheck: {
                 auto& b = static_cast<rg_VarnixAnNiu1&>(*control);
                 if (!b.SourceNormal.empty()) b.SetImageFromData(b.SourceNormal, b.PictureNormal, false);
+                break;
+            }
+            case K::Combo:
+                static_cast<rg_VarnixZuGeKuang1&>(*control).SelectIndex(0);
+                break;
+            case K::TabSelector: {
+                // The page area below the strip, made now so that the shown type's page has its
+                // place before the grid's first layout; the grid moves it on every layout.
+                const int32_t strip = int32_t(typeTabs.RowHeight * f);
+                pageArea.ControlCreate(typeTabs, 1, strip, std::max(0, r.width - 2), std::max(0, r.height - strip - 1),
+                                       0xFFFF);
+                break;
+            }
+            case K::CodeEdit: {
+                auto& e = static_cast<rg_VarnixHuoHuaBianJiKuang1&>(*control);
+                e.CodeEditSetWrapMode(2);
+                if (s.id == kSourceBox) e.CodeEditSetText(kSampleSourceText);
+                e.CodeEditAcceptFiles(true);
                 break;
             }
             default:
@@ -188,6 +239,18 @@ void rg_ZhuChuangKouLei::OnResize() {
     // The batch controls (filter, batch and preview button) scale together as the layout computes.
     for (const auto& [id, r] : layout)
         if (Control* c = ControlById(id)) c->ControlMove(r.left, r.top, r.width, r.height);
+}
+
+void rg_ZhuChuangKouLei::LayOutTypePage() {
+    if (!pageArea.HasWindow()) return;
+    pageHost.SetPageArea(pageArea.Window());
+    pageHost.SetShownFunctionType(pageHost.ShownFunctionType());
+}
+
+void rg_ZhuChuangKouLei::ApplyWrapMode() {
+    const int32_t mode = wordWrapBox.Checked ? 2 : 0;
+    sourceBox.CodeEditSetWrapMode(mode);
+    resultBox.CodeEditSetWrapMode(mode);
 }
 
 // ---- events -----------------------------------------------------------------------------------------
@@ -226,6 +289,18 @@ void rg_ZhuChuangKouLei::BindEvents() {
         b->MouseEntered.Bind(eventTarget_, [this](rg_VarnixAnNiu1& sender) { return ShowBatchOptions(sender); });
         b->MouseLeft.Bind(eventTarget_, [this](rg_VarnixAnNiu1& sender) { return HideBatchOptions(sender); });
     }
+    typeTabs.CellSelected.Bind(eventTarget_, [this](rg_VarnixXuanZeGa3&, int32_t index) {
+        if (index >= 0 && index != ShownFunctionType()) SetShownFunctionType(index);
+        return 0;
+    });
+    pageArea.Resized.Bind(eventTarget_, [this](LayoutContainer&, int32_t, int32_t) {
+        LayOutTypePage();
+        return 0;
+    });
+    for (rg_VarnixHuoHuaBianJiKuang1* e : {&resultBox, &sourceBox})
+        e->FilesDropped.Bind(eventTarget_, [this](CodeEditBox& sender, const TextArray& paths) {
+            return OnSourceBoxFilesDropped(&sender == &sourceBox, paths);
+        });
     for (rg_VarnixBiaoQian13* l : {&resultLabel, &sourceLabel})
         l->ConnectClicked(eventTarget_, [this](rg_VarnixBiaoQian13& sender, int32_t, int32_t) {
             return EditPreviewTitle(sender);
@@ -243,7 +318,7 @@ int rg_ZhuChuangKouLei::OnCreated() {
 
 int rg_ZhuChuangKouLei::OnToggleClick(rg_VarnixAnNiu1& sender) {
     if (&sender == &wordWrapBox) {
-        // The editors' wrap mode follows the box once the editors are there.
+        ApplyWrapMode();
     } else if (&sender == &newLocationBox) {
         deleteSourceBox.State = newLocationBox.Checked ? rg_VarnixAnNiu1::kNormal : rg_VarnixAnNiu1::kDisabled;
         deleteSourceBox.Redraw();
@@ -269,6 +344,11 @@ void rg_ZhuChuangKouLei::SetRunMode(int32_t mode) {
 void rg_ZhuChuangKouLei::UpdateRunGuardStates() {
     const bool current = currentFunctionBox.Checked != 0;
     const bool running = IsRunActive() || previewing_ || batch.State() != BatchState::Idle;
+    // With one function run, the group is not used: the tree looks disabled.
+    if (groupTree.DisabledLook != int32_t(current)) {
+        groupTree.DisabledLook = current;
+        if (groupTree.HasWindow()) groupTree.Redraw(0);
+    }
     for (int32_t id : GroupCommandIds()) {
         rg_VarnixAnNiu1* b = ButtonById(id);
         // While a run is active, the group stays as the run found it and no second run starts.
@@ -315,6 +395,9 @@ int rg_ZhuChuangKouLei::ForwardBatchOptionsEvent(Control& sender, int32_t x, int
 
 int rg_ZhuChuangKouLei::OnBatchOptionsMouseLeave() {
     if (batchButton.MouseInside) return 0;
+    // A panel combo's open list lies outside the panel: the panel stays while it is open.
+    for (rg_VarnixZuGeKuang1* c : {&inputEncodingCombo, &outputEncodingCombo, &bomCombo, &extensionCombo})
+        if (c->Open) return 0;
     batchOptionsPanel.ControlSetVisible(false);
     return 0;
 }

@@ -20,12 +20,16 @@
 #include "base/core/ObjectBase.h"
 #include "base/ui/FileDrop.h"
 #include "base/ui/LayoutContainer.h"
-#include "base/ui/ShapeBox.h"
+#include "base/ui/ShapePanel.h"
 #include "controls/Button.h"
 #include "controls/CaptionLabel.h"
 #include "controls/CheckBox.h"
 #include "controls/HoverSource.h"
-#include "views/core/TreeBoxData.h"
+#include "controls/ComboBox.h"
+#include "controls/SelectionGrid.h"
+#include "panels/PageHost.h"
+#include "views/CodeEditBox.h"
+#include "views/TreeBox.h"
 #include "engine/BatchRun.h"
 #include "engine/EngineBatchHost.h"
 #include "engine/EngineHost.h"
@@ -50,19 +54,23 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     EventTargetRef& EventTarget() { return eventTarget_; }
 
     // ---- controls (ids as the control table gives them) ----
-    // The combo boxes (102, 103, 109, 110, 112), the editors (115, 116), the type tabs with their pages
-    // (133) and the tree box (134) join when their controls are there; until then the window keeps
-    // the editors' texts and the tree's rows itself (sourceText, resultText, groupTreeNodes).
-    ShapeBox batchOptionsPanel;                                         // 101
+    rg_VarnixXuanZeGa3 typeTabs;                                        // 133
+    ShapePanel pageArea;      // below the type tabs' strip: the shown type's settings page fills it
+    PageTableHost pageHost; // the fifteen settings pages, each made when first shown
+    ShapePanel batchOptionsPanel;                                         // 101
+    rg_VarnixZuGeKuang1 inputEncodingCombo, outputEncodingCombo;        // 102, 103
     rg_VarnixXuanZhongKuang1 fixLineBreaksBox, recursiveBox, newLocationBox, deleteSourceBox,
         noBackupBox;                                                    // 104-108
+    rg_VarnixZuGeKuang1 bomCombo, extensionCombo;                       // 109, 110
     rg_VarnixAnNiu1 pasteIcon;                                          // 111
+    rg_VarnixZuGeKuang1 filterCombo;                                    // 112
     rg_VarnixXuanZhongKuang1 wordWrapBox;                               // 113
     rg_VarnixAnNiu1 copyIcon;                                           // 114
-    ShapeBox bannerStrip;                                               // 132
+    rg_VarnixHuoHuaBianJiKuang1 resultBox, sourceBox;                   // 115, 116
+    ShapePanel bannerStrip;                                               // 132
     rg_VarnixAnNiu1 batchButton, previewButton;                         // 135, 136
     rg_VarnixBiaoQian13 resultLabel, sourceLabel;                       // 137, 138 (138's Name: the preview title)
-    ShapeBox toolStrip;                                                 // 139
+    ShapePanel toolStrip;                                                 // 139
     rg_VarnixAnNiu1 quickImportButton, quickExportButton, importButton; // 140-142
     rg_VarnixXuanZhongKuang1 focusGroupBox, functionGroupBox;           // 143, 144
     rg_VarnixAnNiu1 copyEntriesButton, exportButton, addButton, moveUpButton, modifyButton, deleteButton,
@@ -70,11 +78,9 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     rg_VarnixXuanZhongKuang1 currentFunctionBox;                        // 154
     rg_VarnixAnNiu1 singleStepButton;                                   // 155
 
-    Text sourceText;             // the source box's text (116)
-    Text resultText;             // the result box's text (115)
-    TreeBoxData groupTreeNodes;  // the function-group tree's rows (134)
+    rg_VarnixShuXingKuang groupTree;                                    // 134
+    TreeBoxData& groupTreeNodes = groupTree.Nodes;  // the tree's rows
 
-    int32_t shownFunctionType = 0;  // the type tabs' selected index (0-14)
     int32_t windowReady = 0;
     rg_VarnixWenJianTuoFangLei dropReceiver;    // files dropped on the batch button
     rg_VarnixYiRuYiChuShiJianLei hoverTracker;  // follows the pointer over the options panel
@@ -115,7 +121,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     void RunPreview(int32_t singleStep);
     int EditPreviewTitle(rg_VarnixBiaoQian13& label);
     // Files dropped on the source box (true) or the result box.
-    int OnSourceBoxFilesDropped(bool sourceBox, const TextArray& paths);
+    int OnSourceBoxFilesDropped(bool toSourceBox, const TextArray& paths);
     void StartOrStopBatch(const TextList& files, const TextList& folders);
     // The buttons that start a run or change the group follow the run guard.
     void UpdateRunGuardStates();
@@ -150,6 +156,10 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     int32_t ShownFunctionType() override;
     int32_t FunctionTypeCellCount() override;
     void SetShownFunctionType(int32_t type) override;
+    bool PageExists(int32_t type) override;
+    void ShowPage(int32_t type) override;
+    void ReadPage(int32_t type, rg_PaiBanGongNeng& entry) override;
+    void WritePage(int32_t type, const rg_PaiBanGongNeng& entry) override;
     bool IsRunModeButtonDown(RunMode mode) override;
     void SetRunModeButtonDown(RunMode mode, bool down) override;
     void SetTitleTip(const Text& tip) override;
@@ -175,6 +185,9 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
 
   private:
     rg_VarnixAnNiu1* ButtonById(int32_t id);
+    void ApplyWrapMode();
+    // Fits the shown type's page to the page area (making it when first shown).
+    void LayOutTypePage();
     void CloseWhenRunEnds();
 
   protected:

@@ -47,11 +47,10 @@ BatchOptions rg_ZhuChuangKouLei::OptionsFromPanel(int32_t inputIndex, int32_t ou
 }
 
 BatchOptions rg_ZhuChuangKouLei::ReadOptions() {
-    // The encodings, BOM, extension and filter keep their first items until their combo boxes are there.
-    const BatchOptions defaults;
-    return OptionsFromPanel(0, 0, fixLineBreaksBox.Checked != 0, recursiveBox.Checked != 0,
-                            newLocationBox.Checked != 0, deleteSourceBox.Checked != 0, noBackupBox.Checked != 0, 0,
-                            defaults.extension, defaults.filePattern);
+    return OptionsFromPanel(inputEncodingCombo.GetSelectedIndex(), outputEncodingCombo.GetSelectedIndex(),
+                            fixLineBreaksBox.Checked != 0, recursiveBox.Checked != 0, newLocationBox.Checked != 0,
+                            deleteSourceBox.Checked != 0, noBackupBox.Checked != 0, bomCombo.GetSelectedIndex(),
+                            extensionCombo.GetText(), filterCombo.GetText());
 }
 
 TextList rg_ZhuChuangKouLei::ChooseFiles(const Text& startFolder) {

@@ -40,13 +40,14 @@ int rg_ZhuChuangKouLei::OnCommandClick(Control& control, int32_t variant) {
             RunPreview(1);
             break;
         case kCopy:
-            ClipboardSetText(resultText);
+            ClipboardSetText(resultBox.CodeEditGetText());
             break;
         case kPaste: {
             Text text = ClipboardGetText();
             // Wrapping a huge text makes the editor slow: it is switched off for such a paste.
             if (wordWrapBox.Checked && int64_t(text.size()) > kWrapOffLength) wordWrapBox.SetChecked(0);
-            sourceText = std::move(text);
+            ApplyWrapMode();
+            sourceBox.CodeEditSetText(text);
             break;
         }
         default:
@@ -91,7 +92,7 @@ void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
     UpdateRunGuardStates();
     bool ran = false;
     try {
-        ran = PreviewText(sourceText, singleStep != 0, fixLineBreaksBox.Checked != 0);
+        ran = PreviewText(sourceBox.CodeEditGetText(), singleStep != 0, fixLineBreaksBox.Checked != 0);
     } catch (...) {
         previewing_ = false;
         previewButton.SetCaption(u"预览");
@@ -101,7 +102,7 @@ void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
         throw;
     }
     if (ran) {
-        resultText = contentText;
+        resultBox.CodeEditSetText(contentText);
         resultLabel.SetCaption(u"预览结果：" + titleText);
         resultLabel.SetToolTip(titleText);
     }
@@ -133,6 +134,6 @@ int rg_ZhuChuangKouLei::OnSourceBoxFilesDropped(bool toSourceBox, const TextArra
         if (i) joined += u"\r\n";
         joined += namesOnly ? GetFileNameWithoutExtension(paths[i]) : paths[i];
     }
-    sourceText = joined;
+    sourceBox.CodeEditSetText(joined);
     return 0;
 }

@@ -43,7 +43,9 @@ int32_t rg_ZhuChuangKouLei::InsertTreeRow(int32_t parent, const Text& text, int3
 void rg_ZhuChuangKouLei::SetTreeRedrawOnInsert(bool on) {
     groupTreeNodes.RedrawEnabled = on ? 1 : 0;
 }
-void rg_ZhuChuangKouLei::RedrawTree() {}
+void rg_ZhuChuangKouLei::RedrawTree() {
+    if (groupTree.HasWindow()) groupTree.Redraw(0);
+}
 void rg_ZhuChuangKouLei::ExpandTreeRow(int32_t row) {
     groupTreeNodes.ExpandNode(row, true, false);
 }
@@ -77,11 +79,29 @@ int32_t rg_ZhuChuangKouLei::FunctionTypeCellCount() {
     return kFunctionTypeCount;
 }
 int32_t rg_ZhuChuangKouLei::ShownFunctionType() {
-    return shownFunctionType;
+    return pageHost.ShownFunctionType();
 }
 void rg_ZhuChuangKouLei::SetShownFunctionType(int32_t type) {
     // An index read from a file that names no cell shows the first type.
-    shownFunctionType = type >= 0 && type < kFunctionTypeCount ? type : 0;
+    type = type >= 0 && type < kFunctionTypeCount ? type : 0;
+    pageHost.SetShownFunctionType(type);
+    if (typeTabs.SelectedIndex != type) {
+        typeTabs.SelectedIndex = type;
+        if (typeTabs.HasWindow()) typeTabs.RelayoutAndSelect(nullptr, 0);
+    }
+    LayOutTypePage();
+}
+bool rg_ZhuChuangKouLei::PageExists(int32_t type) {
+    return pageHost.PageExists(type);
+}
+void rg_ZhuChuangKouLei::ShowPage(int32_t type) {
+    if (type >= 0 && type < kFunctionTypeCount) SetShownFunctionType(type);
+}
+void rg_ZhuChuangKouLei::ReadPage(int32_t type, rg_PaiBanGongNeng& entry) {
+    pageHost.ReadPage(type, entry);
+}
+void rg_ZhuChuangKouLei::WritePage(int32_t type, const rg_PaiBanGongNeng& entry) {
+    pageHost.WritePage(type, entry);
 }
 
 // ---- run modes --------------------------------------------------------------------------------------

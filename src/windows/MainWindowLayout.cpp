@@ -257,3 +257,21 @@ std::map<int32_t, LayoutRect> ComputeMainLayout(int32_t W, int32_t H, double fac
     r[kCopy] = copy;
     return r;
 }
+
+const char16_t* BatchComboList(int32_t id) {
+    using namespace main_id;
+    switch (id) {
+        case kInputEncoding:
+        case kOutputEncoding:
+            return kEncodingList;
+        case kBom:
+            return u"自动\r\n带上\r\n不带";
+        case kExtension:
+            return u"自动\r\ntxt\r\nhtm\r\nhtml";
+        case kFilter:
+            // The header line makes "其它分隔符" the item separator: "|" stays inside an item.
+            return u"{参数分隔符}其它分隔符\r\n*.htm|*.html|*.txt\r\n*.htm|*.html\r\n*.txt\r\n*.*";
+        default:
+            return u"";
+    }
+}

@@ -63,6 +63,9 @@ inline constexpr char16_t kEncodingList[] = u"自动识别\r\nANSI\r\nUTF-8\r\nU
 inline constexpr char16_t kSampleSourceText[] =
     u"一、原标题1\r\n\r\n83478347834\r\n\r\n二、原标题2\r\n\r\nu3483478\r\n\r\n三、原标题3\r\n\r\n98478dfd";
 
+// The item list of a batch option combo box (102, 103, 109, 110, 112); empty for another id.
+const char16_t* BatchComboList(int32_t id);
+
 struct LayoutRect {
     int32_t left = 0, top = 0, width = 0, height = 0;
     bool operator==(const LayoutRect&) const = default;

@@ -20,12 +20,20 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     config.currentSection = kUiSection;
     config.saveMode = mode;
     config.SaveOrLoadWindowPosition(*this, u"主窗口");
-    // The type tabs' selected index; the combo boxes follow with their controls.
+    // The type tabs' selected index, checked before use.
     const Text tabKey = Text(kTabSelectorPrefix) + u"Varnix选择夹1";
     if (mode == 1)
-        config.WriteInt(tabKey, shownFunctionType);
+        config.WriteInt(tabKey, ShownFunctionType());
     else
-        SetShownFunctionType(config.ReadInt(tabKey, shownFunctionType));
+        SetShownFunctionType(config.ReadInt(tabKey, ShownFunctionType()));
+    config.SaveOrLoadComboBox(inputEncodingCombo, u"输入编码", 0);
+    config.SaveOrLoadComboBox(outputEncodingCombo, u"输出编码", 0);
+    config.SaveOrLoadComboBox(extensionCombo, u"新扩展名", 1);
+    config.SaveOrLoadComboBox(bomCombo, u"BOM", 0);
+    config.SaveOrLoadComboBox(filterCombo, Text(), 1);
+    // A choice read from the file that names no item selects the first item.
+    for (rg_VarnixZuGeKuang1* c : {&inputEncodingCombo, &outputEncodingCombo, &bomCombo})
+        if (c->GetSelectedIndex() < 0 || c->GetSelectedIndex() >= c->ItemCount()) c->SelectIndex(0);
     config.SaveOrLoadCheckBox(newLocationBox, Text());
     config.SaveOrLoadCheckBox(deleteSourceBox, Text());
     config.SaveOrLoadCheckBox(noBackupBox, Text());
@@ -36,11 +44,7 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     config.SaveOrLoadButton(batchButton, Text());
     if (!skipSource) {
         // The source box's text, in its own side file.
-        const Text sourceKey = Text(kCodeEditPrefix) + u"原文";
-        if (mode == 1)
-            config.WriteLongText(sourceKey, sourceText);
-        else
-            sourceText = config.ReadLongText(sourceKey, sourceText);
+        config.SaveOrLoadCodeEditBox(sourceBox, u"原文", true);
     }
 
     if (mode == 1) {

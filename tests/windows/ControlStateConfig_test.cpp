@@ -5,6 +5,9 @@
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
 #include "controls/CheckBox.h"
+#include "controls/ComboBox.h"
+#include "controls/SelectionGrid.h"
+#include "views/CodeEditBox.h"
 
 namespace {
 
@@ -89,6 +92,59 @@ TEST(ControlStateConfig, KeysFollowTheFirstNameAndTheDpiFactor) {
     }
     EXPECT_EQ(config.GetValue(u"主界面", u"窗口位置<DPI1>主窗口", u""), u"0,0,0,0,0");
     EXPECT_EQ(config.GetValue(u"主界面", u"窗口位置<DPI1.5>主窗口", u""), u"0,0,0,0,0");
+}
+
+TEST(ControlStateConfig, ComboCodeEditAndTabSelectorRoundTrip) {
+    rg_VarnixMFCZuJianPeiZhiLei config;
+    config.currentSection = u"主界面";
+    Form form;
+    form.FormCreate(nullptr, 0, 0, 420, 320);
+    rg_VarnixZuGeKuang1 encoding, filter;
+    encoding.SetTitle(u"读入编码");
+    encoding.SetListText(u"自动识别\r\nANSI\r\nUTF-8");
+    filter.SetTitle(u"过滤器");
+    filter.Style = rg_VarnixZuGeKuang1::kStyleEditable;
+    filter.SetListText(u"{参数分隔符}其它分隔符\r\n*.htm|*.html|*.txt\r\n*.txt");
+    rg_VarnixHuoHuaBianJiKuang1 source;
+    ASSERT_TRUE(encoding.ControlCreate(form, 0, 0, 160, 26, 102));
+    ASSERT_TRUE(filter.ControlCreate(form, 0, 40, 160, 26, 112));
+    ASSERT_TRUE(source.ControlCreate(form, 0, 80, 300, 200, 116));
+    encoding.SelectIndex(2);
+    filter.SelectIndex(0);
+    source.CodeEditSetText(u"原文|一\r\n二");
+    rg_VarnixXuanZeGa3 tabs;
+    tabs.SetCellsText(u"替换|网页|空行");
+    ASSERT_TRUE(tabs.ControlCreate(form, 0, 290, 400, 30, 133));
+    ASSERT_EQ(tabs.CellCount(), 3);
+    tabs.SelectedIndex = 2;
+
+    config.saveMode = 1;
+    config.SaveOrLoadComboBox(encoding, u"输入编码", 0);
+    config.SaveOrLoadComboBox(filter, Text(), 1);
+    config.SaveOrLoadCodeEditBox(source, u"原文", false);
+    config.SaveOrLoadTabSelector(tabs, u"Varnix选择夹1");
+    EXPECT_EQ(config.GetValue(u"主界面", u"组合框输入编码", u""), u"2");
+    // The filter's key comes from its title; its item keeps its "|".
+    EXPECT_EQ(config.GetValue(u"主界面", u"组合框过滤器.内容", u""), u"*.htm|*.html|*.txt");
+    EXPECT_EQ(config.GetValue(u"主界面", u"Varnix选择夹Varnix选择夹1", u""), u"2");
+
+    encoding.SelectIndex(0);
+    filter.SelectIndex(1);
+    source.CodeEditSetText(u"x");
+    tabs.SelectedIndex = 0;
+    config.saveMode = 0;
+    config.SaveOrLoadComboBox(encoding, u"输入编码", 0);
+    config.SaveOrLoadComboBox(filter, Text(), 1);
+    config.SaveOrLoadCodeEditBox(source, u"原文", false);
+    config.SaveOrLoadTabSelector(tabs, u"Varnix选择夹1");
+    EXPECT_EQ(encoding.GetSelectedIndex(), 2);
+    EXPECT_EQ(filter.GetText(), u"*.htm|*.html|*.txt");
+    EXPECT_EQ(source.CodeEditGetText(), u"原文|一\r\n二");
+    EXPECT_EQ(tabs.SelectedIndex, 2);
+    // Content values other than 0 and 1 do nothing.
+    config.saveMode = 1;
+    config.SaveOrLoadComboBox(encoding, u"别的", 7);
+    EXPECT_EQ(config.GetValue(u"主界面", u"组合框别的", u"无"), u"无");
 }
 
 TEST(ControlStateConfig, ChosenPathsOfAMultiSelectDialog) {

@@ -65,7 +65,9 @@ TEST(rg_ZhuChuangKouLei, IsNeverCopiedAndHasItsCaptionAndDesignSize) {
         EXPECT_EQ(w->NewInstance(), nullptr);
         EXPECT_EQ(w->GetClassInfo().name, "rg_Varnix_MingLingJi::rg_ZhuChuangKouLei");
         for (const MainControlSpec& s : MainControlTable())
-            if (Control* c = w->ControlById(s.id)) EXPECT_TRUE(c->HasWindow()) << s.id;
+            if (Control* c = w->ControlById(s.id)) {
+                EXPECT_TRUE(c->HasWindow()) << s.id;
+            }
         EXPECT_EQ(w->batchButton.ControlId(), kBatch);
         EXPECT_FALSE(w->batchOptionsPanel.ControlIsVisible());
     }
@@ -132,13 +134,22 @@ TEST(rg_ZhuChuangKouLei, UiStateRoundTripKeepsEveryKey) {
         for (rg_VarnixXuanZhongKuang1* b : {&w->newLocationBox, &w->fixLineBreaksBox, &w->wordWrapBox}) b->Checked = 0;
         for (rg_VarnixXuanZhongKuang1* b : {&w->deleteSourceBox, &w->noBackupBox, &w->recursiveBox}) b->Checked = 1;
         w->batch.rememberedFolder = folder;
-        w->sourceText = u"原文\r\n第二段";
+        w->sourceBox.CodeEditSetText(u"原文\r\n第二段");
         w->sourceLabel.Name = title;
+        w->inputEncodingCombo.SelectIndex(3);
+        w->bomCombo.SelectIndex(2);
+        w->extensionCombo.SelectText(u"md");
+        w->filterCombo.SelectIndex(3);
         w->SaveOrLoadUiState(1, 0);
     }
     const Text position = f.Value(u"窗口位置<DPI1>主窗口");
     EXPECT_NE(position, u"<none>");
     EXPECT_EQ(f.Value(u"Varnix选择夹Varnix选择夹1"), u"14");
+    EXPECT_EQ(f.Value(u"组合框输入编码"), u"3");
+    EXPECT_EQ(f.Value(u"组合框输出编码"), u"0");
+    EXPECT_EQ(f.Value(u"组合框BOM"), u"2");
+    EXPECT_EQ(f.Value(u"组合框新扩展名.内容"), u"md");
+    EXPECT_EQ(f.Value(u"组合框过滤器.内容"), u"*.*");
     for (const char16_t* key : {u"Varnix选中框新位置保存", u"Varnix选中框自动矫正换行", u"Varnix选中框自动换行"})
         EXPECT_EQ(f.Value(key), u"假") << Text(key).size();
     for (const char16_t* key : {u"Varnix选中框删除原文件", u"Varnix选中框不允许备份", u"Varnix选中框遍历子目录"})
@@ -161,9 +172,14 @@ TEST(rg_ZhuChuangKouLei, UiStateRoundTripKeepsEveryKey) {
     EXPECT_EQ(w->fixLineBreaksBox.Checked, 0);
     EXPECT_EQ(w->wordWrapBox.Checked, 0);
     EXPECT_EQ(w->batch.rememberedFolder, folder);
-    EXPECT_EQ(w->sourceText, u"原文\r\n第二段");
+    EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"原文\r\n第二段");
     EXPECT_EQ(w->sourceLabel.Name, title);
     EXPECT_EQ(w->Window()->frameGeometry().topLeft(), QPoint(40, 30));
+    const BatchOptions o = w->ReadOptions();
+    EXPECT_EQ(o.inputEncoding, 3);
+    EXPECT_EQ(o.bomMode, 2);
+    EXPECT_EQ(o.extension, u"md");
+    EXPECT_EQ(o.filePattern, u"*.*");
 
     // Ctrl held at the start keeps the window where it was made; the rest is restored.
     f.ctrlDown = true;
@@ -256,9 +272,9 @@ TEST(rg_ZhuChuangKouLei, PreviewCaptionsTitleAndButtonStates) {
     w->SaveFunctionGroup(scratch, 0);
     w->LoadFunctionGroup(scratch, 0, -1, 0);
     w->SetRunMode(1);
-    w->sourceText = u"一、原标题1\n二、原标题2";
+    w->sourceBox.CodeEditSetText(u"一、原标题1\n二、原标题2");
     w->RunPreview(0);
-    EXPECT_FALSE(w->resultText.empty());
+    EXPECT_FALSE(w->resultBox.CodeEditGetText().empty());
     EXPECT_EQ(w->resultLabel.GetCaption(), u"预览结果：" + DefaultPreviewTitle());
     EXPECT_EQ(w->sourceLabel.GetCaption(), u"预览原文：" + DefaultPreviewTitle());
     EXPECT_EQ(w->previewButton.GetCaption(), u"预览");
@@ -308,8 +324,8 @@ TEST(rg_ZhuChuangKouLei, PasteIconTurnsWrapOffForHugeTexts) {
     f.clipboard += u'b';
     w->OnCommandClick(w->pasteIcon, 0);
     EXPECT_EQ(w->wordWrapBox.Checked, 0);
-    EXPECT_EQ(w->sourceText.size(), f.clipboard.size());
-    w->resultText = u"结果";
+    EXPECT_EQ(w->sourceBox.CodeEditGetText().size(), f.clipboard.size());
+    w->resultBox.CodeEditSetText(u"结果");
     w->OnCommandClick(w->copyIcon, 0);
     EXPECT_EQ(f.clipboard, u"结果");
 }
@@ -330,12 +346,12 @@ TEST(rg_ZhuChuangKouLei, FilesDroppedOnTheSourceBox) {
     WindowFixture f;
     auto w = f.Open();
     w->OnSourceBoxFilesDropped(true, {u"/d/x.txt", u"/d/y.htm"});
-    EXPECT_EQ(w->sourceText, u"/d/x.txt\r\n/d/y.htm");
+    EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"/d/x.txt\r\n/d/y.htm");
     f.ctrlDown = true;
     w->OnSourceBoxFilesDropped(true, {u"/d/x.txt", u"/d/y.htm"});
-    EXPECT_EQ(w->sourceText, u"x\r\ny");
+    EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"x\r\ny");
     w->OnSourceBoxFilesDropped(false, {u"/d/z.txt"});  // only the source box takes drops
-    EXPECT_EQ(w->sourceText, u"x\r\ny");
+    EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"x\r\ny");
 }
 
 TEST(rg_ZhuChuangKouLei, FirstActivationNoticeOnce) {
@@ -345,6 +361,33 @@ TEST(rg_ZhuChuangKouLei, FirstActivationNoticeOnce) {
     w->OnFirstActivated();
     ASSERT_EQ(f.messages.size(), 1u);
     EXPECT_EQ(f.Value(u"已提醒_右上角选项"), u"1");
+}
+
+TEST(rg_ZhuChuangKouLei, TypeTabsShowTheirPagesWhenFirstShownAndTheTreeHoldsTheGroup) {
+    WindowFixture f;
+    auto w = f.Open();
+    EXPECT_EQ(w->typeTabs.CellCount(), 15);
+    EXPECT_EQ(w->typeTabs.GetCellCaption(14), u"空行");
+    // A type without a page shows nothing; the blank-lines page is made when it is first shown.
+    w->SetShownFunctionType(0);
+    EXPECT_FALSE(w->pageHost.Pages().ExistingPage(14));
+    w->SetShownFunctionType(14);
+    EXPECT_EQ(w->typeTabs.SelectedIndex, 14);
+    PageFrame* page = w->pageHost.Pages().ExistingPage(14);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->HasWindow());
+    EXPECT_TRUE(w->PageExists(14));
+    // The group's rows live in the tree box, with check boxes.
+    const int32_t group = w->InsertTreeRow(-1, u"组", 0, 1);
+    w->InsertTreeRow(group, u"空行", 14, 0);
+    EXPECT_EQ(w->groupTree.NodeCount, 2);
+    EXPECT_EQ(w->groupTree.CheckBoxes, 1);
+    EXPECT_TRUE(w->TreeRowChecked(group));
+    EXPECT_FALSE(w->TreeRowChecked(group + 1));
+    w->SetRunMode(0);
+    EXPECT_EQ(w->groupTree.DisabledLook, 1);
+    w->SetRunMode(1);
+    EXPECT_EQ(w->groupTree.DisabledLook, 0);
 }
 
 TEST(rg_ZhuChuangKouLei, BatchOptionsFromThePanel) {

@@ -1,4 +1,4 @@
-#include "base/ui/ShapeBox.h"
+#include "base/ui/ShapePanel.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -27,26 +27,26 @@ class ShapeWidget : public QWidget {
 
 }  // namespace
 
-QWidget* ShapeBox::MakeWindow(QWidget* parent) {
+QWidget* ShapePanel::MakeWindow(QWidget* parent) {
     return new ShapeWidget(parent);
 }
 
-void ShapeBox::OnWindowCreated() {
+void ShapePanel::OnWindowCreated() {
     ApplyLook();
     LayoutContainer::OnWindowCreated();
 }
 
-void ShapeBox::SetBackColour(int32_t colour) {
+void ShapePanel::SetBackColour(int32_t colour) {
     BackColour = colour;
     ApplyLook();
 }
 
-void ShapeBox::SetFrameLine(bool on) {
+void ShapePanel::SetFrameLine(bool on) {
     FrameLine = on ? 1 : 0;
     ApplyLook();
 }
 
-void ShapeBox::ApplyLook() {
+void ShapePanel::ApplyLook() {
     if (auto* w = dynamic_cast<ShapeWidget*>(Window())) {
         w->back = BackColour;
         w->frame = FrameLine;
