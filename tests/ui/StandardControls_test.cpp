@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "base/ui/LayoutContainer.h"
-#include "base/ui/ShapeBox.h"
 #include "base/ui/Menu.h"
 #include "base/ui/ModalServices.h"
 
@@ -64,8 +63,7 @@ TEST(StandardControls, RadioButtonsOfOneParentAreOneChoice) {
 TEST(StandardControls, ShapeBoxAndLabelColours) {
     QWidget parent;
     ShapeBox shape;
-    shape.SetBackColour(0xFFFFFF);
-    shape.FrameColour = 0x0000FF;
+    shape.ShapeSetColours(0xFFFFFF, 0x0000FF);
     ASSERT_TRUE(shape.ControlCreate(&parent, 0, 0, 40, 30, 101));
     QImage picture(40, 30, QImage::Format_RGB32);
     shape.Window()->render(&picture);

@@ -160,6 +160,42 @@ int32_t RadioButton::RadioGetChecked() const {
     return radio && radio->isChecked() ? 1 : 0;
 }
 
+// ---- ShapeBox ----------------------------------------------------------------------------------------
+
+namespace {
+class ShapeWidget : public QFrame {
+  public:
+    explicit ShapeWidget(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
+    int32_t background = -1;
+    int32_t line = 0;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (background != -1) p.fillRect(rect(), QColourFromBgr(background));
+        p.setPen(QColourFromBgr(line));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+}  // namespace
+
+QWidget* ShapeBox::MakeWindow(QWidget* parent) {
+    auto* w = new ShapeWidget(parent);
+    w->background = background_;
+    w->line = line_;
+    return w;
+}
+
+void ShapeBox::ShapeSetColours(int32_t background, int32_t line) {
+    background_ = background;
+    line_ = line;
+    if (auto* w = static_cast<ShapeWidget*>(Window())) {
+        w->background = background;
+        w->line = line;
+        w->update();
+    }
+}
+
 // ---- PictureBox --------------------------------------------------------------------------------------
 
 namespace {

@@ -86,6 +86,22 @@ class RadioButton : public Object<RadioButton, Control> {
     QWidget* MakeWindow(QWidget* parent) override;
 };
 
+// The platform frame container: a background and a frame line around its children.
+class ShapeBox : public Object<ShapeBox, Control> {
+  public:
+    // Colours as 0xBBGGRR; -1 for the background: the parent's.
+    void ShapeSetColours(int32_t background, int32_t line);
+
+    ZT_OBJECT(, ShapeBox, background_, line_)
+
+  protected:
+    QWidget* MakeWindow(QWidget* parent) override;
+
+  private:
+    int32_t background_ = -1;
+    int32_t line_ = 0xA0A0A0;
+};
+
 class PictureBox : public Object<PictureBox, Control> {
   public:
     // Shown at the top-left corner in its own size.
