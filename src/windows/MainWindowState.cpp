@@ -50,8 +50,10 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     if (mode == 1) {
         config.currentSection = kUiSection;
         config.WriteText(kPreviewTitleKey, sourceLabel.Name);
-        SaveFunctionGroup(config, 0);
-        config.SaveToFile();
+        FileResult saved = SaveFunctionGroup(config, 0);
+        if (saved) saved = config.SaveToFile();
+        if (!saved)
+            ShowMessageBox(u"设置未能保存：" + saved.message, MB_OK | MB_ICONWARNING, u"信息:");
         return;
     }
     batch.rememberedFolder = batchButton.Name;
@@ -70,7 +72,8 @@ int rg_ZhuChuangKouLei::OnFirstActivated() {
     rg_VarnixPeiZhiLei& config = ControlStateConfiguration();
     if (config.GetValue(kUiSection, kNoticeKey, Text()) != u"1") {
         config.SetValue(kUiSection, kNoticeKey, u"1");
-        config.SaveToFile();
+        if (const FileResult saved = config.SaveToFile(); !saved)
+            ShowMessageBox(u"设置未能保存：" + saved.message, MB_OK | MB_ICONWARNING, u"信息:");
         ShowMessageBox(u"注意，右上角的批量处理选项已经改变为：鼠标悬停【批量处理】按钮时显示！",
                        MB_OK | MB_ICONINFORMATION, u"信息:");
     }
