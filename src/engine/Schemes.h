@@ -35,7 +35,7 @@ class Schemes {
     // Imports one scheme file (appending with Ctrl held); true when something was loaded.
     bool ImportSchemeFile(const Text& path);
 
-    // ---- the parts under the commands ----
+    // ---- what the commands are made of ----
     // Writes the group (focusOnly: the focus group) into the ini file, keeping the file's other
     // sections; the first failure, of the file or of a side file.
     FileResult ExportTo(const Text& path, int32_t focusOnly);

@@ -96,7 +96,7 @@ ByteBuffer ResourceBytes(int32_t id) {
     return ByteBuffer(data.begin(), data.end());
 }
 
-void PrepareButton(rg_VarnixAnNiu1& b, const MainControlSpec& s) {
+void PrepareButton(rg_VarnixAnNiu1& b, const MainControlRow& s) {
     if (s.kind != MainControlKind::IconButton || *s.caption) b.SetCaption(s.caption);
     if (*s.fontText) b.SetFontText(s.fontText);
     if (*s.toolTip) b.SetToolTip(s.toolTip);
@@ -116,7 +116,7 @@ void PrepareButton(rg_VarnixAnNiu1& b, const MainControlSpec& s) {
 void rg_ZhuChuangKouLei::BuildControls() {
     BindEvents();
     const double f = DpiFactor();
-    for (const MainControlSpec& s : MainControlTable()) {
+    for (const MainControlRow& s : MainControlTable()) {
         Control* control = ControlById(s.id);
         if (!control) continue;
         QWidget* parent = s.parent ? ControlById(s.parent)->Window() : Window();

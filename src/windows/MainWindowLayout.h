@@ -22,7 +22,7 @@ enum class MainControlKind {
     Label,        // rg_VarnixBiaoQian13
 };
 
-struct MainControlSpec {
+struct MainControlRow {
     int32_t id;
     MainControlKind kind;
     int32_t parent;  // 0: the main window
@@ -53,8 +53,8 @@ constexpr int32_t kOptionsPanel = 101, kInputEncoding = 102, kOutputEncoding = 1
 }
 
 // The controls in creation order.
-const std::vector<MainControlSpec>& MainControlTable();
-const MainControlSpec* FindMainControl(int32_t id);
+const std::vector<MainControlRow>& MainControlTable();
+const MainControlRow* FindMainControl(int32_t id);
 
 // The thirteen buttons that the run mode "当前一个功能" disables.
 const std::vector<int32_t>& GroupCommandIds();
@@ -77,4 +77,4 @@ struct LayoutRect {
 std::map<int32_t, LayoutRect> ComputeMainLayout(int32_t clientWidth, int32_t clientHeight, double factor);
 
 // A design rectangle in pixels: each value x factor + 0.5, truncated.
-LayoutRect ScaledDesignRect(const MainControlSpec& spec, double factor);
+LayoutRect ScaledDesignRect(const MainControlRow& spec, double factor);

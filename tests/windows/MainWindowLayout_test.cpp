@@ -13,7 +13,7 @@ namespace {
 TEST(MainWindowLayout, ControlTableHoldsEveryIdOnceInCreationOrder) {
     std::set<int32_t> ids;
     int32_t last = 0;
-    for (const MainControlSpec& s : MainControlTable()) {
+    for (const MainControlRow& s : MainControlTable()) {
         EXPECT_TRUE(ids.insert(s.id).second) << s.id;
         EXPECT_GT(s.id, last);
         last = s.id;

@@ -64,7 +64,7 @@ TEST(rg_ZhuChuangKouLei, IsNeverCopiedAndHasItsCaptionAndDesignSize) {
         EXPECT_EQ(w->Clone(), nullptr);
         EXPECT_EQ(w->NewInstance(), nullptr);
         EXPECT_EQ(w->GetClassInfo().name, "rg_Varnix_MingLingJi::rg_ZhuChuangKouLei");
-        for (const MainControlSpec& s : MainControlTable())
+        for (const MainControlRow& s : MainControlTable())
             if (Control* c = w->ControlById(s.id)) {
                 EXPECT_TRUE(c->HasWindow()) << s.id;
             }
@@ -269,7 +269,7 @@ TEST(rg_ZhuChuangKouLei, PreviewCaptionsTitleAndButtonStates) {
     add(u"原标题", u"新标题");
     add(u"新标题", u"终标题");
     rg_VarnixPeiZhiLei scratch;
-    w->SaveFunctionGroup(scratch, 0);
+    (void)w->SaveFunctionGroup(scratch, 0);  // only the keys matter here; the scratch store has no side-file folder
     w->LoadFunctionGroup(scratch, 0, -1, 0);
     w->SetRunMode(1);
     w->sourceBox.CodeEditSetText(u"一、原标题1\n二、原标题2");
@@ -297,7 +297,7 @@ TEST(rg_ZhuChuangKouLei, SingleStepBoundTable) {
         w->entryList.Add(e);
     }
     rg_VarnixPeiZhiLei scratch;
-    w->SaveFunctionGroup(scratch, 0);
+    (void)w->SaveFunctionGroup(scratch, 0);  // only the keys matter here; the scratch store has no side-file folder
     w->LoadFunctionGroup(scratch, 0, -1, 0);
     ASSERT_EQ(w->TreeNodeCount(), 7);  // 0 甲, 1-3, 4 乙, 5-6
     struct Case {
