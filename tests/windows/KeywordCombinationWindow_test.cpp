@@ -19,6 +19,15 @@ Text NumberedLines(const char16_t* prefix, int n) {
     return t;
 }
 
+// 300 x 300 x 100 = 9,000,000 rows: more than a moment's work, below the hard limit; the user agrees.
+void FillLargeGroups(rg_GuanJianCiZuGeChuangKouLei& w) {
+    w.group1Box.CodeEditSetText(NumberedLines(u"甲", 300));
+    w.group2Box.CodeEditSetText(NumberedLines(u"乙", 300));
+    w.group3Box.CodeEditSetText(Text());
+    w.group4Box.CodeEditSetText(NumberedLines(u"丙", 100));
+    w.confirmLargeRun = [](const Text&) { return true; };
+}
+
 }  // namespace
 
 TEST(KeywordCombinationWindow, PresetTraversalAndMerge) {
@@ -115,11 +124,7 @@ TEST(KeywordCombinationWindow, ASecondClickStopsALongTraversal) {
     ToolWindowFixture f;
     rg_GuanJianCiZuGeChuangKouLei w;
     ToolWindowFixture::Open(w);
-    // 300 x 300 x 100 = 9,000,000 rows: more than a moment's work, below the hard limit.
-    w.group1Box.CodeEditSetText(NumberedLines(u"甲", 300));
-    w.group2Box.CodeEditSetText(NumberedLines(u"乙", 300));
-    w.group3Box.CodeEditSetText(Text());
-    w.group4Box.CodeEditSetText(NumberedLines(u"丙", 100));
+    FillLargeGroups(w);
     bool asked = false;
     w.confirmLargeRun = [&](const Text& question) {
         asked = true;
@@ -148,10 +153,7 @@ TEST(KeywordCombinationWindow, ClosingDuringARunClosesAfterItStopped) {
     ToolWindowFixture f;
     rg_GuanJianCiZuGeChuangKouLei w;
     ToolWindowFixture::Open(w);
-    w.group1Box.CodeEditSetText(NumberedLines(u"甲", 300));
-    w.group2Box.CodeEditSetText(NumberedLines(u"乙", 300));
-    w.group4Box.CodeEditSetText(NumberedLines(u"丙", 100));
-    w.confirmLargeRun = [](const Text&) { return true; };
+    FillLargeGroups(w);
     bool closedAtOnce = true;
     Later(100, [&] {
         w.CloseWindow();
