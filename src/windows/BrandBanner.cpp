@@ -92,7 +92,7 @@ void SetBannerIconButton(rg_VarnixAnNiu1& button, int32_t resourceId) {
     button.DrawingEnabled = 0;
     button.PictureHeight = 52;
     if (button.PictureWidth == 0) button.PictureWidth = 52;
-    button.PictureColour = -1;
+    button.PictureColour = 0;  // the image's own colours
     button.SourceNormal = LoadResourceData(resourceId);
     button.Margin = 0;
     button.HoverBrightness = 30;
@@ -209,7 +209,7 @@ void rg_VarnixPinPaiHengFuLei1::BuildControls() {
     }
     link(newsLink, 112, u"最新推荐", true, kOrange, kViolet, 314, kNewsTip);
     newsIconButton.PictureWidth = newsIconButton.PictureHeight = 55;
-    newsIconButton.PictureColour = -1;
+    newsIconButton.PictureColour = 0;
     newsIconButton.SourceNormal = LoadResourceData(546);
     picture(newsIconButton, 113, 314, 1, 96, 64, kNewsTip);
     newsIconButton.SetImageFromData(newsIconButton.SourceNormal, newsIconButton.PictureNormal, false);

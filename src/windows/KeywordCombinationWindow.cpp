@@ -23,6 +23,7 @@ constexpr int32_t kClearTheme = 0xFF0090;
 constexpr int32_t kPasteTheme = 0x4F4F;
 constexpr int32_t kColumnLeft[5] = {9, 233, 457, 681, 906};
 constexpr int64_t kCaptionEvery = 10'000;
+constexpr int64_t kCaptionIntervalMs = 100;
 
 Text MegabytesText(uint64_t bytes) {
     return IntToText(int64_t((bytes + (1u << 20) - 1) >> 20));
@@ -243,9 +244,18 @@ void rg_GuanJianCiZuGeChuangKouLei::RunCombinationOf(bool merge) {
     if (merge) {
         rows = CombineByMerge(groups, options, output);
     } else {
+        // The count on the button follows every 10,000 rows, but is drawn at most ten times a
+        // second: a redraw costs more than thousands of rows.
         PumpBudget budget;
+        int64_t lastCaptionMs = rg_VarnixShiJianCeLiangLei::NowTick();
         rows = CombineByTraversal(groups, options, output, [&](int64_t written) {
-            if (written % kCaptionEvery == 0) button.SetCaption(u"已组合 " + IntToText(written) + u" 条");
+            if (written % kCaptionEvery == 0) {
+                const int64_t now = rg_VarnixShiJianCeLiangLei::NowTick();
+                if (now - lastCaptionMs >= kCaptionIntervalMs) {
+                    button.SetCaption(u"已组合 " + IntToText(written) + u" 条");
+                    lastCaptionMs = now;
+                }
+            }
             budget.Poll();
             return stopRequest != 0;
         });

@@ -94,8 +94,9 @@ void rg_ZhengHangGuoLuChuangKouLei::BuildControls() {
     modeFrameLabel.LineMode = 0;
     modeFrameLabel.VerticalLine = 0;
     CreateChild(modeFrameLabel, 444, 336, 256, 139);
-    // The heading is created after the boxes it frames; it stays below them.
-    if (QWidget* w = modeFrameLabel.Window()) w->lower();
+    // Headings are created after the buttons in their rows and the boxes they frame; they stay below.
+    for (rg_VarnixBiaoQian13* label : {&modeFrameLabel, &sourceLabel, &resultLabel, &keywordListLabel, &newListLabel})
+        if (QWidget* w = label->Window()) w->lower();
 }
 
 int rg_ZhengHangGuoLuChuangKouLei::OnCreated() {
