@@ -260,7 +260,8 @@ void rg_GuanJianCiZuGeChuangKouLei::RunCombinationOf(bool merge) {
             return stopRequest != 0;
         });
     }
-    resultBox.CodeEditSetText(output);
+    // Millions of rows take the editor seconds to take in; a window that closes skips that.
+    if (!ClosePending()) resultBox.CodeEditSetText(output);
     output.clear();
     output.shrink_to_fit();
     QApplication::beep();

@@ -30,6 +30,8 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     void OpenOrRaise();
     // True while a run works (its loop is on the stack; runs may nest inside another's pump).
     bool IsRunning() const { return runDepth_ > 0; }
+    // A close waits for the run to stop: the run's result need not be shown.
+    bool ClosePending() const { return closeWhenStopped_; }
     // Asks the run to stop after the current step.
     void RequestStop() { stopRequest = 1; }
     // Closes the window; during a run the close waits until the run has stopped.
