@@ -107,7 +107,7 @@ void FolderBrowser::OnButtonClick(int32_t id) {
             break;
         }
         case kNew:
-            if (Tree) Tree->CreateNewFolder(-1);
+            if (Tree) Tree->CreateNewFolder(-1, true);
             break;
         case kCancel:
             ResultPath.clear();
