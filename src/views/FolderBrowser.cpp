@@ -1,5 +1,6 @@
 #include "views/FolderBrowser.h"
 
+#include <QTimer>
 #include <sys/stat.h>
 
 #include "base/core/NativePath.h"
@@ -75,6 +76,14 @@ Text FolderBrowser::ShowModal(const Text& prompt, const Text& startFolder) {
     Prompt.ControlSetText(prompt);
     PathEdit.ControlSetText(Text());
     if (!startFolder.empty()) Tree->GoToPath(startFolder);
+    // Once shown, the start folder's node is scrolled into view (its rows have a size only then).
+    Window.Shown.Bind(receiver_, [this](LayoutContainer&) {
+        QTimer::singleShot(0, Window.Window(), [this] {
+            const int32_t selected = TreeBox.GetSelectedNode();
+            if (selected >= 0) TreeBox.EnsureNodeVisible(selected);
+        });
+        return 0;
+    });
     Window.FormShowModal();
     Text result = ResultPath;
     return result;
