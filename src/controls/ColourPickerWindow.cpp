@@ -75,19 +75,19 @@ std::array<Label*, 5> rg_VarnixYanSeXuanZeChuangKouLei::Labels() {
 
 void rg_VarnixYanSeXuanZeChuangKouLei::InitChildren() {
     PrepareChildren();
-    struct FieldSpec {
+    struct FieldLayout {
         EditBox& field;
         int32_t x, y, width;
         const char16_t* tip;
         bool spin;
     };
-    struct LabelSpec {
+    struct LabelLayout {
         Label& label;
         int32_t x, y, width;
         const char16_t* caption;
         const char16_t* tip;
     };
-    const auto makeField = [this](const FieldSpec& f) {
+    const auto makeField = [this](const FieldLayout& f) {
         f.field.ControlSetFont(kFieldFont);
         f.field.ControlSetTooltip(f.tip);
         CreateChild(f.field, f.x, f.y, f.width, 26);
@@ -97,7 +97,7 @@ void rg_VarnixYanSeXuanZeChuangKouLei::InitChildren() {
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), edit));
         }
     };
-    const auto makeLabel = [this](const LabelSpec& l) {
+    const auto makeLabel = [this](const LabelLayout& l) {
         l.label.ControlSetFont(kFieldFont);
         l.label.ControlSetText(l.caption);
         l.label.ControlSetTooltip(l.tip);
