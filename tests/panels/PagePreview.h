@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include "PageChecks.h"
+#include "controls/ControlHelpers.h"
 #include "support/FunctionRun.h"
 #include "support/ScopedDpi.h"
 #include "../controls/ReviewFolder.h"
@@ -37,6 +38,7 @@ Text ExpectPreviewMatchesIni(PageFixture& f, Page& page, const S& stored, const 
 template <class Page>
 void SavePagePicture(const char* name, double factor) {
     ScopedDpiFactor dpi(factor);
+    ClearTextMeasureCache();  // widths measured at another factor
     PageFixture f;
     f.area.resize(int(PageFrame::kDesignWidth * factor), int(PageFrame::kDesignHeight * factor));
     f.area.show();
