@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <limits>
 
 #include "base/ui/QtText.h"
 
@@ -27,6 +28,8 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
         return edit;
     }
     auto* edit = new QLineEdit(parent);
+    // The field's own limit (32767) would cut long lists short.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setReadOnly(readOnly_);
     edit->setPlaceholderText(ToQString(cueText_));
     if (centred_) edit->setAlignment(Qt::AlignCenter);
