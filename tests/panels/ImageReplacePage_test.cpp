@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "PagePreview.h"
+#include "PageSectionChecks.h"
 #include "base/ui/ModalServices.h"
 #include "panels/PageHost.h"
 #include "support/LoopbackHttpServer.h"

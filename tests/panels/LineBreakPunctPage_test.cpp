@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PagePreview.h"
+#include "PageSectionChecks.h"
 #include "base/ui/ModalServices.h"
 #include "support/ScopedDpi.h"
 
