@@ -12,11 +12,11 @@ std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
             return std::make_unique<rg_MoMianBanLei>();
         case kReplaceType:
             return std::make_unique<rg_TiHuanMianBanLei>();
+        case kBlankLineType:
+            return std::make_unique<rg_KongHangMianBanLei>();
         case kLineBreakPunctType: return std::make_unique<rg_HuanHangBiaoDianMianBanLei>();
         case kWordListReplaceType: return std::make_unique<rg_CiTiHuanMianBanLei>();
         case kImageReplaceType: return std::make_unique<rg_TuPianTiHuanMianBanLei>();
-        case kBlankLineType:
-            return std::make_unique<rg_KongHangMianBanLei>();
         default:
             return nullptr;
     }
