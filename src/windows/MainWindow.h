@@ -168,6 +168,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     void ShowPage(int32_t type) override;
     void ReadPage(int32_t type, rg_PaiBanGongNeng& entry) override;
     void WritePage(int32_t type, const rg_PaiBanGongNeng& entry) override;
+    rg_VarnixWangYeFangWenLei* ImageCheckWebAccess() override { return pageHost.ImageCheckWebAccess(); }
+    ImageCheckStatus* ImageCheckStatusLabel() override { return pageHost.ImageCheckStatusLabel(); }
     bool IsRunModeButtonDown(RunMode mode) override;
     void SetRunModeButtonDown(RunMode mode, bool down) override;
     void SetTitleTip(const Text& tip) override;
