@@ -33,8 +33,12 @@
 #include "engine/BatchRun.h"
 #include "engine/EngineBatchHost.h"
 #include "engine/EngineHost.h"
+#include "engine/GroupTree.h"
 #include "engine/RunEngine.h"
+#include "engine/Schemes.h"
 #include "windows/MainWindowLayout.h"
+
+class FolderBrowser;
 
 class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
                            public EngineHost,
@@ -85,6 +89,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     rg_VarnixWenJianTuoFangLei dropReceiver;    // files dropped on the batch button
     rg_VarnixYiRuYiChuShiJianLei hoverTracker;  // follows the pointer over the options panel
     BatchRun batch;                             // the batch: state, walker, counts
+    GroupTree groupEditor{*this};               // the group tool strip's commands and the tree's events
+    Schemes schemes{*this, groupEditor};        // scheme export and import
 
     // The control of an id (nullptr for an unknown id).
     Control* ControlById(int32_t id);
@@ -97,6 +103,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
 
     // ---- events ----
     void BindEvents() override;
+    void BindTreeEvents();
     void InitChildren() override { BuildControls(); }
     int OnCreated();
     int OnToggleClick(rg_VarnixAnNiu1& sender);
@@ -127,6 +134,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     void UpdateRunGuardStates();
     // The group tool strip's commands (variant 1: the right-click form).
     void RunGroupCommand(int32_t id, int32_t variant);
+    // True while a preview, single-step preview or batch runs.
+    bool AnyRunActive();
 
     // ---- EngineHost ----
     int32_t TreeNodeCount() override;
@@ -152,6 +161,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     int32_t RunInputBox(const Text& content, const Text& description, const Text& caption, Text& inOut,
                         int32_t height) override;
     int32_t PopUpMenu(const Text& definition) override;
+    void* DialogOwner() override;
     bool WindowReady() override;
     int32_t ShownFunctionType() override;
     int32_t FunctionTypeCellCount() override;
@@ -188,6 +198,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     void ApplyWrapMode();
     // Fits the shown type's page to the page area (making it when first shown).
     void LayOutTypePage();
+    // Moves and shrinks the shown window into the available area of its screen when it sticks out.
+    void FitToScreen();
     void CloseWhenRunEnds();
 
   protected:
@@ -203,6 +215,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     bool closeWhenIdle_ = false;   // a close was asked during a run
     bool closing_ = false;
     bool previewing_ = false;      // a preview or single-step preview runs
+    FolderBrowser* folderBrowser_ = nullptr;  // the batch's folder browser while it is open
     Text lastOuterSize_;           // for HasWindowSizeChanged
     std::map<int32_t, Control*> controlsById_;
     TextList droppedFiles_, droppedFolders_;
