@@ -1,5 +1,6 @@
 #include "windows/MainWindow.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -57,6 +58,16 @@ rg_ZhuChuangKouLei::rg_ZhuChuangKouLei()
         {kCurrentFunction, &currentFunctionBox}, {kSingleStep, &singleStepButton},
     };
     for (const auto& [id, control] : controls) controlsById_[id] = control;
+    // A page made when its type is first shown is filled with that type's saved settings.
+    pageHost.Pages().SetReloadHandler([this](int32_t type) { ReloadFunctionTypeSettings(type); });
+}
+
+void rg_ZhuChuangKouLei::ReloadFunctionTypeSettings(int32_t type) {
+    // A page can be made in the middle of the UI state's load, which reads on in its own section.
+    rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
+    const Text section = config.currentSection;
+    LoadFunctionGroup(config, 0, type, 0);
+    config.currentSection = section;
 }
 
 rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei() {
@@ -443,6 +454,15 @@ int rg_ZhuChuangKouLei::ShowBatchOptions(rg_VarnixAnNiu1& sender) {
 
 int rg_ZhuChuangKouLei::HideBatchOptions(rg_VarnixAnNiu1& sender) {
     if (&sender != &batchButton || hoverTracker.Tracked) return 0;
+    // The pointer went from the button straight onto one of the panel's boxes, whose moves the panel
+    // does not see: the panel is followed from here.
+    if (QWidget* panel = batchOptionsPanel.Window(); panel && panel->isVisible()) {
+        const QPoint at = panel->mapFromGlobal(QCursor::pos());
+        if (panel->rect().contains(at)) {
+            hoverTracker.TrackMouseEnter(batchOptionsPanel, at.x(), at.y());
+            return 0;
+        }
+    }
     batchOptionsPanel.ControlSetVisible(false);
     return 0;
 }

@@ -120,6 +120,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     int OnClose();
 
     // ---- UI state ----
+    // Fills the page of the type, just made, with the type's saved settings.
+    void ReloadFunctionTypeSettings(int32_t type);
     void SaveOrLoadUiState(int32_t mode, int32_t skipSource) override;
 
     // ---- commands and preview ----

@@ -3,6 +3,10 @@
 // comes back after a save and a new start.
 #include <gtest/gtest.h>
 
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 #include "base/core/Files.h"
@@ -11,6 +15,7 @@
 #include "base/core/PlatformHooks.h"
 #include "base/ui/ModalServices.h"
 #include "controls/TitleTip.h"
+#include "engine/EngineBatchHost.h"
 #include "engine/GlobalTables.h"
 #include "support/TempFolder.h"
 #include "text/TextHelpers.h"
@@ -292,7 +297,15 @@ TEST(MainWindowGroup, SavedAndReloadedGivesTheSameGroup) {
         w.SaveOrLoadUiState(1, 0);
     }
     const std::vector<Text> rows = f.Rows(), finds = f.Finds();
+    f.ShowReplacePage(u"页面", u"留下");  // the page's own state, saved with the window
+    f.w->SaveOrLoadUiState(1, 0);
     f.Restart();
+    // The replace page, made when first shown, gets its saved settings.
+    rg_PaiBanGongNeng page;
+    f.w->SetShownFunctionType(kReplaceType);
+    f.w->ReadPage(kReplaceType, page);
+    EXPECT_EQ(page.replaceSettings.欲替换, u"页面");
+    EXPECT_EQ(page.replaceSettings.替换成, u"留下");
     EXPECT_EQ(f.Rows(), rows);
     EXPECT_EQ(f.Finds(), finds);
     EXPECT_EQ(f.w->TreeSelectedRow(), 3);
@@ -431,6 +444,122 @@ TEST(MainWindowGroup, BatchChoosesItsFolderOrFilesAndOffersTheBaseFolder) {
     EXPECT_EQ(browsed.size(), 1u);
     ASSERT_EQ(f.messages.size(), 1u);
     EXPECT_NE(f.messages[0].find(u"已处理 2 个！"), Text::npos);
+}
+
+// A tree of articles in two folders, with blank lines and titles the group changes.
+void MakeArticles(const Text& base, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const Text folder = base + (i % 2 ? u"/乙" : u"/甲");
+        ASSERT_TRUE(CreateFolders(folder));
+        std::string text = "第" + std::to_string(i) + "篇 原标题1\r\n\r\n\r\n正文 原标题2 内容\n\n结尾\r\n";
+        ASSERT_TRUE(WriteFileAtomically(folder + u"/文章" + IntToText(i) + (i % 3 ? u".txt" : u".htm"),
+                                        ByteBuffer(text.begin(), text.end())));
+    }
+}
+
+// Every file under the folder, by its path inside it, with its bytes.
+std::map<Text, ByteBuffer> FilesUnder(const Text& folder) {
+    std::map<Text, ByteBuffer> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(ToUtf8(folder))) {
+        if (!item.is_regular_file()) continue;
+        ByteBuffer bytes;
+        EXPECT_TRUE(ReadWholeFile(ToText(item.path().string()), bytes));
+        files[ToText(item.path().string()).substr(folder.size())] = bytes;
+    }
+    return files;
+}
+
+struct GroupOnlyHost : EngineHost {
+    int32_t rows = 0;
+    int32_t TreeNodeCount() override { return rows; }
+    int32_t TreeRowTag(int32_t row) override { return row == 0 ? 1 : 0; }
+    int32_t TreeRowParent(int32_t row) override { return row == 0 ? -1 : 0; }
+    bool IsRunModeButtonDown(RunMode mode) override { return mode == RunMode::FunctionGroup; }
+};
+
+struct WindowBatchFixture : GroupWindowFixture {
+    ModalServices modal;
+    std::unique_ptr<ScopedModalServices> answers;
+    Text chosenFolder;
+    WindowBatchFixture() {
+        auto& win = *w;
+        win.SetRunMode(1);
+        ShowReplacePage(u"原标题", u"新标题");
+        Click(win.addButton);
+        rg_PaiBanGongNeng blank;
+        blank.functionType = kBlankLineType;
+        blank.blankLineSettings.空行处理 = 1;
+        win.SetShownFunctionType(kBlankLineType);
+        win.WritePage(kBlankLineType, blank);
+        Click(win.addButton);
+        win.recursiveBox.SetChecked(1);
+        modal.folderBrowser = [this](const Text&, const Text&, Text& chosen) {
+            chosen = chosenFolder;
+            return true;
+        };
+        answers = std::make_unique<ScopedModalServices>(modal);
+        answer = IDCANCEL;  // the summary: nothing opened
+    }
+};
+
+TEST(MainWindowGroup, WindowBatchGivesTheHeadlessBatchsResultsByteForByte) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    const Text ui = f.folder.Join("界面/文章"), headless = f.folder.Join("无界面/文章");
+    MakeArticles(ui, 24);
+    MakeArticles(headless, 24);
+    f.chosenFolder = ui;
+    f.Click(w.batchButton);
+    EXPECT_EQ(w.batch.processedCount, 24);
+
+    GroupOnlyHost host;
+    RunEngine engine(host);
+    for (int32_t i = 0; i < w.entryList.Count(); ++i) engine.entryList.Add(w.entryList[i]);
+    host.rows = 1 + engine.entryList.Count();
+    EngineBatchHost batchHost(engine);
+    batchHost.options = w.ReadOptions();
+    BatchRun batch(batchHost);
+    batch.StartOrStopBatch({}, {headless});
+
+    const auto uiResults = FilesUnder(w.batch.batchBaseFolder + u"/排版结果");
+    ASSERT_EQ(uiResults.size(), 24u);
+    // The dropped folder's results keep its name; the chosen folder's go straight in.
+    EXPECT_EQ(uiResults, FilesUnder(batch.batchBaseFolder + u"/排版结果/文章"));
+    const Text sample = ToText(std::string(uiResults.begin()->second.begin(), uiResults.begin()->second.end()));
+    EXPECT_NE(sample.find(u"新标题1\r\n正文"), Text::npos) << ToUtf8(sample);
+}
+
+TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
+    for (const bool close : {false, true}) {
+        WindowBatchFixture f;
+        auto& w = *f.w;
+        w.Window()->show();
+        const Text base = f.folder.Join("文章");
+        MakeArticles(base, 400);
+        const auto sources = FilesUnder(base);
+        f.chosenFolder = base;
+        // Once the batch runs and pumps messages between its files: 停止批量处理, or the window's close.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (w.batchButton.GetCaption() != u"停止批量处理") return;
+            watch.stop();
+            if (close)
+                EXPECT_EQ(w.OnClose(), 1);  // kept open: the batch is asked to stop first
+            else
+                f.Click(w.batchButton);
+        });
+        watch.start(0);
+        f.Click(w.batchButton);
+        EXPECT_LT(w.batch.processedCount, 400) << "close " << close;
+        EXPECT_EQ(FilesUnder(base), sources) << "close " << close;
+        EXPECT_EQ(w.batchButton.GetCaption(), u"批量处理");
+        // After a close request no summary waits for the user; the window closes once events run
+        // again (which would end this test program: the window goes first).
+        if (close) {
+            for (const Text& m : f.messages) EXPECT_FALSE(m.starts_with(u"已处理")) << ToUtf8(m);
+        }
+        f.w.reset();
+    }
 }
 
 }  // namespace
