@@ -31,7 +31,7 @@ class RecordingIniWriter : public IniWriter {
 template <class S>
 std::map<Text, Text> IniImage(const S& settings) {
     RecordingIniWriter w;
-    settings.WriteIni(w);
+    EXPECT_TRUE(settings.WriteIni(w));
     return w.values;
 }
 
