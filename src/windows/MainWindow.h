@@ -35,13 +35,10 @@
 #include "engine/EngineHost.h"
 #include "engine/GroupTree.h"
 #include "engine/RunEngine.h"
-<<<<<<< HEAD
+#include "engine/Schemes.h"
 #include "windows/BrandBanner.h"
 #include "windows/KeywordCombinationWindow.h"
 #include "windows/LineFilterWindow.h"
-=======
-#include "engine/Schemes.h"
->>>>>>> mw34
 #include "windows/MainWindowLayout.h"
 #include "windows/TemplateSynthesisWindow.h"
 
@@ -96,15 +93,12 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     rg_VarnixWenJianTuoFangLei dropReceiver;    // files dropped on the batch button
     rg_VarnixYiRuYiChuShiJianLei hoverTracker;  // follows the pointer over the options panel
     BatchRun batch;                             // the batch: state, walker, counts
-<<<<<<< HEAD
     // The tool windows the banner opens (each makes its window on first use).
     rg_GuanJianCiZuGeChuangKouLei keywordCombinationWindow;
     rg_ZhengHangGuoLuChuangKouLei lineFilterWindow;
     rg_GuanJianCiMoBanGeChengChuangKouLei templateSynthesisWindow;
-=======
     GroupTree groupEditor{*this};               // the group tool strip's commands and the tree's events
     Schemes schemes{*this, groupEditor};        // scheme export and import
->>>>>>> mw34
 
     // The control of an id (nullptr for an unknown id).
     Control* ControlById(int32_t id);
