@@ -76,10 +76,10 @@ void rg_QuChongPaiXuMianBanLei::InitChildren() {
     box(不排序, u"不排序", true, true, 13, 98, 90);
     box(按拼音, u"按拼音", true, false, 458, 98, 83);
     box(按数值, u"按数值", true, false, 564, 98, 83);
-    box(按指定序号数值, u"按指定序号数值", true, false, 670, 98, 154);
+    box(按指定序号数值, u"按指定序号数值", true, false, 670, 98, 133);  // ends before the number box
     box(从小到大, u"从小到大  (否则从大到小)", false, true, 272, 133, 230);
     box(删除首尾空, u"删除首尾空", false, false, 670, 48, 122);
-    box(删除空行, u"删除空行", false, false, 564, 48, 122);
+    box(删除空行, u"删除空行", false, false, 564, 48, 104);  // ends before 删除首尾空
     for (Box* b : {&不去重, &不排序}) {
         b->TextNormal = kLeaveAloneColour;
         b->Redraw();
