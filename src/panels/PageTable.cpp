@@ -3,8 +3,11 @@
 #include "panels/DeletePage.h"
 #include "panels/ExtractPage.h"
 #include "panels/EmptyPage.h"
+#include "panels/ImageReplacePage.h"
+#include "panels/LineBreakPunctPage.h"
 #include "panels/PageFrame.h"
 #include "panels/ReplacePage.h"
+#include "panels/WordListPage.h"
 
 std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
     switch (type) {
@@ -17,6 +20,9 @@ std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
         case kDedupeSortType: return std::make_unique<rg_QuChongPaiXuMianBanLei>();
         case kBlankLineType:
             return std::make_unique<rg_KongHangMianBanLei>();
+        case kLineBreakPunctType: return std::make_unique<rg_HuanHangBiaoDianMianBanLei>();
+        case kWordListReplaceType: return std::make_unique<rg_CiTiHuanMianBanLei>();
+        case kImageReplaceType: return std::make_unique<rg_TuPianTiHuanMianBanLei>();
         default:
             return nullptr;
     }
