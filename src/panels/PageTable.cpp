@@ -1,4 +1,7 @@
 #include "panels/BlankLinesPage.h"
+#include "panels/DedupeSortPage.h"
+#include "panels/DeletePage.h"
+#include "panels/ExtractPage.h"
 #include "panels/EmptyPage.h"
 #include "panels/ImageReplacePage.h"
 #include "panels/LineBreakPunctPage.h"
@@ -12,6 +15,9 @@ std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
             return std::make_unique<rg_MoMianBanLei>();
         case kReplaceType:
             return std::make_unique<rg_TiHuanMianBanLei>();
+        case kDeleteType: return std::make_unique<rg_ShanChuMianBanLei>();
+        case kExtractType: return std::make_unique<rg_DiQuMianBanLei>();
+        case kDedupeSortType: return std::make_unique<rg_QuChongPaiXuMianBanLei>();
         case kBlankLineType:
             return std::make_unique<rg_KongHangMianBanLei>();
         case kLineBreakPunctType: return std::make_unique<rg_HuanHangBiaoDianMianBanLei>();
