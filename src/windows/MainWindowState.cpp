@@ -99,7 +99,7 @@ int rg_ZhuChuangKouLei::OnClose() {
     CloseToolWindows();
     // Source marks that no entry reuses any more become ordinary entries.
     for (int32_t i = 0; i < entryList.Count(); ++i)
-        if (entryList[i].GetReuseState() == 4) entryList[i].sourceMark = 0;
+        if (entryList[i].GetReuseState(entryList) == 4) entryList[i].sourceMark = 0;
     SaveOrLoadUiState(1, 0);
     WriteIconCache();
     CloseInputBox();
