@@ -1,7 +1,10 @@
 #include "panels/BlankLinesPage.h"
 #include "panels/EmptyPage.h"
+#include "panels/KeywordInsertPage.h"
 #include "panels/PageFrame.h"
+#include "panels/PositionInsertPage.h"
 #include "panels/ReplacePage.h"
+#include "panels/WebPagePage.h"
 
 std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
     switch (type) {
@@ -9,6 +12,9 @@ std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
             return std::make_unique<rg_MoMianBanLei>();
         case kReplaceType:
             return std::make_unique<rg_TiHuanMianBanLei>();
+        case kWebPageType: return std::make_unique<rg_WangYeMianBanLei>();
+        case kKeywordInsertType: return std::make_unique<rg_CiChaMianBanLei>();
+        case kPositionInsertType: return std::make_unique<rg_WeiChaMianBanLei>();
         case kBlankLineType:
             return std::make_unique<rg_KongHangMianBanLei>();
         default:
