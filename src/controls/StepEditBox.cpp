@@ -35,7 +35,8 @@ void StepEditBox::OnWindowCreated() {
             edit->setText(ToQString(SteppedNumberText(TextFromQString(edit->text()), delta, low, high)));
         });
         const int half = edit->height() / 2;
-        arrow->setGeometry(edit->width() - arrowWidth - 1, delta > 0 ? 1 : half, arrowWidth, edit->height() / 2 - 1);
+        arrow->setGeometry(edit->width() - arrowWidth - 1, delta > 0 ? 1 : half, arrowWidth,
+                           edit->height() / 2 - 1);
         arrow->show();
     }
 }

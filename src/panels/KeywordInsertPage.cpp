@@ -52,7 +52,8 @@ BindingTable<rg_CiChaGongNeng> rg_CiChaMianBanLei::Bindings() {
 
 void rg_CiChaMianBanLei::InitChildren() {
     PrepareChildren();
-    const int32_t editable = rg_VarnixZuGeKuang1::kStyleEditable, dropList = rg_VarnixZuGeKuang1::kStyleDropList;
+    const int32_t editable = rg_VarnixZuGeKuang1::kStyleEditable,
+                  dropList = rg_VarnixZuGeKuang1::kStyleDropList;
     const auto box = [this](Box& b, const char16_t* caption, int32_t x, int32_t w, bool checked = false) {
         SetUpPageBox(b, caption, checked);
         CreateChild(b, x, 5, w, 26);
@@ -63,8 +64,8 @@ void rg_CiChaMianBanLei::InitChildren() {
     box(避开单词, u"避开单词", 605, 102);
     box(顺序, u"顺序", 525, 72);
     顺序.SetToolTip(u"是否顺序调用关键词，默认是随机");
-    SetUpPageCombo(关键词来源, u"关键词来源", ListLines({u"关键词列表", u"标题分词", u"内容分词", u"标题内容分词"}), 0,
-                   dropList);
+    SetUpPageCombo(关键词来源, u"关键词来源",
+                   ListLines({u"关键词列表", u"标题分词", u"内容分词", u"标题内容分词"}), 0, dropList);
     CreateChild(关键词来源, 6, 5, 245, 26);
     SetUpIconButton(帮助, 514, 15, true, true);
     CreateChild(帮助, 209, 112, 21, 22);
@@ -79,53 +80,60 @@ void rg_CiChaMianBanLei::InitChildren() {
     CreateChild(换词, 451, 5, 72, 26);
     换词.SetToolTip(u"每次调用关键词都切换新的关键词");
     SetUpPageCombo(插入到正文, u"插入到正文",
-                   ListLines({u"没有", u"随机位置", u"符号随机位置", u"每隔字数", u"首部", u"尾部", u"首行", u"尾行",
-                              u"字比例位置", u"行比例位置"}),
+                   ListLines({u"没有", u"随机位置", u"符号随机位置", u"每隔字数", u"首部", u"尾部", u"首行",
+                              u"尾行", u"字比例位置", u"行比例位置"}),
                    1, dropList);
     CreateChild(插入到正文, 259, 40, 179, 26);
     SetUpPageCombo(插入的次数, u"插入的次数",
-                   ListLines({u"1次", u"2次", u"3次", u"4次", u"5次", u"1-3次", u"3-5次", u"1-5次", u"0次代表插入全部关键词",
-                              u"其它自己改"}),
+                   ListLines({u"1次", u"2次", u"3次", u"4次", u"5次", u"1-3次", u"3-5次", u"1-5次",
+                              u"0次代表插入全部关键词", u"其它自己改"}),
                    4, editable);
     CreateChild(插入的次数, 259, 5, 179, 26);
     SetUpPageBox(标题仅插一次, u"标题仅插一次");
     CreateChild(标题仅插一次, 828, 76, 128, 26);
     SetUpPageCombo(插入到标题, u"插入到标题",
-                   ListLines({u"没有", u"随机位置", u"标题前", u"标题后", u"标题前或后", u"替换原标题"}), 0, dropList);
+                   ListLines({u"没有", u"随机位置", u"标题前", u"标题后", u"标题前或后", u"替换原标题"}), 0,
+                   dropList);
     CreateChild(插入到标题, 259, 76, 179, 26);
-    SetUpPageCombo(标题间隔符, u"标题间隔符", ListLines({u"{参数分隔符}其它分隔符", u"没有", u" |，", u",|，|、"}), 1,
-                   editable);
+    SetUpPageCombo(标题间隔符, u"标题间隔符",
+                   ListLines({u"{参数分隔符}其它分隔符", u"没有", u" |，", u",|，|、"}), 1, editable);
     CreateChild(标题间隔符, 451, 76, 365, 26);
-    SetUpPageCombo(关键词再组合, u"关键词再组合为锚文本或图片代码",
-                   ListLines({u"{参数分隔符}其它分隔符",
-                              u"<a href=\"http://www.example.com/\">*</a>|<strong>*</strong>|"
-                              u"<a href=\"example.com\">*</a>",
-                              u"<img src=\"*\" />", u"<strong>*</strong>",
-                              u"<a href=\"https://www.example.com/\" target=\"_blank\">*</a>",
-                              u"<a href=\"https://www.example.com/\" target=\"_blank\" alt=\"*\"><img src=\"*\" /></a>"}),
-                   0, editable);
+    SetUpPageCombo(
+        关键词再组合, u"关键词再组合为锚文本或图片代码",
+        ListLines(
+            {u"{参数分隔符}其它分隔符",
+             u"<a href=\"http://www.example.com/\">*</a>|<strong>*</strong>|"
+             u"<a href=\"example.com\">*</a>",
+             u"<img src=\"*\" />", u"<strong>*</strong>",
+             u"<a href=\"https://www.example.com/\" target=\"_blank\">*</a>",
+             u"<a href=\"https://www.example.com/\" target=\"_blank\" alt=\"*\"><img src=\"*\" /></a>"}),
+        0, editable);
     CreateChild(关键词再组合, 259, 112, 659, 50);
     关键词框.ControlSetFont(kEditFont);
     CreateChild(关键词框, 6, 37, 245, 125);
     关键词框.CodeEditSetText(
-        u"【关键词1】\r\n【关键词2】\r\n【关键词3】\r\n【关键词4】\r\n【关键词5】\r\n【关键词6】\r\n【关键词7】\r\n"
+        u"【关键词1】\r\n【关键词2】\r\n【关键词3】\r\n【关键词4】\r\n【关键词5】\r\n【关键词6】\r\n【关键词7"
+        u"】\r\n"
         u"【关键词8】\r\n【关键词9】\r\n【关键词10】");
     关键词框.CodeEditAcceptFiles(true);
     关键词框.ControlSetTooltip(u"可以拖动本地图片文件到这里，然后到【关键词再组合】设置图片代码");
-    SetUpPageCombo(定位符号组, u"定位符号组",
-                   ListLines({u"{参数分隔符}其它分隔符", u"。|\\n|，|,|!|?|！|？", u"<p>|</p>|<br>|</br>|</ br><br >"}), 0,
-                   editable);
+    SetUpPageCombo(
+        定位符号组, u"定位符号组",
+        ListLines({u"{参数分隔符}其它分隔符", u"。|\\n|，|,|!|?|！|？", u"<p>|</p>|<br>|</br>|</ br><br >"}),
+        0, editable);
     CreateChild(定位符号组, 451, 40, 304, 26);
     SetUpPageCombo(符号位置, Text(), ListLines({u"符号前插入", u"符号后插入", u"前后随机插入"}), 0, dropList);
     CreateChild(符号位置, 759, 40, 185, 26);
-    SetUpPageCombo(间隔字符数, u"间隔字符数",
-                   ListLines({u"0、在首位置插入", u"-1、在中间位置插入", u"-2、三分之一位置插入", u"-3、四分之一位置插入",
-                              u"-4、五分之一位置插入", u"-5、六分之一位置插入", u"大于0则按字数间隔插入", u"100", u"200",
-                              u"300", u"100-200", u"200-300", u"100-300"}),
-                   1, editable);
+    SetUpPageCombo(
+        间隔字符数, u"间隔字符数",
+        ListLines({u"0、在首位置插入", u"-1、在中间位置插入", u"-2、三分之一位置插入",
+                   u"-3、四分之一位置插入", u"-4、五分之一位置插入", u"-5、六分之一位置插入",
+                   u"大于0则按字数间隔插入", u"100", u"200", u"300", u"100-200", u"200-300", u"100-300"}),
+        1, editable);
     CreateChild(间隔字符数, 451, 40, 493, 26);
     SetUpPageCombo(百分比, u"百分比",
-                   ListLines({u"0%", u"10%", u"30%", u"50%", u"70%", u"90%", u"100%", u"0%-50%", u"10%-50%", u"30%-80%"}),
+                   ListLines({u"0%", u"10%", u"30%", u"50%", u"70%", u"90%", u"100%", u"0%-50%", u"10%-50%",
+                              u"30%-80%"}),
                    2, editable);
     CreateChild(百分比, 451, 40, 493, 26);
 
@@ -135,16 +143,17 @@ void rg_CiChaMianBanLei::InitChildren() {
 }
 
 void rg_CiChaMianBanLei::BindEvents() {
-    for (rg_VarnixAnNiu1* b : {static_cast<rg_VarnixAnNiu1*>(&标题插首行), static_cast<rg_VarnixAnNiu1*>(&避开HTML),
-                               static_cast<rg_VarnixAnNiu1*>(&避开单词), static_cast<rg_VarnixAnNiu1*>(&顺序),
-                               static_cast<rg_VarnixAnNiu1*>(&换词), static_cast<rg_VarnixAnNiu1*>(&标题仅插一次), &帮助,
-                               &粘贴, &模板})
+    for (rg_VarnixAnNiu1* b :
+         {static_cast<rg_VarnixAnNiu1*>(&标题插首行), static_cast<rg_VarnixAnNiu1*>(&避开HTML),
+          static_cast<rg_VarnixAnNiu1*>(&避开单词), static_cast<rg_VarnixAnNiu1*>(&顺序),
+          static_cast<rg_VarnixAnNiu1*>(&换词), static_cast<rg_VarnixAnNiu1*>(&标题仅插一次), &帮助, &粘贴,
+          &模板})
         b->ConnectClicked(events_, [this](rg_VarnixAnNiu1& sender) {
             OnButtonClicked(sender);
             return 0;
         });
-    for (rg_VarnixZuGeKuang1* combo : {&关键词来源, &插入到正文, &插入的次数, &插入到标题, &标题间隔符, &关键词再组合,
-                                       &定位符号组, &符号位置, &间隔字符数, &百分比})
+    for (rg_VarnixZuGeKuang1* combo : {&关键词来源, &插入到正文, &插入的次数, &插入到标题, &标题间隔符,
+                                       &关键词再组合, &定位符号组, &符号位置, &间隔字符数, &百分比})
         combo->SelectionChanged.Bind(events_, [this](rg_VarnixZuGeKuang1& c) {
             RefreshOptionStates(&c, 0);
             return 0;

@@ -44,9 +44,9 @@ class rg_CiChaMianBanLei : public SettingsPage<rg_CiChaMianBanLei, rg_CiChaGongN
     // Files dropped on the keyword box replace its text, one path a line.
     void OnFilesDropped(Control& target, const TextArray& paths);
 
-    ZT_OBJECT(, rg_CiChaMianBanLei, 标题插首行, 避开HTML, 避开单词, 顺序, 关键词来源, 帮助, 粘贴, 模板, 换词, 插入到正文,
-              插入的次数, 标题仅插一次, 插入到标题, 标题间隔符, 关键词再组合, 关键词框, 定位符号组, 符号位置, 间隔字符数,
-              百分比)
+    ZT_OBJECT(, rg_CiChaMianBanLei, 标题插首行, 避开HTML, 避开单词, 顺序, 关键词来源, 帮助, 粘贴, 模板, 换词,
+              插入到正文, 插入的次数, 标题仅插一次, 插入到标题, 标题间隔符, 关键词再组合, 关键词框,
+              定位符号组, 符号位置, 间隔字符数, 百分比)
 };
 
 const Text& KeywordInsertHelp();

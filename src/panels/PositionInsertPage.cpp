@@ -26,9 +26,11 @@ const Text& CountList() {
 const Text& PlaceholderHelp() {
     static const Text help =
         u"\r\n"
-        u"可以使用 [标题] 代表文件名，还支持 [标题BASE64编码_ANSI]、[标题BASE64编码_UTF8]、[标题BASE64编码_UTF16LE]、"
+        u"可以使用 [标题] 代表文件名，还支持 "
+        u"[标题BASE64编码_ANSI]、[标题BASE64编码_UTF8]、[标题BASE64编码_UTF16LE]、"
         u"[标题BASE64编码_UTF16BE]、[标题URL编码_ANSI]、[标题URL编码_UTF8]、[标题UCS2编码]、[标题UCS2编码2]、"
-        u"[标题转义符编码_16进制]、[标题转义符编码2_16进制]、[标题转义符编码_10进制]、[标题转义符编码2_10进制]\r\n"
+        u"[标题转义符编码_16进制]、[标题转义符编码2_16进制]、[标题转义符编码_10进制]、[标题转义符编码2_"
+        u"10进制]\r\n"
         u"\r\n"
         u"还可以输入 [标题分词]、[标题分词3]、[内容分词]、[内容分词3]，数字可以自由填写，不写数字时默认为5，"
         u"0代表全部分词结果；[内容摘要]、[内容摘要150] 代表内容摘要，数字可以自由填写，不写数字时默认为130；"
@@ -62,7 +64,8 @@ BindingTable<rg_WeiChaGongNeng> rg_WeiChaMianBanLei::Bindings() {
 }
 
 std::array<rg_VarnixXuanZhongKuang1*, 13> rg_WeiChaMianBanLei::PositionBoxes() {
-    return {&头部, &尾部, &首行, &尾行, &指定行, &标题前, &标题后, &标题前或后, &替换原标题, &标题随机位置, &字符前, &字符后, &位置};
+    return {&头部,       &尾部,       &首行,         &尾行,   &指定行, &标题前, &标题后,
+            &标题前或后, &替换原标题, &标题随机位置, &字符前, &字符后, &位置};
 }
 
 void rg_WeiChaMianBanLei::CreateInFrame(Control& child, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -72,7 +75,8 @@ void rg_WeiChaMianBanLei::CreateInFrame(Control& child, int32_t x, int32_t y, in
 
 void rg_WeiChaMianBanLei::InitChildren() {
     PrepareChildren();
-    const int32_t editable = rg_VarnixZuGeKuang1::kStyleEditable, dropList = rg_VarnixZuGeKuang1::kStyleDropList;
+    const int32_t editable = rg_VarnixZuGeKuang1::kStyleEditable,
+                  dropList = rg_VarnixZuGeKuang1::kStyleDropList;
     const auto contentButton = [this](rg_VarnixAnNiu1& b, const char16_t* caption, int32_t x, int32_t w) {
         b.SourceNormal = LoadResourceData(515);
         b.PictureWidth = b.PictureHeight = 15;
@@ -82,11 +86,12 @@ void rg_WeiChaMianBanLei::InitChildren() {
         b.ReloadStateImages(false);
     };
 
-    SetUpPageCombo(内容格式, u"内容格式",
-                   ListLines({u"{参数分隔符}其它分隔符", u"一行一个", u"使用|隔开", u"使用,隔开", u"使用\\n隔开",
-                              u"使用|,\\n等隔开", u"<p>和</p>之间", u"<p>和</p>之间先找尾", u"<p和</p>之间",
-                              u"<p和</p>之间先找尾", u"<div和</div>之间", u"<div和</div>之间先找尾"}),
-                   0, editable);
+    SetUpPageCombo(
+        内容格式, u"内容格式",
+        ListLines({u"{参数分隔符}其它分隔符", u"一行一个", u"使用|隔开", u"使用,隔开", u"使用\\n隔开",
+                   u"使用|,\\n等隔开", u"<p>和</p>之间", u"<p>和</p>之间先找尾", u"<p和</p>之间",
+                   u"<p和</p>之间先找尾", u"<div和</div>之间", u"<div和</div>之间先找尾"}),
+        0, editable);
     CreateChild(内容格式, 422, 6, 262, 26);
     SetUpPageCombo(非空行号, u"行号", LineNumberList(), 0, editable);
     非空行号.SetFontText(kPageFont);
@@ -109,9 +114,10 @@ void rg_WeiChaMianBanLei::InitChildren() {
     输入随机内容.SetToolTip(u"拖放文件路径时自动输入该路径到随机内容");
     contentButton(输入顺序内容, kSequenceCaption, 288, 122);
     输入顺序内容.SetToolTip(u"拖放文件路径时自动输入该路径到顺序内容");
-    SetUpPageCombo(数据来源, u"将",
-                   ListLines({u"固定内容", u"随机内容", u"顺序内容", u"指定行", u"指定行(不包括空行)", u"关键词所在行"}), 0,
-                   dropList);
+    SetUpPageCombo(
+        数据来源, u"将",
+        ListLines({u"固定内容", u"随机内容", u"顺序内容", u"指定行", u"指定行(不包括空行)", u"关键词所在行"}),
+        0, dropList);
     CreateChild(数据来源, 13, 6, 147, 26);
 
     插入到.SetCaption(u"插入到");
@@ -135,20 +141,23 @@ void rg_WeiChaMianBanLei::InitChildren() {
         edit.ControlSetTooltip(tip);
         CreateInFrame(edit, 522, y, 45, 26);
     };
-    stepEdit(定位位置, 96, u"输入字符位置，从1开始，将插入到该位置。如果位置为负值，-1代表倒数第1个字，-2倒数第2个字。");
+    stepEdit(定位位置, 96,
+             u"输入字符位置，从1开始，将插入到该位置。如果位置为负值，-1代表倒数第1个字，-2倒数第2个字。");
     定位字符.ControlSetFont(kPageFont);
     定位字符.ControlSetText(u"的");
     CreateInFrame(定位字符, 192, 96, 221, 26);
-    stepEdit(指定行号, 36, u"输入行号，从1开始，将插入到该行。如果行号为负值，-1代表倒数第一行，-2倒数第二行。");
+    stepEdit(指定行号, 36,
+             u"输入行号，从1开始，将插入到该行。如果行号为负值，-1代表倒数第一行，-2倒数第二行。");
     struct Place {
         int32_t x, y, w;
         const char16_t* caption;
     };
-    const Place places[13] = {{10, 36, 80, u"头部"},        {112, 36, 86, u"尾部"},       {203, 36, 118, u"首行"},
-                              {323, 36, 112, u"尾行"},      {446, 36, 128, u"指定行"},    {10, 65, 80, u"标题前"},
-                              {112, 65, 86, u"标题后"},     {203, 65, 118, u"标题前或后"}, {323, 65, 112, u"替换原标题"},
-                              {446, 65, 128, u"标题随机位置"}, {10, 96, 80, u"字符前"},   {112, 96, 86, u"字符后"},
-                              {446, 96, 128, u"位置"}};
+    const Place places[13] = {
+        {10, 36, 80, u"头部"},           {112, 36, 86, u"尾部"},        {203, 36, 118, u"首行"},
+        {323, 36, 112, u"尾行"},         {446, 36, 128, u"指定行"},     {10, 65, 80, u"标题前"},
+        {112, 65, 86, u"标题后"},        {203, 65, 118, u"标题前或后"}, {323, 65, 112, u"替换原标题"},
+        {446, 65, 128, u"标题随机位置"}, {10, 96, 80, u"字符前"},       {112, 96, 86, u"字符后"},
+        {446, 96, 128, u"位置"}};
     const auto boxes = PositionBoxes();
     for (size_t i = 0; i < boxes.size(); ++i) {
         Box& b = *boxes[i];
@@ -158,25 +167,28 @@ void rg_WeiChaMianBanLei::InitChildren() {
         CreateInFrame(b, places[i].x, places[i].y, places[i].w, 26);
     }
     SetUpPageCombo(插入行类型, Text(),
-                   ListLines({u"插入行头", u"插入行尾", u"插入新行", u"插入行头(非空)", u"插入行尾(非空)", u"插入新行(非空)"}),
+                   ListLines({u"插入行头", u"插入行尾", u"插入新行", u"插入行头(非空)", u"插入行尾(非空)",
+                              u"插入新行(非空)"}),
                    0, dropList);
     CreateInFrame(插入行类型, 590, 36, 134, 26);
     插入行类型.SetToolTip(u"非空的意思，就是空行不被计数，有内容才会计算为一行");
     SetUpPageCombo(行间隔符, u"行间隔符",
-                   ListLines({u"{参数分隔符}其它分隔符", u"提取一行", u"提取所有行使用\\n隔开", u"提取所有行使用|隔开",
-                              u"提取所有行使用,隔开"}),
+                   ListLines({u"{参数分隔符}其它分隔符", u"提取一行", u"提取所有行使用\\n隔开",
+                              u"提取所有行使用|隔开", u"提取所有行使用,隔开"}),
                    0, editable);
     CreateChild(行间隔符, 422, 6, 262, 26);
 
     // The fields that lie over a position box's right part stay in front of it.
-    for (Control* over : {static_cast<Control*>(&全部), static_cast<Control*>(&定位位置), static_cast<Control*>(&指定行号)})
+    for (Control* over :
+         {static_cast<Control*>(&全部), static_cast<Control*>(&定位位置), static_cast<Control*>(&指定行号)})
         if (QWidget* w = over->Window()) w->raise();
     randomDrop.EnableDrop(输入随机内容.Window());
     sequenceDrop.EnableDrop(输入顺序内容.Window());
 }
 
 void rg_WeiChaMianBanLei::BindEvents() {
-    for (rg_VarnixZuGeKuang1* combo : {&内容格式, &非空行号, &随机数量, &顺序数量, &行号, &数据来源, &插入行类型, &行间隔符})
+    for (rg_VarnixZuGeKuang1* combo :
+         {&内容格式, &非空行号, &随机数量, &顺序数量, &行号, &数据来源, &插入行类型, &行间隔符})
         combo->SelectionChanged.Bind(events_, [this](rg_VarnixZuGeKuang1& c) {
             RefreshOptionStates(&c, 0);
             return 0;
@@ -191,9 +203,10 @@ void rg_WeiChaMianBanLei::BindEvents() {
             RefreshPositionOptions(&b, 0);
             return 0;
         });
-    for (auto [drop, button] : {std::pair{&randomDrop, &输入随机内容}, std::pair{&sequenceDrop, &输入顺序内容}})
-        drop->DropEvent.Bind(events_, [this, button](rg_VarnixWenJianTuoFangLei&, int32_t count, int32_t index,
-                                                     const Text& path, const Text&) {
+    for (auto [drop, button] :
+         {std::pair{&randomDrop, &输入随机内容}, std::pair{&sequenceDrop, &输入顺序内容}})
+        drop->DropEvent.Bind(events_, [this, button](rg_VarnixWenJianTuoFangLei&, int32_t count,
+                                                     int32_t index, const Text& path, const Text&) {
             CollectDrop(*button, count, index, path);
             return 0;
         });
@@ -244,22 +257,28 @@ void rg_WeiChaMianBanLei::OnButtonClicked(rg_VarnixAnNiu1& button) {
     if (&button == &输入关键词)
         prompt = u"输入关键词，将提取包含该关键词的那一行内容。多个关键词使用|隔开";
     else if (&button == &输入顺序内容)
-        prompt = u"输入顺序内容，一行一个（或按内容提取方式），如果输入的是文件路径，则读入该文件作为顺序内容（可拖放文件路径）。"
-                 u"如果设置了数量，则提取该数量的顺序行" +
-                 PlaceholderHelp();
+        prompt =
+            u"输入顺序内容，一行一个（或按内容提取方式），如果输入的是文件路径，则读入该文件作为顺序内容（可"
+            u"拖放文件路径）。"
+            u"如果设置了数量，则提取该数量的顺序行" +
+            PlaceholderHelp();
     else if (&button == &输入随机内容)
-        prompt = u"输入随机内容，一行一个（或按内容提取方式），如果输入的是文件路径，则读入该文件作为随机内容（可拖放文件路径）。"
-                 u"如果设置了数量，则提取该数量的随机行" +
-                 PlaceholderHelp();
+        prompt =
+            u"输入随机内容，一行一个（或按内容提取方式），如果输入的是文件路径，则读入该文件作为随机内容（可"
+            u"拖放文件路径）。"
+            u"如果设置了数量，则提取该数量的随机行" +
+            PlaceholderHelp();
     else if (&button == &输入固定内容)
         prompt = u"输入固定内容。" + PlaceholderHelp();
     else
         return;
     Text content = button.Name;
-    if (RunInputBox(content, prompt, Text(), &content, 0, Text(), Text(), Text(), Window()) == 1) button.Name = content;
+    if (RunInputBox(content, prompt, Text(), &content, 0, Text(), Text(), Text(), Window()) == 1)
+        button.Name = content;
 }
 
-void rg_WeiChaMianBanLei::CollectDrop(rg_VarnixAnNiu1& target, int32_t count, int32_t index, const Text& path) {
+void rg_WeiChaMianBanLei::CollectDrop(rg_VarnixAnNiu1& target, int32_t count, int32_t index,
+                                      const Text& path) {
     if (index == 0) droppedPaths_.clear();
     droppedPaths_.push_back(path);
     if (index + 1 < count) return;

@@ -34,7 +34,8 @@ class rg_WeiChaMianBanLei : public SettingsPage<rg_WeiChaMianBanLei, rg_WeiChaGo
     StepEditBox 定位位置;
     EditBox 定位字符;
     StepEditBox 指定行号;
-    Box 头部, 尾部, 首行, 尾行, 指定行, 标题前, 标题后, 标题前或后, 替换原标题, 标题随机位置, 字符前, 字符后, 位置;
+    Box 头部, 尾部, 首行, 尾行, 指定行, 标题前, 标题后, 标题前或后, 替换原标题, 标题随机位置, 字符前, 字符后,
+        位置;
     rg_VarnixZuGeKuang1 插入行类型, 行间隔符;
     rg_VarnixXuanZhongKuangChanXuanLei1 positionGroup;
     // Ends the notice "已拖入文件路径" on the drop buttons.
@@ -63,10 +64,10 @@ class rg_WeiChaMianBanLei : public SettingsPage<rg_WeiChaMianBanLei, rg_WeiChaGo
     // The notice's time is up: the drop buttons show their captions again.
     void OnDropNoticeEnded();
 
-    ZT_OBJECT(, rg_WeiChaMianBanLei, 内容格式, 非空行号, 输入关键词, 随机数量, 顺序数量, 输入固定内容, 行号, 输入随机内容,
-              输入顺序内容, 数据来源, 插入到, 全部, 定位位置, 定位字符, 指定行号, 头部, 尾部, 首行, 尾行, 指定行, 标题前,
-              标题后, 标题前或后, 替换原标题, 标题随机位置, 字符前, 字符后, 位置, 插入行类型, 行间隔符, positionGroup,
-              dropNoticeTimer, randomDrop, sequenceDrop)
+    ZT_OBJECT(, rg_WeiChaMianBanLei, 内容格式, 非空行号, 输入关键词, 随机数量, 顺序数量, 输入固定内容, 行号,
+              输入随机内容, 输入顺序内容, 数据来源, 插入到, 全部, 定位位置, 定位字符, 指定行号, 头部, 尾部,
+              首行, 尾行, 指定行, 标题前, 标题后, 标题前或后, 替换原标题, 标题随机位置, 字符前, 字符后, 位置,
+              插入行类型, 行间隔符, positionGroup, dropNoticeTimer, randomDrop, sequenceDrop)
 
   protected:
     void OnCreated() override;

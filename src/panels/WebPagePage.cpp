@@ -20,7 +20,8 @@ const Text& WebPageTagRangeHelp() {
         u"2、<div id=\"sm\">|<span class=\"sm\">    和Plovenn的精确标签语法一样\r\n"
         u"3、div,id=sm|span,class=content|div,style=    标签名加属性条件，省略了<、>和引号等符号。"
         u"div,style= 只写了属性名而没有属性值，带有该属性的标签都能匹配\r\n"
-        u"第3种写法可以写多个属性，也可以不写属性值，比如 div,style,id,class ，这时只要有其中一个属性即可匹配；"
+        u"第3种写法可以写多个属性，也可以不写属性值，比如 div,style,id,class "
+        u"，这时只要有其中一个属性即可匹配；"
         u"如果选中了【所有参数】，则要求三个属性全部具备才匹配。\r\n"
         u"三种写法可以混合使用，多个标签之间使用|隔开。";
     return help;
@@ -36,7 +37,8 @@ const Text& WebPageAttributeHelp() {
 const Text& WebPageTagHelp() {
     static const Text help =
         u"只需填入标签名即可，不需要包含</>这些符号。多个标签名以|隔开，如br|p|div\r\n\r\n"
-        u"删除HTML是删除标签头和标签尾，如<p>是标签头，</p>是标签尾；而删除标签范围则是删除标签头和标签尾之间的所有内容。";
+        u"删除HTML是删除标签头和标签尾，如<p>是标签头，</"
+        u"p>是标签尾；而删除标签范围则是删除标签头和标签尾之间的所有内容。";
     return help;
 }
 
@@ -74,8 +76,10 @@ BindingTable<rg_WangYeGongNeng> rg_WangYeMianBanLei::Bindings() {
 
 void rg_WangYeMianBanLei::InitChildren() {
     PrepareChildren();
-    const int32_t editable = rg_VarnixZuGeKuang1::kStyleEditable, dropList = rg_VarnixZuGeKuang1::kStyleDropList;
-    const auto box = [this](Box& b, const char16_t* caption, int32_t x, int32_t y, int32_t w, bool checked = false) {
+    const int32_t editable = rg_VarnixZuGeKuang1::kStyleEditable,
+                  dropList = rg_VarnixZuGeKuang1::kStyleDropList;
+    const auto box = [this](Box& b, const char16_t* caption, int32_t x, int32_t y, int32_t w,
+                            bool checked = false) {
         SetUpPageBox(b, caption, checked);
         CreateChild(b, x, y, w, 26);
     };
@@ -93,7 +97,8 @@ void rg_WangYeMianBanLei::InitChildren() {
     box(一个标签, u"一个标签", 671, 41, 102);
     一个标签.SetToolTip(u"是否仅删除匹配到的第一个标签，否则是删除全部标签");
     box(所有参数, u"所有参数", 573, 41, 102);
-    所有参数.SetToolTip(u"多个参数时，是否要求全部匹配，比如 class=\"sm\" id=\"mm\"   否则只匹配一个即可删除。");
+    所有参数.SetToolTip(
+        u"多个参数时，是否要求全部匹配，比如 class=\"sm\" id=\"mm\"   否则只匹配一个即可删除。");
     box(加入段落标签, u"加入段落标签", 809, 138, 125);
     box(UCS2解码, u"UCS2解码(如\\u6DFC)", 257, 106, 192);
     for (auto [help, x] : {std::pair{&属性帮助, 887}, std::pair{&标签帮助, 424}}) {
@@ -108,12 +113,13 @@ void rg_WangYeMianBanLei::InitChildren() {
                               u"指定标签：X（不删除任何标签）", u"其它自己参照修改"}),
                    0, editable);
     CreateChild(标签名, 134, 6, 325, 26);
-    SetUpPageCombo(属性名, u"属性名",
-                   ListLines({u"{参数分隔符}=", u"所有属性", u"所有属性但保留：src", u"所有属性但保留：src|href|target",
-                              u"指定属性：class|id|style", u"指定属性：class", u"指定属性：id", u"指定属性：style",
-                              u"所有属性，指定标签：div", u"所有属性但保留：src|href|target，指定标签：div|span",
-                              u"指定属性：class|id|style，指定标签：a|p|img", u"其它自己参照修改"}),
-                   2, editable);
+    SetUpPageCombo(
+        属性名, u"属性名",
+        ListLines({u"{参数分隔符}=", u"所有属性", u"所有属性但保留：src", u"所有属性但保留：src|href|target",
+                   u"指定属性：class|id|style", u"指定属性：class", u"指定属性：id", u"指定属性：style",
+                   u"所有属性，指定标签：div", u"所有属性但保留：src|href|target，指定标签：div|span",
+                   u"指定属性：class|id|style，指定标签：a|p|img", u"其它自己参照修改"}),
+        2, editable);
     CreateChild(属性名, 597, 6, 325, 26);
     box(URLUTF8解码, u"URL-UTF8解码", 594, 106, 147);
     box(URL解码, u"URL解码", 475, 106, 109);
@@ -128,16 +134,18 @@ void rg_WangYeMianBanLei::InitChildren() {
     标签范围.ControlSetText(kDefaultTagRange);
     CreateChild(标签范围, 134, 41, 325, 26);
     box(删除标签范围, u"删除标签范围", 6, 41, 134);
-    删除标签范围.SetToolTip(u"删除标签所属范围的全部内容，包括脚本代码或普通文字，可以使用Plovenn的精确标签语法");
+    删除标签范围.SetToolTip(
+        u"删除标签所属范围的全部内容，包括脚本代码或普通文字，可以使用Plovenn的精确标签语法");
     box(参数包含, u"参数包含", 475, 41, 101);
     参数包含.SetToolTip(u"包含时，class=\"sm\" 可以匹配到class=\"smsoft\" 或 class=\"smok\"  ");
     SetUpPageCombo(空行, u"空行", ListLines({u"无处理", u"删除", u"间行"}), 0, dropList);
     CreateChild(空行, 6, 138, 256, 26);
-    SetUpPageCombo(空格, u"空格", ListLines({u"无处理", u"删行首", u"删行尾", u"删行首尾", u"删全部"}), 0, dropList);
+    SetUpPageCombo(空格, u"空格", ListLines({u"无处理", u"删行首", u"删行尾", u"删行首尾", u"删全部"}), 0,
+                   dropList);
     CreateChild(空格, 272, 138, 256, 26);
     SetUpPageCombo(缩进, u"缩进",
-                   ListLines({u"无处理", u"1Tab", u"2半角", u"3半角", u"4半角", u"6半角", u"8半角", u"2全角", u"4全角",
-                              u"2&nbsp;", u"4&nbsp;"}),
+                   ListLines({u"无处理", u"1Tab", u"2半角", u"3半角", u"4半角", u"6半角", u"8半角", u"2全角",
+                              u"4全角", u"2&nbsp;", u"4&nbsp;"}),
                    0, dropList);
     CreateChild(缩进, 539, 138, 256, 26);
     box(Img加标题, u"Img.Alt加上文章标题", 759, 106, 192);
@@ -159,8 +167,9 @@ void rg_WangYeMianBanLei::BindEvents() {
             OnButtonClicked(b);
             return 0;
         });
-    for (Box* b : {&目标按顺序替换, &提取, &一个标签, &所有参数, &加入段落标签, &UCS2解码, &网页转义符解码, &URLUTF8解码,
-                   &URL解码, &删除HTML, &删除标签属性, &删除标签范围, &参数包含, &Img加标题, &替换锚链代码, &输入按顺序调用})
+    for (Box* b : {&目标按顺序替换, &提取, &一个标签, &所有参数, &加入段落标签, &UCS2解码, &网页转义符解码,
+                   &URLUTF8解码, &URL解码, &删除HTML, &删除标签属性, &删除标签范围, &参数包含, &Img加标题,
+                   &替换锚链代码, &输入按顺序调用})
         b->ConnectClicked(events_, [this](rg_VarnixAnNiu1& sender) {
             RefreshOptionStates(&sender, 0);
             return 0;
@@ -176,8 +185,9 @@ void rg_WangYeMianBanLei::RefreshOptionStates(Control* sender, int32_t fromLoad)
     };
     if (step({&替换锚链代码})) {
         const bool on = 替换锚链代码.Checked != 0;
-        for (rg_VarnixAnNiu1* b : {static_cast<rg_VarnixAnNiu1*>(&输入锚链), static_cast<rg_VarnixAnNiu1*>(&输入按顺序调用),
-                                   static_cast<rg_VarnixAnNiu1*>(&目标按顺序替换)})
+        for (rg_VarnixAnNiu1* b :
+             {static_cast<rg_VarnixAnNiu1*>(&输入锚链), static_cast<rg_VarnixAnNiu1*>(&输入按顺序调用),
+              static_cast<rg_VarnixAnNiu1*>(&目标按顺序替换)})
             SetButtonEnabled(*b, on);
         替换数量.SetDisabled(on ? 0 : 1);
         替换目标.SetDisabled(on ? 0 : 1);
@@ -187,9 +197,10 @@ void rg_WangYeMianBanLei::RefreshOptionStates(Control* sender, int32_t fromLoad)
     if (step({&删除标签范围, &一个标签})) {
         const bool on = 删除标签范围.Checked != 0;
         标签范围.ControlSetEnabled(on);
-        for (rg_VarnixAnNiu1* b : {static_cast<rg_VarnixAnNiu1*>(&编辑标签范围), static_cast<rg_VarnixAnNiu1*>(&参数包含),
-                                   static_cast<rg_VarnixAnNiu1*>(&所有参数), static_cast<rg_VarnixAnNiu1*>(&一个标签),
-                                   static_cast<rg_VarnixAnNiu1*>(&提取)})
+        for (rg_VarnixAnNiu1* b :
+             {static_cast<rg_VarnixAnNiu1*>(&编辑标签范围), static_cast<rg_VarnixAnNiu1*>(&参数包含),
+              static_cast<rg_VarnixAnNiu1*>(&所有参数), static_cast<rg_VarnixAnNiu1*>(&一个标签),
+              static_cast<rg_VarnixAnNiu1*>(&提取)})
             SetButtonEnabled(*b, on);
         概率.SetDisabled(on && !一个标签.Checked ? 0 : 1);
     }
@@ -204,7 +215,8 @@ void rg_WangYeMianBanLei::OnButtonClicked(rg_VarnixAnNiu1& button) {
             输入锚链.Name = list;
     } else if (&button == &编辑标签范围) {
         Text range = 标签范围.ControlGetText();
-        if (RunInputBox(range, WebPageTagRangeHelp(), Text(), &range, 0, Text(), Text(), Text(), Window()) == 1)
+        if (RunInputBox(range, WebPageTagRangeHelp(), Text(), &range, 0, Text(), Text(), Text(), Window()) ==
+            1)
             标签范围.ControlSetText(range);
     } else if (&button == &属性帮助) {
         RunInputBox(WebPageAttributeHelp(), Text(), Text(), nullptr, 0, Text(), Text(), Text(), Window());

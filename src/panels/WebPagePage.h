@@ -40,14 +40,15 @@ class rg_WangYeMianBanLei : public SettingsPage<rg_WangYeMianBanLei, rg_WangYeGo
     void RefreshOptionStates(Control* sender, int32_t fromLoad);
     void OnButtonClicked(rg_VarnixAnNiu1& button);
 
-    ZT_OBJECT(, rg_WangYeMianBanLei, 输入锚链, 目标按顺序替换, 概率, 提取, 一个标签, 所有参数, 加入段落标签, UCS2解码,
-              属性帮助, 标签帮助, 网页转义符解码, 标签名, 属性名, URLUTF8解码, URL解码, 删除HTML, 删除标签属性,
-              编辑标签范围, 标签范围, 删除标签范围, 参数包含, 空行, 空格, 缩进, Img加标题, 替换锚链代码,
-              输入按顺序调用, 替换数量, 替换目标)
+    ZT_OBJECT(, rg_WangYeMianBanLei, 输入锚链, 目标按顺序替换, 概率, 提取, 一个标签, 所有参数, 加入段落标签,
+              UCS2解码, 属性帮助, 标签帮助, 网页转义符解码, 标签名, 属性名, URLUTF8解码, URL解码, 删除HTML,
+              删除标签属性, 编辑标签范围, 标签范围, 删除标签范围, 参数包含, 空行, 空格, 缩进, Img加标题,
+              替换锚链代码, 输入按顺序调用, 替换数量, 替换目标)
 };
 
 // The texts of the page's boxes.
 const Text& WebPageTagRangeHelp();
 const Text& WebPageAttributeHelp();
 const Text& WebPageTagHelp();
-inline constexpr char16_t kAnchorListPrompt[] = u"根据替换目标，输入对应的关键词或网址或整个锚链代码，一行一个：";
+inline constexpr char16_t kAnchorListPrompt[] =
+    u"根据替换目标，输入对应的关键词或网址或整个锚链代码，一行一个：";

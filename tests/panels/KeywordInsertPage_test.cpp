@@ -5,7 +5,6 @@
 #include "PageChecks.h"
 #include "PagePreview.h"
 #include "PageStates.h"
-#include "base/ui/ModalServices.h"
 #include "support/ScopedDpi.h"
 
 namespace {
@@ -53,9 +52,9 @@ TEST(KeywordInsertPageTest, ContentPositionShowsOneGroupTable) {
         bool interval, locator, percent, locatorEnabled;
     };
     const Case cases[] = {
-        {0, false, true, false, false}, {1, false, true, false, false}, {2, false, true, false, true},
-        {3, true, false, false, false}, {4, false, true, false, false}, {7, false, true, false, false},
-        {8, false, false, true, false}, {9, false, false, true, false}, {12, false, true, false, false},
+        {0, false, true, false, false},  {1, false, true, false, false}, {2, false, true, false, true},
+        {3, true, false, false, false},  {4, false, true, false, false}, {7, false, true, false, false},
+        {8, false, false, true, false},  {9, false, false, true, false}, {12, false, true, false, false},
         {-1, false, true, false, false},
     };
     for (double factor : {1.0, 1.5}) {
@@ -64,10 +63,12 @@ TEST(KeywordInsertPageTest, ContentPositionShowsOneGroupTable) {
         f.area.show();
         auto& page = f.Show<Page>(kKeywordInsertType);
         const int32_t left = ScaleDesignValue(451);
-        for (auto* c : {&page.定位符号组, &page.间隔字符数, &page.百分比}) EXPECT_EQ(c->ControlGetLeft(), left);
+        for (auto* c : {&page.定位符号组, &page.间隔字符数, &page.百分比})
+            EXPECT_EQ(c->ControlGetLeft(), left);
         for (const Case& c : cases) {
             for (bool fromLoad : {true, false}) {
-                SCOPED_TRACE(testing::Message() << "position " << c.position << (fromLoad ? " loaded" : " chosen"));
+                SCOPED_TRACE(testing::Message()
+                             << "position " << c.position << (fromLoad ? " loaded" : " chosen"));
                 if (fromLoad) {
                     rg_PaiBanGongNeng entry;
                     Page::SettingsIn(entry).插入到正文 = c.position;
@@ -84,7 +85,8 @@ TEST(KeywordInsertPageTest, ContentPositionShowsOneGroupTable) {
                 EXPECT_EQ(IsEnabled(page.符号位置), c.locatorEnabled);
                 rg_PaiBanGongNeng back;
                 page.ReadEntry(back);
-                EXPECT_EQ(Page::SettingsIn(back).插入到正文, c.position >= 0 && c.position <= 9 ? c.position : -1);
+                EXPECT_EQ(Page::SettingsIn(back).插入到正文,
+                          c.position >= 0 && c.position <= 9 ? c.position : -1);
             }
         }
     }
@@ -98,8 +100,8 @@ TEST(KeywordInsertPageTest, SourceAndTitleChoicesTable) {
         int32_t source, title;
         bool keywordBox, titleOptions;
     };
-    const Case cases[] = {{0, 0, true, false},  {1, 1, false, true}, {2, 5, false, true},
-                          {3, 2, false, true},  {-1, -1, true, false}, {7, 9, true, false}};
+    const Case cases[] = {{0, 0, true, false}, {1, 1, false, true},   {2, 5, false, true},
+                          {3, 2, false, true}, {-1, -1, true, false}, {7, 9, true, false}};
     for (const Case& c : cases) {
         rg_PaiBanGongNeng entry;
         auto& s = Page::SettingsIn(entry);
@@ -112,7 +114,8 @@ TEST(KeywordInsertPageTest, SourceAndTitleChoicesTable) {
         EXPECT_EQ(IsEnabled(page.标题仅插一次), c.titleOptions) << c.title;
         rg_PaiBanGongNeng back;
         page.ReadEntry(back);
-        EXPECT_EQ(ToUtf8(Page::SettingsIn(back).关键词列表), "甲\r\n乙") << "a disabled box still hands its text on";
+        EXPECT_EQ(ToUtf8(Page::SettingsIn(back).关键词列表), "甲\r\n乙")
+            << "a disabled box still hands its text on";
     }
     // A choice by the user steers the same way; other combos change nothing.
     page.关键词来源.SelectIndex(1);
@@ -130,7 +133,8 @@ TEST(KeywordInsertPageTest, PercentRangeCombo) {
         int32_t low, high;
         const char* text;
     };
-    for (const Shown& c : {Shown{30, 30, "30%"}, Shown{0, 50, "0%-50%"}, Shown{10, 50, "10%-50%"}, Shown{0, 0, "0%"}}) {
+    for (const Shown& c :
+         {Shown{30, 30, "30%"}, Shown{0, 50, "0%-50%"}, Shown{10, 50, "10%-50%"}, Shown{0, 0, "0%"}}) {
         rg_PaiBanGongNeng entry;
         Page::SettingsIn(entry).百分比1 = c.low;
         Page::SettingsIn(entry).百分比2 = c.high;
@@ -141,8 +145,8 @@ TEST(KeywordInsertPageTest, PercentRangeCombo) {
         const char16_t* text;
         int32_t low, high;
     };
-    for (const Typed& t : {Typed{u"80%-30%", 30, 80}, Typed{u"30%", 30, 30}, Typed{u"", 0, 0}, Typed{u"abc%", 0, 0},
-                           Typed{u"%-%", 0, 0}, Typed{u"10%-50%", 10, 50}}) {
+    for (const Typed& t : {Typed{u"80%-30%", 30, 80}, Typed{u"30%", 30, 30}, Typed{u"", 0, 0},
+                           Typed{u"abc%", 0, 0}, Typed{u"%-%", 0, 0}, Typed{u"10%-50%", 10, 50}}) {
         page.百分比.EditPart.ControlSetText(t.text);
         rg_PaiBanGongNeng back;
         page.ReadEntry(back);
@@ -164,21 +168,16 @@ TEST(KeywordInsertPageTest, DropsPasteAndTheTemplateBox) {
     EXPECT_FALSE(page.关键词框.CodeEditGetText().empty()) << "a drop without paths keeps the text";
 
     {
-        ScopedPlatformHooks clip([](PlatformHooks& h) { h.clipboardText = [] { return Text(u"剪贴\r\n板"); }; });
+        ScopedPlatformHooks clip(
+            [](PlatformHooks& h) { h.clipboardText = [] { return Text(u"剪贴\r\n板"); }; });
         page.OnButtonClicked(page.粘贴);
         EXPECT_EQ(ToUtf8(page.关键词框.CodeEditGetText()), "剪贴\r\n板");
     }
 
-    std::vector<InputBoxRequest> asked;
     Text answerText;
-    int32_t answer = 1;
-    ModalServices services;
-    services.inputBox = [&](const InputBoxRequest& request, Text& inOut) {
-        asked.push_back(request);
-        if (answer == 1) inOut = answerText;
-        return answer;
-    };
-    ScopedModalServices scoped(services);
+    InputBoxAnswers boxes([&](const InputBoxRequest&) { return answerText; });
+    auto& asked = boxes.asked;
+    auto& answer = boxes.answer;
     answerText = u"<strong>*</strong>";
     page.OnButtonClicked(page.模板);
     ASSERT_EQ(asked.size(), 1u);

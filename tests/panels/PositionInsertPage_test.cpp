@@ -9,7 +9,6 @@
 #include "PageChecks.h"
 #include "PagePreview.h"
 #include "PageStates.h"
-#include "base/ui/ModalServices.h"
 #include "support/ScopedDpi.h"
 
 namespace {
@@ -42,8 +41,9 @@ TEST(PositionInsertPageTest, ControlsInIdOrderInsideTheirFrame) {
     EXPECT_LT(stack.indexOf(page.插入到.VisibleBox.Window()), stack.indexOf(page.头部.Window()));
     std::vector<Text> captions;
     for (const rg_VarnixAnNiu1* b : page.positionGroup.Members) captions.push_back(b->GetCaption());
-    EXPECT_EQ(captions, (std::vector<Text>{u"头部", u"尾部", u"首行", u"尾行", u"指定行", u"标题前", u"标题后", u"标题前或后",
-                                           u"替换原标题", u"标题随机位置", u"字符前", u"字符后", u"位置"}));
+    EXPECT_EQ(captions, (std::vector<Text>{u"头部", u"尾部", u"首行", u"尾行", u"指定行", u"标题前",
+                                           u"标题后", u"标题前或后", u"替换原标题", u"标题随机位置",
+                                           u"字符前", u"字符后", u"位置"}));
     EXPECT_EQ(ToUtf8(page.内容格式.GetText()), "一行一个");
     EXPECT_EQ(ToUtf8(page.内容格式.GetItemText(3)), "使用\\n隔开");
     EXPECT_EQ(ToUtf8(page.行间隔符.GetItemText(2)), "提取所有行使用|隔开");
@@ -65,17 +65,24 @@ TEST(PositionInsertPageTest, DataSourceTable) {
         const char16_t* shown;
     };
     const Case cases[] = {
-        {0, u"106 "}, {1, u"108 104 101 "}, {2, u"109 105 101 "}, {3, u"107 "},
-        {4, u"102 "}, {5, u"103 130 "},     {-1, u""},            {6, u""},
+        {0, u"106 "},
+        {1, u"108 104 101 "},
+        {2, u"109 105 101 "},
+        {3, u"107 "},
+        {4, u"102 "},
+        {5, u"103 130 "},
+        {-1, u""},
+        {6, u""},
     };
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
     auto& page = f.Show<Page>(kPositionInsertType);
     const std::pair<const char16_t*, Control*> top[] = {
-        {u"106", &page.输入固定内容}, {u"108", &page.输入随机内容}, {u"104", &page.随机数量}, {u"109", &page.输入顺序内容},
-        {u"105", &page.顺序数量},     {u"107", &page.行号},         {u"102", &page.非空行号}, {u"103", &page.输入关键词},
-        {u"130", &page.行间隔符},     {u"101", &page.内容格式},
+        {u"106", &page.输入固定内容}, {u"108", &page.输入随机内容}, {u"104", &page.随机数量},
+        {u"109", &page.输入顺序内容}, {u"105", &page.顺序数量},     {u"107", &page.行号},
+        {u"102", &page.非空行号},     {u"103", &page.输入关键词},   {u"130", &page.行间隔符},
+        {u"101", &page.内容格式},
     };
     for (const Case& c : cases) {
         for (bool fromLoad : {true, false}) {
@@ -107,8 +114,8 @@ TEST(PositionInsertPageTest, PositionFieldsTable) {
         int32_t position;
         bool line, locator, place;
     };
-    const Case cases[] = {{0, false, false, false}, {4, true, false, false},  {9, false, false, false},
-                          {10, false, true, false}, {11, false, true, false}, {12, false, false, true},
+    const Case cases[] = {{0, false, false, false},  {4, true, false, false},  {9, false, false, false},
+                          {10, false, true, false},  {11, false, true, false}, {12, false, false, true},
                           {13, false, false, false}, {-1, false, false, false}};
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
@@ -170,8 +177,9 @@ TEST(PositionInsertPageTest, NumberFieldsAndStepArrows) {
         int32_t delta;
         const char* after;
     };
-    for (const Step& s : {Step{u"3", 1, "4"}, Step{u"100", 1, "100"}, Step{u"0", -1, "0"}, Step{u"-1", 1, "0"},
-                          Step{u"abc", 1, "1"}, Step{u"250", -1, "100"}, Step{u"2147483647", 1, "100"}})
+    for (const Step& s :
+         {Step{u"3", 1, "4"}, Step{u"100", 1, "100"}, Step{u"0", -1, "0"}, Step{u"-1", 1, "0"},
+          Step{u"abc", 1, "1"}, Step{u"250", -1, "100"}, Step{u"2147483647", 1, "100"}})
         EXPECT_EQ(ToUtf8(SteppedNumberText(s.text, s.delta, 0, 100)), s.after) << ToUtf8(s.text);
 
     // The arrows of the field step its text.
@@ -221,15 +229,9 @@ TEST(PositionInsertPageTest, ContentInputBoxes) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     auto& page = f.Show<Page>(kPositionInsertType);
-    std::vector<InputBoxRequest> asked;
-    int32_t answer = 1;
-    ModalServices services;
-    services.inputBox = [&](const InputBoxRequest& request, Text& inOut) {
-        asked.push_back(request);
-        if (answer == 1) inOut = request.content + u"+";
-        return answer;
-    };
-    ScopedModalServices scoped(services);
+    InputBoxAnswers boxes([](const InputBoxRequest& r) { return r.content + u"+"; });
+    auto& asked = boxes.asked;
+    auto& answer = boxes.answer;
     page.输入关键词.Name = u"词";
     page.OnButtonClicked(page.输入关键词);
     EXPECT_EQ(ToUtf8(asked.back().prompt), "输入关键词，将提取包含该关键词的那一行内容。多个关键词使用|隔开");

@@ -5,7 +5,6 @@
 #include "PageChecks.h"
 #include "PagePreview.h"
 #include "PageStates.h"
-#include "base/ui/ModalServices.h"
 #include "support/ScopedDpi.h"
 
 namespace {
@@ -55,7 +54,8 @@ TEST(WebPagePageTest, ControlsInIdOrderWithTheirStartingStates) {
     EXPECT_EQ(s.替换数量, 0);
     EXPECT_EQ(s.替换目标, 1);
     EXPECT_EQ(ToUtf8(s.标签范围),
-              "head|style|object|script|<div id=\"sm\">|<span class=\"sm\">|div,id=sm|span,class=content||div,style=");
+              "head|style|object|script|<div id=\"sm\">|<span "
+              "class=\"sm\">|div,id=sm|span,class=content||div,style=");
 }
 
 TEST(WebPagePageTest, EveryFieldBoundOnceAndRoundTrip) {
@@ -219,15 +219,9 @@ TEST(WebPagePageTest, InputBoxesEditTheAnchorListAndTheTagRange) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     auto& page = f.Show<Page>(kWebPageType);
-    std::vector<InputBoxRequest> asked;
-    int32_t answer = 1;
-    ModalServices services;
-    services.inputBox = [&](const InputBoxRequest& request, Text& inOut) {
-        asked.push_back(request);
-        if (answer == 1) inOut = u"edited:" + request.content;
-        return answer;
-    };
-    ScopedModalServices scoped(services);
+    InputBoxAnswers boxes([](const InputBoxRequest& r) { return u"edited:" + r.content; });
+    auto& asked = boxes.asked;
+    auto& answer = boxes.answer;
 
     page.输入锚链.Name = u"词1\r\n词2";
     page.OnButtonClicked(page.输入锚链);
