@@ -178,9 +178,10 @@ void rg_WeiChaMianBanLei::InitChildren() {
                    0, editable);
     CreateChild(行间隔符, 422, 6, 262, 26);
 
-    // The fields that lie over a position box's right part stay in front of it.
-    for (Control* over :
-         {static_cast<Control*>(&全部), static_cast<Control*>(&定位位置), static_cast<Control*>(&指定行号)})
+    // The fields stay in front of the position boxes they overlap (the locator field starts under the
+    // right end of 字符后), and 全部 in front of the locator field.
+    for (Control* over : {static_cast<Control*>(&定位字符), static_cast<Control*>(&全部),
+                          static_cast<Control*>(&定位位置), static_cast<Control*>(&指定行号)})
         if (QWidget* w = over->Window()) w->raise();
     randomDrop.EnableDrop(输入随机内容.Window());
     sequenceDrop.EnableDrop(输入顺序内容.Window());

@@ -156,9 +156,13 @@ void rg_WangYeMianBanLei::InitChildren() {
     SetUpPageCombo(替换目标, u"替换目标", ListLines({u"关键词", u"网址", u"整个锚链"}), 1, dropList);
     CreateChild(替换目标, 475, 74, 160, 26);
 
-    // The icon buttons lie over the right ends of the boxes made after them.
-    for (rg_VarnixAnNiu1* icon : {&属性帮助, &标签帮助, &编辑标签范围})
-        if (QWidget* w = icon->Window()) w->raise();
+    // The combos 概率 and 属性名 start under the right ends of the check boxes before them (提取,
+    // 删除标签属性), whose blank ends they cover so that their titles show whole; the icon buttons lie over
+    // the right ends of the boxes made after them.
+    for (Control* over :
+         {static_cast<Control*>(&概率), static_cast<Control*>(&属性名), static_cast<Control*>(&属性帮助),
+          static_cast<Control*>(&标签帮助), static_cast<Control*>(&编辑标签范围)})
+        if (QWidget* w = over->Window()) w->raise();
 }
 
 void rg_WangYeMianBanLei::BindEvents() {
