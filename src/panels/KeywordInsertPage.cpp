@@ -1,6 +1,5 @@
 #include "panels/KeywordInsertPage.h"
 
-#include "base/core/PlatformHooks.h"
 #include "controls/InputBox.h"
 #include "panels/PageSetup.h"
 #include "text/TextHelpers.h"
@@ -171,7 +170,7 @@ void rg_CiChaMianBanLei::RefreshOptionStates(Control* sender, int32_t) {
     } else if (sender == &插入到标题) {
         const bool on = ComboChoice(插入到标题) > 0;
         标题间隔符.SetDisabled(on ? 0 : 1);
-        SetButtonEnabled(标题仅插一次, on);
+        SetButtonUsable(标题仅插一次, on);
     } else if (sender == &插入到正文) {
         const int32_t i = ComboChoice(插入到正文);
         间隔字符数.ControlSetVisible(i == 3);
@@ -188,8 +187,7 @@ void rg_CiChaMianBanLei::OnButtonClicked(rg_VarnixAnNiu1& button) {
     if (&button == &帮助) {
         RunInputBox(KeywordInsertHelp(), Text(), Text(), nullptr, 0, Text(), Text(), Text(), Window());
     } else if (&button == &粘贴) {
-        const auto hooks = CurrentPlatformHooks();
-        关键词框.CodeEditSetText(hooks->clipboardText ? hooks->clipboardText() : Text());
+        关键词框.CodeEditSetText(PageClipboardText());
     } else if (&button == &模板) {
         Text pattern = ComboText(关键词再组合);
         if (RunInputBox(pattern, kTemplatePrompt, Text(), &pattern, 0, Text(), Text(), Text(), Window()) == 1)

@@ -1,7 +1,5 @@
 #include "panels/PageSetup.h"
 
-#include "base/ui/Pictures.h"
-
 namespace {
 
 constexpr char16_t kIconFont[] = u"微软雅黑, 9, 0, 0, 0, 0, 0";
@@ -22,20 +20,10 @@ void SetUpPageBox(rg_VarnixXuanZhongKuang1& box, const Text& caption, bool check
 }
 
 void SetUpIconButton(rg_VarnixAnNiu1& button, int32_t resource, int32_t size, bool white, bool noMargin) {
-    button.SourceNormal = LoadResourceData(resource);
-    button.PictureWidth = size;
-    button.PictureHeight = size;
+    SetUpIconButton(button, resource, size, Text());
     button.SetFontText(kIconFont);
     if (white) button.BackNormal = button.BorderNormal = 0xFFFFFF;
     if (noMargin) button.Margin = 0;
-}
-
-void SetButtonEnabled(rg_VarnixAnNiu1& button, bool enabled) {
-    const int32_t state = enabled ? rg_VarnixAnNiu1::kNormal : rg_VarnixAnNiu1::kDisabled;
-    // A hovered or pressed button that stays enabled keeps its look.
-    if (enabled == ButtonEnabled(button)) return;
-    button.State = state;
-    button.Redraw();
 }
 
 bool ButtonEnabled(const rg_VarnixAnNiu1& button) {

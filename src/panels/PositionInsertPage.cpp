@@ -78,8 +78,7 @@ void rg_WeiChaMianBanLei::InitChildren() {
     const int32_t editable = rg_VarnixZuGeKuang1::kStyleEditable,
                   dropList = rg_VarnixZuGeKuang1::kStyleDropList;
     const auto contentButton = [this](rg_VarnixAnNiu1& b, const char16_t* caption, int32_t x, int32_t w) {
-        b.SourceNormal = LoadResourceData(515);
-        b.PictureWidth = b.PictureHeight = 15;
+        SetUpIconButton(b, 515, 15, Text());
         b.SetCaption(caption);
         b.SetFontText(kPageFont);
         CreateChild(b, x, 6, w, 26);

@@ -192,7 +192,7 @@ void rg_WangYeMianBanLei::RefreshOptionStates(Control* sender, int32_t fromLoad)
         for (rg_VarnixAnNiu1* b :
              {static_cast<rg_VarnixAnNiu1*>(&输入锚链), static_cast<rg_VarnixAnNiu1*>(&输入按顺序调用),
               static_cast<rg_VarnixAnNiu1*>(&目标按顺序替换)})
-            SetButtonEnabled(*b, on);
+            SetButtonUsable(*b, on);
         替换数量.SetDisabled(on ? 0 : 1);
         替换目标.SetDisabled(on ? 0 : 1);
     }
@@ -205,7 +205,7 @@ void rg_WangYeMianBanLei::RefreshOptionStates(Control* sender, int32_t fromLoad)
              {static_cast<rg_VarnixAnNiu1*>(&编辑标签范围), static_cast<rg_VarnixAnNiu1*>(&参数包含),
               static_cast<rg_VarnixAnNiu1*>(&所有参数), static_cast<rg_VarnixAnNiu1*>(&一个标签),
               static_cast<rg_VarnixAnNiu1*>(&提取)})
-            SetButtonEnabled(*b, on);
+            SetButtonUsable(*b, on);
         概率.SetDisabled(on && !一个标签.Checked ? 0 : 1);
     }
     if (step({&删除标签属性})) 属性名.SetDisabled(删除标签属性.Checked ? 0 : 1);

@@ -5,16 +5,34 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <limits>
 
 #include "base/ui/QtText.h"
 
 // ---- EditBox -----------------------------------------------------------------------------------------
 
 QWidget* EditBox::MakeWindow(QWidget* parent) {
+    if (multiLine_) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setReadOnly(readOnly_);
+        edit->setPlaceholderText(ToQString(cueText_));
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setTabChangesFocus(true);
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit] {
+            if (Window() == edit) TextChanged.Fire(*this);
+        });
+        return edit;
+    }
     auto* edit = new QLineEdit(parent);
+    // The field's own limit (32767) would cut long lists short.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setReadOnly(readOnly_);
+    edit->setPlaceholderText(ToQString(cueText_));
+    if (centred_) edit->setAlignment(Qt::AlignCenter);
     QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit] {
         // Only while this object still owns the field.
         if (Window() == edit) TextChanged.Fire(*this);
@@ -24,21 +42,47 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
 
 Text EditBox::ControlGetText() const {
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) return TextFromQString(edit->text());
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
+        // The widget keeps LF line ends; the program's texts use CR LF.
+        QString text = edit->toPlainText();
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        return TextFromQString(text);
+    }
     return Control::ControlGetText();
 }
 
 void EditBox::ControlSetText(const Text& text) {
     Control::ControlSetText(text);
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setText(ToQString(text));
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
+        QString plain = ToQString(text);
+        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        edit->setPlainText(plain);
+    }
 }
 
 void EditBox::EditSetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setReadOnly(readOnly);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->setReadOnly(readOnly);
 }
 
 void EditBox::EditSelectAll() {
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->selectAll();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->selectAll();
+}
+
+void EditBox::EditSetCentred(bool centred) {
+    centred_ = centred;
+    if (auto* edit = qobject_cast<QLineEdit*>(Window()))
+        edit->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void EditBox::EditSetCueText(const Text& cue) {
+    cueText_ = cue;
+    if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setPlaceholderText(ToQString(cue));
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->setPlaceholderText(ToQString(cue));
 }
 
 // ---- Label -------------------------------------------------------------------------------------------

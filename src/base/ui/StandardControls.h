@@ -20,8 +20,16 @@ class EditBox : public Object<EditBox, Control> {
     void EditSetReadOnly(bool readOnly);
     bool EditIsReadOnly() const { return readOnly_; }
     void EditSelectAll();
+    // Before creation: several lines (Enter starts a new one; the text scrolls vertically, without
+    // scroll bars). Its text reads with CR LF line ends.
+    void EditSetMultiLine(bool multiLine) { multiLine_ = multiLine; }
+    // The text centred instead of left-aligned (one-line boxes).
+    void EditSetCentred(bool centred);
+    // A grey hint shown while the box is empty; never part of its text.
+    void EditSetCueText(const Text& cue);
+    Text EditCueText() const { return cueText_; }
 
-    ZT_OBJECT(, EditBox, readOnly_)
+    ZT_OBJECT(, EditBox, readOnly_, multiLine_, centred_, cueText_)
 
   protected:
     QWidget* MakeWindow(QWidget* parent) override;
@@ -29,6 +37,9 @@ class EditBox : public Object<EditBox, Control> {
 
   private:
     bool readOnly_ = false;
+    bool multiLine_ = false;
+    bool centred_ = false;
+    Text cueText_;
 };
 
 class Label : public Object<Label, Control> {

@@ -1,0 +1,33 @@
+// Small pieces the settings pages share: icon buttons, the custom controls' usable look, and the
+// clipboard's text for the paste buttons.
+#pragma once
+
+#include <cstdint>
+
+#include "base/core/PlatformHooks.h"
+#include "base/core/Text.h"
+#include "base/ui/Pictures.h"
+#include "controls/Button.h"
+
+// An icon button without caption: the icon of a resource at size x size design units.
+inline void SetUpIconButton(rg_VarnixAnNiu1& b, int32_t resource, int32_t size, const Text& toolTip) {
+    b.SourceNormal = LoadResourceData(resource);
+    b.PictureWidth = size;
+    b.PictureHeight = size;
+    if (!toolTip.empty()) b.SetToolTip(toolTip);
+}
+
+// A custom button or check box drawn usable (state 0) or disabled (state 3: clicks are ignored and its
+// check state stays as it is).
+inline void SetButtonUsable(rg_VarnixAnNiu1& b, bool usable) {
+    const int32_t state = usable ? rg_VarnixAnNiu1::kNormal : rg_VarnixAnNiu1::kDisabled;
+    if (b.State == state) return;
+    b.State = state;
+    b.Redraw();
+}
+
+// The clipboard's text; empty when it holds none.
+inline Text PageClipboardText() {
+    const auto hooks = CurrentPlatformHooks();
+    return hooks && hooks->clipboardText ? hooks->clipboardText() : Text();
+}
