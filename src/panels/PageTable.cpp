@@ -4,9 +4,12 @@
 #include "panels/ExtractPage.h"
 #include "panels/EmptyPage.h"
 #include "panels/ImageReplacePage.h"
+#include "panels/KeywordInsertPage.h"
 #include "panels/LineBreakPunctPage.h"
 #include "panels/PageFrame.h"
+#include "panels/PositionInsertPage.h"
 #include "panels/ReplacePage.h"
+#include "panels/WebPagePage.h"
 #include "panels/WordListPage.h"
 
 std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
@@ -18,6 +21,9 @@ std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
         case kDeleteType: return std::make_unique<rg_ShanChuMianBanLei>();
         case kExtractType: return std::make_unique<rg_DiQuMianBanLei>();
         case kDedupeSortType: return std::make_unique<rg_QuChongPaiXuMianBanLei>();
+        case kWebPageType: return std::make_unique<rg_WangYeMianBanLei>();
+        case kKeywordInsertType: return std::make_unique<rg_CiChaMianBanLei>();
+        case kPositionInsertType: return std::make_unique<rg_WeiChaMianBanLei>();
         case kBlankLineType:
             return std::make_unique<rg_KongHangMianBanLei>();
         case kLineBreakPunctType: return std::make_unique<rg_HuanHangBiaoDianMianBanLei>();
