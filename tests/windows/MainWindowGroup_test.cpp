@@ -99,7 +99,7 @@ struct GroupWindowFixture {
             ASSERT_LT(index, w->entryList.Count()) << "row " << r;
             rg_PaiBanGongNeng& e = w->entryList[index];
             EXPECT_EQ(e.GetGroupNameOrDefault(), group) << "row " << r;
-            EXPECT_EQ(w->TreeRowText(r), e.GetDisplayName()) << "row " << r;
+            EXPECT_EQ(w->TreeRowText(r), e.GetDisplayName(w->entryList)) << "row " << r;
             EXPECT_EQ(w->TreeRowChecked(r), e.enabled != 0) << "row " << r;
             ++index;
         }
