@@ -134,7 +134,10 @@ std::vector<std::pair<Text, Text>> SideKeys(const fs::path& folder) {
 // as long texts.
 void BM_StoreWritesTheSameFiles(benchmark::State& state) {
     SchemeFiles s;
-    s.schemes.ExportTo(s.path, 0);
+    if (!s.schemes.ExportTo(s.path, 0)) {
+        state.SkipWithError("the scheme could not be exported");
+        return;
+    }
     rg_VarnixPeiZhiLei exported;
     exported.LoadFromFile(s.path);
     std::vector<std::pair<Text, Text>> keys = SideKeys(s.folder);
@@ -163,7 +166,10 @@ BENCHMARK(BM_StoreWritesTheSameFiles)->Unit(benchmark::kMillisecond);
 
 void BM_ImportScheme200(benchmark::State& state) {
     SchemeFiles s;
-    s.schemes.ExportTo(s.path, 0);
+    if (!s.schemes.ExportTo(s.path, 0)) {
+        state.SkipWithError("the scheme could not be exported");
+        return;
+    }
     FakeEngineHost host;
     RunEngine engine{host};
     GroupTree tree{engine};
@@ -175,7 +181,10 @@ BENCHMARK(BM_ImportScheme200)->Unit(benchmark::kMillisecond);
 
 void BM_StoreReadsTheSameFiles(benchmark::State& state) {
     SchemeFiles s;
-    s.schemes.ExportTo(s.path, 0);
+    if (!s.schemes.ExportTo(s.path, 0)) {
+        state.SkipWithError("the scheme could not be exported");
+        return;
+    }
     const auto keys = SideKeys(s.folder);
     for (auto _ : state) {
         rg_VarnixPeiZhiLei store;
