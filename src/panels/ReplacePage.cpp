@@ -335,6 +335,8 @@ void rg_TiHuanMianBanLei::RefreshOptionStates(Control* sender, int32_t fromLoad)
         const int32_t width = shownCount <= 3 ? designWidth - m - left : comboWidth;
         option.ControlMove(left, top, width, -1);
         option.ControlSetVisible(true);
+        // The options are made before the frame label around them, which would cover them.
+        if (QWidget* w = option.Window()) w->raise();
         ++k;
     }
     const bool anyOption = shownCount > 0;
