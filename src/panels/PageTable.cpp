@@ -1,5 +1,8 @@
 #include "panels/BlankLinesPage.h"
+#include "panels/ConversionPage.h"
 #include "panels/EmptyPage.h"
+#include "panels/LineInsertPage.h"
+#include "panels/ParagraphPage.h"
 #include "panels/PageFrame.h"
 #include "panels/ReplacePage.h"
 
@@ -9,6 +12,9 @@ std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
             return std::make_unique<rg_MoMianBanLei>();
         case kReplaceType:
             return std::make_unique<rg_TiHuanMianBanLei>();
+        case kLineInsertType: return std::make_unique<rg_HangChaMianBanLei>();
+        case kParagraphType: return std::make_unique<rg_DuanLaMianBanLei>();
+        case kConversionType: return std::make_unique<rg_ZhuaiHuanMianBanLei>();
         case kBlankLineType:
             return std::make_unique<rg_KongHangMianBanLei>();
         default:

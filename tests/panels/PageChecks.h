@@ -11,6 +11,7 @@
 #include <random>
 
 #include "base/core/IniValues.h"
+#include "base/ui/ModalServices.h"
 #include "base/ui/StandardControls.h"
 #include "controls/CheckBox.h"
 #include "engine/Config.h"
@@ -31,7 +32,7 @@ class RecordingIniWriter : public IniWriter {
 template <class S>
 std::map<Text, Text> IniImage(const S& settings) {
     RecordingIniWriter w;
-    settings.WriteIni(w);
+    (void)settings.WriteIni(w);  // the recording writer never fails
     return w.values;
 }
 
@@ -53,6 +54,13 @@ struct PageFixture {
         return static_cast<P&>(*host.Pages().Page(type));
     }
 };
+
+// Answers for the input box only (the page editors' tests).
+inline ModalServices InputBoxAnswer(std::function<int32_t(const InputBoxRequest&, Text&)> answer) {
+    ModalServices services;
+    services.inputBox = std::move(answer);
+    return services;
+}
 
 // Every ini key of the settings class is written by exactly one binding row (a percent range row by
 // two keys), and a row's field changes exactly its own key.

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QRadioButton>
 #include <QTimer>
@@ -12,9 +13,34 @@
 
 // ---- EditBox -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The multi-line field shows LF line breaks; the program's texts have CR LF.
+QString ToFieldText(const Text& text) {
+    QString q = ToQString(text);
+    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    q.replace(QChar(u'\r'), QChar(u'\n'));
+    return q;
+}
+
+Text FromFieldText(QString q) {
+    q.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return TextFromQString(q);
+}
+
+}  // namespace
+
 QWidget* EditBox::MakeWindow(QWidget* parent) {
+    if (multiLine_) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit->setTabChangesFocus(true);
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit] {
+            if (Window() == edit) TextChanged.Fire(*this);
+        });
+        return edit;
+    }
     auto* edit = new QLineEdit(parent);
-    edit->setReadOnly(readOnly_);
     QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit] {
         // Only while this object still owns the field.
         if (Window() == edit) TextChanged.Fire(*this);
@@ -22,23 +48,58 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
     return edit;
 }
 
+void EditBox::OnWindowCreated() {
+    ApplyLook();
+}
+
+void EditBox::ApplyLook() {
+    if (auto* edit = qobject_cast<QLineEdit*>(Window())) {
+        edit->setReadOnly(readOnly_);
+        edit->setPlaceholderText(ToQString(cue_));
+        edit->setAlignment(alignment_ == kAlignCentre  ? Qt::AlignCenter
+                           : alignment_ == kAlignRight ? (Qt::AlignRight | Qt::AlignVCenter)
+                                                       : (Qt::AlignLeft | Qt::AlignVCenter));
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
+        edit->setReadOnly(readOnly_);
+        edit->setPlaceholderText(ToQString(cue_));
+    }
+}
+
 Text EditBox::ControlGetText() const {
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) return TextFromQString(edit->text());
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) return FromFieldText(edit->toPlainText());
     return Control::ControlGetText();
 }
 
 void EditBox::ControlSetText(const Text& text) {
     Control::ControlSetText(text);
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setText(ToQString(text));
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->setPlainText(ToFieldText(text));
 }
 
 void EditBox::EditSetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
-    if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setReadOnly(readOnly);
+    ApplyLook();
+}
+
+void EditBox::EditSetCueText(const Text& cue) {
+    cue_ = cue;
+    ApplyLook();
+}
+
+void EditBox::EditSetAlignment(int32_t alignment) {
+    alignment_ = alignment;
+    ApplyLook();
 }
 
 void EditBox::EditSelectAll() {
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->selectAll();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->selectAll();
+}
+
+void EditBox::EditReplaceSelection(const Text& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->insert(ToQString(text));
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->insertPlainText(ToFieldText(text));
 }
 
 // ---- Label -------------------------------------------------------------------------------------------
