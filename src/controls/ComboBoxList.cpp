@@ -243,6 +243,8 @@ void rg_VarnixZuGeKuang1::UpdateEditPart() {
     EditPart.ControlSetVisible(true);
     EditPart.ControlMove(e + 1, t + 1, std::max(1, ButtonAreaLeft() - FaceHeight / 8 - e - 1),
                          std::max(1, FaceHeight - 2));
+    // The face is made after the edit part and would cover it.
+    if (QWidget* w = EditPart.Window()) w->raise();
 }
 
 int32_t rg_VarnixZuGeKuang1::Redraw() {

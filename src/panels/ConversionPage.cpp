@@ -155,7 +155,9 @@ void rg_ZhuaiHuanMianBanLei::InitChildren() {
         k.box.Name = kKindName;
         k.box.TextNormal = FamilyColour(k.number);
         const int32_t left = kColumnLefts[k.column - 1];
-        CreateChild(k.box, left, kRowTops[k.row - 1], kColumnLefts[k.column] - left - 4, 26);
+        // The sixth column reaches to the right edge in the rows without a seventh.
+        const int32_t right = k.column == 6 && k.row > 1 ? kColumnLefts[7] : kColumnLefts[k.column] - 4;
+        CreateChild(k.box, left, kRowTops[k.row - 1], right - left, 26);
         if (k.number >= 8 && k.number <= 11) k.box.SetToolTip(k.number <= 9 ? u"Hex即十六进制" : u"Bin即二进制");
     }
 
@@ -169,7 +171,7 @@ void rg_ZhuaiHuanMianBanLei::InitChildren() {
     // Typing allowed: a stored chance that is no row shows as its text and reads back as its number.
     拼音概率.Style = rg_VarnixZuGeKuang1::kStyleEditable;
     拼音概率.SetListText(u"5%\r\n10%\r\n30%\r\n50%\r\n70%\r\n90%\r\n100%");
-    拼音概率.SelectIndex(0);
+    拼音概率.SelectText(u"5%");
     CreateInStrip(拼音概率, 拼音条, 98, 3, 90, 26);
     label(拼音概率标签, u"拼音概率：", 拼音条, 8, 88);
     stripBox(带音调, u"带音调", false, 拼音条, 194, 80);

@@ -135,8 +135,9 @@ void rg_HangChaMianBanLei::InitChildren() {
     CreateChild(仅限非空行, 789, 6, 128, 24);
     SetUpCheckBox(仅插第一行, u"仅插第一行", false);
     CreateChild(仅插第一行, 789, 33, 128, 24);
-    // The 输入 buttons are raised over their check boxes, which reach under them.
-    for (Button* b : {&包含输入, &不含输入})
+    // The paste buttons sit on their labels and the 输入 buttons on their check boxes, all made after
+    // them: raised, so they stay in front.
+    for (Button* b : {&粘贴行首, &粘贴行尾, &包含输入, &不含输入})
         if (QWidget* w = b->Window()) w->raise();
 }
 

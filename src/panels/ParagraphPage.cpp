@@ -16,7 +16,8 @@ constexpr int32_t kRowHeight = 26;
 void SetUpCombo(rg_VarnixZuGeKuang1& combo, const Text& title, const Text& list) {
     if (!title.empty()) combo.SetTitle(title);
     combo.SetListText(list);
-    combo.SelectIndex(0);
+    // By text, so that a combo that allows typing shows the row in its edit part too.
+    combo.SelectText(combo.GetItemText(0));
 }
 
 void SetComboUsable(rg_VarnixZuGeKuang1& combo, bool usable) {
@@ -138,9 +139,9 @@ void rg_DuanLaMianBanLei::InitChildren() {
     box(删除行包含, u"删除行.包含", 13, row[1], 112);
     pictureButton(不含编辑按钮, Text(), 318, row[2], 26);
     edit(行不含框, kKeywordSample, Text(), 126, row[2], 188);
-    edit(行字数框, u"10", Text(), 126, row[3], 44);
+    edit(行字数框, u"10", Text(), 126, row[3], 40);
     SetUpCombo(行字数大小, Text(), u"大于删除\r\n小于删除\r\n等于删除\r\n不等删除");
-    CreateChild(行字数大小, 174, row[3], 84, kRowHeight);
+    CreateChild(行字数大小, 170, row[3], 80, kRowHeight);
     box(按段落打乱, u"按段落打乱", 365, row[1], 120);
     范围连字符.ControlSetText(u"-");
     范围连字符.ControlSetFont(kFont);
@@ -170,7 +171,7 @@ void rg_DuanLaMianBanLei::InitChildren() {
     右边删除数框.ControlSetTooltip(u"每行右边删除的字符数，不填则不删除");
     check(空行不计数, u"空行不计数", true, 242, row[0], 106);
     空行不计数.ControlSetTooltip(u"是否只有非空行才计数行号");
-    check(忽略首尾空, u"忽略首尾空", true, 262, row[3], 88);
+    check(忽略首尾空, u"忽略首尾空", true, 253, row[3], 98);
     忽略首尾空.ControlSetTooltip(u"是否忽略每行的首尾空白字符不计字数");
     for (auto [combo, title, tip, x] :
          {std::tuple{&忽略标签, u"忽略标签", u"遇到段落中包含这些标签时忽略重置序号", 567},
