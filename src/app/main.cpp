@@ -12,6 +12,8 @@
 #include "base/core/MessageBox.h"
 #include "base/ui/StartupReport.h"
 #include "base/ui/WindowLayer.h"
+#include "controls/ColourPicker.h"
+#include "controls/ComboBox.h"
 #include "engine/Startup.h"
 #include "windows/ControlStateConfig.h"
 #include "windows/MainWindow.h"
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("zeltrac"));
     try {
         StartWindowLayer();
+        // The custom-colour row of colour combo boxes opens the colour picker.
+        SetComboColourPicker([](QWidget* near, int32_t startColour) { return PickColourNear(near, startColour); });
         // The settings file is loaded into the control-state configuration.
         ControlStateConfiguration();
         // Start-up loads the settings file first, then asks for the main window.

@@ -1,12 +1,17 @@
-// The colour picker's text forms: the field texts, the clipboard texts, pasted texts, the status line
-// and the colour of each grid cell. Colours have red in the low byte; the decimal field holds the RGB
-// number (red x 65536 + green x 256 + blue), i.e. the colour with red and blue exchanged.
+// The colour picker: its text forms (the field texts, the clipboard texts, pasted texts, the status
+// line and the colour of each grid cell) as plain functions, and the picker window. Colours have red
+// in the low byte; the decimal field holds the RGB number (red x 65536 + green x 256 + blue), i.e. the
+// colour with red and blue exchanged.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "base/core/Text.h"
+#include "base/ui/LayoutContainer.h"
+#include "base/ui/PaintBox.h"
+#include "base/ui/StandardControls.h"
+#include "controls/ScrollBar.h"
 
 namespace colour_picker {
 
@@ -55,3 +60,114 @@ PlacedPoint PlaceBeside(const std::array<int32_t, 4>& anchor, int32_t width, int
                         const std::array<int32_t, 4>& area);
 
 }  // namespace colour_picker
+
+// ---- the picker window ---------------------------------------------------------------------------
+
+// rg_VarnixYanSeXuanZeChuangKouLei: the frameless colour picker window. It shows the colour as red,
+// green and blue, as hue, saturation and luminance (0-240), as #RRGGBB and as the decimal RGB number,
+// all editable, above a 30 x 30 grid of colours with a saturation slider. Moving over the grid makes
+// the cell under the mouse current; a left click chooses it, Enter in a field or a click on the status
+// line chooses the colour shown, and the window going inactive closes it without a choice. A right
+// click on the grid pins the current colour; labels paste (left click) and copy (right click) colour
+// texts, a double click on the hexadecimal or decimal field copies a colour constant.
+class rg_VarnixYanSeXuanZeChuangKouLei : public Object<rg_VarnixYanSeXuanZeChuangKouLei, Form> {
+  public:
+    static constexpr int32_t kDesignWidth = 797;
+    static constexpr int32_t kDesignHeight = 490;
+    // SetColour: the colour comes from the HSL array.
+    static constexpr int32_t kFromHsl = int32_t(0x80000000u);
+    // SetColour: the field group being edited, which is not written.
+    enum SkipGroup : int32_t { kSkipNone = 0, kSkipRgb = 1, kSkipDecimal = 2, kSkipHex = 3, kSkipHsl = 4 };
+
+    rg_VarnixYanSeXuanZeChuangKouLei();
+    rg_VarnixYanSeXuanZeChuangKouLei(const rg_VarnixYanSeXuanZeChuangKouLei& other);
+    rg_VarnixYanSeXuanZeChuangKouLei& operator=(const rg_VarnixYanSeXuanZeChuangKouLei& other);
+    ~rg_VarnixYanSeXuanZeChuangKouLei() override;
+
+    int32_t ChosenColour = -1;
+    EditBox RedField;
+    PaintBox GridCanvas;  // hidden: the grid is drawn here and copied to GridBox
+    EditBox HexField, DecimalField;
+    Label DecimalLabel, RgbLabel;
+    EditBox BlueField, GreenField;
+    PaintBox GridBox;
+    EditBox HueField, LuminanceField, SaturationField;
+    Label StatusLine, EslLabel, HexLabel;
+    rg_VarnixGunDongTiao1 SaturationSlider;
+    Timer StatusTimer;
+    PaintBox SpareBox;
+    int32_t HoveredRow = -1, HoveredColumn = -1;
+    int32_t LastHoveredRow = -1, LastHoveredColumn = -1;
+    IntArray CurrentHsl, HoverHsl;
+    int32_t Gap = 0;
+    int32_t Updating = 0;
+    int32_t Pinned = 0;
+    int32_t GridSaturation = colour_picker::kFullSaturation;
+    // The status text a temporary message covers (the status timer's own text).
+    Text StatusTimerText;
+
+    int32_t DesignWidth() const override;
+    int32_t DesignHeight() const override;
+    void InitChildren() override;
+    void BindEvents() override;
+
+    // Shows the picker beside the anchor (on its screen; centred on the main screen without one),
+    // waits until it closes and returns the chosen colour, or -1 when closed without a choice. The
+    // wait also ends when the anchor is destroyed (then -1) or this picker goes away.
+    int32_t PickColourNear(QWidget* anchor, int32_t startColour);
+
+    // Makes a colour current and writes every field except the group being edited. kFromHsl takes the
+    // colour from hsl; otherwise hsl (when given) receives the colour's HSL. -1 stands for white,
+    // 0xFF000000 for the button face.
+    void SetColour(IntArray* hsl, int32_t colour, int32_t skip);
+    // Hit test at grid coordinates and redraw of the cells concerned; (-1, -1) redraws the grid.
+    void HoverAt(int32_t x, int32_t y);
+    void OnFieldEdited(const EditBox& field);
+    void OnResized();
+    void OnSaturationChanged(int32_t position);
+    // A left click on the grid chooses the hovered cell; Enter or the status line the decimal field.
+    void ChooseHoveredCell();
+    void FinishWithDecimalField();
+    // Right click on the grid.
+    void PinAt(int32_t x, int32_t y);
+
+    void ShowStatusText();
+    void ShowTemporaryStatus(const Text& text);
+    void OnStatusTimerTick();
+    void ParsePastedColourText(const Label& label);
+    void CopyColourText(const Label& label);
+    void CopyColourConstant(const EditBox& field);
+
+    // The grid pictures kept per window size (width in the low 16 bits).
+    static size_t CachedGridCount();
+    static bool HasCachedGrid(int32_t width, int32_t height);
+
+    ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, rg_VarnixYanSeXuanZeChuangKouLei, ChosenColour, RedField,
+              GridCanvas, HexField, DecimalField, DecimalLabel, RgbLabel, BlueField, GreenField, GridBox, HueField,
+              LuminanceField, SaturationField, StatusLine, EslLabel, HexLabel, SaturationSlider, StatusTimer,
+              SpareBox, HoveredRow, HoveredColumn, LastHoveredRow, LastHoveredColumn, CurrentHsl, HoverHsl, Gap,
+              Updating, Pinned, GridSaturation, StatusTimerText)
+
+  protected:
+    bool HandleWindowEvent(QEvent* event) override;
+
+  private:
+    void ResetPickState();
+    // Closes the window (later, not inside the event being handled); the wait then ends.
+    void CloseWindow();
+    int32_t CacheKey() const;
+    // One pass over the 900 cells: every cell, or (previous given) only the previous and hovered ones.
+    void DrawCells(int32_t previousRow, int32_t previousColumn);
+    void FinishDrawing();
+    std::array<EditBox*, 8> Fields();
+    std::array<Label*, 5> Labels();
+    void SetClipboard(const Text& text);
+    Text ClipboardText() const;
+
+    int32_t cacheKey_ = 0;
+    EventTargetRef events_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// A picker made for the one pick: what the combo box's colour mode calls (SetComboColourPicker).
+int32_t PickColourNear(QWidget* anchor, int32_t startColour);

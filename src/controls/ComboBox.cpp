@@ -431,12 +431,20 @@ void rg_VarnixZuGeKuang1::OnFaceLeftUp(int32_t x, int32_t) {
 }
 
 void rg_VarnixZuGeKuang1::OnFaceDoubleClick() {
-    if (Open) TogglePopup();
+    if (Open) {
+        const QPointer<QWidget> self = Window();
+        TogglePopup();
+        if (!self) return;
+    }
     FaceDoubleClicked.Fire(*this);
 }
 
 void rg_VarnixZuGeKuang1::OnFaceRightUp() {
-    if (Open) TogglePopup();
+    if (Open) {
+        const QPointer<QWidget> self = Window();
+        TogglePopup();
+        if (!self) return;
+    }
     const auto hooks = CurrentPlatformHooks();
     if (Style != kStyleDropList) {
         SelectText(hooks->clipboardText ? hooks->clipboardText() : Text());

@@ -417,11 +417,14 @@ void rg_VarnixZuGeKuang1::PaintRow(const rg_VarnixXiangMu* row, int32_t h, bool 
 // ---- opening and choosing ------------------------------------------------------------------------------
 
 void rg_VarnixZuGeKuang1::TogglePopup() {
+    const QPointer<QWidget> self = Window();
+    const bool hadWindow = self != nullptr;
     Open = Open ? 0 : 1;
     if (Open)
         OpenList();
     else
         ChooseHoveredRow();
+    if (hadWindow && !self) return;  // gone while the chosen row's handler or the colour picker ran
     if (FaceFocused && !Open) Face.ControlSetFocus();
 }
 
@@ -506,7 +509,11 @@ void rg_VarnixZuGeKuang1::ChooseHoveredRow() {
 
 void rg_VarnixZuGeKuang1::PickCustomColour() {
     const ComboColourPicker& picker = ColourPicker();
+    // The picker waits while other windows work: this box may go away meanwhile (its page closed).
+    const QPointer<QWidget> self = Window();
+    const bool hadWindow = self != nullptr;
     const int32_t colour = picker ? picker(Window(), GetColourValue()) : -1;
+    if (hadWindow && !self) return;
     if (colour == -1) {
         SetColourValue(CurrentColour);
         return;

@@ -164,7 +164,7 @@ void rg_ZhuaiHuanMianBanLei::InitChildren() {
     strip(拼音条);
     替换格式框.ControlSetText(u"汉字[拼音]");
     替换格式框.ControlSetFont(kFont);
-    替换格式框.EditSetAlignment(EditBox::kAlignCentre);
+    替换格式框.EditSetCentred(true);
     CreateInStrip(替换格式框, 拼音条, 496, 3, 415, 26);
     stripBox(首字母大写, u"首字母大写", true, 拼音条, 278, 114);
     拼音概率.SetFontText(kFont);

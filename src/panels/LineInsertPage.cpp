@@ -1,6 +1,5 @@
 #include "panels/LineInsertPage.h"
 
-#include "base/core/PlatformHooks.h"
 #include "controls/InputBox.h"
 #include "panels/PageControls.h"
 
@@ -71,7 +70,7 @@ void rg_HangChaMianBanLei::InitChildren() {
 
     // The small picture buttons beside #藏头# and #关键词#.
     const auto pictureOnly = [this](Button& b, int32_t x, const Text& tip) {
-        SetUpPictureButton(b, 515, 13, 13, Text());
+        SetUpIconButton(b, 515, 13, Text());
         b.Margin = 0;
         b.DeriveStateColours(kPlaceholderColour);
         CreateChild(b, x, 139, 19, 22);
@@ -85,18 +84,21 @@ void rg_HangChaMianBanLei::InitChildren() {
         b.SetToolTip(kInsertTip);
     };
     const auto listButton = [this](Button& b, int32_t y, int32_t h) {
-        SetUpPictureButton(b, 515, 16, 16, u"输入");
+        SetUpIconButton(b, 515, 16, Text());
+        b.SetCaption(u"输入");
         CreateChild(b, 865, y, 64, h);
         b.ReloadStateImages(false);
     };
     const auto paste = [this](Button& b, int32_t x, int32_t y) {
-        SetUpPictureButton(b, 505, 13, 13, u"粘贴");
+        SetUpIconButton(b, 505, 13, Text());
+        b.SetCaption(u"粘贴");
         b.SetFontText(kPasteFont);
         CreateChild(b, x, y, 51, 22);
         b.ReloadStateImages(false);
     };
     const auto textBox = [this](EditBox& box, const Text& text, int32_t x, int32_t y) {
         box.EditSetMultiLine(true);
+        box.EditSetVerticalScrollBar(true);
         box.ControlSetFont(kEditFont);
         box.ControlSetText(text);
         CreateChild(box, x, y, 367, 95);
@@ -190,9 +192,7 @@ void rg_HangChaMianBanLei::OnButtonClicked(Button& sender) {
         行首框.ControlSetText(u"<p>");
         行尾框.ControlSetText(u"</p>");
     } else if (&sender == &粘贴行首 || &sender == &粘贴行尾) {
-        const auto hooks = CurrentPlatformHooks();
-        const Text clip = hooks->clipboardText ? hooks->clipboardText() : Text();
-        (&sender == &粘贴行首 ? 行首框 : 行尾框).ControlSetText(clip);
+        (&sender == &粘贴行首 ? 行首框 : 行尾框).ControlSetText(PageClipboardText());
     } else if (&sender == &关键词按钮) {
         EditButtonList(sender, LineInsertKeywordDescription());
     } else if (&sender == &藏头按钮) {

@@ -1,14 +1,40 @@
-// Small set-up steps the settings pages share for their custom-drawn buttons and check boxes.
+// Small pieces the settings pages share: icon buttons, the custom controls' usable look, and the
+// clipboard's text for the paste buttons.
 #pragma once
 
+#include <cstdint>
+
+#include "base/core/PlatformHooks.h"
+#include "base/core/Text.h"
+#include "base/ui/Pictures.h"
+#include "controls/Button.h"
 #include "controls/CheckBox.h"
 
-// A button with a picture from the program's resources drawn at width x height (96-dpi units); an
-// empty caption leaves the caption alone. ReloadStateImages renders the picture once the button exists.
-void SetUpPictureButton(rg_VarnixAnNiu1& button, int32_t resource, int32_t width, int32_t height,
-                        const Text& caption);
-// A custom button or check box in its normal state, or in its disabled state (3), in which it ignores
-// clicks; redrawn when the state changes.
-void SetButtonUsable(rg_VarnixAnNiu1& button, bool usable);
-// A custom check box with its caption and check state (not in an option group).
-void SetUpCheckBox(rg_VarnixXuanZhongKuang1& box, const Text& caption, bool checked);
+// An icon button without caption: the icon of a resource at size x size design units.
+inline void SetUpIconButton(rg_VarnixAnNiu1& b, int32_t resource, int32_t size, const Text& toolTip) {
+    b.SourceNormal = LoadResourceData(resource);
+    b.PictureWidth = size;
+    b.PictureHeight = size;
+    if (!toolTip.empty()) b.SetToolTip(toolTip);
+}
+
+// A custom button or check box drawn usable (state 0) or disabled (state 3: clicks are ignored and its
+// check state stays as it is).
+inline void SetButtonUsable(rg_VarnixAnNiu1& b, bool usable) {
+    const int32_t state = usable ? rg_VarnixAnNiu1::kNormal : rg_VarnixAnNiu1::kDisabled;
+    if (b.State == state) return;
+    b.State = state;
+    b.Redraw();
+}
+
+// The clipboard's text; empty when it holds none.
+inline Text PageClipboardText() {
+    const auto hooks = CurrentPlatformHooks();
+    return hooks && hooks->clipboardText ? hooks->clipboardText() : Text();
+}
+
+// A custom check box (not in an option group) with its caption and check state.
+inline void SetUpCheckBox(rg_VarnixXuanZhongKuang1& box, const Text& caption, bool checked) {
+    box.SetCaption(caption);
+    box.Checked = checked ? 1 : 0;
+}

@@ -1,5 +1,17 @@
 #include "panels/PageHost.h"
 
+#include "base/core/PlatformHooks.h"
+#include "panels/ImageReplacePage.h"
+
+namespace {
+
+rg_TuPianTiHuanMianBanLei* ImagePage(PageTable& pages) {
+    PageFrame* page = IsUiThread() ? pages.Page(kImageReplaceType) : pages.ExistingPage(kImageReplaceType);
+    return static_cast<rg_TuPianTiHuanMianBanLei*>(page);
+}
+
+}  // namespace
+
 PageTableHost::PageTableHost(QWidget* area) : area_(area) {}
 
 void PageTableHost::SetShownFunctionType(int32_t type) {
@@ -34,4 +46,14 @@ void PageTableHost::ReadPage(int32_t type, rg_PaiBanGongNeng& entry) {
 
 void PageTableHost::WritePage(int32_t type, const rg_PaiBanGongNeng& entry) {
     if (PageFrame* page = pages_.ExistingPage(type)) page->LoadEntry(entry);
+}
+
+rg_VarnixWangYeFangWenLei* PageTableHost::ImageCheckWebAccess() {
+    rg_TuPianTiHuanMianBanLei* page = ImagePage(pages_);
+    return page ? &page->WebAccess : nullptr;
+}
+
+ImageCheckStatus* PageTableHost::ImageCheckStatusLabel() {
+    rg_TuPianTiHuanMianBanLei* page = ImagePage(pages_);
+    return page ? &page->ImageCheckStatusLabel() : nullptr;
 }

@@ -28,6 +28,10 @@ class PageTableHost : public EngineHost {
     void ShowPage(int32_t type) override;
     void ReadPage(int32_t type, rg_PaiBanGongNeng& entry) override;
     void WritePage(int32_t type, const rg_PaiBanGongNeng& entry) override;
+    // The image replacement page's web access object and status line (the page object is made on the
+    // UI thread when needed; other threads get them only once it exists).
+    rg_VarnixWangYeFangWenLei* ImageCheckWebAccess() override;
+    ImageCheckStatus* ImageCheckStatusLabel() override;
 
   private:
     // Shows the shown type's page over the whole area (making it first) and hides the others.

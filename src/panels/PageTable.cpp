@@ -1,10 +1,13 @@
 #include "panels/BlankLinesPage.h"
 #include "panels/ConversionPage.h"
 #include "panels/EmptyPage.h"
+#include "panels/ImageReplacePage.h"
+#include "panels/LineBreakPunctPage.h"
 #include "panels/LineInsertPage.h"
 #include "panels/ParagraphPage.h"
 #include "panels/PageFrame.h"
 #include "panels/ReplacePage.h"
+#include "panels/WordListPage.h"
 
 std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
     switch (type) {
@@ -17,6 +20,9 @@ std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
         case kConversionType: return std::make_unique<rg_ZhuaiHuanMianBanLei>();
         case kBlankLineType:
             return std::make_unique<rg_KongHangMianBanLei>();
+        case kLineBreakPunctType: return std::make_unique<rg_HuanHangBiaoDianMianBanLei>();
+        case kWordListReplaceType: return std::make_unique<rg_CiTiHuanMianBanLei>();
+        case kImageReplaceType: return std::make_unique<rg_TuPianTiHuanMianBanLei>();
         default:
             return nullptr;
     }

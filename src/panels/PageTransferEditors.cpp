@@ -7,7 +7,11 @@ void LoadComboText(rg_VarnixZuGeKuang1& combo, const Text& value) {
     combo.SelectText(value);
 }
 
+// A drop list that was given a text none of its rows holds (a hand-edited file, a scheme) selects
+// nothing and keeps that text, so it is written back unchanged rather than as an empty text.
 Text ComboText(const rg_VarnixZuGeKuang1& combo) {
+    if (combo.Style == rg_VarnixZuGeKuang1::kStyleDropList && combo.GetSelectedIndex() < 0)
+        return combo.EditPart.ControlGetText();
     return combo.GetText();
 }
 

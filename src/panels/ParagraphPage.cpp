@@ -106,7 +106,7 @@ void rg_DuanLaMianBanLei::InitChildren() {
         box.ControlSetFont(kFont);
         box.ControlSetText(text);
         box.EditSetCueText(cue);
-        if (centred) box.EditSetAlignment(EditBox::kAlignCentre);
+        box.EditSetCentred(centred);
         CreateChild(box, x, y, w, kRowHeight);
     };
     const auto box = [this](Box& b, const Text& caption, int32_t x, int32_t y, int32_t w) {
@@ -114,7 +114,8 @@ void rg_DuanLaMianBanLei::InitChildren() {
         CreateChild(b, x, y, w, kRowHeight);
     };
     const auto pictureButton = [this](Button& b, const Text& caption, int32_t x, int32_t y, int32_t w) {
-        SetUpPictureButton(b, 515, 16, 16, caption);
+        SetUpIconButton(b, 515, 16, Text());
+        if (!caption.empty()) b.SetCaption(caption);
         CreateChild(b, x, y, w, kRowHeight);
         b.ReloadStateImages(false);
     };

@@ -151,8 +151,29 @@ int32_t ListFolderEntries(const Text& folder, const Text& patterns, rg_VarnixWen
 }
 
 bool HasSubfolders(const Text& folder) {
-    const FolderRead read = ReadFolder(EnsureTrailingBackslash(folder));
-    return std::any_of(read.entries.begin(), read.entries.end(), [](const Entry& e) { return Keeps(e, true); });
+    // Stops at the first visible subfolder: a folder tree asks this of every folder it lists.
+    const std::string path = PathToNative(EnsureTrailingBackslash(folder));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool found = false;
+    while (!found) {
+        const dirent* d = ::readdir(dir);
+        if (!d) break;
+        if (d->d_name[0] == '.') continue;  // hidden, "." and ".."
+        if (d->d_type == DT_DIR) {
+            found = true;
+        } else if (d->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            found = ::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && KindOfStat(st) == Kind::Folder;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 int32_t ListSubfoldersMatching(const Text& folder, const Text& pattern, rg_VarnixWenBenShuZuLei& list,

@@ -5,15 +5,27 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/core/Files.h"
+#include "base/core/KeyState.h"
+#include "base/core/MessageBox.h"
 #include "base/core/NativePath.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Control.h"
 #include "engine/Config.h"
 #include "services/FolderWalker.h"
+#include "controls/ControlHelpers.h"
+#include "controls/IconCache.h"
 #include "services/PathHelpers.h"
+#include "services/Shell.h"
 #include "text/TextList.h"
 
 namespace {
@@ -124,6 +136,34 @@ DirectoryTree::DirectoryTree(rg_VarnixShuXingKuang& box, std::shared_ptr<const F
         FilesDropped.Fire(*this, paths);
         return 0;
     });
+    box_.RightClicked.Bind(receiver_, [this](rg_VarnixShuXingKuang&) {
+        ShowContextMenu();
+        return 0;
+    });
+    // The popup's chosen item arrives as the tree box's menu command.
+    box_.MenuCommand.Bind(receiver_, [this](Control&, int32_t id) {
+        RunMenuCommand(id);
+        return 0;
+    });
+    box_.CheckChanged.Bind(receiver_, [this](rg_VarnixShuXingKuang&, int32_t) {
+        CheckChanged.Fire(*this);
+        return 0;
+    });
+    LoadImages();
+}
+
+void DirectoryTree::LoadImages() {
+    if (!box_.Images.empty()) return;
+    // By index, which is the tag of the nodes that show it (4 is a selected folder).
+    static constexpr struct {
+        int32_t resource, width, height;
+    } kImages[] = {{533, 24, 24}, {534, 24, 24}, {535, 24, 22}, {536, 24, 24}, {537, 24, 24}, {532, 24, 24},
+                   {538, 24, 24}, {539, 24, 20}, {540, 24, 24}, {541, 22, 24}, {542, 22, 24}, {543, 24, 24}};
+    const int32_t redraw = box_.RedrawEnabled;
+    box_.RedrawEnabled = 0;
+    for (const auto& image : kImages)
+        box_.AddImage(RenderSvgResourceIcon(image.resource, image.width, image.height, false), true);
+    box_.RedrawEnabled = redraw;
 }
 
 void DirectoryTree::AppendFolderNode(const Text& text, int32_t tag, int32_t extra, int32_t level,
@@ -166,8 +206,8 @@ void DirectoryTree::BuildRoots() {
     favouritePaths_.clear();
     TextArray keys = FavouriteNameKeys();
     if (keys.empty()) {
-        AddFavourite(u"本软件所在目录", EnsureTrailingBackslash(ProgramFolder()));
-        return;  // AddFavourite rebuilt the tree
+        StoreFavourite(u"本软件所在目录", EnsureTrailingBackslash(ProgramFolder()));
+        keys = FavouriteNameKeys();
     }
     for (const Text& key : keys) {
         const int32_t id = TextToInt(TextView(key).substr(0, key.find(u"名称")));
@@ -182,7 +222,7 @@ void DirectoryTree::BuildRoots() {
     box_.Redraw(-1);
 }
 
-int32_t DirectoryTree::AddFavourite(const Text& name, const Text& path) {
+int32_t DirectoryTree::StoreFavourite(const Text& name, const Text& path) {
     settings_.currentSection = FavouriteSection();
     int32_t id = int32_t(QDateTime::currentSecsSinceEpoch());
     // Ids are unique: two favourites added within one second get consecutive ids.
@@ -190,7 +230,19 @@ int32_t DirectoryTree::AddFavourite(const Text& name, const Text& path) {
         ++id;
     settings_.WriteText(IntToText(id) + u"名称", name);
     settings_.WriteText(IntToText(id) + u"路径", EnsureTrailingBackslash(path));
-    BuildRoots();
+    return id;
+}
+
+int32_t DirectoryTree::AddFavourite(const Text& name, const Text& path) {
+    const int32_t id = StoreFavourite(name, path);
+    const Text stored = EnsureTrailingBackslash(path);
+    favouritePaths_[id] = stored;
+    const int32_t root = box_.FindTag2Root();
+    if (root < 0) return id;
+    const int32_t node = box_.InsertNode(root, name, kPlace, -1, id, 0, nullptr, true);
+    if (node >= 0 && IsFolder(stored)) box_.InsertNode(node, u"+", kPlaceholder, -1, 0, 0, nullptr, true);
+    if (node >= 0) box_.EnsureNodeVisible(node);
+    box_.Redraw(-1);
     return id;
 }
 
@@ -327,7 +379,7 @@ void DirectoryTree::GoToPath(const Text& path) {
     }
 }
 
-int32_t DirectoryTree::CreateNewFolder(int32_t n) {
+int32_t DirectoryTree::CreateNewFolder(int32_t n, bool startEditing) {
     if (n == -1) n = box_.GetSelectedNode();
     const Text folder = GetNodePath(n);
     if (!IsFolder(folder)) return -1;
@@ -336,10 +388,13 @@ int32_t DirectoryTree::CreateNewFolder(int32_t n) {
         if (PathExists(folder + name)) continue;
         if (::mkdir(PathToNative(folder + name).c_str(), 0777) != 0) {
             if (errno == EEXIST) continue;
+            ShowMessageBox(u"创建文件夹失败：" + folder + name, MB_OK, u"信息:");
             return -1;
         }
         ListFolder(n);
-        return ExpandToPath(folder + name);
+        const int32_t made = ExpandToPath(folder + name);
+        if (made >= 0 && startEditing) box_.BeginEditNode(made, -1);
+        return made;
     }
     return -1;
 }
@@ -379,9 +434,7 @@ bool DirectoryTree::TrashFolder(int32_t n) {
     if (n < 0 || box_.GetNodeTag(n) != kFolder) return false;
     const Text path = RemoveTrailingBackslash(GetNodePath(n));
     if (!IsFolder(path)) return false;
-    const std::string native = PathToNative(path);
-    if (!QFile::moveToTrash(QFile::decodeName(QByteArray(native.data(), qsizetype(native.size())))))
-        return false;
+    if (!MoveToTrash(path)) return false;
     const int32_t parent = box_.GetParentNode(n);
     if (parent >= 0) ListFolder(parent);
     return true;
@@ -400,12 +453,293 @@ int32_t DirectoryTree::OnSelectionChanged(int32_t n, int32_t cause) {
 }
 
 int32_t DirectoryTree::OnKeyDown(int32_t key, int32_t modifiers) {
-    if (key == 'C' && (modifiers & kModifierCtrl)) {
-        const auto hooks = CurrentPlatformHooks();
-        if (hooks && hooks->setClipboardText) hooks->setClipboardText(GetSelectedPath());
-    } else if (key == 0x74) {  // F5: list the selected folder again
-        const int32_t n = box_.GetSelectedNode();
-        if (n >= 0 && box_.GetNodeTag(n) == kFolder) ListFolder(n);
+    const int32_t selected = box_.GetSelectedNode();
+    if (selected < 0 || selected >= box_.NodeCount) return 0;
+    using M = rg_VarnixMuLuShuKuangCaiChanLei;
+    const bool ctrl = modifiers & kModifierCtrl, shift = modifiers & kModifierShift;
+    int32_t id = 0;
+    switch (key) {
+        case 0x2E: id = M::kDelete; break;
+        case 0x72: id = M::kOpen; break;
+        case 0x74: id = M::kReadIn; break;
+        case 0x76: id = M::kAddFavourite; break;
+        case 'C':
+            if (ctrl) id = shift ? M::kCopyName : M::kCopyPath;
+            break;
+        default: break;
     }
+    if (id == 0) return 0;
+    UpdateMenuStates();
+    if (ContextMenu.MenuIsItemEnabled(id)) RunMenuCommand(id);
     return 0;
+}
+
+// ---- the menu ------------------------------------------------------------------------------------
+
+Text rg_VarnixMuLuShuKuangCaiChanLei::GetMenuDefinition() const {
+    static constexpr struct {
+        int32_t level;
+        const char16_t* caption;
+        int32_t id;
+        const char16_t* key;
+        bool ctrl, shift;
+    } kItems[] = {
+        {0, u"顶级菜单", 60000, u"", false, false},  {1, u"读入", kReadIn, u"F5", false, false},
+        {1, u"打开", kOpen, u"F3", false, false},      {1, u"", 0, u"", false, false},
+        {1, u"重命名", kRename, u"F2", false, false},  {1, u"删除", kDelete, u"Del", false, false},
+        {1, u"新建", kNewFolder, u"", false, false},   {1, u"", 0, u"", false, false},
+        {1, u"复制名称", kCopyName, u"C", true, true}, {1, u"复制路径", kCopyPath, u"C", true, false},
+        {1, u"跳转剪贴板路径", kJumpToClipboardPath, u"", false, false},
+        {1, u"", 0, u"", false, false},
+        {1, u"批量选中", kCheckChildren, u"", false, false},
+        {1, u"刷新子目录", kRefresh, u"", false, false},
+        {1, u"加入收藏夹", kAddFavourite, u"F7", false, false},
+        {1, u"", 0, u"", false, false},
+        {1, u"重建目录树", kRebuild, u"", false, false},
+    };
+    Text out = u"1";
+    for (const auto& item : kItems) {
+        const bool separator = item.caption[0] == 0;
+        out += u"\n" + IntToText(item.level) + u"\n" + item.caption + u"\n" + item.caption + u"\n" +
+               IntToText(item.id) + u"\n\n" + item.key + u"\n" + (item.ctrl ? u"1" : u"0") + u"\n" +
+               (item.shift ? u"1" : u"0") + u"\n" + (separator ? u"1" : u"0") + u"\n0\n0";
+    }
+    return out;
+}
+
+bool DirectoryTree::IsFavourite(int32_t n) {
+    return n >= 0 && n < box_.NodeCount && box_.GetNodeTag(n) == kPlace && ParentTag(n) == kFavouritesRoot;
+}
+
+void DirectoryTree::UpdateMenuStates() {
+    using M = rg_VarnixMuLuShuKuangCaiChanLei;
+    const int32_t selected = box_.GetSelectedNode();
+    const int32_t tag = selected >= 0 && selected < box_.NodeCount ? box_.GetNodeTag(selected) : -1;
+    const bool rootWithoutFolder = tag == kFavouritesRoot || tag == kComputer || tag == kSystemRoot;
+    const bool folder = tag == 4 || tag == kFolder;
+    const bool favourite = IsFavourite(selected);
+    for (const int32_t id : {M::kOpen, M::kNewFolder, M::kCopyPath, M::kRefresh})
+        ContextMenu.MenuSetItemEnabled(id, !rootWithoutFolder);
+    ContextMenu.MenuSetItemEnabled(M::kDelete, folder || favourite);
+    ContextMenu.MenuSetItemEnabled(M::kRename, folder || favourite);  // volume labels are not renamed here
+    ContextMenu.MenuSetItemEnabled(M::kAddFavourite, folder);
+}
+
+void DirectoryTree::ShowContextMenu() {
+    UpdateMenuStates();
+    if (box_.HasWindow()) {
+        const ScreenPoint at = CursorScreenPosition();
+        ContextMenu.MenuPopup(box_, at.x + 3, at.y + 3);
+    }
+    ContextMenuShown.Fire(*this);
+}
+
+void DirectoryTree::SetClipboard(const Text& text) {
+    const auto hooks = CurrentPlatformHooks();
+    if (hooks && hooks->setClipboardText) hooks->setClipboardText(text);
+}
+
+void DirectoryTree::RunMenuCommand(int32_t id) {
+    using M = rg_VarnixMuLuShuKuangCaiChanLei;
+    const int32_t selected = box_.GetSelectedNode();
+    switch (id) {
+        case M::kReadIn: PathSelected.Fire(*this, 0); break;
+        case M::kOpen: {
+            // Only a folder that exists is handed to the desktop; never a file, never through a shell.
+            const Text path = GetSelectedPath();
+            if (IsFolder(path)) OpenInShell(path);
+            break;
+        }
+        case M::kRename:
+            if (selected >= 0) box_.BeginEditNode(selected, -1);
+            break;
+        case M::kDelete: DeleteSelected(); break;
+        case M::kCopyName:
+            if (selected >= 0) SetClipboard(box_.GetNodeText(selected));
+            break;
+        case M::kCopyPath: SetClipboard(GetSelectedPath()); break;
+        case M::kCheckChildren: CheckChildren(); break;
+        case M::kRefresh:
+            if (selected >= 0) ListFolder(selected);
+            break;
+        case M::kAddFavourite:
+            if (selected >= 0 && IsFolder(GetSelectedPath())) AddFavourite(box_.GetNodeText(selected), GetSelectedPath());
+            break;
+        case M::kNewFolder: CreateNewFolder(-1, true); break;
+        case M::kRebuild: {
+            const Text path = GetSelectedPath();
+            BuildRoots();
+            GoToPath(path);
+            break;
+        }
+        case M::kJumpToClipboardPath: JumpToClipboardPath(); break;
+        default: break;
+    }
+}
+
+void DirectoryTree::CheckChildren() {
+    const int32_t selected = box_.GetSelectedNode();
+    if (selected < 0) return;
+    IntArray children, starts;
+    box_.ListNodesAtLevel(-1, children, starts, selected);
+    if (children.empty()) return;
+    const uint8_t state = IsKeyDown(kKeyControl) ? 0 : 1;
+    for (const int32_t child : children) box_.SetNodeCheckState(child, state, false, nullptr, true);
+    box_.Redraw(-1);
+}
+
+void DirectoryTree::JumpToClipboardPath() {
+    const auto hooks = CurrentPlatformHooks();
+    const Text clip = hooks && hooks->clipboardText ? TrimmedCopy(hooks->clipboardText()) : Text();
+    if (clip.empty() || !PathExists(clip)) {
+        box_.ControlMessageBox(u"剪贴板中的路径不存在：" + clip, MB_OK, u"信息:");
+        return;
+    }
+    GoToPath(IsFolder(clip) ? clip : GetFolderPart(RemoveTrailingBackslash(clip)));
+}
+
+void DirectoryTree::DeleteSelected() {
+    const int32_t node = box_.GetSelectedNode();
+    if (node < 0 || node >= box_.NodeCount) return;
+    const Text path = GetSelectedPath();
+    if (box_.GetNodeTag(node) == 4 || box_.GetNodeTag(node) == kFolder) {
+        if (box_.ControlMessageBox(u"确定要删除到回收站吗？" + path, MB_OKCANCEL | MB_ICONWARNING, u"信息:") == IDOK)
+            TrashFolder(node);
+        return;
+    }
+    if (!IsFavourite(node)) return;
+    const Text name = box_.GetNodeText(node);
+    if (box_.ControlMessageBox(u"确定要删除收藏项吗？" + name +
+                                   u"\r\n(如果需要连同收藏指向的文件夹一起删除，请按下Ctrl键再点击确定按钮)",
+                               MB_OKCANCEL | MB_ICONWARNING, u"信息:") != IDOK)
+        return;
+    if (IsKeyDown(kKeyControl) && !path.empty()) {
+        // The folder itself goes only after a second question that names it as it really is, and
+        // never the program's own folder, the home folder, "/" or a mount point.
+        char resolved[PATH_MAX];
+        const Text real = ::realpath(PathToNative(path).c_str(), resolved) ? PathFromNative(resolved) : Text();
+        const Text refusal = real.empty() ? Text(u"文件夹不存在") : FolderTrashRefusal(real);
+        if (!refusal.empty()) {
+            box_.ControlMessageBox(u"不能把这个文件夹删除到回收站（" + refusal + u"）：" + (real.empty() ? path : real),
+                                   MB_OK | MB_ICONWARNING, u"信息:");
+        } else if (box_.ControlMessageBox(u"确定要把收藏指向的文件夹删除到回收站吗？\r\n" + real,
+                                          MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, u"信息:") == IDOK) {
+            MoveToTrash(real);
+        }
+    }
+    const Text section = FavouriteSection();
+    const Text id = IntToText(box_.GetNodeExtra(node));
+    settings_.DeleteValue(section, id + u"名称");
+    settings_.DeleteValue(section, id + u"路径");
+    box_.ReplaceNodes(node, 0, ByteBuffer(), 0);
+    box_.Redraw(-1);
+}
+
+// ---- the trash -----------------------------------------------------------------------------------
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when `inner` is `outer` or lies inside it (both resolved, without a trailing "/").
+bool IsSameOrInside(const Text& inner, const Text& outer) {
+    if (outer.empty()) return false;
+    if (outer == u"/") return true;
+    return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+                              inner[outer.size()] == u'/');
+}
+
+Text Resolved(const Text& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(PathToNative(path).c_str(), resolved) ? PathFromNative(resolved) : Text();
+}
+
+// The freedesktop.org trash's file form of a path: every byte outside the unreserved set as %XX.
+std::string PercentEncoded(const std::string& bytes) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+// The home trash, for names Qt cannot carry: info file first (O_EXCL claims the name), then the
+// rename, which keeps the bytes of the name. Only within one file system, as a rename is.
+bool MoveToHomeTrash(const std::string& native) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string trash;
+    if (dataHome && *dataHome == '/')
+        trash = std::string(dataHome) + "/Trash";
+    else if (home && *home)
+        trash = std::string(home) + "/.local/share/Trash";
+    else
+        return false;
+    const std::string files = trash + "/files", info = trash + "/info";
+    for (const std::string& dir : {std::string(dataHome && *dataHome == '/' ? dataHome : ""), trash, files, info})
+        if (!dir.empty()) ::mkdir(dir.c_str(), 0700);
+    const size_t slash = native.rfind('/');
+    const std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
+    char date[32];
+    const time_t now = ::time(nullptr);
+    struct tm local {};
+    ::localtime_r(&now, &local);
+    ::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    const std::string record = "[Trash Info]\nPath=" + PercentEncoded(native) + "\nDeletionDate=" + date + "\n";
+    for (int n = 1; n < 1000; ++n) {
+        const std::string name = n == 1 ? base : base + "." + std::to_string(n);
+        const std::string infoPath = info + "/" + name + ".trashinfo";
+        const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        const bool written = ::write(fd, record.data(), record.size()) == ssize_t(record.size());
+        const bool closed = ::close(fd) == 0;
+        struct stat st {};
+        const std::string target = files + "/" + name;
+        if (written && closed && ::lstat(target.c_str(), &st) != 0 && ::rename(native.c_str(), target.c_str()) == 0)
+            return true;
+        ::unlink(infoPath.c_str());
+        if (!written || !closed || errno != EEXIST) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+Text FolderTrashRefusal(const Text& resolvedPath) {
+    const Text path = resolvedPath.size() > 1 ? RemoveTrailingBackslash(resolvedPath) : resolvedPath;
+    if (path.empty() || path == u"/") return u"根目录";
+    struct stat self {}, parent {};
+    const std::string native = PathToNative(path);
+    if (::stat(native.c_str(), &self) == 0 && ::stat((native + "/..").c_str(), &parent) == 0 &&
+        (self.st_dev != parent.st_dev || SameFile(self, parent)))
+        return u"挂载点";
+    const Text program = Resolved(ProgramFolder());
+    if (IsSameOrInside(program, path)) return u"本软件所在目录";
+    const QString homePath = QDir::homePath();
+    const Text home = Resolved(FromQt(homePath));
+    if (IsSameOrInside(home, path)) return u"主文件夹";
+    return {};
+}
+
+bool MoveToTrash(const Text& path) {
+    const std::string native = PathToNative(RemoveTrailingBackslash(path));
+    struct stat st {};
+    if (native.empty() || ::lstat(native.c_str(), &st) != 0) return false;
+    const QString name = QFile::decodeName(QByteArray(native.data(), qsizetype(native.size())));
+    const QByteArray back = QFile::encodeName(name);
+    if (back.size() == qsizetype(native.size()) && std::equal(back.begin(), back.end(), native.begin()))
+        return QFile::moveToTrash(name);
+    return MoveToHomeTrash(native);
 }

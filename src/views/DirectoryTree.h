@@ -9,6 +9,7 @@
 #include "base/core/Containers.h"
 #include "base/core/Events.h"
 #include "base/core/Text.h"
+#include "base/ui/Menu.h"
 #include "views/TreeBox.h"
 
 class rg_VarnixPeiZhiLei;
@@ -41,6 +42,35 @@ class SystemFolderSources : public FolderSources {
     std::vector<FolderPlace> SystemFolders() const override;
 };
 
+// The directory tree's right-click menu.
+class rg_VarnixMuLuShuKuangCaiChanLei : public Object<rg_VarnixMuLuShuKuangCaiChanLei, Menu> {
+  public:
+    enum Command : int32_t {
+        kReadIn = 60002,
+        kOpen = 60003,
+        kRename = 60005,
+        kDelete = 60006,
+        kCopyName = 60008,
+        kCopyPath = 60009,
+        kCheckChildren = 60011,
+        kRefresh = 60012,
+        kAddFavourite = 60013,
+        kNewFolder = 60014,
+        kRebuild = 60016,
+        kJumpToClipboardPath = 60017,
+    };
+    Text GetMenuDefinition() const override;
+    ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian_MuLuShu, rg_VarnixMuLuShuKuangCaiChanLei)
+};
+
+// Whether a folder (its path with symbolic links resolved) may be moved to the trash when a favourite
+// goes with its folder: not "/", a mount point, the home folder, the program folder, nor a folder that
+// holds one of those. The reason is empty when it may.
+Text FolderTrashRefusal(const Text& resolvedPath);
+// Moves a file or folder to the user's trash; false when it stays where it is. Names that are not
+// valid UTF-8 are moved with their bytes intact.
+bool MoveToTrash(const Text& path);
+
 // A name a folder may be given in place: one path component, not "." or "..", no NUL, at most 255
 // bytes on disk.
 bool IsValidFolderName(const Text& name);
@@ -72,6 +102,11 @@ class DirectoryTree {
     // Raised with the selection's cause (1 click, 2 key, 0 program) when the selection changes.
     EventBinding<DirectoryTree&, int32_t> PathSelected;
     EventBinding<DirectoryTree&, const TextArray&> FilesDropped;
+    // After the context menu closed (also when none could be shown).
+    EventBinding<DirectoryTree&> ContextMenuShown;
+    // A click changed a node's check state.
+    EventBinding<DirectoryTree&> CheckChanged;
+    rg_VarnixMuLuShuKuangCaiChanLei ContextMenu;
 
     // Clears the tree and builds the roots.
     void BuildRoots();
@@ -86,18 +121,28 @@ class DirectoryTree {
     int32_t ExpandToPath(const Text& path);
     // ExpandToPath, and once more after rebuilding the roots when the folder exists.
     void GoToPath(const Text& path);
-    // Creates 新文件夹N (the smallest N not taken) in node n's folder and returns its node, or -1.
-    int32_t CreateNewFolder(int32_t n);
+    // Creates 新文件夹N (the smallest N not taken) in node n's folder (-1: the selected node's) and
+    // returns its node, or -1; the new node is selected, and its name opened for editing when asked.
+    int32_t CreateNewFolder(int32_t n, bool startEditing = false);
     // Renames node n's folder or favourite; false (nothing changed) otherwise.
     bool RenameNode(int32_t n, const Text& newName);
     // Moves node n's folder to the trash and removes the node; false when it stays.
     bool TrashFolder(int32_t n);
-    // Adds a favourite (a unique id) and returns its id; the roots are rebuilt.
+    // Adds a favourite (a unique id) as the last node under 收藏夹, brought into view; returns its id.
     int32_t AddFavourite(const Text& name, const Text& path);
     bool RemoveFavourite(int32_t id);
     const IntToTextMap& FavouritePaths() const { return favouritePaths_; }
 
     rg_VarnixShuXingKuang& Box() { return box_; }
+
+    // The menu and its commands: items enabled for the selected node, the popup at the cursor, the
+    // commands by id, and the keys that run them (Del, F3, F5, F7, Ctrl+C, Ctrl+Shift+C).
+    void UpdateMenuStates();
+    void ShowContextMenu();
+    void RunMenuCommand(int32_t id);
+    int32_t OnKeyDown(int32_t key, int32_t modifiers);
+    // The twelve node pictures, by tag (done once per tree box).
+    void LoadImages();
 
   private:
     Text FavouriteSection() const { return treeName + u"_收藏夹"; }
@@ -110,7 +155,13 @@ class DirectoryTree {
     int32_t OnEditStarting(int32_t n);
     int32_t OnRowEdited(int32_t n, const Text& oldText, const Text& newText);
     int32_t OnSelectionChanged(int32_t n, int32_t cause);
-    int32_t OnKeyDown(int32_t key, int32_t modifiers);
+    bool IsFavourite(int32_t n);
+    // Writes a favourite's two keys under a free id and returns the id.
+    int32_t StoreFavourite(const Text& name, const Text& path);
+    void DeleteSelected();
+    void CheckChildren();
+    void JumpToClipboardPath();
+    void SetClipboard(const Text& text);
 
     rg_VarnixShuXingKuang& box_;
     std::shared_ptr<const FolderSources> sources_;

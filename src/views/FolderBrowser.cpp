@@ -1,10 +1,12 @@
 #include "views/FolderBrowser.h"
 
+#include <QTimer>
 #include <sys/stat.h>
 
 #include "base/core/NativePath.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/Pictures.h"
 #include "engine/Config.h"
 #include "services/PathHelpers.h"
 
@@ -32,21 +34,30 @@ void FolderBrowser::Build() {
     Tree = std::make_unique<DirectoryTree>(TreeBox, sources_, *settings_);
     TreeBox.ControlCreate(Window, Scaled(7), Scaled(64), Scaled(544), Scaled(424), 101);
     TreeBox.FileDrop.EnableDrop(TreeBox.VisibleCanvas.Window());
+    Prompt.ControlSetFont(u"微软雅黑, 13, 0, 0, 0, 0, 0");
+    Prompt.ControlSetTooltip(u"选择文件夹后点击确定");
+    Prompt.LabelSetWordWrap(true);
     Prompt.ControlCreate(Window, Scaled(7), Scaled(6), Scaled(544), Scaled(58), 102);
     const struct {
         rg_VarnixAnNiu1* button;
         int32_t id, left, top, side;
         const char16_t* caption;
+        int32_t picture, pictureSide;
     } buttons[] = {
-        {&OkButton, kOk, 263, 542, 136, u"确定"},
-        {&CancelButton, kCancel, 415, 542, 136, u"取消"},
-        {&NewButton, kNew, 7, 542, 136, u"新建"},
-        {&PasteButton, kPaste, 519, 497, 32, u"贴"},
+        {&OkButton, kOk, 263, 542, 136, u"确定", 524, 28},
+        {&CancelButton, kCancel, 415, 542, 136, u"取消", 525, 28},
+        {&NewButton, kNew, 7, 542, 136, u"新建", 532, 32},
+        {&PasteButton, kPaste, 519, 497, 32, u"", 521, 16},
     };
     for (const auto& b : buttons) {
         const int32_t height = b.id == kPaste ? 32 : 48;
-        b.button->ControlCreate(Window, Scaled(b.left), Scaled(b.top), Scaled(b.side), Scaled(height), b.id);
         b.button->SetCaption(b.caption);
+        b.button->SetFontText(b.id == kPaste ? u"微软雅黑, 11, 0, 0, 0, 0, 0" : u"微软雅黑, 15, 0, 0, 0, 0, 0");
+        b.button->SourceNormal = LoadResourceData(b.picture);
+        b.button->PictureWidth = b.pictureSide;
+        b.button->PictureHeight = b.pictureSide;
+        b.button->ControlCreate(Window, Scaled(b.left), Scaled(b.top), Scaled(b.side), Scaled(height), b.id);
+        b.button->ReloadStateImages(false);
         const int32_t id = b.id;
         b.button->ConnectClicked(receiver_, [this, id](rg_VarnixAnNiu1&) {
             OnButtonClick(id);
@@ -54,6 +65,7 @@ void FolderBrowser::Build() {
         });
     }
     PasteButton.SetToolTip(u"可以直接粘贴文件夹地址，再点击确定");
+    PathEdit.ControlSetFont(u"微软雅黑, 13, 0, 0, 0, 0, 0");
     PathEdit.ControlCreate(Window, Scaled(7), Scaled(497), Scaled(513), Scaled(32), 107);
     PathEdit.ControlSetTooltip(u"可以直接粘贴文件夹地址，再点击确定");
     Tree->PathSelected.Bind(receiver_, [this](DirectoryTree& tree, int32_t) {
@@ -75,6 +87,14 @@ Text FolderBrowser::ShowModal(const Text& prompt, const Text& startFolder) {
     Prompt.ControlSetText(prompt);
     PathEdit.ControlSetText(Text());
     if (!startFolder.empty()) Tree->GoToPath(startFolder);
+    // Once shown, the start folder's node is scrolled into view (its rows have a size only then).
+    Window.Shown.Bind(receiver_, [this](LayoutContainer&) {
+        QTimer::singleShot(0, Window.Window(), [this] {
+            const int32_t selected = TreeBox.GetSelectedNode();
+            if (selected >= 0) TreeBox.EnsureNodeVisible(selected);
+        });
+        return 0;
+    });
     Window.FormShowModal();
     Text result = ResultPath;
     return result;
@@ -107,7 +127,7 @@ void FolderBrowser::OnButtonClick(int32_t id) {
             break;
         }
         case kNew:
-            if (Tree) Tree->CreateNewFolder(-1);
+            if (Tree) Tree->CreateNewFolder(-1, true);
             break;
         case kCancel:
             ResultPath.clear();

@@ -152,9 +152,18 @@ void rg_ZhuChuangKouLei::BuildControls() {
                     static_cast<ShapePanel&>(*control).FrameLine = 0;
                 }
                 break;
-            case K::Banner:
-                bannerStrip.FrameLine = 0;
+            case K::Banner: {
+                bannerStrip.SetHomePageLink(kProjectAddress.empty() ? Text(u"-1") : kProjectAddress);
+                const char16_t* captions[] = {u"关键词组合", u"整行过滤", u"模板合成"};
+                const int32_t icons[] = {502, 507, 500};
+                for (size_t i = 0; i < 3; ++i) {
+                    SetBannerLinkText(bannerStrip.toolLinks[i], captions[i]);
+                    SetBannerIconButton(bannerStrip.toolButtons[i], icons[i]);
+                    bannerStrip.toolSlotShown[i] = 1;
+                }
+                bannerStrip.toolSlotWidths.fill(120);
                 break;
+            }
             case K::Combo: {
                 auto& c = static_cast<rg_VarnixZuGeKuang1&>(*control);
                 c.SetTitle(s.caption);
@@ -305,6 +314,12 @@ void rg_ZhuChuangKouLei::BindEvents() {
         l->ConnectClicked(eventTarget_, [this](rg_VarnixBiaoQian13& sender, int32_t, int32_t) {
             return EditPreviewTitle(sender);
         });
+    bannerStrip.toolChosen.Bind(eventTarget_, [this](rg_VarnixPinPaiHengFuLei1&, int32_t index) {
+        return OnBannerToolButton(index);
+    });
+    for (ToolWindow* w : {static_cast<ToolWindow*>(&keywordCombinationWindow), static_cast<ToolWindow*>(&lineFilterWindow),
+                          static_cast<ToolWindow*>(&templateSynthesisWindow)})
+        w->runEnded = [this] { CloseWhenRunEnds(); };
 }
 
 int rg_ZhuChuangKouLei::OnCreated() {
@@ -421,8 +436,9 @@ int rg_ZhuChuangKouLei::OnFilesDroppedOnBatchButton(int32_t count, int32_t index
     return 0;
 }
 
-int rg_ZhuChuangKouLei::OnBannerToolButton(int32_t) {
-    // The tool windows come with their own windows; until then the banner's tool buttons do nothing.
+int rg_ZhuChuangKouLei::OnBannerToolButton(int32_t index) {
+    ToolWindow* windows[] = {&keywordCombinationWindow, &lineFilterWindow, &templateSynthesisWindow};
+    if (index >= 0 && index < 3) windows[index]->OpenOrRaise();
     return 0;
 }
 

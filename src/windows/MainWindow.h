@@ -34,7 +34,11 @@
 #include "engine/EngineBatchHost.h"
 #include "engine/EngineHost.h"
 #include "engine/RunEngine.h"
+#include "windows/BrandBanner.h"
+#include "windows/KeywordCombinationWindow.h"
+#include "windows/LineFilterWindow.h"
 #include "windows/MainWindowLayout.h"
+#include "windows/TemplateSynthesisWindow.h"
 
 class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
                            public EngineHost,
@@ -67,7 +71,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     rg_VarnixXuanZhongKuang1 wordWrapBox;                               // 113
     rg_VarnixAnNiu1 copyIcon;                                           // 114
     rg_VarnixHuoHuaBianJiKuang1 resultBox, sourceBox;                   // 115, 116
-    ShapePanel bannerStrip;                                               // 132
+    rg_VarnixPinPaiHengFuLei1 bannerStrip;                                // 132
     rg_VarnixAnNiu1 batchButton, previewButton;                         // 135, 136
     rg_VarnixBiaoQian13 resultLabel, sourceLabel;                       // 137, 138 (138's Name: the preview title)
     ShapePanel toolStrip;                                                 // 139
@@ -85,6 +89,10 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     rg_VarnixWenJianTuoFangLei dropReceiver;    // files dropped on the batch button
     rg_VarnixYiRuYiChuShiJianLei hoverTracker;  // follows the pointer over the options panel
     BatchRun batch;                             // the batch: state, walker, counts
+    // The tool windows the banner opens (each makes its window on first use).
+    rg_GuanJianCiZuGeChuangKouLei keywordCombinationWindow;
+    rg_ZhengHangGuoLuChuangKouLei lineFilterWindow;
+    rg_GuanJianCiMoBanGeChengChuangKouLei templateSynthesisWindow;
 
     // The control of an id (nullptr for an unknown id).
     Control* ControlById(int32_t id);
@@ -160,6 +168,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     void ShowPage(int32_t type) override;
     void ReadPage(int32_t type, rg_PaiBanGongNeng& entry) override;
     void WritePage(int32_t type, const rg_PaiBanGongNeng& entry) override;
+    rg_VarnixWangYeFangWenLei* ImageCheckWebAccess() override { return pageHost.ImageCheckWebAccess(); }
+    ImageCheckStatus* ImageCheckStatusLabel() override { return pageHost.ImageCheckStatusLabel(); }
     bool IsRunModeButtonDown(RunMode mode) override;
     void SetRunModeButtonDown(RunMode mode, bool down) override;
     void SetTitleTip(const Text& tip) override;
@@ -189,6 +199,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // Fits the shown type's page to the page area (making it when first shown).
     void LayOutTypePage();
     void CloseWhenRunEnds();
+    std::array<ToolWindow*, 3> ToolWindows();
+    bool ToolWindowRunning();
 
   protected:
     // The steps of the close handler that reach other windows (overridden by tests that follow the

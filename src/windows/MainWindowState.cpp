@@ -84,10 +84,11 @@ int rg_ZhuChuangKouLei::OnClose() {
     if (closing_) return 0;
     // During a run the window stays until the run has ended: the run is asked to stop, and the
     // window closes by itself afterwards (its state saved once, then).
-    if (previewing_ || IsRunActive() || batch.State() != BatchState::Idle) {
+    if (previewing_ || IsRunActive() || batch.State() != BatchState::Idle || ToolWindowRunning()) {
         closeWhenIdle_ = true;
         if (batch.State() != BatchState::Idle) batch.RequestStop();
         RunEngine::RequestStop();
+        for (ToolWindow* w : ToolWindows()) w->RequestStop();
         return 1;
     }
     closing_ = true;
@@ -103,13 +104,25 @@ int rg_ZhuChuangKouLei::OnClose() {
 }
 
 void rg_ZhuChuangKouLei::CloseWhenRunEnds() {
-    if (!closeWhenIdle_ || previewing_ || IsRunActive() || batch.State() != BatchState::Idle) return;
+    if (!closeWhenIdle_ || previewing_ || IsRunActive() || batch.State() != BatchState::Idle || ToolWindowRunning())
+        return;
     closeWhenIdle_ = false;
     QTimer::singleShot(0, Window(), [this] { FormClose(); });
 }
 
+std::array<ToolWindow*, 3> rg_ZhuChuangKouLei::ToolWindows() {
+    return {&keywordCombinationWindow, &lineFilterWindow, &templateSynthesisWindow};
+}
+
+bool rg_ZhuChuangKouLei::ToolWindowRunning() {
+    for (ToolWindow* w : ToolWindows())
+        if (w->IsRunning()) return true;
+    return false;
+}
+
 void rg_ZhuChuangKouLei::CloseToolWindows() {
-    // The tool windows come with their own windows; none exists yet.
+    // Each saves its state into the configuration as its window goes, before the file is written.
+    for (ToolWindow* w : ToolWindows()) w->ControlDestroy();
 }
 
 void rg_ZhuChuangKouLei::WriteIconCache() {

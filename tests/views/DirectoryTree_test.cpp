@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include "TreeBoxHost.h"
 #include "base/core/Files.h"
 #include "base/core/NativePath.h"
+#include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
+#include "base/ui/ModalServices.h"
 #include "engine/Config.h"
 
 namespace {
@@ -200,6 +203,273 @@ TEST(DirectoryTree, CtrlCCopiesThePath) {
     ASSERT_GE(f.tree->ExpandToPath(f.root + u"vol/a/b"), 0);
     f.box().OnKeyDown('C', kModifierCtrl);
     EXPECT_EQ(copied, f.root + u"vol/a/b/");
+}
+
+// Message boxes, the clipboard, Ctrl and the desktop, answered by the test.
+struct FakeDesk {
+    TextList boxes;
+    std::vector<int32_t> answers;  // given in turn; IDOK when they run out
+    Text clipboard;
+    bool ctrl = false;
+    TextList opened;
+    ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
+        h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
+            boxes.push_back(text);
+            if (answers.empty()) return IDOK;
+            const int32_t a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
+        h.clipboardText = [this] { return clipboard; };
+        h.setClipboardText = [this](const Text& t) { clipboard = t; };
+        h.isKeyDown = [this](int32_t key) { return key == 0x11 && ctrl; };
+        h.openInShell = [this](const Text& target) {
+            opened.push_back(target);
+            return true;
+        };
+    }};
+};
+
+// The trash in a temporary folder for the life of the guard.
+struct TemporaryTrash {
+    QTemporaryDir data;
+    TemporaryTrash() { qputenv("XDG_DATA_HOME", data.path().toUtf8()); }
+    ~TemporaryTrash() {
+        qunsetenv("XDG_DATA_HOME");
+        // Names that are not UTF-8 are beyond QTemporaryDir's own clean-up.
+        std::error_code ec;
+        std::filesystem::remove_all(data.path().toStdString() + "/Trash", ec);
+    }
+    Text Files() const { return FromQt(data.path()) + u"/Trash/files/"; }
+};
+
+int32_t NodeWithText(rg_VarnixShuXingKuang& b, const Text& text) {
+    for (int32_t n = 0; n < b.NodeCount; ++n)
+        if (b.GetNodeText(n) == text) return n;
+    return -1;
+}
+
+TEST(DirectoryTree, MenuItemsFollowTheSelectedNode) {
+    DirectoryFixture f;
+    rg_VarnixShuXingKuang& b = f.box();
+    using M = rg_VarnixMuLuShuKuangCaiChanLei;
+    const int32_t folder = f.tree->ExpandToPath(f.root + u"vol/a");
+    const struct {
+        int32_t node;
+        const char* what;
+        bool open, remove, rename, favourite;
+    } cases[] = {
+        {-1, "nothing selected", true, false, false, false},
+        {NodeWithText(b, u"我的电脑"), "computer", false, false, false, false},
+        {NodeWithText(b, u"数据"), "volume", true, false, false, false},
+        {NodeWithText(b, u"主文件夹"), "system folder", true, false, false, false},
+        {NodeWithText(b, u"本软件所在目录"), "favourite", true, true, true, false},
+        {folder, "folder", true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        b.SelectNode(c.node);
+        f.tree->UpdateMenuStates();
+        M& menu = f.tree->ContextMenu;
+        EXPECT_EQ(menu.MenuIsItemEnabled(M::kOpen), c.open) << c.what;
+        EXPECT_EQ(menu.MenuIsItemEnabled(M::kNewFolder), c.open) << c.what;
+        EXPECT_EQ(menu.MenuIsItemEnabled(M::kCopyPath), c.open) << c.what;
+        EXPECT_EQ(menu.MenuIsItemEnabled(M::kRefresh), c.open) << c.what;
+        EXPECT_EQ(menu.MenuIsItemEnabled(M::kDelete), c.remove) << c.what;
+        EXPECT_EQ(menu.MenuIsItemEnabled(M::kRename), c.rename) << c.what;
+        EXPECT_EQ(menu.MenuIsItemEnabled(M::kAddFavourite), c.favourite) << c.what;
+        EXPECT_TRUE(menu.MenuIsItemEnabled(M::kReadIn)) << c.what;
+    }
+    // The definition text parses, with its shortcuts.
+    std::vector<MenuItemDefinition> items;
+    ASSERT_TRUE(ParseMenuDefinition(f.tree->ContextMenu.GetMenuDefinition(), items));
+    ASSERT_EQ(items.size(), 17u);
+    EXPECT_EQ(MenuItemShownCaption(items[8]), u"复制名称\tCtrl+Shift+C");
+}
+
+TEST(DirectoryTree, KeysAndThePopupRunCommands) {
+    DirectoryFixture f;
+    FakeDesk desk;
+    rg_VarnixShuXingKuang& b = f.box();
+    std::vector<int32_t> causes;
+    EventTargetRef receiver;
+    f.tree->PathSelected.Bind(receiver, [&](DirectoryTree&, int32_t cause) { return causes.push_back(cause), 0; });
+    // Nothing selected: the keys do nothing.
+    b.SelectNode(-1);
+    f.tree->OnKeyDown(0x74, 0);
+    f.tree->OnKeyDown('C', kModifierCtrl);
+    EXPECT_TRUE(causes.empty());
+    EXPECT_EQ(desk.clipboard, u"");
+
+    const int32_t folder = f.tree->ExpandToPath(f.root + u"vol/a/b");
+    causes.clear();
+    f.tree->OnKeyDown(0x74, 0);  // F5 reads the path in
+    EXPECT_EQ(causes, std::vector<int32_t>{0});
+    f.tree->OnKeyDown('C', kModifierCtrl | kModifierShift);
+    EXPECT_EQ(desk.clipboard, u"b");
+    f.tree->OnKeyDown(0x72, 0);  // F3 opens the folder
+    EXPECT_EQ(desk.opened, TextList{f.root + u"vol/a/b/"});
+    // F7 adds the folder to the favourites, in place: the last node under 收藏夹.
+    f.tree->OnKeyDown(0x76, 0);
+    int32_t favourites = 0;
+    for (const auto& [id, path] : f.tree->FavouritePaths()) favourites += path == f.root + u"vol/a/b/";
+    EXPECT_EQ(favourites, 1);
+    const int32_t root = b.FindTag2Root();
+    IntArray children, starts;
+    b.ListNodesAtLevel(-1, children, starts, root);
+    ASSERT_FALSE(children.empty());
+    EXPECT_EQ(b.GetNodeText(children.back()), u"b");
+    EXPECT_EQ(b.GetSelectedNode(), folder) << "the folder stays selected";
+
+    // The popup: the chosen item runs, then ContextMenuShown.
+    int32_t shown = 0;
+    f.tree->ContextMenuShown.Bind(receiver, [&](DirectoryTree&) { return ++shown, 0; });
+    ModalServices answers;
+    answers.popupMenu = [](const Text&) { return int32_t(rg_VarnixMuLuShuKuangCaiChanLei::kCopyPath); };
+    ScopedModalServices menu(answers);
+    f.tree->ExpandToPath(f.root + u"vol/a");
+    f.tree->ShowContextMenu();
+    EXPECT_EQ(desk.clipboard, f.root + u"vol/a/");
+    EXPECT_EQ(shown, 1);
+}
+
+TEST(DirectoryTree, CheckChildrenNewFolderAndClipboardJump) {
+    DirectoryFixture f;
+    FakeDesk desk;
+    rg_VarnixShuXingKuang& b = f.box();
+    using M = rg_VarnixMuLuShuKuangCaiChanLei;
+    const int32_t many = f.tree->ExpandToPath(f.root + u"vol/多");
+    f.tree->ListFolder(many);
+    const auto checkedChildren = [&] {
+        IntArray children, starts;
+        b.ListNodesAtLevel(-1, children, starts, many);
+        int32_t checked = 0;
+        for (const int32_t child : children) checked += b.GetNodeCheckState(child) == 1;
+        return checked;
+    };
+    f.tree->RunMenuCommand(M::kCheckChildren);
+    EXPECT_EQ(checkedChildren(), 2);
+    desk.ctrl = true;  // Ctrl clears them
+    f.tree->RunMenuCommand(M::kCheckChildren);
+    EXPECT_EQ(checkedChildren(), 0);
+    desk.ctrl = false;
+
+    // 新建 in a listed folder: 新文件夹3, selected and open for editing.
+    b.SelectNode(f.tree->ExpandToPath(f.root + u"vol/多"));
+    f.tree->RunMenuCommand(M::kNewFolder);
+    EXPECT_EQ(f.tree->GetSelectedPath(), f.root + u"vol/多/新文件夹3/");
+    EXPECT_EQ(b.EditedNode(), b.GetSelectedNode());
+    b.CancelEdit();
+
+    // The clipboard path: a file's folder is selected; a path that is nowhere is named in a message.
+    QFile file(QString::fromStdU16String(f.root + u"vol/a/b/文.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    desk.clipboard = f.root + u"vol/a/b/文.txt";
+    f.tree->RunMenuCommand(M::kJumpToClipboardPath);
+    EXPECT_EQ(f.tree->GetSelectedPath(), f.root + u"vol/a/b/");
+    desk.clipboard = f.root + u"无处";
+    f.tree->RunMenuCommand(M::kJumpToClipboardPath);
+    EXPECT_EQ(desk.boxes, TextList{u"剪贴板中的路径不存在：" + f.root + u"无处"});
+    EXPECT_EQ(f.tree->GetSelectedPath(), f.root + u"vol/a/b/");
+}
+
+TEST(DirectoryTree, DeletingFoldersAndFavourites) {
+    DirectoryFixture f;
+    FakeDesk desk;
+    TemporaryTrash trash;
+    rg_VarnixShuXingKuang& b = f.box();
+    using M = rg_VarnixMuLuShuKuangCaiChanLei;
+    // A folder: asked with its path; 取消 keeps it, 确定 moves it to the trash.
+    f.tree->ExpandToPath(f.root + u"vol/a/b/c");
+    desk.answers = {IDCANCEL};
+    f.tree->OnKeyDown(0x2E, 0);
+    EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + f.root + u"vol/a/b/c/"});
+    EXPECT_TRUE(PathExists(f.root + u"vol/a/b/c"));
+    f.tree->RunMenuCommand(M::kDelete);
+    EXPECT_FALSE(PathExists(f.root + u"vol/a/b/c"));
+    EXPECT_TRUE(PathExists(trash.Files() + u"c/d"));
+
+    // Favourites: one reached through a link, one on the home folder, one on the program folder.
+    MakeFolder(f.root + u"real");
+    ASSERT_EQ(::symlink(PathToNative(f.root + u"real").c_str(), PathToNative(f.root + u"link").c_str()), 0);
+    const int32_t linked = f.tree->AddFavourite(u"链接", f.root + u"link");
+    const int32_t home = f.tree->AddFavourite(u"家", FromQt(QDir::homePath()));
+    const auto removeFavourite = [&](const Text& name, bool ctrl) {
+        desk.boxes.clear();
+        desk.ctrl = ctrl;
+        b.SelectNode(NodeWithText(b, name));
+        f.tree->RunMenuCommand(M::kDelete);
+        desk.ctrl = false;
+    };
+    // Without Ctrl only the favourite goes.
+    removeFavourite(u"本软件所在目录", false);
+    ASSERT_EQ(desk.boxes.size(), 1u);
+    EXPECT_TRUE(desk.boxes[0].starts_with(u"确定要删除收藏项吗？本软件所在目录\r\n"));
+    EXPECT_EQ(NodeWithText(b, u"本软件所在目录"), -1);
+    EXPECT_TRUE(PathExists(f.root + u"home"));
+    // With Ctrl the folder is named as it really is and asked for again; 取消 keeps the folder.
+    desk.answers = {IDOK, IDCANCEL};
+    removeFavourite(u"链接", true);
+    ASSERT_EQ(desk.boxes.size(), 2u);
+    EXPECT_EQ(desk.boxes[1], u"确定要把收藏指向的文件夹删除到回收站吗？\r\n" + f.root + u"real");
+    EXPECT_TRUE(PathExists(f.root + u"real"));
+    EXPECT_EQ(NodeWithText(b, u"链接"), -1);
+    f.settings.currentSection = u"目录树_收藏夹";
+    EXPECT_EQ(f.settings.ReadText(IntToText(linked) + u"路径"), u"");
+    // The home folder is refused, the favourite still goes.
+    removeFavourite(u"家", true);
+    ASSERT_EQ(desk.boxes.size(), 2u);
+    EXPECT_TRUE(desk.boxes[1].starts_with(u"不能把这个文件夹删除到回收站（主文件夹）")) << ToUtf8(desk.boxes[1]);
+    EXPECT_TRUE(QDir::home().exists());
+    EXPECT_EQ(f.settings.ReadText(IntToText(home) + u"名称"), u"");
+    // 确定 twice: the folder goes to the trash.
+    f.tree->AddFavourite(u"真", f.root + u"real");
+    removeFavourite(u"真", true);
+    EXPECT_FALSE(PathExists(f.root + u"real"));
+}
+
+TEST(DirectoryTree, FoldersThatAreNeverTrashed) {
+    DirectoryFixture f;  // the program folder is root/home
+    const QString home = QDir::homePath();
+    const struct {
+        Text path;
+        const char16_t* reason;
+    } cases[] = {
+        {u"/", u"根目录"},
+        {u"/proc", u"挂载点"},
+        {FromQt(home), u"主文件夹"},
+        {f.root + u"home", u"本软件所在目录"},
+        {f.root.substr(0, f.root.size() - 1), u"本软件所在目录"},  // it holds the program folder
+        {f.root + u"vol", u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FolderTrashRefusal(c.path), c.reason) << ToUtf8(c.path);
+}
+
+TEST(DirectoryTree, NameThatIsNotUtf8IsTrashed) {
+    DirectoryFixture f;
+    TemporaryTrash trash;
+    const std::string odd = PathToNative(f.root + u"vol/a") + "/bad\xff\xfe";
+    ASSERT_EQ(::mkdir(odd.c_str(), 0777), 0);
+    const int32_t a = f.tree->ExpandToPath(f.root + u"vol/a");
+    f.tree->ListFolder(a);
+    rg_VarnixShuXingKuang& b = f.box();
+    int32_t node = -1;
+    for (int32_t n = a + 1; n < b.NodeCount && b.GetNodeLevel(n) > b.GetNodeLevel(a); ++n)
+        if (b.GetNodeText(n).starts_with(u"bad")) node = n;
+    ASSERT_GE(node, 0);
+    EXPECT_TRUE(f.tree->TrashFolder(node));
+    struct stat st {};
+    EXPECT_NE(::stat(odd.c_str(), &st), 0);
+    const std::string trashed = trash.data.path().toStdString() + "/Trash/";
+    EXPECT_EQ(::stat((trashed + "files/bad\xff\xfe").c_str(), &st), 0);
+    std::string record;
+    if (FILE* in = std::fopen((trashed + "info/bad\xff\xfe.trashinfo").c_str(), "r")) {
+        char buffer[1024];
+        record.assign(buffer, std::fread(buffer, 1, sizeof buffer, in));
+        std::fclose(in);
+    }
+    EXPECT_NE(record.find("Path=" + PathToNative(f.root + u"vol/a").substr(0, 5)), std::string::npos) << record;
+    EXPECT_NE(record.find("/bad%FF%FE\n"), std::string::npos) << record;
 }
 
 }  // namespace

@@ -59,7 +59,10 @@ TEST(rg_ZhuChuangKouLei, IsNeverCopiedAndHasItsCaptionAndDesignSize) {
     for (double factor : {1.0, 1.5}) {
         ScopedPlatformHooks dpi([&](PlatformHooks& h) { h.dpiFactor = factor; });
         auto w = f.Open();
-        EXPECT_EQ(w->Window()->windowTitle().toStdU16String(), rg_ZhuChuangKouLei::InitialCaption());
+        // The banner fills in the version.
+        Text caption = rg_ZhuChuangKouLei::InitialCaption();
+        TextReplace(caption, u"[版本名称]", ProgramVersionText());
+        EXPECT_EQ(w->Window()->windowTitle().toStdU16String(), caption);
         EXPECT_EQ(w->Window()->size(), QSize(int(1280 * factor + 0.5), int(720 * factor + 0.5)));
         EXPECT_EQ(w->Clone(), nullptr);
         EXPECT_EQ(w->NewInstance(), nullptr);

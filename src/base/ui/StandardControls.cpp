@@ -4,36 +4,23 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <limits>
 
 #include "base/ui/QtText.h"
 
 // ---- EditBox -----------------------------------------------------------------------------------------
 
-namespace {
-
-// The multi-line field shows LF line breaks; the program's texts have CR LF.
-QString ToFieldText(const Text& text) {
-    QString q = ToQString(text);
-    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    q.replace(QChar(u'\r'), QChar(u'\n'));
-    return q;
-}
-
-Text FromFieldText(QString q) {
-    q.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return TextFromQString(q);
-}
-
-}  // namespace
-
 QWidget* EditBox::MakeWindow(QWidget* parent) {
     if (multiLine_) {
         auto* edit = new QPlainTextEdit(parent);
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit->setReadOnly(readOnly_);
+        edit->setPlaceholderText(ToQString(cueText_));
+        edit->setVerticalScrollBarPolicy(verticalScrollBar_ ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->setTabChangesFocus(true);
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit] {
             if (Window() == edit) TextChanged.Fire(*this);
@@ -41,6 +28,11 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
         return edit;
     }
     auto* edit = new QLineEdit(parent);
+    // The field's own limit (32767) would cut long lists short.
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    edit->setReadOnly(readOnly_);
+    edit->setPlaceholderText(ToQString(cueText_));
+    if (centred_) edit->setAlignment(Qt::AlignCenter);
     QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit] {
         // Only while this object still owns the field.
         if (Window() == edit) TextChanged.Fire(*this);
@@ -48,48 +40,32 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
     return edit;
 }
 
-void EditBox::OnWindowCreated() {
-    ApplyLook();
-}
-
-void EditBox::ApplyLook() {
-    if (auto* edit = qobject_cast<QLineEdit*>(Window())) {
-        edit->setReadOnly(readOnly_);
-        edit->setPlaceholderText(ToQString(cue_));
-        edit->setAlignment(alignment_ == kAlignCentre  ? Qt::AlignCenter
-                           : alignment_ == kAlignRight ? (Qt::AlignRight | Qt::AlignVCenter)
-                                                       : (Qt::AlignLeft | Qt::AlignVCenter));
-    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
-        edit->setReadOnly(readOnly_);
-        edit->setPlaceholderText(ToQString(cue_));
-    }
-}
-
 Text EditBox::ControlGetText() const {
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) return TextFromQString(edit->text());
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) return FromFieldText(edit->toPlainText());
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
+        // The widget keeps LF line ends; the program's texts use CR LF.
+        QString text = edit->toPlainText();
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        return TextFromQString(text);
+    }
     return Control::ControlGetText();
 }
 
 void EditBox::ControlSetText(const Text& text) {
     Control::ControlSetText(text);
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setText(ToQString(text));
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->setPlainText(ToFieldText(text));
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
+        QString plain = ToQString(text);
+        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        edit->setPlainText(plain);
+    }
 }
 
 void EditBox::EditSetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
-    ApplyLook();
-}
-
-void EditBox::EditSetCueText(const Text& cue) {
-    cue_ = cue;
-    ApplyLook();
-}
-
-void EditBox::EditSetAlignment(int32_t alignment) {
-    alignment_ = alignment;
-    ApplyLook();
+    if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setReadOnly(readOnly);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->setReadOnly(readOnly);
 }
 
 void EditBox::EditSelectAll() {
@@ -97,9 +73,25 @@ void EditBox::EditSelectAll() {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->selectAll();
 }
 
+void EditBox::EditSetCentred(bool centred) {
+    centred_ = centred;
+    if (auto* edit = qobject_cast<QLineEdit*>(Window()))
+        edit->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void EditBox::EditSetCueText(const Text& cue) {
+    cueText_ = cue;
+    if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setPlaceholderText(ToQString(cue));
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->setPlaceholderText(ToQString(cue));
+}
+
 void EditBox::EditReplaceSelection(const Text& text) {
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->insert(ToQString(text));
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->insertPlainText(ToFieldText(text));
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
+        QString plain = ToQString(text);
+        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        edit->insertPlainText(plain);
+    }
 }
 
 // ---- Label -------------------------------------------------------------------------------------------

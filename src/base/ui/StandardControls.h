@@ -12,11 +12,6 @@ class QTimer;
 
 class EditBox : public Object<EditBox, Control> {
   public:
-    // Text alignment of a single-line field.
-    static constexpr int32_t kAlignLeft = 0;
-    static constexpr int32_t kAlignCentre = 1;
-    static constexpr int32_t kAlignRight = 2;
-
     // The text changed (typed or set).
     EventBinding<EditBox&> TextChanged;
 
@@ -25,29 +20,31 @@ class EditBox : public Object<EditBox, Control> {
     void EditSetReadOnly(bool readOnly);
     bool EditIsReadOnly() const { return readOnly_; }
     void EditSelectAll();
-    // Before creation: a multi-line field with a vertical scroll bar (its text has CR LF line breaks).
+    // Before creation: several lines (Enter starts a new one; the text scrolls vertically, without
+    // scroll bars). Its text reads with CR LF line ends.
     void EditSetMultiLine(bool multiLine) { multiLine_ = multiLine; }
-    bool EditIsMultiLine() const { return multiLine_; }
-    // The grey text shown while the field is empty.
+    // The text centred instead of left-aligned (one-line boxes).
+    void EditSetCentred(bool centred);
+    // A grey hint shown while the box is empty; never part of its text.
     void EditSetCueText(const Text& cue);
-    const Text& EditCueText() const { return cue_; }
-    void EditSetAlignment(int32_t alignment);
+    Text EditCueText() const { return cueText_; }
+    // Before creation: a multi-line box shows a vertical scroll bar.
+    void EditSetVerticalScrollBar(bool on) { verticalScrollBar_ = on; }
     // Replaces the selection by text, or inserts it at the caret.
     void EditReplaceSelection(const Text& text);
 
-    ZT_OBJECT(, EditBox, readOnly_, multiLine_, cue_, alignment_)
+    ZT_OBJECT(, EditBox, readOnly_, multiLine_, centred_, cueText_, verticalScrollBar_)
 
   protected:
     QWidget* MakeWindow(QWidget* parent) override;
-    void OnWindowCreated() override;
     bool WidgetTakesKeys() const override { return true; }
 
   private:
-    void ApplyLook();
     bool readOnly_ = false;
     bool multiLine_ = false;
-    Text cue_;
-    int32_t alignment_ = kAlignLeft;
+    bool centred_ = false;
+    Text cueText_;
+    bool verticalScrollBar_ = false;
 };
 
 class Label : public Object<Label, Control> {

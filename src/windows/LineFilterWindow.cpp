@@ -1,0 +1,192 @@
+#include "windows/LineFilterWindow.h"
+
+#include <chrono>
+#include <future>
+
+#include "base/core/MessagePump.h"
+#include "functions/KeywordTools.h"
+#include "services/Clocks.h"
+#include "windows/ControlStateConfig.h"
+
+namespace {
+
+constexpr char16_t kSection[] = u"整行过滤";
+constexpr char16_t kStartCaption[] = u"开始过滤";
+constexpr char16_t kBusyCaption[] = u"正在过滤..";
+constexpr int32_t kLabelColour = 0xE03058;
+
+}  // namespace
+
+const char16_t rg_ZhengHangGuoLuChuangKouLei::kKeywordSample[] = u".gov\r\n.com\r\n.cn";
+const char16_t rg_ZhengHangGuoLuChuangKouLei::kSourceSample[] =
+    u"www.usa.gov\r\nwww.wikipedia.org\r\nwww.github.com\r\nwww.python.org\r\nwww.people.com.cn\r\nwww.baidu.com";
+const char16_t rg_ZhengHangGuoLuChuangKouLei::kNewListSample[] =
+    u"新的文本1\r\n新的文本2\r\n新的文本3\r\n新的文本4\r\n新的文本5";
+
+rg_ZhengHangGuoLuChuangKouLei::rg_ZhengHangGuoLuChuangKouLei() {
+    ControlSetText(u"整行过滤助手");
+}
+
+rg_ZhengHangGuoLuChuangKouLei::~rg_ZhengHangGuoLuChuangKouLei() {
+    events_.Detach();
+}
+
+void rg_ZhengHangGuoLuChuangKouLei::BindEvents() {
+    BindCloseRequest();
+    Created.Bind(events_, [this](LayoutContainer&) { return OnCreated(); });
+    Destroyed.Bind(events_, [this](LayoutContainer&) { return OnDestroyed(); });
+    for (rg_VarnixAnNiu1* b : {&pasteSourceButton, &copyResultButton, &pasteNewListButton, &pasteKeywordsButton,
+                               &startButton, &clearKeywordsButton, &clearNewListButton})
+        b->ConnectClicked(events_, [this](rg_VarnixAnNiu1& sender) { return OnButtonClick(sender); });
+    for (rg_VarnixAnNiu1* b : {static_cast<rg_VarnixAnNiu1*>(&replaceModeBox), static_cast<rg_VarnixAnNiu1*>(&extractModeBox),
+                               static_cast<rg_VarnixAnNiu1*>(&deleteModeBox)})
+        b->ConnectClicked(events_, [this](rg_VarnixAnNiu1& sender) { return OnModeBoxClicked(sender); });
+}
+
+void rg_ZhengHangGuoLuChuangKouLei::BuildControls() {
+    BindEvents();
+    auto smallButton = [&](rg_VarnixAnNiu1& b, const char16_t* caption, int32_t theme, int32_t x, int32_t y) {
+        SetUpToolButton(b, caption, theme, 0);
+        CreateChild(b, x, y, 64, 27);
+    };
+    auto modeBox = [&](rg_VarnixXuanZhongKuang1& box, const char16_t* caption, const char16_t* tip, int32_t y,
+                       int32_t width, bool checked) {
+        box.SetCaption(caption);
+        box.SetToolTip(tip);
+        box.RadioStyle = 1;
+        box.Checked = checked ? 1 : 0;
+        CreateChild(box, 463, y, width, 22);
+    };
+    auto editBox = [&](rg_VarnixHuoHuaBianJiKuang1& box, int32_t x, int32_t y, int32_t w, int32_t h) {
+        box.ControlSetFont(kToolFont11);
+        CreateChild(box, x, y, w, h);
+    };
+    smallButton(pasteSourceButton, u"粘贴", 0x004F4F, 73, 7);
+    smallButton(copyResultButton, u"复制", 0xFF0000, 679, 7);
+    modeBox(replaceModeBox, u"将关键字所在行替换为新列表",
+            u"将包含过滤文本的整行替换为新的文本。如果替换文本为空，等同于删除", 409, 232, false);
+    smallButton(pasteNewListButton, u"粘贴", 0x004F4F, 1056, 336);
+    smallButton(pasteKeywordsButton, u"粘贴", 0x004F4F, 349, 336);
+    editBox(keywordListBox, 9, 370, 405, 217);
+    keywordListBox.CodeEditSetText(kKeywordSample);
+    editBox(newListBox, 734, 370, 388, 217);
+    newListBox.ReplaceSelection(kNewListSample);
+    editBox(sourceBox, 9, 39, 549, 283);
+    sourceBox.CodeEditSetText(kSourceSample);
+    SetUpToolButton(startButton, kStartCaption, -1, 501, kToolFont16);
+    CreateChild(startButton, 444, 487, 256, 101);
+    RenderToolButtonIcon(startButton);
+    smallButton(clearKeywordsButton, u"清空", 0xFF0090, 286, 336);
+    SetUpToolLabel(keywordListLabel, u"关键字列表", kLabelColour);
+    CreateChild(keywordListLabel, 9, 336, 116, 27);
+    smallButton(clearNewListButton, u"清空", 0xFF0090, 994, 336);
+    SetUpToolLabel(newListLabel, u"新列表", kLabelColour);
+    CreateChild(newListLabel, 734, 336, 249, 27);
+    modeBox(extractModeBox, u"提取关键字所在行", u"将包含过滤文本的整行提取出来", 445, 232, false);
+    modeBox(deleteModeBox, u"删除关键字所在行", u"将包含过滤文本的整行删除", 375, 200, true);
+    SetUpToolLabel(sourceLabel, u"原文", kLabelColour);
+    CreateChild(sourceLabel, 9, 7, 80, 27);
+    SetUpToolLabel(resultLabel, u"结果文本", kLabelColour);
+    CreateChild(resultLabel, 573, 7, 128, 27);
+    editBox(resultBox, 573, 39, 549, 283);
+    // The mode heading frames the three mode boxes: a line under its caption and a bar down its left.
+    SetUpToolLabel(modeFrameLabel, u"操作模式", kLabelColour);
+    modeFrameLabel.LineMode = 0;
+    modeFrameLabel.VerticalLine = 0;
+    CreateChild(modeFrameLabel, 444, 336, 256, 139);
+    // Headings are created after the buttons in their rows and the boxes they frame; they stay below.
+    for (rg_VarnixBiaoQian13* label : {&modeFrameLabel, &sourceLabel, &resultLabel, &keywordListLabel, &newListLabel})
+        if (QWidget* w = label->Window()) w->lower();
+}
+
+int rg_ZhengHangGuoLuChuangKouLei::OnCreated() {
+    modeGroup.Members.clear();
+    for (rg_VarnixAnNiu1* b : {static_cast<rg_VarnixAnNiu1*>(&deleteModeBox), static_cast<rg_VarnixAnNiu1*>(&replaceModeBox),
+                               static_cast<rg_VarnixAnNiu1*>(&extractModeBox)})
+        modeGroup.AddMember(*b);
+    SaveOrLoadState(0, 0);
+    UpdateNewListCaption();
+    return 0;
+}
+
+int rg_ZhengHangGuoLuChuangKouLei::OnDestroyed() {
+    SaveOrLoadState(1, 1);
+    return 0;
+}
+
+void rg_ZhengHangGuoLuChuangKouLei::SaveOrLoadState(int32_t save, int32_t noFileWrite) {
+    rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
+    config.currentSection = kSection;
+    config.saveMode = save;
+    config.SaveOrLoadCodeEditBox(keywordListBox, u"过滤文本", true);
+    config.SaveOrLoadCodeEditBox(newListBox, u"替换文本", true);
+    config.SaveOrLoadCodeEditBox(sourceBox, u"待处理文本", true);
+    if (save == 1) {
+        config.WriteInt(u"过滤模式", FilterMode());
+        if (noFileWrite == 0) static_cast<void>(config.SaveToFile());
+    } else {
+        // A stored mode outside the three keeps the current one.
+        const int32_t mode = config.ReadInt(u"过滤模式", FilterMode());
+        if (mode >= 0 && mode <= 2) modeGroup.SelectIndex(mode);
+    }
+}
+
+void rg_ZhengHangGuoLuChuangKouLei::UpdateNewListCaption() {
+    const bool enabled = FilterMode() == kLineFilterReplace;
+    newListBox.ControlSetEnabled(enabled);
+    newListLabel.SetCaption(enabled ? u"新列表" : u"新列表（无需设置）");
+}
+
+int rg_ZhengHangGuoLuChuangKouLei::OnModeBoxClicked(rg_VarnixAnNiu1& sender) {
+    if (&sender != &deleteModeBox && &sender != &replaceModeBox && &sender != &extractModeBox) return 0;
+    modeGroup.SelectButton(&sender);
+    UpdateNewListCaption();
+    if (&sender == &replaceModeBox && newListBox.HasWindow()) newListBox.ControlSetFocus();
+    return 0;
+}
+
+int rg_ZhengHangGuoLuChuangKouLei::OnButtonClick(rg_VarnixAnNiu1& sender) {
+    if (&sender == &startButton) {
+        RunFilter();
+    } else if (&sender == &copyResultButton) {
+        ToolSetClipboardText(resultBox.CodeEditGetText());
+    } else if (&sender == &pasteSourceButton) {
+        sourceBox.CodeEditSetText(ToolClipboardText());
+    } else if (&sender == &pasteNewListButton) {
+        newListBox.CodeEditSetText(ToolClipboardText());
+    } else if (&sender == &pasteKeywordsButton) {
+        keywordListBox.CodeEditSetText(ToolClipboardText());
+    } else if (&sender == &clearKeywordsButton) {
+        keywordListBox.CodeEditSetText(Text());
+    } else if (&sender == &clearNewListButton) {
+        newListBox.CodeEditSetText(Text());
+    }
+    return 0;
+}
+
+void rg_ZhengHangGuoLuChuangKouLei::RunFilter() {
+    if (startButton.GetCaption() != kStartCaption) return;
+    BeginRun();
+    startButton.SetCaption(kBusyCaption);
+    rg_VarnixShiJianCeLiangLei clock;
+    const int32_t mode = FilterMode();
+    const Text source = sourceBox.CodeEditGetText();
+    const Text keywords = keywordListBox.CodeEditGetText();
+    const Text newList = mode == kLineFilterReplace ? newListBox.CodeEditGetText() : Text();
+    Text result;
+    if (CanPumpMessages()) {
+        // The filter works on a worker while this thread keeps the window responsive; a close asked
+        // for meanwhile waits until the result is in.
+        std::future<Text> job = std::async(std::launch::async, [&] {
+            return FilterLinesByKeywords(source, keywords, newList, mode);
+        });
+        while (job.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) WaitWithMessagePump(20);
+        result = job.get();
+    } else {
+        result = FilterLinesByKeywords(source, keywords, newList, mode);
+    }
+    resultBox.CodeEditSetText(result);
+    ControlSetText(u"过滤完成。" + clock.Lap(Text()));
+    startButton.SetCaption(kStartCaption);
+    EndRun();
+}

@@ -1,0 +1,231 @@
+#include "windows/TemplateSynthesisWindow.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include "base/core/Text.h"
+#include "base/ui/Dpi.h"
+#include "windows/ControlStateConfig.h"
+
+namespace {
+
+constexpr char16_t kSection[] = u"关键词组";
+constexpr char16_t kStartCaption[] = u"开始合成";
+constexpr char16_t kCopyCaption[] = u"复制";
+constexpr int32_t kGroupTheme = 0x4891;
+
+Text GroupCaption(int32_t index) {
+    return u"关键词第" + IntToText(index + 1) + u"组";
+}
+
+}  // namespace
+
+const char16_t rg_GuanJianCiMoBanGeChengChuangKouLei::kTemplatePreset[] =
+    u"<a href=\"https://www.bing.com/search?q=[1u]\" target=\"_blank\">必应搜索：[1]</a><br>";
+
+rg_GuanJianCiMoBanGeChengChuangKouLei::rg_GuanJianCiMoBanGeChengChuangKouLei() {
+    ControlSetText(
+        u"模板合成工具  -  [1]代表第1组关键词，[1u]经过UTF8编码，[1a]经过ANSI编码（也就是GBK），其他组以此类推");
+}
+
+rg_GuanJianCiMoBanGeChengChuangKouLei::~rg_GuanJianCiMoBanGeChengChuangKouLei() {
+    events_.Detach();
+}
+
+std::array<rg_VarnixAnNiu1*, rg_GuanJianCiMoBanGeChengChuangKouLei::kGroupCount>
+rg_GuanJianCiMoBanGeChengChuangKouLei::GroupButtons() {
+    return {&group1Button, &group2Button, &group3Button, &group4Button, &group5Button,
+            &group6Button, &group7Button, &group8Button, &group9Button};
+}
+
+rg_GuanJianCiBianJiKuangShuRuLei* rg_GuanJianCiMoBanGeChengChuangKouLei::ExistingPanel(int32_t index) const {
+    return index >= 0 && index < kGroupCount ? panels_[size_t(index)].get() : nullptr;
+}
+
+void rg_GuanJianCiMoBanGeChengChuangKouLei::BindEvents() {
+    BindCloseRequest();
+    Created.Bind(events_, [this](LayoutContainer&) { return OnCreated(); });
+    Destroyed.Bind(events_, [this](LayoutContainer&) { return OnDestroyed(); });
+    for (rg_VarnixAnNiu1* b : GroupButtons()) {
+        b->ConnectClicked(events_, [this](rg_VarnixAnNiu1& sender) { return RunSynthesis(sender); });
+        b->RightClicked.Bind(events_, [this](rg_VarnixAnNiu1& sender) { return InsertGroupTag(sender); });
+    }
+    for (rg_VarnixAnNiu1* b : {&pasteButton, &startButton, &copyButton})
+        b->ConnectClicked(events_, [this](rg_VarnixAnNiu1& sender) { return RunSynthesis(sender); });
+    for (rg_VarnixAnNiu1* b : {&pasteButton, &startButton})
+        b->RightClicked.Bind(events_, [this](rg_VarnixAnNiu1& sender) { return InsertGroupTag(sender); });
+    groupSwitcher.CellSelected.Bind(events_, [this](rg_VarnixXuanZeGa3&, int32_t index) { return OnGroupSwitched(index); });
+}
+
+void rg_GuanJianCiMoBanGeChengChuangKouLei::BuildControls() {
+    BindEvents();
+    const std::array<rg_VarnixAnNiu1*, kGroupCount> groupButtons = GroupButtons();
+    auto groupButton = [&](int32_t index) {
+        rg_VarnixAnNiu1& b = *groupButtons[size_t(index)];
+        const Text number = IntToText(index + 1);
+        SetUpToolButton(b, u"[" + number + u"]", kGroupTheme, 0, kToolFont16);
+        b.SetToolTip(u"点击插入 [" + number + u"] 到模板内容，右击则插入[" + number + u"u]");
+        CreateChild(b, 574 + 61 * index, 7, 63, 37);
+    };
+    shortGroupCombo.SetTitle(u"组员不足时");
+    shortGroupCombo.SetListText(u"循环\r\n留空");
+    shortGroupCombo.SetFontText(kToolFont16);
+    CreateChild(shortGroupCombo, 942, 168, 181, 37);
+    shortGroupCombo.SelectIndex(0);
+    groupButton(7);
+    groupButton(8);
+    for (int32_t i = 0; i < 7; ++i) groupButton(i);
+    SetUpToolButton(pasteButton, u"粘贴", 0x4F4F, 0, kToolFont16);
+    CreateChild(pasteButton, 457, 7, 101, 37);
+    templateBox.ControlSetFont(kToolFont11);
+    CreateChild(templateBox, 334, 50, 789, 107);
+    templateBox.CodeEditSetWrapMode(2);
+    templateBox.CodeEditSetText(kTemplatePreset);
+    SetUpToolLabel(templateLabel, u"模板内容", -2, kToolFont16);
+    CreateChild(templateLabel, 334, 7, 120, 37);
+    groupSwitcher.SetCellsText(u"1|2|3|4|5|6|7|8|9");
+    groupSwitcher.ExtraPadding = 5;
+    groupSwitcher.RowHeight = 32;
+    groupSwitcher.SharedToolTip = 1;
+    groupSwitcher.ToolTips = {Text(u"点击分组号可以切换不同关键词组")};
+    CreateChild(groupSwitcher, 5, 551, 323, 32);
+    resultBox.ControlSetFont(kToolFont11);
+    CreateChild(resultBox, 334, 211, 789, 377);
+    SetUpToolButton(startButton, kStartCaption, 0x8000, 500, kToolFont16);
+    CreateChild(startButton, 574, 168, 352, 37);
+    RenderToolButtonIcon(startButton);
+    SetUpToolButton(copyButton, kCopyCaption, 0xE03058, 0, kToolFont16);
+    CreateChild(copyButton, 457, 168, 101, 37);
+    SetUpToolLabel(resultLabel, u"合成结果", -2, kToolFont16);
+    CreateChild(resultLabel, 334, 168, 120, 37);
+}
+
+int rg_GuanJianCiMoBanGeChengChuangKouLei::OnCreated() {
+    SaveOrLoadState(0, 0);
+    RaisePanel(groupSwitcher.SelectedIndex);
+    return 0;
+}
+
+int rg_GuanJianCiMoBanGeChengChuangKouLei::OnDestroyed() {
+    SaveOrLoadState(1, 1);
+    for (std::unique_ptr<rg_GuanJianCiBianJiKuangShuRuLei>& panel : panels_) panel.reset();
+    return 0;
+}
+
+int rg_GuanJianCiMoBanGeChengChuangKouLei::OnGroupSwitched(int32_t index) {
+    RaisePanel(index);
+    return 0;
+}
+
+void rg_GuanJianCiMoBanGeChengChuangKouLei::RaisePanel(int32_t index) {
+    if (rg_GuanJianCiBianJiKuangShuRuLei* panel = GetGroupInputPanel(index))
+        if (QWidget* w = panel->Window()) w->raise();
+}
+
+rg_GuanJianCiBianJiKuangShuRuLei* rg_GuanJianCiMoBanGeChengChuangKouLei::GetGroupInputPanel(int32_t index) {
+    if (index < 0 || index >= kGroupCount) return nullptr;
+    std::unique_ptr<rg_GuanJianCiBianJiKuangShuRuLei>& slot = panels_[size_t(index)];
+    if (slot) return slot.get();
+    slot = rg_GuanJianCiBianJiKuangShuRuLei::CreateInstance();
+    rg_GuanJianCiBianJiKuangShuRuLei& panel = *slot;
+    if (HasWindow()) {
+        const double f = std::max(1.0, DpiFactor());
+        const int32_t top = templateLabel.ControlGetTop();
+        panel.ControlCreate(*this, groupSwitcher.ControlGetLeft() + int32_t(5 * f), top,
+                            groupSwitcher.ControlGetWidth() - int32_t(16 * f),
+                            groupSwitcher.ControlGetTop() - int32_t(5 * f) - top, 0xFFFF);
+    }
+    panel.captionLabel.SetCaption(GroupCaption(index));
+    rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
+    config.currentSection = kSection;
+    config.saveMode = 0;
+    SaveOrLoadPanel(panel);
+    panel.ApplyRecombineRule();
+    panel.ControlSetVisible(true);
+    return &panel;
+}
+
+void rg_GuanJianCiMoBanGeChengChuangKouLei::SaveOrLoadPanel(rg_GuanJianCiBianJiKuangShuRuLei& panel) {
+    rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
+    const Text key = panel.captionLabel.GetCaption();
+    config.SaveOrLoadCodeEditBox(panel.keywordBox, key, true);
+    config.SaveOrLoadComboBox(panel.recombineCombo, key + u"再组合", 0);
+    config.SaveOrLoadEditBox(panel.recombineDataEdit, key + u"再组合数据");
+}
+
+void rg_GuanJianCiMoBanGeChengChuangKouLei::SaveOrLoadState(int32_t save, int32_t noFileWrite) {
+    rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
+    config.currentSection = kSection;
+    config.saveMode = save;
+    for (std::unique_ptr<rg_GuanJianCiBianJiKuangShuRuLei>& panel : panels_)
+        if (panel) SaveOrLoadPanel(*panel);
+    config.SaveOrLoadTabSelector(groupSwitcher, u"关键词组");
+    if (save == 0 && (groupSwitcher.SelectedIndex < 0 || groupSwitcher.SelectedIndex >= kGroupCount)) {
+        // A stored group outside 1-9 shows the first group.
+        groupSwitcher.SelectedIndex = 0;
+        if (groupSwitcher.HasWindow()) groupSwitcher.RelayoutAndSelect(nullptr, 0);
+    }
+    config.SaveOrLoadCodeEditBox(templateBox, u"模板内容", false);
+    if (save == 1 && noFileWrite == 0) static_cast<void>(config.SaveToFile());
+}
+
+int rg_GuanJianCiMoBanGeChengChuangKouLei::RunSynthesis(rg_VarnixAnNiu1& sender) {
+    if (&sender == &startButton) {
+        Synthesize();
+    } else if (&sender == &copyButton) {
+        if (copyButton.GetCaption() != kCopyCaption) return 0;
+        ToolSetClipboardText(resultBox.CodeEditGetText());
+        BeginRun();
+        FlashCopied(copyButton, kCopyCaption);
+        EndRun();
+    } else if (&sender == &pasteButton) {
+        templateBox.CodeEditSetText(ToolClipboardText());
+    } else {
+        for (rg_VarnixAnNiu1* b : GroupButtons())
+            if (&sender == b) InsertIntoTemplate(b->GetCaption());
+    }
+    return 0;
+}
+
+int rg_GuanJianCiMoBanGeChengChuangKouLei::InsertGroupTag(rg_VarnixAnNiu1& sender) {
+    for (rg_VarnixAnNiu1* b : GroupButtons()) {
+        if (&sender != b) continue;
+        Text tag = b->GetCaption();
+        if (!tag.empty() && tag.back() == u']') tag.insert(tag.size() - 1, u"u");
+        InsertIntoTemplate(tag);
+    }
+    return 0;
+}
+
+void rg_GuanJianCiMoBanGeChengChuangKouLei::InsertIntoTemplate(const Text& text) {
+    const intptr_t start = templateBox.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    templateBox.ReplaceSelection(text);
+    // The editor counts positions in UTF-8 bytes.
+    const intptr_t caret = start + intptr_t(ToUtf8(text).size());
+    templateBox.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, uintptr_t(caret));
+    templateBox.ControlSetFocus();
+}
+
+void rg_GuanJianCiMoBanGeChengChuangKouLei::Synthesize() {
+    if (startButton.GetCaption() != kStartCaption) return;
+    startButton.SetCaption(u"准备合成");
+    const Text templateText = templateBox.CodeEditGetText();
+    int32_t shortGroupMode = shortGroupCombo.GetSelectedIndex();
+    if (shortGroupMode != 1) shortGroupMode = 0;
+    const Text result = SynthesizeTemplate(
+        templateText,
+        [this](int32_t group) {
+            SynthesisGroupInput input;
+            if (rg_GuanJianCiBianJiKuangShuRuLei* panel = GetGroupInputPanel(group)) {
+                input.keywords = panel->keywordBox.CodeEditGetText();
+                input.recombineIndex = panel->recombineCombo.GetSelectedIndex();
+                input.recombineData = panel->recombineDataEdit.ControlGetText();
+                panel->keywordTaker.SetItemsFromText(input.keywords);
+                panel->recombineDataTaker.SetItemsFromText(input.recombineData);
+            }
+            startButton.SetCaption(u"正在合成");
+            return input;
+        },
+        shortGroupMode, clock);
+    resultBox.CodeEditSetText(result);
+    startButton.SetCaption(kStartCaption);
+}

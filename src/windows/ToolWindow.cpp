@@ -1,0 +1,100 @@
+#include "windows/ToolWindow.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
+#include "base/ui/Dpi.h"
+#include "base/ui/Pictures.h"
+#include "windows/MainWindow.h"
+
+ToolWindow::ToolWindow() {
+    FormSetBorderStyle(kBorderFixedDialog);
+}
+
+ToolWindow::~ToolWindow() {
+    eventTarget_.Detach();
+}
+
+int32_t ToolWindow::DesignWidth() const {
+    return ScaleDesignValue(kDesignWidth);
+}
+
+int32_t ToolWindow::DesignHeight() const {
+    return ScaleDesignValue(kDesignHeight);
+}
+
+void ToolWindow::OpenOrRaise() {
+    if (HasWindow()) {
+        BringWindowToFront(Window());
+        return;
+    }
+    if (!FormCreate(nullptr, 0, 0, DesignWidth(), DesignHeight())) return;
+    FormShow();
+}
+
+void ToolWindow::CloseWindow() {
+    if (!HasWindow()) return;
+    FormClose();
+}
+
+void ToolWindow::BeginRun() {
+    ++runDepth_;
+}
+
+void ToolWindow::EndRun() {
+    if (runDepth_ > 0) --runDepth_;
+    if (runDepth_ == 0 && closeWhenStopped_) {
+        closeWhenStopped_ = false;
+        // After the run's handler has returned, so that no caller on the stack finds its window gone.
+        if (QWidget* w = Window()) QTimer::singleShot(0, w, [this] { FormClose(); });
+    }
+    if (runEnded) runEnded();
+}
+
+void ToolWindow::BindCloseRequest() {
+    CloseRequest.Bind(eventTarget_, [this](Form&) {
+        if (runDepth_ == 0) return 0;
+        stopRequest = 1;
+        closeWhenStopped_ = true;
+        return 1;
+    });
+}
+
+// ---- helpers ------------------------------------------------------------------------------------------
+
+Text ToolClipboardText() {
+    const auto hooks = CurrentPlatformHooks();
+    return hooks->clipboardText ? hooks->clipboardText() : Text();
+}
+
+void ToolSetClipboardText(const Text& text) {
+    const auto hooks = CurrentPlatformHooks();
+    if (hooks->setClipboardText) hooks->setClipboardText(text);
+}
+
+void SetUpToolButton(rg_VarnixAnNiu1& button, const Text& caption, int32_t theme, int32_t resource,
+                     const Text& fontText) {
+    button.SetCaption(caption);
+    if (theme >= 0) button.DeriveStateColours(theme);
+    if (!fontText.empty()) button.SetFontText(fontText);
+    if (resource > 0) button.SourceNormal = LoadResourceData(resource);
+}
+
+void RenderToolButtonIcon(rg_VarnixAnNiu1& button) {
+    if (!button.SourceNormal.empty()) button.SetImageFromData(button.SourceNormal, button.PictureNormal, false);
+}
+
+void SetUpToolLabel(rg_VarnixBiaoQian13& label, const Text& caption, int32_t textColour, const Text& fontText) {
+    label.SetCaption(caption);
+    label.SetFontText(fontText);
+    label.TextColour = textColour;
+    label.LineMode = -1;
+}
+
+void FlashCopied(rg_VarnixAnNiu1& button, const Text& caption) {
+    button.SetCaption(u"OK");
+    WaitWithMessagePump(nullptr, 500);
+    button.SetCaption(caption);
+}

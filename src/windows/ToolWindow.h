@@ -1,0 +1,78 @@
+// ToolWindow: the frame the keyword tool windows share. Each is a top-level window without owner,
+// created the first time the banner asks for it and brought to the front afterwards. A long run
+// works on the UI thread and pumps messages on a time budget; a close asked for during a run stops
+// the run first and closes the window once the run has ended, so nothing the run holds is lost.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "base/core/Events.h"
+#include "base/ui/LayoutContainer.h"
+#include "controls/Button.h"
+#include "controls/CaptionLabel.h"
+#include "controls/CheckBox.h"
+#include "controls/ComboBox.h"
+#include "views/CodeEditBox.h"
+
+class ToolWindow : public IdentityObject<ToolWindow, Form> {
+  public:
+    static constexpr int32_t kDesignWidth = 1132;
+    static constexpr int32_t kDesignHeight = 600;
+
+    ToolWindow();
+    ~ToolWindow() override;
+
+    int32_t DesignWidth() const override;
+    int32_t DesignHeight() const override;
+
+    // Creates the window at the default place and shows it, or brings the open one to the front.
+    void OpenOrRaise();
+    // True while a run works (its loop is on the stack; runs may nest inside another's pump).
+    bool IsRunning() const { return runDepth_ > 0; }
+    // A close waits for the run to stop: the run's result need not be shown.
+    bool ClosePending() const { return closeWhenStopped_; }
+    // Asks the run to stop after the current step.
+    void RequestStop() { stopRequest = 1; }
+    // Closes the window; during a run the close waits until the run has stopped.
+    void CloseWindow();
+
+    // Called after every run ends (the main window waits on it to close).
+    std::function<void()> runEnded;
+    // 1 asks the running run to stop.
+    int32_t stopRequest = 0;
+
+    ZT_IDENTITY(rg_Varnix_GongNengChuangKou, ToolWindow)
+
+  protected:
+    // The run bracket around every step that pumps messages; a close waits until the last has ended.
+    void BeginRun();
+    void EndRun();
+    // Binds the close request; the derived windows' BindEvents call it.
+    void BindCloseRequest();
+    EventTargetRef& Target() { return eventTarget_; }
+
+  private:
+    EventTargetRef eventTarget_;
+    int32_t runDepth_ = 0;
+    bool closeWhenStopped_ = false;
+};
+
+// ---- helpers the tool windows share ------------------------------------------------------------------
+
+Text ToolClipboardText();
+void ToolSetClipboardText(const Text& text);
+
+inline constexpr char16_t kToolFont11[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
+inline constexpr char16_t kToolFont16[] = u"微软雅黑, 16, 0, 0, 0, 0, 0";
+
+// A button with a caption, theme colour and (resource > 0) an SVG icon rendered at creation.
+void SetUpToolButton(rg_VarnixAnNiu1& button, const Text& caption, int32_t theme, int32_t resource,
+                     const Text& fontText = Text());
+// Renders the button's icon once its window has its size.
+void RenderToolButtonIcon(rg_VarnixAnNiu1& button);
+// A heading: font 11 (or fontText), text colour, no rule under it.
+void SetUpToolLabel(rg_VarnixBiaoQian13& label, const Text& caption, int32_t textColour,
+                    const Text& fontText = kToolFont11);
+// "OK" on the button for 500 ms while messages are handled, then its caption again.
+void FlashCopied(rg_VarnixAnNiu1& button, const Text& caption);

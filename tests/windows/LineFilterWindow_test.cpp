@@ -1,0 +1,130 @@
+#include "windows/LineFilterWindow.h"
+
+#include <set>
+
+#include "text/TextHelpers.h"
+#include "ToolWindowFixture.h"
+
+namespace {
+
+TextList Lines(const Text& text) {
+    return text.empty() ? TextList() : TextSplit(text, u"\r\n");
+}
+
+}  // namespace
+
+TEST(LineFilterWindow, ControlsSamplesAndCaptions) {
+    ToolWindowFixture f;
+    rg_ZhengHangGuoLuChuangKouLei w;
+    ToolWindowFixture::Open(w);
+    EXPECT_EQ(w.ControlGetText(), u"整行过滤助手");
+    EXPECT_EQ(w.pasteSourceButton.ControlId(), 101);
+    EXPECT_EQ(w.startButton.ControlId(), 109);
+    EXPECT_EQ(w.modeFrameLabel.ControlId(), 119);
+    EXPECT_EQ(w.startButton.GetCaption(), u"开始过滤");
+    EXPECT_EQ(w.FilterMode(), 0);
+    EXPECT_EQ(Lines(w.sourceBox.CodeEditGetText()).size(), 6u);
+    EXPECT_EQ(Lines(w.keywordListBox.CodeEditGetText()).size(), 3u);
+    // Modes 0 and 2 need no new list; mode 1 enables it.
+    EXPECT_FALSE(w.newListBox.ControlIsEnabled());
+    EXPECT_EQ(w.newListLabel.GetCaption(), u"新列表（无需设置）");
+    w.replaceModeBox.OnClick(1);
+    EXPECT_EQ(w.FilterMode(), 1);
+    EXPECT_TRUE(w.newListBox.ControlIsEnabled());
+    EXPECT_EQ(w.newListLabel.GetCaption(), u"新列表");
+    w.extractModeBox.OnClick(1);
+    EXPECT_EQ(w.FilterMode(), 2);
+    EXPECT_FALSE(w.newListBox.ControlIsEnabled());
+    ToolWindowFixture::Close(w);
+}
+
+TEST(LineFilterWindow, EachModeOverTheSamples) {
+    ToolWindowFixture f;
+    rg_ZhengHangGuoLuChuangKouLei w;
+    ToolWindowFixture::Open(w);
+    const TextList source = Lines(w.sourceBox.CodeEditGetText());
+    const TextList matching = {u"www.usa.gov", u"www.github.com", u"www.people.com.cn", u"www.baidu.com"};
+
+    w.modeGroup.SelectIndex(0);
+    w.OnButtonClick(w.startButton);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"www.wikipedia.org\r\nwww.python.org\r\n");
+    EXPECT_TRUE(w.ControlGetText().starts_with(u"过滤完成。用时 ")) << ToUtf8(w.ControlGetText());
+    EXPECT_EQ(w.startButton.GetCaption(), u"开始过滤");
+
+    w.modeGroup.SelectIndex(2);
+    w.OnButtonClick(w.startButton);
+    EXPECT_EQ(Lines(w.resultBox.CodeEditGetText()), matching);
+
+    // Replace: the four matching lines become four different new lines, the others stay in place.
+    w.modeGroup.SelectIndex(1);
+    w.OnButtonClick(w.startButton);
+    const TextList replaced = Lines(w.resultBox.CodeEditGetText());
+    ASSERT_EQ(replaced.size(), source.size());
+    std::set<Text> drawn;
+    for (size_t i = 0; i < source.size(); ++i) {
+        if (std::find(matching.begin(), matching.end(), source[i]) != matching.end()) {
+            EXPECT_TRUE(replaced[i].starts_with(u"新的文本")) << ToUtf8(replaced[i]);
+            drawn.insert(replaced[i]);
+        } else {
+            EXPECT_EQ(replaced[i], source[i]);
+        }
+    }
+    EXPECT_EQ(drawn.size(), 4u);
+
+    // An empty new list leaves empty lines; blank keyword lines change nothing.
+    w.newListBox.CodeEditSetText(Text());
+    w.keywordListBox.CodeEditSetText(u".gov\r\n\r\n");
+    w.OnButtonClick(w.startButton);
+    EXPECT_EQ(Lines(w.resultBox.CodeEditGetText())[0], u"");
+    EXPECT_EQ(Lines(w.resultBox.CodeEditGetText()).size(), source.size());
+    ToolWindowFixture::Close(w);
+}
+
+TEST(LineFilterWindow, InputsSurviveClosingWithoutWritingTheFile) {
+    ToolWindowFixture f;
+    {
+        rg_ZhengHangGuoLuChuangKouLei w;
+        ToolWindowFixture::Open(w);
+        w.sourceBox.CodeEditSetText(u"甲\r\n乙");
+        w.keywordListBox.CodeEditSetText(u"乙");
+        w.newListBox.CodeEditSetText(u"丙");
+        w.modeGroup.SelectIndex(1);
+        w.resultBox.CodeEditSetText(u"不保存");
+        ToolWindowFixture::Close(w);
+        EXPECT_FALSE(w.HasWindow());
+        EXPECT_EQ(f.Value(u"整行过滤", u"过滤模式"), u"1");
+        EXPECT_FALSE(f.SettingsFileWritten());
+        // Opening again builds a new window over the saved state.
+        ToolWindowFixture::Open(w);
+        EXPECT_EQ(w.sourceBox.CodeEditGetText(), u"甲\r\n乙");
+        EXPECT_EQ(w.keywordListBox.CodeEditGetText(), u"乙");
+        EXPECT_EQ(w.newListBox.CodeEditGetText(), u"丙");
+        EXPECT_EQ(w.FilterMode(), 1);
+        EXPECT_EQ(w.resultBox.CodeEditGetText(), u"");
+        ToolWindowFixture::Close(w);
+    }
+    // A stored mode outside the three leaves the first.
+    f.Config().currentSection = u"整行过滤";
+    f.Config().WriteInt(u"过滤模式", 7);
+    rg_ZhengHangGuoLuChuangKouLei w;
+    ToolWindowFixture::Open(w);
+    EXPECT_EQ(w.FilterMode(), 0);
+    ToolWindowFixture::Close(w);
+}
+
+TEST(LineFilterWindow, LongKeywordLinesAndALargeSource) {
+    ToolWindowFixture f;
+    rg_ZhengHangGuoLuChuangKouLei w;
+    ToolWindowFixture::Open(w);
+    const Text longKeyword(100'000, u'字');
+    Text source;
+    for (int i = 0; i < 20'000; ++i) source += (i % 1000 == 0 ? longKeyword : u"第" + IntToText(i) + u"行") + u"\r\n";
+    w.sourceBox.CodeEditSetText(source);
+    w.keywordListBox.CodeEditSetText(longKeyword + u"\r\n第5行");
+    w.modeGroup.SelectIndex(2);
+    w.OnButtonClick(w.startButton);
+    const TextList kept = Lines(w.resultBox.CodeEditGetText());
+    ASSERT_EQ(kept.size(), 21u);  // 20 long lines and 第5行
+    EXPECT_EQ(kept[1], u"第5行");
+    ToolWindowFixture::Close(w);
+}

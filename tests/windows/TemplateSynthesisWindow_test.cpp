@@ -1,0 +1,184 @@
+#include "windows/TemplateSynthesisWindow.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include "text/TextHelpers.h"
+#include "ToolWindowFixture.h"
+
+namespace {
+
+ClockReading FixedClock() {
+    ClockReading c;
+    c.unixMilliseconds = 1'700'000'000'123;
+    c.year = 2026, c.month = 3, c.day = 5, c.hour = 7, c.minute = 8, c.second = 9;
+    return c;
+}
+
+}  // namespace
+
+TEST(TemplateSynthesisWindow, ControlsAndTheFirstGroupsPanel) {
+    ToolWindowFixture f;
+    rg_GuanJianCiMoBanGeChengChuangKouLei w;
+    ToolWindowFixture::Open(w);
+    EXPECT_TRUE(w.ControlGetText().starts_with(u"模板合成工具  -  [1]代表第1组关键词"));
+    EXPECT_EQ(w.shortGroupCombo.ControlId(), 101);
+    EXPECT_EQ(w.group8Button.GetCaption(), u"[8]");
+    EXPECT_EQ(w.group1Button.ControlId(), 104);
+    EXPECT_EQ(w.resultLabel.ControlId(), 118);
+    EXPECT_EQ(w.templateBox.CodeEditGetText(), rg_GuanJianCiMoBanGeChengChuangKouLei::kTemplatePreset);
+    EXPECT_EQ(w.shortGroupCombo.GetText(), u"循环");
+    // Only the shown group's panel exists, with the panel's own presets.
+    rg_GuanJianCiBianJiKuangShuRuLei* panel = w.ExistingPanel(0);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(w.ExistingPanel(1), nullptr);
+    EXPECT_EQ(panel->captionLabel.GetCaption(), u"关键词第1组");
+    EXPECT_EQ(panel->keywordBox.CodeEditGetText(), u"一行一个关键词\r\n或一行一个网址");
+    EXPECT_EQ(panel->recombineCombo.GetText(), u"无");
+    EXPECT_FALSE(panel->recombineDataEdit.ControlIsEnabled());
+    EXPECT_EQ(panel->recombineDataEdit.ControlGetText(), rg_GuanJianCiBianJiKuangShuRuLei::kPatternSample);
+    // Switching groups makes the next panel on demand, at the same place.
+    w.groupSwitcher.CellSelected.Fire(w.groupSwitcher, 4);
+    ASSERT_NE(w.ExistingPanel(4), nullptr);
+    EXPECT_EQ(w.ExistingPanel(4)->captionLabel.GetCaption(), u"关键词第5组");
+    EXPECT_EQ(w.ExistingPanel(4)->ControlGetLeft(), panel->ControlGetLeft());
+    ToolWindowFixture::Close(w);
+}
+
+TEST(TemplateSynthesisWindow, SynthesisOfThePresetsAndShortGroups) {
+    ToolWindowFixture f;
+    rg_GuanJianCiMoBanGeChengChuangKouLei w;
+    w.clock = FixedClock;
+    ToolWindowFixture::Open(w);
+    w.RunSynthesis(w.startButton);
+    const TextList rows = TextSplit(w.resultBox.CodeEditGetText(), u"\r\n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(rows[0].find(u"必应搜索：一行一个关键词</a>"), Text::npos);
+    EXPECT_NE(rows[0].find(u"q=%E4%B8%80%E8%A1%8C"), Text::npos) << ToUtf8(rows[0]);
+    EXPECT_EQ(w.startButton.GetCaption(), u"开始合成");
+
+    struct Case {
+        int32_t mode;
+        const char16_t* expected;
+    };
+    w.GetGroupInputPanel(0)->keywordBox.CodeEditSetText(u"甲\r\n乙\r\n丙");
+    w.GetGroupInputPanel(1)->keywordBox.CodeEditSetText(u"一");
+    w.templateBox.CodeEditSetText(u"[1]-[2]");
+    for (const Case& c : {Case{0, u"甲-一\r\n乙-一\r\n丙-一"}, Case{1, u"甲-一\r\n乙-\r\n丙-"}}) {
+        w.shortGroupCombo.SelectIndex(c.mode);
+        w.RunSynthesis(w.startButton);
+        EXPECT_EQ(w.resultBox.CodeEditGetText(), c.expected) << c.mode;
+    }
+    // One keyword per row for all three forms; upper-case forms are no tags.
+    w.GetGroupInputPanel(0)->keywordBox.CodeEditSetText(u"中 文");
+    w.templateBox.CodeEditSetText(u"[1]|[1u]|[1a]|[1U]");
+    w.RunSynthesis(w.startButton);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"中 文|%E4%B8%AD%20%E6%96%87|%D6%D0%20%CE%C4|[1U]");
+    // Recombination through a fixed pattern and clock.
+    rg_GuanJianCiBianJiKuangShuRuLei& panel = *w.GetGroupInputPanel(0);
+    panel.recombineCombo.SelectIndex(1);
+    panel.recombineDataEdit.ControlSetText(u"[关键词]/[年]-[月]-[日]/[时间戳]");
+    w.templateBox.CodeEditSetText(u"[1]");
+    w.RunSynthesis(w.startButton);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"中 文/2026-3-5/1700000000123");
+    // No group tag: no rows.
+    w.templateBox.CodeEditSetText(u"没有标签 [0] [10]");
+    w.RunSynthesis(w.startButton);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"");
+    ToolWindowFixture::Close(w);
+}
+
+TEST(TemplateSynthesisWindow, GroupButtonsInsertTagsAtTheCaret) {
+    ToolWindowFixture f;
+    rg_GuanJianCiMoBanGeChengChuangKouLei w;
+    ToolWindowFixture::Open(w);
+    w.templateBox.CodeEditSetText(u"中文ab");
+    // The editor counts UTF-8 bytes: "中文a" is 7.
+    w.templateBox.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 7);
+    w.RunSynthesis(w.group5Button);
+    EXPECT_EQ(w.templateBox.CodeEditGetText(), u"中文a[5]b");
+    EXPECT_EQ(w.templateBox.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 10);
+    w.InsertGroupTag(w.group5Button);
+    EXPECT_EQ(w.templateBox.CodeEditGetText(), u"中文a[5][5u]b");
+    EXPECT_EQ(w.templateBox.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 14);
+    // A selection is replaced; right clicks on other buttons do nothing.
+    w.templateBox.SendScintilla(QsciScintillaBase::SCI_SETSEL, 0, 6);
+    w.RunSynthesis(w.group9Button);
+    EXPECT_EQ(w.templateBox.CodeEditGetText(), u"[9]a[5][5u]b");
+    w.InsertGroupTag(w.pasteButton);
+    w.InsertGroupTag(w.startButton);
+    EXPECT_EQ(w.templateBox.CodeEditGetText(), u"[9]a[5][5u]b");
+    ToolWindowFixture::Close(w);
+}
+
+TEST(TemplateSynthesisWindow, StateSurvivesClosingAndTheSettingsFile) {
+    ToolWindowFixture f;
+    {
+        rg_GuanJianCiMoBanGeChengChuangKouLei w;
+        ToolWindowFixture::Open(w);
+        w.groupSwitcher.SelectedIndex = 2;
+        w.groupSwitcher.RelayoutAndSelect(nullptr, 0);
+        w.groupSwitcher.CellSelected.Fire(w.groupSwitcher, 2);
+        rg_GuanJianCiBianJiKuangShuRuLei& panel = *w.ExistingPanel(2);
+        panel.keywordBox.CodeEditSetText(u"丙一\r\n丙二");
+        panel.recombineCombo.SelectIndex(1);
+        panel.recombineDataEdit.ControlSetText(u"[关键词].html\r\n[关键词]/");
+        w.templateBox.CodeEditSetText(u"第一行[3]\r\n第二行[3u]");
+        w.shortGroupCombo.SelectIndex(1);
+        ToolWindowFixture::Close(w);
+        EXPECT_EQ(w.ExistingPanel(2), nullptr);
+        EXPECT_FALSE(f.SettingsFileWritten());
+    }
+    // Through the settings file, as at the next start.
+    ASSERT_TRUE(f.Config().SaveToFile());
+    f.Config().LoadFromFile(f.folder.Join("软件配置.ini"));
+    rg_GuanJianCiMoBanGeChengChuangKouLei w;
+    ToolWindowFixture::Open(w);
+    EXPECT_EQ(w.groupSwitcher.SelectedIndex, 2);
+    EXPECT_EQ(w.templateBox.CodeEditGetText(), u"第一行[3]\r\n第二行[3u]");
+    EXPECT_EQ(w.shortGroupCombo.GetSelectedIndex(), 0);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"");
+    rg_GuanJianCiBianJiKuangShuRuLei* panel = w.ExistingPanel(2);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->keywordBox.CodeEditGetText(), u"丙一\r\n丙二");
+    EXPECT_EQ(panel->recombineCombo.GetSelectedIndex(), 1);
+    EXPECT_TRUE(panel->recombineDataEdit.ControlIsEnabled());
+    EXPECT_EQ(panel->recombineDataEdit.ControlGetText(), u"[关键词].html\r\n[关键词]/");
+    ToolWindowFixture::Close(w);
+
+    // A stored group outside 1-9 shows the first group.
+    f.Config().currentSection = u"关键词组";
+    f.Config().WriteInt(u"Varnix选择夹关键词组", 42);
+    ToolWindowFixture::Open(w);
+    EXPECT_EQ(w.groupSwitcher.SelectedIndex, 0);
+    EXPECT_NE(w.ExistingPanel(0), nullptr);
+    ToolWindowFixture::Close(w);
+}
+
+TEST(KeywordInputPanel, LayoutButtonsAndTheRecombineRule) {
+    ToolWindowFixture f;
+    rg_GuanJianCiBianJiKuangShuRuLei panel;
+    QWidget host;
+    host.resize(400, 700);
+    ASSERT_TRUE(panel.ControlCreate(&host, 0, 0, 295, 600, 0xFFFF));
+    host.show();
+    Settle();
+    panel.OnResize();
+    EXPECT_EQ(panel.keywordBox.ControlGetHeight(), 424);
+    EXPECT_EQ(panel.recombineDataEdit.ControlGetTop(), 493);
+    EXPECT_EQ(panel.recombineDataEdit.ControlGetHeight(), 106);
+    EXPECT_EQ(panel.pasteButton.ControlGetLeft() + panel.pasteButton.ControlGetWidth(), 295);
+    // Picking an item applies the rule; setting the index by code does not.
+    panel.recombineCombo.SelectIndex(1);
+    EXPECT_TRUE(panel.recombineDataEdit.ControlIsEnabled());
+    panel.recombineCombo.SelectIndex(0);
+    panel.recombineCombo.FireSelectionChanged();
+    EXPECT_FALSE(panel.recombineDataEdit.ControlIsEnabled());
+    panel.recombineCombo.SelectIndex(1);
+    panel.recombineCombo.FireSelectionChanged();
+    EXPECT_TRUE(panel.recombineDataEdit.ControlIsEnabled());
+    f.clipboard = u"一\r\n二\r\n三";
+    panel.OnButtonClick(panel.pasteButton);
+    EXPECT_EQ(panel.keywordBox.CodeEditGetText(), u"一\r\n二\r\n三");
+    panel.OnButtonClick(panel.clearButton);
+    EXPECT_EQ(panel.keywordBox.CodeEditGetText(), u"");
+}

@@ -1,0 +1,74 @@
+// What the tool window tests share: a program folder of their own with the configuration loaded
+// from it, a clipboard and message boxes answered in memory, and helpers to open and close windows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "base/core/Files.h"
+#include "base/core/MessageBox.h"
+#include "base/core/PlatformHooks.h"
+#include "support/TempFolder.h"
+#include "windows/ControlStateConfig.h"
+#include "windows/ToolWindow.h"
+
+inline void Settle();
+
+struct ToolWindowFixture {
+    TempFolder folder;
+    std::vector<Text> messages;
+    Text clipboard;
+    std::vector<Text> opened;
+    ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
+        h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
+            messages.push_back(text);
+            return IDNO;
+        };
+        h.clipboardText = [this] { return clipboard; };
+        h.setClipboardText = [this](const Text& t) { clipboard = t; };
+        h.openInShell = [this](const Text& target) {
+            opened.push_back(target);
+            return true;
+        };
+    }};
+
+    ToolWindowFixture() {
+        SetProgramFolderForTests(folder.Join());
+        Config().LoadFromFile(folder.Join("软件配置.ini"));
+        Config().controlKeyCache.clear();
+    }
+    ~ToolWindowFixture() { SetProgramFolderForTests(Text()); }
+    static rg_VarnixMFCZuJianPeiZhiLei& Config() { return ControlStateConfiguration(); }
+    Text Value(const Text& section, const Text& key) { return Config().GetValue(section, key, u"<none>"); }
+    bool SettingsFileWritten() const { return std::filesystem::exists(folder.path / "软件配置.ini"); }
+
+    template <class W>
+    static void Open(W& w) {
+        w.OpenOrRaise();
+        ASSERT_TRUE(w.HasWindow());
+        QApplication::processEvents();
+    }
+    // Closes the window as the user does and lets the deferred deletion run.
+    static void Close(ToolWindow& w) {
+        w.CloseWindow();
+        Settle();
+    }
+};
+
+// Handles what is pending, deferred deletions included.
+inline void Settle() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+// Runs `action` once `ms` milliseconds from now while the UI thread handles messages.
+inline void Later(int ms, std::function<void()> action) {
+    QTimer::singleShot(ms, qApp, std::move(action));
+}
