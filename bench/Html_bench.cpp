@@ -1,5 +1,7 @@
 // The HTML helpers over a generated 2 MB web page and its 4 MB double (for linearity): tag removal,
-// attribute filtering, hiding and restoring tags, collecting every div, deleting every div; and, as
+// attribute filtering, hiding and restoring tags, collecting every div, deleting every div; deleting
+// every <img> or <br> of a page of 8,000 or 32,000 of them beside the plain loop that searches the
+// page for each element and erases it; and, as
 // the floor for tag removal, `sed -E 's/<[^>]*>//g'` over the same pages as UTF-8 files, timed as
 // whole processes in the C locale and in a UTF-8 locale.
 #include <benchmark/benchmark.h>
@@ -7,6 +9,7 @@
 #include <malloc.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "BenchArticle.h"
@@ -124,5 +127,66 @@ void BM_DeleteEveryDiv(benchmark::State& state) {
     Report(state, page);
 }
 BENCHMARK(BM_DeleteEveryDiv)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Lines of prose with an image (range 1 = 0) or a line break (1) each and no other markup between
+// them: elements without an end tag, every one deleted, leaving the text between them.
+const Text& OpenOnlyPage(int64_t count, int64_t kind) {
+    static std::map<std::pair<int64_t, int64_t>, Text> pages;
+    Text& page = pages[{count, kind}];
+    if (page.empty()) {
+        bench_article::Lcg rng(11);
+        page = u"<html><body>\r\n";
+        for (int64_t i = 0; i < count; ++i) {
+            for (int w = 0; w < 12; ++w) page += char16_t(0x4E00 + rng.Skewed(3000));
+            page += kind == 0 ? u"<img src=\"/images/" + IntToText(i % 50) + u".jpg\" width=\"600\">" : Text(u"<br>");
+            for (int w = 0; w < 8; ++w) page += char16_t(0x4E00 + rng.Skewed(3000));
+            page += u"\r\n";
+        }
+        page += u"</body></html>\r\n";
+    }
+    return page;
+}
+
+const Text& OpenOnlyTag(int64_t kind) {
+    static const Text tags[2] = {u"img", u"br"};
+    return tags[kind == 0 ? 0 : 1];
+}
+
+void BM_DeleteOpenOnlyElements(benchmark::State& state) {
+    const Text& page = OpenOnlyPage(state.range(0), state.range(1));
+    for (auto _ : state) {
+        Text t = page;
+        rg_VarnixWangYeJieXiLei parser;
+        parser.ProcessHtmlElements(t, OpenOnlyTag(state.range(1)), 0, 0, 0, 1, 1, 0, {}, 100);
+        benchmark::DoNotOptimize(t.data());
+    }
+    Report(state, page);
+}
+BENCHMARK(BM_DeleteOpenOnlyElements)
+    ->ArgsProduct({{8000, 32000}, {0, 1}})
+    ->ArgNames({"elements", "br"})
+    ->Unit(benchmark::kMillisecond);
+
+// The same collection, then each element's text searched in the page and erased, shortest first.
+void BM_DeleteOpenOnlyPlainLoop(benchmark::State& state) {
+    const Text& page = OpenOnlyPage(state.range(0), state.range(1));
+    for (auto _ : state) {
+        Text t = page;
+        rg_VarnixWangYeJieXiLei parser;
+        parser.FindElements(t, OpenOnlyTag(state.range(1)), 0, 0, 0);
+        SortPositionsByLength(parser.Elements);
+        for (int32_t i = 0; i < parser.Elements.Count(); ++i) {
+            const Text element = parser.GetElementText(i);
+            const size_t at = t.find(element);
+            if (at != Text::npos) t.erase(at, element.size());
+        }
+        benchmark::DoNotOptimize(t.data());
+    }
+    Report(state, page);
+}
+BENCHMARK(BM_DeleteOpenOnlyPlainLoop)
+    ->ArgsProduct({{8000, 32000}, {0, 1}})
+    ->ArgNames({"elements", "br"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Segmentation of 1 MiB of Chinese (512 Ki code units of the Chinese Debian FAQ's text, repeated) with
-// the built-in word list, beside a plain forward-maximum-match loop over the same list and, when
+// the built-in word list, beside the segmenter as it was before the prefix filter (every window of
+// every position hashed; the same words and top words), a plain forward-maximum-match loop over the
+// same list and, when
 // python3-jieba is installed, beside jieba's segmenter on the same text (a child process: wall time
 // includes its start-up and dictionary load; the counter cut_s is its own timing of the cut alone).
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include "base/core/Resources.h"
 #include "base/core/Utf16Bytes.h"
 #include "text/Segmentation.h"
+#include "../tests/support/SegmentationReference.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ struct Fixture {
     bool real = false;
     std::string utf8Path;
     std::unordered_set<Text> words;
+    segmentation_reference::Dictionary dictionary;
     Fixture() {
         // No user dictionary there: the built-in list is used.
         SetProgramFolderForTests(ToText((folder.path / "app").string()));
@@ -35,6 +39,7 @@ struct Fixture {
         for (const Text& w :
              TextSplit(Utf16LeBytesToText(GetResourceData(kSegmentationWordListResource)), u" "))
             if (!w.empty()) words.insert(w);
+        dictionary = segmentation_reference::LoadDictionary(GetResourceData(kSegmentationWordListResource));
     }
 };
 
@@ -54,6 +59,40 @@ void BM_ExtractTopWords(benchmark::State& state) {
     state.SetLabel(f.real ? "Chinese Debian FAQ" : "generated text");
 }
 BENCHMARK(BM_ExtractTopWords)->Unit(benchmark::kMillisecond);
+
+// The old matcher also takes a window whose hash merely equals a word's hash (on this text 快整, 7
+// times); differences counts the words it finds that ExtractTopWords does not (and the other way).
+void BM_ExtractTopWordsBeforePrefixFilter(benchmark::State& state) {
+    Fixture& f = Data();
+    Text result, expected, checked;
+    TextArray words, oldWords, checkedWords;
+    ExtractTopWords(f.text, expected, 0, u",", &words);
+    segmentation_reference::ExtractTopWords(f.dictionary, f.text, checked, 0, u",", &checkedWords, true);
+    if (checked != expected || checkedWords != words) {
+        state.SkipWithError("the words differ from ExtractTopWords");
+        return;
+    }
+    for (auto _ : state) {
+        segmentation_reference::ExtractTopWords(f.dictionary, f.text, result, 0, u",");
+        benchmark::DoNotOptimize(result.data());
+    }
+    segmentation_reference::ExtractTopWords(f.dictionary, f.text, result, 0, u",", &oldWords);
+    size_t differences = 0;
+    for (size_t i = 0, j = 0; i < words.size() || j < oldWords.size();) {
+        if (i < words.size() && j < oldWords.size() && words[i] == oldWords[j]) {
+            ++i, ++j;
+        } else {
+            ++differences;
+            // Step over the word that is not a dictionary word.
+            if (j < oldWords.size() && !f.words.count(oldWords[j])) ++j;
+            else ++i;
+        }
+    }
+    state.counters["words"] = double(oldWords.size());
+    state.counters["differences"] = double(differences);
+    state.SetBytesProcessed(state.iterations() * int64_t(f.text.size() * 2));
+}
+BENCHMARK(BM_ExtractTopWordsBeforePrefixFilter)->Unit(benchmark::kMillisecond);
 
 // The simplest dictionary segmenter: at each position the longest word of the list (2 to 15 units),
 // then on after it.

@@ -1,6 +1,8 @@
 // Word-list replacement with 20,000 word pairs over a 200 KB (100,000 code units) Chinese article:
 // the one-pass search against a plain scan of the article per word, in the same run. Then the batch's
 // case: a 200-word list of real prose, each word marked, over 1,000 real-sized articles of prose.
+// Last, two entries of 100,000 words each over a 12 KB article, one after the other as a group runs
+// them, beside one of them run twice.
 #include <benchmark/benchmark.h>
 
 #include "BenchArticle.h"
@@ -96,5 +98,39 @@ void BM_WordListReplace_ShortListManyArticles(benchmark::State& state) {
     state.counters["units_out"] = benchmark::Counter(double(units), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WordListReplace_ShortListManyArticles)->Unit(benchmark::kMillisecond);
+
+// Two lists of 100,000 words (half of them cut from the text the article comes from), prepared as the
+// engine prepares an entry, and an article of 6,000 units (12 KB).
+struct TwoLists {
+    Text article;
+    rg_VarnixCiTiHuanLei first, second;
+    TwoLists() {
+        const Text text = MakeArticle(400000, 3);
+        article = text.substr(100000, 6000);
+        auto prepare = [&](rg_VarnixCiTiHuanLei& replacer, uint32_t seed) {
+            const TextList words = MakeWords(text, 100000, seed);
+            TextList replacements;
+            for (const Text& w : words) replacements.push_back(u"[" + w + u"]");
+            replacer.LoadSourceWords(Join(words, u"\r\n"), u"\r\n");
+            replacer.LoadReplacementWords(Join(replacements, u"\r\n"), u"\r\n");
+            replacer.PrepareIndex();
+        };
+        prepare(first, 21);
+        prepare(second, 22);
+    }
+};
+
+// range 0: the first list twice per article; 1: the first list, then the second.
+void BM_WordListReplace_TwoEntries(benchmark::State& state) {
+    static const TwoLists lists;
+    const rg_VarnixCiTiHuanLei& then = state.range(0) ? lists.second : lists.first;
+    for (auto _ : state) {
+        Text content = lists.article;
+        lists.first.ReplaceInText(content);
+        then.ReplaceInText(content);
+        benchmark::DoNotOptimize(content);
+    }
+}
+BENCHMARK(BM_WordListReplace_TwoEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -35,7 +35,12 @@ int main(int argc, char** argv) {
             mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
             const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                                   : QRect(0, 0, 0, 0);
-            const int32_t width = mainWindow->DesignWidth(), height = mainWindow->DesignHeight();
+            // Never larger than the screen's free area (a high DPI factor on a small screen).
+            int32_t width = mainWindow->DesignWidth(), height = mainWindow->DesignHeight();
+            if (!screen.isEmpty()) {
+                width = std::min(width, screen.width());
+                height = std::min(height, screen.height());
+            }
             if (!mainWindow->FormCreate(nullptr, screen.x() + std::max(0, (screen.width() - width) / 2),
                                         screen.y() + std::max(0, (screen.height() - height) / 2), width, height))
                 return false;

@@ -263,8 +263,19 @@ void rg_VarnixAnNiu1::OnHoverTimer() {
     const ScreenPoint cursor = CursorScreenPosition();
     const int32_t x = TrackX + (cursor.x - TrackScreenX);
     const int32_t y = TrackY + (cursor.y - TrackScreenY);
-    if (x >= 0 && x <= CanvasBox.ControlClientWidth() && y >= 0 && y <= CanvasBox.ControlClientHeight())
+    if (x >= 0 && x <= CanvasBox.ControlClientWidth() && y >= 0 && y <= CanvasBox.ControlClientHeight()) {
+        // A pointer at rest sends no moves: the hover delay is also counted here.
+        if (HoverDelay > 0 && HoverStart >= 0 && !Disabled()) {
+            const int64_t now = rg_VarnixShiJianCeLiangLei::NowTick();
+            if (HoverStart == 0) {
+                HoverStart = now;
+            } else if (now - HoverStart > HoverDelay) {
+                HoverStart = -1;
+                MouseEntered.Fire(*this);
+            }
+        }
         return;
+    }
     HoverTimer.TimerSetInterval(0);
     if (Disabled()) return;
     MouseInside = 0;

@@ -243,8 +243,8 @@ void rg_VarnixZuGeKuang1::UpdateEditPart() {
     EditPart.ControlSetVisible(true);
     EditPart.ControlMove(e + 1, t + 1, std::max(1, ButtonAreaLeft() - FaceHeight / 8 - e - 1),
                          std::max(1, FaceHeight - 2));
-    // The face is made after the edit part and would cover it.
-    if (QWidget* w = EditPart.Window()) w->raise();
+    // The field was made before the face and the drawing surface: it goes over them.
+    if (QWidget* field = EditPart.Window()) field->raise();
 }
 
 int32_t rg_VarnixZuGeKuang1::Redraw() {

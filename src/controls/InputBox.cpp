@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <Qsci/qsciscintillabase.h>
 #include <cmath>
 
@@ -249,6 +250,11 @@ int32_t rg_VarnixShuRuKuangLei::Run(const Text& content, const Text& prompt, con
     return ResultFlag;
 }
 
+void rg_VarnixShuRuKuangLei::CloseAfterThisEvent() {
+    // The button's own mouse event is still being delivered: its window goes once that is done.
+    if (QWidget* window = Window()) QTimer::singleShot(0, window, [this] { ControlDestroy(); });
+}
+
 void rg_VarnixShuRuKuangLei::CloseWithoutResult() {
     ResultFlag = 0;
     ControlDestroy();
@@ -348,9 +354,9 @@ void rg_VarnixShuRuKuangLei::OnButtonClicked(rg_VarnixAnNiu1& b) {
     } else if (&b == &确定) {
         ResultFlag = 1;
         ResultText = ContentText();
-        ControlDestroy();
+        CloseAfterThisEvent();
     } else if (&b == &CloseButton) {
-        ControlDestroy();
+        CloseAfterThisEvent();
     } else if (&b == &添加) {
         const TextList lines = ContentLines();
         if (lines.empty()) {

@@ -58,6 +58,8 @@ class rg_VarnixShuRuKuangLei : public Object<rg_VarnixShuRuKuangLei, Form> {
                 const Text& commandList, const Text& commandTitle, const Text& commandSection, QWidget* owner);
     // Closes the window without a result (the main window closing).
     void CloseWithoutResult();
+    // Closes the window once the event being handled (a button's click) has been delivered.
+    void CloseAfterThisEvent();
 
     // The starting content of the run (恢复 brings it back; the close check compares with it).
     const Text& StartingContent() const { return Content.Name; }

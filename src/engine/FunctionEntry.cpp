@@ -9,13 +9,6 @@
 
 namespace {
 
-EntryList* g_functionGroup = nullptr;
-
-EntryList& FunctionGroup() {
-    static EntryList empty;
-    return g_functionGroup ? *g_functionGroup : empty;
-}
-
 rg_PaiBanGongNeng* FirstWithSourceMark(EntryList& list, int64_t mark) {
     for (auto& entry : list)
         if (entry->sourceMark == mark) return entry.get();
@@ -46,14 +39,6 @@ const Text& FunctionTypeCaption(int32_t type) {
     return captions[type >= 0 && type < kFunctionTypeCount ? type : kFunctionTypeCount];
 }
 
-void SetEntryFunctionGroup(EntryList* group) {
-    g_functionGroup = group;
-}
-
-EntryList* EntryFunctionGroup() {
-    return g_functionGroup;
-}
-
 ObjectBase* rg_PaiBanGongNeng::SettingsOfType(int32_t type) {
     ObjectBase* found = nullptr;
     VisitSettings(type, [&](ObjectBase& settings) { found = &settings; });
@@ -64,7 +49,7 @@ const ObjectBase* rg_PaiBanGongNeng::SettingsOfType(int32_t type) const {
     return const_cast<rg_PaiBanGongNeng*>(this)->SettingsOfType(type);
 }
 
-Text rg_PaiBanGongNeng::GetDisplayName() {
+Text rg_PaiBanGongNeng::GetDisplayName(EntryList& group) {
     // Follows the reuse chain; a chain that comes back to an entry already passed (possible only in a
     // hand-made file) ends there, and this entry shows its own type.
     std::vector<const rg_PaiBanGongNeng*> passed;
@@ -73,7 +58,7 @@ Text rg_PaiBanGongNeng::GetDisplayName() {
         if (!entry->name.empty()) return entry->name;
         if (std::find(passed.begin(), passed.end(), entry) != passed.end()) return FunctionTypeCaption(functionType);
         passed.push_back(entry);
-        if (!entry->FindReuseSource()) return FunctionTypeCaption(entry->functionType);
+        if (!entry->FindReuseSource(group)) return FunctionTypeCaption(entry->functionType);
         entry = &entry->ResolveReuseSource(nullptr);
     }
 }
@@ -82,24 +67,23 @@ Text rg_PaiBanGongNeng::GetGroupNameOrDefault() const {
     return groupName.empty() ? DefaultGroupName() : groupName;
 }
 
-int32_t rg_PaiBanGongNeng::GetReuseState() {
-    if (reuseMark != 0) return FindReuseSource() ? 2 : 3;
+int32_t rg_PaiBanGongNeng::GetReuseState(EntryList& group) {
+    if (reuseMark != 0) return FindReuseSource(group) ? 2 : 3;
     if (sourceMark == 0) return 0;
-    for (auto& entry : FunctionGroup())
+    for (auto& entry : group)
         if (entry->reuseMark == sourceMark) return 1;
     return 4;
 }
 
-int32_t rg_PaiBanGongNeng::FindReuseSource() {
+int32_t rg_PaiBanGongNeng::FindReuseSource(EntryList& group) {
     if (reuseMark == 0) return 0;
-    cachedReuseSource = FirstWithSourceMark(FunctionGroup(), reuseMark);
+    cachedReuseSource = FirstWithSourceMark(group, reuseMark);
     return cachedReuseSource != nullptr;
 }
 
-int32_t rg_PaiBanGongNeng::FindReuseSourceIndex() {
+int32_t rg_PaiBanGongNeng::FindReuseSourceIndex(EntryList& group) {
     if (reuseMark == 0) return -2;
     cachedReuseSource = nullptr;
-    EntryList& group = FunctionGroup();
     for (int32_t i = 0; i < group.Count(); ++i)
         if (group[i].sourceMark == reuseMark) return i;
     return -1;
@@ -111,13 +95,9 @@ rg_PaiBanGongNeng& rg_PaiBanGongNeng::ResolveReuseSource(EntryList* list) {
         rg_PaiBanGongNeng* found = FirstWithSourceMark(*list, reuseMark);
         return found ? *found : *this;
     }
-    if (cachedReuseSource) {
-        rg_PaiBanGongNeng* cached = cachedReuseSource;
-        cachedReuseSource = nullptr;
-        return *cached;
-    }
-    rg_PaiBanGongNeng* found = FirstWithSourceMark(FunctionGroup(), reuseMark);
-    return found ? *found : *this;
+    rg_PaiBanGongNeng* cached = cachedReuseSource;
+    cachedReuseSource = nullptr;
+    return cached ? *cached : *this;
 }
 
 int64_t rg_PaiBanGongNeng::GetEffectiveSourceMark() {

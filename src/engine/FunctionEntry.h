@@ -32,12 +32,24 @@ enum FunctionTypeId : int32_t {
 // The caption of the type's cell in the function type selector ("替换" … "空行"); empty outside 0-14.
 const Text& FunctionTypeCaption(int32_t type);
 
-class rg_PaiBanGongNeng : public Object<rg_PaiBanGongNeng> {
+// The cached reuse source of an entry. It points into the entry's own group, so a copy of the
+// entry (a clone for a run, another engine's group) starts without it.
+struct ReuseSourceCache {
+    // Set by FindReuseSource, taken by ResolveReuseSource without a list. Not owned, never streamed.
+    rg_PaiBanGongNeng* cachedReuseSource = nullptr;
+
+    ReuseSourceCache() = default;
+    ReuseSourceCache(const ReuseSourceCache&) {}
+    ReuseSourceCache& operator=(const ReuseSourceCache&) {
+        cachedReuseSource = nullptr;
+        return *this;
+    }
+};
+
+class rg_PaiBanGongNeng : public Object<rg_PaiBanGongNeng>, public ReuseSourceCache {
   public:
     int64_t sourceMark = 0;  // this entry's identity as a reuse source; 0 = none yet
     int64_t reuseMark = 0;   // 0: runs its own settings; else the source mark of the entry it runs
-    // Set by FindReuseSource, taken by ResolveReuseSource without a list. Not owned, never streamed.
-    rg_PaiBanGongNeng* cachedReuseSource = nullptr;
     Text name;       // empty: shown by a derived name
     Text groupName;  // empty: the default group "默认组"
     int32_t enabled = 0;
@@ -67,8 +79,8 @@ class rg_PaiBanGongNeng : public Object<rg_PaiBanGongNeng> {
     template <class F>
     bool VisitSettings(int32_t type, F&& f) const;
 
-    // Copies every field of other, the cached source included; this entry's flags and tag stay.
-    // No class test.
+    // Copies every field of other but the cached source; this entry's flags and tag stay. No class
+    // test.
     void AssignFields(const rg_PaiBanGongNeng& other) {
         const uint32_t ownFlags = flags;
         const int32_t ownTag = tag;
@@ -76,28 +88,29 @@ class rg_PaiBanGongNeng : public Object<rg_PaiBanGongNeng> {
         flags = ownFlags;
         tag = ownTag;
     }
-    // Copies flags, tag and every field.
+    // Copies flags, tag and every field but the cached source.
     rg_PaiBanGongNeng& CopyFrom(const rg_PaiBanGongNeng& other) {
         *this = other;
         return *this;
     }
 
+    // The operations below that take a group judge the entry against that function group (the
+    // engine's entryList): each engine passes its own.
     // The name; else the display name of the reuse source; else the caption of the own type.
-    Text GetDisplayName();
+    Text GetDisplayName(EntryList& group);
     // The group name, or "默认组" when it is empty.
     Text GetGroupNameOrDefault() const;
     // 0 plain; 1 a source in use; 2 a reuse entry whose source exists; 3 one whose source is missing;
-    // 4 a source nobody reuses. Judged against the function group of entries (see below).
-    int32_t GetReuseState();
-    // Caches the first entry of the function group whose source mark equals the reuse mark; false
-    // (cache cleared) when there is none, and also for an entry without a reuse mark (cache untouched).
-    int32_t FindReuseSource();
-    // Its index in the function group; -2 without a reuse mark, -1 when missing.
-    int32_t FindReuseSourceIndex();
+    // 4 a source nobody reuses.
+    int32_t GetReuseState(EntryList& group);
+    // Caches the first entry of the group whose source mark equals the reuse mark; false (cache
+    // cleared) when there is none, and also for an entry without a reuse mark (cache untouched).
+    int32_t FindReuseSource(EntryList& group);
+    // Its index in the group; -2 without a reuse mark, -1 when missing.
+    int32_t FindReuseSourceIndex(EntryList& group);
     // The entry whose settings and type run for this one: this entry without a reuse mark; the first
     // entry of the list whose source mark matches (this entry when none does). Without a list: the
-    // cached source (taking it), else the match in the function group. One step: the result is not
-    // resolved again.
+    // cached source (taking it), else this entry. One step: the result is not resolved again.
     rg_PaiBanGongNeng& ResolveReuseSource(EntryList* list);
     // The reuse mark when set; else the source mark, made now when it is still 0.
     int64_t GetEffectiveSourceMark();
@@ -110,11 +123,6 @@ class rg_PaiBanGongNeng : public Object<rg_PaiBanGongNeng> {
               extractSettings, dedupeSortSettings, lineBreakPunctSettings, wordListReplaceSettings,
               imageReplaceSettings, noneSettings, blankLineSettings)
 };
-
-// The function group that entry operations without a list consult (the main window's). The engine
-// sets it to its own group; nullptr is an empty group.
-void SetEntryFunctionGroup(EntryList* group);
-EntryList* EntryFunctionGroup();
 
 // Moves the entry at from so that it ends at to (to < from) or just before the entry that was at
 // to (to > from), by swaps of neighbours. Out-of-range indexes change nothing.

@@ -102,7 +102,7 @@ void RunEngine::RebuildTreeRows(int32_t firstNewEntry) {
             lastGroup = group;
             groupRow = host_.InsertTreeRow(-1, group, 1, 3);
         }
-        host_.InsertTreeRow(groupRow, entry.GetDisplayName(), 0, entry.enabled ? 1 : 0);
+        host_.InsertTreeRow(groupRow, entry.GetDisplayName(entryList), 0, entry.enabled ? 1 : 0);
     }
 }
 
@@ -138,7 +138,6 @@ bool RunEngine::LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisti
         working.ReadIni(ini, prefix, IniMissingKey::TakeDefault);
         // A scheme from elsewhere may name a type this program does not have: such an entry is skipped.
         if (fromScheme && (working.functionType < 0 || working.functionType >= kFunctionTypeCount)) continue;
-        working.cachedReuseSource = nullptr;
         if (!working.name.empty() && working.name == FunctionTypeCaption(working.functionType)) working.name.clear();
         working.VisitSettings(working.functionType, [&](auto& settings) { settings.ReadIni(ini, prefix); });
         entryList.Add(working);

@@ -18,9 +18,9 @@ void Say(const Text& text) {
 
 // The entry whose settings run for this one, looked up in the function group now: a cached source
 // may belong to an entry that has been deleted since.
-rg_PaiBanGongNeng& CurrentSource(rg_PaiBanGongNeng& entry) {
+rg_PaiBanGongNeng& CurrentSource(rg_PaiBanGongNeng& entry, EntryList& group) {
     entry.cachedReuseSource = nullptr;
-    return entry.ResolveReuseSource(nullptr);
+    return entry.ResolveReuseSource(&group);
 }
 
 bool ValidType(int32_t type) {
@@ -135,7 +135,7 @@ void GroupTree::AddEntry(int32_t variant) {
     }
     index = std::clamp(index, 0, list.Count());
     list.Insert(index, entry);
-    const Text shown = list[index].GetDisplayName();
+    const Text shown = list[index].GetDisplayName(engine_.entryList);
     const int32_t row = before >= 0 ? host.InsertTreeRowBefore(before, shown, 0, 1) : host.InsertTreeRow(group, shown, 0, 1);
     host.SelectTreeRow(row);
 }
@@ -163,7 +163,7 @@ void GroupTree::ModifyEntry() {
     }
 
     bool asked = false, madeOwn = false;
-    const int32_t source = chosen->FindReuseSourceIndex();
+    const int32_t source = chosen->FindReuseSourceIndex(engine_.entryList);
     if (source >= 0) {
         asked = true;
         const int32_t answer = ShowMessageBox(
@@ -186,7 +186,7 @@ void GroupTree::ModifyEntry() {
     const Text keptGroup = entry.groupName;
     const int32_t keptEnabled = entry.enabled;
     const int64_t keptSource = entry.sourceMark;
-    const int64_t keptReuse = entry.GetReuseState() == 3 ? 0 : entry.reuseMark;
+    const int64_t keptReuse = entry.GetReuseState(engine_.entryList) == 3 ? 0 : entry.reuseMark;
 
     entry.AssignFields(fresh);
     entry.cachedReuseSource = nullptr;
@@ -197,12 +197,12 @@ void GroupTree::ModifyEntry() {
 
     if (entry.functionType != keptType || madeOwn) {
         EngineHost& host = Host();
-        host.SetTreeRowText(asked ? EntryIndexToTreeRow(i) : selected, entry.GetDisplayName(), true);
-        if (entry.GetReuseState() == 1) {
+        host.SetTreeRowText(asked ? EntryIndexToTreeRow(i) : selected, entry.GetDisplayName(engine_.entryList), true);
+        if (entry.GetReuseState(engine_.entryList) == 1) {
             for (int32_t k = 0; k < list.Count(); ++k) {
                 if (k == i || list[k].reuseMark != entry.sourceMark) continue;
                 list[k].name = entry.name;
-                host.SetTreeRowText(EntryIndexToTreeRow(k), list[k].GetDisplayName(), false);
+                host.SetTreeRowText(EntryIndexToTreeRow(k), list[k].GetDisplayName(engine_.entryList), false);
             }
             host.RedrawTree();
         }
@@ -315,8 +315,8 @@ void GroupTree::CopyEntries(int32_t variant) {
     bool cleared = false;
     for (auto& item : copied) {
         if (item->reuseMark == 0) continue;
-        rg_PaiBanGongNeng& source = CurrentSource(*item);
-        if (&source != item.get() && source.GetReuseState() == 4) {
+        rg_PaiBanGongNeng& source = CurrentSource(*item, engine_.entryList);
+        if (&source != item.get() && source.GetReuseState(engine_.entryList) == 4) {
             source.sourceMark = 0;
             cleared = true;
         }
@@ -341,10 +341,8 @@ void GroupTree::CopyEntries(int32_t variant) {
     } else {
         copied.Clear();
     }
-    for (auto& item : copied) {
-        item->cachedReuseSource = nullptr;  // points into the group; the copy lives on without it
-        if (variant != 1) item->sourceMark = 0;
-    }
+    if (variant != 1)
+        for (auto& item : copied) item->sourceMark = 0;
     if (cleared) host.RedrawTree();
     host.ShowTemporaryCaption(145, u"已复制", 0);
 }
@@ -378,7 +376,7 @@ void GroupTree::PasteEntries() {
     int32_t first = -1;
     for (int32_t k = 0; k < copied.Count(); ++k) {
         rg_PaiBanGongNeng& entry = list[index + k];
-        const Text shown = entry.GetDisplayName();
+        const Text shown = entry.GetDisplayName(engine_.entryList);
         const int32_t check = entry.enabled ? 1 : 0;
         const int32_t row = atGroupEnd ? host.InsertTreeRow(group, shown, 0, check)
                                        : host.InsertTreeRowBefore(selected + k, shown, 0, check);
@@ -411,7 +409,7 @@ int32_t GroupTree::OnTreeRowSelected(int32_t row, int32_t userFlag) {
     }
     if (userFlag != 0) {
         if (rg_PaiBanGongNeng* entry = EntryAtRow(row)) {
-            rg_PaiBanGongNeng& source = CurrentSource(*entry);
+            rg_PaiBanGongNeng& source = CurrentSource(*entry, engine_.entryList);
             if (source.functionType >= 0 && source.functionType < kFunctionTypeCount) engine_.LoadEntryToPanel(source, 0);
         }
     }
@@ -449,8 +447,8 @@ int32_t GroupTree::OnTreeRowRenamed(int32_t row, Text& text) {
     if (!entry) return 0;
     if (text == FunctionTypeCaption(entry->functionType)) text.clear();
     entry->name = text;
-    if (text.empty()) text = entry->GetDisplayName();
-    if (entry->GetReuseState() == 1) {
+    if (text.empty()) text = entry->GetDisplayName(engine_.entryList);
+    if (entry->GetReuseState(engine_.entryList) == 1) {
         EntryList& list = engine_.entryList;
         for (int32_t k = 0; k < list.Count(); ++k)
             if (list[k].reuseMark == entry->sourceMark && list[k].name.empty())
@@ -467,7 +465,7 @@ int32_t GroupTree::GetTreeRowColour(int32_t row, int32_t storedColour) {
         reuseColourCache[1] = HexTextToColour(u"#7524b3");
         reuseColourCache[2] = HexTextToColour(u"#c69e6e");
     }
-    switch (entry->GetReuseState()) {
+    switch (entry->GetReuseState(engine_.entryList)) {
         case 1: return reuseColourCache[0];
         case 2: return reuseColourCache[1];
         case 3: return 0x008000;  // red 0, green 128, blue 0
@@ -480,7 +478,7 @@ int32_t GroupTree::GetReuseMarker(int32_t row, Text& suffix) {
     rg_PaiBanGongNeng* entry = EntryAtRow(row);
     if (!entry) return 0;
     static const char16_t* const kMarkers[] = {u"", u" #源", u" #复", u" #无效复用", u" #等待复用"};
-    const int32_t state = entry->GetReuseState();
+    const int32_t state = entry->GetReuseState(engine_.entryList);
     if (state > 0 && state <= 4) suffix += kMarkers[state];
     return 0;
 }
@@ -490,12 +488,12 @@ int32_t GroupTree::OnTreeRowRightClick() {
     rg_PaiBanGongNeng* entry = EntryAtRow(selected);
     if (!entry) return 0;
     const int32_t i = TreeRowToEntryIndex(selected);
-    const int32_t source = entry->FindReuseSourceIndex();
+    const int32_t source = entry->FindReuseSourceIndex(engine_.entryList);
     if (source >= 0) {
         Host().SelectTreeRow(EntryIndexToTreeRow(source));
         jumpFromIndex = i;
         jumpSourceIndex = source;
-    } else if (entry->GetReuseState() == 1 && i == jumpSourceIndex) {
+    } else if (entry->GetReuseState(engine_.entryList) == 1 && i == jumpSourceIndex) {
         const int32_t back = EntryIndexToTreeRow(jumpFromIndex);
         if (back >= 0) Host().SelectTreeRow(back);
     }

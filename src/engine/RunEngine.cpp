@@ -27,7 +27,6 @@ class RunEngine::RunScope {
 };
 
 RunEngine::RunEngine(EngineHost& host) : host_(host), functionTypes_(BuiltFunctionTypes()) {
-    SetEntryFunctionGroup(&entryList);
     threadPool.TaskEvent.Bind(events_, [this](rg_VarnixXianChengChiLei& sender, int64_t settings, int64_t content,
                                               int64_t, const Text&, const Text&, const Text&) {
         return OnDedupeJob(sender, settings, content);
@@ -38,7 +37,6 @@ RunEngine::~RunEngine() {
     // The worker may be rewriting a text of this engine: it ends first.
     threadPool.StopAndJoin();
     events_.Detach();
-    if (EntryFunctionGroup() == &entryList) SetEntryFunctionGroup(nullptr);
 }
 
 // ---- run passes ------------------------------------------------------------------------------------
@@ -193,40 +191,59 @@ void RunEngine::DeliverWorkerReports() {
 
 // ---- the dedupe job ---------------------------------------------------------------------------------
 
+// What the worker rewrites: copies, so that a wait cut short by a stop leaves the job to finish
+// alone, touching nothing of the run (the article is unfinished and goes unused).
+struct RunEngine::DedupeJob {
+    rg_QuChongPaiXuGongNeng settings;
+    Text content;
+    std::atomic<int32_t> done{0};
+    std::exception_ptr failure;  // thrown by the job on the worker, rethrown on the waiting thread
+};
+
 void RunEngine::RunDedupeJob(rg_QuChongPaiXuGongNeng& settings, Text& content) {
     dedupeDone.store(0);
+    auto job = std::make_shared<DedupeJob>();
+    job->settings = settings;
+    job->content = std::move(content);
+    // The handler takes over one reference to the job, whether or not anyone still waits for it.
+    auto handOver = [&] { return reinterpret_cast<intptr_t>(new std::shared_ptr<DedupeJob>(job)); };
     if (threadPool.StartedThreadCount() < 1) threadPool.SetThreadCount(1);
     if (threadPool.StartedThreadCount() < 1) {
         // No worker could be started: the job runs here rather than being waited for forever.
-        OnDedupeJob(threadPool, reinterpret_cast<intptr_t>(&settings), reinterpret_cast<intptr_t>(&content));
+        OnDedupeJob(threadPool, handOver(), 0);
     } else {
-        threadPool.AddTask(reinterpret_cast<intptr_t>(&settings), reinterpret_cast<intptr_t>(&content));
-        // The UI keeps handling messages while it waits; the worker's notice ends a wait at once.
-        while (!dedupeDone.load(std::memory_order_acquire)) {
+        threadPool.AddTask(handOver(), 0);
+        // The UI keeps handling messages while it waits; the worker's notice ends a wait at once,
+        // and so does a stop of the run.
+        while (!job->done.load(std::memory_order_acquire)) {
+            if (stopRequested.load() != 0) throw RunStopped();
             ProcessPendingMessages();
             std::unique_lock<std::mutex> lock(dedupeLock_);
-            dedupeFinished_.wait_for(lock, std::chrono::milliseconds(1),
-                                     [&] { return dedupeDone.load(std::memory_order_acquire) != 0; });
+            dedupeFinished_.wait_for(lock, std::chrono::milliseconds(1), [&] {
+                return job->done.load(std::memory_order_acquire) != 0 || stopRequested.load() != 0;
+            });
         }
     }
-    if (dedupeFailure_) std::rethrow_exception(std::exchange(dedupeFailure_, nullptr));
+    if (job->failure) std::rethrow_exception(job->failure);
+    content = std::move(job->content);
 }
 
-int RunEngine::OnDedupeJob(rg_VarnixXianChengChiLei& sender, int64_t settings, int64_t content) {
-    if (&sender != &threadPool) return 0;
-    auto* s = reinterpret_cast<rg_QuChongPaiXuGongNeng*>(intptr_t(settings));
-    auto* text = reinterpret_cast<Text*>(intptr_t(content));
+int RunEngine::OnDedupeJob(rg_VarnixXianChengChiLei& sender, int64_t job, int64_t) {
+    if (&sender != &threadPool || job == 0) return 0;
+    const std::unique_ptr<std::shared_ptr<DedupeJob>> held(reinterpret_cast<std::shared_ptr<DedupeJob>*>(intptr_t(job)));
+    DedupeJob& j = **held;
     const auto& apply = functionTypes_[kDedupeSortType].apply;
-    if (s && text && apply) {
+    if (apply) {
         try {
             Text title;  // this type leaves the title alone
-            apply(*this, *s, *text, title, 0);
+            apply(*this, j.settings, j.content, title, 0);
         } catch (...) {
-            dedupeFailure_ = std::current_exception();
+            j.failure = std::current_exception();
         }
     }
     {
         std::lock_guard<std::mutex> lock(dedupeLock_);
+        j.done.store(1, std::memory_order_release);
         dedupeDone.store(1, std::memory_order_release);
     }
     dedupeFinished_.notify_all();

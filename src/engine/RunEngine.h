@@ -174,12 +174,14 @@ class RunEngine {
     rg_VarnixWangYeFangWenLei& ImageCheckWebAccess();
     ImageCheckStatus& ImageCheckStatusLabel();
 
-    // The handler of the pool's task event, on the worker: integer 1 is the dedupe settings, integer
-    // 2 the text it rewrites. Sets dedupeDone when the text is complete.
-    int OnDedupeJob(rg_VarnixXianChengChiLei& sender, int64_t settings, int64_t content);
+    // The handler of the pool's task event, on the worker: integer 1 is the dedupe job that
+    // RunDedupeJob handed over (its own copies of the settings and the text; the handler releases
+    // it). Sets dedupeDone when the text is complete.
+    int OnDedupeJob(rg_VarnixXianChengChiLei& sender, int64_t job, int64_t unused);
 
   private:
     class RunScope;
+    struct DedupeJob;
     // To functionErrors and the host, unless the run has passed the message on already.
     void PassOnFunctionError(const Text& message);
     void RunDedupeJob(rg_QuChongPaiXuGongNeng& settings, Text& content);
@@ -195,7 +197,6 @@ class RunEngine {
     bool runActive_ = false;
     std::mutex dedupeLock_;
     std::condition_variable dedupeFinished_;
-    std::exception_ptr dedupeFailure_;  // thrown by the job on the worker, rethrown on the waiting thread
     EventTargetRef events_;
     std::unique_ptr<rg_VarnixWangYeFangWenLei> ownWebAccess_;  // made on first use
     std::unique_ptr<ImageCheckStatus> ownStatus_;

@@ -147,8 +147,7 @@ bool Schemes::ImportSchemeFile(const Text& path) {
     const int32_t selected = engine_.ValidSelectedRow();
     if (Host().TreeRowTag(selected) == 0) {
         if (rg_PaiBanGongNeng* entry = engine_.entryList.At(tree_.TreeRowToEntryIndex(selected))) {
-            entry->cachedReuseSource = nullptr;
-            engine_.LoadEntryToPanel(entry->ResolveReuseSource(nullptr), 0);
+            engine_.LoadEntryToPanel(entry->ResolveReuseSource(&engine_.entryList), 0);
         }
     }
 

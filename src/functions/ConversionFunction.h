@@ -9,10 +9,12 @@
 class rg_ZhuaiHuanGongNeng;
 
 // Converts simplified Chinese to traditional (toTraditional non-zero) or back, one code unit for
-// another: the result always has the length of the source, so positions in it stay valid. Characters
-// come from the single-character tables of the OpenCC data (STCharacters, TSCharacters; the first
-// candidate of each), without its phrase tables; characters of two code units stay as they are.
-// Returns false, leaving the text unchanged, when those tables cannot be loaded.
+// another: the result always has the length of the source, so positions in it stay valid. Words of
+// OpenCC's phrase dictionaries (its s2t and t2s configurations) convert as phrases where their result
+// is as long as they are (杂志 → 雜誌, 雜誌 → 杂志); a character that stands alone takes the first
+// candidate of the single-character tables (STCharacters, TSCharacters). Characters of two code units
+// and NUL stay as they are. Returns false, leaving the text unchanged, when the character tables
+// cannot be loaded; without the phrase configurations every character converts on its own.
 bool ConvertChineseScript(Text& text, int32_t toTraditional);
 
 // The byte kinds. The byte form comes from 字符格式 (1 ANSI, 2 UTF-8, 3 UTF-16LE, 4 UTF-16BE; 0

@@ -1,12 +1,18 @@
 #include "panels/BlankLinesPage.h"
 #include "panels/ConversionPage.h"
+#include "panels/DedupeSortPage.h"
+#include "panels/DeletePage.h"
+#include "panels/ExtractPage.h"
 #include "panels/EmptyPage.h"
 #include "panels/ImageReplacePage.h"
+#include "panels/KeywordInsertPage.h"
 #include "panels/LineBreakPunctPage.h"
 #include "panels/LineInsertPage.h"
 #include "panels/ParagraphPage.h"
 #include "panels/PageFrame.h"
+#include "panels/PositionInsertPage.h"
 #include "panels/ReplacePage.h"
+#include "panels/WebPagePage.h"
 #include "panels/WordListPage.h"
 
 std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
@@ -18,6 +24,12 @@ std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
         case kLineInsertType: return std::make_unique<rg_HangChaMianBanLei>();
         case kParagraphType: return std::make_unique<rg_DuanLaMianBanLei>();
         case kConversionType: return std::make_unique<rg_ZhuaiHuanMianBanLei>();
+        case kDeleteType: return std::make_unique<rg_ShanChuMianBanLei>();
+        case kExtractType: return std::make_unique<rg_DiQuMianBanLei>();
+        case kDedupeSortType: return std::make_unique<rg_QuChongPaiXuMianBanLei>();
+        case kWebPageType: return std::make_unique<rg_WangYeMianBanLei>();
+        case kKeywordInsertType: return std::make_unique<rg_CiChaMianBanLei>();
+        case kPositionInsertType: return std::make_unique<rg_WeiChaMianBanLei>();
         case kBlankLineType:
             return std::make_unique<rg_KongHangMianBanLei>();
         case kLineBreakPunctType: return std::make_unique<rg_HuanHangBiaoDianMianBanLei>();

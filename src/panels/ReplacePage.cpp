@@ -7,6 +7,7 @@
 #include "base/ui/Pictures.h"
 #include "controls/ControlHelpers.h"
 #include "controls/InputBox.h"
+#include "panels/PageSetup.h"
 #include "panels/ReplacePageData.h"
 #include "text/TextHelpers.h"
 
@@ -31,22 +32,6 @@ void SetUpBox(rg_VarnixXuanZhongKuang1& box, const Text& caption, bool engine, b
         box.RadioStyle = 1;
         box.TextNormal = kEngineColour;
     }
-}
-
-void SetUpCombo(rg_VarnixZuGeKuang1& c, const Text& title, const Text& list, int32_t selected, int32_t style) {
-    c.SetTitle(title);
-    c.Style = style;
-    c.SetListText(list);
-    c.SelectIndex(selected);
-}
-
-Text Lines(std::initializer_list<const char16_t*> items) {
-    Text t;
-    for (const char16_t* item : items) {
-        if (!t.empty()) t += u"\r\n";
-        t += item;
-    }
-    return t;
 }
 
 }  // namespace
@@ -137,7 +122,7 @@ void rg_TiHuanMianBanLei::InitChildren() {
           std::tuple{&正则语法, u"正则语法", &SyntaxListText(), 0, 37}}) {
         combo->NoTabStop = 1;
         combo->SetFontText(kSmallFont);
-        SetUpCombo(*combo, title, *list, selected, dropList);
+        SetUpPageCombo(*combo, title, *list, selected, dropList);
         combo->SetItemImage(513, 0);
         combo->UseSmallItemImages();
         combo->ControlSetVisible(false);
@@ -191,7 +176,7 @@ void rg_TiHuanMianBanLei::InitChildren() {
     CreateChild(全局匹配, 828, 89, 122, 26);
     全局匹配.SetToolTip(u"全局匹配就会替换全部，否则仅替换一个");
 
-    SetUpCombo(分隔符, u"分隔符", Lines({u"{124}", u"\\n", u",", u"，", u"没有"}), 1, editable);
+    SetUpPageCombo(分隔符, u"分隔符", ListLines({u"{124}", u"\\n", u",", u"，", u"没有"}), 1, editable);
     CreateChild(分隔符, 658, 17, 153, 26);
     分隔符.SetToolTip(u"隔开多个内容的分隔符。分隔符为空时，【替换+】为无分隔。【过滤】为\"\\n\"也就是回车换行当分隔");
 
@@ -199,12 +184,14 @@ void rg_TiHuanMianBanLei::InitChildren() {
     CreateChild(忽略大小写, 828, 37, 122, 26);
     忽略大小写.SetToolTip(u"替换时忽略英文字母的大小写");
 
-    SetUpCombo(替换目标, u"替换目标", Lines({u"过滤词", u"过滤词所在行", u"提取过滤词所在行"}), 0, dropList);
+    SetUpPageCombo(替换目标, u"替换目标", ListLines({u"过滤词", u"过滤词所在行", u"提取过滤词所在行"}), 0,
+                   dropList);
     替换目标.ControlSetVisible(false);
     CreateChild(替换目标, 658, 80, 153, 26);
-    SetUpCombo(替换次数, u"替换次数",
-               Lines({u"全部", u"替换1次", u"替换2次", u"替换3次", u"替换5次", u"替换10次", u"替换100次", u"其它自填"}), 0,
-               editable);
+    SetUpPageCombo(替换次数, u"替换次数",
+                   ListLines({u"全部", u"替换1次", u"替换2次", u"替换3次", u"替换5次", u"替换10次",
+                              u"替换100次", u"其它自填"}),
+                   0, editable);
     CreateChild(替换次数, 658, 49, 153, 26);
 
     SetUpIconButton(帮助, 514, Text());
@@ -212,9 +199,10 @@ void rg_TiHuanMianBanLei::InitChildren() {
     帮助.ReloadStateImages(false);
     帮助.SetToolTip(u"帮助");
 
-    SetUpCombo(替换组合, u"替换组合",
-               Lines({u"[原词]", u"[替词]", u"[原词]-[替词]", u"----[替词]----", u"==[原词]==", u"【[原词]】", u"【[替词]】"}),
-               -1, editable);
+    SetUpPageCombo(替换组合, u"替换组合",
+                   ListLines({u"[原词]", u"[替词]", u"[原词]-[替词]", u"----[替词]----", u"==[原词]==",
+                              u"【[原词]】", u"【[替词]】"}),
+                   -1, editable);
     CreateChild(替换组合, 658, 111, 153, 26);
     替换组合.SetToolTip(u"支持使用[原词]、[替词]等组合作为最终替换内容，留空默认为[替词]");
 

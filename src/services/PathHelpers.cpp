@@ -63,7 +63,8 @@ Text GetFileExtension(const Text& path) {
 FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes) {
     if (path.empty()) return FileResult::Failure(EINVAL, u"没有指定文件");
     Text folder = GetFolderPart(path);
-    if (!folder.empty() && !FolderExists(folder)) CreateFolders(folder);
+    // A folder that cannot be made shows as the write's own failure below.
+    if (!folder.empty() && !FolderExists(folder)) (void)CreateFolders(folder);
     if (int error = TargetRefusesWrites(path)) return FileResult::Failure(error);
     FileResult result = WriteFileAtomically(path, bytes);
     if (!result) result = WriteFileAtomically(path, bytes);

@@ -25,6 +25,10 @@ ElementTextDeleter::ElementTextDeleter(const Text& page, const Text& tagName, co
     prefix_.reserve(page.size() + 1);
     prefix_.push_back(0);
     for (char16_t c : page) prefix_.push_back(AddMod(MulMod(prefix_.back(), kBase), c));
+    for (size_t u = 0; u < page.size(); ++u)
+        if (page[u] == u'<' || page[u] == u'>') brackets_.push_back(int32_t(u));
+    bracketLink_.resize(brackets_.size());
+    for (size_t k = 0; k < brackets_.size(); ++k) bracketLink_[k] = int32_t(k);
 
     std::unordered_map<uint64_t, std::vector<int32_t>> openings, wholes;
     openings.reserve(size_t(records.Count()));
@@ -146,6 +150,22 @@ void ElementTextDeleter::MarkRemoved(int32_t from, int32_t to) {
         for (int32_t i = block + 1; i < int32_t(blockTree_.size()); i += i & -i) blockTree_[size_t(i)] += n;
         u = end;
     }
+    // Every unit is marked once, so over all deletions each bracket is unlinked once.
+    for (auto k = std::lower_bound(brackets_.begin(), brackets_.end(), from); k != brackets_.end() && *k < to; ++k) {
+        const size_t i = size_t(k - brackets_.begin());
+        bracketLink_[i] = int32_t(i) - 1;
+    }
+}
+
+int32_t ElementTextDeleter::LastAliveBracket(int32_t k) const {
+    int32_t root = k;
+    while (root >= 0 && bracketLink_[size_t(root)] != root) root = bracketLink_[size_t(root)];
+    while (k > root) {  // every bracket passed now points straight at the answer
+        const int32_t next = bracketLink_[size_t(k)];
+        bracketLink_[size_t(k)] = root;
+        k = next;
+    }
+    return root;
 }
 
 bool ElementTextDeleter::RemainsEqual(const Member& m, TextView text) const {
@@ -286,23 +306,15 @@ Text ElementTextDeleter::AliveUnitsFrom(int32_t from, size_t count) const {
 bool ElementTextDeleter::JunctionIsPlain(int32_t at) const {
     // Every "<" after the last ">" before the deleted range opens something that now runs into the
     // text after it. That matters only where it is (or now reads as) a start or end tag of the
-    // name: then a tag was cut, or a new one formed across the gap.
+    // name: then a tag was cut, or a new one formed across the gap. Only brackets that are still
+    // there are looked at, so the text left between earlier deletions is not walked again.
     const size_t n = tagName_.size();
-    int32_t u = at - 1;
-    while (u >= 0) {
-        auto next = removed_.upper_bound(u);
-        const int32_t stop = next == removed_.begin() ? -1 : std::prev(next)->second - 1;
-        if (stop >= u) {
-            u = std::prev(next)->first - 1;
-            continue;
-        }
-        for (; u > stop; --u) {
-            if (page_[size_t(u)] == u'>') return true;
-            if (page_[size_t(u)] == u'<' &&
-                (StartsTagOfName(TextView(page_).substr(size_t(u), n + 2)) ||
-                 StartsTagOfName(AliveUnitsFrom(u, n + 2))))
-                return false;
-        }
+    int32_t k = int32_t(std::lower_bound(brackets_.begin(), brackets_.end(), at) - brackets_.begin()) - 1;
+    for (k = LastAliveBracket(k); k >= 0; k = LastAliveBracket(k - 1)) {
+        const int32_t u = brackets_[size_t(k)];
+        if (page_[size_t(u)] == u'>') return true;
+        if (StartsTagOfName(TextView(page_).substr(size_t(u), n + 2)) || StartsTagOfName(AliveUnitsFrom(u, n + 2)))
+            return false;
     }
     return true;
 }

@@ -72,6 +72,9 @@ class ElementTextDeleter {
     bool JunctionIsPlain(int32_t at) const;
     bool StartsTagOfName(TextView units) const;
     Text AliveUnitsFrom(int32_t from, size_t count) const;
+    // The index in brackets_ of the last "<" or ">" at or before bracket k that is not deleted; -1
+    // when there is none.
+    int32_t LastAliveBracket(int32_t k) const;
     void StartSearching();
 
     const Text& page_;
@@ -85,6 +88,11 @@ class ElementTextDeleter {
     // per 64-unit block, so that the deleted units of any range are counted in logarithmic time.
     std::vector<uint64_t> removedBits_;
     std::vector<int32_t> blockTree_;
+    // The units of the page that are "<" or ">", ascending, and for each one the bracket to look at
+    // next when it has been deleted (itself while alive; chains are shortened as they are followed),
+    // so that the walk back from a junction skips deleted brackets and the text between them at once.
+    std::vector<int32_t> brackets_;
+    mutable std::vector<int32_t> bracketLink_;
     bool searching_ = false;
     Text searched_;  // the page once the deleter searches
 };

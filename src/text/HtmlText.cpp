@@ -144,7 +144,7 @@ void RemoveHtmlTags(Text& text, const Text& removeList, const Text& keepList, co
         else
             ranges.push_back({first, last + 1});
     });
-    text = ReplaceRanges(text, ranges, replacement);
+    if (!ranges.empty()) text = ReplaceRanges(text, ranges, replacement);
 }
 
 void FilterHtmlTagAttributes(Text& text, const Text& removeList, const Text& keepList, const Text& tagList) {

@@ -1,6 +1,8 @@
 #include "text/Segmentation.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -12,7 +14,6 @@
 #include "functions/DedupeSort.h"
 #include "services/PathHelpers.h"
 #include "text/HtmlText.h"
-#include "text/MatchRanges.h"
 #include "text/TextHelpers.h"
 
 bool rg_VarnixFenCiLei::Equals(const ObjectBase& other) const {
@@ -78,8 +79,48 @@ class HashSet64 {
     bool hasZero_ = false;  // the hash of the empty word (a leading space adds it)
 };
 
+// The lengths of the dictionary's words by their first two code units: bit m is set when a word of m
+// units starts with them. Most positions of a text start no word, and one look-up here spares them
+// the window hashes.
+class PrefixTable {
+  public:
+    void Build(const std::vector<std::pair<uint32_t, uint32_t>>& prefixes) {
+        size_t size = 16;
+        while (size < prefixes.size() * 2) size *= 2;
+        entries_.assign(size, Entry{});
+        mask_ = size - 1;
+        shift_ = 32 - std::countr_zero(size);
+        for (const auto& [key, lengths] : prefixes) {
+            size_t i = Slot(key);
+            while (entries_[i].lengths && entries_[i].key != key) i = (i + 1) & mask_;
+            entries_[i].key = key;
+            entries_[i].lengths |= lengths;
+        }
+    }
+    // The length bits of the words that start with the units a, b; 0 when none does.
+    uint32_t Lengths(char16_t a, char16_t b) const {
+        const uint32_t key = uint32_t(a) | uint32_t(b) << 16;
+        for (size_t i = Slot(key);; i = (i + 1) & mask_) {
+            const Entry& e = entries_[i];
+            if (e.key == key || e.lengths == 0) return e.lengths;
+        }
+    }
+
+  private:
+    struct Entry {
+        uint32_t key = 0;
+        uint32_t lengths = 0;  // 0: an empty slot
+    };
+    size_t Slot(uint32_t key) const { return size_t((key * 0x9E3779B1u) >> shift_); }
+
+    std::vector<Entry> entries_{16};
+    size_t mask_ = 15;
+    int shift_ = 28;
+};
+
 struct Dictionary {
     HashSet64 hashes;
+    PrefixTable prefixes;
 };
 
 // Shared by every thread: loaded under the lock, then only read through a snapshot.
@@ -114,15 +155,25 @@ std::shared_ptr<const Dictionary> BuildDictionary() {
         bytes = GetResourceData(kSegmentationWordListResource);
     }
     auto dictionary = std::make_shared<Dictionary>();
-    // Words end at the byte pair 20 00 (a UTF-16LE space), found by a plain byte search.
+    // Words end at the byte pair 20 00 (a UTF-16LE space), found by a plain byte search; that pair
+    // may straddle two code units, so a word's bytes are read as code units only for the prefix table.
+    std::vector<std::pair<uint32_t, uint32_t>> prefixes;
     const std::string_view space("\x20\x00", 2);
     size_t p = 0;
     while (p < bytes.size()) {
         size_t f = bytes.find(space, p);
         if (f == std::string_view::npos) f = bytes.size();
-        dictionary->hashes.Insert(uint64_t(HashBytes64(bytes.substr(p, f - p))));
+        const std::string_view word = bytes.substr(p, f - p);
+        dictionary->hashes.Insert(uint64_t(HashBytes64(word)));
+        // Only words of an even byte count from 2 to 15 units can equal a window of a text.
+        if (word.size() % 2 == 0 && word.size() >= 2 * kMinWordUnits && word.size() <= 2 * kMaxWordUnits) {
+            const auto byte = [&](size_t i) { return uint32_t(uint8_t(word[i])); };
+            prefixes.emplace_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24,
+                                  1u << (word.size() / 2));
+        }
         p = f + 2;
     }
+    dictionary->prefixes.Build(prefixes);
     return dictionary;
 }
 
@@ -153,45 +204,171 @@ void ReplaceWhiteRunsByComma(Text& text) {
     text.resize(w);
 }
 
-// HashBytes64 of the UTF-16LE bytes of units[0..m) for every m from 2 to maxUnits, built up one unit
-// at a time: H takes two bytes per unit; the 31-bit word hash is n * 5^(words + rest) + the word
-// polynomial * 5^rest + the leftover bytes, where a 4-byte little-endian word is two code units.
-class WindowHasher {
-  public:
-    WindowHasher() {
-        uint32_t p = 1;
-        for (auto& v : pow5_) {
-            v = p;
-            p *= 5;
+// HashBytes64 of the UTF-16LE bytes of units[0..m), built up one unit at a time: H takes two bytes per
+// unit; the 31-bit word hash is n * 5^(words + rest) + the word polynomial * 5^rest + the leftover
+// bytes, where a 4-byte little-endian word is two code units.
+constexpr std::array<uint32_t, kMaxWordUnits + 3> kPowersOf5 = [] {
+    std::array<uint32_t, kMaxWordUnits + 3> powers{};
+    uint32_t p = 1;
+    for (auto& v : powers) {
+        v = p;
+        p *= 5;
+    }
+    return powers;
+}();
+
+struct WordMatch {
+    int32_t length = 0;  // in code units; 0: none
+    uint64_t hash = 0;
+};
+
+// The longest window units[0..m) whose length m is a bit of lengths (bits 2 to 15) and whose hash is in
+// the set. Only the windows up to the longest such length are hashed.
+WordMatch LongestMatch(const char16_t* units, uint32_t lengths, const HashSet64& set) {
+    const int32_t longest = std::bit_width(lengths) - 1;
+    uint64_t hashes[kMaxWordUnits + 1];
+    uint64_t h = 0;
+    uint32_t words = 0;  // polynomial over complete 4-byte words
+    for (int32_t m = 1; m <= longest; ++m) {
+        const uint32_t u = units[m - 1];
+        const uint64_t k = uint64_t(2 * m - 1);
+        h = h * 31 + (u & 0xFF) * k;
+        h = h * 31 + (u >> 8) * (k + 1);
+        if (m % 2 == 0) words = words * 5 + (uint32_t(units[m - 2]) | u << 16);
+        if (!(lengths >> m & 1)) continue;
+        const uint32_t n = uint32_t(2 * m);
+        uint32_t x;
+        if (m % 2 == 0) {
+            x = n * kPowersOf5[size_t(m / 2)] + words;
+        } else {
+            x = n * kPowersOf5[size_t(m / 2 + 2)] + words * 25 + (u & 0xFF) * 5 + (u >> 8);
+        }
+        hashes[m] = uint64_t(n) * h + uint64_t(x & 0x7FFFFFFFu);
+    }
+    for (uint32_t rest = lengths; rest; rest &= ~(1u << (std::bit_width(rest) - 1))) {
+        const int32_t m = std::bit_width(rest) - 1;
+        if (set.Contains(hashes[m])) return {m, hashes[m]};
+    }
+    return {};
+}
+
+// A word found in the text: code units [start, start + length) of the cleaned text.
+struct Hit {
+    int32_t start;
+    int32_t length;
+    uint64_t hash;
+};
+
+// The longest match at every code unit, the scan moving on by one unit, so that matches overlap; of
+// overlapping matches the longer stays (of equal ones both), as ResolveMatchRanges does in mode 1
+// with touching ranges apart. The matches come in order of start, so only the last one kept can
+// still lose to a later one: each hit goes to found(hit) once no later match can drop it.
+template <class Found>
+void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
+    const int32_t length = int32_t(text.size());
+    const char16_t* units = text.data();
+    Hit last{0, 0, 0};  // the last hit kept; length 0: none yet
+    for (int32_t u = 0; u + kMinWordUnits <= length; ++u) {
+        uint32_t lengths = dictionary.prefixes.Lengths(units[u], units[u + 1]);
+        if (!lengths) continue;
+        lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
+        if (!lengths) continue;
+        const WordMatch match = LongestMatch(units + u, lengths, dictionary.hashes);
+        if (!match.length) continue;
+        const Hit hit{u, match.length, match.hash};
+        if (last.length == 0) {
+            last = hit;
+        } else if (u >= last.start + last.length) {
+            found(last);  // no overlap
+            last = hit;
+        } else if (u + hit.length <= last.start + last.length || hit.length < last.length) {
+            continue;  // inside the last hit, or shorter than it
+        } else if (hit.length > last.length) {
+            last = hit;  // the longer one wins
+        } else {
+            found(last);  // equally long: both stay
+            last = hit;
         }
     }
-    // Calls found(m) for the longest window length m (2..maxUnits) whose hash is in the set; 0 when none.
-    int32_t LongestMatch(const char16_t* units, int32_t maxUnits, const HashSet64& set) const {
-        uint64_t h = 0;
-        uint32_t words = 0;  // polynomial over complete 4-byte words
-        int32_t best = 0;
-        for (int32_t m = 1; m <= maxUnits; ++m) {
-            const uint32_t u = units[m - 1];
-            const uint64_t k = uint64_t(2 * m - 1);
-            h = h * 31 + (u & 0xFF) * k;
-            h = h * 31 + (u >> 8) * (k + 1);
-            if (m % 2 == 0) words = words * 5 + (uint32_t(units[m - 2]) | u << 16);
-            if (m < kMinWordUnits) continue;
-            const uint32_t n = uint32_t(2 * m);
-            uint32_t x;
-            if (m % 2 == 0) {
-                x = n * pow5_[m / 2] + words;
-            } else {
-                x = n * pow5_[m / 2 + 2] + words * 25 + (u & 0xFF) * 5 + (u >> 8);
-            }
-            const uint64_t hash = uint64_t(n) * h + uint64_t(x & 0x7FFFFFFFu);
-            if (set.Contains(hash)) best = m;
+    if (last.length) found(last);
+}
+
+struct Ranked {
+    TextView word;
+    int64_t score;
+};
+
+// Descending score; of equal scores the greater text (in code-unit order) first. Writes the first
+// count (0 or less: all) into result.
+void WriteRanked(std::vector<Ranked>& ranked, Text& result, int32_t count, const Text& separator) {
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return a.score != b.score ? a.score > b.score : a.word > b.word;
+    });
+    result.clear();
+    int32_t written = 0;
+    for (const Ranked& r : ranked) {
+        if (count > 0 && written >= count) break;
+        if (!result.empty()) result += separator;
+        result += r.word;
+        ++written;
+    }
+}
+
+// The distinct words of the hits with their number of occurrences, scored by length plus that number.
+// The word's hash places it; its text decides equality.
+class WordCounter {
+  public:
+    explicit WordCounter(TextView text) : text_(text) {}
+    void Add(const Hit& hit) {
+        if ((used_ + 1) * 2 > slots_.size()) Grow();
+        Slot& slot = slots_[Find(hit)];
+        if (slot.count++ == 0) {
+            slot.hash = hit.hash;
+            slot.start = hit.start;
+            slot.length = hit.length;
+            ++used_;
         }
-        return best;
+    }
+    std::vector<Ranked> Ranking() const {
+        std::vector<Ranked> ranked;
+        ranked.reserve(used_);
+        for (const Slot& slot : slots_)
+            if (slot.count) ranked.push_back({Word(slot), int64_t(slot.length) + slot.count});
+        return ranked;
     }
 
   private:
-    uint32_t pow5_[kMaxWordUnits + 3];
+    struct Slot {
+        uint64_t hash = 0;
+        int32_t start = 0;
+        int16_t length = 0;
+        int32_t count = 0;  // 0: an empty slot
+    };
+    TextView Word(const Slot& slot) const { return text_.substr(size_t(slot.start), size_t(slot.length)); }
+    static size_t Mix(uint64_t v) {
+        v ^= v >> 29;
+        v *= 0xBF58476D1CE4E5B9ull;
+        return size_t(v ^ (v >> 32));
+    }
+    // The slot of the hit's word, or the empty slot where it goes.
+    size_t Find(const Hit& hit) const {
+        const size_t mask = slots_.size() - 1;
+        const TextView word = text_.substr(size_t(hit.start), size_t(hit.length));
+        for (size_t i = Mix(hit.hash) & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (!slot.count || (slot.hash == hit.hash && Word(slot) == word)) return i;
+        }
+    }
+    void Grow() {
+        std::vector<Slot> old(std::max<size_t>(256, slots_.size() * 2));
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.count) slots_[Find({slot.start, slot.length, slot.hash})] = slot;
+    }
+
+    TextView text_;
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
 };
 
 }  // namespace
@@ -217,52 +394,24 @@ void ExtractTopWords(const Text& text, Text& result, int32_t count, const Text& 
     RemoveHtmlTags(clean, {}, {}, {}, u" ");  // each run of adjacent tags becomes one space
     ReplaceWhiteRunsByComma(clean);
 
-    // Longest match at every code unit; the scan moves on by one unit, so matches overlap.
-    IntArray starts, lengths;
-    const int32_t length = int32_t(clean.size());
-    static const WindowHasher hasher;
-    for (int32_t u = 0; u + kMinWordUnits <= length; ++u) {
-        const int32_t m =
-            hasher.LongestMatch(clean.data() + u, std::min(kMaxWordUnits, length - u), dictionary->hashes);
-        if (m) {
-            starts.push_back(2 * u);  // the arrays count bytes of the UTF-16LE form
-            lengths.push_back(2 * m);
-        }
-    }
-    ResolveMatchRanges(starts, lengths, 1, 1, nullptr);
-
-    TextArray found;
-    TextArray& list = words ? *words : found;
-    list.clear();
-    list.reserve(starts.size());
-    for (size_t i = 0; i < starts.size(); ++i)
-        list.push_back(clean.substr(size_t(starts[i] / 2), size_t(lengths[i] / 2)));
-    RankWordsByFrequency(list, result, count, separator);
+    if (words) words->clear();
+    WordCounter counter(clean);
+    FindWords(clean, *dictionary, [&](const Hit& hit) {
+        counter.Add(hit);
+        if (words) words->push_back(clean.substr(size_t(hit.start), size_t(hit.length)));
+    });
+    std::vector<Ranked> ranked = counter.Ranking();
+    WriteRanked(ranked, result, count, separator);
 }
 
 int32_t RankWordsByFrequency(const TextArray& words, Text& result, int32_t count, const Text& separator) {
     std::unordered_map<TextView, int32_t> occurrences;
     occurrences.reserve(words.size());
     for (const Text& w : words) ++occurrences[TextView(w)];
-    struct Ranked {
-        TextView word;
-        int64_t score;
-    };
     std::vector<Ranked> ranked;
     ranked.reserve(occurrences.size());
     for (const auto& [word, n] : occurrences) ranked.push_back({word, int64_t(word.size()) + n});
-    // Descending score; of equal scores the greater text (in code-unit order) first.
-    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-        return a.score != b.score ? a.score > b.score : a.word > b.word;
-    });
-    result.clear();
-    int32_t written = 0;
-    for (const Ranked& r : ranked) {
-        if (count > 0 && written >= count) break;
-        if (!result.empty()) result += separator;
-        result += r.word;
-        ++written;
-    }
+    WriteRanked(ranked, result, count, separator);
     return 0;
 }
 

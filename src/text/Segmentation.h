@@ -1,7 +1,8 @@
 // Dictionary-based segmentation of Chinese text: the dictionary words in a text by longest match at
 // every position, ranked by length plus number of occurrences. The dictionary is a process-wide set
 // of word hashes, loaded on first use from the user's "分词词库.txt" or, when there is none, from the
-// built-in word list (raw data 516).
+// built-in word list (raw data 516). A stretch of text is a word when a word of its length starts with
+// its first two code units and its hash is a word's hash.
 #pragma once
 
 #include <cstdint>

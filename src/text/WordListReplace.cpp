@@ -47,16 +47,21 @@ void rg_VarnixCiTiHuanLei::LoadSourceWords(const Text& source, TextView itemSepa
     SourceWords = LoadWordList(source, itemSeparator);
 }
 
+void rg_VarnixCiTiHuanLei::PrepareIndex() {
+    index_ = std::make_shared<const WordSet>(SourceWords);
+}
+
 void rg_VarnixCiTiHuanLei::LoadReplacementWords(const Text& source, TextView itemSeparator) {
     ReplacementWords = LoadWordList(source, itemSeparator);
 }
 
 void rg_VarnixCiTiHuanLei::ReplaceInText(Text& content) const {
     if (SourceWords.empty() || content.empty()) return;
-    // The set of the list searched last on this thread: a batch runs one list over many articles.
+    // Unprepared: the set of the list searched last on this thread, checked word for word.
     thread_local WordSet lastWords;
-    if (!lastWords.Holds(SourceWords)) lastWords.Assign(SourceWords);
-    const WordSet& words = lastWords;
+    const bool prepared = index_ && index_->WordCount() == SourceWords.size();
+    if (!prepared && !lastWords.Holds(SourceWords)) lastWords.Assign(SourceWords);
+    const WordSet& words = prepared ? *index_ : lastWords;
     if (words.empty()) return;
     IntArray starts, lengths, tags;
     // Every hit of every word, overlapping ones too, position by position.

@@ -22,6 +22,8 @@ class WordSet {
     bool Holds(const TextList& words) const;
 
     bool empty() const { return entries_.empty(); }
+    // The length of the list indexed, empty words included.
+    size_t WordCount() const { return lengths_.size(); }
 
     // Calls found(p, n, length) for every word n that occurs at a position p of the size units at
     // text: positions ascending, words ascending at each position. A found that returns a bool ends

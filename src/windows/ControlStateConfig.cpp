@@ -33,11 +33,26 @@ bool ParseWindowPlace(const Text& stored, StoredWindowPlace& place) {
 }
 
 QRect PlaceOnAScreen(const QRect& outer, const std::vector<QRect>& screens, const QRect& primary) {
-    for (const QRect& s : screens)
-        if (s.intersects(outer)) return outer;
-    if (primary.isEmpty()) return outer;
-    QRect placed(primary.topLeft(), QSize(std::min(outer.width(), primary.width()),
-                                          std::min(outer.height(), primary.height())));
+    // The screen that shows most of the window keeps it; a window on none goes to the primary screen.
+    QRect screen;
+    int64_t shown = 0;
+    for (const QRect& s : screens) {
+        const QRect common = s.intersected(outer);
+        const int64_t area = int64_t(common.width()) * common.height();
+        if (area > shown) {
+            shown = area;
+            screen = s;
+        }
+    }
+    if (screen.isEmpty()) {
+        if (primary.isEmpty()) return outer;
+        screen = primary;
+    }
+    // The whole window within that screen's available area: shrunk when larger, moved when it sticks out.
+    QRect placed(outer.topLeft(), QSize(std::min(outer.width(), screen.width()), std::min(outer.height(), screen.height())));
+    if (shown == 0) placed.moveTopLeft(screen.topLeft());
+    placed.moveLeft(std::clamp(placed.left(), screen.left(), screen.left() + screen.width() - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), screen.top(), screen.top() + screen.height() - placed.height()));
     return placed;
 }
 

@@ -41,8 +41,8 @@ struct StoredWindowPlace {
     int32_t left = 0, top = 0, width = 0, height = 0, state = 0;
 };
 bool ParseWindowPlace(const Text& stored, StoredWindowPlace& place);
-// The outer rectangle a restored window gets: as stored, or, when it lies on no screen now, moved
-// (and shrunk when needed) into the primary screen's available area.
+// The outer rectangle a restored window gets: inside the available area of the screen that shows most
+// of it (shrunk and moved when needed), or, when it lies on no screen now, of the primary screen.
 QRect PlaceOnAScreen(const QRect& outer, const std::vector<QRect>& screens, const QRect& primary);
 
 class rg_VarnixMFCZuJianPeiZhiLei : public Object<rg_VarnixMFCZuJianPeiZhiLei, rg_VarnixPeiZhiLei> {

@@ -1,6 +1,9 @@
 #include "windows/MainWindow.h"
 
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -55,6 +58,16 @@ rg_ZhuChuangKouLei::rg_ZhuChuangKouLei()
         {kCurrentFunction, &currentFunctionBox}, {kSingleStep, &singleStepButton},
     };
     for (const auto& [id, control] : controls) controlsById_[id] = control;
+    // A page made when its type is first shown is filled with that type's saved settings.
+    pageHost.Pages().SetReloadHandler([this](int32_t type) { ReloadFunctionTypeSettings(type); });
+}
+
+void rg_ZhuChuangKouLei::ReloadFunctionTypeSettings(int32_t type) {
+    // A page can be made in the middle of the UI state's load, which reads on in its own section.
+    rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
+    const Text section = config.currentSection;
+    LoadFunctionGroup(config, 0, type, 0);
+    config.currentSection = section;
 }
 
 rg_ZhuChuangKouLei::~rg_ZhuChuangKouLei() {
@@ -187,6 +200,11 @@ void rg_ZhuChuangKouLei::BuildControls() {
                 groupTree.CheckBoxes = 1;
                 groupTree.FontName = u"微软雅黑";
                 groupTree.FontSize = 13;
+                // The owner colours the rows by their reuse state and adds its marker behind the text;
+                // a click on the selected row opens its text for renaming.
+                groupTree.RowColourEventOn = 1;
+                groupTree.RowTextEventOn = 1;
+                groupTree.EditOnClick = 1;
                 break;
             case K::CodeEdit:
                 if (*s.fontText) control->ControlSetFont(s.fontText);
@@ -250,6 +268,21 @@ void rg_ZhuChuangKouLei::OnResize() {
         if (Control* c = ControlById(id)) c->ControlMove(r.left, r.top, r.width, r.height);
 }
 
+void rg_ZhuChuangKouLei::FitToScreen() {
+    // Now that the frame is known: the whole window within the available area of its screen.
+    QWidget* w = Window();
+    if (!w || !w->isVisible() || w->isMaximized() || w->isMinimized()) return;
+    std::vector<QRect> screens;
+    for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect outer = w->frameGeometry();
+    const QRect placed = PlaceOnAScreen(outer, screens, primary ? primary->availableGeometry() : QRect());
+    if (placed == outer) return;
+    const QSize frame = outer.size() - w->geometry().size();
+    w->move(placed.topLeft());
+    w->resize(placed.size() - frame);
+}
+
 void rg_ZhuChuangKouLei::LayOutTypePage() {
     if (!pageArea.HasWindow()) return;
     pageHost.SetPageArea(pageArea.Window());
@@ -310,6 +343,7 @@ void rg_ZhuChuangKouLei::BindEvents() {
         e->FilesDropped.Bind(eventTarget_, [this](CodeEditBox& sender, const TextArray& paths) {
             return OnSourceBoxFilesDropped(&sender == &sourceBox, paths);
         });
+    BindTreeEvents();
     for (rg_VarnixBiaoQian13* l : {&resultLabel, &sourceLabel})
         l->ConnectClicked(eventTarget_, [this](rg_VarnixBiaoQian13& sender, int32_t, int32_t) {
             return EditPreviewTitle(sender);
@@ -320,6 +354,37 @@ void rg_ZhuChuangKouLei::BindEvents() {
     for (ToolWindow* w : {static_cast<ToolWindow*>(&keywordCombinationWindow), static_cast<ToolWindow*>(&lineFilterWindow),
                           static_cast<ToolWindow*>(&templateSynthesisWindow)})
         w->runEnded = [this] { CloseWhenRunEnds(); };
+}
+
+void rg_ZhuChuangKouLei::BindTreeEvents() {
+    using Box = rg_VarnixShuXingKuang;
+    // Cause 0: the program selected the row; mouse and keys are the user's.
+    groupTree.SelectionChanged.Bind(eventTarget_, [this](TreeBoxData&, int32_t row, int32_t cause, int32_t) {
+        return groupEditor.OnTreeRowSelected(row, cause != 0 ? 1 : 0);
+    });
+    groupTree.CheckChanged.Bind(eventTarget_, [this](Box&, int32_t row) {
+        // During a run the group stays as the run found it: the click is taken back.
+        if (AnyRunActive()) {
+            rg_PaiBanGongNeng* entry = entryList.At(groupEditor.TreeRowToEntryIndex(row));
+            if (entry && TreeRowTag(row) == 0) SetTreeRowChecked(row, entry->enabled != 0, true);
+            return 0;
+        }
+        return groupEditor.OnTreeRowChecked(row);
+    });
+    groupTree.RowEdited.Bind(eventTarget_, [this](Box&, int32_t row, const Text&, const Text& edited) {
+        // The handler decides the text the row shows; the tree stores none of its own.
+        Text text = edited;
+        groupEditor.OnTreeRowRenamed(row, text);
+        groupTreeNodes.SetNodeTextAndStates(row, &text, -1, 255);
+        return 1;
+    });
+    groupTree.RowColour.Bind(eventTarget_, [this](Box&, int32_t row, int32_t colour) {
+        return groupEditor.GetTreeRowColour(row, colour);
+    });
+    groupTree.RowText.Bind(eventTarget_, [this](Box&, int32_t row, Text& text) {
+        return groupEditor.GetReuseMarker(row, text);
+    });
+    groupTree.RightClicked.Bind(eventTarget_, [this](Box&) { return groupEditor.OnTreeRowRightClick(); });
 }
 
 int rg_ZhuChuangKouLei::OnCreated() {
@@ -358,11 +423,17 @@ void rg_ZhuChuangKouLei::SetRunMode(int32_t mode) {
 
 void rg_ZhuChuangKouLei::UpdateRunGuardStates() {
     const bool current = currentFunctionBox.Checked != 0;
-    const bool running = IsRunActive() || previewing_ || batch.State() != BatchState::Idle;
+    const bool running = AnyRunActive();
+    // With the focus group run, the rows of the selected group stand out.
+    const int32_t colourMode = focusGroupBox.Checked ? 2 : 0;
+    if (groupTree.ColourMode != colourMode) {
+        groupTree.ColourMode = colourMode;
+        if (groupTree.HasWindow()) groupTree.Redraw(-1);
+    }
     // With one function run, the group is not used: the tree looks disabled.
     if (groupTree.DisabledLook != int32_t(current)) {
         groupTree.DisabledLook = current;
-        if (groupTree.HasWindow()) groupTree.Redraw(0);
+        if (groupTree.HasWindow()) groupTree.Redraw(-1);
     }
     for (int32_t id : GroupCommandIds()) {
         rg_VarnixAnNiu1* b = ButtonById(id);
@@ -398,6 +469,15 @@ int rg_ZhuChuangKouLei::ShowBatchOptions(rg_VarnixAnNiu1& sender) {
 
 int rg_ZhuChuangKouLei::HideBatchOptions(rg_VarnixAnNiu1& sender) {
     if (&sender != &batchButton || hoverTracker.Tracked) return 0;
+    // The pointer went from the button straight onto one of the panel's boxes, whose moves the panel
+    // does not see: the panel is followed from here.
+    if (QWidget* panel = batchOptionsPanel.Window(); panel && panel->isVisible()) {
+        const QPoint at = panel->mapFromGlobal(QCursor::pos());
+        if (panel->rect().contains(at)) {
+            hoverTracker.TrackMouseEnter(batchOptionsPanel, at.x(), at.y());
+            return 0;
+        }
+    }
     batchOptionsPanel.ControlSetVisible(false);
     return 0;
 }
@@ -445,6 +525,7 @@ int rg_ZhuChuangKouLei::OnBannerToolButton(int32_t index) {
 bool rg_ZhuChuangKouLei::HandleWindowEvent(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && !firstActivationSeen_) {
         firstActivationSeen_ = true;
+        FitToScreen();
         // After the activation has been handled, so that the notice shows over a painted window.
         QTimer::singleShot(0, Window(), [this] { OnFirstActivated(); });
     }

@@ -33,12 +33,16 @@
 #include "engine/BatchRun.h"
 #include "engine/EngineBatchHost.h"
 #include "engine/EngineHost.h"
+#include "engine/GroupTree.h"
 #include "engine/RunEngine.h"
+#include "engine/Schemes.h"
 #include "windows/BrandBanner.h"
 #include "windows/KeywordCombinationWindow.h"
 #include "windows/LineFilterWindow.h"
 #include "windows/MainWindowLayout.h"
 #include "windows/TemplateSynthesisWindow.h"
+
+class FolderBrowser;
 
 class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
                            public EngineHost,
@@ -93,6 +97,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     rg_GuanJianCiZuGeChuangKouLei keywordCombinationWindow;
     rg_ZhengHangGuoLuChuangKouLei lineFilterWindow;
     rg_GuanJianCiMoBanGeChengChuangKouLei templateSynthesisWindow;
+    GroupTree groupEditor{*this};               // the group tool strip's commands and the tree's events
+    Schemes schemes{*this, groupEditor};        // scheme export and import
 
     // The control of an id (nullptr for an unknown id).
     Control* ControlById(int32_t id);
@@ -105,6 +111,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
 
     // ---- events ----
     void BindEvents() override;
+    void BindTreeEvents();
     void InitChildren() override { BuildControls(); }
     int OnCreated();
     int OnToggleClick(rg_VarnixAnNiu1& sender);
@@ -121,6 +128,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     int OnClose();
 
     // ---- UI state ----
+    // Fills the page of the type, just made, with the type's saved settings.
+    void ReloadFunctionTypeSettings(int32_t type);
     void SaveOrLoadUiState(int32_t mode, int32_t skipSource) override;
 
     // ---- commands and preview ----
@@ -135,6 +144,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     void UpdateRunGuardStates();
     // The group tool strip's commands (variant 1: the right-click form).
     void RunGroupCommand(int32_t id, int32_t variant);
+    // True while a preview, single-step preview or batch runs.
+    bool AnyRunActive();
 
     // ---- EngineHost ----
     int32_t TreeNodeCount() override;
@@ -160,6 +171,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     int32_t RunInputBox(const Text& content, const Text& description, const Text& caption, Text& inOut,
                         int32_t height) override;
     int32_t PopUpMenu(const Text& definition) override;
+    void* DialogOwner() override;
     bool WindowReady() override;
     int32_t ShownFunctionType() override;
     int32_t FunctionTypeCellCount() override;
@@ -198,6 +210,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     void ApplyWrapMode();
     // Fits the shown type's page to the page area (making it when first shown).
     void LayOutTypePage();
+    // Moves and shrinks the shown window into the available area of its screen when it sticks out.
+    void FitToScreen();
     void CloseWhenRunEnds();
     std::array<ToolWindow*, 3> ToolWindows();
     bool ToolWindowRunning();
@@ -215,6 +229,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     bool closeWhenIdle_ = false;   // a close was asked during a run
     bool closing_ = false;
     bool previewing_ = false;      // a preview or single-step preview runs
+    FolderBrowser* folderBrowser_ = nullptr;  // the batch's folder browser while it is open
     Text lastOuterSize_;           // for HasWindowSizeChanged
     std::map<int32_t, Control*> controlsById_;
     TextList droppedFiles_, droppedFolders_;

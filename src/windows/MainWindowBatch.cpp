@@ -5,6 +5,9 @@
 #include "base/core/MessageBox.h"
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
+#include "base/core/Files.h"
+#include "base/ui/ModalServices.h"
+#include "views/FolderBrowser.h"
 #include "services/Shell.h"
 #include "windows/MainWindow.h"
 
@@ -68,16 +71,16 @@ TextList rg_ZhuChuangKouLei::ChooseFiles(const Text& startFolder) {
 }
 
 Text rg_ZhuChuangKouLei::ChooseFolder(const Text& startFolder) {
-    // A plain folder dialog until the program's own folder browser is there.
-    const auto hooks = CurrentPlatformHooks();
-    if (!hooks->fileDialog) return {};
-    FileDialogRequest request;
-    request.owner = Window();
-    request.initialPath = startFolder;
-    request.title = u"选择要转换的文件所在文件夹\r\n（如果要直接选择文件，请关掉本窗口，在按下Ctrl键时再开始）";
-    request.chooseFolder = true;
-    Text chosen;
-    if (!hooks->fileDialog(request, chosen)) return {};
+    const Text prompt = u"选择要转换的文件所在文件夹\r\n（如果要直接选择文件，请关掉本窗口，在按下Ctrl键时再开始）";
+    if (const auto& answer = CurrentModalServices().folderBrowser) {
+        Text chosen;
+        return answer(prompt, startFolder, chosen) ? chosen : Text();
+    }
+    // Made for each batch: the directory tree reads the machine's folders when it opens.
+    FolderBrowser browser;
+    folderBrowser_ = &browser;
+    Text chosen = browser.ShowModal(prompt, startFolder);
+    folderBrowser_ = nullptr;
     return chosen;
 }
 
@@ -88,8 +91,17 @@ void rg_ZhuChuangKouLei::FinishRun() {
 
 void rg_ZhuChuangKouLei::ShowSummary(const BatchSummary& summary) {
     if (closeWhenIdle_) return;  // the window closes after the batch; nobody is there to read it
-    const int32_t answer = ShowMessageBox(summary.text, summary.boxFlags, u"信息:");
-    if (answer == IDOK && !summary.folderToOpen.empty()) OpenInShell(summary.folderToOpen);
+    Text text = summary.text, folder = summary.folderToOpen;
+    int32_t flags = summary.boxFlags;
+    // Results saved in place are beside the sources: their base folder is offered, when there is one.
+    if (folder.empty() && !newLocationBox.Checked && !batch.batchBaseFolder.empty() &&
+        FolderExists(batch.batchBaseFolder)) {
+        folder = batch.batchBaseFolder;
+        text += u"\r\n确定后可以打开排版结果所在目录：" + folder;
+        flags = 0x3041;
+    }
+    const int32_t answer = ShowMessageBox(text, flags, u"信息:");
+    if (answer == IDOK && !folder.empty()) OpenInShell(folder);
 }
 
 void BringWindowToFront(QWidget* window) {

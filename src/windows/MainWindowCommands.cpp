@@ -80,7 +80,7 @@ int rg_ZhuChuangKouLei::OnCommandRightClick(Control& control) {
 
 void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
     // One run at a time: a preview asked for while another run pumps messages is refused.
-    if (previewing_ || IsRunActive() || batch.State() != BatchState::Idle) return;
+    if (AnyRunActive()) return;
     batchButton.State = rg_VarnixAnNiu1::kDisabled;
     batchButton.Redraw();
     previewButton.SetCaption(u"初始化中..");

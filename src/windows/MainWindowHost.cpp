@@ -5,6 +5,7 @@
 
 #include "base/core/MessagePump.h"
 #include "base/ui/Menu.h"
+#include "controls/InputBox.h"
 #include "controls/TitleTip.h"
 #include "windows/MainWindow.h"
 
@@ -44,7 +45,7 @@ void rg_ZhuChuangKouLei::SetTreeRedrawOnInsert(bool on) {
     groupTreeNodes.RedrawEnabled = on ? 1 : 0;
 }
 void rg_ZhuChuangKouLei::RedrawTree() {
-    if (groupTree.HasWindow()) groupTree.Redraw(0);
+    if (groupTree.HasWindow()) groupTree.Redraw(-1);
 }
 void rg_ZhuChuangKouLei::ExpandTreeRow(int32_t row) {
     groupTreeNodes.ExpandNode(row, true, false);
@@ -69,8 +70,11 @@ void rg_ZhuChuangKouLei::RemoveTreeRow(int32_t row) {
 void rg_ZhuChuangKouLei::SwapTreeRows(int32_t a, int32_t b, bool withChildren) {
     groupTreeNodes.SwapNodes(a, b, withChildren);
 }
-void rg_ZhuChuangKouLei::BeginEditTreeRow(int32_t) {
-    // In-place editing comes with the tree box.
+void rg_ZhuChuangKouLei::BeginEditTreeRow(int32_t row) {
+    if (row < 0 || row >= TreeNodeCount() || !groupTree.HasWindow()) return;
+    // The field opens over the row as drawn: a row just inserted is drawn first.
+    groupTree.Redraw(-1);
+    groupTree.BeginEditNode(row, -1);
 }
 
 // ---- function type ----------------------------------------------------------------------------------
@@ -144,9 +148,13 @@ void rg_ZhuChuangKouLei::ShowTemporaryCaption(int32_t buttonId, const Text& capt
     if (afterMs > 0) WaitWithMessagePump(afterMs);
 }
 
-int32_t rg_ZhuChuangKouLei::RunInputBox(const Text&, const Text&, const Text&, Text&, int32_t) {
-    // The input box comes with its own window; until then nothing is asked and nothing changes.
-    return 0;
+int32_t rg_ZhuChuangKouLei::RunInputBox(const Text& content, const Text& description, const Text& caption,
+                                        Text& inOut, int32_t height) {
+    return ::RunInputBox(content, description, caption, &inOut, height, Text(), Text(), Text(), Window());
+}
+
+void* rg_ZhuChuangKouLei::DialogOwner() {
+    return Window();
 }
 
 int32_t rg_ZhuChuangKouLei::PopUpMenu(const Text& definition) {
@@ -159,7 +167,29 @@ bool rg_ZhuChuangKouLei::WindowReady() {
     return windowReady != 0;
 }
 
-void rg_ZhuChuangKouLei::RunGroupCommand(int32_t, int32_t) {
-    // The group tool strip's commands and the schemes come with the group commands; until then the
-    // buttons do nothing.
+bool rg_ZhuChuangKouLei::AnyRunActive() {
+    return previewing_ || IsRunActive() || batch.State() != BatchState::Idle;
+}
+
+void rg_ZhuChuangKouLei::RunGroupCommand(int32_t id, int32_t variant) {
+    // While a run is active only the commands that leave the group as it is go on: the run works on
+    // the group it found (the buttons of the others are disabled; a click queued before that lands here).
+    const bool keepsGroup = id == kCopyEntries || id == kExport || id == kQuickExport;
+    if (!keepsGroup && AnyRunActive()) return;
+    switch (id) {
+        case kAddGroup: variant == 1 ? groupEditor.InsertGroupBefore() : groupEditor.AddGroup(); break;
+        case kAdd: groupEditor.AddEntry(variant); break;
+        case kModify: groupEditor.ModifyEntry(); break;
+        case kDelete: groupEditor.DeleteSelection(); break;
+        case kMoveUp: groupEditor.MoveSelectionUp(); break;
+        case kMoveDown: groupEditor.MoveSelectionDown(); break;
+        case kCopyEntries: groupEditor.CopyEntries(variant); break;
+        case kPasteEntries: groupEditor.PasteEntries(); break;
+        case kExport: schemes.ExportScheme(variant); break;
+        case kQuickExport: schemes.QuickExportScheme(variant); break;
+        case kImport: schemes.ImportSchemeWithDialog(); break;
+        case kQuickImport: schemes.ShowQuickImportMenu(); break;
+        default: return;
+    }
+    UpdateRunGuardStates();
 }

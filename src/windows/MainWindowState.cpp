@@ -5,6 +5,7 @@
 #include "base/core/MessageBox.h"
 #include "controls/IconCache.h"
 #include "windows/ControlStateConfig.h"
+#include "views/FolderBrowser.h"
 #include "windows/MainWindow.h"
 
 using namespace main_id;
@@ -84,8 +85,10 @@ int rg_ZhuChuangKouLei::OnClose() {
     if (closing_) return 0;
     // During a run the window stays until the run has ended: the run is asked to stop, and the
     // window closes by itself afterwards (its state saved once, then).
-    if (previewing_ || IsRunActive() || batch.State() != BatchState::Idle || ToolWindowRunning()) {
+    if (AnyRunActive() || ToolWindowRunning()) {
         closeWhenIdle_ = true;
+        // A batch still asking for its folder ends there: the browser closes as cancelled.
+        if (folderBrowser_) folderBrowser_->OnButtonClick(FolderBrowser::kCancel);
         if (batch.State() != BatchState::Idle) batch.RequestStop();
         RunEngine::RequestStop();
         for (ToolWindow* w : ToolWindows()) w->RequestStop();
@@ -96,7 +99,7 @@ int rg_ZhuChuangKouLei::OnClose() {
     CloseToolWindows();
     // Source marks that no entry reuses any more become ordinary entries.
     for (int32_t i = 0; i < entryList.Count(); ++i)
-        if (entryList[i].GetReuseState() == 4) entryList[i].sourceMark = 0;
+        if (entryList[i].GetReuseState(entryList) == 4) entryList[i].sourceMark = 0;
     SaveOrLoadUiState(1, 0);
     WriteIconCache();
     CloseInputBox();
@@ -104,8 +107,7 @@ int rg_ZhuChuangKouLei::OnClose() {
 }
 
 void rg_ZhuChuangKouLei::CloseWhenRunEnds() {
-    if (!closeWhenIdle_ || previewing_ || IsRunActive() || batch.State() != BatchState::Idle || ToolWindowRunning())
-        return;
+    if (!closeWhenIdle_ || AnyRunActive() || ToolWindowRunning()) return;
     closeWhenIdle_ = false;
     QTimer::singleShot(0, Window(), [this] { FormClose(); });
 }

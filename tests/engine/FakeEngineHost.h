@@ -178,7 +178,7 @@ struct FakeEngineHost : EngineHost {
                 last = entry->GetGroupNameOrDefault();
                 groupRow = InsertTreeRow(-1, last, 1, 3);
             }
-            InsertTreeRow(groupRow, entry->GetDisplayName(), 0, entry->enabled ? 1 : 0);
+            InsertTreeRow(groupRow, entry->GetDisplayName(group), 0, entry->enabled ? 1 : 0);
         }
     }
 };

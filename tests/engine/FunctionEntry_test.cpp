@@ -6,11 +6,9 @@
 
 namespace {
 
-// Points the entry operations at a group for the length of a test.
+// The function group that a test's entries are judged against.
 struct GroupScope {
     EntryList group;
-    GroupScope() { SetEntryFunctionGroup(&group); }
-    ~GroupScope() { SetEntryFunctionGroup(nullptr); }
     rg_PaiBanGongNeng& Add(rg_PaiBanGongNeng e) { return group[group.Add(e)]; }
 };
 
@@ -28,13 +26,13 @@ TEST(FunctionEntry, NewEntryAndItsNames) {
     EXPECT_EQ(e.sourceMark, 0);
     EXPECT_EQ(e.reuseMark, 0);
     EXPECT_EQ(e.blankLineSettings.逐行处理, 1);
-    EXPECT_EQ(e.GetDisplayName(), u"替换");
+    EXPECT_EQ(e.GetDisplayName(scope.group), u"替换");
     EXPECT_EQ(e.GetGroupNameOrDefault(), u"默认组");
     e.functionType = 99;
-    EXPECT_EQ(e.GetDisplayName(), u"");
+    EXPECT_EQ(e.GetDisplayName(scope.group), u"");
     e.functionType = 7;
     e.name = u"我的删除";
-    EXPECT_EQ(e.GetDisplayName(), u"我的删除");
+    EXPECT_EQ(e.GetDisplayName(scope.group), u"我的删除");
     EXPECT_EQ(FunctionTypeCaption(13), u"无");
     EXPECT_EQ(FunctionTypeCaption(-1), u"");
 }
@@ -49,28 +47,28 @@ TEST(FunctionEntry, MarksAndReuseStates) {
     EXPECT_NE(other.GetEffectiveSourceMark(), mark);  // marks made together still differ
 
     // Empty group: a source is unused (4), a reuse entry's source is missing (3).
-    EXPECT_EQ(lone.GetReuseState(), 4);
+    EXPECT_EQ(lone.GetReuseState(scope.group), 4);
     rg_PaiBanGongNeng reuser;
     reuser.reuseMark = mark;
     EXPECT_EQ(reuser.GetEffectiveSourceMark(), mark);
     EXPECT_EQ(reuser.sourceMark, 0);
-    EXPECT_EQ(reuser.GetReuseState(), 3);
-    EXPECT_EQ(reuser.FindReuseSourceIndex(), -1);
+    EXPECT_EQ(reuser.GetReuseState(scope.group), 3);
+    EXPECT_EQ(reuser.FindReuseSourceIndex(scope.group), -1);
 
     rg_PaiBanGongNeng& source = scope.Add(MakeEntry(7, u"A"));
     source.sourceMark = mark;
     rg_PaiBanGongNeng& user = scope.Add(MakeEntry(13));
     user.reuseMark = mark;
     user.sourceMark = 42;  // both marks: judged as a reuse entry
-    EXPECT_EQ(rg_PaiBanGongNeng().GetReuseState(), 0);
-    EXPECT_EQ(source.GetReuseState(), 1);
-    EXPECT_EQ(user.GetReuseState(), 2);
-    EXPECT_EQ(user.FindReuseSourceIndex(), 0);
-    EXPECT_EQ(source.FindReuseSourceIndex(), -2);
-    EXPECT_EQ(user.GetDisplayName(), u"A");  // a reuse entry without a name shows its source's
+    EXPECT_EQ(rg_PaiBanGongNeng().GetReuseState(scope.group), 0);
+    EXPECT_EQ(source.GetReuseState(scope.group), 1);
+    EXPECT_EQ(user.GetReuseState(scope.group), 2);
+    EXPECT_EQ(user.FindReuseSourceIndex(scope.group), 0);
+    EXPECT_EQ(source.FindReuseSourceIndex(scope.group), -2);
+    EXPECT_EQ(user.GetDisplayName(scope.group), u"A");  // a reuse entry without a name shows its source's
     source.sourceMark = 0;
-    EXPECT_EQ(user.GetReuseState(), 3);
-    EXPECT_EQ(user.GetDisplayName(), u"无");  // source missing: its own type
+    EXPECT_EQ(user.GetReuseState(scope.group), 3);
+    EXPECT_EQ(user.GetDisplayName(scope.group), u"无");  // source missing: its own type
 }
 
 TEST(FunctionEntry, ResolutionTakesTheFirstMatchOneStepOnly) {
@@ -92,14 +90,14 @@ TEST(FunctionEntry, ResolutionTakesTheFirstMatchOneStepOnly) {
     stub.reuseMark = 0;
     EXPECT_EQ(&stub.ResolveReuseSource(&list), &stub);
 
-    // Without a list: the cache from FindReuseSource is taken once, then the group is searched.
+    // Without a list: the cache from FindReuseSource is taken once; then the entry stands for itself.
     rg_PaiBanGongNeng& inGroup = scope.Add(c);
     stub.reuseMark = 6;
-    ASSERT_TRUE(stub.FindReuseSource());
+    ASSERT_TRUE(stub.FindReuseSource(scope.group));
     EXPECT_EQ(stub.cachedReuseSource, &inGroup);
     EXPECT_EQ(&stub.ResolveReuseSource(nullptr), &inGroup);
     EXPECT_EQ(stub.cachedReuseSource, nullptr);
-    EXPECT_EQ(&stub.ResolveReuseSource(nullptr), &inGroup);
+    EXPECT_EQ(&stub.ResolveReuseSource(nullptr), &stub);
 }
 
 TEST(FunctionEntry, AReuseLoopFromAHandMadeFileEnds) {
@@ -110,11 +108,11 @@ TEST(FunctionEntry, AReuseLoopFromAHandMadeFileEnds) {
     a.reuseMark = 2;
     b.sourceMark = 2;
     b.reuseMark = 1;
-    EXPECT_EQ(a.GetDisplayName(), u"行插");
-    EXPECT_EQ(b.GetDisplayName(), u"段落");
+    EXPECT_EQ(a.GetDisplayName(scope.group), u"行插");
+    EXPECT_EQ(b.GetDisplayName(scope.group), u"段落");
     rg_PaiBanGongNeng& self = scope.Add(MakeEntry(6));
     self.sourceMark = self.reuseMark = 9;
-    EXPECT_EQ(self.GetDisplayName(), u"转换");
+    EXPECT_EQ(self.GetDisplayName(scope.group), u"转换");
 }
 
 TEST(FunctionEntry, MoveEntryAndMoveEntryBlock) {
@@ -152,7 +150,9 @@ TEST(FunctionEntry, CopiesAndStreamForm) {
     rg_PaiBanGongNeng copy;
     copy.CopyFrom(e);
     EXPECT_EQ(copy.tag, 4);
-    EXPECT_EQ(copy.cachedReuseSource, &e);
+    EXPECT_EQ(copy.cachedReuseSource, nullptr);  // it points into the original's group
+    EXPECT_EQ(copy.Clone()->Equals(copy), false);
+    EXPECT_EQ(static_cast<rg_PaiBanGongNeng&>(*e.Clone()).cachedReuseSource, nullptr);
     EXPECT_EQ(copy.dedupeSortSettings.排序类型, 3);
     EXPECT_FALSE(copy.Equals(e));  // entries compare by identity
     rg_PaiBanGongNeng fields;

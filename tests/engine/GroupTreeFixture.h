@@ -88,7 +88,7 @@ struct GroupTreeFixture {
     // The entries by name (display names), in order.
     std::string Entries() {
         std::string out;
-        for (auto& e : engine.entryList) out += (out.empty() ? "" : " ") + ToUtf8(e->GetDisplayName());
+        for (auto& e : engine.entryList) out += (out.empty() ? "" : " ") + ToUtf8(e->GetDisplayName(engine.entryList));
         return out;
     }
 
@@ -101,7 +101,7 @@ struct GroupTreeFixture {
             if (row.tag != 0) continue;
             ASSERT_LT(k, engine.entryList.Count()) << "more entry rows than entries";
             rg_PaiBanGongNeng& e = engine.entryList[k];
-            EXPECT_EQ(ToUtf8(row.text), ToUtf8(e.GetDisplayName())) << "row " << r;
+            EXPECT_EQ(ToUtf8(row.text), ToUtf8(e.GetDisplayName(engine.entryList))) << "row " << r;
             EXPECT_EQ(row.check == 1, e.enabled == 1) << "row " << r;
             ASSERT_GE(row.parent, 0);
             EXPECT_EQ(ToUtf8(host.rows[size_t(row.parent)].text), ToUtf8(e.GetGroupNameOrDefault())) << "row " << r;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "GroupTreeFixture.h"
 
 namespace {
@@ -151,7 +153,7 @@ TEST(GroupTree, ModifyingAReusingEntryAsksWhatToChange) {
         if (answer == IDYES) {  // the source changes; the stub still reuses it
             EXPECT_EQ(ToUtf8(f.Entry(0).replaceSettings.欲替换), "new");
             EXPECT_EQ(f.Entry(1).reuseMark, 5);
-            EXPECT_EQ(f.Entry(1).GetReuseState(), 2);
+            EXPECT_EQ(f.Entry(1).GetReuseState(f.engine.entryList), 2);
         } else if (answer == IDNO) {  // the stub becomes an entry of its own with the page's settings
             EXPECT_EQ(f.Entry(1).reuseMark, 0);
             EXPECT_EQ(f.Entry(1).functionType, 0);
@@ -290,15 +292,15 @@ TEST(GroupTree, CopyAsReuseLinksStubsToTheirSource) {
     f.tree.CopyEntries(1);  // a gets a source mark; nothing reuses it yet
     const int64_t mark = f.Entry(0).sourceMark;
     ASSERT_NE(mark, 0);
-    EXPECT_EQ(f.Entry(0).GetReuseState(), 4);
+    EXPECT_EQ(f.Entry(0).GetReuseState(f.engine.entryList), 4);
     EXPECT_EQ(f.engine.copiedEntries[0].functionType, kNoneType);
     EXPECT_EQ(f.engine.copiedEntries[0].reuseMark, mark);
 
     f.Select(3);
     f.tree.PasteEntries();
     EXPECT_EQ(f.Layout(), "一: a b | 二: c a");  // the stub shows its source's name
-    EXPECT_EQ(f.Entry(0).GetReuseState(), 1);
-    EXPECT_EQ(f.Entry(3).GetReuseState(), 2);
+    EXPECT_EQ(f.Entry(0).GetReuseState(f.engine.entryList), 1);
+    EXPECT_EQ(f.Entry(3).GetReuseState(f.engine.entryList), 2);
 
     // A plain copy of the stub reuses the same source.
     f.Select(5);
@@ -311,7 +313,7 @@ TEST(GroupTree, CopyAsReuseLinksStubsToTheirSource) {
     // A copy as reuse whose source nobody came to reuse loses its mark at the next copy.
     f.Select(2);
     f.tree.CopyEntries(1);
-    EXPECT_EQ(f.Entry(1).GetReuseState(), 4);
+    EXPECT_EQ(f.Entry(1).GetReuseState(f.engine.entryList), 4);
     f.Select(1);
     f.tree.CopyEntries(0);
     EXPECT_EQ(f.Entry(1).sourceMark, 0);
@@ -329,6 +331,36 @@ TEST(GroupTree, CopyAsReuseLinksStubsToTheirSource) {
     EXPECT_NE(f.Entry(2).sourceMark, 0);
     EXPECT_EQ(f.engine.copiedEntries[1].reuseMark, mark);
     EXPECT_EQ(f.engine.copiedEntries[2].reuseMark, mark);
+}
+
+// Two engines side by side, the second made last: each judges its entries against its own group,
+// and an entry copied from one group to the other takes no link into the first along.
+TEST(GroupTree, TwoEnginesJudgeReuseInTheirOwnGroups) {
+    auto first = std::make_unique<F>();
+    first->Build("一: src user");
+    first->Entry(0).sourceMark = 1;
+    first->Entry(1).reuseMark = 1;
+    F second;
+    second.Build("二: lost other");
+    second.Entry(0).reuseMark = 1;  // its source is in the other group only
+    second.Entry(1).sourceMark = 2;
+    auto marker = [](F& f, int32_t row) {
+        Text suffix;
+        f.tree.GetReuseMarker(row, suffix);
+        return ToUtf8(suffix);
+    };
+    EXPECT_EQ(marker(*first, 1), " #源");
+    EXPECT_EQ(marker(*first, 2), " #复");
+    EXPECT_EQ(marker(second, 1), " #无效复用");
+    EXPECT_EQ(marker(second, 2), " #等待复用");
+
+    ASSERT_TRUE(first->Entry(1).FindReuseSource(first->engine.entryList));
+    second.engine.entryList.Add(first->Entry(1));
+    EXPECT_EQ(second.Entry(2).cachedReuseSource, nullptr);
+    first.reset();  // the first group goes; the copy never reaches into it
+    EXPECT_EQ(&second.Entry(2).ResolveReuseSource(nullptr), &second.Entry(2));
+    EXPECT_EQ(second.Entry(2).GetDisplayName(second.engine.entryList), u"user");
+    EXPECT_EQ(marker(second, 1), " #无效复用");
 }
 
 TEST(GroupTree, ReuseColoursAndMarkers) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -248,6 +249,37 @@ TEST(RunEngine, DedupeRunsOnTheWorkerWhileTheCallerPumps) {
     EXPECT_TRUE(batchRefused);
     EXPECT_EQ(f.engine.threadPool.StartedThreadCount(), 1);
     EXPECT_EQ(f.engine.dedupeDone.load(), 1);
+}
+
+// A stop while the caller waits for the dedupe job ends the wait at once: the preview shows its
+// source, and the job, still held up, finishes later on its own copies.
+TEST(RunEngine, AStopEndsTheWaitForTheDedupeJob) {
+    Fixture f;
+    f.Add(MakeEntry(9, u"S"));
+    f.host.ShowGroup(f.engine.entryList);
+    f.host.SetMode(RunMode::FunctionGroup);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false, finished = false;
+    FunctionTypeTable table = f.engine.FunctionTypes();
+    table[kDedupeSortType].apply = [&](RunEngine&, ObjectBase&, Text& content, Text&, int32_t) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait_for(guard, 20s, [&] { return released; });
+        content += u"[去重]";
+        finished = true;
+        changed.notify_all();
+    };
+    f.engine.SetFunctionTypes(table);
+    {
+        PumpScope pump([&] { f.engine.RequestStop(); });
+        ASSERT_TRUE(f.engine.PreviewText(u"x", false, false));
+    }
+    EXPECT_EQ(f.engine.contentText, u"x");
+    std::unique_lock<std::mutex> guard(lock);
+    EXPECT_FALSE(finished);  // the wait ended while the job was still held up
+    released = true;
+    changed.notify_all();
+    EXPECT_TRUE(changed.wait_for(guard, 20s, [&] { return finished; }));
 }
 
 TEST(RunEngine, DedupeJobRunsInlineWithoutAWorkerAndPassesFailuresOn) {

@@ -104,7 +104,7 @@ TEST(Schemes, ExportThenImportGivesTheSameSchemeByteForByte) {
     ASSERT_TRUE(g.schemes.ImportSchemeFile(ToText(first.string())));
     EXPECT_TRUE(g.boxes.empty()) << g.LastBox();
     ASSERT_EQ(g.engine.entryList.Count(), kFunctionTypeCount);
-    EXPECT_EQ(g.Entry(13).GetReuseState(), 2);
+    EXPECT_EQ(g.Entry(13).GetReuseState(g.engine.entryList), 2);
     EXPECT_EQ(ToUtf8(g.Entry(11).wordListReplaceSettings.原始词), "猫\r\n狗");
     g.ExpectInSync();
     const fs::path second = f.dir.path / "二" / "方案.ini";

@@ -62,6 +62,28 @@ TEST(ConversionFunction, ScriptConversionKeepsEveryPosition) {
     }
 }
 
+// Words of the phrase dictionaries convert as words; a character that stands alone (or is cut off
+// from its word by a character of two code units or NUL) keeps the single-character result.
+TEST(ConversionFunction, ScriptConversionByPhrases) {
+    const struct {
+        int32_t toTraditional;
+        Text source, expected;
+    } cases[] = {
+        {1, u"这本杂志的注释", u"這本雜誌的註釋"},
+        {1, u"志", u"志"},
+        {1, u"头发和发展", u"頭髮和發展"},
+        {1, u"杂😀志", u"雜😀志"},
+        {1, Text(u"杂\0志", 3), Text(u"雜\0志", 3)},
+        {0, u"這本雜誌的註釋", u"这本杂志的注释"},
+        {0, u"頭髮", u"头发"},
+    };
+    for (const auto& c : cases) {
+        Text t = c.source;
+        ASSERT_TRUE(ConvertChineseScript(t, c.toTraditional));
+        EXPECT_EQ(ToUtf8(t), ToUtf8(c.expected)) << ToUtf8(c.source);
+    }
+}
+
 TEST(ConversionFunction, Bytes) {
     const ConversionCase cases[] = {
         {6, 2, 0, u"Hi", u"72,105"},

@@ -57,14 +57,14 @@ TEST(SchemeRun, ShortArticleGivesTheExpectedText) {
     ASSERT_TRUE(run.engine.PreviewText(html, false, true));
 
     // Section 14.2 taken out, its tags and line breaks removed, three words replaced in order, then
-    // converted to traditional characters one for one; the disabled last entry does nothing. (The
-    // page writes no-break spaces after the section number and in the title.)
+    // converted to traditional characters (发布 as a phrase: 發佈); the disabled last entry does
+    // nothing. (The page writes no-break spaces after the section number and in the title.)
     EXPECT_EQ(run.engine.contentText,
               u"14.2.\u00A0可以將 德比安 和非開源軟件封裝到一起嗎？可以。雖然 德比安 的主要組件都是開源軟件，"
               u"我們也提供一個非自由目錄，用來存放不能自由地重新分發的程序。光盤 廠商可能可以分發我們在該目錄中"
               u"存放的程序，取決於許可證條款或者廠商和軟件包作者的私下約定。光盤廠商也可以將從其他來源獲得的非開源"
-              u"軟件放在同一張 光盤 上發布。這沒有什麼新奇的：現在很多廠商都將開源軟件和商業軟件放在同一張 光盤上"
-              u"發布。當然，我們仍然鼓勵軟件作者將他們寫的程序以開源軟件形式發布。");
+              u"軟件放在同一張 光盤 上發佈。這沒有什麼新奇的：現在很多廠商都將開源軟件和商業軟件放在同一張 光盤上"
+              u"發佈。當然，我們仍然鼓勵軟件作者將他們寫的程序以開源軟件形式發佈。");
     EXPECT_EQ(run.engine.titleText, u"第\u00A014\u00A0章\u00A0在商業產品中重新分發 Debian GNU/Linux");
     EXPECT_TRUE(run.host.runProblems.empty());
 }

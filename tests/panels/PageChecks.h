@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -32,7 +33,7 @@ class RecordingIniWriter : public IniWriter {
 template <class S>
 std::map<Text, Text> IniImage(const S& settings) {
     RecordingIniWriter w;
-    (void)settings.WriteIni(w);  // the recording writer never fails
+    EXPECT_TRUE(settings.WriteIni(w));
     return w.values;
 }
 
@@ -92,9 +93,10 @@ void ExpectEveryFieldBoundOnce(const Table& table) {
     for (const auto& [key, value] : defaults) EXPECT_EQ(hits[key], 1) << ToUtf8(key) << " is bound once";
 }
 
-// Random values that the row's control can hold, written to the page and read back.
+// Random values that the row's control can hold, written to the page and read back. settle, when
+// given, applies to the expected values what the page's refresh after a load changes on purpose.
 template <class S, class Page>
-void ExpectRandomRoundTrip(Page& page, uint32_t seed, int rounds = 5) {
+void ExpectRandomRoundTrip(Page& page, uint32_t seed, int rounds = 5, std::function<void(S&)> settle = {}) {
     std::mt19937 random(seed);
     const auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
     const auto text = [&](bool lines) {
@@ -148,6 +150,7 @@ void ExpectRandomRoundTrip(Page& page, uint32_t seed, int rounds = 5) {
         page.LoadEntry(entry);
         rg_PaiBanGongNeng back;
         page.ReadEntry(back);
+        if (settle) settle(s);
         EXPECT_EQ(IniImage(Page::SettingsIn(back)), IniImage(s)) << "round " << r;
     }
 }

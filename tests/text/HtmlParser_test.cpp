@@ -231,6 +231,31 @@ TEST(HtmlParser, DeletesWhatSearchingThePageDeletes) {
     }
 }
 
+// Elements without an end tag deleted in long runs, with the text left between them running into
+// the next deletion: the results of searching the page for each element.
+TEST(HtmlParser, DeletesRunsOfElementsWithoutEndTags) {
+    struct Case {
+        Text unit, path;
+        int count;
+    } cases[] = {
+        {u"文字<br>", u"br", 300},
+        {u"<br><br/>", u"br", 200},
+        {u"a<img src=1>b<img src=2>", u"img", 300},
+        {u"x < y<img src=\"a>b\">", u"img", 100},  // a "<" of the text before each image
+        {u"<img<img src=1>", u"img", 100},          // a "<" that deleting joins to the next
+        {u"<b><br></b><br>", u"br", 200},
+        {u"<p>1<br>2</p><br />", u"br", 200},
+    };
+    for (const Case& c : cases) {
+        Text page = u"<body>";
+        for (int i = 0; i < c.count; ++i) page += c.unit;
+        page += u"</body>";
+        Text expected = page;
+        html_reference::DeleteElementsBySearch(expected, c.path, false);
+        EXPECT_EQ(Processed(page, c.path, 1, 1, 0), expected) << ToUtf8(c.unit);
+    }
+}
+
 TEST(HtmlParser, ProbabilityPicksEachElementIndependently) {
     Text page;
     for (int i = 0; i < 1000; ++i) page += u"<i>" + IntToText(i) + u"</i>";

@@ -11,6 +11,7 @@
 #include "base/core/Files.h"
 #include "base/core/Resources.h"
 #include "base/core/Utf16Bytes.h"
+#include "support/SegmentationReference.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -178,6 +179,92 @@ TEST_F(SegmentationTest, FirstUseFromSeveralThreads) {
         threads.emplace_back([&, i] { ExtractTopWords(u"中国人民，中国", results[i], 0, u","); });
     for (auto& t : threads) t.join();
     for (const Text& r : results) EXPECT_EQ(r, u"中国,人民");
+}
+
+// ---- the matcher against hashing every window ------------------------------------------------------
+
+// The words and top words of ExtractTopWords equal those of the old matcher, which hashed every window
+// of every position, on the dictionary bytes given. checkWords leaves out the old matcher's windows
+// whose hash merely equals a word's hash.
+void ExpectSameAsOldMatcher(const ByteBuffer& dictionaryBytes, const Text& text, bool checkWords = false) {
+    const segmentation_reference::Dictionary old = segmentation_reference::LoadDictionary(dictionaryBytes);
+    for (int32_t count : {0, 10}) {
+        TextArray words, oldWords;
+        Text result, oldResult;
+        ExtractTopWords(text, result, count, u",", &words);
+        segmentation_reference::ExtractTopWords(old, text, oldResult, count, u",", &oldWords, checkWords);
+        // The first difference and a few words around it, rather than every word.
+        const auto differ = std::mismatch(words.begin(), words.end(), oldWords.begin(), oldWords.end());
+        const size_t at = size_t(differ.first - words.begin());
+        const size_t from = at >= 3 ? at - 3 : 0;
+        const auto around = [from](const TextArray& list) {
+            return Joined(TextArray(list.begin() + long(std::min(from, list.size())),
+                                    list.begin() + long(std::min(from + 6, list.size()))));
+        };
+        EXPECT_EQ(words.size(), oldWords.size());
+        EXPECT_EQ(around(words), around(oldWords)) << "first difference at word " << at;
+        EXPECT_EQ(ToUtf8(result.substr(0, 400)), ToUtf8(oldResult.substr(0, 400)));
+        EXPECT_TRUE(result == oldResult) << "the rankings differ";
+    }
+}
+
+TEST_F(SegmentationTest, SameWordsAsHashingEveryWindow) {
+    // Two words split by a 20 00 pair that straddles two code units: the bytes between the splits
+    // form the 2-unit word 4E 8C 4E 14, which a text can hold.
+    const ByteBuffer straddling = TextToUtf16LeBytes(u" 中国 \u2014\u4E00\u4E8C\u2014\u4E00 ");
+    struct Case {
+        ByteBuffer dictionary;
+        Text text;
+    };
+    const Case cases[] = {
+        {straddling, u"\u8C4E\u144E，\u2014\u4E00\u4E8C中国"},
+        {TextToUtf16LeBytes(u" AB BC CD DE ABC CDE BCDE "), u"ABCDEFABCDE ABCD,BCDEAB"},  // overlap chains
+        {TextToUtf16LeBytes(u"中国 人民 中国人民 人民共和国 共和 "), u"中国人民共和国，人民中国人民共"},
+        {"\xFF\xFE" + TextToUtf16LeBytes(u"中国 人民 "), u"\uFEFF中国人民"},  // a byte order mark joins word one
+        {TextToUtf16LeBytes(u"中国\r\n人民 AB"), u"中国\r\n人民AB"},  // the last word has no space after it
+        {TextToUtf16LeBytes(u"\U0001F600\U0001F601 \U0001F600 a\U0001F600 "), u"\U0001F600\U0001F601a\U0001F600\U0001F600"},
+        {TextToUtf16LeBytes(u" 一二三四五六七八九十一二三四五 一二三四五六七八九十一二三四 一二 "),
+         u"一二三四五六七八九十一二三四五六一二三四五六七八九十一二三四"},  // 16, 15 and 14 units
+        {"", u"中国人民"},
+        {TextToUtf16LeBytes(u" 中国 "), u"中"},
+        {TextToUtf16LeBytes(u" 中国 人民 "), u"<b>中</b>国<p>人民</p>　中\t国"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.text));
+        WriteDictionaryBytes(c.dictionary);
+        ExpectSameAsOldMatcher(c.dictionary, c.text);
+    }
+    // The straddling word is found.
+    WriteDictionaryBytes(straddling);
+    EXPECT_EQ(Segment("\xE8\xB1\x8E\xE1\x91\x8E"), "\xE8\xB1\x8E\xE1\x91\x8E");  // U+8C4E U+144E
+}
+
+TEST_F(SegmentationTest, SameWordsAsHashingEveryWindowOnALongMixedText) {
+    // Words of the built-in list, parts of words, single characters, Latin, digits, white space and
+    // tags in a random order.
+    const std::string_view list = GetResourceData(kSegmentationWordListResource);
+    const TextList words = TextSplit(Utf16LeBytesToText(list), u" ", true, true);
+    ASSERT_GT(words.size(), 40000u);
+    uint32_t state = 26;
+    const auto next = [&state](uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    };
+    const Text others[] = {u"，", u"。", u" ", u"\r\n", u"\u3000", u"<p>", u"</b>", u"a", u"Z9", u"的", u"了", u"<"};
+    Text text;
+    while (text.size() < 200000) {
+        const uint32_t r = next(10);
+        const Text& w = words[next(uint32_t(words.size()))];
+        if (r < 6)
+            text += w;
+        else if (r == 6)
+            text += w.substr(0, std::max<size_t>(1, w.size() - 1));  // a word cut short
+        else if (r == 7)
+            text += char16_t(0x4E00 + next(0x5000));
+        else
+            text += others[next(std::size(others))];
+    }
+    ExpectSameAsOldMatcher(ByteBuffer(list), text, true);
 }
 
 // ---- a real article -------------------------------------------------------------------------------

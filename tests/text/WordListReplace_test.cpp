@@ -152,6 +152,46 @@ TEST(WordListReplace, ListsChangedInPlaceAndThreadsAtOnce) {
                 << "thread " << t << ", text " << i;
 }
 
+// Two prepared lists taking turns over the same texts, as two entries of a group run: each keeps
+// its own index, copies share it, and the results are those of a search per word.
+TEST(WordListReplace, PreparedListsKeepTheirIndexWhenTakingTurns) {
+    std::mt19937 rng(11);
+    RandomCase lists[2] = {MakeRandomCase(rng), MakeRandomCase(rng)};
+    rg_VarnixCiTiHuanLei replacers[2];
+    for (int k = 0; k < 2; ++k) {
+        replacers[k].SourceWords = lists[k].sources;
+        replacers[k].ReplacementWords = lists[k].replacements;
+        EXPECT_EQ(replacers[k].Index(), nullptr);
+        replacers[k].PrepareIndex();
+    }
+    const WordSet* first = replacers[0].Index();
+    const WordSet* second = replacers[1].Index();
+    ASSERT_NE(first, nullptr);
+    const rg_VarnixCiTiHuanLei copy = replacers[0];
+    EXPECT_EQ(copy.Index(), first);
+    for (int i = 0; i < 200; ++i) {
+        const Text text = MakeRandomCase(rng).content;
+        for (int k = 0; k < 2; ++k) {
+            Text content = text;
+            (k == 0 ? copy : replacers[1]).ReplaceInText(content);
+            ASSERT_EQ(content, ReplacedBySearchPerWord(lists[k].sources, lists[k].replacements, text))
+                << "list " << k << ", text " << i;
+        }
+    }
+    // Running never rebuilds a prepared index.
+    EXPECT_EQ(replacers[0].Index(), first);
+    EXPECT_EQ(replacers[1].Index(), second);
+
+    // A list that grew after its preparation is searched as it is now.
+    rg_VarnixCiTiHuanLei grown = MakeReplacer(u"", u"ab", u"1");
+    grown.PrepareIndex();
+    grown.SourceWords.push_back(u"cd");
+    grown.ReplacementWords.push_back(u"2");
+    Text content = u"abcd";
+    grown.ReplaceInText(content);
+    EXPECT_EQ(content, u"12");
+}
+
 TEST(WordListReplace, AlternativesAreDrawnPerOccurrence) {
     SeedRandomForTests(4);
     const rg_VarnixCiTiHuanLei replacer = MakeReplacer(u",|", u"词", u" 甲 ,乙|丙,,");

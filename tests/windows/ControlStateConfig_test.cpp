@@ -46,6 +46,10 @@ TEST(ControlStateConfig, APlaceOnNoScreenMovesToThePrimaryScreen) {
     EXPECT_EQ(PlaceOnAScreen(QRect(1700, 10, 800, 600), screens, screens[0]), QRect(1700, 10, 800, 600));
     EXPECT_EQ(PlaceOnAScreen(QRect(-5000, 40, 800, 600), screens, screens[0]), QRect(0, 0, 800, 600));
     EXPECT_EQ(PlaceOnAScreen(QRect(9000, 9000, 2000, 600), screens, screens[0]), QRect(0, 0, 1600, 600));
+    // Larger than its screen (a 144-dpi window on a 1600x1000 screen), or partly off it: made to fit.
+    EXPECT_EQ(PlaceOnAScreen(QRect(100, 50, 1920, 1080), screens, screens[0]), QRect(0, 0, 1600, 1000));
+    EXPECT_EQ(PlaceOnAScreen(QRect(-30, 700, 800, 600), screens, screens[0]), QRect(0, 400, 800, 600));
+    EXPECT_EQ(PlaceOnAScreen(QRect(2500, 10, 800, 600), screens, screens[0]), QRect(2080, 10, 800, 600));
 }
 
 TEST(ControlStateConfig, KeysFollowTheFirstNameAndTheDpiFactor) {

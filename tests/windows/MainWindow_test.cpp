@@ -132,7 +132,7 @@ TEST(rg_ZhuChuangKouLei, UiStateRoundTripKeepsEveryKey) {
     const Text folder = u"/tmp/批量|文件夹\r\n";
     {
         auto w = f.Open();
-        w->Window()->setGeometry(40, 30, 1000, 640);
+        w->Window()->setGeometry(40, 30, 700, 500);  // within the offscreen screen (800x600)
         w->SetShownFunctionType(14);
         for (rg_VarnixXuanZhongKuang1* b : {&w->newLocationBox, &w->fixLineBreaksBox, &w->wordWrapBox}) b->Checked = 0;
         for (rg_VarnixXuanZhongKuang1* b : {&w->deleteSourceBox, &w->noBackupBox, &w->recursiveBox}) b->Checked = 1;

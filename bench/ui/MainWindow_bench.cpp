@@ -1,0 +1,227 @@
+// The main window's runs beside the same runs without windows, in one process:
+// - the preview of a 1 MB article through a 10-step group, from the click to the result shown in the
+//   result box, beside the run engine's PreviewText of the same group and text;
+// - a batch over 10,000 articles (the batch core's benchmark tree and group) started from the batch
+//   button with the folder given, to its summary, beside BatchRun over the run engine alone.
+// The window runs on the offscreen platform with a settings folder of its own.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <memory>
+
+#include "../BatchTree.h"
+#include "../BenchArticle.h"
+#include "../BenchProcess.h"
+#include "../../tests/engine/FakeEngineHost.h"
+#include "base/core/Files.h"
+#include "base/core/MessageBox.h"
+#include "base/core/PlatformHooks.h"
+#include "base/ui/ModalServices.h"
+#include "base/ui/WindowLayer.h"
+#include "engine/EngineBatchHost.h"
+#include "windows/ControlStateConfig.h"
+#include "windows/MainWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kArticles = 10000;
+
+// Ten steps: eight replacements (plain and regular), blank lines and a width conversion.
+void AddPreviewGroup(EntryList& list) {
+    const char16_t* const pairs[][2] = {{u"的", u"之"},         {u"我们", u"咱们"}, {u"系统", u"體系"},
+                                        {u"Debian", u"德"},     {u"。", u"。\r\n"}, {u"，", u", "},
+                                        {u"软件", u"軟件"},     {u"问题", u"疑問"}};
+    for (const auto& p : pairs) {
+        rg_PaiBanGongNeng e;
+        e.enabled = 1;
+        e.functionType = kReplaceType;
+        e.replaceSettings.欲替换 = p[0];
+        e.replaceSettings.替换成 = p[1];
+        e.replaceSettings.全局匹配 = 1;
+        list.Add(e);
+    }
+    rg_PaiBanGongNeng blank, width;
+    blank.functionType = kBlankLineType;
+    blank.blankLineSettings.空行处理 = 1;
+    width.functionType = kConversionType;
+    width.conversionSettings.转换类型 = 5;
+    for (rg_PaiBanGongNeng* e : {&blank, &width}) {
+        e->enabled = 1;
+        list.Add(*e);
+    }
+}
+
+// The batch core benchmark's group: a word list, a regular replacement, blank lines, a conversion.
+struct BatchTree {
+    bench_process::TempFolder temp{"zt-bench-window-batch"};
+    fs::path articles = temp.path / "文章";
+    size_t bytes = 0;
+    Text sourceWords, replacementWords;
+    BatchTree() {
+        bytes = bench_batch::MakeArticleTree(articles, kArticles);
+        for (const Text& w : bench_article::MakeWords(bench_article::MakeRealChineseText(600000), 200)) {
+            sourceWords += w + u"\r\n";
+            replacementWords += u"【" + w + u"】\r\n";
+        }
+    }
+    void AddGroup(EntryList& list) const {
+        rg_PaiBanGongNeng words, regex, blank, width;
+        words.functionType = kWordListReplaceType;
+        words.wordListReplaceSettings.原始词 = sourceWords;
+        words.wordListReplaceSettings.替换词 = replacementWords;
+        words.wordListReplaceSettings.子分隔符 = u"没有";
+        regex.functionType = kReplaceType;
+        regex.replaceSettings.替换引擎 = 3;
+        regex.replaceSettings.欲替换 = u"[ \\t]+(?=\\r\\n)";
+        regex.replaceSettings.全局匹配 = 1;
+        blank.functionType = kBlankLineType;
+        blank.blankLineSettings.空行处理 = 1;
+        width.functionType = kConversionType;
+        width.conversionSettings.转换类型 = 5;
+        for (rg_PaiBanGongNeng* e : {&words, &regex, &blank, &width}) {
+            e->enabled = 1;
+            list.Add(*e);
+        }
+    }
+};
+BatchTree& SharedBatchTree() {
+    static BatchTree tree;
+    return tree;
+}
+
+const Text& Article() {
+    static const Text text = bench_article::MakeRealChineseText(1024 * 1024 / 2);  // 1 MB of UTF-16
+    return text;
+}
+
+// The main window with its own settings folder; message boxes answered with Cancel.
+struct Window {
+    bench_process::TempFolder folder{"zt-bench-window"};
+    ScopedPlatformHooks hooks{[](PlatformHooks& h) {
+        h.messageBox = [](const Text&, int32_t, const Text&, void*) { return IDCANCEL; };
+        h.isKeyDown = [](int32_t) { return false; };
+    }};
+    std::unique_ptr<rg_ZhuChuangKouLei> w;
+    explicit Window(const std::function<void(EntryList&)>& group) {
+        SetProgramFolderForTests(ToText(folder.path.string()));
+        ControlStateConfiguration().LoadFromFile(ToText((folder.path / "软件配置.ini").string()));
+        w = std::make_unique<rg_ZhuChuangKouLei>();
+        w->FormCreate(nullptr, 0, 0, w->DesignWidth(), w->DesignHeight());
+        w->Window()->show();
+        group(w->entryList);
+        rg_VarnixPeiZhiLei scratch;
+        (void)w->SaveFunctionGroup(scratch, 0);  // the tree is made from the keys; no side files needed
+        w->LoadFunctionGroup(scratch, 0, -1, 0);
+        w->SetRunMode(1);
+        QApplication::processEvents();
+    }
+    ~Window() {
+        w.reset();
+        SetProgramFolderForTests(Text());
+    }
+};
+
+void BM_PreviewInWindow(benchmark::State& state) {
+    Window window(AddPreviewGroup);
+    auto& w = *window.w;
+    w.sourceBox.CodeEditSetText(Article());
+    for (auto _ : state) {
+        w.OnCommandClick(w.previewButton, 0);
+        QApplication::processEvents();  // the result box painted
+        state.PauseTiming();
+        if (w.resultBox.CodeEditGetText().empty()) state.SkipWithError("no result shown");
+        w.resultBox.CodeEditSetText(Text());
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Article().size() * 2));
+}
+BENCHMARK(BM_PreviewInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_PreviewHeadless(benchmark::State& state) {
+    FakeEngineHost host;
+    host.SetMode(RunMode::FunctionGroup);
+    RunEngine engine(host);
+    AddPreviewGroup(engine.entryList);
+    host.InsertTreeRow(-1, u"默认组", 1, 3);
+    for (int32_t i = 0; i < engine.entryList.Count(); ++i) host.InsertTreeRow(0, u"替换", 0, 1);
+    for (auto _ : state) {
+        if (!engine.PreviewText(Article(), false, true)) state.SkipWithError("the preview did not run");
+        state.PauseTiming();
+        engine.contentText.clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Article().size() * 2));
+}
+BENCHMARK(BM_PreviewHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_BatchInWindow(benchmark::State& state) {
+    BatchTree& tree = SharedBatchTree();
+    Window window([&](EntryList& list) { tree.AddGroup(list); });
+    auto& w = *window.w;
+    w.recursiveBox.SetChecked(1);
+    w.newLocationBox.SetChecked(1);
+    ModalServices modal;
+    modal.folderBrowser = [&](const Text&, const Text&, Text& chosen) {
+        chosen = ToText(tree.articles.string());
+        return true;
+    };
+    ScopedModalServices answers(modal);
+    for (auto _ : state) {
+        w.OnCommandClick(w.batchButton, 0);
+        state.PauseTiming();
+        if (w.batch.processedCount != kArticles) state.SkipWithError("not every article was converted");
+        fs::remove_all(tree.temp.path / "排版结果");
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tree.bytes));
+}
+BENCHMARK(BM_BatchInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+struct GroupHost : EngineHost {
+    int32_t rows = 0;
+    int32_t TreeNodeCount() override { return rows; }
+    int32_t TreeRowTag(int32_t row) override { return row == 0 ? 1 : 0; }
+    int32_t TreeRowParent(int32_t row) override { return row == 0 ? -1 : 0; }
+    bool IsRunModeButtonDown(RunMode mode) override { return mode == RunMode::FunctionGroup; }
+};
+
+struct HeadlessBatchHost : EngineBatchHost {
+    int32_t converted = 0;
+    explicit HeadlessBatchHost(RunEngine& engine) : EngineBatchHost(engine) { options.recursive = true; }
+    void ShowSummary(const BatchSummary& summary) override { converted = summary.converted; }
+};
+
+void BM_BatchHeadless(benchmark::State& state) {
+    BatchTree& tree = SharedBatchTree();
+    GroupHost host;
+    RunEngine engine(host);
+    tree.AddGroup(engine.entryList);
+    host.rows = 1 + engine.entryList.Count();
+    for (auto _ : state) {
+        HeadlessBatchHost batchHost(engine);
+        BatchRun batch(batchHost);
+        batch.StartOrStopBatch({}, {ToText(tree.articles.string())});
+        state.PauseTiming();
+        if (batchHost.converted != kArticles) state.SkipWithError("not every article was converted");
+        fs::remove_all(tree.temp.path / "排版结果");
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tree.bytes));
+}
+BENCHMARK(BM_BatchHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PrepareQtPlatform(true);
+    QApplication app(argc, argv);
+    StartWindowLayer();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,58 @@
+#!/bin/sh
+# Start-up and idle memory of the main window beside bare Qt programs, in one run:
+#   - start-up to first paint (from process start) of build/test/zeltrac and of a bare Qt Widgets
+#     program with one empty 1280x720 window, interleaved, RUNS times each;
+#   - resident memory 3 s after start of the program (a group of 10 entries, no article) and of a
+#     bare Qt program with one window holding two QScintilla editors.
+# Needs a display (run it under xvfb-run -a, or with DISPLAY set). Usage: scripts/bench-main-window.sh [RUNS]
+set -eu
+cd "$(dirname "$0")/.."
+runs=${1:-10}
+program=build/test/zeltrac
+bare=build/test/bench_bare_window
+[ -x "$program" ] || { echo "build $program first (cmake --build build/test --target zeltrac)"; exit 1; }
+if [ ! -x "$bare" ] || [ bench/ui/reference/BareWindow.cpp -nt "$bare" ]; then
+    g++ -std=c++20 -O2 -fPIC bench/ui/reference/BareWindow.cpp -o "$bare" \
+        $(pkg-config --cflags --libs Qt6Widgets) -I/usr/include/x86_64-linux-gnu/qt6 -lqscintilla2_qt6
+fi
+work=$(mktemp -d /tmp/zt-bench-main-window-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# A settings folder whose group holds ten entries (blank-lines steps) and no source text.
+settings() {
+    mkdir -p "$1/zeltrac"
+    python3 - "$1/zeltrac/软件配置.ini" <<'PY'
+import sys
+lines = ["[主界面]", "已提醒_右上角选项=1", "[功能组]", "功能数=10", "启用多功能=1", "功能组选中项=-1"]
+for i in range(10):
+    lines += [f"{i}_索引=14", f"{i}_启用=真", f"{i}_分组名=", f"{i}_空行处理=1"]
+open(sys.argv[1], "w", encoding="utf-16").write("\r\n".join(lines) + "\r\n")
+PY
+}
+
+first_paint() {  # program [args]: the milliseconds it reports
+    ZT_REPORT_FIRST_PAINT=quit "$@" 2>&1 | sed -n 's/.*first paint after \([0-9-]*\) ms from process start.*/\1/p'
+}
+
+echo "start-up to first paint, ms from process start (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+printf '%-6s %10s %10s\n' run program bare
+i=1
+while [ "$i" -le "$runs" ]; do
+    rm -rf "$work/cfg"; settings "$work/cfg"
+    p=$(XDG_CONFIG_HOME="$work/cfg" first_paint "$program")
+    b=$(first_paint "$bare")
+    printf '%-6s %10s %10s\n' "$i" "$p" "$b"
+    i=$((i + 1))
+done
+
+rss() {  # program [args]: VmRSS in MB after 3 s
+    "$@" >/dev/null 2>&1 &
+    pid=$!
+    sleep 3
+    kb=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status")
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+    echo $((kb / 1024))
+}
+rm -rf "$work/cfg"; settings "$work/cfg"
+echo "idle resident memory, MB: program $(XDG_CONFIG_HOME="$work/cfg" rss "$program")," \
+     "bare window with two QScintilla editors $(rss "$bare" editors)"

@@ -1,0 +1,565 @@
+// The function group through the real main window: the group tool strip's buttons and the tree box's
+// events change the tree and entryList together, selecting an entry shows its page, and the group
+// comes back after a save and a new start.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "base/core/Files.h"
+#include "base/core/KeyState.h"
+#include "base/core/MessageBox.h"
+#include "base/core/PlatformHooks.h"
+#include "base/ui/ModalServices.h"
+#include "controls/TitleTip.h"
+#include "engine/EngineBatchHost.h"
+#include "engine/GlobalTables.h"
+#include "support/TempFolder.h"
+#include "text/TextHelpers.h"
+#include "windows/ControlStateConfig.h"
+#include "windows/MainWindow.h"
+
+using namespace main_id;
+
+namespace {
+
+struct GroupWindowFixture {
+    TempFolder folder;
+    std::vector<Text> messages;
+    int32_t answer = IDOK;
+    bool ctrlDown = false;
+    ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
+        h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
+            messages.push_back(text);
+            return answer;
+        };
+        h.isKeyDown = [this](int32_t key) { return ctrlDown && key == kKeyControl; };
+    }};
+    std::unique_ptr<rg_ZhuChuangKouLei> w;
+
+    GroupWindowFixture() {
+        SetProgramFolderForTests(folder.Join());
+        Restart();
+    }
+    ~GroupWindowFixture() {
+        w.reset();
+        SetProgramFolderForTests(Text());
+    }
+    // A new start: the settings file read again, a new window made from it.
+    void Restart() {
+        w.reset();
+        ControlStateConfiguration().LoadFromFile(folder.Join("软件配置.ini"));
+        ControlStateConfiguration().controlKeyCache.clear();
+        ForgetTitleTipTitle();
+        w = std::make_unique<rg_ZhuChuangKouLei>();
+        ASSERT_TRUE(w->FormCreate(nullptr, 10, 10, w->DesignWidth(), w->DesignHeight()));
+    }
+
+    // The replace page shows a find and replace text; the next 添加 or 修改 reads them.
+    void ShowReplacePage(const Text& find, const Text& to) {
+        rg_PaiBanGongNeng e;
+        e.functionType = kReplaceType;
+        e.replaceSettings.欲替换 = find;
+        e.replaceSettings.替换成 = to;
+        w->SetShownFunctionType(kReplaceType);
+        w->WritePage(kReplaceType, e);
+    }
+    void Click(rg_VarnixAnNiu1& b) { w->OnCommandClick(b, 0); }
+    void RightClick(rg_VarnixAnNiu1& b) { w->OnCommandRightClick(b); }
+    // The user clicks a row.
+    void UserSelects(int32_t row) {
+        w->groupTreeNodes.SelectedNode = row;
+        w->groupTreeNodes.RaiseSelectionChangedEvent(row, 1, 0);
+    }
+
+    // The tree's rows as "group" and "  entry" lines.
+    std::vector<Text> Rows() {
+        std::vector<Text> rows;
+        for (int32_t r = 0; r < w->TreeNodeCount(); ++r)
+            rows.push_back((w->TreeRowTag(r) == 0 ? Text(u"  ") : Text()) + w->TreeRowText(r));
+        return rows;
+    }
+    std::vector<Text> Finds() {
+        std::vector<Text> finds;
+        for (int32_t i = 0; i < w->entryList.Count(); ++i) finds.push_back(w->entryList[i].replaceSettings.欲替换);
+        return finds;
+    }
+    // The tree and entryList agree: entry rows in list order, each entry's group name its group row's.
+    void ExpectTreeMatchesList() {
+        int32_t index = 0;
+        Text group;
+        for (int32_t r = 0; r < w->TreeNodeCount(); ++r) {
+            if (w->TreeRowTag(r) == 1) {
+                group = w->TreeRowText(r);
+                continue;
+            }
+            ASSERT_LT(index, w->entryList.Count()) << "row " << r;
+            rg_PaiBanGongNeng& e = w->entryList[index];
+            EXPECT_EQ(e.GetGroupNameOrDefault(), group) << "row " << r;
+            EXPECT_EQ(w->TreeRowText(r), e.GetDisplayName()) << "row " << r;
+            EXPECT_EQ(w->TreeRowChecked(r), e.enabled != 0) << "row " << r;
+            ++index;
+        }
+        EXPECT_EQ(index, w->entryList.Count());
+    }
+};
+
+TEST(MainWindowGroup, AddInsertModifyAndDeleteThroughTheButtons) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    w.SetRunMode(1);
+    ASSERT_EQ(w.TreeNodeCount(), 0);
+
+    f.ShowReplacePage(u"甲", u"A");
+    f.Click(w.addButton);  // an empty tree gets its "默认组" first
+    f.ShowReplacePage(u"乙", u"B");
+    f.Click(w.addButton);
+    EXPECT_EQ(f.Rows(), (std::vector<Text>{u"默认组", u"  替换", u"  替换"}));
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"甲", u"乙"}));
+    EXPECT_EQ(w.TreeSelectedRow(), 2);
+    EXPECT_TRUE(w.entryList[0].groupName.empty());
+
+    // Right click: before the selected entry.
+    f.ShowReplacePage(u"丙", u"C");
+    f.RightClick(w.addButton);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"甲", u"丙", u"乙"}));
+    EXPECT_EQ(w.TreeSelectedRow(), 2);
+
+    // 修改 takes the page's settings into the selected entry, keeping its enabled flag and name.
+    w.entryList[1].name = u"我的替换";
+    w.SetTreeRowText(2, u"我的替换", false);
+    w.entryList[1].enabled = 0;
+    w.SetTreeRowChecked(2, false, false);
+    f.ShowReplacePage(u"丁", u"D");
+    f.Click(w.modifyButton);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"甲", u"丁", u"乙"}));
+    EXPECT_EQ(w.entryList[1].replaceSettings.替换成, u"D");
+    EXPECT_EQ(w.entryList[1].name, u"我的替换");
+    EXPECT_EQ(w.entryList[1].enabled, 0);
+    EXPECT_EQ(w.modifyButton.GetCaption(), u"修改");  // "已修改" shown, then restored
+    f.ExpectTreeMatchesList();
+
+    // 删除 of an entry, then of the group with the rest (asked first; Cancel keeps it).
+    f.Click(w.deleteButton);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"甲", u"乙"}));
+    f.ExpectTreeMatchesList();
+    w.SelectTreeRow(0);
+    f.answer = IDCANCEL;
+    f.Click(w.deleteButton);
+    EXPECT_EQ(w.entryList.Count(), 2);
+    EXPECT_EQ(f.messages.back(), u"确定要删除【默认组】分组吗？分组下还有 2 个功能将会一起删除");
+    f.answer = IDOK;
+    f.Click(w.deleteButton);
+    EXPECT_EQ(w.entryList.Count(), 0);
+    EXPECT_EQ(w.TreeNodeCount(), 0);
+
+    // Refusals say what is missing.
+    f.messages.clear();
+    for (rg_VarnixAnNiu1* b : {&w.modifyButton, &w.deleteButton, &w.moveUpButton, &w.copyEntriesButton})
+        f.Click(*b);
+    EXPECT_EQ(f.messages, (std::vector<Text>{u"先选中功能组中的一个功能才能修改！", u"先选中功能组中的一个功能才能删除！",
+                                             u"先选中功能组中的一个功能才能上移！", u"先选中一个功能或分组才能复制！"}));
+}
+
+TEST(MainWindowGroup, GroupsMovesCopyAndPasteKeepTreeAndListTogether) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    w.Window()->show();  // the rename field opens over a drawn row
+    w.SetRunMode(1);
+    for (const char16_t* find : {u"一", u"二"}) {
+        f.ShowReplacePage(find, u"x");
+        f.Click(w.addButton);
+    }
+    // 新分组: at the end, named by the count, selected and opened for renaming.
+    f.Click(w.addGroupButton);
+    EXPECT_EQ(w.TreeRowText(3), u"新分组二");
+    EXPECT_EQ(w.TreeSelectedRow(), 3);
+    EXPECT_EQ(w.groupTree.EditedNode(), 3);
+    // The rename ends: the row shows the text and the group's entries will carry it.
+    w.groupTree.EditField.ControlSetText(u"第二组");
+    w.groupTree.CommitEdit();
+    EXPECT_EQ(w.TreeRowText(3), u"第二组");
+
+    f.ShowReplacePage(u"三", u"x");
+    f.Click(w.addButton);  // the selected group gets it
+    EXPECT_EQ(f.Rows(), (std::vector<Text>{u"默认组", u"  替换", u"  替换", u"第二组", u"  替换"}));
+    EXPECT_EQ(w.entryList[2].groupName, u"第二组");
+
+    // The first entry of the second group moves up into the first group, then past its last entry.
+    w.SelectTreeRow(4);
+    f.Click(w.moveUpButton);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"一", u"二", u"三"}));
+    EXPECT_EQ(w.entryList[2].groupName, Text());
+    EXPECT_EQ(w.TreeSelectedRow(), 3);
+    f.Click(w.moveUpButton);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"一", u"三", u"二"}));
+    f.ExpectTreeMatchesList();
+    // And back down, across the group row.
+    f.Click(w.moveDownButton);
+    f.Click(w.moveDownButton);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"一", u"二", u"三"}));
+    EXPECT_EQ(w.entryList[2].groupName, u"第二组");
+    f.ExpectTreeMatchesList();
+
+    // A whole group moves up: its entries go first in entryList.
+    w.SelectTreeRow(3);
+    f.Click(w.moveUpButton);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"三", u"一", u"二"}));
+    EXPECT_EQ(w.TreeRowText(0), u"第二组");
+    f.ExpectTreeMatchesList();
+
+    // Copy the "默认组" group, paste it into the first group at its end; then one entry before another.
+    w.SelectTreeRow(2);
+    f.Click(w.copyEntriesButton);
+    EXPECT_EQ(w.copyEntriesButton.GetCaption(), u"复制");
+    w.SelectTreeRow(0);
+    f.Click(w.pasteEntriesButton);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"三", u"一", u"二", u"一", u"二"}));
+    EXPECT_EQ(w.entryList[1].groupName, u"第二组");
+    EXPECT_EQ(w.TreeSelectedRow(), 2);
+    f.ExpectTreeMatchesList();
+    w.SelectTreeRow(1);
+    f.Click(w.pasteEntriesButton);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"一", u"二", u"三", u"一", u"二", u"一", u"二"}));
+    f.ExpectTreeMatchesList();
+}
+
+TEST(MainWindowGroup, TreeEventsSelectionShowsThePageChecksAndReuseDisplay) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    w.SetRunMode(1);
+    f.ShowReplacePage(u"源", u"S");
+    f.Click(w.addButton);
+    f.ShowReplacePage(u"另", u"T");
+    f.Click(w.addButton);
+
+    // The user selects the first entry: its settings come into the replace page.
+    w.SetShownFunctionType(kBlankLineType);
+    f.UserSelects(1);
+    EXPECT_EQ(w.ShownFunctionType(), kReplaceType);
+    rg_PaiBanGongNeng shown;
+    w.ReadPage(kReplaceType, shown);
+    EXPECT_EQ(shown.replaceSettings.欲替换, u"源");
+    EXPECT_EQ(shown.replaceSettings.替换成, u"S");
+
+    // A check box click reaches the entry.
+    w.groupTreeNodes.SetNodeCheckState(2, 0, false);
+    w.groupTree.CheckChanged.Fire(w.groupTree, 2);
+    EXPECT_EQ(w.entryList[1].enabled, 0);
+
+    // Copy as reuse (right click) and paste: source and stub show their colours and markers.
+    f.RightClick(w.copyEntriesButton);
+    w.SelectTreeRow(0);
+    f.Click(w.pasteEntriesButton);
+    ASSERT_EQ(w.entryList.Count(), 3);
+    auto marker = [&](int32_t row) {
+        Text text = w.TreeRowText(row);
+        w.groupTree.RowText.Fire(w.groupTree, row, text);
+        return text;
+    };
+    EXPECT_EQ(marker(1), u"替换 #源");
+    EXPECT_EQ(marker(3), u"替换 #复");
+    EXPECT_EQ(w.groupTree.RowColour.Fire(w.groupTree, 1, 0x123456), HexTextToColour(u"#ab2323"));
+    EXPECT_EQ(w.groupTree.RowColour.Fire(w.groupTree, 2, 0x123456), 0x123456);
+    // Selecting the stub shows its source's settings; a right click jumps to the source.
+    w.SetShownFunctionType(kBlankLineType);
+    f.UserSelects(3);
+    EXPECT_EQ(w.ShownFunctionType(), kReplaceType);
+    w.groupTree.RightClicked.Fire(w.groupTree);
+    EXPECT_EQ(w.TreeSelectedRow(), 1);
+    // Renaming the source to its type's caption stores no name.
+    w.groupTree.RowEdited.Fire(w.groupTree, 1, u"替换", u"替换");
+    EXPECT_TRUE(w.entryList[0].name.empty());
+    w.groupTree.RowEdited.Fire(w.groupTree, 1, u"替换", u"清理");
+    EXPECT_EQ(w.entryList[0].name, u"清理");
+    EXPECT_EQ(w.TreeRowText(3), u"清理");  // the stub follows its source's name
+}
+
+TEST(MainWindowGroup, SavedAndReloadedGivesTheSameGroup) {
+    GroupWindowFixture f;
+    {
+        auto& w = *f.w;
+        w.SetRunMode(2);
+        f.ShowReplacePage(u"甲", u"A");
+        f.Click(w.addButton);
+        f.Click(w.addGroupButton);
+        w.groupTree.CancelEdit();
+        f.ShowReplacePage(u"乙", u"B");
+        f.Click(w.addButton);
+        f.ShowReplacePage(u"丙", u"C");
+        f.Click(w.addButton);
+        w.SetTreeRowChecked(4, false, false);
+        w.groupTree.CheckChanged.Fire(w.groupTree, 4);
+        w.SelectTreeRow(3);
+        w.SaveOrLoadUiState(1, 0);
+    }
+    const std::vector<Text> rows = f.Rows(), finds = f.Finds();
+    f.ShowReplacePage(u"页面", u"留下");  // the page's own state, saved with the window
+    f.w->SaveOrLoadUiState(1, 0);
+    f.Restart();
+    // The replace page, made when first shown, gets its saved settings.
+    rg_PaiBanGongNeng page;
+    f.w->SetShownFunctionType(kReplaceType);
+    f.w->ReadPage(kReplaceType, page);
+    EXPECT_EQ(page.replaceSettings.欲替换, u"页面");
+    EXPECT_EQ(page.replaceSettings.替换成, u"留下");
+    EXPECT_EQ(f.Rows(), rows);
+    EXPECT_EQ(f.Finds(), finds);
+    EXPECT_EQ(f.w->TreeSelectedRow(), 3);
+    EXPECT_EQ(f.w->entryList[2].enabled, 0);
+    EXPECT_EQ(f.w->CurrentRunMode(), RunMode::FocusGroup);
+    f.ExpectTreeMatchesList();
+}
+
+TEST(MainWindowGroup, GroupCommandsWaitForTheRun) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    w.SetRunMode(1);
+    f.ShowReplacePage(u"甲", u"A");
+    f.Click(w.addButton);
+    ASSERT_TRUE(w.BeginBatch());
+    w.UpdateRunGuardStates();
+    EXPECT_EQ(w.addButton.State, rg_VarnixAnNiu1::kDisabled);
+    EXPECT_EQ(w.copyEntriesButton.State, rg_VarnixAnNiu1::kNormal);
+    for (rg_VarnixAnNiu1* b : {&w.addButton, &w.deleteButton, &w.moveUpButton, &w.pasteEntriesButton, &w.importButton})
+        f.Click(*b);
+    EXPECT_EQ(w.entryList.Count(), 1);
+    EXPECT_EQ(w.TreeNodeCount(), 2);
+    // A check box clicked meanwhile is taken back.
+    w.groupTreeNodes.SetNodeCheckState(1, 0, false);
+    w.groupTree.CheckChanged.Fire(w.groupTree, 1);
+    EXPECT_EQ(w.entryList[0].enabled, 1);
+    EXPECT_TRUE(w.TreeRowChecked(1));
+    w.EndBatch();
+}
+
+TEST(MainWindowGroup, SchemeButtonsExportAndImportTheGroup) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    w.SetRunMode(1);
+    for (const char16_t* find : {u"甲", u"乙"}) {
+        f.ShowReplacePage(find, u"x");
+        f.Click(w.addButton);
+    }
+    Text dialogPath;
+    std::vector<Text> opened;
+    ScopedPlatformHooks dialogs([&](PlatformHooks& h) {
+        h.fileDialog = [&](const FileDialogRequest&, Text& chosen) {
+            chosen = dialogPath;
+            return !dialogPath.empty();
+        };
+    });
+    int32_t menuChoice = 0;
+    std::vector<Text> menus;
+    ModalServices modal;
+    modal.inputBox = [](const InputBoxRequest&, Text& inOut) {
+        inOut = u"日常方案";
+        return 1;
+    };
+    modal.popupMenu = [&](const Text& definition) {
+        menus.push_back(definition);
+        return menuChoice;
+    };
+    ScopedModalServices answers(modal);
+
+    // Quick export into the scheme folder; 导出 through the save dialog.
+    f.Click(w.quickExportButton);
+    const Text quick = Schemes::SchemeFolder() + u"/日常方案.ini";
+    EXPECT_TRUE(FileExists(quick));
+    EXPECT_EQ(w.exportButton.GetCaption(), u"导出");
+    dialogPath = f.folder.Join("导出.ini");
+    f.Click(w.exportButton);
+    EXPECT_TRUE(FileExists(dialogPath));
+
+    // Quick import from the menu replaces the group; 导入 with Ctrl held appends.
+    w.SelectTreeRow(0);
+    f.Click(w.deleteButton);
+    ASSERT_EQ(w.entryList.Count(), 0);
+    menuChoice = kSchemeMenuFirstId;
+    f.Click(w.quickImportButton);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_NE(menus[0].find(u"方案：日常方案"), Text::npos);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"甲", u"乙"}));
+    f.ctrlDown = true;
+    f.Click(w.importButton);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"甲", u"乙", u"甲", u"乙"}));
+    f.ctrlDown = false;
+    f.Click(w.importButton);
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"甲", u"乙"}));
+    f.ExpectTreeMatchesList();
+}
+
+TEST(MainWindowGroup, BatchChoosesItsFolderOrFilesAndOffersTheBaseFolder) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    const Text base = f.folder.Join("文章");
+    ASSERT_TRUE(CreateFolders(base));
+    ASSERT_TRUE(WriteFileAtomically(base + u"/a.txt", ByteBuffer{0x61, 0x62, 0x63}));
+    ASSERT_TRUE(WriteFileAtomically(base + u"/b.txt", ByteBuffer{0x61, 0x62}));
+    w.SetRunMode(1);
+    f.ShowReplacePage(u"a", u"z");
+    f.Click(w.addButton);
+    w.newLocationBox.SetChecked(0);
+    w.noBackupBox.SetChecked(1);
+    w.OnToggleClick(w.newLocationBox);
+
+    std::vector<Text> opened, browsed;
+    Text dialogChosen;
+    ScopedPlatformHooks shell([&](PlatformHooks& h) {
+        h.openInShell = [&](const Text& target) {
+            opened.push_back(target);
+            return true;
+        };
+        h.fileDialog = [&](const FileDialogRequest& request, Text& chosen) {
+            EXPECT_TRUE(request.multiSelect);
+            chosen = dialogChosen;
+            return true;
+        };
+    });
+    ModalServices modal;
+    modal.folderBrowser = [&](const Text&, const Text&, Text& chosen) {
+        browsed.push_back(base);
+        chosen = base;
+        return true;
+    };
+    ScopedModalServices answers(modal);
+    // Without Ctrl the folder browser gives the folder; the summary offers it (results in place).
+    f.messages.clear();
+    f.Click(w.batchButton);
+    ASSERT_EQ(browsed.size(), 1u);
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_NE(f.messages[0].find(u"已处理 2 个！"), Text::npos);
+    EXPECT_TRUE(f.messages[0].ends_with(u"\r\n确定后可以打开排版结果所在目录：" + base)) << ToUtf8(f.messages[0]);
+    EXPECT_EQ(opened, (std::vector<Text>{base}));
+    EXPECT_EQ(w.batchButton.GetCaption(), u"批量处理");
+
+    // With Ctrl: several files from the open dialog.
+    f.ctrlDown = true;
+    dialogChosen = base + u"/a.txt" + Text(1, u'\0') + base + u"/b.txt";
+    f.messages.clear();
+    f.Click(w.batchButton);
+    EXPECT_EQ(browsed.size(), 1u);
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_NE(f.messages[0].find(u"已处理 2 个！"), Text::npos);
+}
+
+// A tree of articles in two folders, with blank lines and titles the group changes.
+void MakeArticles(const Text& base, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const Text folder = base + (i % 2 ? u"/乙" : u"/甲");
+        ASSERT_TRUE(CreateFolders(folder));
+        std::string text = "第" + std::to_string(i) + "篇 原标题1\r\n\r\n\r\n正文 原标题2 内容\n\n结尾\r\n";
+        ASSERT_TRUE(WriteFileAtomically(folder + u"/文章" + IntToText(i) + (i % 3 ? u".txt" : u".htm"),
+                                        ByteBuffer(text.begin(), text.end())));
+    }
+}
+
+// Every file under the folder, by its path inside it, with its bytes.
+std::map<Text, ByteBuffer> FilesUnder(const Text& folder) {
+    std::map<Text, ByteBuffer> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(ToUtf8(folder))) {
+        if (!item.is_regular_file()) continue;
+        ByteBuffer bytes;
+        EXPECT_TRUE(ReadWholeFile(ToText(item.path().string()), bytes));
+        files[ToText(item.path().string()).substr(folder.size())] = bytes;
+    }
+    return files;
+}
+
+struct GroupOnlyHost : EngineHost {
+    int32_t rows = 0;
+    int32_t TreeNodeCount() override { return rows; }
+    int32_t TreeRowTag(int32_t row) override { return row == 0 ? 1 : 0; }
+    int32_t TreeRowParent(int32_t row) override { return row == 0 ? -1 : 0; }
+    bool IsRunModeButtonDown(RunMode mode) override { return mode == RunMode::FunctionGroup; }
+};
+
+struct WindowBatchFixture : GroupWindowFixture {
+    ModalServices modal;
+    std::unique_ptr<ScopedModalServices> answers;
+    Text chosenFolder;
+    WindowBatchFixture() {
+        auto& win = *w;
+        win.SetRunMode(1);
+        ShowReplacePage(u"原标题", u"新标题");
+        Click(win.addButton);
+        rg_PaiBanGongNeng blank;
+        blank.functionType = kBlankLineType;
+        blank.blankLineSettings.空行处理 = 1;
+        win.SetShownFunctionType(kBlankLineType);
+        win.WritePage(kBlankLineType, blank);
+        Click(win.addButton);
+        win.recursiveBox.SetChecked(1);
+        modal.folderBrowser = [this](const Text&, const Text&, Text& chosen) {
+            chosen = chosenFolder;
+            return true;
+        };
+        answers = std::make_unique<ScopedModalServices>(modal);
+        answer = IDCANCEL;  // the summary: nothing opened
+    }
+};
+
+TEST(MainWindowGroup, WindowBatchGivesTheHeadlessBatchsResultsByteForByte) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    const Text ui = f.folder.Join("界面/文章"), headless = f.folder.Join("无界面/文章");
+    MakeArticles(ui, 24);
+    MakeArticles(headless, 24);
+    f.chosenFolder = ui;
+    f.Click(w.batchButton);
+    EXPECT_EQ(w.batch.processedCount, 24);
+
+    GroupOnlyHost host;
+    RunEngine engine(host);
+    for (int32_t i = 0; i < w.entryList.Count(); ++i) engine.entryList.Add(w.entryList[i]);
+    host.rows = 1 + engine.entryList.Count();
+    EngineBatchHost batchHost(engine);
+    batchHost.options = w.ReadOptions();
+    BatchRun batch(batchHost);
+    batch.StartOrStopBatch({}, {headless});
+
+    const auto uiResults = FilesUnder(w.batch.batchBaseFolder + u"/排版结果");
+    ASSERT_EQ(uiResults.size(), 24u);
+    // The dropped folder's results keep its name; the chosen folder's go straight in.
+    EXPECT_EQ(uiResults, FilesUnder(batch.batchBaseFolder + u"/排版结果/文章"));
+    const Text sample = ToText(std::string(uiResults.begin()->second.begin(), uiResults.begin()->second.end()));
+    EXPECT_NE(sample.find(u"新标题1\r\n正文"), Text::npos) << ToUtf8(sample);
+}
+
+TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
+    for (const bool close : {false, true}) {
+        WindowBatchFixture f;
+        auto& w = *f.w;
+        w.Window()->show();
+        const Text base = f.folder.Join("文章");
+        MakeArticles(base, 400);
+        const auto sources = FilesUnder(base);
+        f.chosenFolder = base;
+        // Once the batch runs and pumps messages between its files: 停止批量处理, or the window's close.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (w.batchButton.GetCaption() != u"停止批量处理") return;
+            watch.stop();
+            if (close)
+                EXPECT_EQ(w.OnClose(), 1);  // kept open: the batch is asked to stop first
+            else
+                f.Click(w.batchButton);
+        });
+        watch.start(0);
+        f.Click(w.batchButton);
+        EXPECT_LT(w.batch.processedCount, 400) << "close " << close;
+        EXPECT_EQ(FilesUnder(base), sources) << "close " << close;
+        EXPECT_EQ(w.batchButton.GetCaption(), u"批量处理");
+        // After a close request no summary waits for the user; the window closes once events run
+        // again (which would end this test program: the window goes first).
+        if (close) {
+            for (const Text& m : f.messages) EXPECT_FALSE(m.starts_with(u"已处理")) << ToUtf8(m);
+        }
+        f.w.reset();
+    }
+}
+
+}  // namespace
