@@ -197,9 +197,10 @@ void rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKua
                                                         bool longText) {
     const Text fullKey = ResolveKey(&box, kCodeEditPrefix, key, box.Name);
     if (saveMode == 1) {
-        if (longText)
-            WriteLongText(fullKey, box.CodeEditGetText());
-        else
+        if (longText) {
+            FileResult written = WriteLongText(fullKey, box.CodeEditGetText());
+            if (!written && longTextFailure) longTextFailure = std::move(written);
+        } else
             WriteText(fullKey, box.CodeEditGetText());
         return;
     }
