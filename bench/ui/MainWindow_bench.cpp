@@ -114,7 +114,9 @@ struct Window {
         group(w->entryList);
         rg_VarnixPeiZhiLei scratch;
         (void)w->SaveFunctionGroup(scratch, 0);  // the tree is made from the keys; no side files needed
+        const EntryList entries = w->entryList;
         w->LoadFunctionGroup(scratch, 0, -1, 0);
+        w->entryList = entries;  // the long texts, which lived in side files the scratch store has not
         w->SetRunMode(1);
         QApplication::processEvents();
     }

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <filesystem>
 #include <thread>
 
 #include "base/core/Files.h"
@@ -18,6 +19,13 @@ rg_VarnixPeiZhiLei* g_installed = nullptr;
 Text Sha1OfText(const Text& text) {
     ByteBuffer units = TextToUtf16LeBytes(text);
     return ToText(Sha1Hex(units));
+}
+
+// Whether the path names a regular file of no bytes (links followed).
+bool IsEmptyFile(const Text& path) {
+    std::error_code ec;
+    const std::filesystem::path p(ToUtf8(path));  // the bytes of the name as they are
+    return std::filesystem::is_regular_file(p, ec) && std::filesystem::file_size(p, ec) == 0 && !ec;
 }
 
 // The thread the configuration belongs to: the first one that touches it.
@@ -119,6 +127,12 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value)
         if (it != longTextHashes.end() && it->second == digest) return FileResult::Success();
     }
     if (FileResult refused = RefusalToOverwrite(path); !refused) return refused;
+    // The empty text is an empty side file: one already there stays as it is (rewriting it, flushed,
+    // before every run cost more than the run of a large article).
+    if (value.empty() && IsEmptyFile(path)) {
+        longTextHashes[path] = digest;
+        return FileResult::Success();
+    }
     if (FileResult written = WriteBytesToFile(path, TextToUtf16LeBytes(value)); !written) return written;
     longTextHashes[path] = digest;
     return FileResult::Success();

@@ -132,12 +132,20 @@ TEST(Config, LongTextSideFiles) {
     EXPECT_TRUE(again.WriteLongText(u"原文", source + u"x"));
     EXPECT_EQ(InodeOf(settingsSide), second);
 
-    // The empty text is written every time.
+    // The empty text is written as an empty file whenever the side file is not one already.
     EXPECT_TRUE(again.WriteLongText(u"原文", u""));
     const ino_t emptied = InodeOf(settingsSide);
+    EXPECT_NE(emptied, second);
     EXPECT_TRUE(again.WriteLongText(u"原文", u""));
-    EXPECT_NE(InodeOf(settingsSide), emptied);
+    EXPECT_EQ(InodeOf(settingsSide), emptied);  // already empty: left alone
     EXPECT_EQ(again.ReadLongText(u"原文", u"默认"), u"");  // an existing empty file is the empty text
+    ASSERT_TRUE(WriteBytesToFile(settingsSide, TextToUtf16LeBytes(u"别处写入")));  // changed outside
+    EXPECT_TRUE(again.WriteLongText(u"原文", u""));
+    EXPECT_EQ(again.ReadLongText(u"原文", u"默认"), u"");
+    ASSERT_TRUE(RemoveFile(settingsSide));  // removed outside
+    EXPECT_TRUE(again.WriteLongText(u"原文", u""));
+    EXPECT_TRUE(FileExists(settingsSide));
+    EXPECT_EQ(again.ReadLongText(u"原文", u"默认"), u"");
 
     // A missing side file gives the default, and writing the default back writes nothing.
     EXPECT_EQ(again.ReadLongText(u"词表", u"默认词"), u"默认词");
