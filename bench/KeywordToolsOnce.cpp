@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "base/core/Files.h"
 #include "functions/KeywordTools.h"
@@ -20,14 +21,18 @@ bool ReadUtf8(const char* path, Text& text) {
     return true;
 }
 
-// Line breaks as the tool windows' editors give them: CR LF.
+// Line breaks as the tool windows' editors give them: CR LF. Copies the runs between LFs whole.
 Text WithCrLf(const Text& text) {
     Text out;
     out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) out += u'\r';
-        out += text[i];
+    size_t start = 0;
+    for (size_t lf = text.find(u'\n'); lf != Text::npos; lf = text.find(u'\n', lf + 1)) {
+        if (lf > 0 && text[lf - 1] == u'\r') continue;
+        out.append(text, start, lf - start);
+        out += u'\r';
+        start = lf;
     }
+    out.append(text, start, Text::npos);
     return out;
 }
 
@@ -71,7 +76,7 @@ int main(int argc, char** argv) {
         Text kept;
         {
             ToolTimer timer;
-            kept = FilterLinesByKeywords(a, b, Text(), kLineFilterDelete);
+            kept = FilterLinesByKeywords(std::move(a), b, Text(), kLineFilterDelete);
         }
         return Write(argv[4], kept);
     }

@@ -20,34 +20,57 @@
 namespace {
 
 // Delete and extract in one pass over the text: the lines (between CR LFs) in which a keyword starts,
-// found with a word set, give the same result as the keyword filter's line modes.
-Text FilterLinesInOnePass(const Text& text, const TextList& keywords, bool extract) {
+// found with a word set, give the same result as the keyword filter's line modes. The set runs over
+// the rest of the text up to its next hit (no keyword holds CR or LF, so none spans a line break).
+// What is kept moves down within the text's own buffer: the kept part never overtakes the part still
+// to be read, and a large text needs no second buffer.
+void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract) {
     const WordSet words(keywords);
-    Text out;
-    out.reserve(extract ? text.size() / 4 : text.size());
+    char16_t* const units = text.data();
+    const size_t size = text.size();
+    size_t written = 0;
     bool firstKept = true;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(u"\r\n", start);
-        const bool last = end == Text::npos;
-        if (last) end = text.size();
-        bool hit = false;
-        words.ForEachHit(text.data() + start, end - start, [&](size_t, int32_t, size_t) { return !(hit = true); });
-        if (extract && hit) {
-            if (!firstKept) out += u"\r\n";
-            out.append(text, start, end - start);
+    size_t start = 0;  // always the start of a line, at or after `written`
+    while (start < size) {
+        size_t hit = size;
+        words.ForEachHit(units + start, size - start, [&](size_t p, int32_t, int32_t) {
+            hit = start + p;
+            return false;
+        });
+        if (hit == size) break;
+        // The hit unit is neither CR nor LF; its line starts after the last CR LF in [start, hit).
+        size_t lineStart = hit;
+        while (lineStart >= start + 2 && !(units[lineStart - 1] == u'\n' && units[lineStart - 2] == u'\r'))
+            --lineStart;
+        if (lineStart < start + 2) lineStart = start;
+        size_t lineEnd = hit;
+        while (lineEnd + 1 < size && !(units[lineEnd] == u'\r' && units[lineEnd + 1] == u'\n')) ++lineEnd;
+        if (lineEnd + 1 >= size) lineEnd = size;
+        if (extract) {
+            if (!firstKept) {
+                units[written++] = u'\r';
+                units[written++] = u'\n';
+            }
+            std::char_traits<char16_t>::move(units + written, units + lineStart, lineEnd - lineStart);
+            written += lineEnd - lineStart;
             firstKept = false;
-        } else if (!extract && !hit) {
-            out.append(text, start, last ? end - start : end - start + 2);
+        } else {
+            // The whole lines before the hit line, with their line breaks.
+            std::char_traits<char16_t>::move(units + written, units + start, lineStart - start);
+            written += lineStart - start;
         }
-        start = end + 2;
+        start = lineEnd + 2;
     }
-    return out;
+    if (!extract && start < size) {
+        std::char_traits<char16_t>::move(units + written, units + start, size - start);
+        written += size - start;
+    }
+    text.resize(written);
 }
 
 }  // namespace
 
-Text FilterLinesByKeywords(const Text& source, const Text& keywordText, const Text& newListText, int32_t mode) {
+Text FilterLinesByKeywords(Text source, const Text& keywordText, const Text& newListText, int32_t mode) {
     const TextList keywords = keywordText.empty() ? TextList() : TextSplit(keywordText, u"\r\n");
     const bool lineBreakInKeyword = std::any_of(keywords.begin(), keywords.end(), [](const Text& k) {
         return k.find_first_of(u"\r\n") != Text::npos;
@@ -55,16 +78,16 @@ Text FilterLinesByKeywords(const Text& source, const Text& keywordText, const Te
     if (mode != kLineFilterReplace && !lineBreakInKeyword) {
         if (std::all_of(keywords.begin(), keywords.end(), [](const Text& k) { return k.empty(); }))
             return mode == kLineFilterExtract ? Text() : source;
-        return FilterLinesInOnePass(source, keywords, mode == kLineFilterExtract);
+        FilterLinesInPlace(source, keywords, mode == kLineFilterExtract);
+        return source;
     }
     rg_VarnixCiKuGuoLuLei filter;
     for (const Text& keyword : keywords) filter.Keywords.push_back(TextToUtf16LeBytes(keyword));
     if (mode == kLineFilterReplace)
         for (const Text& entry : TextSplit(newListText, u"\r\n")) filter.Replacements.push_back(TextToUtf16LeBytes(entry));
-    Text text = source;
-    filter.ApplyToText(text, mode == kLineFilterReplace ? Text(u"[?]") : Text(),
+    filter.ApplyToText(source, mode == kLineFilterReplace ? Text(u"[?]") : Text(),
                        mode == kLineFilterExtract ? 2 : 1);
-    return text;
+    return source;
 }
 
 // ---- keyword combination --------------------------------------------------------------------------

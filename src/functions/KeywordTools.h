@@ -25,7 +25,8 @@ enum : int32_t {
 
 // Keywords and the new list are split at every CR LF; every piece counts, and empty keywords match
 // nothing. The new list is used in the replace mode only (an empty list gives one empty entry).
-Text FilterLinesByKeywords(const Text& source, const Text& keywordText, const Text& newListText, int32_t mode);
+// A source moved in is filtered within its own buffer.
+Text FilterLinesByKeywords(Text source, const Text& keywordText, const Text& newListText, int32_t mode);
 
 // ---- keyword combination --------------------------------------------------------------------------
 

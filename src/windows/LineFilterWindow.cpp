@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <utility>
 
 #include "base/core/MessagePump.h"
 #include "functions/KeywordTools.h"
@@ -170,7 +171,7 @@ void rg_ZhengHangGuoLuChuangKouLei::RunFilter() {
     startButton.SetCaption(kBusyCaption);
     rg_VarnixShiJianCeLiangLei clock;
     const int32_t mode = FilterMode();
-    const Text source = sourceBox.CodeEditGetText();
+    Text source = sourceBox.CodeEditGetText();  // moved into the filter, which keeps the lines in its buffer
     const Text keywords = keywordListBox.CodeEditGetText();
     const Text newList = mode == kLineFilterReplace ? newListBox.CodeEditGetText() : Text();
     Text result;
@@ -178,12 +179,12 @@ void rg_ZhengHangGuoLuChuangKouLei::RunFilter() {
         // The filter works on a worker while this thread keeps the window responsive; a close asked
         // for meanwhile waits until the result is in.
         std::future<Text> job = std::async(std::launch::async, [&] {
-            return FilterLinesByKeywords(source, keywords, newList, mode);
+            return FilterLinesByKeywords(std::move(source), keywords, newList, mode);
         });
         while (job.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) WaitWithMessagePump(20);
         result = job.get();
     } else {
-        result = FilterLinesByKeywords(source, keywords, newList, mode);
+        result = FilterLinesByKeywords(std::move(source), keywords, newList, mode);
     }
     resultBox.CodeEditSetText(result);
     ControlSetText(u"过滤完成。" + clock.Lap(Text()));

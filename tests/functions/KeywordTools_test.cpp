@@ -222,6 +222,51 @@ TEST(LineFilter, OnePassAgreesWithTheKeywordFilter) {
     }
 }
 
+// Delete and extract agree with a plain line-by-line filter on random texts that hold lone CRs and
+// LFs, line breaks at both ends and keywords that overlap, whether the source is copied or moved in.
+TEST(LineFilter, AgreesWithAPlainFilter) {
+    SeedRandomForTests(23);
+    const Text units = u"ab\u4E2D\r\n";
+    auto randomText = [&](int length, int lastUnit) {
+        Text t;
+        for (int i = 0; i < length; ++i) {
+            const int r = RandomInRange(0, lastUnit + 1);
+            if (r > lastUnit) t += u"\r\n";
+            else t += units[r];
+        }
+        return t;
+    };
+    for (int round = 0; round < 600; ++round) {
+        const Text source = randomText(RandomInRange(0, 60), 4);
+        TextList keywords;
+        for (int k = RandomInRange(0, 4); k > 0; --k) {
+            Text keyword;
+            for (int n = RandomInRange(0, 4); n > 0; --n) keyword += units[RandomInRange(0, 2)];
+            keywords.push_back(keyword);
+        }
+        Text keywordText;
+        for (size_t k = 0; k < keywords.size(); ++k) keywordText += (k ? u"\r\n" : u"") + keywords[k];
+        // Lines split at every CR LF; a deleted line takes its own line break along.
+        const TextList lines = TextSplit(source, u"\r\n");
+        Text deleted, extracted;
+        bool firstExtracted = true;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const bool hit = std::any_of(keywords.begin(), keywords.end(), [&](const Text& k) {
+                return !k.empty() && lines[i].find(k) != Text::npos;
+            });
+            if (!hit) {
+                deleted += lines[i] + (i + 1 < lines.size() ? u"\r\n" : u"");
+                continue;
+            }
+            extracted += (firstExtracted ? u"" : u"\r\n") + lines[i];
+            firstExtracted = false;
+        }
+        const auto context = [&] { return "[" + ToUtf8(source) + "] [" + ToUtf8(keywordText) + "]"; };
+        EXPECT_EQ(FilterLinesByKeywords(source, keywordText, Text(), kLineFilterDelete), deleted) << context();
+        EXPECT_EQ(FilterLinesByKeywords(Text(source), keywordText, Text(), kLineFilterExtract), extracted) << context();
+    }
+}
+
 TEST(Recombination, PatternKinds) {
     SeedRandomForTests(5);
     const ToolClock clock = FixedClock;
