@@ -331,7 +331,11 @@ void rg_VarnixZuGeKuang1::MeasureTitle() {
         TitleWidth = 0;
         return;
     }
-    Text fontText = FontText;
+    // Measured in the font the face draws it with: the control's font, never bold.
+    rg_VarnixZiTiLei1 faceFont = FontRecord;
+    faceFont.Bold = 0;
+    Text fontText = faceFont.ToFontText();
+    DrawingSurface.ControlSetFont(fontText);
     TitleWidth = MeasureTextWidth(DrawingSurface, Title, fontText);
     TitleHeight = 0;
 }

@@ -7,6 +7,7 @@
 
 #include "base/ui/Dpi.h"
 #include "base/ui/Control.h"
+#include "base/ui/Fonts.h"
 #include "base/ui/PaintBox.h"
 #include "controls/FontText.h"
 #include "text/TextHelpers.h"
@@ -28,7 +29,9 @@ TextMeasureCache& MeasureCache() {
 
 int32_t Measure(const PaintBox& box, const Text& text, const Text& fontText, bool width) {
     TextMeasureCache& cache = MeasureCache();
-    auto [font, added] = cache.fonts.emplace(fontText, int32_t(cache.widths.size()));
+    // The same font text has other pixel sizes at another DPI factor: the fonts' dpi is part of the key.
+    const Text fontKey = fontText + u'@' + IntToText(FontLogPixelsY());
+    auto [font, added] = cache.fonts.emplace(fontKey, int32_t(cache.widths.size()));
     if (added) {
         cache.widths.emplace_back();
         cache.heights.emplace_back();

@@ -8,6 +8,7 @@
 #include "base/core/Text.h"
 #include "base/ui/Pictures.h"
 #include "controls/Button.h"
+#include "controls/CheckBox.h"
 
 // An icon button without caption: the icon of a resource at size x size design units.
 inline void SetUpIconButton(rg_VarnixAnNiu1& b, int32_t resource, int32_t size, const Text& toolTip) {
@@ -30,4 +31,10 @@ inline void SetButtonUsable(rg_VarnixAnNiu1& b, bool usable) {
 inline Text PageClipboardText() {
     const auto hooks = CurrentPlatformHooks();
     return hooks && hooks->clipboardText ? hooks->clipboardText() : Text();
+}
+
+// A custom check box (not in an option group) with its caption and check state.
+inline void SetUpCheckBox(rg_VarnixXuanZhongKuang1& box, const Text& caption, bool checked) {
+    box.SetCaption(caption);
+    box.Checked = checked ? 1 : 0;
 }

@@ -1,4 +1,5 @@
 #include "panels/BlankLinesPage.h"
+#include "panels/ConversionPage.h"
 #include "panels/DedupeSortPage.h"
 #include "panels/DeletePage.h"
 #include "panels/ExtractPage.h"
@@ -6,6 +7,8 @@
 #include "panels/ImageReplacePage.h"
 #include "panels/KeywordInsertPage.h"
 #include "panels/LineBreakPunctPage.h"
+#include "panels/LineInsertPage.h"
+#include "panels/ParagraphPage.h"
 #include "panels/PageFrame.h"
 #include "panels/PositionInsertPage.h"
 #include "panels/ReplacePage.h"
@@ -18,6 +21,9 @@ std::unique_ptr<PageFrame> MakeSettingsPage(int32_t type) {
             return std::make_unique<rg_MoMianBanLei>();
         case kReplaceType:
             return std::make_unique<rg_TiHuanMianBanLei>();
+        case kLineInsertType: return std::make_unique<rg_HangChaMianBanLei>();
+        case kParagraphType: return std::make_unique<rg_DuanLaMianBanLei>();
+        case kConversionType: return std::make_unique<rg_ZhuaiHuanMianBanLei>();
         case kDeleteType: return std::make_unique<rg_ShanChuMianBanLei>();
         case kExtractType: return std::make_unique<rg_DiQuMianBanLei>();
         case kDedupeSortType: return std::make_unique<rg_QuChongPaiXuMianBanLei>();

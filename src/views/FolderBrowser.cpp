@@ -1,6 +1,7 @@
 #include "views/FolderBrowser.h"
 
 #include <QTimer>
+#include <QWidget>
 #include <sys/stat.h>
 
 #include "base/core/NativePath.h"
@@ -8,6 +9,7 @@
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/Pictures.h"
+#include "base/ui/ScreenPlacement.h"
 #include "engine/Config.h"
 
 namespace {
@@ -27,8 +29,12 @@ FolderBrowser::FolderBrowser(std::shared_ptr<const FolderSources> sources, rg_Va
     : sources_(sources ? std::move(sources) : std::make_shared<SystemFolderSources>()),
       settings_(settings ? settings : &GlobalConfiguration()) {}
 
-void FolderBrowser::Build() {
-    Window.FormCreate(nullptr, 0, 0, Scaled(kDesignWidth), Scaled(kDesignHeight));
+void FolderBrowser::Build(QWidget* owner) {
+    // Over the window that asked, inside the available area of that window's screen.
+    const QRect area = AvailableScreenArea(owner);
+    const QRect place = CentredOver(owner ? owner->frameGeometry() : area,
+                                    QSize(Scaled(kDesignWidth), Scaled(kDesignHeight)), area);
+    Window.FormCreate(nullptr, place.x(), place.y(), place.width(), place.height());
     Window.Window()->setWindowTitle(QStringLiteral("选择文件夹"));
     TreeBox.CheckBoxes = 0;
     Tree = std::make_unique<DirectoryTree>(TreeBox, sources_, *settings_);
@@ -79,11 +85,11 @@ void FolderBrowser::Build() {
     Tree->BuildRoots();
 }
 
-Text FolderBrowser::ShowModal(const Text& prompt, const Text& startFolder) {
+Text FolderBrowser::ShowModal(const Text& prompt, const Text& startFolder, QWidget* owner) {
     ResultPath.clear();
     // A closed window is gone with its children: every run builds them anew.
     Tree.reset();
-    Build();
+    Build(owner);
     Prompt.ControlSetText(prompt);
     PathEdit.ControlSetText(Text());
     if (!startFolder.empty()) Tree->GoToPath(startFolder);

@@ -11,6 +11,7 @@
 #include "views/DirectoryTree.h"
 #include "views/TreeBox.h"
 
+class QWidget;
 class rg_VarnixPeiZhiLei;
 
 class FolderBrowser {
@@ -26,9 +27,9 @@ class FolderBrowser {
     FolderBrowser(const FolderBrowser&) = delete;
     FolderBrowser& operator=(const FolderBrowser&) = delete;
 
-    // Shows the window modally, opened at the start folder; the chosen folder, or "" after 取消, the
-    // close button, or 确定 on something that is not a folder.
-    Text ShowModal(const Text& prompt, const Text& startFolder);
+    // Shows the window modally, centred over the owner (else on the screen), opened at the start folder;
+    // the chosen folder, or "" after 取消, the close button, or 确定 on something that is not a folder.
+    Text ShowModal(const Text& prompt, const Text& startFolder, QWidget* owner = nullptr);
 
     // The button handlers (the window's buttons call them).
     void OnButtonClick(int32_t id);
@@ -44,7 +45,7 @@ class FolderBrowser {
     Text ResultPath;
 
   private:
-    void Build();
+    void Build(QWidget* owner);
 
     std::shared_ptr<const FolderSources> sources_;
     rg_VarnixPeiZhiLei* settings_;

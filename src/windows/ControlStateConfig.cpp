@@ -11,6 +11,7 @@
 #include "base/core/KeyState.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/LayoutContainer.h"
+#include "base/ui/ScreenPlacement.h"
 #include "base/ui/StandardControls.h"
 #include "controls/CheckBox.h"
 #include "controls/ComboBox.h"
@@ -49,11 +50,9 @@ QRect PlaceOnAScreen(const QRect& outer, const std::vector<QRect>& screens, cons
         screen = primary;
     }
     // The whole window within that screen's available area: shrunk when larger, moved when it sticks out.
-    QRect placed(outer.topLeft(), QSize(std::min(outer.width(), screen.width()), std::min(outer.height(), screen.height())));
+    QRect placed = outer;
     if (shown == 0) placed.moveTopLeft(screen.topLeft());
-    placed.moveLeft(std::clamp(placed.left(), screen.left(), screen.left() + screen.width() - placed.width()));
-    placed.moveTop(std::clamp(placed.top(), screen.top(), screen.top() + screen.height() - placed.height()));
-    return placed;
+    return FitInArea(placed, screen);
 }
 
 namespace {
@@ -197,9 +196,10 @@ void rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKua
                                                         bool longText) {
     const Text fullKey = ResolveKey(&box, kCodeEditPrefix, key, box.Name);
     if (saveMode == 1) {
-        if (longText)
-            WriteLongText(fullKey, box.CodeEditGetText());
-        else
+        if (longText) {
+            FileResult written = WriteLongText(fullKey, box.CodeEditGetText());
+            if (!written && longTextFailure) longTextFailure = std::move(written);
+        } else
             WriteText(fullKey, box.CodeEditGetText());
         return;
     }

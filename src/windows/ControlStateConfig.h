@@ -10,6 +10,7 @@
 #include <QRect>
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "engine/Config.h"
 
@@ -52,8 +53,14 @@ class rg_VarnixMFCZuJianPeiZhiLei : public Object<rg_VarnixMFCZuJianPeiZhiLei, r
     // Per control (its object's identity) the key found for it without a given key. Not part of the
     // stream form: identities mean nothing in another process.
     std::map<const void*, Text> controlKeyCache;
+    // The first side file of a long text that could not be written since the last TakeWriteFailure;
+    // the long texts are written as they are saved, before the settings file itself.
+    FileResult longTextFailure;
 
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixMFCZuJianPeiZhiLei, saveMode)
+
+    // The kept long-text failure (success when none), which is then forgotten.
+    FileResult TakeWriteFailure() { return std::exchange(longTextFailure, FileResult::Success()); }
 
     void SaveOrLoadWindowPosition(Form& window, const Text& key);
     void SaveOrLoadEditBox(EditBox& box, const Text& key);

@@ -79,7 +79,7 @@ Text rg_ZhuChuangKouLei::ChooseFolder(const Text& startFolder) {
     // Made for each batch: the directory tree reads the machine's folders when it opens.
     FolderBrowser browser;
     folderBrowser_ = &browser;
-    Text chosen = browser.ShowModal(prompt, startFolder);
+    Text chosen = browser.ShowModal(prompt, startFolder, Window());
     folderBrowser_ = nullptr;
     return chosen;
 }

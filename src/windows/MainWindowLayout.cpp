@@ -196,9 +196,11 @@ std::map<int32_t, LayoutRect> ComputeMainLayout(int32_t W, int32_t H, double fac
     banner.width = W;
     r[kBanner] = banner;
     LayoutRect tabs = design(kTypeTabs);
-    tabs.width = int32_t(std::trunc(W * 0.739));
-    r[kTypeTabs] = tabs;
     LayoutRect strip = design(kToolStrip);
+    // The tabs take about three quarters of the width, but leave the right column room for the whole
+    // group tool strip, whose buttons keep their design places (a narrow client at a high factor).
+    tabs.width = std::max(0, std::min(int32_t(std::trunc(W * 0.739)), W - tabs.left - strip.width - 2 * g));
+    r[kTypeTabs] = tabs;
     strip.left = tabs.left + tabs.width + g;
     r[kToolStrip] = strip;
     LayoutRect tree = design(kTree);

@@ -51,7 +51,8 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     if (mode == 1) {
         config.currentSection = kUiSection;
         config.WriteText(kPreviewTitleKey, sourceLabel.Name);
-        FileResult saved = SaveFunctionGroup(config, 0);
+        FileResult saved = config.TakeWriteFailure();
+        if (saved) saved = SaveFunctionGroup(config, 0);
         if (saved) saved = config.SaveToFile();
         if (!saved)
             ShowMessageBox(u"设置未能保存：" + saved.message, MB_OK | MB_ICONWARNING, u"信息:");

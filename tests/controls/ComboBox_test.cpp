@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "ControlHost.h"
+#include "base/ui/Fonts.h"
+#include "base/ui/QtText.h"
 #include "controls/ComboDateTime.h"
 #include "controls/ControlHelpers.h"
 #include "support/ScopedDpi.h"
@@ -140,6 +143,37 @@ TEST_F(ComboBoxTest, ListGeometry) {
     ASSERT_TRUE(tiny.Add(small, 0, -5, 200, 26));
     small.LineHeight = 20;
     EXPECT_EQ(small.ComputeListHeight(-5), 0);
+}
+
+// The title is measured in the font and at the DPI factor it is drawn with, whatever was measured
+// before at another factor or in another font, so that the row text starts after the whole title.
+TEST_F(ComboBoxTest, TitleWidthMatchesTheDrawnTitle) {
+    const Text title = u"关键词来源";
+    const struct {
+        double factor;
+        const char16_t* fontText;
+    } cases[] = {{1.0, u""},
+                 {1.5, u""},
+                 {1.0, u"微软雅黑, 13, 0, 0, 0, 0, 0"},
+                 {1.5, u"微软雅黑, 13, 0, 0, 0, 0, 0"},
+                 {2.0, u"微软雅黑, 9, 1, 0, 0, 0, 0"}};
+    for (const auto& c : cases) {
+        ScopedDpiFactor dpi(c.factor);
+        SCOPED_TRACE(testing::Message() << c.factor << " " << ToUtf8(c.fontText));
+        rg_VarnixZuGeKuang1 combo;
+        combo.FontText = c.fontText;
+        combo.SetTitle(title);
+        combo.SetListText(kFiveRows);
+        ASSERT_TRUE(host_.Add(combo, 10, 10, ScaleByDpi(200), ScaleByDpi(26)));
+        combo.SelectIndex(2);  // a selected row is drawn bold in the list; the face title is not
+        combo.TogglePopup();
+        combo.CloseListWithoutChoice();
+        rg_VarnixZiTiLei1 face;
+        face.ParseFontText(*c.fontText ? Text(c.fontText) : Text(kDefaultFontText));
+        face.Bold = 0;
+        const int32_t drawn = QFontMetrics(ControlFontFromText(face.ToFontText())).horizontalAdvance(ToQString(title));
+        EXPECT_EQ(combo.TitleWidth, drawn);
+    }
 }
 
 // A combo box on a page inside another page inside the form: the list opens as a child of the form.

@@ -4,6 +4,13 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <Qsci/qsciscintillabase.h>
+#include <string>
+#include <vector>
+
+#include "base/core/MessageBox.h"
+#include "base/core/PlatformHooks.h"
+#include "engine/Config.h"
 
 namespace {
 
@@ -14,6 +21,49 @@ void WhileOpen(std::function<void(rg_VarnixShuRuKuangLei&)> action) {
     QTimer::singleShot(5000, [] {
         if (InputBoxInstance().HasWindow()) InputBoxInstance().CloseWithoutResult();
     });
+}
+
+// Message boxes answered with the next answer of a list (IDCANCEL once it runs out), noted as
+// "caption text flags".
+class ScriptedBoxes {
+  public:
+    explicit ScriptedBoxes(std::vector<int32_t> answers)
+        : answers_(std::move(answers)), hooks_([this](PlatformHooks& h) {
+              h.messageBox = [this](const Text& text, int32_t flags, const Text& caption, void*) {
+                  seen.push_back(ToUtf8(caption) + " " + ToUtf8(text) + " " + std::to_string(flags));
+                  return next_ < answers_.size() ? answers_[next_++] : IDCANCEL;
+              };
+          }) {}
+    std::vector<std::string> seen;
+
+  private:
+    std::vector<int32_t> answers_;
+    size_t next_ = 0;
+    ScopedPlatformHooks hooks_;
+};
+
+// The user's choice of a row in the command list, as the open list makes it.
+void Choose(rg_VarnixShuRuKuangLei& box, int32_t row) {
+    box.Commands.SelectIndex(row);
+    box.Commands.FireSelectionChanged();
+}
+
+std::vector<std::string> Rows(const rg_VarnixShuRuKuangLei& box) {
+    std::vector<std::string> rows;
+    for (int32_t i = 0; i < box.Commands.ItemCount(); ++i) rows.push_back(ToUtf8(box.Commands.GetItemText(i)));
+    return rows;
+}
+
+Text StoredCommands(const Text& section) {
+    rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+    config.currentSection = section;
+    return config.ReadText(u"自定义");
+}
+
+void StoreCommands(const Text& section, const Text& value) {
+    rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+    config.currentSection = section;
+    config.WriteText(u"自定义", value);
 }
 
 }  // namespace
@@ -59,4 +109,167 @@ TEST(InputBoxTest, OwnerDestroyedWhileOpenReturnsZero) {
     EXPECT_EQ(RunInputBox(u"原样", u"", Text(), &value, 0, Text(), Text(), Text(), owner), 0);
     EXPECT_EQ(ToUtf8(value), ToUtf8(u"原样"));
     EXPECT_FALSE(InputBoxInstance().HasWindow());
+}
+
+TEST(InputBoxTest, ClosingAnEditedTextAsksFirst) {
+    const std::string question = "信息: 内容已经修改，确认要放弃？ " + std::to_string(0x3001);
+    Text value = u"原文";
+    ScriptedBoxes boxes({IDCANCEL, IDOK});
+    bool keptAfterCancel = false;
+    Text contentAfterCancel;
+    WhileOpen([&](rg_VarnixShuRuKuangLei& box) {
+        box.Content.RichEditSetText(u"改过");
+        EXPECT_FALSE(box.FormClose()) << "Cancel refuses the close";
+        keptAfterCancel = box.HasWindow();
+        contentAfterCancel = box.ContentText();
+        EXPECT_TRUE(box.FormClose()) << "OK lets it close";
+    });
+    EXPECT_EQ(RunInputBox(u"原文", u"", Text(), &value, 0, Text(), Text(), Text()), 0);
+    EXPECT_TRUE(keptAfterCancel);
+    EXPECT_EQ(ToUtf8(contentAfterCancel), "改过") << "Cancel keeps the edit";
+    EXPECT_EQ(boxes.seen, (std::vector<std::string>{question, question}));
+    EXPECT_EQ(ToUtf8(value), "原文");
+    EXPECT_FALSE(InputBoxInstance().HasWindow());
+
+    // Edited back to the starting text: no question.
+    boxes.seen.clear();
+    WhileOpen([](rg_VarnixShuRuKuangLei& box) {
+        box.Content.RichEditSetText(u"别的");
+        box.OnButtonClicked(box.恢复);
+        EXPECT_EQ(ToUtf8(box.ContentText()), "原文");
+        EXPECT_TRUE(box.FormClose());
+    });
+    EXPECT_EQ(RunInputBox(u"原文", u"", Text(), &value, 0, Text(), Text(), Text()), 0);
+    EXPECT_TRUE(boxes.seen.empty());
+}
+
+TEST(InputBoxTest, InformationModeOnlyShowsTheText) {
+    ScriptedBoxes boxes({});
+    struct Seen {
+        std::string title, caption;
+        bool ok = true, strip = true, readOnly = false;
+        intptr_t background = 0;
+    } seen;
+    WhileOpen([&seen](rg_VarnixShuRuKuangLei& box) {
+        seen.title = box.Window()->windowTitle().toStdString();
+        seen.caption = ToUtf8(box.CloseButton.GetCaption());
+        seen.ok = box.确定.ControlIsVisible();
+        seen.strip = box.ButtonStrip.ControlIsVisible();
+        seen.readOnly = box.Content.RichEditIsReadOnly();
+        seen.background = box.Content.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_DEFAULT);
+        // Even a text changed by the program closes without a question: nothing of the user's is lost.
+        box.Content.RichEditSetText(u"程序改的");
+        EXPECT_TRUE(box.FormClose());
+    });
+    EXPECT_EQ(RunInputBox(u"帮助文字", u"说明", Text(), nullptr, 0, Text(), Text(), Text()), 0);
+    EXPECT_EQ(seen.title, "信息：");
+    EXPECT_EQ(seen.caption, "关闭");
+    EXPECT_FALSE(seen.ok);
+    EXPECT_FALSE(seen.strip);
+    EXPECT_TRUE(seen.readOnly);
+    EXPECT_EQ(seen.background, 0xECECEC);
+    EXPECT_TRUE(boxes.seen.empty());
+
+    // An input box of the same instance afterwards is editable again, white, with 取消 and 确定.
+    Text value;
+    WhileOpen([&seen](rg_VarnixShuRuKuangLei& box) {
+        seen.title = box.Window()->windowTitle().toStdString();
+        seen.caption = ToUtf8(box.CloseButton.GetCaption());
+        seen.ok = box.确定.ControlIsVisible();
+        seen.readOnly = box.Content.RichEditIsReadOnly();
+        seen.background = box.Content.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_DEFAULT);
+        box.OnButtonClicked(box.CloseButton);
+    });
+    EXPECT_EQ(RunInputBox(u"", u"", Text(), &value, 0, Text(), Text(), Text()), 0);
+    EXPECT_EQ(seen.title, "输入：");
+    EXPECT_EQ(seen.caption, "取消");
+    EXPECT_TRUE(seen.ok);
+    EXPECT_FALSE(seen.readOnly);
+    EXPECT_EQ(seen.background, 0xFFFFFF);
+}
+
+TEST(InputBoxTest, OwnCommandsListAboveTheCallersAndFillTheContent) {
+    const Text section = u"输入框测试指令";
+    StoreCommands(section, u"x\r\n【L】y");
+    ScriptedBoxes boxes({});
+    std::vector<std::string> rows;
+    std::vector<std::string> picked;
+    WhileOpen([&](rg_VarnixShuRuKuangLei& box) {
+        rows = Rows(box);
+        for (int32_t row : {0, 1, 3}) {
+            Choose(box, row);
+            picked.push_back(ToUtf8(box.ContentText()));
+        }
+        box.OnButtonClicked(box.CloseButton);
+    });
+    Text value;
+    RunInputBox(u"开始", u"", Text(), &value, 0, u"甲命令\r\n乙命令", Text(), section);
+    EXPECT_EQ(rows, (std::vector<std::string>{"【自定义】x", "【L】y", "[-]", "甲命令", "乙命令"}));
+    EXPECT_EQ(picked, (std::vector<std::string>{"x", "y", "甲命令"}));
+    StoreCommands(section, Text());
+}
+
+TEST(InputBoxTest, AddChangeAndDeleteOwnCommands) {
+    const Text section = u"输入框测试增删";
+    StoreCommands(section, Text());
+    ScriptedBoxes boxes({});
+    std::vector<std::vector<std::string>> rows;
+    std::vector<Text> stored;
+    std::string contentAfterAdd;
+    int32_t selectedAfterAdd = -1;
+    WhileOpen([&](rg_VarnixShuRuKuangLei& box) {
+        // A caller's command selected: neither changed nor deleted.
+        Choose(box, 0);
+        box.OnButtonClicked(box.修改);
+        box.OnButtonClicked(box.删除);
+        box.Content.RichEditSetText(Text());
+        box.OnButtonClicked(box.添加);
+        rows.push_back(Rows(box));
+
+        // Three lines with blank ones between: three commands at the top, in content order.
+        box.Content.RichEditSetText(u"一\r\n\r\n  【M】二  \r\n\r\n三");
+        box.OnButtonClicked(box.添加);
+        rows.push_back(Rows(box));
+        stored.push_back(StoredCommands(section));
+        contentAfterAdd = ToUtf8(box.ContentText());
+        selectedAfterAdd = box.Commands.GetSelectedIndex();
+
+        // 修改 keeps the item's label unless the content brings its own.
+        Choose(box, 1);
+        box.Content.RichEditSetText(u"z");
+        box.OnButtonClicked(box.修改);
+        Choose(box, 0);
+        box.Content.RichEditSetText(u"【N】w\r\n不用");
+        box.OnButtonClicked(box.修改);
+        Choose(box, 2);
+        box.Content.RichEditSetText(u"q");
+        box.OnButtonClicked(box.修改);
+        rows.push_back(Rows(box));
+        stored.push_back(StoredCommands(section));
+
+        // Deleting the last own command takes the "[-]" row with it.
+        for (int i = 0; i < 3; ++i) {
+            Choose(box, 0);
+            box.OnButtonClicked(box.删除);
+        }
+        rows.push_back(Rows(box));
+        stored.push_back(StoredCommands(section));
+        box.OnButtonClicked(box.CloseButton);
+    });
+    Text value;
+    RunInputBox(u"", u"", Text(), &value, 0, u"甲命令", Text(), section);
+    EXPECT_EQ(boxes.seen, (std::vector<std::string>{"信息: 请先选择一个你自己的添加的指令才能修改！ 64",
+                                                    "信息: 请先选择一个你自己的添加的指令才能删除！ 64",
+                                                    "信息: 指令为空，不能添加！ 64"}));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"甲命令"}));
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"【自定义】一", "【M】二", "【自定义】三", "[-]", "甲命令"}));
+    EXPECT_EQ(contentAfterAdd, "一\r\n\r\n  【M】二  \r\n\r\n三") << "添加 leaves the content alone";
+    EXPECT_EQ(selectedAfterAdd, 0);
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"【N】w", "【M】z", "【自定义】q", "[-]", "甲命令"}));
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"甲命令"}));
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(ToUtf8(stored[0]), "一\r\n【M】二\r\n三");
+    EXPECT_EQ(ToUtf8(stored[1]), "【N】w\r\n【M】z\r\nq");
+    EXPECT_TRUE(stored[2].empty());
 }

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "base/core/IniValues.h"
+#include "base/ui/ModalServices.h"
 #include "base/ui/StandardControls.h"
 #include "controls/CheckBox.h"
 #include "engine/Config.h"
@@ -54,6 +55,13 @@ struct PageFixture {
         return static_cast<P&>(*host.Pages().Page(type));
     }
 };
+
+// Answers for the input box only (the page editors' tests).
+inline ModalServices InputBoxAnswer(std::function<int32_t(const InputBoxRequest&, Text&)> answer) {
+    ModalServices services;
+    services.inputBox = std::move(answer);
+    return services;
+}
 
 // Every ini key of the settings class is written by exactly one binding row (a percent range row by
 // two keys), and a row's field changes exactly its own key.

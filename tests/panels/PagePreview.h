@@ -64,3 +64,33 @@ PreviewResults PreviewBothWays(PageFixture& f, int32_t type, const S& settings, 
     r.throughSection = content;
     return r;
 }
+
+// The same check through the page class: the preview through the page beside the section run without
+// windows, content and title; the page's result is handed back for further checks.
+struct PreviewResult {
+    Text content, title;
+};
+
+template <class Page, class S>
+void ExpectPreviewMatchesSavedForm(const S& settings, const Text& article, PreviewResult* viaPageOut = nullptr) {
+    TempFolder folder;
+    PageFixture f;
+    f.config.filePath = folder.Join("软件配置.ini");  // long texts go to side files beside it
+    const Text section = u"索引" + IntToText(Page::kType);
+    f.config.currentSection = section;
+    ConfigIniAccess ini(f.config);
+    ASSERT_TRUE(settings.WriteIni(ini).ok);
+    f.template Show<Page>(Page::kType);
+    ASSERT_TRUE(f.engine.PreviewText(article, false, true));
+    const PreviewResult viaPage{f.engine.contentText, f.engine.titleText};
+
+    FunctionRun run;
+    rg_PaiBanGongNeng& entry = run.Add(Page::kType);
+    f.config.currentSection = section;
+    Page::SettingsIn(entry).ReadIni(ini);
+    Text content = article, title = DefaultPreviewTitle();
+    run.Apply(content, title);
+    EXPECT_EQ(ToUtf8(viaPage.content), ToUtf8(content));
+    EXPECT_EQ(ToUtf8(viaPage.title), ToUtf8(title));
+    if (viaPageOut) *viaPageOut = viaPage;
+}

@@ -228,6 +228,41 @@ TEST(Controls, CopiesShareTheWidgetAndOnlyTheCreatorDestroysIt) {
     EXPECT_TRUE(w.isNull());
 }
 
+// A handler that destroys an ancestor of the control whose event it handles (a panel, or the whole
+// window): the widgets go once the event has been delivered, never under it.
+TEST(Controls, AHandlerMayDestroyTheParentsOfItsControl) {
+    for (const bool wholeWindow : {false, true}) {
+        SCOPED_TRACE(wholeWindow ? "window" : "panel");
+        LayoutContainer window;
+        ASSERT_TRUE(window.ControlCreate(static_cast<QWidget*>(nullptr), 0, 0, 200, 100, 0));
+        LayoutContainer panel;
+        ASSERT_TRUE(panel.ControlCreate(window, 0, 0, 150, 80, 101));
+        PaintBox box;
+        ASSERT_TRUE(box.ControlCreate(panel, 0, 0, 50, 50, 102));
+        window.Window()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.Window()));
+        LayoutContainer& doomed = wholeWindow ? window : panel;
+        EventTargetRef receiver;
+        int downs = 0;
+        box.LeftDown.Bind(receiver, [&](Control&, int32_t, int32_t, int32_t) {
+            ++downs;
+            doomed.ControlDestroy();
+            return 0;
+        });
+        const QPointer<QWidget> boxWidget = box.Window(), doomedWidget = doomed.Window();
+        QTest::mousePress(boxWidget.data(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(downs, 1);
+        EXPECT_FALSE(doomed.HasWindow());
+        ASSERT_FALSE(boxWidget.isNull()) << "the widget whose event is delivered outlives the event";
+        EXPECT_FALSE(doomedWidget->isVisible());
+        QTest::mouseRelease(boxWidget.data(), Qt::LeftButton, {}, QPoint(5, 5));  // no button left held
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(doomedWidget.isNull());
+        EXPECT_TRUE(boxWidget.isNull());
+        EXPECT_FALSE(box.HasWindow());
+    }
+}
+
 TEST(Controls, StatesGivenBeforeCreationAndGeometry) {
     LayoutContainer parent;
     ASSERT_TRUE(parent.ControlCreate(static_cast<QWidget*>(nullptr), 0, 0, 300, 200, 0));

@@ -170,6 +170,36 @@ TEST(CodeEditBox, ReplaceSelectionInsertsOrReplaces) {
     EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), 3);  // after it (3 UTF-8 bytes)
 }
 
+// A 20 MB (UTF-8) article without a line break, ending in a mark that a cut-off text would lose.
+Text HugeOneLineArticle() {
+    const Text piece = u"排版ab";  // 8 bytes in UTF-8
+    Text t;
+    t.reserve(20 * 1024 * 1024 / 2);
+    while (t.size() / 4 * 8 < 20 * 1024 * 1024) t += piece;
+    return t + u"完";
+}
+
+TEST(CodeEditBox, AHugeOneLineTextGoesInAndComesBackWhole) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    // The main window's boxes wrap anywhere; a huge paste switches the wrap off before the text goes in.
+    b.CodeEditSetWrapMode(2);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETWRAPMODE), 2);
+    const Text article = HugeOneLineArticle();
+    b.CodeEditSetWrapMode(0);
+    b.CodeEditSetText(article);
+    EXPECT_EQ(b.CodeEditGetWrapMode(), 0);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETWRAPMODE), 0);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETLINECOUNT), 1);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETLENGTH), intptr_t(20 * 1024 * 1024 + 3));
+    const Text back = b.CodeEditGetText();
+    ASSERT_EQ(back.size(), article.size());
+    EXPECT_TRUE(back == article);
+    // The end of the line reads back as well as a range.
+    const intptr_t end = b.SendScintilla(S::SCI_GETLENGTH);
+    EXPECT_EQ(b.CodeEditGetTextRange(end - 5, end), u"ab完");
+}
+
 TEST(CodeEditBox, MessagesWithoutAWindowDoNothing) {
     rg_VarnixHuoHuaBianJiKuang1 box;
     box.CodeEditSetText(u"x");

@@ -8,6 +8,9 @@
 #include "controls/ComboBox.h"
 #include "controls/SelectionGrid.h"
 #include "views/CodeEditBox.h"
+#include "support/TempFolder.h"
+
+#include <fstream>
 
 namespace {
 
@@ -155,6 +158,29 @@ TEST(ControlStateConfig, ChosenPathsOfAMultiSelectDialog) {
     const Text chosen = Text(u"/a/x.txt") + u'\0' + u"/a/名 字.htm" + u'\0';
     EXPECT_EQ(ChosenPathList(chosen), (TextList{u"/a/x.txt", u"/a/名 字.htm"}));
     EXPECT_TRUE(ChosenPathList(Text()).empty());
+}
+
+// A long text whose side file cannot be written is not dropped: the failure is kept until the window's
+// save reports it, and only the first one is kept.
+TEST(ControlStateConfig, ALongTextThatCannotBeWrittenIsReported) {
+    TempFolder folder;
+    std::ofstream(folder.path / "ini") << "a file where the folder of long texts should be";
+    rg_VarnixMFCZuJianPeiZhiLei config;
+    config.filePath = folder.Join("软件配置.ini");
+    config.currentSection = u"主界面";
+    Form form;
+    form.FormCreate(nullptr, 0, 0, 320, 240);
+    rg_VarnixHuoHuaBianJiKuang1 source;
+    ASSERT_TRUE(source.ControlCreate(form, 0, 0, 300, 200, 116));
+    source.CodeEditSetText(u"用户的原文");
+    config.saveMode = 1;
+    EXPECT_TRUE(config.TakeWriteFailure());
+    config.SaveOrLoadCodeEditBox(source, u"原文", true);
+    config.SaveOrLoadCodeEditBox(source, u"原文二", true);
+    const FileResult failure = config.TakeWriteFailure();
+    EXPECT_FALSE(failure);
+    EXPECT_FALSE(failure.message.empty());
+    EXPECT_TRUE(config.TakeWriteFailure()) << "a reported failure is forgotten";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -49,8 +50,8 @@ TEST(MainWindowLayout, TableOfSizesAndFactors) {
         int32_t w, h;
         double f;
     };
-    const Case cases[] = {{1280, 720, 1.0}, {1920, 1080, 1.0}, {1024, 600, 1.0},
-                          {1280, 720, 1.5}, {1920, 1080, 1.5}, {1024, 600, 1.5}};
+    const Case cases[] = {{1280, 720, 1.0}, {1920, 1080, 1.0}, {1024, 600, 1.0}, {1280, 720, 1.5},
+                          {1920, 1080, 1.5}, {1024, 600, 1.5}, {1598, 960, 1.5}, {1284, 700, 1.0}};
     std::printf("%-11s %-4s %-16s %-18s %-18s %-18s %-18s %-5s\n", "client", "dpi", "tabs(l,w)", "tree(l,t,w,h)",
                 "source(l,w,h)", "result(l,w,h)", "filter|batch|prev", "155");
     for (const Case& c : cases) {
@@ -60,7 +61,13 @@ TEST(MainWindowLayout, TableOfSizesAndFactors) {
                          res = r.at(kResultBox), label = r.at(kSourceLabel);
         const int32_t x0 = label.left;
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.f);
-        EXPECT_EQ(tabs.width, int32_t(std::trunc(c.w * 0.739)));
+        const LayoutRect strip = r.at(kToolStrip);
+        const int32_t stripWidth = ScaledDesignRect(*FindMainControl(kToolStrip), c.f).width;
+        // About three quarters for the tabs, unless the tool strip would then stick out on the right.
+        EXPECT_EQ(tabs.width, std::min(int32_t(std::trunc(c.w * 0.739)), c.w - stripWidth - 2 * g));
+        EXPECT_EQ(strip.width, stripWidth);
+        EXPECT_LE(strip.left + strip.width, c.w - g) << "the whole tool strip is inside the client area";
+        EXPECT_EQ(strip.left, tree.left);
         EXPECT_EQ(tree.left, tabs.left + tabs.width + g);
         EXPECT_EQ(tree.left + tree.width, c.w - g);
         EXPECT_EQ(tree.top + tree.height, c.h - g);

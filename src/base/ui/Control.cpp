@@ -7,6 +7,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
+#include <vector>
 
 #include "base/core/MessageBox.h"
 #include "base/ui/Fonts.h"
@@ -14,10 +15,28 @@
 
 namespace {
 const char* const kIdProperty = "zt_control_id";
+
+// The widgets whose events are being handed to their objects right now, innermost last (UI thread
+// only). The list lives outside the filters: a handler may destroy an ancestor of the widget, and with
+// it the widget's filter, so nothing of a filter may be touched once its handler has run.
+std::vector<QPointer<QObject>>& WidgetsInEvent() {
+    static std::vector<QPointer<QObject>> widgets;
+    return widgets;
 }
 
+// Whether w, or a widget inside it, is in the middle of an event.
+bool EventUnderway(const QObject* w) {
+    for (const QPointer<QObject>& p : WidgetsInEvent())
+        for (const QObject* o = p.data(); o; o = o->parent())
+            if (o == w) return true;
+    return false;
+}
+
+}  // namespace
+
 // Sits on a control's widget and hands its events to the object that made it. While an event is
-// being handled the object may destroy the widget; the widget is then deleted once the event is over.
+// being handled the object may destroy the widget or one of its ancestors; those widgets are then
+// deleted once the event is over.
 class ControlEventFilter : public QObject {
   public:
     ControlEventFilter(Control* owner, QWidget* window) : QObject(window), owner_(owner) {
@@ -34,21 +53,20 @@ class ControlEventFilter : public QObject {
 
     // The object goes away (or lets go of the widget): no further events reach it.
     void Release() { owner_ = nullptr; }
-    bool Dispatching() const { return depth_ > 0; }
     Control* Owner() const { return owner_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != parent() || !owner_) return false;
-        ++depth_;
-        const bool handled = owner_->HandleWindowEvent(event);
-        --depth_;
-        return handled;
+        struct InEvent {
+            explicit InEvent(QObject* w) { WidgetsInEvent().emplace_back(w); }
+            ~InEvent() { WidgetsInEvent().pop_back(); }
+        } inEvent(watched);
+        return owner_->HandleWindowEvent(event);
     }
 
   private:
     Control* owner_;
-    int depth_ = 0;
 };
 
 int32_t VirtualKeyFromQtKey(int key) {
@@ -180,11 +198,12 @@ void Control::ControlDestroy() {
     filter_ = nullptr;
     window_.clear();
     if (!w || !owned) return;
-    const bool inEvent = filter && filter->Dispatching();
+    const bool inEvent = EventUnderway(w);
     if (filter) filter->Release();
     OnWindowDestroyed();
     if (inEvent) {
-        // Deleting a widget inside its own event handler is unsafe: hide it now, delete it later.
+        // Deleting a widget while its own event or one of a widget inside it is being delivered is
+        // unsafe: hide it now, delete it once the event is over.
         w->hide();
         w->deleteLater();
     } else {

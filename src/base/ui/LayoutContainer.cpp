@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 
 #include "base/ui/Dpi.h"
+#include "base/ui/ScreenPlacement.h"
 
 void LayoutContainer::ContainerSetMargins(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (QWidget* w = Window()) w->setContentsMargins(left, top, right, bottom);
@@ -147,7 +148,11 @@ void Form::ApplyBorderStyle() {
 
 void Form::FormShow() {
     if (QWidget* w = Window()) {
+        // A window designed larger than the screen (a high DPI factor) still shows whole; once shown,
+        // its frame counts too.
+        KeepInsideScreen(w);
         w->show();
+        KeepInsideScreen(w);
         w->raise();
         w->activateWindow();
     }

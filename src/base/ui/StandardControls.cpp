@@ -19,7 +19,7 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
         auto* edit = new QPlainTextEdit(parent);
         edit->setReadOnly(readOnly_);
         edit->setPlaceholderText(ToQString(cueText_));
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setVerticalScrollBarPolicy(verticalScrollBar_ ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->setTabChangesFocus(true);
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit] {
@@ -83,6 +83,15 @@ void EditBox::EditSetCueText(const Text& cue) {
     cueText_ = cue;
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setPlaceholderText(ToQString(cue));
     if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->setPlaceholderText(ToQString(cue));
+}
+
+void EditBox::EditReplaceSelection(const Text& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->insert(ToQString(text));
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
+        QString plain = ToQString(text);
+        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        edit->insertPlainText(plain);
+    }
 }
 
 // ---- Label -------------------------------------------------------------------------------------------

@@ -28,8 +28,12 @@ class EditBox : public Object<EditBox, Control> {
     // A grey hint shown while the box is empty; never part of its text.
     void EditSetCueText(const Text& cue);
     Text EditCueText() const { return cueText_; }
+    // Before creation: a multi-line box shows a vertical scroll bar.
+    void EditSetVerticalScrollBar(bool on) { verticalScrollBar_ = on; }
+    // Replaces the selection by text, or inserts it at the caret.
+    void EditReplaceSelection(const Text& text);
 
-    ZT_OBJECT(, EditBox, readOnly_, multiLine_, centred_, cueText_)
+    ZT_OBJECT(, EditBox, readOnly_, multiLine_, centred_, cueText_, verticalScrollBar_)
 
   protected:
     QWidget* MakeWindow(QWidget* parent) override;
@@ -40,6 +44,7 @@ class EditBox : public Object<EditBox, Control> {
     bool multiLine_ = false;
     bool centred_ = false;
     Text cueText_;
+    bool verticalScrollBar_ = false;
 };
 
 class Label : public Object<Label, Control> {

@@ -1,0 +1,55 @@
+#include "base/ui/ScreenPlacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+QRect FitInArea(const QRect& window, const QRect& area) {
+    if (area.isEmpty()) return window;
+    QRect placed(window.topLeft(),
+                 QSize(std::min(window.width(), area.width()), std::min(window.height(), area.height())));
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.left() + area.width() - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.top() + area.height() - placed.height()));
+    return placed;
+}
+
+QRect CentredOver(const QRect& owner, const QSize& size, const QRect& area) {
+    const QRect centred(owner.left() + (owner.width() - size.width()) / 2,
+                        owner.top() + (owner.height() - size.height()) / 2, size.width(), size.height());
+    return FitInArea(centred, area);
+}
+
+QRect AvailableScreenArea(const QWidget* widget) {
+    QScreen* screen = nullptr;
+    if (widget) {
+        const QRect frame = widget->isWindow() ? widget->frameGeometry()
+                                               : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        screen = QGuiApplication::screenAt(frame.center());
+        if (!screen) screen = widget->screen();
+    }
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void KeepInsideScreen(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    const QRect area = AvailableScreenArea(window);
+    if (area.isEmpty()) return;
+    // The frame (title bar and borders) counts too once the window manager has given it one.
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const int extraWidth = std::max(0, frame.width() - inner.width());
+    const int extraHeight = std::max(0, frame.height() - inner.height());
+    const QRect fitted = FitInArea(frame, area);
+    if (fitted == frame) return;
+    const QSize size(fitted.width() - extraWidth, fitted.height() - extraHeight);
+    if (size != inner.size()) {
+        // A fixed-size window stays fixed, at the size that fits.
+        const bool fixed = window->minimumSize() == window->maximumSize();
+        window->setMinimumSize(window->minimumSize().boundedTo(size));
+        if (fixed) window->setMaximumSize(size);
+        window->resize(size);
+    }
+    window->move(fitted.topLeft());
+}
