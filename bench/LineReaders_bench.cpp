@@ -1,7 +1,7 @@
 // Reading every line of a 1 MB article, with a detected separator and with the CR/LF list.
 #include <benchmark/benchmark.h>
 
-#include "services/LineReaders.h"
+#include "text/LineReaders.h"
 
 namespace {
 Text Article() {

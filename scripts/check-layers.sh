@@ -1,23 +1,13 @@
 #!/usr/bin/env bash
 # Fails when a folder of the core library includes a header of a folder above it. The layers, from the
 # bottom: base/core <- text <- services <- engine <- functions; each may include only its own folder
-# and those beneath it. The edges listed in KNOWN are older ones still to be moved down.
+# and those beneath it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-KNOWN="
-text/TextHelpers.cpp -> services/PathHelpers.h
-text/Segmentation.cpp -> services/PathHelpers.h
-text/Segmentation.cpp -> functions/DedupeSort.h
-text/HtmlText.cpp -> services/LineReaders.h
-text/KeywordFilter.h -> services/NonRepeatingRandom.h
-text/TextList.h -> services/NonRepeatingRandom.h
-text/Json.h -> services/FileReaderWriter.h
-"
-
 grep -rnE '^[[:space:]]*#include "' src/base/core src/text src/services src/engine src/functions \
     --include='*.h' --include='*.cpp' |
-  awk -v known="$KNOWN" '
+  awk '
     function rank(path) {
       if (path ~ /^base\/core\//) return 0
       if (path ~ /^text\//) return 1
@@ -26,11 +16,10 @@ grep -rnE '^[[:space:]]*#include "' src/base/core src/text src/services src/engi
       if (path ~ /^functions\//) return 4
       return -1
     }
-    BEGIN { n = split(known, k, "\n"); for (i = 1; i <= n; ++i) if (k[i] != "") allowed[k[i]] = 1 }
     {
       file = $0; sub(/:.*/, "", file); sub(/^src\//, "", file)
       header = $0; sub(/^[^"]*"/, "", header); sub(/".*/, "", header)
       edge = file " -> " header
-      if (rank(header) > rank(file) && !(edge in allowed)) { print "upward include: " edge; bad = 1 }
+      if (rank(header) > rank(file)) { print "upward include: " edge; bad = 1 }
     }
     END { exit bad }'

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "base/core/PathHelpers.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/Pictures.h"
-#include "services/PathHelpers.h"
 #include "text/TextHelpers.h"
 
 namespace {

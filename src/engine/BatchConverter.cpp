@@ -4,8 +4,8 @@
 
 #include "base/core/Containers.h"
 #include "base/core/MessagePump.h"
+#include "base/core/PathHelpers.h"
 #include "engine/BatchPaths.h"
-#include "services/PathHelpers.h"
 #include "text/Encoding.h"
 #include "text/TextHelpers.h"
 

@@ -2,8 +2,8 @@
 
 #include "base/core/Files.h"
 #include "base/core/NativePath.h"
+#include "base/core/PathHelpers.h"
 #include "engine/BatchOptions.h"
-#include "services/PathHelpers.h"
 #include "text/FileNames.h"
 #include "text/HtmlText.h"
 

@@ -6,8 +6,8 @@
 #include "base/core/Files.h"
 #include "base/core/KeyState.h"
 #include "base/core/MessagePump.h"
+#include "base/core/PathHelpers.h"
 #include "engine/BatchPaths.h"
-#include "services/PathHelpers.h"
 #include "text/NumberText.h"
 
 namespace {

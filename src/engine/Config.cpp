@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "base/core/Files.h"
+#include "base/core/PathHelpers.h"
 #include "base/core/Sha1.h"
 #include "base/core/Utf16Bytes.h"
-#include "services/PathHelpers.h"
 
 namespace {
 // The settings file's own side files carry no prefix.

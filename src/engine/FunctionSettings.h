@@ -16,8 +16,8 @@
 
 #include "base/core/Containers.h"
 #include "base/core/ObjectBase.h"
-#include "services/NonRepeatingRandom.h"
 #include "text/KeywordFilter.h"
+#include "text/NonRepeatingRandom.h"
 #include "text/ScriptRegex.h"
 #include "text/TextList.h"
 #include "text/WordListReplace.h"

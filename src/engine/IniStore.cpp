@@ -7,8 +7,8 @@
 #include "base/core/MessagePump.h"
 #include "base/core/Sha1.h"
 #include "base/core/Utf16Bytes.h"
-#include "services/LineReaders.h"
 #include "text/Encoding.h"
+#include "text/LineReaders.h"
 
 namespace {
 constexpr int32_t kSha1AlgorithmId = 0x8004;

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "base/core/MessagePump.h"
+#include "base/core/PathHelpers.h"
 #include "engine/GlobalTables.h"
 #include "engine/ImageCheckStatus.h"
-#include "services/PathHelpers.h"
 #include "services/WebAccess.h"
 #include "text/TextHelpers.h"
 

@@ -2,11 +2,11 @@
 
 #include "base/core/KeyState.h"
 #include "base/core/MessageBox.h"
+#include "base/core/PathHelpers.h"
 #include "engine/BatchPaths.h"
 #include "engine/GlobalTables.h"
-#include "text/FileNames.h"
 #include "services/FolderWalker.h"
-#include "services/PathHelpers.h"
+#include "text/FileNames.h"
 #include "text/TextHelpers.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "base/core/Files.h"
 #include "base/core/MessageBox.h"
+#include "base/core/PathHelpers.h"
 #include "engine/Config.h"
-#include "services/PathHelpers.h"
 
 namespace fs = std::filesystem;
 

@@ -8,17 +8,6 @@
 
 class rg_QuChongPaiXuGongNeng;
 
-// Rewrites content from its items, separated by separator. The separator is normalised in place:
-// empty, "换行" and the typed characters \r\n mean CR LF (read as whatever line break the content
-// uses), \r means CR, \n means LF. kind 0 keeps the first item of each key; 1 keeps only the items
-// whose key occurs once; 2 keeps one item per key that occurs more than once, at the place of its
-// second occurrence; other kinds act as 0. The key is the whole item, or with a sub-separator the
-// subIndex-th piece (from 1; empty when there is no such piece). trim trims each item of code units
-// 0-32 and U+3000 before comparing and writing it; dropEmpty drops empty items. The remaining items
-// are joined by the separator; count (when given) is increased once per item written.
-void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& subSeparator, int32_t subIndex,
-                     bool trim, bool dropEmpty, IntBox* count = nullptr);
-
 // Sorts items by a key of each (ascending, or with ascending false the reverse of the ascending
 // order). Key kinds: 0 TextCodeFraction of the item; 1 its leading decimal number; 4
 // ExtractNumbersFromText with numberIndex; 5 its UTF-8 byte count; 6 its length in code units; 8

@@ -7,12 +7,12 @@
 #include "base/core/Text.h"
 #include "base/core/Utf16Bytes.h"
 #include "functions/ConversionFunction.h"
-#include "functions/DedupeSort.h"
 #include "functions/TextOps.h"
-#include "services/NonRepeatingRandom.h"
 #include "text/Escapes.h"
 #include "text/KeywordFilter.h"
+#include "text/NonRepeatingRandom.h"
 #include "text/TextHelpers.h"
+#include "text/TextItems.h"
 #include "text/WordSet.h"
 
 // ---- whole-line filter ----------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "functions/FunctionFrame.h"
-#include "services/LineReaders.h"
-#include "services/NonRepeatingRandom.h"
+#include "text/LineReaders.h"
+#include "text/NonRepeatingRandom.h"
 #include "text/TextHelpers.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "base/core/Random.h"
 #include "base/core/Regex.h"
 #include "functions/ParagraphNumbering.h"
-#include "services/NonRepeatingRandom.h"
 #include "text/HtmlText.h"
+#include "text/NonRepeatingRandom.h"
 #include "text/TextHelpers.h"
 
 namespace {

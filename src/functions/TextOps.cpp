@@ -6,8 +6,8 @@
 #include "base/core/MessagePump.h"
 #include "base/core/Random.h"
 #include "engine/GlobalTables.h"
-#include "services/NonRepeatingRandom.h"
 #include "text/HtmlText.h"
+#include "text/NonRepeatingRandom.h"
 #include "text/TextHelpers.h"
 
 

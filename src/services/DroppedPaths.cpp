@@ -2,8 +2,8 @@
 
 #include "base/core/MessageBox.h"
 #include "base/core/MessagePump.h"
+#include "base/core/PathHelpers.h"
 #include "services/FolderWalker.h"
-#include "services/PathHelpers.h"
 
 void CollectDroppedPaths(int32_t& choice, const rg_VarnixWenBenShuZuLei& paths, Text& output,
                          const Text& patterns, void* ownerWindow, bool namesOnly) {

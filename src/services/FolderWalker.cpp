@@ -11,7 +11,7 @@
 
 #include "base/core/MessagePump.h"
 #include "base/core/NativePath.h"
-#include "services/PathHelpers.h"
+#include "base/core/PathHelpers.h"
 #include "text/TextHelpers.h"
 
 namespace {

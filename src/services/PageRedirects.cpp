@@ -1,6 +1,6 @@
 #include "services/PageRedirects.h"
 
-#include "services/PathHelpers.h"
+#include "base/core/PathHelpers.h"
 #include "text/HtmlParser.h"
 #include "text/HtmlTag.h"
 #include "text/TextHelpers.h"

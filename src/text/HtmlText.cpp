@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/core/Containers.h"
-#include "services/LineReaders.h"
 #include "text/HtmlTag.h"
+#include "text/LineReaders.h"
 #include "text/MatchRanges.h"
 #include "text/TextHelpers.h"
 

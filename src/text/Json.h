@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "base/core/Containers.h"
+#include "base/core/FileReaderWriter.h"
 #include "base/core/ObjectBase.h"
 #include "base/core/Sync.h"
 #include "base/core/Text.h"
-#include "services/FileReaderWriter.h"
 
 namespace rg_VarnixJSON_package {
 

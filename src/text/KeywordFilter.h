@@ -12,7 +12,7 @@
 
 #include "base/core/Containers.h"
 #include "base/core/ObjectBase.h"
-#include "services/NonRepeatingRandom.h"
+#include "text/NonRepeatingRandom.h"
 
 // The text filter: lists as texts; pumps messages before each keyword.
 class rg_VarnixWenBenCiKuGuoLuLei : public Object<rg_VarnixWenBenCiKuGuoLuLei> {

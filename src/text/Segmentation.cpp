@@ -9,12 +9,12 @@
 #include <unordered_map>
 
 #include "base/core/Files.h"
+#include "base/core/PathHelpers.h"
 #include "base/core/Resources.h"
 #include "base/core/Sync.h"
-#include "functions/DedupeSort.h"
-#include "services/PathHelpers.h"
 #include "text/HtmlText.h"
 #include "text/TextHelpers.h"
+#include "text/TextItems.h"
 
 bool rg_VarnixFenCiLei::Equals(const ObjectBase& other) const {
     return other.GetClassInfo().SameAs(GetClassInfo()) && other.IsNull() == IsNull() && other.tag == tag;

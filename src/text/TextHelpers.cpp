@@ -1,6 +1,6 @@
 #include "text/TextHelpers.h"
 
-#include "services/PathHelpers.h"
+#include "base/core/PathHelpers.h"
 
 #include <algorithm>
 #include <mutex>

@@ -6,7 +6,7 @@
 
 #include "base/core/Containers.h"
 #include "base/core/ObjectBase.h"
-#include "services/NonRepeatingRandom.h"
+#include "text/NonRepeatingRandom.h"
 
 class rg_VarnixWenBenShuZuLei : public Object<rg_VarnixWenBenShuZuLei> {
   public:

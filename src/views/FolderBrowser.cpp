@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 
 #include "base/core/NativePath.h"
+#include "base/core/PathHelpers.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/Pictures.h"
 #include "base/ui/ScreenPlacement.h"
 #include "engine/Config.h"
-#include "services/PathHelpers.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "base/core/Files.h"
+#include "base/core/PathHelpers.h"
 #include "base/core/Resources.h"
 #include "base/ui/Dpi.h"
-#include "controls/TitleTip.h"
-#include "services/PathHelpers.h"
-#include "base/core/Files.h"
 #include "controls/IconCache.h"
+#include "controls/TitleTip.h"
 #include "windows/ControlStateConfig.h"
 
 using namespace main_id;

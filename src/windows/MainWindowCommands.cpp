@@ -4,9 +4,9 @@
 #include "base/core/KeyState.h"
 #include "base/core/MessageBox.h"
 #include "base/core/MessagePump.h"
+#include "base/core/PathHelpers.h"
 #include "base/core/PlatformHooks.h"
 #include "engine/GlobalTables.h"
-#include "services/PathHelpers.h"
 #include "windows/MainWindow.h"
 
 using namespace main_id;

@@ -6,13 +6,13 @@
 
 #include "base/core/Events.h"
 
+#include "base/core/FileReaderWriter.h"
 #include "engine/Config.h"
-#include "services/LineReaders.h"
-#include "services/NonRepeatingRandom.h"
-#include "services/FileReaderWriter.h"
 #include "services/Queues.h"
 #include "text/KeywordFilter.h"
 #include "text/KeywordIndex.h"
+#include "text/LineReaders.h"
+#include "text/NonRepeatingRandom.h"
 #include "text/ScriptRegex.h"
 #include "text/Segmentation.h"
 #include "text/TextList.h"

@@ -11,9 +11,9 @@
 #include <thread>
 #include <string>
 
+#include "base/core/PathHelpers.h"
 #include "engine/BatchPaths.h"
 #include "engine/BatchTree.h"
-#include "services/PathHelpers.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/core/Files.h"
-#include "services/PathHelpers.h"
+#include "base/core/PathHelpers.h"
 #include "base/core/Utf16Bytes.h"
 #include "support/TempFolder.h"
 

@@ -6,8 +6,8 @@
 
 #include "GroupTreeFixture.h"
 #include "base/core/Files.h"
+#include "base/core/PathHelpers.h"
 #include "engine/Schemes.h"
-#include "services/PathHelpers.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;

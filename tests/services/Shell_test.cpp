@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/core/MessageBox.h"
+#include "base/core/PathHelpers.h"
 #include "base/core/PlatformHooks.h"
-#include "services/PathHelpers.h"
 #include "support/TempFolder.h"
 
 TEST(Shell, OpenInShellOpensOnlyFoldersAndWebAddresses) {

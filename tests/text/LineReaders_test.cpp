@@ -1,4 +1,4 @@
-#include "services/LineReaders.h"
+#include "text/LineReaders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/FileReaderWriter.h"
+#include "base/core/FileReaderWriter.h"
 
 bool rg_VarnixWenJianDouXieLei::Equals(const ObjectBase& other) const {
     const auto* o = dynamic_cast<const rg_VarnixWenJianDouXieLei*>(&other);

@@ -1,4 +1,4 @@
-#include "services/PathHelpers.h"
+#include "base/core/PathHelpers.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

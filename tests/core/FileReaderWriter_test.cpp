@@ -1,4 +1,4 @@
-#include "services/FileReaderWriter.h"
+#include "base/core/FileReaderWriter.h"
 
 #include <gtest/gtest.h>
 

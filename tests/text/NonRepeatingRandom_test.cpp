@@ -1,4 +1,4 @@
-#include "services/NonRepeatingRandom.h"
+#include "text/NonRepeatingRandom.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "services/PathHelpers.h"
+#include "base/core/PathHelpers.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

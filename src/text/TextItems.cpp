@@ -1,0 +1,101 @@
+#include "text/TextItems.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "text/LineReaders.h"
+
+namespace {
+
+inline bool IsItemBlank(char16_t c) {
+    return c <= 32 || c == 0x3000;
+}
+
+// The piece number subIndex (from 1) of item cut at every whole subSeparator; empty when there is none.
+TextView SubItem(TextView item, TextView subSeparator, int32_t subIndex) {
+    if (subIndex < 1) return {};
+    size_t from = 0;
+    for (int32_t k = 1;; ++k) {
+        const size_t at = item.find(subSeparator, from);
+        if (k == subIndex) return item.substr(from, at == TextView::npos ? TextView::npos : at - from);
+        if (at == TextView::npos) return {};
+        from = at + subSeparator.size();
+    }
+}
+
+}  // namespace
+
+TextView TrimmedItem(TextView item) {
+    size_t a = 0, b = item.size();
+    while (a < b && IsItemBlank(item[a])) ++a;
+    while (b > a && IsItemBlank(item[b - 1])) --b;
+    return item.substr(a, b - a);
+}
+
+void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& subSeparator, int32_t subIndex,
+                     bool trim, bool dropEmpty, IntBox* count) {
+    if (separator.empty() || separator == u"换行" || separator == u"\\r\\n")
+        separator = u"\r\n";
+    else if (separator == u"\\r")
+        separator = u"\r";
+    else if (separator == u"\\n")
+        separator = u"\n";
+    if (kind != 1 && kind != 2) kind = 0;
+
+    rg_VarnixDouRuYiHangLei reader;
+    reader.Source = std::move(content);
+    reader.SetSeparator(separator);  // CR LF: the line break the content uses
+    const Text& source = reader.Source;
+    content.clear();
+    content.reserve(source.size() + source.size() / 3);
+
+    // Items and keys are views into the source, which stays put until the end.
+    int32_t written = 0;
+    auto write = [&](TextView item) {
+        if (written > 0) content += separator;
+        content += item;
+        ++written;
+        if (count) ++count->value;
+    };
+    auto keyOf = [&](TextView item) {
+        return subSeparator.empty() ? item : SubItem(item, subSeparator, subIndex);
+    };
+    // The next item, read as the reader reads a line (its separator, detected when it is CR LF),
+    // without copying it; trimmed when asked. False for a dropped empty item.
+    const TextView text = source, lineSeparator = reader.Separator;
+    TextView item;
+    auto next = [&]() {
+        const size_t from = size_t(reader.Position);
+        size_t end = text.find(lineSeparator, from);
+        if (end == TextView::npos) end = text.size();
+        reader.Position = int32_t(end + lineSeparator.size());
+        item = text.substr(from, end - from);
+        if (trim) item = TrimmedItem(item);
+        return !(dropEmpty && item.empty());
+    };
+
+    const size_t expected = std::min<size_t>(source.size() / 8 + 16, 1u << 24);
+    if (kind == 0) {
+        std::unordered_set<TextView> seen;
+        seen.reserve(expected);
+        while (reader.Position <= reader.LastIndex)
+            if (next() && seen.insert(keyOf(item)).second) write(item);
+        return;
+    }
+    // Mark 0: seen once so far; 1: seen again.
+    std::unordered_map<TextView, int32_t> marks;
+    marks.reserve(expected);
+    while (reader.Position <= reader.LastIndex) {
+        if (!next()) continue;
+        auto [it, added] = marks.try_emplace(keyOf(item), 0);
+        if (added || it->second != 0) continue;
+        it->second = 1;
+        if (kind == 2) write(item);
+    }
+    if (kind == 1) {
+        reader.SetSeparator(separator);
+        while (reader.Position <= reader.LastIndex)
+            if (next() && marks[keyOf(item)] == 0) write(item);
+    }
+}
