@@ -40,9 +40,13 @@ int32_t PickWhileOpen(Picker& picker, QWidget* anchor, int32_t start, std::funct
         action(picker);
     });
     poll.start(5);
-    QTimer::singleShot(5000, [&picker] {
+    // A timer of this call's own, so that it cannot fire on a picker of a finished test.
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&picker] {
         if (picker.HasWindow()) picker.Window()->close();
     });
+    closer.start(5000);
     const int32_t result = picker.PickColourNear(anchor, start);
     EXPECT_FALSE(poll.isActive()) << "the action never ran";
     return result;
