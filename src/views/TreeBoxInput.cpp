@@ -13,9 +13,9 @@ namespace {
 constexpr int32_t kKeyEnter = 0x0D;
 constexpr int32_t kKeyLeft = 0x25, kKeyUp = 0x26, kKeyRight = 0x27, kKeyDown = 0x28, kKeyF2 = 0x71;
 
-// Strictly between left and left + width.
-bool Inside(int32_t px, int32_t left, int32_t right) {
-    return left != rg_VarnixShuXingKuang::kNoColumn && left < px && px < right;
+// Strictly between left and left + width; a row without the column (kNoColumn) has nothing there.
+bool Inside(int32_t px, int32_t left, int32_t width) {
+    return left != rg_VarnixShuXingKuang::kNoColumn && left < px && int64_t(px) < int64_t(left) + width;
 }
 
 }  // namespace
@@ -36,14 +36,14 @@ void rg_VarnixShuXingKuang::OnMouseDown(bool right, int32_t x, int32_t y) {
     if (row >= 0 && row < int32_t(RowNodes.size())) {
         const int32_t node = RowNodes[size_t(row)];
         const int32_t expanderX = RowExpanderX[size_t(row)], checkX = RowCheckX[size_t(row)];
-        if (!right && Inside(px, expanderX, expanderX + g)) {
+        if (!right && Inside(px, expanderX, g)) {
             if (ExpandQuery.Fire(*this, node) == 0) {
                 Nodes.ExpandNode(node, false, true);
                 ExpandToggled.Fire(*this, node);
             }
             return;
         }
-        if (!right && Inside(px, checkX, checkX + g)) {
+        if (!right && Inside(px, checkX, g)) {
             if (CheckQuery.Fire(*this, node) != 0) return;
             Nodes.SetNodeCheckState(node, 0, true);
             if (!RedrawEnabled) Redraw(-1);
@@ -100,7 +100,7 @@ void rg_VarnixShuXingKuang::OnDoubleClick(int32_t x, int32_t y) {
     if (!IsDrawnRow(row)) return;
     const int32_t g = LastGlyphSize;
     const int32_t expanderX = RowExpanderX[size_t(row)], checkX = RowCheckX[size_t(row)];
-    if (Inside(px, expanderX, expanderX + g) || Inside(px, checkX, checkX + g)) return;
+    if (Inside(px, expanderX, g) || Inside(px, checkX, g)) return;
     if (!(RowHitStart[size_t(row)] < px && px < RowHitEnd[size_t(row)])) return;
     EditPending = 0;
     EditTimer.TimerSetInterval(0);
