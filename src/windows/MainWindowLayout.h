@@ -77,4 +77,4 @@ struct LayoutRect {
 std::map<int32_t, LayoutRect> ComputeMainLayout(int32_t clientWidth, int32_t clientHeight, double factor);
 
 // A design rectangle in pixels: each value x factor + 0.5, truncated.
-LayoutRect ScaledDesignRect(const MainControlRow& spec, double factor);
+LayoutRect ScaledDesignRect(const MainControlRow& row, double factor);
