@@ -1,6 +1,7 @@
 #include "controls/ComboBox.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -52,6 +53,7 @@ void rg_VarnixZuGeKuang1::InitChildren() {
     EditPart.ControlSetVisible(false);
     CreateChild(EditPart, 90, 173, 102, 26);
     if (auto* edit = qobject_cast<QLineEdit*>(EditPart.Window())) edit->setFrame(false);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(EditPart.Window())) edit->setFrameShape(QFrame::NoFrame);
     DrawingSurface.ControlSetVisible(false);
     DrawingSurface.ControlSetFont(kDefaultFontText);
     CreateChild(DrawingSurface, 96, 77, 96, 80);
@@ -126,6 +128,10 @@ void rg_VarnixZuGeKuang1::BindEvents() {
         KeyUp.Fire(*this, key, modifiers);
         return 0;
     });
+    EditPart.TextEdited.Bind(events_, [this](EditBox&) {
+        if (Style == kStyleEditable) EditTextChanged.Fire(*this);
+        return 0;
+    });
     EditPart.FocusLost.Bind(events_, [this](Control&) {
         if (!Disabled) EditFocusLost.Fire(EditPart);
         return 0;
@@ -139,7 +145,8 @@ void rg_VarnixZuGeKuang1::BindEvents() {
     EditPart.RightUp.Bind(events_, [this](Control&, int32_t, int32_t, int32_t) { return DateTimeMode ? 1 : 0; });
     EditPart.Wheel.Bind(events_, [this](Control&, int32_t notches, int32_t) {
         if (DateTimeMode) return OnDateTimeKey(notches <= 0 ? 40 : 38), 1;
-        if (!Disabled) OnWheel(notches);
+        // Several lines scroll under the wheel; the selection stays.
+        if (!Disabled && !EditIsMultiLine()) OnWheel(notches);
         return 0;
     });
     CloseTimer.Tick.Bind(events_, [this](Timer&) { return OnCloseTimer(), 0; });
@@ -336,8 +343,14 @@ void rg_VarnixZuGeKuang1::MeasureTitle() {
     faceFont.Bold = 0;
     Text fontText = faceFont.ToFontText();
     DrawingSurface.ControlSetFont(fontText);
-    TitleWidth = MeasureTextWidth(DrawingSurface, Title, fontText);
-    TitleHeight = 0;
+    if (!EditIsMultiLine()) {
+        TitleWidth = MeasureTextWidth(DrawingSurface, Title, fontText);
+        TitleHeight = 0;
+        return;
+    }
+    TextArray lines;
+    IntArray widths, heights;
+    TitleWidth = MeasureTextLines(DrawingSurface, fontText, lines, widths, heights, TitleHeight, 2, Title);
 }
 
 void rg_VarnixZuGeKuang1::UseSmallItemImages() {
@@ -362,6 +375,11 @@ void rg_VarnixZuGeKuang1::SetDisabled(int32_t flag) {
     ControlSetEnabled(flag == 0);
     EditPart.ControlSetEnabled(flag == 0);
     Redraw();
+}
+
+void rg_VarnixZuGeKuang1::UseMultiLineEdit(bool verticalScrollBar) {
+    EditPart.EditSetMultiLine(true);
+    EditPart.EditSetVerticalScrollBar(verticalScrollBar);
 }
 
 void rg_VarnixZuGeKuang1::ConnectMouseMove(

@@ -154,6 +154,9 @@ class rg_VarnixZuGeKuang1 : public ControlFrame<rg_VarnixZuGeKuang1> {
     EventBinding<rg_VarnixZuGeKuang1&, const Text&> ItemSelected;  // row text; non-zero: edit part left alone
     EventBinding<rg_VarnixZuGeKuang1&> FaceFocusGained, FaceFocusLost, FaceRightClicked, FaceDoubleClicked;
     EventBinding<EditBox&> EditFocusLost, EditFocusGained;  // sender: the edit part
+    // The user changed the edit part's text (editable style only); never raised when the program sets
+    // it (SelectIndex, SelectText, a chosen row).
+    EventBinding<rg_VarnixZuGeKuang1&> EditTextChanged;
 
     // Rows (the list text is described in controls/ComboListText.h).
     void SetListText(const Text& listText);
@@ -186,6 +189,10 @@ class rg_VarnixZuGeKuang1 : public ControlFrame<rg_VarnixZuGeKuang1> {
     void UseSmallItemImages();
     void SetItemImage(int32_t resourceId, int32_t index);
     void SetDisabled(int32_t flag);
+    // Before creation: the edit part takes several lines (Enter starts a new one), laid out from the
+    // top of the face, with a vertical scroll bar when asked. The title may then have several lines too.
+    void UseMultiLineEdit(bool verticalScrollBar);
+    bool EditIsMultiLine() const { return EditPart.EditIsMultiLine(); }
     void ConnectMouseMove(const EventTargetRef& receiver,
                           std::function<int(rg_VarnixZuGeKuang1&, int32_t, int32_t, int32_t)> handler);
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWheelEvent>
 #include <memory>
 #include <string>
@@ -423,6 +425,93 @@ TEST_F(ComboBoxTest, DateTimeModeDrivesTheEditPart) {
     EXPECT_EQ(ToUtf8(combo.EditPart.ControlGetText()), "2024/03/15 08:30:45");
     QTest::keyClick(edit, Qt::Key_A);
     EXPECT_EQ(ToUtf8(combo.EditPart.ControlGetText()), "2024/03/15 08:30:45") << "letters change nothing";
+}
+
+// The edit part with several lines: laid out from the top of a tall face, Enter starts a line, the
+// title takes its lines' widest width, and the wheel scrolls the text instead of stepping the rows.
+TEST_F(ComboBoxTest, MultiLineEditPart) {
+    rg_VarnixZuGeKuang1 combo;
+    combo.Style = rg_VarnixZuGeKuang1::kStyleEditable;
+    combo.UseMultiLineEdit(true);
+    combo.SetTitle(u"再组合\r\n为锚文本或图片代码");
+    combo.SetListText(u"<strong>*</strong>\r\n<img src=\"*\" />");
+    ASSERT_TRUE(host_.Add(combo, 10, 10, 400, 50));
+    auto* edit = qobject_cast<QPlainTextEdit*>(combo.EditPart.Window());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    rg_VarnixZiTiLei1 face;
+    face.ParseFontText(kDefaultFontText);
+    face.Bold = 0;
+    const QFontMetrics metrics(ControlFontFromText(face.ToFontText()));
+    EXPECT_EQ(combo.TitleWidth, metrics.horizontalAdvance(QStringLiteral("为锚文本或图片代码")));
+    EXPECT_EQ(combo.TitleHeight, 2 * metrics.height() + 2);
+    // The edit part starts right of the title and fills the face from its top.
+    EXPECT_GT(combo.EditPart.ControlGetLeft(), combo.TitleWidth);
+    EXPECT_EQ(combo.EditPart.ControlGetTop(), 1);
+    EXPECT_EQ(combo.EditPart.ControlGetHeight(), 48);
+
+    combo.SelectIndex(1);
+    EXPECT_EQ(ToUtf8(combo.GetText()), "<img src=\"*\" />");
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, "<p>");
+    EXPECT_EQ(ToUtf8(combo.GetText()), "<img src=\"*\" />\r\n<p>");
+
+    combo.MouseInside = 1;
+    QWheelEvent wheel(QPointF(20, 20), edit->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(edit->viewport(), &wheel);
+    EXPECT_EQ(combo.GetSelectedIndex(), 1) << "the wheel over several lines keeps the row";
+
+    // A single-line title of such a combo measures as one line.
+    combo.SetTitle(u"模板");
+    EXPECT_EQ(combo.TitleWidth, metrics.horizontalAdvance(QStringLiteral("模板")));
+    EXPECT_EQ(combo.TitleHeight, metrics.height());
+}
+
+// The edit-text-changed event follows the user's typing in an editable combo box, single- or
+// multi-line, and never the program's own writes (selecting, choosing from the list).
+TEST_F(ComboBoxTest, EditTextChangedFollowsTypingOnly) {
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine ? "multi-line" : "single-line");
+        rg_VarnixZuGeKuang1 combo;
+        combo.Style = rg_VarnixZuGeKuang1::kStyleEditable;
+        if (multiLine) combo.UseMultiLineEdit(false);
+        combo.SetListText(kFiveRows);
+        ASSERT_TRUE(host_.Add(combo, 10, 10, 300, multiLine ? 50 : 26));
+        Seen seen;
+        combo.EditTextChanged.Bind(receiver_, [&](rg_VarnixZuGeKuang1& sender) {
+            EXPECT_EQ(&sender, &combo);
+            seen.push_back(ToUtf8(sender.GetText()));
+            return 0;
+        });
+        combo.SelectIndex(2);
+        combo.SelectText(u"不在列表里");
+        combo.TogglePopup();
+        combo.HoverRow = 4;
+        combo.TogglePopup();
+        ASSERT_EQ(ToUtf8(combo.GetText()), "E");
+        EXPECT_TRUE(seen.empty());
+
+        QWidget* edit = combo.EditPart.Window();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, "xy");
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_EQ(seen, (Seen{"Ex", "Exy", "Ex"}));
+    }
+
+    // A drop list has no edit text of its own to change.
+    rg_VarnixZuGeKuang1 dropList;
+    dropList.SetListText(kFiveRows);
+    ASSERT_TRUE(host_.Add(dropList, 10, 100, 300, 26));
+    int raised = 0;
+    dropList.EditTextChanged.Bind(receiver_, [&](rg_VarnixZuGeKuang1&) { return ++raised, 0; });
+    dropList.SelectIndex(1);
+    QTest::keyClicks(dropList.EditPart.Window(), "z");
+    EXPECT_EQ(raised, 0);
 }
 
 }  // namespace

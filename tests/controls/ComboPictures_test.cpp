@@ -1,5 +1,5 @@
 // Draws the combo box (closed, hovered, open with images and a separator, numbered, colour mode,
-// disabled) and the selection grid with the main window's fifteen cells at 96 and 144 dpi, and saves
+// with a multi-line edit part, disabled) and the selection grid with the main window's fifteen cells at 96 and 144 dpi, and saves
 // the pictures as PNG files in the folder "review-pictures" beside the test program.
 #include <gtest/gtest.h>
 
@@ -98,6 +98,16 @@ TEST_P(ComboPictures, CombosAndTheTypeGrid) {
              c.HoverRow = 3;
              c.Redraw();
          }},
+        {"multi-line",
+         [](rg_VarnixZuGeKuang1& c) {
+             c.Style = rg_VarnixZuGeKuang1::kStyleEditable;
+             c.UseMultiLineEdit(true);
+             c.Title = u"关键词再组合\r\n为锚文本";
+             c.TitleColour = 0x000080;
+             c.SetListText(u"<strong>*</strong>\r\n<img src=\"*\" />");
+             c.SelectIndex(0);
+         },
+         [](rg_VarnixZuGeKuang1& c) { c.EditPart.ControlSetText(u"<a href=\"*\">*</a>\r\n<strong>*</strong>"); }},
         {"disabled",
          [](rg_VarnixZuGeKuang1& c) {
              c.SetListText(u"简体中文（默认）\r\n繁體中文");
@@ -109,10 +119,12 @@ TEST_P(ComboPictures, CombosAndTheTypeGrid) {
     for (const Kind& kind : kinds) {
         rg_VarnixZuGeKuang1 combo;
         kind.before(combo);
-        ASSERT_TRUE(combo.ControlCreate(host.form(), x, px(20), px(200), px(30), 101));
+        // Several lines take a taller face; their edit part is a window of its own over the face.
+        const bool multiLine = combo.EditIsMultiLine();
+        ASSERT_TRUE(combo.ControlCreate(host.form(), x, px(20), px(200), px(multiLine ? 50 : 30), 101));
         ASSERT_TRUE(host.Show());
         if (kind.after) kind.after(combo);
-        const QImage picture = combo.Face.CanvasGetBitmap();
+        const QImage picture = multiLine ? combo.Window()->grab().toImage() : combo.Face.CanvasGetBitmap();
         ASSERT_FALSE(picture.isNull()) << kind.name;
         EXPECT_EQ(picture.width(), px(200)) << kind.name;
         // The chosen row's text fits left of the drop button.

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QRadioButton>
 #include <QTimer>
 #include <limits>
@@ -22,9 +24,7 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
         edit->setVerticalScrollBarPolicy(verticalScrollBar_ ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->setTabChangesFocus(true);
-        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit] {
-            if (Window() == edit) TextChanged.Fire(*this);
-        });
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit] { OnWidgetTextChanged(edit); });
         return edit;
     }
     auto* edit = new QLineEdit(parent);
@@ -33,11 +33,17 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
     edit->setReadOnly(readOnly_);
     edit->setPlaceholderText(ToQString(cueText_));
     if (centred_) edit->setAlignment(Qt::AlignCenter);
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit] {
-        // Only while this object still owns the field.
-        if (Window() == edit) TextChanged.Fire(*this);
-    });
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit] { OnWidgetTextChanged(edit); });
     return edit;
+}
+
+void EditBox::OnWidgetTextChanged(const QWidget* edit) {
+    // Only while this object still owns the field.
+    if (Window() != edit) return;
+    const bool edited = !settingText_;
+    const QPointer<const QWidget> alive = edit;
+    TextChanged.Fire(*this);
+    if (edited && alive && Window() == edit) TextEdited.Fire(*this);
 }
 
 Text EditBox::ControlGetText() const {
@@ -53,6 +59,7 @@ Text EditBox::ControlGetText() const {
 
 void EditBox::ControlSetText(const Text& text) {
     Control::ControlSetText(text);
+    const QScopedValueRollback<bool> quiet(settingText_, true);
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setText(ToQString(text));
     if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
         QString plain = ToQString(text);
@@ -86,6 +93,7 @@ void EditBox::EditSetCueText(const Text& cue) {
 }
 
 void EditBox::EditReplaceSelection(const Text& text) {
+    const QScopedValueRollback<bool> quiet(settingText_, true);
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->insert(ToQString(text));
     if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
         QString plain = ToQString(text);

@@ -14,6 +14,9 @@ class EditBox : public Object<EditBox, Control> {
   public:
     // The text changed (typed or set).
     EventBinding<EditBox&> TextChanged;
+    // The user changed the text (typing, pasting, cutting, undoing); never raised by the program's
+    // own ControlSetText or EditReplaceSelection. Raised after TextChanged.
+    EventBinding<EditBox&> TextEdited;
 
     Text ControlGetText() const override;
     void ControlSetText(const Text& text) override;
@@ -23,6 +26,7 @@ class EditBox : public Object<EditBox, Control> {
     // Before creation: several lines (Enter starts a new one; the text scrolls vertically, without
     // scroll bars). Its text reads with CR LF line ends.
     void EditSetMultiLine(bool multiLine) { multiLine_ = multiLine; }
+    bool EditIsMultiLine() const { return multiLine_; }
     // The text centred instead of left-aligned (one-line boxes).
     void EditSetCentred(bool centred);
     // A grey hint shown while the box is empty; never part of its text.
@@ -40,8 +44,11 @@ class EditBox : public Object<EditBox, Control> {
     bool WidgetTakesKeys() const override { return true; }
 
   private:
+    void OnWidgetTextChanged(const QWidget* edit);
     bool readOnly_ = false;
     bool multiLine_ = false;
+    // Set while the program writes the widget's text, so that TextEdited stays silent.
+    bool settingText_ = false;
     bool centred_ = false;
     Text cueText_;
     bool verticalScrollBar_ = false;
