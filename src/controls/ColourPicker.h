@@ -12,6 +12,7 @@
 #include "base/ui/PaintBox.h"
 #include "base/ui/StandardControls.h"
 #include "controls/ScrollBar.h"
+#include "controls/StepEditBox.h"
 
 namespace colour_picker {
 
@@ -85,13 +86,13 @@ class rg_VarnixYanSeXuanZeChuangKouLei : public Object<rg_VarnixYanSeXuanZeChuan
     ~rg_VarnixYanSeXuanZeChuangKouLei() override;
 
     int32_t ChosenColour = -1;
-    EditBox RedField;
+    StepEditBox RedField;
     PaintBox GridCanvas;  // hidden: the grid is drawn here and copied to GridBox
     EditBox HexField, DecimalField;
     Label DecimalLabel, RgbLabel;
-    EditBox BlueField, GreenField;
+    StepEditBox BlueField, GreenField;
     PaintBox GridBox;
-    EditBox HueField, LuminanceField, SaturationField;
+    StepEditBox HueField, LuminanceField, SaturationField;
     Label StatusLine, EslLabel, HexLabel;
     rg_VarnixGunDongTiao1 SaturationSlider;
     Timer StatusTimer;

@@ -26,6 +26,7 @@ constexpr char16_t kFieldFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
 constexpr char16_t kStatusFont[] = u"微软雅黑, 9, 0, 0, 0, 0, 0";
 constexpr int32_t kCellPen = 0x999999;
 constexpr int32_t kSpinMaximum = 255;
+constexpr int32_t kSpinArrowWidth = 9;  // 96-dpi units; the fields are narrow
 
 // One picture of the finished grid per window size, for the life of the process.
 std::map<int32_t, QImage>& GridCache() {
@@ -90,10 +91,14 @@ void rg_VarnixYanSeXuanZeChuangKouLei::InitChildren() {
     const auto makeField = [this](const FieldLayout& f) {
         f.field.ControlSetFont(kFieldFont);
         f.field.ControlSetTooltip(f.tip);
+        if (auto* spin = dynamic_cast<StepEditBox*>(&f.field)) {
+            spin->StepMinimum = 0;
+            spin->StepMaximum = kSpinMaximum;
+            spin->ArrowWidth = kSpinArrowWidth;
+        }
         CreateChild(f.field, f.x, f.y, f.width, 26);
         if (QLineEdit* edit = LineEditOf(f.field); edit && f.spin) {
             // Numbers only, and not clamped: 300 stays 300 and the colour takes its low byte.
-            edit->setAlignment(Qt::AlignCenter);
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), edit));
         }
     };
@@ -168,11 +173,9 @@ void rg_VarnixYanSeXuanZeChuangKouLei::BindEvents() {
                 FinishWithDecimalField();
                 return 1;
             }
-            // Up and Down step the number of a spin field within 0-255.
-            auto& field = static_cast<EditBox&>(sender);
-            if ((key == 0x26 || key == 0x28) && &field != &HexField && &field != &DecimalField) {
-                const int32_t n = std::clamp(TextToInt(field.ControlGetText()) + (key == 0x26 ? 1 : -1), 0, kSpinMaximum);
-                field.ControlSetText(IntToText(n));
+            // Up and Down step the number of a spin field within 0-255, as its arrows do.
+            if (auto* spin = dynamic_cast<StepEditBox*>(&sender); spin && (key == 0x26 || key == 0x28)) {
+                spin->Step(key == 0x26 ? 1 : -1);
                 return 1;
             }
             return 0;

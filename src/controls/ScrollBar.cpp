@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int32_t kBackground = 0xECECEC;
-constexpr int32_t kBoxFill = 0xEEF5FF;
-constexpr int32_t kPenPressed = 0x8050FF;
-constexpr int32_t kPenNormal = 0xB99D7F;
+constexpr int32_t kBackground = rg_VarnixGunDongTiao1::kBackgroundColour;
+constexpr int32_t kBoxFill = rg_VarnixGunDongTiao1::kBoxFillColour;
+constexpr int32_t kPenPressed = rg_VarnixGunDongTiao1::kPenPressedColour;
+constexpr int32_t kPenNormal = rg_VarnixGunDongTiao1::kPenColour;
 
 // The truncated quotient, plus 1 when it was not whole.
 int32_t CeilQuotient(double a, double b) {

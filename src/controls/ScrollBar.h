@@ -23,6 +23,11 @@ class rg_VarnixGunDongTiao1 : public ControlFrame<rg_VarnixGunDongTiao1> {
     static constexpr int32_t kDesignWidth = 500;
     static constexpr int32_t kDesignHeight = 350;
     static constexpr int32_t kPressTickMs = 30;
+    // The look of the end boxes, which other small arrow buttons share.
+    static constexpr int32_t kBackgroundColour = 0xECECEC;
+    static constexpr int32_t kBoxFillColour = 0xEEF5FF;
+    static constexpr int32_t kPenColour = 0xB99D7F;
+    static constexpr int32_t kPenPressedColour = 0x8050FF;
 
     // Pressed parts.
     static constexpr int32_t kNone = 0;

@@ -4,14 +4,19 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
 #include "ControlHost.h"
+#include "ReviewFolder.h"
+#include "support/ScopedDpi.h"
 #include "base/core/PlatformHooks.h"
 #include "controls/ColourPicker.h"
 #include "controls/ComboBox.h"
 #include "controls/ControlHelpers.h"
+#include "controls/ScrollBar.h"
+#include "controls/StepEditBox.h"
 #include "text/TextHelpers.h"
 
 namespace {
@@ -114,6 +119,87 @@ TEST(ColourPickerWindow, FieldsFollowEachOtherAndTheClipboardTexts) {
     EXPECT_EQ(badPaste, Text(u"你粘贴的RGB不合规，格式为 RGB (128,128,128)|") + pasted);
     EXPECT_EQ(restored, u"当前颜色 (右击下面色格可钉住数值不动)");
     EXPECT_EQ(chosen, 0xFF0000);  // the RGB number 255 is blue
+}
+
+// The six number fields have step arrows: a click steps by one inside 0-255 and the other fields
+// follow; held down, an arrow repeats; the hexadecimal and decimal fields have none.
+TEST(ColourPickerWindow, NumberFieldArrowsStepAndRepeat) {
+    FakeDesk desk;
+    Picker picker;
+    const auto arrow = [](StepEditBox& field, bool up) {
+        return field.Window()->findChild<QToolButton*>(up ? "stepUp" : "stepDown");
+    };
+    Text afterClicks, afterClamp, afterKeys;
+    bool lowerLuminance = false;
+    int32_t held = 0;
+    int32_t arrowFields = 0;
+    QImage normal, pressed;
+    PickWhileOpen(picker, nullptr, 0x0000FF, [&](Picker& p) {
+        for (EditBox* field : {static_cast<EditBox*>(&p.RedField), static_cast<EditBox*>(&p.GreenField),
+                               static_cast<EditBox*>(&p.BlueField), static_cast<EditBox*>(&p.HueField),
+                               static_cast<EditBox*>(&p.SaturationField), static_cast<EditBox*>(&p.LuminanceField),
+                               &p.HexField, &p.DecimalField})
+            arrowFields += field->Window()->findChild<QToolButton*>("stepUp") ? 1 : 0;
+        QTest::mouseClick(arrow(p.RedField, false), Qt::LeftButton);
+        QTest::mouseClick(arrow(p.GreenField, true), Qt::LeftButton);
+        QTest::mouseClick(arrow(p.GreenField, true), Qt::LeftButton);
+        afterClicks = p.HexField.ControlGetText() + u" " + p.DecimalField.ControlGetText() + u" " +
+                      p.RedField.ControlGetText() + u"," + p.GreenField.ControlGetText() + u"," +
+                      p.BlueField.ControlGetText();
+        QTest::mouseClick(arrow(p.RedField, true), Qt::LeftButton);
+        QTest::mouseClick(arrow(p.RedField, true), Qt::LeftButton);
+        QTest::mouseClick(arrow(p.BlueField, false), Qt::LeftButton);
+        afterClamp = p.RedField.ControlGetText() + u"," + p.BlueField.ControlGetText();
+        const Text luminance = p.LuminanceField.ControlGetText(), hex = p.HexField.ControlGetText();
+        QTest::mouseClick(arrow(p.LuminanceField, false), Qt::LeftButton);
+        lowerLuminance = TextToInt(p.LuminanceField.ControlGetText()) == TextToInt(luminance) - 1 &&
+                         p.HexField.ControlGetText() != hex;
+        p.GreenField.ControlSetText(u"7");
+        QTest::keyClick(p.GreenField.Window(), Qt::Key_Up);
+        QTest::keyClick(p.GreenField.Window(), Qt::Key_Down);
+        QTest::keyClick(p.GreenField.Window(), Qt::Key_Down);
+        afterKeys = p.GreenField.ControlGetText();
+
+        QToolButton* blueUp = arrow(p.BlueField, true);
+        normal = blueUp->grab().toImage();
+        QTest::mousePress(blueUp, Qt::LeftButton);
+        pressed = blueUp->grab().toImage();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return TextToInt(p.BlueField.ControlGetText()) >= 4; }, 5000));
+        QTest::mouseRelease(blueUp, Qt::LeftButton);
+        held = TextToInt(p.BlueField.ControlGetText());
+        p.Window()->close();
+    });
+    EXPECT_EQ(arrowFields, 6);
+    EXPECT_EQ(afterClicks, u"#FE0200 16646656 254,2,0");
+    EXPECT_EQ(afterClamp, u"255,0");
+    EXPECT_TRUE(lowerLuminance) << "the colour follows a stepped luminance";
+    EXPECT_EQ(afterKeys, u"6");
+    EXPECT_GE(held, 4) << "a held arrow repeats";
+    // Drawn like the scroll bar's end boxes: its frame colour, the pressed colour while held.
+    ASSERT_FALSE(normal.isNull());
+    EXPECT_EQ(PixelColour(normal, 0, 0), rg_VarnixGunDongTiao1::kPenColour);
+    EXPECT_EQ(PixelColour(normal, normal.width() / 2, 1), rg_VarnixGunDongTiao1::kBoxFillColour);
+    EXPECT_EQ(PixelColour(pressed, 0, 0), rg_VarnixGunDongTiao1::kPenPressedColour);
+}
+
+// The picker with its step arrows at 96 and 144 dpi, saved as "colour-picker-96dpi.png" and
+// "colour-picker-144dpi.png" in the review folder.
+TEST(ColourPickerWindow, ReviewPictures) {
+    FakeDesk desk;
+    for (double factor : {1.0, 1.5}) {
+        ScopedDpiFactor dpi(factor);
+        ClearTextMeasureCache();
+        Picker picker;
+        QImage picture;
+        PickWhileOpen(picker, nullptr, 0x3080C0, [&](Picker& p) {
+            QTest::mousePress(p.GreenField.Window()->findChild<QToolButton*>("stepUp"), Qt::LeftButton);
+            picture = p.Window()->grab().toImage();
+            QTest::mouseRelease(p.GreenField.Window()->findChild<QToolButton*>("stepUp"), Qt::LeftButton);
+            p.Window()->close();
+        });
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_TRUE(picture.save(ReviewFolder() + (factor > 1 ? "/colour-picker-144dpi.png" : "/colour-picker-96dpi.png")));
+    }
 }
 
 TEST(ColourPickerWindow, ClickOnTheGridChoosesTheCellAndRow29IsGrey) {
