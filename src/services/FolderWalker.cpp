@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,11 +151,10 @@ int32_t ListFolderEntries(const Text& folder, const Text& patterns, rg_VarnixWen
     return FillList(ReadFolder(dir), dir, SplitPatterns(patterns), list, folders, folderPrefix);
 }
 
-bool HasSubfolders(const Text& folder) {
-    // Stops at the first visible subfolder: a folder tree asks this of every folder it lists.
-    const std::string path = PathToNative(EnsureTrailingBackslash(folder));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+namespace {
+
+// Whether the open folder holds a visible subfolder; closes fd.
+bool ScanForSubfolder(int fd) {
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
         ::close(fd);
@@ -174,6 +174,55 @@ bool HasSubfolders(const Text& folder) {
     }
     ::closedir(dir);
     return found;
+}
+
+// File systems whose folders have 2 + (number of subfolders) links.
+bool LinksCountFolders(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (uint64_t(fs.f_type)) {
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x58465342:  // XFS
+        case 0x01021994:  // tmpfs
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool HasSubfolders(const Text& folder) {
+    // Stops at the first visible subfolder: a folder tree asks this of every folder it lists.
+    const std::string path = PathToNative(EnsureTrailingBackslash(folder));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 && ScanForSubfolder(fd);
+}
+
+SubfolderTest::SubfolderTest(const Text& parent) {
+    parentFd_ = ::open(PathToNative(EnsureTrailingBackslash(parent)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (parentFd_ >= 0 && ::fstat(parentFd_, &st) == 0) {
+        device_ = uint64_t(st.st_dev);
+        linksCountFolders_ = LinksCountFolders(parentFd_);
+    }
+}
+
+SubfolderTest::~SubfolderTest() {
+    if (parentFd_ >= 0) ::close(parentFd_);
+}
+
+bool SubfolderTest::HasSubfolders(const Text& name) const {
+    if (parentFd_ < 0) return false;
+    const std::string native = PathToNative(name);
+    if (linksCountFolders_) {
+        // A mount point (another device) is listed: its own file system may count otherwise.
+        struct stat st {};
+        if (::fstatat(parentFd_, native.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode) &&
+            uint64_t(st.st_dev) == device_ && st.st_nlink == 2)
+            return false;
+    }
+    const int fd = ::openat(parentFd_, native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd >= 0 && ScanForSubfolder(fd);
 }
 
 int32_t ListSubfoldersMatching(const Text& folder, const Text& pattern, rg_VarnixWenBenShuZuLei& list,

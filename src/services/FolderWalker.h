@@ -26,6 +26,25 @@ int32_t ListFolderEntries(const Text& folder, const Text& patterns, rg_VarnixWen
                           bool folderPrefix);
 // True when the folder holds at least one visible subfolder.
 bool HasSubfolders(const Text& folder);
+
+// HasSubfolders for many folders of one parent, cheaper than one listing each. On file systems that
+// count a folder's subfolders in its link count (ext2/3/4, XFS, tmpfs), a child folder on the parent's
+// file system with two links has no subfolder at all and is not listed; every other child is listed
+// as HasSubfolders does, so the answers are the same.
+class SubfolderTest {
+  public:
+    explicit SubfolderTest(const Text& parent);
+    ~SubfolderTest();
+    SubfolderTest(const SubfolderTest&) = delete;
+    SubfolderTest& operator=(const SubfolderTest&) = delete;
+    // name: one path component inside the parent.
+    bool HasSubfolders(const Text& name) const;
+
+  private:
+    int parentFd_ = -1;
+    uint64_t device_ = 0;
+    bool linksCountFolders_ = false;
+};
 // One pattern's share of ListFolderEntries (folder ending in "/"): appends the matches to list and
 // returns its item count, 0 when the folder cannot be read or no name in it matches the pattern. With skipRepeats, names already in
 // seenNames are dropped and new ones are added to it.

@@ -304,11 +304,12 @@ void DirectoryTree::ListFolder(int32_t n) {
     const int32_t level = box_.GetNodeLevel(n);
     ByteBuffer buffer;
     int32_t count = 0;
+    const SubfolderTest subfolders(path);
     for (int32_t i = 0; i < entries.ItemCount(); ++i) {
-        const Text entry = entries.GetItem(i);
-        box_.EncodeNode(buffer, LastComponent(entry), kFolder, 4, level + 1);
+        const Text name = LastComponent(entries.GetItem(i));
+        box_.EncodeNode(buffer, name, kFolder, 4, level + 1);
         ++count;
-        if (HasSubfolders(entry)) {
+        if (subfolders.HasSubfolders(name)) {
             box_.EncodeNode(buffer, u"+", kPlaceholder, -1, level + 2);
             ++count;
         }

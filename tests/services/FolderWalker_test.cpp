@@ -108,6 +108,37 @@ TEST(FolderListing, PatternsPrefixesHiddenAndKinds) {
     EXPECT_EQ(ListFolderEntries(t.Join("missing"), u"*", folders, false, true), 0);
 }
 
+// The cheap test over one parent answers as HasSubfolders does for every kind of child: a leaf, a
+// folder with a subfolder, one with only a hidden subfolder, one with only a link to a folder, one
+// with a file, a name that is not valid UTF-8, a file and a missing name.
+TEST(FolderListing, SubfolderTestAnswersAsTheListing) {
+    TempFolder tmp;
+    const fs::path p = tmp.path;
+    fs::create_directories(p / "leaf");
+    fs::create_directories(p / "deep" / "sub");
+    fs::create_directories(p / "hidden" / ".git");
+    fs::create_directories(p / "linked");
+    fs::create_directory_symlink(p / "deep", p / "linked" / "to-deep");
+    fs::create_directories(p / "files");
+    Touch(p / "files" / "a.txt");
+    Touch(p / "plain.txt");
+    const std::string odd = (p / "bad\xff").string();
+    ASSERT_EQ(::mkdir(odd.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((odd + "/内").c_str(), 0777), 0);
+    const Text parent = tmp.Join();
+    const SubfolderTest test(parent);
+    const struct {
+        Text name;
+        bool expected;
+    } cases[] = {{u"leaf", false},     {u"deep", true},       {u"hidden", false}, {u"linked", false},
+                 {u"files", false},    {u"plain.txt", false}, {u"missing", false}, {PathFromNative("bad\xff"), true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(test.HasSubfolders(c.name), c.expected) << ToUtf8(c.name);
+        EXPECT_EQ(HasSubfolders(parent + u"/" + c.name), c.expected) << ToUtf8(c.name);
+    }
+    EXPECT_FALSE(SubfolderTest(tmp.Join("missing")).HasSubfolders(u"leaf"));
+}
+
 TEST(FolderListing, OnePatternCountsOnlyWhenSomethingMatches) {
     // A pattern that matches no name in the folder gives 0 even when the list already holds items; one
     // that matches gives the list's count, also when the match is of the other kind or a repeat.
