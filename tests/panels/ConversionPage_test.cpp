@@ -10,11 +10,6 @@ namespace {
 
 using Page = rg_ZhuaiHuanMianBanLei;
 
-void Click(rg_VarnixAnNiu1& b) {
-    b.OnClick(3);
-    b.OnButtonUp(3);
-}
-
 // The strip shown: 101, 109, 114, 142 by their ids, 0 for none.
 int32_t ShownStrip(Page& p) {
     int32_t shown = 0, count = 0;
@@ -207,15 +202,15 @@ TEST(ConversionPageTest, PreviewThroughThePageMatchesTheSavedForm) {
     rg_ZhuaiHuanGongNeng traditional;
     traditional.转换类型 = 0;
     traditional.同时转换文件名 = 1;
-    PreviewResult shown;
-    ExpectPreviewMatchesSavedForm<rg_ZhuaiHuanMianBanLei>(traditional, u"简体中文的软件\r\n", &shown);
-    EXPECT_NE(shown.content.find(u"軟件"), Text::npos) << ToUtf8(shown.content);
+    PageFixture f;
+    const PreviewResults shown = ExpectSamePreviewBothWays(f, Page::kType, traditional, u"简体中文的软件\r\n");
+    EXPECT_NE(shown.throughPage.find(u"軟件"), Text::npos) << ToUtf8(shown.throughPage);
 
     rg_ZhuaiHuanGongNeng url;
     url.转换类型 = 20;
     url.连接符 = 1;
     url.换行 = 0;
     url.ASCII字符 = 1;
-    ExpectPreviewMatchesSavedForm<rg_ZhuaiHuanMianBanLei>(url, u"a-b 中文\r\nc", &shown);
-    EXPECT_NE(shown.content, u"a-b 中文\r\nc");
+    PageFixture other;
+    EXPECT_NE(ExpectSamePreviewBothWays(other, Page::kType, url, u"a-b 中文\r\nc").throughPage, u"a-b 中文\r\nc");
 }

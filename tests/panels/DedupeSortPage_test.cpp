@@ -10,11 +10,6 @@ namespace {
 
 using Page = rg_QuChongPaiXuMianBanLei;
 
-void Click(rg_VarnixAnNiu1& b) {
-    b.OnClick(3);
-    b.OnButtonUp(3);
-}
-
 bool Usable(const rg_VarnixAnNiu1& b) {
     return b.State != rg_VarnixAnNiu1::kDisabled;
 }

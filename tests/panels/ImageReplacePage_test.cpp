@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "PageSectionChecks.h"
+#include "PagePreview.h"
 #include "base/ui/ModalServices.h"
 #include "panels/PageHost.h"
 #include "support/LoopbackHttpServer.h"
@@ -40,11 +40,6 @@ Text UsableControls(rg_TuPianTiHuanMianBanLei& page) {
     if (page.指定来路.ControlIsEnabled()) out += u"指定来路 ";
     if (page.输入新图片.State != rg_VarnixAnNiu1::kDisabled) out += u"新图片 ";
     return out;
-}
-
-void Click(rg_VarnixAnNiu1& b) {
-    b.OnClick(3);
-    b.OnButtonUp(3);
 }
 
 std::string U8(const Text& t) {
@@ -230,7 +225,7 @@ TEST(ImageReplacePageTest, ChecksGoToALocalServerAndShowTheirProgress) {
     stored.间隔秒 = u"0";
     const Text article = ToText("<img src=\"ok.png\">a<img src=\"" + base + "/gone.png\">b<img src=\"ftp://" +
                                 "127.0.0.1/x.png\">c");
-    const Text result = ExpectPreviewMatchesIni(f, page, stored, article);
+    const Text result = ExpectSamePreviewBothWays(f, kImageReplaceType, stored, article).throughPage;
     EXPECT_EQ(U8(result), "<img src=\"ok.png\">abc");
     for (const ReceivedRequest& r : server.Requests()) EXPECT_NE(r.target, "/x.png") << "ftp is never asked";
 

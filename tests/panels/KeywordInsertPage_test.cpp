@@ -234,7 +234,7 @@ TEST(KeywordInsertPageTest, PreviewThroughThePageEqualsTheSavedSection) {
     s.标题间隔符 = u"-";
     s.顺序调用 = 1;
     const Text article = u"第一行正文\r\n第二行正文";
-    const PreviewResults r = PreviewBothWays(f, kKeywordInsertType, s, article);
+    const PreviewResults r = ExpectSamePreviewBothWays(f, kKeywordInsertType, s, article);
     EXPECT_NE(r.throughPage, article) << "the function did its work";
     EXPECT_EQ(ToUtf8(r.throughPage), ToUtf8(r.throughSection));
 }

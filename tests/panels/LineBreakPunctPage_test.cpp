@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PageSectionChecks.h"
+#include "PagePreview.h"
 #include "base/ui/ModalServices.h"
 #include "support/ScopedDpi.h"
 
@@ -139,14 +139,14 @@ TEST(LineBreakPunctPageTest, DisabledBoxesKeepTheirChecksAndHelpShowsOnlyForItsB
 TEST(LineBreakPunctPageTest, PreviewThroughThePageEqualsTheIniSection) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<rg_HuanHangBiaoDianMianBanLei>(kLineBreakPunctType);
+    f.Show<rg_HuanHangBiaoDianMianBanLei>(kLineBreakPunctType);
     rg_HuanHangBiaoDianGongNeng stored;
     stored.换行操作 = u"将2-2个句子";
     stored.插入换行数 = u"1-1个";
     stored.标点操作 = 1;
     stored.更多标点 = u"~";
     const Text article = u"第一句. 第二句, 第三句. 第四句~ 第五句.";
-    EXPECT_NE(ExpectPreviewMatchesIni(f, page, stored, article), article);
+    EXPECT_NE(ExpectSamePreviewBothWays(f, kLineBreakPunctType, stored, article).throughPage, article);
 }
 
 TEST(LineBreakPunctPageTest, ReviewPictures) {

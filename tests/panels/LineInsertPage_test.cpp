@@ -24,10 +24,6 @@ struct ShownLinePage {
         f.area.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&f.area));
     }
-    void Click(rg_VarnixAnNiu1& button) {
-        button.OnClick(3);
-        button.OnButtonUp(3);
-    }
     void Focus(Control& c) {
         c.ControlSetFocus();
         QApplication::processEvents();
@@ -215,7 +211,7 @@ TEST(LineInsertPageTest, PreviewThroughThePageMatchesTheSavedForm) {
     s.不含内容 = u"跳过";
     s.藏头 = u"春夏秋";
     s.关键词 = u"甲\r\n乙";
-    PreviewResult shown;
-    ExpectPreviewMatchesSavedForm<rg_HangChaMianBanLei>(s, u"一\r\n\r\n二跳过\r\n三\r\n", &shown);
-    EXPECT_NE(shown.content.find(u"1、春一（甲）"), Text::npos) << ToUtf8(shown.content);
+    PageFixture f;
+    const PreviewResults shown = ExpectSamePreviewBothWays(f, kLineInsertType, s, u"一\r\n\r\n二跳过\r\n三\r\n");
+    EXPECT_NE(shown.throughPage.find(u"1、春一（甲）"), Text::npos) << ToUtf8(shown.throughPage);
 }

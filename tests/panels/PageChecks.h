@@ -56,6 +56,12 @@ struct PageFixture {
     }
 };
 
+// A left click on a custom-drawn button, as the mouse gives it: press, then release over it.
+inline void Click(rg_VarnixAnNiu1& button) {
+    button.OnClick(3);
+    button.OnButtonUp(3);
+}
+
 // Answers for the input box only (the page editors' tests).
 inline ModalServices InputBoxAnswer(std::function<int32_t(const InputBoxRequest&, Text&)> answer) {
     ModalServices services;

@@ -40,11 +40,6 @@ std::vector<EnableRow> EnableTable(Page& p) {
     };
 }
 
-void Click(rg_VarnixAnNiu1& b) {
-    b.OnClick(3);
-    b.OnButtonUp(3);
-}
-
 }  // namespace
 
 TEST(ParagraphPageTest, EveryFieldBoundOnceAndRoundTrip) {
@@ -273,8 +268,8 @@ TEST(ParagraphPageTest, PreviewThroughThePageMatchesTheSavedForm) {
     s.序号格式 = u"【[数字]】";
     s.删除行头空白 = 1;
     s.忽略标签 = u"h2|h3";
-    PreviewResult shown;
-    ExpectPreviewMatchesSavedForm<rg_DuanLaMianBanLei>(
-        s, u"1. 第一段\r\n删我这一行\r\n2. 第二段\r\n3. 第三段\r\n尾行\r\n", &shown);
-    EXPECT_EQ(shown.content.find(u"删我"), Text::npos) << ToUtf8(shown.content);
+    PageFixture f;
+    const PreviewResults shown = ExpectSamePreviewBothWays(
+        f, rg_DuanLaMianBanLei::kType, s, u"1. 第一段\r\n删我这一行\r\n2. 第二段\r\n3. 第三段\r\n尾行\r\n");
+    EXPECT_EQ(shown.throughPage.find(u"删我"), Text::npos) << ToUtf8(shown.throughPage);
 }

@@ -15,11 +15,6 @@ namespace {
 
 using Page = rg_WeiChaMianBanLei;
 
-void Click(rg_VarnixAnNiu1& b) {
-    b.OnClick(3);
-    b.OnButtonUp(3);
-}
-
 }  // namespace
 
 TEST(PositionInsertPageTest, ControlsInIdOrderInsideTheirFrame) {
@@ -280,7 +275,7 @@ TEST(PositionInsertPageTest, PreviewThroughThePageEqualsTheSavedSection) {
     s.指定行 = 2;
     s.插入行类型 = 2;
     const Text article = u"第一行\r\n第二行\r\n第三行";
-    const PreviewResults r = PreviewBothWays(f, kPositionInsertType, s, article);
+    const PreviewResults r = ExpectSamePreviewBothWays(f, kPositionInsertType, s, article);
     EXPECT_NE(r.throughPage, article) << "the function did its work";
     EXPECT_EQ(ToUtf8(r.throughPage), ToUtf8(r.throughSection));
 }

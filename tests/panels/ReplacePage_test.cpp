@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
+#include "../controls/ControlHost.h"
 #include "PageChecks.h"
 #include "panels/ReplacePageData.h"
 #include "support/ScopedDpi.h"
@@ -109,4 +112,64 @@ TEST(ReplacePageTest, PresetAndSyntaxInsertAtTheCaret) {
     page.正则语法.SelectIndex(0);
     page.OnComboItemChosen(page.正则语法);
     EXPECT_EQ(ToUtf8(page.欲替换框.CodeEditGetText()), ToUtf8(u"xy" + syntax.token));
+}
+
+// Resting on 预设 or 语法 shows its popup over the button; moving onto the popup keeps it; the hover
+// source's clock hides it once the (fake) cursor is outside, unless its list is open; closing the
+// list hides it.
+TEST(ReplacePageTest, HoverPopupsFollowTheHoverSource) {
+    ScopedDpiFactor dpi(1.0);
+    FakePointer pointer;
+    PageFixture f;
+    f.area.show();
+    auto& page = f.Show<rg_TiHuanMianBanLei>(kReplaceType);
+    page.RefreshOptionStates(&page.正则, 0);
+    ASSERT_TRUE(page.预设.ControlIsVisible());
+    const auto shown = [](rg_VarnixZuGeKuang1& c) { return c.Window()->isVisible(); };
+    const int32_t m = 10;
+    const struct {
+        rg_VarnixAnNiu1& button;
+        rg_VarnixZuGeKuang1& popup;
+        rg_VarnixZuGeKuang1& other;
+    } cases[] = {{page.预设, page.预设表达式, page.正则语法}, {page.语法, page.正则语法, page.预设表达式}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.button.GetCaption()));
+        ASSERT_FALSE(shown(c.popup));
+        pointer.cursor = {300, 300};
+        SendMouse(c.button.DisplayBox, QEvent::MouseMove, Qt::NoButton, {5, 5});
+        ASSERT_TRUE(shown(c.popup));
+        EXPECT_FALSE(shown(c.other));
+        EXPECT_EQ(c.popup.ControlGetLeft(), c.button.ControlGetLeft());
+        EXPECT_EQ(c.popup.ControlGetTop(), c.button.ControlGetTop());
+        EXPECT_EQ(c.popup.ControlGetWidth(), page.designWidth - m - c.button.ControlGetLeft());
+
+        // Onto the popup, which now lies over the button: it stays while the cursor is inside it.
+        pointer.cursor = {302, 302};
+        SendMouse(c.popup.Face, QEvent::MouseMove, Qt::NoButton, {7, 7});
+        EXPECT_EQ(page.hoverTracker.Tracked, &c.popup);
+        QTest::qWait(3 * rg_VarnixYiRuYiChuShiJianLei::kTickMs);
+        EXPECT_TRUE(shown(c.popup));
+
+        // With its list open the popup outlives the cursor's leaving; closing the list hides it.
+        c.popup.TogglePopup();
+        ASSERT_EQ(c.popup.Open, 1);
+        pointer.cursor = {2000, 2000};
+        QTest::qWait(3 * rg_VarnixYiRuYiChuShiJianLei::kTickMs);
+        EXPECT_TRUE(shown(c.popup));
+        c.popup.CloseListWithoutChoice();
+        EXPECT_EQ(c.popup.Open, 0);
+        EXPECT_FALSE(shown(c.popup));
+
+        // Shown again and left with the list closed: the clock hides it.
+        pointer.cursor = {300, 300};
+        SendMouse(c.button.DisplayBox, QEvent::MouseMove, Qt::NoButton, {5, 5});
+        ASSERT_TRUE(shown(c.popup));
+        SendMouse(c.popup.Face, QEvent::MouseMove, Qt::NoButton, {7, 7});
+        pointer.cursor = {2000, 2000};
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(c.popup); }, 2000));
+    }
+    // Other buttons open nothing.
+    SendMouse(page.帮助.DisplayBox, QEvent::MouseMove, Qt::NoButton, {5, 5});
+    EXPECT_FALSE(shown(page.预设表达式));
+    EXPECT_FALSE(shown(page.正则语法));
 }

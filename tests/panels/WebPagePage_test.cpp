@@ -266,7 +266,7 @@ TEST(WebPagePageTest, PreviewThroughThePageEqualsTheSavedSection) {
     s.空行处理 = 1;
     s.概率 = 100;
     const Text article = u"<p class=\"a\">一&amp;二</p>\r\n\r\n<div>三<img src=\"x.png\" alt=\"y\"></div>";
-    const PreviewResults r = PreviewBothWays(f, kWebPageType, s, article);
+    const PreviewResults r = ExpectSamePreviewBothWays(f, kWebPageType, s, article);
     EXPECT_NE(r.throughPage, article) << "the function did its work";
     EXPECT_EQ(ToUtf8(r.throughPage), ToUtf8(r.throughSection));
 }

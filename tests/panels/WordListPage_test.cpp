@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PageSectionChecks.h"
+#include "PagePreview.h"
 #include "base/core/MessageBox.h"
 #include "base/ui/ModalServices.h"
 #include "support/ScopedDpi.h"
@@ -213,7 +213,8 @@ TEST(WordListPageTest, PreviewThroughThePageEqualsTheIniSection) {
     stored.子分隔符 = u"没有";
     stored.两词分隔符 = u":";
     const Text article = u"苹果和香蕉";
-    EXPECT_EQ(ToUtf8(ExpectPreviewMatchesIni(f, page, stored, article)), ToUtf8(u"梨子和橘子"));
+    EXPECT_EQ(ToUtf8(ExpectSamePreviewBothWays(f, kWordListReplaceType, stored, article).throughPage),
+              ToUtf8(u"梨子和橘子"));
     EXPECT_EQ(ToUtf8(ComboText(page.数据分隔符)), ":");
 }
 
