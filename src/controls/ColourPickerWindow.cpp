@@ -96,7 +96,8 @@ void rg_VarnixYanSeXuanZeChuangKouLei::InitChildren() {
             spin->StepMaximum = kSpinMaximum;
             spin->ArrowWidth = kSpinArrowWidth;
         }
-        CreateChild(f.field, f.x, f.y, f.width, 26);
+        // A step field keeps room for three digits; its arrows take room of the gap to its right.
+        CreateChild(f.field, f.x, f.y, f.spin ? f.width + kSpinArrowWidth + 3 : f.width, 26);
         if (QLineEdit* edit = LineEditOf(f.field); edit && f.spin) {
             // Numbers only, and not clamped: 300 stays 300 and the colour takes its low byte.
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), edit));
