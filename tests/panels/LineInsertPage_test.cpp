@@ -91,21 +91,21 @@ TEST(LineInsertPageTest, ListButtonsFollowTheirCheckBoxes) {
         EXPECT_EQ(rg_HangChaMianBanLei::SettingsIn(back).包含内容, u"甲|乙") << "a disabled list is still read";
     }
     // Now both on. Clicking 行包含 turns it off and disables only its button.
-    s.Click(page.行包含);
+    Click(page.行包含);
     EXPECT_EQ(page.行包含.Checked, 0);
     EXPECT_EQ(page.包含输入.State, rg_VarnixAnNiu1::kDisabled);
     EXPECT_EQ(page.不含输入.State, rg_VarnixAnNiu1::kNormal);
     page.行不含.Checked = 0;  // set from code: no refresh
-    s.Click(page.仅限非空行);
+    Click(page.仅限非空行);
     EXPECT_EQ(page.不含输入.State, rg_VarnixAnNiu1::kNormal) << "other check boxes refresh nothing";
-    s.Click(page.行包含);
+    Click(page.行包含);
     EXPECT_EQ(page.包含输入.State, rg_VarnixAnNiu1::kNormal);
 
     // A disabled button ignores clicks: no input box opens.
     int opened = 0;
     ScopedModalServices modal(InputBoxAnswer([&](const InputBoxRequest&, Text&) { return ++opened, 0; }));
     page.RefreshOptionStates(nullptr, 1);
-    s.Click(page.不含输入);
+    Click(page.不含输入);
     EXPECT_EQ(opened, 0);
 }
 
@@ -114,7 +114,7 @@ TEST(LineInsertPageTest, PlaceholdersGoToTheLastFocusedTextBox) {
     auto& page = s.page;
     // Before either box had the focus: the line-head box.
     s.SetCaret(page.行首框, 3);
-    s.Click(page.罗马编号);
+    Click(page.罗马编号);
     EXPECT_EQ(page.行首框.ControlGetText(), u"<p>#罗马编号#");
     EXPECT_TRUE(page.行首框.Window()->hasFocus()) << "the box takes the focus";
 
@@ -122,14 +122,14 @@ TEST(LineInsertPageTest, PlaceholdersGoToTheLastFocusedTextBox) {
     s.Focus(page.行尾框);
     EXPECT_EQ(page.insertTarget, 1);
     s.Focus(page.仅限非空行);
-    s.Click(page.仅限非空行);
+    Click(page.仅限非空行);
     s.SetCaret(page.行尾框, 0);
-    s.Click(page.数字编号);
+    Click(page.数字编号);
     EXPECT_EQ(page.行尾框.ControlGetText(), u"#数字编号#</p>");
 
     // A selection is replaced.
     s.SetCaret(page.行尾框, 0, 6);
-    s.Click(page.藏头占位);
+    Click(page.藏头占位);
     EXPECT_EQ(page.行尾框.ControlGetText(), u"#藏头#</p>");
     s.Focus(page.行首框);
     EXPECT_EQ(page.insertTarget, 0);
@@ -137,11 +137,11 @@ TEST(LineInsertPageTest, PlaceholdersGoToTheLastFocusedTextBox) {
     // <p>|</p> discards both texts; the paste buttons take the clipboard's text.
     page.行首框.ControlSetText(u"x");
     page.行尾框.ControlSetText(u"y");
-    s.Click(page.段落标签按钮);
+    Click(page.段落标签按钮);
     EXPECT_EQ(page.行首框.ControlGetText(), u"<p>");
     EXPECT_EQ(page.行尾框.ControlGetText(), u"</p>");
     ScopedPlatformHooks clip([](PlatformHooks& h) { h.clipboardText = [] { return Text(u"剪贴板"); }; });
-    s.Click(page.粘贴行尾);
+    Click(page.粘贴行尾);
     EXPECT_EQ(page.行尾框.ControlGetText(), u"剪贴板");
     EXPECT_EQ(page.行首框.ControlGetText(), u"<p>");
 }
@@ -169,14 +169,14 @@ TEST(LineInsertPageTest, ListsAreEditedThroughTheInputBox) {
             inOut = u"新\r\n行";
             return answer;
         }));
-        s.Click(c.button);
+        Click(c.button);
         EXPECT_EQ(seen.content, u"旧");
         EXPECT_EQ(seen.prompt, c.description);
         EXPECT_TRUE(seen.title.empty()) << "the default window title";
         EXPECT_EQ(c.button.Name, u"新\r\n行");
         answer = 0;
         c.button.Name = u"旧";
-        s.Click(c.button);
+        Click(c.button);
         EXPECT_EQ(c.button.Name, u"旧") << "取消 leaves the list";
     }
     EXPECT_NE(LineInsertAcrosticDescription().find(u"⑴⑵⑶"), Text::npos);
