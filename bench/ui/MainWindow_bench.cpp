@@ -13,6 +13,7 @@
 #include "../BatchTree.h"
 #include "../BenchArticle.h"
 #include "../BenchProcess.h"
+#include "BenchMain.h"
 #include "../../tests/engine/FakeEngineHost.h"
 #include "base/core/Files.h"
 #include "base/core/MessageBox.h"
@@ -193,11 +194,5 @@ BENCHMARK(BM_BatchHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrepareQtPlatform(true);
-    QApplication app(argc, argv);
-    StartWindowLayer();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }
