@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "base/core/LargeBuffer.h"
 #include "base/core/Text.h"
 #include "base/core/Utf16Bytes.h"
 #include "functions/ConversionFunction.h"
@@ -181,6 +182,66 @@ CombinationVerdict JudgeCombinationSize(const CombinationSize& size) {
     return CombinationVerdict::Run;
 }
 
+namespace {
+
+// Appends rows to a text through a small chunk (see ChunkAppender): each piece costs a copy, not an
+// append that checks room and terminates the string, and the output's fresh memory is prepared in
+// large ranges ahead of the writes, as far as the size known before the run reaches. A row longer
+// than the chunk goes straight to the text.
+class RowWriter {
+  public:
+    RowWriter(Text& out, uint64_t expectedUnits) : out_(out), chunk_(out), expected_(expectedUnits) {}
+
+    // Starts a row of n units: Put and PutLineBreak then write exactly n units, and Commit ends it.
+    void Begin(size_t n) {
+        if (written_ >= nextPrepare_) {  // now and then: the call is cheap, but not free
+            if (expected_ > written_) chunk_.AtLeast(size_t(expected_ - written_));
+            nextPrepare_ = written_ + kPrepareEvery;
+        }
+        written_ += n;
+        direct_ = n <= kChunk;
+        if (direct_) {
+            start_ = at_ = chunk_.Room(n);
+        } else {
+            chunk_.Flush();
+        }
+    }
+    void Put(const Text& piece) {
+        if (!direct_) {
+            out_ += piece;
+            return;
+        }
+        std::char_traits<char16_t>::copy(at_, piece.data(), piece.size());
+        at_ += piece.size();
+    }
+    void PutLineBreak() {
+        if (!direct_) {
+            out_ += u"\r\n";
+            return;
+        }
+        *at_++ = u'\r';
+        *at_++ = u'\n';
+    }
+    void Commit() {
+        if (direct_) chunk_.Advance(size_t(at_ - start_));
+    }
+
+  private:
+    static constexpr size_t kChunk = ChunkAppender<Text>::kSize;
+    static constexpr uint64_t kPrepareEvery = uint64_t(1) << 16;
+
+    Text& out_;
+    ChunkAppender<Text> chunk_;
+    uint64_t expected_;
+    uint64_t written_ = 0;
+    uint64_t nextPrepare_ = 0;
+    bool direct_ = true;
+    char16_t* start_ = nullptr;
+    char16_t* at_ = nullptr;
+};
+
+}  // namespace
+
 int64_t CombineByTraversal(const KeywordGroups& groups, const CombinationOptions& options, Text& output,
                            const CombinationPoll& poll) {
     const int32_t k = int32_t(groups.size());
@@ -194,18 +255,44 @@ int64_t CombineByTraversal(const KeywordGroups& groups, const CombinationOptions
     keyOrder.resize(size_t(k));
     rg_VarnixSuiJiShuBuChongFuLei groupOrder;
     auto count = [&](int32_t g) { return int32_t(groups[size_t(g)].size()); };
+    auto keyword = [&](int32_t g) -> const Text& {
+        const int32_t index = options.randomWithinGroups ? randomPosition[size_t(g)] : sequential[size_t(g)];
+        return groups[size_t(g)][size_t(index)];
+    };
     if (options.randomWithinGroups)
         for (int32_t g = 0; g < k; ++g) randomPosition[size_t(g)] = keyOrder[size_t(g)].Next(0, count(g) - 1);
 
+    RowWriter out(output, size.overflow ? 0 : size.bytes / 2);
+    // In group order, the rows of one turn of the last group share everything before its keyword.
+    Text prefix;
+    bool prefixStale = true;
+    std::vector<int32_t> rowOrder(static_cast<size_t>(k));
     int64_t rows = 0;
     for (;;) {
-        for (int32_t j = 0; j < k; ++j) {
-            if (j > 0) output += separator;
-            const int32_t g = options.randomAcrossGroups ? groupOrder.Next(0, k - 1) : j;
-            const int32_t index = options.randomWithinGroups ? randomPosition[size_t(g)] : sequential[size_t(g)];
-            output += groups[size_t(g)][size_t(index)];
+        if (options.randomAcrossGroups) {
+            size_t units = 2 + size_t(k - 1) * separator.size();
+            for (int32_t j = 0; j < k; ++j) {
+                rowOrder[size_t(j)] = groupOrder.Next(0, k - 1);
+                units += keyword(rowOrder[size_t(j)]).size();
+            }
+            out.Begin(units);
+            for (int32_t j = 0; j < k; ++j) {
+                if (j > 0) out.Put(separator);
+                out.Put(keyword(rowOrder[size_t(j)]));
+            }
+        } else {
+            if (prefixStale) {
+                prefix.clear();
+                for (int32_t g = 0; g + 1 < k; ++g) prefix += keyword(g) + separator;
+                prefixStale = false;
+            }
+            const Text& last = keyword(k - 1);
+            out.Begin(prefix.size() + last.size() + 2);
+            out.Put(prefix);
+            out.Put(last);
         }
-        output += u"\r\n";
+        out.PutLineBreak();
+        out.Commit();
         ++rows;
         // The odometer: the last group turns fastest; a group that wraps deals a fresh order.
         int32_t g = k - 1;
@@ -222,6 +309,7 @@ int64_t CombineByTraversal(const KeywordGroups& groups, const CombinationOptions
             }
         }
         if (g < 0) break;
+        prefixStale = prefixStale || g < k - 1;
         if (poll && poll(rows)) break;
     }
     return rows;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QWidget>
 #include <thread>
@@ -17,6 +19,7 @@ TEST(DesktopHooks, WindowLayerInstallsTheWholeSet) {
     const PlatformHooks hooks = DesktopHooks();
     EXPECT_TRUE(hooks.pumpMessages && hooks.messageBox && hooks.isKeyDown && hooks.mouseButtons &&
                 hooks.cursorPosition && hooks.openInShell && hooks.clipboardText && hooks.setClipboardText &&
+                hooks.setClipboardTextAndAnsi &&
                 hooks.fileDialog && hooks.windowText);
     EXPECT_DOUBLE_EQ(hooks.dpiFactor,
                      DpiFactorForLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInchY()));
@@ -50,6 +53,14 @@ TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
     EXPECT_EQ(hooks.clipboardText(), u"剪贴板 1");
     EXPECT_FALSE(hooks.isKeyDown(0x11));
     EXPECT_EQ(hooks.mouseButtons(), 0);
+    // The copy with an ANSI form offers both formats; plain text readers get the Unicode one.
+    hooks.setClipboardTextAndAnsi(u"中文", "\xD6\xD0\xCE\xC4");
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->text(), QStringLiteral("中文"));
+    EXPECT_EQ(offered->data(QStringLiteral("text/plain;charset=GBK")), QByteArray("\xD6\xD0\xCE\xC4"));
+    EXPECT_EQ(AnsiClipboardMimeType(), QStringLiteral("text/plain;charset=GBK"));
+    hooks.setClipboardText(u"剪贴板 1");
 
     // A worker gets harmless answers; its clipboard text is posted to the UI thread.
     Text seenByWorker = u"?";

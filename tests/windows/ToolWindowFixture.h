@@ -1,5 +1,6 @@
 // What the tool window tests share: a program folder of their own with the configuration loaded
-// from it, a clipboard and message boxes answered in memory, and helpers to open and close windows.
+// from it, a clipboard and message boxes answered in memory, and helpers to open and close windows;
+// ToolWindowTest<W> adds one window of type W, open when the test starts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ struct ToolWindowFixture {
     TempFolder folder;
     std::vector<Text> messages;
     Text clipboard;
+    ByteBuffer ansiClipboard;  // the ANSI form put beside the last clipboard text, if any
     std::vector<Text> opened;
     ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
         h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
@@ -31,7 +33,14 @@ struct ToolWindowFixture {
             return IDNO;
         };
         h.clipboardText = [this] { return clipboard; };
-        h.setClipboardText = [this](const Text& t) { clipboard = t; };
+        h.setClipboardText = [this](const Text& t) {
+            clipboard = t;
+            ansiClipboard.clear();
+        };
+        h.setClipboardTextAndAnsi = [this](const Text& t, const ByteBuffer& ansi) {
+            clipboard = t;
+            ansiClipboard = ansi;
+        };
         h.openInShell = [this](const Text& target) {
             opened.push_back(target);
             return true;
@@ -59,6 +68,20 @@ struct ToolWindowFixture {
         w.CloseWindow();
         Settle();
     }
+};
+
+// A test of one tool window: the fixture, then the window, opened before the test body runs and
+// closed after it unless the test closed it.
+template <class W>
+class ToolWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ToolWindowFixture::Open(w); }
+    void TearDown() override {
+        if (w.HasWindow()) ToolWindowFixture::Close(w);
+    }
+
+    ToolWindowFixture f;
+    W w;
 };
 
 // Handles what is pending, deferred deletions included.

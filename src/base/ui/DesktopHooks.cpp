@@ -7,11 +7,13 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
 
+#include "base/core/Charset.h"
 #include "base/core/KeyState.h"
 #include "base/core/MessageBox.h"
 #include "base/ui/Dpi.h"
@@ -102,6 +104,10 @@ bool RunQtFileDialog(const FileDialogRequest& request, Text& chosenPath) {
     return true;
 }
 
+QString AnsiClipboardMimeType() {
+    return QStringLiteral("text/plain;charset=") + ToQString(AnsiCharsetName());
+}
+
 PlatformHooks DesktopHooks() {
     PlatformHooks hooks;
     hooks.pumpMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
@@ -123,6 +129,16 @@ PlatformHooks DesktopHooks() {
     hooks.setClipboardText = [](const Text& text) {
         RunOrPost([q = ToQString(text)] {
             if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(q);
+        });
+    };
+    hooks.setClipboardTextAndAnsi = [](const Text& text, const ByteBuffer& ansiBytes) {
+        RunOrPost([q = ToQString(text), ansi = QByteArray(ansiBytes.data(), qsizetype(ansiBytes.size()))] {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            if (!clipboard) return;
+            auto* data = new QMimeData;
+            data->setText(q);
+            data->setData(AnsiClipboardMimeType(), ansi);
+            clipboard->setMimeData(data);
         });
     };
     hooks.fileDialog = RunQtFileDialog;

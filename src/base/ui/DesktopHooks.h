@@ -14,6 +14,9 @@
 // texts and targets to open are posted to it.
 PlatformHooks DesktopHooks();
 
+// The clipboard format of the ANSI copy a text gets beside its Unicode form: "text/plain;charset=GBK".
+QString AnsiClipboardMimeType();
+
 // A file-dialog filter "caption|pattern;pattern|caption|pattern" as Qt's "caption (pattern pattern)"
 // entries joined by ";;". A caption without a pattern is dropped.
 QString QtFileDialogFilter(const Text& filter);
