@@ -4,6 +4,11 @@
 //   KeywordToolsOnce product GROUP1 GROUP2 GROUP3 OUT   every combination, "-" between keywords
 //   KeywordToolsOnce dedupe LINES OUT                   the first occurrence of each line
 //   KeywordToolsOnce filter LINES KEYWORDS OUT          the lines holding none of the keywords
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,15 +16,25 @@
 #include <utility>
 
 #include "base/core/Charset.h"
-#include "base/core/Files.h"
 #include "functions/KeywordTools.h"
 
 namespace {
 
+// The file mapped, not copied: its pages come straight from the page cache.
 bool ReadUtf8(const char* path, Text& text) {
-    FileBytes bytes;
-    if (!bytes.Read(ToText(path))) return false;
-    text = ToText(bytes.View());
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const size_t size = size_t(st.st_size);
+    void* map = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
+    ::close(fd);
+    if (map == MAP_FAILED) return false;
+    text = ToText(std::string_view(static_cast<const char*>(map), size));
+    if (map) ::munmap(map, size);
     return true;
 }
 

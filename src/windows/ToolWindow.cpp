@@ -3,7 +3,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "base/core/Charset.h"
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
@@ -72,10 +71,7 @@ Text ToolClipboardText() {
 
 void ToolSetClipboardText(const Text& text) {
     const auto hooks = CurrentPlatformHooks();
-    if (hooks->setClipboardTextAndAnsi)
-        hooks->setClipboardTextAndAnsi(text, TextToAnsi(text));
-    else if (hooks->setClipboardText)
-        hooks->setClipboardText(text);
+    if (hooks->setClipboardText) hooks->setClipboardText(text);
 }
 
 void SetUpToolButton(rg_VarnixAnNiu1& button, const Text& caption, int32_t theme, int32_t resource,

@@ -61,8 +61,6 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
 // ---- helpers the tool windows share ------------------------------------------------------------------
 
 Text ToolClipboardText();
-// The copy buttons' clipboard: the text as Unicode text and, beside it, its ANSI (GBK) bytes, where
-// characters GBK cannot hold become "?".
 void ToolSetClipboardText(const Text& text);
 
 inline constexpr char16_t kToolFont11[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";

@@ -19,7 +19,6 @@ TEST(DesktopHooks, WindowLayerInstallsTheWholeSet) {
     const PlatformHooks hooks = DesktopHooks();
     EXPECT_TRUE(hooks.pumpMessages && hooks.messageBox && hooks.isKeyDown && hooks.mouseButtons &&
                 hooks.cursorPosition && hooks.openInShell && hooks.clipboardText && hooks.setClipboardText &&
-                hooks.setClipboardTextAndAnsi &&
                 hooks.fileDialog && hooks.windowText);
     EXPECT_DOUBLE_EQ(hooks.dpiFactor,
                      DpiFactorForLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInchY()));
@@ -53,12 +52,12 @@ TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
     EXPECT_EQ(hooks.clipboardText(), u"剪贴板 1");
     EXPECT_FALSE(hooks.isKeyDown(0x11));
     EXPECT_EQ(hooks.mouseButtons(), 0);
-    // The copy with an ANSI form offers both formats; plain text readers get the Unicode one.
-    hooks.setClipboardTextAndAnsi(u"中文", "\xD6\xD0\xCE\xC4");
+    // Beside the Unicode text goes its ANSI (GBK) form; what GBK lacks becomes "?".
+    hooks.setClipboardText(u"中文\r\na😀");
     const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(offered, nullptr);
-    EXPECT_EQ(offered->text(), QStringLiteral("中文"));
-    EXPECT_EQ(offered->data(QStringLiteral("text/plain;charset=GBK")), QByteArray("\xD6\xD0\xCE\xC4"));
+    EXPECT_EQ(offered->text(), QStringLiteral("中文\r\na😀"));
+    EXPECT_EQ(offered->data(QStringLiteral("text/plain;charset=GBK")), QByteArray("\xD6\xD0\xCE\xC4\r\na?"));
     EXPECT_EQ(AnsiClipboardMimeType(), QStringLiteral("text/plain;charset=GBK"));
     hooks.setClipboardText(u"剪贴板 1");
 

@@ -45,7 +45,6 @@ TEST_F(LineFilterWindow, EachModeOverTheSamples) {
     EXPECT_EQ(w.resultBox.CodeEditGetText(), u"www.wikipedia.org\r\nwww.python.org\r\n");
     w.OnButtonClick(w.copyResultButton);
     EXPECT_EQ(f.clipboard, u"www.wikipedia.org\r\nwww.python.org\r\n");
-    EXPECT_EQ(f.ansiClipboard, "www.wikipedia.org\r\nwww.python.org\r\n");
     EXPECT_TRUE(w.ControlGetText().starts_with(u"过滤完成。用时 ")) << ToUtf8(w.ControlGetText());
     EXPECT_EQ(w.startButton.GetCaption(), u"开始过滤");
 

@@ -31,7 +31,7 @@ TEST(Program, StartsWithEveryPlatformHookInstalled) {
     EXPECT_TRUE(report.contains(QStringLiteral("zeltrac: first paint after "))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral(
         "hooks: pumpMessages messageBox isKeyDown mouseButtons cursorPosition openInShell clipboardText "
-        "setClipboardText setClipboardTextAndAnsi fileDialog startTimer stopTimer windowText dpiFactor\n")))
+        "setClipboardText fileDialog startTimer stopTimer windowText dpiFactor\n")))
         << report.toStdString();
 }
 

@@ -25,7 +25,6 @@ struct ToolWindowFixture {
     TempFolder folder;
     std::vector<Text> messages;
     Text clipboard;
-    ByteBuffer ansiClipboard;  // the ANSI form put beside the last clipboard text, if any
     std::vector<Text> opened;
     ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
         h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
@@ -33,14 +32,7 @@ struct ToolWindowFixture {
             return IDNO;
         };
         h.clipboardText = [this] { return clipboard; };
-        h.setClipboardText = [this](const Text& t) {
-            clipboard = t;
-            ansiClipboard.clear();
-        };
-        h.setClipboardTextAndAnsi = [this](const Text& t, const ByteBuffer& ansi) {
-            clipboard = t;
-            ansiClipboard = ansi;
-        };
+        h.setClipboardText = [this](const Text& t) { clipboard = t; };
         h.openInShell = [this](const Text& target) {
             opened.push_back(target);
             return true;

@@ -72,9 +72,6 @@ struct PlatformHooks {
     std::function<bool(const Text& target)> openInShell;
     std::function<Text()> clipboardText;
     std::function<void(const Text& text)> setClipboardText;
-    // Puts the text on the clipboard in two forms at once: as Unicode text and as the bytes of its
-    // ANSI (GBK) form, which programs that read the legacy form take.
-    std::function<void(const Text& text, const ByteBuffer& ansiBytes)> setClipboardTextAndAnsi;
     // Shows the open or save dialog; true with the chosen path, false when cancelled.
     std::function<bool(const FileDialogRequest& request, Text& chosenPath)> fileDialog;
     // Starts a periodic timer of `milliseconds` on the calling thread's event loop; each expiry calls

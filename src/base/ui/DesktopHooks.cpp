@@ -126,12 +126,10 @@ PlatformHooks DesktopHooks() {
         QClipboard* clipboard = OnApplicationThread() ? QGuiApplication::clipboard() : nullptr;
         return clipboard ? TextFromQString(clipboard->text()) : Text();
     };
+    // A text goes onto the clipboard as Unicode text and, beside it, as its ANSI (GBK) bytes, which
+    // programs that read the legacy form take; characters GBK cannot hold become "?" there.
     hooks.setClipboardText = [](const Text& text) {
-        RunOrPost([q = ToQString(text)] {
-            if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(q);
-        });
-    };
-    hooks.setClipboardTextAndAnsi = [](const Text& text, const ByteBuffer& ansiBytes) {
+        const ByteBuffer ansiBytes = TextToAnsi(text);
         RunOrPost([q = ToQString(text), ansi = QByteArray(ansiBytes.data(), qsizetype(ansiBytes.size()))] {
             QClipboard* clipboard = QGuiApplication::clipboard();
             if (!clipboard) return;

@@ -87,7 +87,6 @@ std::string InstalledPlatformHookNames() {
     add(bool(hooks->openInShell), "openInShell");
     add(bool(hooks->clipboardText), "clipboardText");
     add(bool(hooks->setClipboardText), "setClipboardText");
-    add(bool(hooks->setClipboardTextAndAnsi), "setClipboardTextAndAnsi");
     add(bool(hooks->fileDialog), "fileDialog");
     add(bool(hooks->startTimer), "startTimer");
     add(bool(hooks->stopTimer), "stopTimer");
