@@ -126,13 +126,14 @@ TEST_F(KeywordCombinationWindow, ASecondClickStopsALongTraversal) {
         w.RunCombination(w.traverseButton, 0);
     });
     w.RunCombination(w.traverseButton, 0);
+    const long long shownMs = sinceStop.elapsed();  // the run stopped and its rows are in the result box
     EXPECT_TRUE(asked);
     const TextList rows = Rows(w.resultBox.CodeEditGetText());
     EXPECT_GT(rows.size(), 0u);
     EXPECT_LT(rows.size(), 9'000'000u);
     EXPECT_TRUE(w.ControlGetText().ends_with(u"。组合了 " + IntToText(int64_t(rows.size())) + u" 条"));
     EXPECT_EQ(w.traverseButton.GetCaption(), u"开始遍历组合");
-    std::printf("stop took effect after %lld ms, %zu rows\n", static_cast<long long>(sinceStop.elapsed()), rows.size());
+    std::printf("stop: the rows so far were shown %lld ms after the click, %zu rows\n", shownMs, rows.size());
 }
 
 TEST_F(KeywordCombinationWindow, ClosingDuringARunClosesAfterItStopped) {
