@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 
 #include "base/core/Charset.h"
 #include "base/core/KeyState.h"
@@ -108,6 +109,12 @@ QString AnsiClipboardMimeType() {
     return QStringLiteral("text/plain;charset=") + ToQString(AnsiCharsetName());
 }
 
+double DpiFactorForScreen(double logicalDpi, int32_t availableWidth) {
+    const double factor = DpiFactorForLogicalDpi(logicalDpi);
+    if (availableWidth <= 0) return factor;
+    return std::min(factor, std::max(1.0, double(availableWidth) / double(kWidestDesignWidth)));
+}
+
 PlatformHooks DesktopHooks() {
     PlatformHooks hooks;
     hooks.pumpMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
@@ -147,6 +154,7 @@ PlatformHooks DesktopHooks() {
         return widget && OnApplicationThread() ? TextFromQString(widget->windowTitle()) : Text();
     };
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        hooks.dpiFactor = DpiFactorForLogicalDpi(screen->logicalDotsPerInchY());
+        hooks.dpiFactor =
+            DpiFactorForScreen(screen->logicalDotsPerInchY(), screen->availableGeometry().width());
     return hooks;
 }
