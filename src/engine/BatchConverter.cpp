@@ -1,5 +1,6 @@
 #include "engine/BatchConverter.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/core/Containers.h"
@@ -77,6 +78,23 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     article.stagedFolder = resultFolder;
 }
 
+// On a worker: the stages of a pipeline over the article at index. A stage in order waits for the
+// articles before it; a failure or a stop leaves the turns it did not take to the reader, which passes
+// them when the work on the article ends.
+void RunStages(const std::vector<ArticleStage>& stages, ArticleReader& reader, size_t worker, size_t index,
+               Text& content, Text& title, int32_t code) {
+    size_t turn = 0;
+    for (const ArticleStage& stage : stages) {
+        if (!stage.inOrder) {
+            if (!stage.processors.empty()) stage.processors[worker % stage.processors.size()](content, title, code);
+            continue;
+        }
+        if (!reader.WaitTurn(turn, index)) throw RunStopped();
+        if (!stage.processors.empty()) stage.processors.front()(content, title, code);
+        reader.PassTurn(turn++, index);
+    }
+}
+
 }  // namespace
 
 Text FileOutcome::Reason() const {
@@ -103,24 +121,33 @@ Text FileOutcome::Reason() const {
     }
 }
 
-void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& options,
-                               std::vector<ArticleProcessor> processors, std::vector<Text> baseFolders,
-                               const std::atomic<int32_t>* stop) {
-    if (processors.empty()) return reader_.Start(std::move(paths), options, 1, nullptr, stop);
-    const size_t workers = processors.size();
-    reader_.Start(std::move(paths), options, workers,
-                  [processors = std::move(processors), bases = std::move(baseFolders), options](
+void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& options, ArticlePipeline pipeline,
+                               std::vector<Text> baseFolders, const std::atomic<int32_t>* stop) {
+    stop_ = stop;
+    inOrderAhead_ = false;
+    if (pipeline.workers == 0) return reader_.Start(std::move(paths), options, 1, nullptr, stop);
+    const size_t turnStages = size_t(std::count_if(pipeline.stages.begin(), pipeline.stages.end(),
+                                                   [](const ArticleStage& stage) { return stage.inOrder; }));
+    inOrderAhead_ = turnStages > 0;
+    ArticleReader& reader = reader_;
+    reader_.Start(std::move(paths), options, pipeline.workers,
+                  [stages = std::move(pipeline.stages), bases = std::move(baseFolders), options, &reader](
                       size_t worker, size_t index, const Text& path, Article& article) {
                       const Text fileTitle = GetFileNameWithoutExtension(path);
-                      ProcessArticle(article, fileTitle, processors[worker], options);
+                      const ArticleProcessor group = [&](Text& content, Text& title, int32_t code) {
+                          RunStages(stages, reader, worker, index, content, title, code);
+                      };
+                      ProcessArticle(article, fileTitle, group, options);
                       if (article.processFailure && index < bases.size())
                           StageAhead(article, path, bases[index], fileTitle, options);
                   },
-                  stop);
+                  stop, turnStages);
 }
 
 void BatchConverter::Begin() {
     reader_.Stop();
+    inOrderAhead_ = false;
+    stop_ = nullptr;
     sources_.clear();
     results_.clear();
     madeFolders_.clear();
@@ -165,6 +192,8 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     // options (all of them) still those it was read, processed and placed with.
     std::optional<Article> ahead = reader_.Take(path);
     const bool fresh = ahead && ahead->read && ahead->options == options && IdentityOf(path) == ahead->identity;
+    if (!fresh && inOrderAhead_ && stop_ && stop_->load() != 0 && reader_.WorkerCount() > 0)
+        return With(outcome, FileOutcome::Stopped, FileResult::Success());
     Article article = fresh ? std::move(*ahead) : ReadArticle(path, options);
     ahead.reset();
     if (!article.read) {
