@@ -64,8 +64,12 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     return a;
 }
 
+bool SameReadOptions(const BatchOptions& a, const BatchOptions& b) {
+    return a.inputEncoding == b.inputEncoding && a.normalizeLineBreaks == b.normalizeLineBreaks;
+}
+
 void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
-                    const BatchOptions& options) {
+                    const BatchOptions& options, bool keepText) {
     article.processed = true;
     article.options = options;
     article.title = fileTitle;
@@ -79,6 +83,11 @@ void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProces
         article.processFailure = FileResult::Failure(EINVAL, u"未知错误");
     }
     if (!article.processFailure) return;
+    if (keepText) article.processedText = article.content;
+    EncodeArticle(article, options);
+}
+
+void EncodeArticle(Article& article, const BatchOptions& options) {
     Text outputName = BatchEncodingName(options.outputEncoding);
     if (outputName.empty()) outputName = article.encodingName;
     if (outputName.empty()) outputName = u"UTF-8";

@@ -69,6 +69,9 @@ struct Article {
     // The output encoding cannot hold some characters of the result: nothing of it may be written.
     FileResult encodeFailure;
     ByteBuffer bytes;
+    // With keepText: the processed text beside its encoding, so that other output options need no
+    // second run of the group.
+    Text processedText;
 
     // The result written ahead under a temporary name (or none) in stagedFolder, as the options ask.
     // Removed when the article goes unused.
@@ -84,9 +87,15 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
 // Runs the group over a read article whose file title is fileTitle, and encodes the result as the
 // options ask (output encoding, byte order mark); a group that throws leaves processFailure set, and
 // a result the output encoding cannot hold encodeFailure (naming the encoding and the characters).
-// A group stopped by the batch's stop (RunStopped) passes the exception on.
+// A group stopped by the batch's stop (RunStopped) passes the exception on. keepText keeps the
+// processed text in processedText.
 void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
-                    const BatchOptions& options);
+                    const BatchOptions& options, bool keepText = false);
+// Encodes the processed text in content as the options ask (see ProcessArticle).
+void EncodeArticle(Article& article, const BatchOptions& options);
+// The options a read and a run of the group depend on are the same (the input encoding, the line
+// breaks); the others only change how the result is encoded and placed.
+bool SameReadOptions(const BatchOptions& a, const BatchOptions& b);
 
 class ArticleReader {
   public:
@@ -127,7 +136,9 @@ class ArticleReader {
     void DropBefore(size_t index);
     // Every stage's turn of the articles at first up to end passed (under lock_).
     void PassTurnsLocked(size_t first, size_t end);
-    static size_t Footprint(const Article& article) { return article.content.size() * 2 + article.bytes.size(); }
+    static size_t Footprint(const Article& article) {
+        return (article.content.size() + article.processedText.size()) * 2 + article.bytes.size();
+    }
 
     std::mutex lock_;
     std::condition_variable workWaiting_;  // for the workers: a file may be read, or stop

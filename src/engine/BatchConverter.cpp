@@ -131,13 +131,13 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
     inOrderAhead_ = turnStages > 0;
     ArticleReader& reader = reader_;
     reader_.Start(std::move(paths), options, pipeline.workers,
-                  [stages = std::move(pipeline.stages), bases = std::move(baseFolders), options, &reader](
+                  [stages = std::move(pipeline.stages), bases = std::move(baseFolders), options, &reader, turnStages](
                       size_t worker, size_t index, const Text& path, Article& article) {
                       const Text fileTitle = GetFileNameWithoutExtension(path);
                       const ArticleProcessor group = [&](Text& content, Text& title, int32_t code) {
                           RunStages(stages, reader, worker, index, content, title, code);
                       };
-                      ProcessArticle(article, fileTitle, group, options);
+                      ProcessArticle(article, fileTitle, group, options, turnStages > 0);
                       if (article.processFailure && index < bases.size())
                           StageAhead(article, path, bases[index], fileTitle, options);
                   },
@@ -191,9 +191,30 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     // Read (and maybe processed) ahead when it could be, the file is still what was read, and the
     // options (all of them) still those it was read, processed and placed with.
     std::optional<Article> ahead = reader_.Take(path);
-    const bool fresh = ahead && ahead->read && ahead->options == options && IdentityOf(path) == ahead->identity;
-    if (!fresh && inOrderAhead_ && stop_ && stop_->load() != 0 && reader_.WorkerCount() > 0)
-        return With(outcome, FileOutcome::Stopped, FileResult::Success());
+    const bool unchanged = ahead && ahead->read && IdentityOf(path) == ahead->identity;
+    bool fresh = unchanged && ahead->options == options;
+    if (!fresh && inOrderAhead_ && reader_.WorkerCount() > 0) {
+        // Entries that carry something from one article to the next have had this article's turn
+        // on a worker: it is not run through them a second time.
+        if (stop_ && stop_->load() != 0) return With(outcome, FileOutcome::Stopped, FileResult::Success());
+        if (unchanged && ahead->processed && SameReadOptions(ahead->options, options)) {
+            // Only the output options changed: the processed text is encoded and placed anew.
+            ahead->staged.reset();
+            ahead->bytes.clear();
+            ahead->encodeFailure = FileResult::Success();
+            ahead->options = options;
+            if (ahead->processFailure) {
+                ahead->content = std::move(ahead->processedText);
+                EncodeArticle(*ahead, options);
+            }
+            fresh = true;
+        } else if (unchanged && !SameReadOptions(ahead->options, options)) {
+            // Read with other options: what the workers do ahead is no use any more, and the rest
+            // of the batch goes one article at a time.
+            reader_.Stop();
+            inOrderAhead_ = false;
+        }
+    }
     Article article = fresh ? std::move(*ahead) : ReadArticle(path, options);
     ahead.reset();
     if (!article.read) {

@@ -9,6 +9,7 @@
 
 #include "base/core/MessagePump.h"
 #include "base/core/PathHelpers.h"
+#include "engine/ArticleReader.h"
 #include "engine/GlobalTables.h"
 #include "engine/ImageCheckStatus.h"
 #include "services/WebAccess.h"

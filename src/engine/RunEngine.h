@@ -20,13 +20,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ArticleReader.h"
 #include "engine/Config.h"
 #include "engine/EngineHost.h"
 #include "engine/FunctionEntry.h"
 #include "services/ThreadPool.h"
 
 class RunEngine;
+struct ArticlePipeline;  // engine/ArticleReader.h
 
 struct FunctionTypeHooks {
     // Prepares the settings object of the type once per run (in the run copy).

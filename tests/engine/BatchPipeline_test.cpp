@@ -71,8 +71,11 @@ struct BatchResult {
     bool inTurnOnWorker = false;  // the entry in turn ran on a thread other than the batch's
 };
 
-// One batch over a fresh tree; stopAfter > 0 asks for a stop at that file's turn.
-BatchResult RunBatch(bool oneAtATime, const BatchOptions& options, int stopAfter = 0) {
+// What a batch does at a file's turn (counted from 1), before the file is converted.
+using AtFile = std::function<void(int file, BatchRun& batch, BatchOptions& options)>;
+
+// One batch over a fresh tree.
+BatchResult RunBatch(bool oneAtATime, const BatchOptions& options, const AtFile& atFile = nullptr) {
     BatchTree tree;
     FillTree(tree);
     FakeEngineHost engineHost;
@@ -104,7 +107,7 @@ BatchResult RunBatch(bool oneAtATime, const BatchOptions& options, int stopAfter
     BatchRun batch(host);
     int files = 0;
     host.onFile = [&] {
-        if (++files == stopAfter) batch.RequestStop();
+        if (atFile) atFile(++files, batch, host.options);
     };
     batch.StartOrStopBatch({}, {tree.base});
     EXPECT_EQ(host.summaries.size(), 1u);
@@ -148,15 +151,26 @@ TEST(BatchPipeline, StagesFollowTheEntries) {
     }
 }
 
-// Results in the result folder and in place: the same bytes, the same failures and skips.
+// Results in the result folder and in place, also when the output options change halfway: the same
+// bytes, the same failures and skips.
 TEST(BatchPipeline, ResultsAreThoseOfARunOneArticleAtATime) {
     if (!MoreThanOneCore()) GTEST_SKIP() << "one core: no workers";
-    for (bool inPlace : {false, true}) {
-        SCOPED_TRACE(inPlace ? "in place" : "result folder");
+    const AtFile toUtf16 = [](int file, BatchRun&, BatchOptions& options) {
+        if (file == 10) options.outputEncoding = 3;
+    };
+    struct Case {
+        const char* what;
+        bool inPlace;
+        AtFile atFile;
+    } cases[] = {{"result folder", false, nullptr},
+                 {"in place", true, nullptr},
+                 {"UTF-16 from the 10th file", false, toUtf16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         BatchOptions options;
-        options.saveToNewLocation = !inPlace;
-        const BatchResult single = RunBatch(true, options);
-        const BatchResult pipelined = RunBatch(false, options);
+        options.saveToNewLocation = !c.inPlace;
+        const BatchResult single = RunBatch(true, options, c.atFile);
+        const BatchResult pipelined = RunBatch(false, options, c.atFile);
         EXPECT_FALSE(single.inTurnOnWorker);
         EXPECT_TRUE(pipelined.inTurnOnWorker);
         EXPECT_EQ(single.summary.converted, 47);
@@ -181,7 +195,9 @@ TEST(BatchPipeline, AStopHalfwayLeavesEverySourceWhole) {
     BatchOptions options;
     options.saveToNewLocation = false;
     const BatchResult single = RunBatch(true, options);
-    const BatchResult stopped = RunBatch(false, options, 20);
+    const BatchResult stopped = RunBatch(false, options, [](int file, BatchRun& batch, BatchOptions&) {
+        if (file == 20) batch.RequestStop();
+    });
     EXPECT_GT(stopped.summary.converted, 0);
     EXPECT_LT(stopped.summary.converted, 47);
 
