@@ -2,7 +2,9 @@
 // worker threads that do this a few files ahead of the conversion. A lone worker reads and decodes,
 // which overlaps with running the function group over the current article; several workers also do
 // the work the conversion gives them (run the group, encode and write the result under a temporary
-// name), several articles at once, and the conversion only puts the results in place.
+// name), several articles at once, and the conversion only puts the results in place. Entries that
+// carry something from one article to the next run on the workers too, one article at a time in the
+// batch's order (WaitTurn, PassTurn), between the stretches that run side by side.
 #pragma once
 
 #include <atomic>

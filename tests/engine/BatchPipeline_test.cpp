@@ -219,3 +219,17 @@ TEST(BatchPipeline, AStopHalfwayLeavesEverySourceWhole) {
     EXPECT_EQ(converted, stopped.summary.converted);
     EXPECT_EQ(stopped.files.size(), original.Files().size() + size_t(converted)) << "no file left over";
 }
+
+// Read options changed halfway end the workers: the rest of the batch goes one article at a time,
+// every file converted once, nothing left under a temporary name.
+TEST(BatchPipeline, NewReadOptionsHalfwayLeaveNoFileBehind) {
+    if (!MoreThanOneCore()) GTEST_SKIP() << "one core: no workers";
+    const BatchResult run = RunBatch(false, BatchOptions(), [](int file, BatchRun&, BatchOptions& options) {
+        if (file == 10) options.normalizeLineBreaks = false;
+    });
+    EXPECT_EQ(run.summary.converted, 47);
+    EXPECT_EQ(run.summary.failed, 1);
+    BatchTree original;
+    FillTree(original);
+    EXPECT_EQ(run.files.size(), 2 * original.Files().size() - 2) << "a result for each but the two left alone";
+}
