@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kArticles = 10000;
-const Text kRegexPattern = u"[ \\t]+(?=\\r\\n)";  // blanks at line ends
 
 struct Tree {
     bench_process::TempFolder temp{"zt-bench-batch"};
@@ -44,15 +43,6 @@ Tree& SharedTree() {
     return tree;
 }
 
-// A host with the group in its tree, run as a whole group.
-struct GroupHost : EngineHost {
-    int32_t rows = 0;
-    int32_t TreeNodeCount() override { return rows; }
-    int32_t TreeRowTag(int32_t row) override { return row == 0 ? 1 : 0; }
-    int32_t TreeRowParent(int32_t row) override { return row == 0 ? -1 : 0; }
-    bool IsRunModeButtonDown(RunMode mode) override { return mode == RunMode::FunctionGroup; }
-};
-
 struct BenchHost : EngineBatchHost {
     int32_t converted = 0;
     bool oneAtATime = false;
@@ -74,47 +64,21 @@ void BM_BatchCore(benchmark::State& state) {
     Tree& tree = SharedTree();
     const int64_t kind = state.range(0);
     const bool withGroup = kind >= 1;
-    GroupHost host;
+    BenchGroupHost host;
     RunEngine engine(host);
-    rg_PaiBanGongNeng tags, keywords, inTurn;
-    tags.functionType = kWebPageType;
-    tags.webPageSettings.删除HTML = 1;
-    keywords.functionType = kKeywordInsertType;
-    keywords.keywordInsertSettings.取词自 = 2;
-    keywords.keywordInsertSettings.插入的次数 = u"1";
-    keywords.keywordInsertSettings.插入到正文 = 4;
-    inTurn.functionType = kLineInsertType;
-    inTurn.lineInsertSettings.行首内容 = u"#关键词#";
-    inTurn.lineInsertSettings.关键词 = u"一\r\n二\r\n三";
-    inTurn.lineInsertSettings.仅插第一行 = 1;
+    if (kind >= 3) AddEntry(engine.entryList, kWebPageType).webPageSettings.删除HTML = 1;
+    if (withGroup) bench_batch::AddBatchGroup(engine.entryList, tree.sourceWords, tree.replacementWords);
     if (kind >= 3) {
-        tags.enabled = 1;
-        engine.entryList.Add(tags);
-    }
-    rg_PaiBanGongNeng words, regex, blank, width;
-    words.functionType = kWordListReplaceType;
-    words.wordListReplaceSettings.原始词 = tree.sourceWords;
-    words.wordListReplaceSettings.替换词 = tree.replacementWords;
-    words.wordListReplaceSettings.子分隔符 = u"没有";
-    regex.functionType = kReplaceType;
-    regex.replaceSettings.替换引擎 = 3;
-    regex.replaceSettings.欲替换 = kRegexPattern;
-    regex.replaceSettings.全局匹配 = 1;
-    blank.functionType = kBlankLineType;
-    blank.blankLineSettings.空行处理 = 1;
-    width.functionType = kConversionType;
-    width.conversionSettings.转换类型 = 5;
-    for (rg_PaiBanGongNeng* e : {&words, &regex, &blank, &width}) {
-        e->enabled = 1;
-        if (withGroup) engine.entryList.Add(*e);
-    }
-    if (kind >= 3) {
-        keywords.enabled = 1;
-        engine.entryList.Add(keywords);
+        auto& keywords = AddEntry(engine.entryList, kKeywordInsertType).keywordInsertSettings;
+        keywords.取词自 = 2;
+        keywords.插入的次数 = u"1";
+        keywords.插入到正文 = 4;
     }
     if (kind >= 4) {
-        inTurn.enabled = 1;
-        engine.entryList.Add(inTurn);
+        auto& inTurn = AddEntry(engine.entryList, kLineInsertType).lineInsertSettings;
+        inTurn.行首内容 = u"#关键词#";
+        inTurn.关键词 = u"一\r\n二\r\n三";
+        inTurn.仅插第一行 = 1;
     }
     host.rows = withGroup ? 1 + engine.entryList.Count() : 0;
 
