@@ -243,6 +243,16 @@ int rg_VarnixPinPaiHengFuLei1::OnCreated() {
 int rg_VarnixPinPaiHengFuLei1::OnResize() {
     const double f = std::max(1.0, DpiFactor());
     separatorLine.ControlMove(kKeepPosition, kKeepPosition, ControlClientWidth(), -1);
+    // The tool slots keep their distance from the right edge, so a window narrower than the banner's
+    // design (a high factor on a small screen) still shows all of them.
+    int32_t sum = 0;
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        if (!toolButtons[size_t(i)].HasWindow()) continue;
+        sum += Scaled(toolSlotWidths[size_t(i)], f);
+        const int32_t left = ControlClientWidth() - Scaled(10, f) - sum;
+        toolButtons[size_t(i)].ControlMove(left, kKeepPosition);
+        toolLinks[size_t(i)].ControlMove(left, kKeepPosition);
+    }
     const int32_t height = 2 + Scaled(91, f);
     if (ControlGetHeight() != height) ControlMove(kKeepPosition, kKeepPosition, -1, height);
     return 0;

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 
 #include "base/core/KeyState.h"
 #include "base/core/MessageBox.h"
@@ -102,6 +103,12 @@ bool RunQtFileDialog(const FileDialogRequest& request, Text& chosenPath) {
     return true;
 }
 
+double DpiFactorForScreen(double logicalDpi, int32_t availableWidth) {
+    const double factor = DpiFactorForLogicalDpi(logicalDpi);
+    if (availableWidth <= 0) return factor;
+    return std::min(factor, std::max(1.0, double(availableWidth) / double(kWidestDesignWidth)));
+}
+
 PlatformHooks DesktopHooks() {
     PlatformHooks hooks;
     hooks.pumpMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
@@ -133,6 +140,7 @@ PlatformHooks DesktopHooks() {
         return widget && OnApplicationThread() ? TextFromQString(widget->windowTitle()) : Text();
     };
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        hooks.dpiFactor = DpiFactorForLogicalDpi(screen->logicalDotsPerInchY());
+        hooks.dpiFactor =
+            DpiFactorForScreen(screen->logicalDotsPerInchY(), screen->availableGeometry().width());
     return hooks;
 }
