@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kArticles = 10000;
-const Text kRegexPattern = u"[ \\t]+(?=\\r\\n)";  // blanks at line ends
 
 struct Tree {
     bench_process::TempFolder temp{"zt-bench-batch"};
@@ -44,15 +43,6 @@ Tree& SharedTree() {
     return tree;
 }
 
-// A host with the group in its tree, run as a whole group.
-struct GroupHost : EngineHost {
-    int32_t rows = 0;
-    int32_t TreeNodeCount() override { return rows; }
-    int32_t TreeRowTag(int32_t row) override { return row == 0 ? 1 : 0; }
-    int32_t TreeRowParent(int32_t row) override { return row == 0 ? -1 : 0; }
-    bool IsRunModeButtonDown(RunMode mode) override { return mode == RunMode::FunctionGroup; }
-};
-
 struct BenchHost : EngineBatchHost {
     int32_t converted = 0;
     bool oneAtATime = false;
@@ -71,25 +61,9 @@ struct BenchHost : EngineBatchHost {
 void BM_BatchCore(benchmark::State& state) {
     Tree& tree = SharedTree();
     const bool withGroup = state.range(0) >= 1;
-    GroupHost host;
+    BenchGroupHost host;
     RunEngine engine(host);
-    rg_PaiBanGongNeng words, regex, blank, width;
-    words.functionType = kWordListReplaceType;
-    words.wordListReplaceSettings.原始词 = tree.sourceWords;
-    words.wordListReplaceSettings.替换词 = tree.replacementWords;
-    words.wordListReplaceSettings.子分隔符 = u"没有";
-    regex.functionType = kReplaceType;
-    regex.replaceSettings.替换引擎 = 3;
-    regex.replaceSettings.欲替换 = kRegexPattern;
-    regex.replaceSettings.全局匹配 = 1;
-    blank.functionType = kBlankLineType;
-    blank.blankLineSettings.空行处理 = 1;
-    width.functionType = kConversionType;
-    width.conversionSettings.转换类型 = 5;
-    for (rg_PaiBanGongNeng* e : {&words, &regex, &blank, &width}) {
-        e->enabled = 1;
-        if (withGroup) engine.entryList.Add(*e);
-    }
+    if (withGroup) bench_batch::AddBatchGroup(engine.entryList, tree.sourceWords, tree.replacementWords);
     host.rows = withGroup ? 1 + engine.entryList.Count() : 0;
 
     for (auto _ : state) {

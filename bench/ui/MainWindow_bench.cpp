@@ -16,6 +16,7 @@
 #include "../BatchTree.h"
 #include "../BenchArticle.h"
 #include "../BenchProcess.h"
+#include "BenchMain.h"
 #include "../../tests/engine/FakeEngineHost.h"
 #include "base/core/Files.h"
 #include "base/core/MessageBox.h"
@@ -70,25 +71,7 @@ struct BatchTree {
             replacementWords += u"【" + w + u"】\r\n";
         }
     }
-    void AddGroup(EntryList& list) const {
-        rg_PaiBanGongNeng words, regex, blank, width;
-        words.functionType = kWordListReplaceType;
-        words.wordListReplaceSettings.原始词 = sourceWords;
-        words.wordListReplaceSettings.替换词 = replacementWords;
-        words.wordListReplaceSettings.子分隔符 = u"没有";
-        regex.functionType = kReplaceType;
-        regex.replaceSettings.替换引擎 = 3;
-        regex.replaceSettings.欲替换 = u"[ \\t]+(?=\\r\\n)";
-        regex.replaceSettings.全局匹配 = 1;
-        blank.functionType = kBlankLineType;
-        blank.blankLineSettings.空行处理 = 1;
-        width.functionType = kConversionType;
-        width.conversionSettings.转换类型 = 5;
-        for (rg_PaiBanGongNeng* e : {&words, &regex, &blank, &width}) {
-            e->enabled = 1;
-            list.Add(*e);
-        }
-    }
+    void AddGroup(EntryList& list) const { bench_batch::AddBatchGroup(list, sourceWords, replacementWords); }
 };
 BatchTree& SharedBatchTree() {
     static BatchTree tree;
@@ -254,14 +237,6 @@ void BM_BatchInWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-struct GroupHost : EngineHost {
-    int32_t rows = 0;
-    int32_t TreeNodeCount() override { return rows; }
-    int32_t TreeRowTag(int32_t row) override { return row == 0 ? 1 : 0; }
-    int32_t TreeRowParent(int32_t row) override { return row == 0 ? -1 : 0; }
-    bool IsRunModeButtonDown(RunMode mode) override { return mode == RunMode::FunctionGroup; }
-};
-
 struct HeadlessBatchHost : EngineBatchHost {
     int32_t converted = 0;
     explicit HeadlessBatchHost(RunEngine& engine) : EngineBatchHost(engine) { options.recursive = true; }
@@ -270,7 +245,7 @@ struct HeadlessBatchHost : EngineBatchHost {
 
 void BM_BatchHeadless(benchmark::State& state) {
     BatchTree& tree = SharedBatchTree();
-    GroupHost host;
+    BenchGroupHost host;
     RunEngine engine(host);
     tree.AddGroup(engine.entryList);
     host.rows = 1 + engine.entryList.Count();
@@ -290,11 +265,5 @@ BENCHMARK(BM_BatchHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrepareQtPlatform(true);
-    QApplication app(argc, argv);
-    StartWindowLayer();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }

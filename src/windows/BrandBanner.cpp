@@ -138,11 +138,16 @@ int32_t rg_VarnixPinPaiHengFuLei1::DpiImageStep(double f) {
 }
 
 void rg_VarnixPinPaiHengFuLei1::SelectImagesForDpi() {
-    const int32_t step = DpiImageStep(DpiFactor());
-    logoButton.SetImageFromResource(imageIds[size_t(step)]);
-    helpIconButton.SetImageFromResource(imageIds[size_t(5 + step)]);
-    homeIconButton.SetImageFromResource(imageIds[size_t(10 + step)]);
-    supportIconButton.SetImageFromResource(imageIds[size_t(15 + step)]);
+    const size_t step = size_t(DpiImageStep(DpiFactor()));
+    rg_VarnixAnNiu1* const buttons[] = {&logoButton, &helpIconButton, &homeIconButton, &supportIconButton};
+    for (size_t i = 0; i < 4; ++i) {
+        const int32_t id = imageIds[5 * i + step];
+        // The banner selects at construction and again when it is built: a picture already decoded
+        // from that resource is kept.
+        if (id == shownImageIds_[i] && !buttons[i]->PictureNormal.isNull()) continue;
+        buttons[i]->SetImageFromResource(id);
+        shownImageIds_[i] = id;
+    }
 }
 
 void rg_VarnixPinPaiHengFuLei1::SetHomePageLink(const Text& target) {

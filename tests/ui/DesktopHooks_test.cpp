@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QWidget>
 #include <thread>
@@ -63,6 +65,14 @@ TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
     EXPECT_EQ(hooks.clipboardText(), u"剪贴板 1");
     EXPECT_FALSE(hooks.isKeyDown(0x11));
     EXPECT_EQ(hooks.mouseButtons(), 0);
+    // Beside the Unicode text goes its ANSI (GBK) form; what GBK lacks becomes "?".
+    hooks.setClipboardText(u"中文\r\na😀");
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->text(), QStringLiteral("中文\r\na😀"));
+    EXPECT_EQ(offered->data(QStringLiteral("text/plain;charset=GBK")), QByteArray("\xD6\xD0\xCE\xC4\r\na?"));
+    EXPECT_EQ(AnsiClipboardMimeType(), QStringLiteral("text/plain;charset=GBK"));
+    hooks.setClipboardText(u"剪贴板 1");
 
     // A worker gets harmless answers; its clipboard text is posted to the UI thread.
     Text seenByWorker = u"?";

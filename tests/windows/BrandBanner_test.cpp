@@ -166,3 +166,18 @@ TEST(BrandBanner, ClosingTheMainWindowDuringAToolRunWaitsForIt) {
     EXPECT_FALSE(tool.HasWindow());
     EXPECT_FALSE(main.HasWindow()) << (main.HasWindow() ? main.Window()->isVisible() : -1);
 }
+
+TEST(BrandBanner, PicturesAreSelectedAgainWhenTheDpiStepChanged) {
+    ToolWindowFixture f;
+    ScopedDpiFactor normal(1.0);
+    rg_VarnixPinPaiHengFuLei1 banner;
+    EXPECT_EQ(banner.logoButton.PictureNormal, LoadBitmapResource(547));
+    {
+        ScopedDpiFactor larger(1.5);
+        banner.SelectImagesForDpi();
+        EXPECT_EQ(banner.logoButton.PictureNormal, LoadBitmapResource(549));
+        EXPECT_EQ(banner.supportIconButton.PictureNormal, LoadBitmapResource(564));
+    }
+    banner.SelectImagesForDpi();
+    EXPECT_EQ(banner.helpIconButton.PictureNormal, LoadBitmapResource(552));
+}

@@ -575,6 +575,39 @@ TEST(MainWindowGroup, WindowBatchGivesTheHeadlessBatchsResultsByteForByte) {
     EXPECT_NE(sample.find(u"新标题1\r\n正文"), Text::npos) << ToUtf8(sample);
 }
 
+TEST(MainWindowGroup, PanelChangedDuringABatchLeavesItsOptionsAsTheyWere) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    w.Window()->show();
+    const Text base = f.folder.Join("文章");
+    constexpr int32_t kCount = 400;
+    MakeArticles(base, kCount);
+    const auto sources = FilesUnder(base);
+    f.chosenFolder = base;
+    ASSERT_EQ(w.newLocationBox.Checked, 1);
+    // Once the batch has converted a file, the panel says: results in place.
+    int32_t changedAfter = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.batch.processedCount == 0) return;
+        watch.stop();
+        changedAfter = w.batch.processedCount;
+        w.newLocationBox.SetChecked(0);
+    });
+    watch.start(0);
+    f.Click(w.batchButton);
+    ASSERT_GT(changedAfter, 0);
+    ASSERT_LT(changedAfter, kCount) << "the panel was not changed during the batch";
+    EXPECT_EQ(w.batch.processedCount, kCount);
+    // Every result went where the batch began putting them; no source was rewritten.
+    auto after = FilesUnder(base);
+    std::erase_if(after, [](const auto& file) { return file.first.starts_with(u"/排版结果/"); });
+    EXPECT_EQ(after, sources);
+    EXPECT_EQ(FilesUnder(w.batch.batchBaseFolder + u"/排版结果").size(), size_t(kCount));
+    // The next batch reads the panel as it is now.
+    EXPECT_FALSE(w.ReadOptions().saveToNewLocation);
+}
+
 TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
     for (const bool close : {false, true}) {
         WindowBatchFixture f;

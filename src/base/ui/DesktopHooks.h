@@ -14,6 +14,9 @@
 // texts and targets to open are posted to it.
 PlatformHooks DesktopHooks();
 
+// The clipboard format of the ANSI copy a text gets beside its Unicode form: "text/plain;charset=GBK".
+QString AnsiClipboardMimeType();
+
 // The widest design the program lays out at one factor: the main window's client, in 96-dpi units.
 inline constexpr int32_t kWidestDesignWidth = 1280;
 
