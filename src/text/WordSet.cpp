@@ -16,10 +16,11 @@ void WordSet::Table::Reset(size_t keyCount) {
     shift_ = 32 - bits;
 }
 
-void WordSet::Table::Add(uint32_t key, uint32_t offset) {
+WordSet::Slot& WordSet::Table::Add(uint32_t key) {
     size_t s = PairHash(key, shift_);
-    while (slots_[s].offset != kNone) s = (s + 1) & mask_;
-    slots_[s] = Slot{key, offset};
+    while (slots_[s].rest != Slot::kFree) s = (s + 1) & mask_;
+    slots_[s].key = key;
+    return slots_[s];
 }
 
 bool WordSet::Holds(const TextList& words) const {
@@ -73,7 +74,6 @@ void WordSet::Assign(const TextList& words) {
     pairShift_ = 32 - bits;
     pairBits_.assign(size_t(1) << (bits - 6), 0);
 
-    records_.reserve(2 * (singleKeys + pairKeys) + 3 * keyed.size() + total);
     auto put32 = [&](uint32_t v) {
         records_.push_back(char16_t(v & 0xFFFF));
         records_.push_back(char16_t(v >> 16));
@@ -87,23 +87,33 @@ void WordSet::Assign(const TextList& words) {
             needed += 2 + (longer ? (rest < kLongRest ? 1 : 3) + rest : 0);
             ++k;
         }
-        // Offsets are 32 bits: a list with more units than that is indexed in part.
-        if (records_.size() + needed >= Table::kNone) break;
         const uint32_t key = uint32_t(keyed[i].key);
-        (longer ? pairs_ : singles_).Add(key, uint32_t(records_.size()));
-        put32(uint32_t(k - i));
-        for (size_t j = i; j < k; ++j) {
-            put32(keyed[j].index);
-            if (!longer) continue;
-            const Text& w = words[keyed[j].index];
-            const size_t rest = w.size() - 2;
-            if (rest < kLongRest) {
-                records_.push_back(char16_t(rest));
-            } else {
-                records_.push_back(kLongRest);
-                put32(uint32_t(rest));
+        const size_t rest = longer ? words[keyed[i].index].size() - 2 : 0;
+        if (k == i + 1 && rest <= Slot::kInlineUnits) {
+            Slot& slot = (longer ? pairs_ : singles_).Add(key);
+            slot.value = keyed[i].index;
+            slot.rest = uint16_t(rest);
+            std::copy_n(words[keyed[i].index].data() + 2 * longer, rest, slot.units);
+        } else {
+            // Offsets are 32 bits: a list with more units than that is indexed in part.
+            if (records_.size() + needed >= UINT32_MAX) break;
+            Slot& slot = (longer ? pairs_ : singles_).Add(key);
+            slot.value = uint32_t(records_.size());
+            slot.rest = Slot::kElsewhere;
+            put32(uint32_t(k - i));
+            for (size_t j = i; j < k; ++j) {
+                put32(keyed[j].index);
+                if (!longer) continue;
+                const Text& w = words[keyed[j].index];
+                const size_t wordRest = w.size() - 2;
+                if (wordRest < kLongRest) {
+                    records_.push_back(char16_t(wordRest));
+                } else {
+                    records_.push_back(kLongRest);
+                    put32(uint32_t(wordRest));
+                }
+                records_.insert(records_.end(), w.begin() + 2, w.end());
             }
-            records_.insert(records_.end(), w.begin() + 2, w.end());
         }
         if (longer) {
             const uint32_t h = PairHash(key, pairShift_);

@@ -23,7 +23,7 @@ class WordSet {
     // True when the list is the one indexed, word for word.
     bool Holds(const TextList& words) const;
 
-    bool empty() const { return records_.empty(); }
+    bool empty() const { return singles_.empty() && pairs_.empty(); }
     // The length of the list indexed, empty words included.
     size_t WordCount() const { return lengths_.size(); }
 
@@ -50,27 +50,35 @@ class WordSet {
     }
 
   private:
-    // Open addressing from a key to the offset of its words in records_.
+    // A key's words, found in one cache line where it can be: a key with one word whose units past
+    // its pair fit in the slot holds the word itself; any other key leads to its words in records_.
+    struct Slot {
+        static constexpr uint16_t kFree = 0xFFFE, kElsewhere = 0xFFFF;
+        static constexpr size_t kInlineUnits = 3;
+        uint32_t key = 0;
+        uint32_t value = 0;    // the word's index, or the offset of the key's words in records_
+        uint16_t rest = kFree;  // the word's units past its pair (none for a one-unit word), or a mark
+        char16_t units[kInlineUnits] = {};
+    };
+    static_assert(sizeof(Slot) == 16);
+
+    // Open addressing from a key to its slot.
     class Table {
       public:
-        static constexpr uint32_t kNone = UINT32_MAX;
         // Room for keyCount keys, all slots free; none makes every look-up miss.
         void Reset(size_t keyCount);
-        void Add(uint32_t key, uint32_t offset);
+        Slot& Add(uint32_t key);
         bool empty() const { return slots_.empty(); }
-        uint32_t Find(uint32_t key) const {
-            if (slots_.empty()) return kNone;
+        const Slot* Find(uint32_t key) const {
+            if (slots_.empty()) return nullptr;
             for (size_t s = PairHash(key, shift_);; s = (s + 1) & mask_) {
                 const Slot& slot = slots_[s];
-                if (slot.offset == kNone || slot.key == key) return slot.offset;
+                if (slot.rest == Slot::kFree) return nullptr;
+                if (slot.key == key) return &slot;
             }
         }
 
       private:
-        struct Slot {
-            uint32_t key = 0;
-            uint32_t offset = kNone;
-        };
         std::vector<Slot> slots_;
         size_t mask_ = 0;
         uint32_t shift_ = 0;
@@ -92,16 +100,31 @@ class WordSet {
 
     static uint32_t ReadU32(const char16_t* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 16; }
 
+    // The words of a slot in the form of records_; nullptr for none.
+    const char16_t* Words(const Slot* slot, bool longer, char16_t* here) const {
+        if (!slot) return nullptr;
+        if (slot->rest == Slot::kElsewhere) return records_.data() + slot->value;
+        here[0] = 1;
+        here[1] = 0;
+        here[2] = char16_t(slot->value & 0xFFFF);
+        here[3] = char16_t(slot->value >> 16);
+        if (longer) {
+            here[4] = char16_t(slot->rest);
+            for (size_t i = 0; i < Slot::kInlineUnits; ++i) here[5 + i] = slot->units[i];
+        }
+        return here;
+    }
+
     // False when found asked to stop. single and pair: the bit sets let the unit or the pair through.
     template <class Found>
     bool HitsAt(const char16_t* text, size_t size, size_t p, bool single, bool pair, Found& found) const {
         const char16_t c = text[p];
-        const uint32_t oneAt = single ? singles_.Find(c) : Table::kNone;
-        const uint32_t twoAt = pair ? pairs_.Find(uint32_t(c) << 16 | text[p + 1]) : Table::kNone;
-        // A key's words: their count, then per word its index and (past the pair) its length and the
-        // units after the pair; one-unit words hold only their index.
-        const char16_t* one = oneAt == Table::kNone ? nullptr : records_.data() + oneAt;
-        const char16_t* two = twoAt == Table::kNone ? nullptr : records_.data() + twoAt;
+        // A key's words in records_: their count, then per word its index and (past the pair) its
+        // length and the units after the pair; one-unit words hold only their index. A word kept in
+        // its slot is copied to that form.
+        char16_t oneHere[4], twoHere[5 + Slot::kInlineUnits];
+        const char16_t* one = single ? Words(singles_.Find(c), false, oneHere) : nullptr;
+        const char16_t* two = pair ? Words(pairs_.Find(uint32_t(c) << 16 | text[p + 1]), true, twoHere) : nullptr;
         uint32_t ones = one ? ReadU32(one) : 0, twos = two ? ReadU32(two) : 0;
         one += 2 * (one != nullptr);
         two += 2 * (two != nullptr);
@@ -139,7 +162,7 @@ class WordSet {
     uint32_t pairShift_ = 26;
     Table singles_;  // unit -> one-unit words
     Table pairs_;    // first two units -> longer words
-    std::vector<char16_t> records_;  // the words of each key, by index
+    std::vector<char16_t> records_;  // the words of the keys that do not fit in their slot, by index
     // The list as given, only for Holds.
     Text units_;                     // the words, one after another, in list order
     std::vector<uint32_t> lengths_;  // of every word of the list, empty ones too
