@@ -68,10 +68,11 @@ void WordSet::Assign(const TextList& words) {
         if (i == 0 || keyed[i].key != keyed[i - 1].key) ++(keyed[i].key >> 32 ? pairKeys : singleKeys);
     singles_.Reset(singleKeys);
     pairs_.Reset(pairKeys);
-    // About 32 bits a pair, so that few positions pass without a word there; 64 at least.
-    uint32_t bits = 6;
-    while (bits < 20 && (size_t(1) << bits) < 32 * pairKeys) ++bits;
-    pairShift_ = 32 - bits;
+    // About 16 bits a pair, at most 64 KB, so that few positions pass without a word there and the
+    // bits of two lists stay in the cache together; two words at least.
+    uint32_t bits = 7;
+    while (bits < 19 && (size_t(1) << bits) < 16 * pairKeys) ++bits;
+    pairShift_ = 64 - (bits - 6);
     pairBits_.assign(size_t(1) << (bits - 6), 0);
 
     auto put32 = [&](uint32_t v) {
@@ -116,8 +117,8 @@ void WordSet::Assign(const TextList& words) {
             }
         }
         if (longer) {
-            const uint32_t h = PairHash(key, pairShift_);
-            pairBits_[h >> 6] |= uint64_t(1) << (h & 63);
+            const uint64_t h = PairBitsHash(key);
+            pairBits_[h >> pairShift_] |= PairBitsMask(h);
         }
         i = k;
     }

@@ -42,8 +42,9 @@ class WordSet {
             const bool single = anySingle && (singleBits[c >> 6] >> (c & 63) & 1);
             bool pair = false;
             if (p + 1 < size) {
-                const uint32_t h = PairHash(uint32_t(c) << 16 | text[p + 1], pairShift);
-                pair = pairBits[h >> 6] >> (h & 63) & 1;
+                const uint64_t h = PairBitsHash(uint32_t(c) << 16 | text[p + 1]);
+                const uint64_t mask = PairBitsMask(h);
+                pair = (pairBits[h >> pairShift] & mask) == mask;
             }
             if ((single || pair) && !HitsAt(text, size, p, single, pair, found)) return;
         }
@@ -86,6 +87,11 @@ class WordSet {
 
     // The top 32 - shift bits of a multiplicative hash.
     static uint32_t PairHash(uint32_t key, uint32_t shift) { return (key * 0x9E3779B1u) >> shift; }
+    // The bit set of first pairs sets two bits of one word per pair: the word by the top bits of this
+    // hash, the bits by two middle groups of six. Half the room of one bit anywhere for the same
+    // share of pairs let through.
+    static uint64_t PairBitsHash(uint32_t key) { return key * 0x9E3779B97F4A7C15ull; }
+    static uint64_t PairBitsMask(uint64_t h) { return uint64_t(1) << (h >> 32 & 63) | uint64_t(1) << (h >> 38 & 63); }
 
     // found's answer: false to stop; a found without one goes on.
     template <class Found>
@@ -158,8 +164,8 @@ class WordSet {
 
     // Searched: the bit sets, the tables and the packed words.
     std::vector<uint64_t> singleUnits_ = std::vector<uint64_t>(65536 / 64, 0);  // units of one-unit words
-    std::vector<uint64_t> pairBits_ = std::vector<uint64_t>(1, 0);              // by PairHash of first pairs
-    uint32_t pairShift_ = 26;
+    std::vector<uint64_t> pairBits_ = std::vector<uint64_t>(2, 0);  // by PairBitsHash of first pairs
+    uint32_t pairShift_ = 63;                                        // picks the word of pairBits_
     Table singles_;  // unit -> one-unit words
     Table pairs_;    // first two units -> longer words
     std::vector<char16_t> records_;  // the words of the keys that do not fit in their slot, by index
