@@ -1,6 +1,6 @@
 // The batch over 10,000 real-sized articles (5-50 KB, half GBK, half UTF-8) with a four-entry
 // function group (word-list replacement, a regular-expression replacement, blank lines, width
-// conversion), beside a Python 3 script doing the same steps with re and codecs
+// conversion; also six steps, with and without a line insertion in turn), beside a Python 3 script doing the same steps with re and codecs
 // (bench/batch_reference.py) and beside `cp -r` of the same tree (the floor: every byte read and
 // written once), all over the same files. The batch runs in this process, without program start; the
 // script and cp are whole processes. Run the program alone on the machine.
@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kArticles = 10000;
-const Text kRegexPattern = u"[ \\t]+(?=\\r\\n)";  // blanks at line ends
 
 struct Tree {
     bench_process::TempFolder temp{"zt-bench-batch"};
@@ -44,57 +43,48 @@ Tree& SharedTree() {
     return tree;
 }
 
-// A host with the group in its tree, run as a whole group.
-struct GroupHost : EngineHost {
-    int32_t rows = 0;
-    int32_t TreeNodeCount() override { return rows; }
-    int32_t TreeRowTag(int32_t row) override { return row == 0 ? 1 : 0; }
-    int32_t TreeRowParent(int32_t row) override { return row == 0 ? -1 : 0; }
-    bool IsRunModeButtonDown(RunMode mode) override { return mode == RunMode::FunctionGroup; }
-};
-
 struct BenchHost : EngineBatchHost {
     int32_t converted = 0;
     bool oneAtATime = false;
     explicit BenchHost(RunEngine& engine) : EngineBatchHost(engine) { options.recursive = true; }
     void ShowSummary(const BatchSummary& summary) override { converted = summary.converted; }
-    std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
+    ArticlePipeline BatchPipeline(int32_t count) override {
         if (oneAtATime) return {};
-        return EngineBatchHost::ConcurrentProcessors(count);
+        return EngineBatchHost::BatchPipeline(count);
     }
 };
 
 // The batch alone, without function group: reading, decoding, encoding, staging, checking and
 // placing every file (range 0); with the four-entry group, articles side by side on worker threads
-// (range 1), and one at a time, as a group with a type that carries something from one article to
-// the next runs (range 2).
+// (range 1), and one at a time on the batch's thread (range 2). The six-step group (the four, HTML
+// tags removed and keywords inserted from each article's top words) side by side (range 3); the same
+// with a line insertion that takes keywords in turn from article to article, as a pipeline (range 4)
+// and one article at a time (range 5).
 void BM_BatchCore(benchmark::State& state) {
     Tree& tree = SharedTree();
-    const bool withGroup = state.range(0) >= 1;
-    GroupHost host;
+    const int64_t kind = state.range(0);
+    const bool withGroup = kind >= 1;
+    BenchGroupHost host;
     RunEngine engine(host);
-    rg_PaiBanGongNeng words, regex, blank, width;
-    words.functionType = kWordListReplaceType;
-    words.wordListReplaceSettings.原始词 = tree.sourceWords;
-    words.wordListReplaceSettings.替换词 = tree.replacementWords;
-    words.wordListReplaceSettings.子分隔符 = u"没有";
-    regex.functionType = kReplaceType;
-    regex.replaceSettings.替换引擎 = 3;
-    regex.replaceSettings.欲替换 = kRegexPattern;
-    regex.replaceSettings.全局匹配 = 1;
-    blank.functionType = kBlankLineType;
-    blank.blankLineSettings.空行处理 = 1;
-    width.functionType = kConversionType;
-    width.conversionSettings.转换类型 = 5;
-    for (rg_PaiBanGongNeng* e : {&words, &regex, &blank, &width}) {
-        e->enabled = 1;
-        if (withGroup) engine.entryList.Add(*e);
+    if (kind >= 3) AddEntry(engine.entryList, kWebPageType).webPageSettings.删除HTML = 1;
+    if (withGroup) bench_batch::AddBatchGroup(engine.entryList, tree.sourceWords, tree.replacementWords);
+    if (kind >= 3) {
+        auto& keywords = AddEntry(engine.entryList, kKeywordInsertType).keywordInsertSettings;
+        keywords.取词自 = 2;
+        keywords.插入的次数 = u"1";
+        keywords.插入到正文 = 4;
+    }
+    if (kind >= 4) {
+        auto& inTurn = AddEntry(engine.entryList, kLineInsertType).lineInsertSettings;
+        inTurn.行首内容 = u"#关键词#";
+        inTurn.关键词 = u"一\r\n二\r\n三";
+        inTurn.仅插第一行 = 1;
     }
     host.rows = withGroup ? 1 + engine.entryList.Count() : 0;
 
     for (auto _ : state) {
         BenchHost batchHost(engine);
-        batchHost.oneAtATime = state.range(0) == 2;
+        batchHost.oneAtATime = kind == 2 || kind == 5;
         BatchRun batch(batchHost);
         batch.StartOrStopBatch({}, {ToText(tree.articles.string())});
         state.PauseTiming();
@@ -104,7 +94,7 @@ void BM_BatchCore(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tree.bytes));
 }
-BENCHMARK(BM_BatchCore)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BatchCore)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PythonReference(benchmark::State& state) {
     Tree& tree = SharedTree();

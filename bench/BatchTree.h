@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BenchArticle.h"
+#include "BenchEntries.h"
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
 
@@ -34,6 +35,22 @@ inline size_t MakeArticleTree(const std::filesystem::path& folder, int count) {
         total += content.size();
     }
     return total;
+}
+
+// The batch benchmarks' four-entry group: a word-list replacement of sourceWords by
+// replacementWords (one per line), a regular-expression replacement of the blanks at line ends,
+// blank lines and a width conversion.
+inline void AddBatchGroup(EntryList& list, const Text& sourceWords, const Text& replacementWords) {
+    auto& words = AddEntry(list, kWordListReplaceType).wordListReplaceSettings;
+    words.原始词 = sourceWords;
+    words.替换词 = replacementWords;
+    words.子分隔符 = u"没有";
+    auto& regex = AddEntry(list, kReplaceType).replaceSettings;
+    regex.替换引擎 = 3;
+    regex.欲替换 = u"[ \\t]+(?=\\r\\n)";
+    regex.全局匹配 = 1;
+    AddEntry(list, kBlankLineType).blankLineSettings.空行处理 = 1;
+    AddEntry(list, kConversionType).conversionSettings.转换类型 = 5;
 }
 
 }  // namespace bench_batch

@@ -4,36 +4,62 @@
 //   KeywordToolsOnce product GROUP1 GROUP2 GROUP3 OUT   every combination, "-" between keywords
 //   KeywordToolsOnce dedupe LINES OUT                   the first occurrence of each line
 //   KeywordToolsOnce filter LINES KEYWORDS OUT          the lines holding none of the keywords
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <utility>
 
-#include "base/core/Files.h"
+#include "base/core/Charset.h"
 #include "functions/KeywordTools.h"
 
 namespace {
 
+// The file mapped, not copied: its pages come straight from the page cache.
 bool ReadUtf8(const char* path, Text& text) {
-    ByteBuffer bytes;
-    if (!ReadWholeFile(ToText(path), bytes)) return false;
-    text = ToText(bytes);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const size_t size = size_t(st.st_size);
+    void* map = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
+    ::close(fd);
+    if (map == MAP_FAILED) return false;
+    text = ToText(std::string_view(static_cast<const char*>(map), size));
+    if (map) ::munmap(map, size);
     return true;
 }
 
-// Line breaks as the tool windows' editors give them: CR LF. Copies the runs between LFs whole.
-Text WithCrLf(const Text& text) {
-    Text out;
-    out.reserve(text.size() + text.size() / 16);
-    size_t start = 0;
-    for (size_t lf = text.find(u'\n'); lf != Text::npos; lf = text.find(u'\n', lf + 1)) {
-        if (lf > 0 && text[lf - 1] == u'\r') continue;
-        out.append(text, start, lf - start);
-        out += u'\r';
-        start = lf;
+// Line breaks as the tool windows' editors give them: CR LF. Widened within the text's own buffer,
+// from the back, so that each unit moves once and no second copy of a large text is made.
+void ToCrLf(Text& text) {
+    size_t lone = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) ++lone;
+    if (lone == 0) return;
+    size_t from = text.size();  // the units before it are still in their old places
+    text.resize(from + lone);
+    char16_t* const units = text.data();
+    size_t to = text.size();  // the units from here on are in their new places
+    while (lone > 0) {
+        size_t lf = from - 1;
+        while (units[lf] != u'\n') --lf;
+        std::char_traits<char16_t>::move(units + to - (from - lf), units + lf, from - lf);
+        to -= from - lf;
+        from = lf;
+        if (lf == 0 || units[lf - 1] != u'\r') {
+            units[--to] = u'\r';
+            --lone;
+        }
     }
-    out.append(text, start, Text::npos);
-    return out;
 }
 
 // The time of the tool itself, without start-up and file reading, on standard error.
@@ -45,9 +71,24 @@ struct ToolTimer {
     }
 };
 
+// The result as UTF-8, encoded a slice at a time into one reused buffer and written plainly (as a
+// command's output is): no copy of the whole result, and no flush to the disk.
 int Write(const char* path, const Text& text) {
-    const Utf8Text bytes = ToUtf8(text);
-    return WriteFileAtomically(ToText(path), bytes.data(), bytes.size()) ? 0 : 1;
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) return 1;
+    constexpr size_t kSlice = 1 << 16;
+    ByteBuffer bytes;
+    bool ok = true;
+    for (size_t at = 0; ok && at < text.size();) {
+        size_t end = std::min(text.size(), at + kSlice);
+        if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) ++end;  // keep a pair whole
+        Utf16Reader slice(TextView(text).substr(at, end - at));
+        bytes.clear();
+        EncodeUtf8(slice, bytes);
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        at = end;
+    }
+    return std::fclose(file) == 0 && ok ? 0 : 1;
 }
 
 }  // namespace
@@ -64,7 +105,7 @@ int main(int argc, char** argv) {
         return Write(argv[5], out);
     }
     if (mode == "dedupe" && argc == 4 && ReadUtf8(argv[2], a)) {
-        a = WithCrLf(a);
+        ToCrLf(a);
         {
             ToolTimer timer;
             DedupeResultLines(a);
@@ -72,7 +113,7 @@ int main(int argc, char** argv) {
         return Write(argv[3], a);
     }
     if (mode == "filter" && argc == 5 && ReadUtf8(argv[2], a) && ReadUtf8(argv[3], b)) {
-        a = WithCrLf(a), b = WithCrLf(b);
+        ToCrLf(a), ToCrLf(b);
         Text kept;
         {
             ToolTimer timer;

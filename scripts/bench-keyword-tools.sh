@@ -47,12 +47,15 @@ measure "$python $w/product.py $w/g0.txt $w/g1.txt $w/g2.txt $w/py.txt" \
   "$prog product $w/g0.txt $w/g1.txt $w/g2.txt $w/zt.txt"
 echo "python itertools.product: ${result[0]}"; echo "program:                  ${result[1]}"
 cmp -s "$w/py.txt" "$w/zt.txt" && echo "  outputs agree" || echo "  outputs DIFFER"
+# awk and grep write to /dev/null while timed; so does the program, and it runs once more to a file for
+# the comparison.
 echo "== dedupe, 2,000,000 lines"
-measure "awk !seen[\$0]++ $w/rows.txt" "$prog dedupe $w/rows.txt $w/dedupe.txt"
+measure "awk !seen[\$0]++ $w/rows.txt" "$prog dedupe $w/rows.txt /dev/null"
 echo "awk:     ${result[0]}"; echo "program: ${result[1]}"
 echo "== whole-line filter, 100,000 lines, 1,000 keywords"
-measure "grep -F -v -f $w/keywords.txt $w/lines.txt" "$prog filter $w/lines.txt $w/keywords.txt $w/filter.txt"
+measure "grep -F -v -f $w/keywords.txt $w/lines.txt" "$prog filter $w/lines.txt $w/keywords.txt /dev/null"
 echo "grep -F -v -f: ${result[0]}"; echo "program:       ${result[1]}"
+"$prog" filter "$w/lines.txt" "$w/keywords.txt" "$w/filter.txt" 2>/dev/null
 grep -F -v -f "$w/keywords.txt" "$w/lines.txt" | tr -d '\n' >"$w/grep-joined.txt"
 tr -d '\r\n' <"$w/filter.txt" >"$w/zt-joined.txt"
 cmp -s "$w/grep-joined.txt" "$w/zt-joined.txt" && echo "  same lines kept" || echo "  kept lines DIFFER"

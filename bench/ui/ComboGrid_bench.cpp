@@ -7,8 +7,8 @@
 #include <QMouseEvent>
 #include <QTabBar>
 
+#include "BenchMain.h"
 #include "base/ui/LayoutContainer.h"
-#include "base/ui/WindowLayer.h"
 #include "controls/ComboBox.h"
 #include "controls/SelectionGrid.h"
 
@@ -106,12 +106,4 @@ BENCHMARK(BM_TabBarResizeSweep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    PrepareQtPlatform(true);
-    QApplication app(argc, argv);
-    StartWindowLayer();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

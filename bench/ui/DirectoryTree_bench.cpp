@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 
 #include "../BenchProcess.h"
+#include "BenchMain.h"
 #include "base/core/NativePath.h"
 #include "base/ui/LayoutContainer.h"
-#include "base/ui/WindowLayer.h"
 #include "engine/Config.h"
 #include "views/DirectoryTree.h"
 
@@ -103,12 +103,4 @@ BENCHMARK(BM_FindReference20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    StartWindowLayer();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

@@ -6,13 +6,17 @@
 // The window runs on the offscreen platform with a settings folder of its own.
 #include <benchmark/benchmark.h>
 
+#include <Qsci/qsciscintillabase.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <filesystem>
 #include <memory>
 
 #include "../BatchTree.h"
 #include "../BenchArticle.h"
 #include "../BenchProcess.h"
+#include "BenchMain.h"
 #include "../../tests/engine/FakeEngineHost.h"
 #include "base/core/Files.h"
 #include "base/core/MessageBox.h"
@@ -67,25 +71,7 @@ struct BatchTree {
             replacementWords += u"【" + w + u"】\r\n";
         }
     }
-    void AddGroup(EntryList& list) const {
-        rg_PaiBanGongNeng words, regex, blank, width;
-        words.functionType = kWordListReplaceType;
-        words.wordListReplaceSettings.原始词 = sourceWords;
-        words.wordListReplaceSettings.替换词 = replacementWords;
-        words.wordListReplaceSettings.子分隔符 = u"没有";
-        regex.functionType = kReplaceType;
-        regex.replaceSettings.替换引擎 = 3;
-        regex.replaceSettings.欲替换 = u"[ \\t]+(?=\\r\\n)";
-        regex.replaceSettings.全局匹配 = 1;
-        blank.functionType = kBlankLineType;
-        blank.blankLineSettings.空行处理 = 1;
-        width.functionType = kConversionType;
-        width.conversionSettings.转换类型 = 5;
-        for (rg_PaiBanGongNeng* e : {&words, &regex, &blank, &width}) {
-            e->enabled = 1;
-            list.Add(*e);
-        }
-    }
+    void AddGroup(EntryList& list) const { bench_batch::AddBatchGroup(list, sourceWords, replacementWords); }
 };
 BatchTree& SharedBatchTree() {
     static BatchTree tree;
@@ -126,17 +112,36 @@ struct Window {
     }
 };
 
+// Handles events until the editors' work while idle (wrapping lays out lines in slices) is done, as
+// a user's click finds the window: until the display line counts stay the same for a while.
+void SettleEditors(rg_ZhuChuangKouLei& w) {
+    const auto displayLines = [](CodeEditBox& box) {
+        return box.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE,
+                                 uintptr_t(box.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    intptr_t last = -1;
+    for (int same = 0; same < 20 && clock.elapsed() < 30000;) {
+        QApplication::processEvents();
+        const intptr_t now = displayLines(w.sourceBox) + displayLines(w.resultBox);
+        same = now == last ? same + 1 : 0;
+        last = now;
+    }
+}
+
 void BM_PreviewInWindow(benchmark::State& state) {
     Window window(AddPreviewGroup);
     auto& w = *window.w;
     w.sourceBox.CodeEditSetText(Article());
+    SettleEditors(w);
     for (auto _ : state) {
         w.OnCommandClick(w.previewButton, 0);
         QApplication::processEvents();  // the result box painted
         state.PauseTiming();
         if (w.resultBox.CodeEditGetText().empty()) state.SkipWithError("no result shown");
         w.resultBox.CodeEditSetText(Text());
-        QApplication::processEvents();
+        SettleEditors(w);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Article().size() * 2));
@@ -159,6 +164,55 @@ void BM_PreviewHeadless(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Article().size() * 2));
 }
 BENCHMARK(BM_PreviewHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// An article of n MB (UTF-8) in one line, ending in a mark that a cut-off text would lose.
+Text OneLineArticle(int64_t megabytes) {
+    const Text piece = u"排版ab";  // 8 bytes in UTF-8
+    Text t;
+    t.reserve(size_t(megabytes) * 1024 * 1024 / 2);
+    while (int64_t(t.size()) / 4 * 8 < megabytes * 1024 * 1024) t += piece;
+    return t + u"完";
+}
+
+// From the click to the result box painted (the source box was painted before: "source_ms").
+void BM_PreviewOneLineInWindow(benchmark::State& state) {
+    const Text article = OneLineArticle(state.range(0));
+    Window window(AddPreviewGroup);
+    auto& w = *window.w;
+    QElapsedTimer clock;
+    clock.start();
+    w.sourceBox.CodeEditSetText(article);
+    w.sourceBox.Window()->repaint();
+    SettleEditors(w);
+    state.counters["source_ms"] = double(clock.elapsed());
+    for (auto _ : state) {
+        w.OnCommandClick(w.previewButton, 0);
+        w.resultBox.Window()->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (w.resultBox.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) != state.range(0) * 1024 * 1024 + 3)
+            state.SkipWithError("the result box lost text");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PreviewOneLineInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(2)->Arg(20);
+
+void BM_PreviewOneLineHeadless(benchmark::State& state) {
+    const Text article = OneLineArticle(state.range(0));
+    FakeEngineHost host;
+    host.SetMode(RunMode::FunctionGroup);
+    RunEngine engine(host);
+    AddPreviewGroup(engine.entryList);
+    host.InsertTreeRow(-1, u"默认组", 1, 3);
+    for (int32_t i = 0; i < engine.entryList.Count(); ++i) host.InsertTreeRow(0, u"替换", 0, 1);
+    for (auto _ : state) {
+        if (!engine.PreviewText(article, false, true)) state.SkipWithError("the preview did not run");
+        state.PauseTiming();
+        engine.contentText.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PreviewOneLineHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(2)->Arg(20);
 
 void BM_BatchInWindow(benchmark::State& state) {
     BatchTree& tree = SharedBatchTree();
@@ -183,14 +237,6 @@ void BM_BatchInWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-struct GroupHost : EngineHost {
-    int32_t rows = 0;
-    int32_t TreeNodeCount() override { return rows; }
-    int32_t TreeRowTag(int32_t row) override { return row == 0 ? 1 : 0; }
-    int32_t TreeRowParent(int32_t row) override { return row == 0 ? -1 : 0; }
-    bool IsRunModeButtonDown(RunMode mode) override { return mode == RunMode::FunctionGroup; }
-};
-
 struct HeadlessBatchHost : EngineBatchHost {
     int32_t converted = 0;
     explicit HeadlessBatchHost(RunEngine& engine) : EngineBatchHost(engine) { options.recursive = true; }
@@ -199,7 +245,7 @@ struct HeadlessBatchHost : EngineBatchHost {
 
 void BM_BatchHeadless(benchmark::State& state) {
     BatchTree& tree = SharedBatchTree();
-    GroupHost host;
+    BenchGroupHost host;
     RunEngine engine(host);
     tree.AddGroup(engine.entryList);
     host.rows = 1 + engine.entryList.Count();
@@ -219,11 +265,5 @@ BENCHMARK(BM_BatchHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrepareQtPlatform(true);
-    QApplication app(argc, argv);
-    StartWindowLayer();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }

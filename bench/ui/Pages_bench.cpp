@@ -1,64 +1,21 @@
 // The settings pages of line breaks and punctuation, word lists and image replacement beside the
-// blank-lines page: the first show (the page object, its widget and its controls) and one load of an
-// entry into the page plus one read back. Then the word-list split over 100,000 lines, and after the
-// benchmarks a Python 3 loop doing the same split over the same text (str.split, strip, join), timed
-// inside Python so that its start-up is left out.
+// blank-lines page: a page's first show and one entry loaded into the page and read back
+// (BenchPages.h). Then the word-list split over 100,000 lines, and after the benchmarks a Python 3
+// loop doing the same split over the same text (str.split, strip, join), timed inside Python so that
+// its start-up is left out.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
-#include "base/ui/WindowLayer.h"
-#include "panels/PageHost.h"
+#include "BenchMain.h"
+#include "BenchPages.h"
 #include "panels/WordListPage.h"
 
 namespace {
-
-void BM_FirstShow(benchmark::State& state) {
-    const int32_t type = int32_t(state.range(0));
-    QWidget area;
-    area.resize(1000, 200);
-    for (auto _ : state) {
-        PageTableHost host(&area);
-        host.ShowPage(type);
-        benchmark::DoNotOptimize(host.PageExists(type));
-    }
-}
-BENCHMARK(BM_FirstShow)
-    ->ArgName("type")
-    ->Arg(kBlankLineType)
-    ->Arg(kLineBreakPunctType)
-    ->Arg(kWordListReplaceType)
-    ->Arg(kImageReplaceType)
-    ->Unit(benchmark::kMicrosecond);
-
-void BM_LoadAndRead(benchmark::State& state) {
-    const int32_t type = int32_t(state.range(0));
-    QWidget area;
-    area.resize(1000, 200);
-    PageTableHost host(&area);
-    host.ShowPage(type);
-    rg_PaiBanGongNeng entry, back;
-    entry.lineBreakPunctSettings.换行操作 = u"将4-7个句子";
-    entry.wordListReplaceSettings.原始词 = u"如果\r\n美好\r\n强大";
-    entry.imageReplaceSettings.来路 = 2;
-    entry.imageReplaceSettings.间隔秒 = u"1.5";
-    for (auto _ : state) {
-        host.WritePage(type, entry);
-        host.ReadPage(type, back);
-    }
-}
-BENCHMARK(BM_LoadAndRead)
-    ->ArgName("type")
-    ->Arg(kBlankLineType)
-    ->Arg(kLineBreakPunctType)
-    ->Arg(kWordListReplaceType)
-    ->Arg(kImageReplaceType)
-    ->Unit(benchmark::kMicrosecond);
 
 Text CombinedList(int lines) {
     Text text;
@@ -109,12 +66,14 @@ print(f'python str.split loop, {sys.argv[2]} lines: {best * 1000:.1f} ms (best o
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrepareQtPlatform(true);
-    QApplication app(argc, argv);
-    StartWindowLayer();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = RunWindowBenchmarks(argc, argv, [] {
+        rg_PaiBanGongNeng entry;
+        entry.lineBreakPunctSettings.换行操作 = u"将4-7个句子";
+        entry.wordListReplaceSettings.原始词 = u"如果\r\n美好\r\n强大";
+        entry.imageReplaceSettings.来路 = 2;
+        entry.imageReplaceSettings.间隔秒 = u"1.5";
+        bench_pages::RegisterPages({kLineBreakPunctType, kWordListReplaceType, kImageReplaceType}, entry);
+    });
     PythonSplit(100000);
-    return 0;
+    return result;
 }

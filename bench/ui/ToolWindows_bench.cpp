@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
+#include "BenchMain.h"
 #include "base/core/Files.h"
-#include "base/ui/WindowLayer.h"
 #include "windows/BrandBanner.h"
 #include "windows/ControlStateConfig.h"
 #include "windows/KeywordCombinationWindow.h"
@@ -51,15 +51,10 @@ BENCHMARK(BM_BannerFirstShow)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrepareQtPlatform(true);
-    QApplication app(argc, argv);
-    StartWindowLayer();
-    // A settings folder of its own, so that nothing of the user's is read or written.
-    const Text folder = u"/tmp/zt-bench-toolwindows";
-    static_cast<void>(CreateFolders(folder));
-    SetProgramFolderForTests(folder);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv, [] {
+        // A settings folder of its own, so that nothing of the user's is read or written.
+        const Text folder = u"/tmp/zt-bench-toolwindows";
+        static_cast<void>(CreateFolders(folder));
+        SetProgramFolderForTests(folder);
+    });
 }

@@ -11,8 +11,8 @@
 #include <QTreeView>
 #include <memory>
 
+#include "BenchMain.h"
 #include "base/ui/LayoutContainer.h"
-#include "base/ui/WindowLayer.h"
 #include "views/CodeEditBox.h"
 #include "views/TreeBox.h"
 
@@ -188,12 +188,4 @@ BENCHMARK(BM_PlainTextEditGetText1MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    PrepareQtPlatform(true);
-    QApplication app(argc, argv);
-    StartWindowLayer();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunWindowBenchmarks(argc, argv); }

@@ -64,8 +64,12 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     return a;
 }
 
+bool SameReadOptions(const BatchOptions& a, const BatchOptions& b) {
+    return a.inputEncoding == b.inputEncoding && a.normalizeLineBreaks == b.normalizeLineBreaks;
+}
+
 void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
-                    const BatchOptions& options) {
+                    const BatchOptions& options, bool keepText) {
     article.processed = true;
     article.options = options;
     article.title = fileTitle;
@@ -79,6 +83,11 @@ void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProces
         article.processFailure = FileResult::Failure(EINVAL, u"未知错误");
     }
     if (!article.processFailure) return;
+    if (keepText) article.processedText = article.content;
+    EncodeArticle(article, options);
+}
+
+void EncodeArticle(Article& article, const BatchOptions& options) {
     Text outputName = BatchEncodingName(options.outputEncoding);
     if (outputName.empty()) outputName = article.encodingName;
     if (outputName.empty()) outputName = u"UTF-8";
@@ -112,10 +121,11 @@ void ArticleReader::FailThreadStartsForTests(int32_t count) {
 }
 
 void ArticleReader::Start(std::vector<Text> paths, const BatchOptions& options, size_t workers, Work work,
-                          const std::atomic<int32_t>* stop) {
+                          const std::atomic<int32_t>* stop, size_t turnStages) {
     Stop();
     std::lock_guard<std::mutex> guard(lock_);
     paths_ = std::move(paths);
+    turns_.assign(turnStages, Turns{0, std::vector<char>(paths_.size(), 0)});
     nextToRead_ = nextToTake_ = 0;
     ready_.clear();
     readyBytes_ = inFlightBytes_ = 0;
@@ -184,6 +194,8 @@ void ArticleReader::Read(size_t worker) {
             }
         }
         guard.lock();
+        // Whatever became of it (worked, failed, not read), the article has had its turns.
+        PassTurnsLocked(index, index + 1);
         inFlightBytes_ -= cost;
         if (cost > 0 && budgetWaiters_ > 0) workWaiting_.notify_all();
         if (stopping_) return;
@@ -211,7 +223,11 @@ std::optional<Article> ArticleReader::Take(const Text& path) {
     const bool skipped = index != nextToTake_;
     nextToTake_ = index;
     DropBefore(index);
-    if (nextToRead_ < index) nextToRead_ = index;
+    if (nextToRead_ < index) {
+        // Files no worker took are left out of every turn.
+        PassTurnsLocked(nextToRead_, index);
+        nextToRead_ = index;
+    }
     if (skipped) workWaiting_.notify_all();
     // The workers are at most a file away; the wait keeps the window's messages flowing and ends
     // with a stop of the batch.
@@ -239,6 +255,35 @@ std::optional<Article> ArticleReader::Take(const Text& path) {
     return article;
 }
 
+bool ArticleReader::WaitTurn(size_t stage, size_t index) {
+    std::unique_lock<std::mutex> guard(lock_);
+    if (stage >= turns_.size()) return !stopping_;
+    // The batch's stop is a flag that nothing here is told of: it is looked at every few milliseconds.
+    while (turns_[stage].next < index) {
+        if (stopping_ || (stop_ && stop_->load() != 0)) return false;
+        turnPassed_.wait_for(guard, std::chrono::milliseconds(10));
+    }
+    return !stopping_;
+}
+
+void ArticleReader::PassTurn(size_t stage, size_t index) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (stage >= turns_.size() || index >= turns_[stage].passed.size()) return;
+    Turns& t = turns_[stage];
+    t.passed[index] = 1;
+    while (t.next < t.passed.size() && t.passed[t.next]) ++t.next;
+    turnPassed_.notify_all();
+}
+
+void ArticleReader::PassTurnsLocked(size_t first, size_t end) {
+    if (turns_.empty() || first >= end) return;
+    for (Turns& t : turns_) {
+        for (size_t i = first; i < end && i < t.passed.size(); ++i) t.passed[i] = 1;
+        while (t.next < t.passed.size() && t.passed[t.next]) ++t.next;
+    }
+    turnPassed_.notify_all();
+}
+
 void ArticleReader::Stop() {
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -246,6 +291,7 @@ void ArticleReader::Stop() {
     }
     workWaiting_.notify_all();
     arrived_.notify_all();
+    turnPassed_.notify_all();
     for (std::thread& worker : workers_) worker.join();
     std::lock_guard<std::mutex> guard(lock_);
     workers_.clear();
@@ -253,4 +299,5 @@ void ArticleReader::Stop() {
     ready_.clear();
     readyBytes_ = 0;
     paths_.clear();
+    turns_.clear();
 }

@@ -2,7 +2,9 @@
 // worker threads that do this a few files ahead of the conversion. A lone worker reads and decodes,
 // which overlaps with running the function group over the current article; several workers also do
 // the work the conversion gives them (run the group, encode and write the result under a temporary
-// name), several articles at once, and the conversion only puts the results in place.
+// name), several articles at once, and the conversion only puts the results in place. Entries that
+// carry something from one article to the next run on the workers too, one article at a time in the
+// batch's order (WaitTurn, PassTurn), between the stretches that run side by side.
 #pragma once
 
 #include <atomic>
@@ -24,6 +26,19 @@
 // Runs the prepared function group over one article: content and title in place, with the
 // article's encoding code (1 UTF-8, 2 UTF-16LE, 3 UTF-16BE, 0 other).
 using ArticleProcessor = std::function<void(Text& content, Text& title, int32_t encodingCode)>;
+
+// A function group cut for worker threads: its stages run one after another over each article. A
+// stage side by side has one processor per worker, each with its own copies of the settings; a stage
+// in order has one processor that sees the articles one at a time, in the batch's order, as a run
+// one article at a time would (its entries carry something from one article to the next).
+struct ArticleStage {
+    bool inOrder = false;
+    std::vector<ArticleProcessor> processors;
+};
+struct ArticlePipeline {
+    size_t workers = 0;  // 0: no workers run the group; every article goes through the host's own
+    std::vector<ArticleStage> stages;
+};
 
 // What a file was when it was read: a file changed since (another size, another modification or
 // change time, another file under the name) is read again at its turn.
@@ -56,6 +71,9 @@ struct Article {
     // The output encoding cannot hold some characters of the result: nothing of it may be written.
     FileResult encodeFailure;
     ByteBuffer bytes;
+    // With keepText: the processed text beside its encoding, so that other output options need no
+    // second run of the group.
+    Text processedText;
 
     // The result written ahead under a temporary name (or none) in stagedFolder, as the options ask.
     // Removed when the article goes unused.
@@ -71,9 +89,15 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
 // Runs the group over a read article whose file title is fileTitle, and encodes the result as the
 // options ask (output encoding, byte order mark); a group that throws leaves processFailure set, and
 // a result the output encoding cannot hold encodeFailure (naming the encoding and the characters).
-// A group stopped by the batch's stop (RunStopped) passes the exception on.
+// A group stopped by the batch's stop (RunStopped) passes the exception on. keepText keeps the
+// processed text in processedText.
 void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
-                    const BatchOptions& options);
+                    const BatchOptions& options, bool keepText = false);
+// Encodes the processed text in content as the options ask (see ProcessArticle).
+void EncodeArticle(Article& article, const BatchOptions& options);
+// The options a read and a run of the group depend on are the same (the input encoding, the line
+// breaks); the others only change how the result is encoded and placed.
+bool SameReadOptions(const BatchOptions& a, const BatchOptions& b);
 
 class ArticleReader {
   public:
@@ -88,9 +112,15 @@ class ArticleReader {
     // Starts reading the paths in order on worker threads, a few files ahead of Take, with the
     // options' input encoding and line breaks; with work, each worker does it to what it read. When
     // the system refuses a thread, fewer workers read (none: Take finds nothing, and the caller
-    // reads itself). stop: while it is non-zero, Take waits for nothing.
+    // reads itself). stop: while it is non-zero, Take waits for nothing. turnStages: how many stages
+    // of the work take the articles in turn (WaitTurn, PassTurn).
     void Start(std::vector<Text> paths, const BatchOptions& options, size_t workers = 1, Work work = nullptr,
-               const std::atomic<int32_t>* stop = nullptr);
+               const std::atomic<int32_t>* stop = nullptr, size_t turnStages = 0);
+    // For the work of an article: waits until every article before it (by index) has passed the
+    // stage, ran it or was left out. False when the reading stops or the batch's stop is set.
+    bool WaitTurn(size_t stage, size_t index);
+    // The article at index has passed the stage: the next one may take its turn.
+    void PassTurn(size_t stage, size_t index);
     // The article of the path when it is the next one read ahead (waiting for the worker, with the
     // message pump running); nullopt when the path is not next, nothing is read ahead, or the stop
     // is set.
@@ -106,7 +136,11 @@ class ArticleReader {
   private:
     void Read(size_t worker);
     void DropBefore(size_t index);
-    static size_t Footprint(const Article& article) { return article.content.size() * 2 + article.bytes.size(); }
+    // Every stage's turn of the articles at first up to end passed (under lock_).
+    void PassTurnsLocked(size_t first, size_t end);
+    static size_t Footprint(const Article& article) {
+        return (article.content.size() + article.processedText.size()) * 2 + article.bytes.size();
+    }
 
     std::mutex lock_;
     std::condition_variable workWaiting_;  // for the workers: a file may be read, or stop
@@ -124,4 +158,11 @@ class ArticleReader {
     size_t workerCount_ = 0;
     const std::atomic<int32_t>* stop_ = nullptr;
     std::vector<std::thread> workers_;
+    // Per stage taken in turn: the first article that has not passed it, and which have.
+    struct Turns {
+        size_t next = 0;
+        std::vector<char> passed;
+    };
+    std::vector<Turns> turns_;
+    std::condition_variable turnPassed_;
 };

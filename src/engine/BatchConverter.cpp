@@ -1,5 +1,6 @@
 #include "engine/BatchConverter.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/core/Containers.h"
@@ -77,6 +78,23 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     article.stagedFolder = resultFolder;
 }
 
+// On a worker: the stages of a pipeline over the article at index. A stage in order waits for the
+// articles before it; a failure or a stop leaves the turns it did not take to the reader, which passes
+// them when the work on the article ends.
+void RunStages(const std::vector<ArticleStage>& stages, ArticleReader& reader, size_t worker, size_t index,
+               Text& content, Text& title, int32_t code) {
+    size_t turn = 0;
+    for (const ArticleStage& stage : stages) {
+        if (!stage.inOrder) {
+            if (!stage.processors.empty()) stage.processors[worker % stage.processors.size()](content, title, code);
+            continue;
+        }
+        if (!reader.WaitTurn(turn, index)) throw RunStopped();
+        if (!stage.processors.empty()) stage.processors.front()(content, title, code);
+        reader.PassTurn(turn++, index);
+    }
+}
+
 }  // namespace
 
 Text FileOutcome::Reason() const {
@@ -103,24 +121,33 @@ Text FileOutcome::Reason() const {
     }
 }
 
-void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& options,
-                               std::vector<ArticleProcessor> processors, std::vector<Text> baseFolders,
-                               const std::atomic<int32_t>* stop) {
-    if (processors.empty()) return reader_.Start(std::move(paths), options, 1, nullptr, stop);
-    const size_t workers = processors.size();
-    reader_.Start(std::move(paths), options, workers,
-                  [processors = std::move(processors), bases = std::move(baseFolders), options](
+void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& options, ArticlePipeline pipeline,
+                               std::vector<Text> baseFolders, const std::atomic<int32_t>* stop) {
+    stop_ = stop;
+    inOrderAhead_ = false;
+    if (pipeline.workers == 0) return reader_.Start(std::move(paths), options, 1, nullptr, stop);
+    const size_t turnStages = size_t(std::count_if(pipeline.stages.begin(), pipeline.stages.end(),
+                                                   [](const ArticleStage& stage) { return stage.inOrder; }));
+    inOrderAhead_ = turnStages > 0;
+    ArticleReader& reader = reader_;
+    reader_.Start(std::move(paths), options, pipeline.workers,
+                  [stages = std::move(pipeline.stages), bases = std::move(baseFolders), options, &reader, turnStages](
                       size_t worker, size_t index, const Text& path, Article& article) {
                       const Text fileTitle = GetFileNameWithoutExtension(path);
-                      ProcessArticle(article, fileTitle, processors[worker], options);
+                      const ArticleProcessor group = [&](Text& content, Text& title, int32_t code) {
+                          RunStages(stages, reader, worker, index, content, title, code);
+                      };
+                      ProcessArticle(article, fileTitle, group, options, turnStages > 0);
                       if (article.processFailure && index < bases.size())
                           StageAhead(article, path, bases[index], fileTitle, options);
                   },
-                  stop);
+                  stop, turnStages);
 }
 
 void BatchConverter::Begin() {
     reader_.Stop();
+    inOrderAhead_ = false;
+    stop_ = nullptr;
     sources_.clear();
     results_.clear();
     madeFolders_.clear();
@@ -164,7 +191,30 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     // Read (and maybe processed) ahead when it could be, the file is still what was read, and the
     // options (all of them) still those it was read, processed and placed with.
     std::optional<Article> ahead = reader_.Take(path);
-    const bool fresh = ahead && ahead->read && ahead->options == options && IdentityOf(path) == ahead->identity;
+    const bool unchanged = ahead && ahead->read && IdentityOf(path) == ahead->identity;
+    bool fresh = unchanged && ahead->options == options;
+    if (!fresh && inOrderAhead_ && reader_.WorkerCount() > 0) {
+        // Entries that carry something from one article to the next have had this article's turn
+        // on a worker: it is not run through them a second time.
+        if (stop_ && stop_->load() != 0) return With(outcome, FileOutcome::Stopped, FileResult::Success());
+        if (unchanged && ahead->processed && SameReadOptions(ahead->options, options)) {
+            // Only the output options changed: the processed text is encoded and placed anew.
+            ahead->staged.reset();
+            ahead->bytes.clear();
+            ahead->encodeFailure = FileResult::Success();
+            ahead->options = options;
+            if (ahead->processFailure) {
+                ahead->content = std::move(ahead->processedText);
+                EncodeArticle(*ahead, options);
+            }
+            fresh = true;
+        } else if (unchanged && !SameReadOptions(ahead->options, options)) {
+            // Read with other options: what the workers do ahead is no use any more, and the rest
+            // of the batch goes one article at a time.
+            reader_.Stop();
+            inOrderAhead_ = false;
+        }
+    }
     Article article = fresh ? std::move(*ahead) : ReadArticle(path, options);
     ahead.reset();
     if (!article.read) {

@@ -56,13 +56,14 @@ class BatchConverter {
 
     // Starts a batch: forgets the sources and results of the last one and its counts.
     void Begin();
-    // Reads and decodes the files ahead on a worker thread, in this order; with processors, runs them
-    // over the articles and encodes the results too, on one worker per processor. A file changed
-    // after it was read, or options changed meanwhile, is read and processed again at its turn.
+    // Reads and decodes the files ahead on a worker thread, in this order; with a pipeline that has
+    // workers, runs its stages over the articles and encodes the results too, on that many workers
+    // (the stages in order taking the articles in the order of paths). A file changed after it was
+    // read, or options changed meanwhile, is read and processed again at its turn.
     // baseFolders (one per path, as ConvertOneFile will get them) let the workers also write the
     // results under temporary names in their folders.
     // stop: the batch's stop; while it is set nothing waits for the readers.
-    void ReadAhead(std::vector<Text> paths, const BatchOptions& options, std::vector<ArticleProcessor> processors = {},
+    void ReadAhead(std::vector<Text> paths, const BatchOptions& options, ArticlePipeline pipeline = {},
                    std::vector<Text> baseFolders = {}, const std::atomic<int32_t>* stop = nullptr);
     // Ends the reading ahead.
     void EndReadAhead() { reader_.Stop(); }
@@ -97,6 +98,10 @@ class BatchConverter {
 
     ArticleProcessor process_;
     ArticleReader reader_;
+    // Workers run stages in order (entries that carry something from one article to the next): an
+    // article they did not finish is not done again after a stop, as its turn has gone.
+    bool inOrderAhead_ = false;
+    const std::atomic<int32_t>* stop_ = nullptr;
     std::unordered_set<Text> sources_;
     std::unordered_set<Text> results_;
     std::unordered_set<Text> madeFolders_;

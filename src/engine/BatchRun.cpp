@@ -26,6 +26,15 @@ int32_t WorkerCount() {
 
 }  // namespace
 
+ArticlePipeline BatchHost::BatchPipeline(int32_t count) {
+    ArticlePipeline pipeline;
+    std::vector<ArticleProcessor> processors = ConcurrentProcessors(count);
+    if (processors.empty()) return pipeline;
+    pipeline.workers = processors.size();
+    pipeline.stages.push_back({false, std::move(processors)});
+    return pipeline;
+}
+
 Text BatchButtonCaption(BatchState state) {
     switch (state) {
         case BatchState::Initialising:
@@ -172,7 +181,7 @@ void BatchRun::RunPrepared(TextList files, TextList folders) {
             bases.push_back(BaseFolderOf(sources.back(), list.itemBase));
         }
     for (const Text& source : sources) converter_.AddSource(source);
-    converter_.ReadAhead(std::move(sources), options, host_.ConcurrentProcessors(WorkerCount()), std::move(bases),
+    converter_.ReadAhead(std::move(sources), options, host_.BatchPipeline(WorkerCount()), std::move(bases),
                          &stopRequested);
 
     for (const FileList& list : lists) ConvertFileList(list.files, list.folder, list.itemBase);

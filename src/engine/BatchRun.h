@@ -59,6 +59,11 @@ class BatchHost {
     // side by side; none when the run list must see the articles one at a time (then every article
     // goes through ProcessArticle). Asked after PrepareRun; used until FinishRun.
     virtual std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) { return {}; }
+    // The run list cut for up to count worker threads (see ArticlePipeline); no workers: every article
+    // goes through ProcessArticle. By default ConcurrentProcessors as one stage side by side. Asked
+    // after PrepareRun; used until FinishRun, while ProcessArticle may still be called for an article
+    // that is read again at its turn.
+    virtual ArticlePipeline BatchPipeline(int32_t count);
     // Ends what PrepareRun began, also when a dialog was cancelled: the run's texts are emptied, and
     // after the last file (before the summary) the window comes to the front.
     virtual void FinishRun() {}

@@ -18,6 +18,7 @@ class EngineBatchHost : public BatchHost {
     std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
         return engine_.ConcurrentBatchProcessors(count);
     }
+    ArticlePipeline BatchPipeline(int32_t count) override { return engine_.BatchPipeline(count); }
     void FinishRun() override { engine_.EndBatch(); }
     BatchOptions ReadOptions() override { return options; }
     // The engine's stop ends the waits inside the current article (web checks, pauses, hand-offs).

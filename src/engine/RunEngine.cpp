@@ -9,6 +9,7 @@
 
 #include "base/core/MessagePump.h"
 #include "base/core/PathHelpers.h"
+#include "engine/ArticleReader.h"
 #include "engine/GlobalTables.h"
 #include "engine/ImageCheckStatus.h"
 #include "services/WebAccess.h"
@@ -253,43 +254,82 @@ int RunEngine::OnDedupeJob(rg_VarnixXianChengChiLei& sender, int64_t job, int64_
 // ---- batch ------------------------------------------------------------------------------------------
 
 void RunEngine::ApplyBatchRunList(int32_t sourceEncoding) {
+    // Workers may be running the stages in order over the same settings.
+    std::unique_lock<std::mutex> inOrder;
+    if (inOrderLock_) inOrder = std::unique_lock<std::mutex>(*inOrderLock_);
     ApplyPass(EntriesToRun(runList), contentText, titleText, sourceEncoding, -1);
 }
 
 std::vector<std::function<void(Text&, Text&, int32_t)>> RunEngine::ConcurrentBatchProcessors(int32_t count) {
-    std::vector<std::function<void(Text&, Text&, int32_t)>> processors;
-    if (count < 1) return processors;
+    ArticlePipeline pipeline = BatchPipeline(count);
+    if (pipeline.workers == 0) return {};
+    if (pipeline.stages.empty()) return std::vector<ArticleProcessor>(pipeline.workers, [](Text&, Text&, int32_t) {});
+    if (pipeline.stages.size() != 1 || pipeline.stages.front().inOrder) return {};
+    return std::move(pipeline.stages.front().processors);
+}
+
+ArticlePipeline RunEngine::BatchPipeline(int32_t count) {
+    ArticlePipeline pipeline;
+    if (count < 1) return pipeline;
+    struct Step {
+        size_t type;
+        ObjectBase* settings;
+        bool inOrder;
+    };
+    std::vector<Step> steps;
     EntryList& list = EntriesToRun(runList);
-    std::vector<std::pair<size_t, ObjectBase*>> steps;
     for (int32_t i = 0; i < list.Count(); ++i) {
         if (!list[i].enabled) continue;
         rg_PaiBanGongNeng& r = list[i].ResolveReuseSource(&workingCopy);
         const size_t type = size_t(r.functionType);
-        if (type == size_t(kDedupeSortType)) return processors;  // runs on the engine's own worker
+        // Dedupe hands its work to the engine's own worker; image checks use the window's web access.
+        if (type == size_t(kDedupeSortType) || type == size_t(kImageReplaceType)) return pipeline;
         ObjectBase* settings = r.SettingsOfType(int32_t(type));
         if (!settings || !functionTypes_[type].apply) continue;
-        if (!functionTypes_[type].concurrent || !functionTypes_[type].concurrent(*settings)) return processors;
-        steps.push_back({type, settings});
+        const auto& sideBySide = functionTypes_[type].concurrent;
+        steps.push_back({type, settings, !sideBySide || !sideBySide(*settings)});
     }
-    struct Step {
+    const bool anyInOrder = std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.inOrder; });
+    inOrderLock_ = anyInOrder ? std::make_shared<std::mutex>() : nullptr;
+
+    struct Copy {
         size_t type;
         std::shared_ptr<ObjectBase> settings;
     };
-    for (int32_t n = 0; n < count; ++n) {
-        // An entry that several reuse entries resolve to is one copy, as it is one object in the run.
-        auto copies = std::make_shared<std::vector<Step>>();
-        std::unordered_map<const ObjectBase*, std::shared_ptr<ObjectBase>> made;
-        for (const auto& [type, settings] : steps) {
-            std::shared_ptr<ObjectBase>& copy = made[settings];
-            if (!copy) copy = settings->Clone();
-            copies->push_back({type, copy});
+    // Per worker: an entry that several reuse entries resolve to is one copy, as it is one object in
+    // the run.
+    std::vector<std::unordered_map<const ObjectBase*, std::shared_ptr<ObjectBase>>> made(static_cast<size_t>(count));
+    for (size_t first = 0; first < steps.size();) {
+        size_t end = first;
+        while (end < steps.size() && steps[end].inOrder == steps[first].inOrder) ++end;
+        ArticleStage stage;
+        stage.inOrder = steps[first].inOrder;
+        if (stage.inOrder) {
+            std::vector<std::pair<size_t, ObjectBase*>> own;
+            for (size_t k = first; k < end; ++k) own.push_back({steps[k].type, steps[k].settings});
+            stage.processors.push_back([this, lock = inOrderLock_, own](Text& content, Text& title, int32_t code) {
+                std::lock_guard<std::mutex> guard(*lock);
+                for (const auto& [type, settings] : own) functionTypes_[type].apply(*this, *settings, content, title, code);
+            });
+        } else {
+            for (size_t n = 0; n < size_t(count); ++n) {
+                auto copies = std::make_shared<std::vector<Copy>>();
+                for (size_t k = first; k < end; ++k) {
+                    std::shared_ptr<ObjectBase>& copy = made[n][steps[k].settings];
+                    if (!copy) copy = steps[k].settings->Clone();
+                    copies->push_back({steps[k].type, copy});
+                }
+                stage.processors.push_back([this, copies](Text& content, Text& title, int32_t code) {
+                    for (const Copy& step : *copies)
+                        functionTypes_[step.type].apply(*this, *step.settings, content, title, code);
+                });
+            }
         }
-        processors.push_back([this, copies](Text& content, Text& title, int32_t sourceEncoding) {
-            for (const Step& step : *copies)
-                functionTypes_[step.type].apply(*this, *step.settings, content, title, sourceEncoding);
-        });
+        pipeline.stages.push_back(std::move(stage));
+        first = end;
     }
-    return processors;
+    pipeline.workers = size_t(count);
+    return pipeline;
 }
 
 bool RunEngine::BeginBatch() {
@@ -309,6 +349,7 @@ bool RunEngine::BeginBatch() {
 
 void RunEngine::EndBatch() {
     DeliverWorkerReports();
+    inOrderLock_.reset();
     contentText.clear();
     stopRequested.store(0);
     runActive_ = false;

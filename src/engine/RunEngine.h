@@ -26,6 +26,7 @@
 #include "services/ThreadPool.h"
 
 class RunEngine;
+struct ArticlePipeline;  // engine/ArticleReader.h
 
 struct FunctionTypeHooks {
     // Prepares the settings object of the type once per run (in the run copy).
@@ -93,6 +94,13 @@ class RunEngine {
     // articles one at a time. Made on the engine's thread after BeginBatch; valid until EndBatch.
     std::vector<std::function<void(Text& content, Text& title, int32_t sourceEncoding)>> ConcurrentBatchProcessors(
         int32_t count);
+    // The batch run list cut for count worker threads: each stretch of entries that keep nothing from
+    // one article to the next becomes a stage side by side (every worker with its own copies of the
+    // prepared settings), each stretch of entries that carry something on a stage in order, which
+    // runs the run's own settings one article at a time (ApplyBatchRunList waits for it meanwhile).
+    // No workers when an entry must run on the engine's thread (dedupe, image replacement) or count
+    // is below 1. Made on the engine's thread after BeginBatch; valid until EndBatch.
+    ArticlePipeline BatchPipeline(int32_t count);
 
     // ---- whole runs, under the one run guard ----
     // False when a run is active (the new one is refused).
@@ -203,6 +211,8 @@ class RunEngine {
     const std::thread::id ownThread_ = std::this_thread::get_id();
     std::mutex workerReportsLock_;
     TextArray workerReports_;
+    // Held while the run's own settings of a batch's stages in order are used (null: no such stage).
+    std::shared_ptr<std::mutex> inOrderLock_;
 };
 
 // Hooks from member functions of the engine (or of a class derived from it):

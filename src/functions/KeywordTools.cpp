@@ -1,14 +1,10 @@
 #include "functions/KeywordTools.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 
+#include "base/core/LargeBuffer.h"
 #include "base/core/Text.h"
 #include "base/core/Utf16Bytes.h"
-#include "functions/ConversionFunction.h"
-#include "functions/TextOps.h"
-#include "text/Escapes.h"
 #include "text/KeywordFilter.h"
 #include "text/NonRepeatingRandom.h"
 #include "text/TextHelpers.h"
@@ -181,6 +177,66 @@ CombinationVerdict JudgeCombinationSize(const CombinationSize& size) {
     return CombinationVerdict::Run;
 }
 
+namespace {
+
+// Appends rows to a text through a small chunk (see ChunkAppender): each piece costs a copy, not an
+// append that checks room and terminates the string, and the output's fresh memory is prepared in
+// large ranges ahead of the writes, as far as the size known before the run reaches. A row longer
+// than the chunk goes straight to the text.
+class RowWriter {
+  public:
+    RowWriter(Text& out, uint64_t expectedUnits) : out_(out), chunk_(out), expected_(expectedUnits) {}
+
+    // Starts a row of n units: Put and PutLineBreak then write exactly n units, and Commit ends it.
+    void Begin(size_t n) {
+        if (written_ >= nextPrepare_) {  // now and then: the call is cheap, but not free
+            if (expected_ > written_) chunk_.AtLeast(size_t(expected_ - written_));
+            nextPrepare_ = written_ + kPrepareEvery;
+        }
+        written_ += n;
+        direct_ = n <= kChunk;
+        if (direct_) {
+            start_ = at_ = chunk_.Room(n);
+        } else {
+            chunk_.Flush();
+        }
+    }
+    void Put(const Text& piece) {
+        if (!direct_) {
+            out_ += piece;
+            return;
+        }
+        std::char_traits<char16_t>::copy(at_, piece.data(), piece.size());
+        at_ += piece.size();
+    }
+    void PutLineBreak() {
+        if (!direct_) {
+            out_ += u"\r\n";
+            return;
+        }
+        *at_++ = u'\r';
+        *at_++ = u'\n';
+    }
+    void Commit() {
+        if (direct_) chunk_.Advance(size_t(at_ - start_));
+    }
+
+  private:
+    static constexpr size_t kChunk = ChunkAppender<Text>::kSize;
+    static constexpr uint64_t kPrepareEvery = uint64_t(1) << 16;
+
+    Text& out_;
+    ChunkAppender<Text> chunk_;
+    uint64_t expected_;
+    uint64_t written_ = 0;
+    uint64_t nextPrepare_ = 0;
+    bool direct_ = true;
+    char16_t* start_ = nullptr;
+    char16_t* at_ = nullptr;
+};
+
+}  // namespace
+
 int64_t CombineByTraversal(const KeywordGroups& groups, const CombinationOptions& options, Text& output,
                            const CombinationPoll& poll) {
     const int32_t k = int32_t(groups.size());
@@ -194,18 +250,44 @@ int64_t CombineByTraversal(const KeywordGroups& groups, const CombinationOptions
     keyOrder.resize(size_t(k));
     rg_VarnixSuiJiShuBuChongFuLei groupOrder;
     auto count = [&](int32_t g) { return int32_t(groups[size_t(g)].size()); };
+    auto keyword = [&](int32_t g) -> const Text& {
+        const int32_t index = options.randomWithinGroups ? randomPosition[size_t(g)] : sequential[size_t(g)];
+        return groups[size_t(g)][size_t(index)];
+    };
     if (options.randomWithinGroups)
         for (int32_t g = 0; g < k; ++g) randomPosition[size_t(g)] = keyOrder[size_t(g)].Next(0, count(g) - 1);
 
+    RowWriter out(output, size.overflow ? 0 : size.bytes / 2);
+    // In group order, the rows of one turn of the last group share everything before its keyword.
+    Text prefix;
+    bool prefixStale = true;
+    std::vector<int32_t> rowOrder(static_cast<size_t>(k));
     int64_t rows = 0;
     for (;;) {
-        for (int32_t j = 0; j < k; ++j) {
-            if (j > 0) output += separator;
-            const int32_t g = options.randomAcrossGroups ? groupOrder.Next(0, k - 1) : j;
-            const int32_t index = options.randomWithinGroups ? randomPosition[size_t(g)] : sequential[size_t(g)];
-            output += groups[size_t(g)][size_t(index)];
+        if (options.randomAcrossGroups) {
+            size_t units = 2 + size_t(k - 1) * separator.size();
+            for (int32_t j = 0; j < k; ++j) {
+                rowOrder[size_t(j)] = groupOrder.Next(0, k - 1);
+                units += keyword(rowOrder[size_t(j)]).size();
+            }
+            out.Begin(units);
+            for (int32_t j = 0; j < k; ++j) {
+                if (j > 0) out.Put(separator);
+                out.Put(keyword(rowOrder[size_t(j)]));
+            }
+        } else {
+            if (prefixStale) {
+                prefix.clear();
+                for (int32_t g = 0; g + 1 < k; ++g) prefix += keyword(g) + separator;
+                prefixStale = false;
+            }
+            const Text& last = keyword(k - 1);
+            out.Begin(prefix.size() + last.size() + 2);
+            out.Put(prefix);
+            out.Put(last);
         }
-        output += u"\r\n";
+        out.PutLineBreak();
+        out.Commit();
         ++rows;
         // The odometer: the last group turns fastest; a group that wraps deals a fresh order.
         int32_t g = k - 1;
@@ -222,6 +304,7 @@ int64_t CombineByTraversal(const KeywordGroups& groups, const CombinationOptions
             }
         }
         if (g < 0) break;
+        prefixStale = prefixStale || g < k - 1;
         if (poll && poll(rows)) break;
     }
     return rows;
@@ -260,130 +343,4 @@ int32_t DedupeResultLines(Text& text) {
     IntBox kept;
     DedupeTextItems(text, separator, 0, Text(), 1, false, true, &kept);
     return kept.value;
-}
-
-// ---- recombination patterns and template synthesis ---------------------------------------------------
-
-ClockReading ReadLocalClock() {
-    const auto now = std::chrono::system_clock::now();
-    ClockReading r;
-    r.unixMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    r.year = local.tm_year + 1900;
-    r.month = local.tm_mon + 1;
-    r.day = local.tm_mday;
-    r.hour = local.tm_hour;
-    r.minute = local.tm_min;
-    r.second = local.tm_sec;
-    return r;
-}
-
-namespace {
-
-Text Decimal(int64_t value) {
-    const std::string digits = std::to_string(value);
-    return Text(digits.begin(), digits.end());
-}
-
-// The value of one tag, or empty when it has none.
-Text TagValue(const Text& tag, const ToolClock& clock) {
-    const TextList parts = TextSplitChars(tag, u",，", true, false);
-    const Text& kind = parts[0];
-    int32_t minimum = 5, maximum = 10;
-    if (parts.size() > 1 && !parts[1].empty()) ParseNumberRange(parts[1], minimum, maximum, u"-");
-    const bool variant = parts.size() > 2 && MatchKeywordList(parts[2], u"全|繁", 0);
-
-    if (MatchKeywordList(kind, u"数|大|小", 0)) {
-        const int32_t digits = kind.find(u'数') != Text::npos;
-        const int32_t upper = kind.find(u'大') != Text::npos;
-        const int32_t lower = kind.find(u'小') != Text::npos;
-        return variant ? RandomCharClassText(minimum, maximum, 0, 0, 0, digits, lower, upper)
-                       : RandomCharClassText(minimum, maximum, digits, lower, upper, 0, 0, 0);
-    }
-    if (kind.find(u'汉') != Text::npos) {
-        Text value = RandomTextFromCharList(minimum, maximum);
-        if (variant) ConvertChineseScript(value, 1);
-        return value;
-    }
-    if (kind == u"时间戳") return Decimal(clock().unixMilliseconds);
-    static const struct {
-        const char16_t* name;
-        int32_t ClockReading::*field;
-    } kDateParts[] = {{u"年", &ClockReading::year},   {u"月", &ClockReading::month},
-                      {u"日", &ClockReading::day},    {u"时", &ClockReading::hour},
-                      {u"分", &ClockReading::minute}, {u"秒", &ClockReading::second}};
-    for (const auto& part : kDateParts)
-        if (kind == part.name) return Decimal(clock().*part.field);
-    return Text();
-}
-
-}  // namespace
-
-Text ExpandRecombination(const Text& keyword, int32_t recombineIndex, rg_VarnixWenBenZuQuChuLei& patterns,
-                         const ToolClock& clock) {
-    if (recombineIndex != 1 || patterns.ItemCount() == 0) return keyword;
-    Text line = patterns.TakeRandomItem();
-    TextReplace(line, u"[关键词]", keyword);
-    TextArray tags;
-    ExtractAllTextsBetween(tags, line, u"[", u"]");
-    for (const Text& tag : tags) {
-        const Text value = TagValue(tag, clock);
-        if (!value.empty()) TextReplace(line, u"[" + tag + u"]", value, 0, 1);
-    }
-    return line;
-}
-
-std::array<TemplateTagUse, 9> FindTemplateGroups(const Text& templateText) {
-    std::array<TemplateTagUse, 9> use;
-    for (int32_t n = 0; n < 9; ++n) {
-        const Text digit(1, char16_t(u'1' + n));
-        use[size_t(n)].plain = templateText.find(u"[" + digit + u"]") != Text::npos;
-        use[size_t(n)].utf8 = templateText.find(u"[" + digit + u"u]") != Text::npos;
-        use[size_t(n)].ansi = templateText.find(u"[" + digit + u"a]") != Text::npos;
-    }
-    return use;
-}
-
-Text PercentEncodeKeyword(const Text& keyword, bool utf8) {
-    return UrlEncodeCopy(keyword, utf8 ? kUrlFormUtf8 : kUrlFormAnsi);
-}
-
-Text SynthesizeTemplate(const Text& templateText, const std::function<SynthesisGroupInput(int32_t group)>& groupInput,
-                        int32_t shortGroupMode, const ToolClock& clock) {
-    const std::array<TemplateTagUse, 9> use = FindTemplateGroups(templateText);
-    struct Group {
-        int32_t number;
-        int32_t recombineIndex;
-        rg_VarnixWenBenZuQuChuLei keywords, patterns;
-    };
-    std::vector<Group> groups;
-    int32_t rows = 0;
-    for (int32_t n = 0; n < 9; ++n) {
-        if (!use[size_t(n)].Any()) continue;
-        const SynthesisGroupInput input = groupInput(n);
-        Group g{n, input.recombineIndex, {}, {}};
-        g.keywords.SetItemsFromText(input.keywords);
-        g.keywords.StopMode = shortGroupMode == 1 ? 1 : 0;
-        g.patterns.SetItemsFromText(input.recombineData);
-        rows = std::max(rows, g.keywords.ItemCount());
-        groups.push_back(std::move(g));
-    }
-    Text output;
-    output.reserve(size_t(rows) * (templateText.size() + 50));
-    for (int32_t row = 0; row < rows; ++row) {
-        Text line = templateText;
-        for (Group& g : groups) {
-            const Text keyword = ExpandRecombination(g.keywords.TakeNextItem(), g.recombineIndex, g.patterns, clock);
-            const Text digit(1, char16_t(u'1' + g.number));
-            const TemplateTagUse& tags = use[size_t(g.number)];
-            if (tags.plain) TextReplace(line, u"[" + digit + u"]", keyword);
-            if (tags.utf8) TextReplace(line, u"[" + digit + u"u]", PercentEncodeKeyword(keyword, true));
-            if (tags.ansi) TextReplace(line, u"[" + digit + u"a]", PercentEncodeKeyword(keyword, false));
-        }
-        if (row > 0) output += u"\r\n";
-        output += line;
-    }
-    return output;
 }

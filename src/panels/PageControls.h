@@ -2,7 +2,11 @@
 // clipboard's text for the paste buttons.
 #pragma once
 
+#include <QWidget>
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "base/core/PlatformHooks.h"
 #include "base/core/Text.h"
@@ -37,4 +41,14 @@ inline Text PageClipboardText() {
 inline void SetUpCheckBox(rg_VarnixXuanZhongKuang1& box, const Text& caption, bool checked) {
     box.SetCaption(caption);
     box.Checked = checked ? 1 : 0;
+}
+
+// A row of check boxes whose design rectangles reach over their right neighbours' boxes: each goes
+// above the one on its left (and above what was made after them), so that every box shows.
+inline void StackLeftToRight(std::initializer_list<Control*> controls) {
+    std::vector<Control*> row(controls);
+    std::stable_sort(row.begin(), row.end(),
+                     [](Control* a, Control* b) { return a->ControlGetLeft() < b->ControlGetLeft(); });
+    for (Control* c : row)
+        if (QWidget* w = c->Window()) w->raise();
 }

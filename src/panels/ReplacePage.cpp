@@ -239,6 +239,8 @@ void rg_TiHuanMianBanLei::InitChildren() {
     }
     引擎标签.SetCaption(u"引擎");
     CreateChild(引擎标签, 6, 139, 53, 26);
+    StackLeftToRight({&引擎标签, &普通替换, &对应替换, &随机替换, &替换整行, &删除整行, &提取整行, &过滤, &正则, &增强正则,
+                      &通配});
 }
 
 void rg_TiHuanMianBanLei::BindEvents() {

@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDropEvent>
@@ -122,9 +123,68 @@ intptr_t CodeEditBox::SendScintillaText(unsigned int message, uintptr_t wParam, 
 }
 
 void CodeEditBox::CodeEditSetText(const Text& text) {
-    if (!Editor()) return;
+    using S = QsciScintillaBase;
+    QsciScintillaBase* e = Editor();
+    if (!e) return;
     const Utf8Text utf8 = ToUtf8(text);
-    SendScintillaText(QsciScintillaBase::SCI_SETTEXT, 0, utf8.c_str());
+    // The editor widget turns the text of every insertion and deletion it reports into a QString for
+    // assistive tools: for a whole new text that is two conversions of megabytes nobody reads unless
+    // such a tool listens. Without one, the replacement goes unreported (the update report that the
+    // box's events come from is separate and still arrives).
+    const intptr_t mask = SendScintilla(S::SCI_GETMODEVENTMASK);
+    const bool quiet = !QAccessible::isActive();
+    if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+    // One undo step, as a set-text message makes it; the text goes in with its length, so a NUL
+    // character in it does not cut it short.
+    SendScintilla(S::SCI_BEGINUNDOACTION);
+    SendScintilla(S::SCI_DELETERANGE, 0, SendScintilla(S::SCI_GETLENGTH));
+    SendScintilla(S::SCI_SETEMPTYSELECTION, 0);
+    e->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    SendScintilla(S::SCI_ENDUNDOACTION);
+    ShowOverlongLinesInPart(utf8);
+    if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(mask));
+}
+
+void CodeEditBox::ShowOverlongLinesInPart(std::string_view utf8) {
+    using S = QsciScintillaBase;
+    QsciScintillaBase* e = Editor();
+    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
+    if (!e || int64_t(utf8.size()) <= kShownLineBytes) return;
+    // The editor measures every character of a line before it draws any of it, a few seconds per
+    // megabyte: a line of many megabytes would hold the window for minutes. Such a line shows its
+    // first part; the rest stays in the text, in a style that is not drawn (and so not measured),
+    // and a note under the line says so.
+    bool styled = false;
+    size_t start = 0, line = 0;
+    while (start <= utf8.size()) {
+        size_t end = utf8.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = utf8.size();
+        // The first byte not shown: the start of a character (UTF-8 continuation bytes skipped).
+        size_t hideFrom = std::min(end, start + size_t(kShownLineBytes));
+        while (hideFrom < end && (static_cast<unsigned char>(utf8[hideFrom]) & 0xC0) == 0x80) ++hideFrom;
+        if (hideFrom < end) {
+            if (!styled) {
+                SendScintilla(S::SCI_STYLESETVISIBLE, kHiddenStyle, 0);
+                const intptr_t size = SendScintilla(S::SCI_STYLEGETSIZE, 0);
+                char face[256] = {};
+                if (SendScintilla(S::SCI_STYLEGETFONT, 0, 0) < intptr_t(sizeof face))
+                    e->SendScintilla(S::SCI_STYLEGETFONT, 0UL, face);
+                e->SendScintilla(S::SCI_STYLESETFONT, static_cast<uintptr_t>(kNoteStyle), face);
+                SendScintilla(S::SCI_STYLESETSIZE, kNoteStyle, size);
+                SendScintilla(S::SCI_STYLESETFORE, kNoteStyle, 0x808080);
+                SendScintilla(S::SCI_ANNOTATIONSETVISIBLE, S::ANNOTATION_STANDARD);
+                styled = true;
+            }
+            SendScintilla(S::SCI_STARTSTYLING, hideFrom);
+            SendScintilla(S::SCI_SETSTYLING, end - hideFrom, kHiddenStyle);
+            const Utf8Text note = ToUtf8(u"（这一行太长，只显示了开头部分；其余内容仍完整保留在框中）");
+            e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<uintptr_t>(line), note.c_str());
+            SendScintilla(S::SCI_ANNOTATIONSETSTYLE, line, kNoteStyle);
+        }
+        if (end >= utf8.size()) break;
+        start = end + (utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n' ? 2 : 1);
+        ++line;
+    }
 }
 
 Text CodeEditBox::CodeEditGetText() const {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "base/core/Events.h"
 #include "base/ui/Control.h"
@@ -51,7 +52,12 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     intptr_t SendScintilla(unsigned int message, uintptr_t wParam = 0, intptr_t lParam = 0) const;
     intptr_t SendScintillaText(unsigned int message, uintptr_t wParam, const char* text) const;
 
+    // Replaces the text (one undo step). A line longer than kShownLineBytes (UTF-8) shows only its
+    // start, with a note under it; the whole text stays in the box and comes back from CodeEditGetText.
     void CodeEditSetText(const Text& text);
+    static constexpr int64_t kShownLineBytes = 64 * 1024;
+    // The style of a line's part that is not shown, and of the note under such a line.
+    static constexpr int32_t kHiddenStyle = 1, kNoteStyle = 2;
     Text CodeEditGetText() const;
     // The text from start to end (UTF-8 byte positions of the editor).
     Text CodeEditGetTextRange(intptr_t start, intptr_t end) const;
@@ -83,6 +89,7 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
 
   private:
     friend class CodeEditWidget;
+    void ShowOverlongLinesInPart(std::string_view utf8);
     bool acceptFiles_ = false;
     int32_t wrapMode_ = 0;
     bool readOnly_ = false;

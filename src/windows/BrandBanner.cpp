@@ -138,11 +138,16 @@ int32_t rg_VarnixPinPaiHengFuLei1::DpiImageStep(double f) {
 }
 
 void rg_VarnixPinPaiHengFuLei1::SelectImagesForDpi() {
-    const int32_t step = DpiImageStep(DpiFactor());
-    logoButton.SetImageFromResource(imageIds[size_t(step)]);
-    helpIconButton.SetImageFromResource(imageIds[size_t(5 + step)]);
-    homeIconButton.SetImageFromResource(imageIds[size_t(10 + step)]);
-    supportIconButton.SetImageFromResource(imageIds[size_t(15 + step)]);
+    const size_t step = size_t(DpiImageStep(DpiFactor()));
+    rg_VarnixAnNiu1* const buttons[] = {&logoButton, &helpIconButton, &homeIconButton, &supportIconButton};
+    for (size_t i = 0; i < 4; ++i) {
+        const int32_t id = imageIds[5 * i + step];
+        // The banner selects at construction and again when it is built: a picture already decoded
+        // from that resource is kept.
+        if (id == shownImageIds_[i] && !buttons[i]->PictureNormal.isNull()) continue;
+        buttons[i]->SetImageFromResource(id);
+        shownImageIds_[i] = id;
+    }
 }
 
 void rg_VarnixPinPaiHengFuLei1::SetHomePageLink(const Text& target) {
@@ -243,6 +248,16 @@ int rg_VarnixPinPaiHengFuLei1::OnCreated() {
 int rg_VarnixPinPaiHengFuLei1::OnResize() {
     const double f = std::max(1.0, DpiFactor());
     separatorLine.ControlMove(kKeepPosition, kKeepPosition, ControlClientWidth(), -1);
+    // The tool slots keep their distance from the right edge, so a window narrower than the banner's
+    // design (a high factor on a small screen) still shows all of them.
+    int32_t sum = 0;
+    for (int32_t i = 0; i < kSlotCount; ++i) {
+        if (!toolButtons[size_t(i)].HasWindow()) continue;
+        sum += Scaled(toolSlotWidths[size_t(i)], f);
+        const int32_t left = ControlClientWidth() - Scaled(10, f) - sum;
+        toolButtons[size_t(i)].ControlMove(left, kKeepPosition);
+        toolLinks[size_t(i)].ControlMove(left, kKeepPosition);
+    }
     const int32_t height = 2 + Scaled(91, f);
     if (ControlGetHeight() != height) ControlMove(kKeepPosition, kKeepPosition, -1, height);
     return 0;

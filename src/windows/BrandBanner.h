@@ -71,6 +71,7 @@ class rg_VarnixPinPaiHengFuLei1 : public IdentityObject<rg_VarnixPinPaiHengFuLei
 
   private:
     EventTargetRef events_;
+    std::array<int32_t, 4> shownImageIds_{};  // the resources the four pictures were last decoded from
 };
 
 // The caption and look of a tool slot's link.

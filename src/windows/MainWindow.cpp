@@ -245,6 +245,9 @@ void rg_ZhuChuangKouLei::BuildControls() {
                 break;
         }
     }
+    // The design rectangle of 功能组 reaches over the check box of 焦点组 made before it: 焦点组 goes
+    // on top so that its box shows (功能组's caption ends before it).
+    if (QWidget* box = focusGroupBox.Window()) box->raise();
 }
 
 // ---- layout -----------------------------------------------------------------------------------------
@@ -385,6 +388,13 @@ void rg_ZhuChuangKouLei::BindTreeEvents() {
         return groupEditor.GetReuseMarker(row, text);
     });
     groupTree.RightClicked.Bind(eventTarget_, [this](Box&) { return groupEditor.OnTreeRowRightClick(); });
+    // Delete on its own does what the 删除 button does, while that button can be used.
+    groupTree.KeyDown.Bind(eventTarget_, [this](Box&, int32_t key, int32_t modifiers) {
+        constexpr int32_t kKeyDelete = 0x2E;
+        if (key != kKeyDelete || modifiers != 0 || deleteButton.State == rg_VarnixAnNiu1::kDisabled) return 0;
+        RunGroupCommand(kDelete, 0);
+        return 1;
+    });
 }
 
 int rg_ZhuChuangKouLei::OnCreated() {

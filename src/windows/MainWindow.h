@@ -13,11 +13,15 @@
 #pragma once
 
 #include <QPointer>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "base/core/Events.h"
 #include "base/core/ObjectBase.h"
+#include "base/core/PlatformHooks.h"
 #include "base/ui/FileDrop.h"
 #include "base/ui/LayoutContainer.h"
 #include "base/ui/ShapePanel.h"
@@ -184,12 +188,20 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     ImageCheckStatus* ImageCheckStatusLabel() override { return pageHost.ImageCheckStatusLabel(); }
     bool IsRunModeButtonDown(RunMode mode) override;
     void SetRunModeButtonDown(RunMode mode, bool down) override;
+    // The title shows a new tip at most every kTitleTipInterval (a batch sets one for every file);
+    // the newest tip held back is shown when that time is up. An empty tip restores the title at once.
     void SetTitleTip(const Text& tip) override;
     void ReportRunProblem(const Text& message) override;
+    static constexpr std::chrono::milliseconds kTitleTipInterval{100};
 
     // ---- BatchHost (the window side of the batch) ----
     void BatchStateChanged(BatchState state) override;
+    // While a batch runs: the options panel as the batch first read it (one set of options for every
+    // file of a batch; the panel is read once). Otherwise the panel as it is.
     BatchOptions ReadOptions() override;
+    // While a batch runs, the messages are pumped at most every kBatchPumpInterval, however often
+    // the batch asks between its files (a stop click is still seen at once on the human scale).
+    static constexpr std::chrono::milliseconds kBatchPumpInterval{20};
     TextList ChooseFiles(const Text& startFolder) override;
     Text ChooseFolder(const Text& startFolder) override;
     void ShowSummary(const BatchSummary& summary) override;
@@ -213,6 +225,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // Moves and shrinks the shown window into the available area of its screen when it sticks out.
     void FitToScreen();
     void CloseWhenRunEnds();
+    BatchOptions PanelOptions();
+    void ShowHeldBackTitleTip();
     std::array<ToolWindow*, 3> ToolWindows();
     bool ToolWindowRunning();
 
@@ -233,6 +247,10 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     Text lastOuterSize_;           // for HasWindowSizeChanged
     std::map<int32_t, Control*> controlsById_;
     TextList droppedFiles_, droppedFolders_;
+    std::optional<BatchOptions> batchOptions_;       // the running batch's options, once read
+    std::unique_ptr<ScopedPlatformHooks> batchPump_;  // the spaced-out pump while a batch runs
+    std::chrono::steady_clock::time_point titleTipShownAt_;
+    std::optional<Text> heldBackTitleTip_;           // waits for its turn in the title
 };
 
 // The one main window, set by its created handler.

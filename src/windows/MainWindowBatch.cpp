@@ -1,6 +1,7 @@
 // The window side of the batch: the batch button's captions, the options panel, the file and folder
 // choosers and the summary box. The run itself is BatchRun's.
 #include <QWidget>
+#include <chrono>
 
 #include "base/core/MessageBox.h"
 #include "base/core/MessagePump.h"
@@ -25,6 +26,22 @@ void rg_ZhuChuangKouLei::StartOrStopBatch(const TextList& files, const TextList&
 }
 
 void rg_ZhuChuangKouLei::BatchStateChanged(BatchState state) {
+    // A new batch reads the panel afresh.
+    if (state == BatchState::Initialising || state == BatchState::Idle) batchOptions_.reset();
+    const bool converting = state == BatchState::Running || state == BatchState::Stopping;
+    if (converting && !batchPump_) {
+        batchPump_ = std::make_unique<ScopedPlatformHooks>([](PlatformHooks& h) {
+            if (!h.pumpMessages) return;
+            h.pumpMessages = [pump = h.pumpMessages, last = std::chrono::steady_clock::time_point()]() mutable {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - last < kBatchPumpInterval) return;
+                last = now;
+                pump();
+            };
+        });
+    } else if (!converting) {
+        batchPump_.reset();
+    }
     batchButton.SetCaption(BatchButtonCaption(state));
     UpdateRunGuardStates();
 }
@@ -50,6 +67,12 @@ BatchOptions rg_ZhuChuangKouLei::OptionsFromPanel(int32_t inputIndex, int32_t ou
 }
 
 BatchOptions rg_ZhuChuangKouLei::ReadOptions() {
+    if (batch.State() == BatchState::Idle) return PanelOptions();
+    if (!batchOptions_) batchOptions_ = PanelOptions();
+    return *batchOptions_;
+}
+
+BatchOptions rg_ZhuChuangKouLei::PanelOptions() {
     return OptionsFromPanel(inputEncodingCombo.GetSelectedIndex(), outputEncodingCombo.GetSelectedIndex(),
                             fixLineBreaksBox.Checked != 0, recursiveBox.Checked != 0, newLocationBox.Checked != 0,
                             deleteSourceBox.Checked != 0, noBackupBox.Checked != 0, bomCombo.GetSelectedIndex(),

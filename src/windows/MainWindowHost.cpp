@@ -1,6 +1,7 @@
 // What the run engine and the group commands ask of the main window: the function-group tree's rows,
 // the shown function type, the run-mode buttons, the title tip, captions and menus.
 #include <QCursor>
+#include <QTimer>
 #include <QWidget>
 
 #include "base/core/MessagePump.h"
@@ -131,10 +132,32 @@ void rg_ZhuChuangKouLei::SetRunModeButtonDown(RunMode mode, bool down) {
 
 void rg_ZhuChuangKouLei::SetTitleTip(const Text& tip) {
     DeliverWorkerReports();
-    if (HasWindow()) ::SetTitleTip(tip, Text());
+    if (!HasWindow()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (tip.empty() || now - titleTipShownAt_ >= kTitleTipInterval) {
+        heldBackTitleTip_.reset();
+        titleTipShownAt_ = now;
+        ::SetTitleTip(tip, Text());
+        return;
+    }
+    const bool timerRunning = heldBackTitleTip_.has_value();
+    heldBackTitleTip_ = tip;
+    if (timerRunning) return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(kTitleTipInterval - (now - titleTipShownAt_));
+    QTimer::singleShot(wait, Window(), [this] { ShowHeldBackTitleTip(); });
+}
+
+void rg_ZhuChuangKouLei::ShowHeldBackTitleTip() {
+    if (!heldBackTitleTip_ || !HasWindow()) return;
+    const Text tip = std::move(*heldBackTitleTip_);
+    heldBackTitleTip_.reset();
+    titleTipShownAt_ = std::chrono::steady_clock::now();
+    ::SetTitleTip(tip, Text());
 }
 
 void rg_ZhuChuangKouLei::ReportRunProblem(const Text& message) {
+    // A progress tip held back would cover the problem: it goes.
+    heldBackTitleTip_.reset();
     if (HasWindow()) ::SetTitleTip(message, Text());
 }
 

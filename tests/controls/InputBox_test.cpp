@@ -14,13 +14,17 @@
 
 namespace {
 
-// Runs action once the box's loop is running; a later timer closes a box left open so a failing
-// test cannot hang.
-void WhileOpen(std::function<void(rg_VarnixShuRuKuangLei&)> action) {
-    QTimer::singleShot(0, [action] { action(InputBoxInstance()); });
-    QTimer::singleShot(5000, [] {
+// Runs the box with args and action once the box's loop is running; a later timer closes a box left
+// open so that a failing test cannot hang. Both timers belong to this call, so that neither can fire
+// on a box of a later test.
+template <class... Args>
+int32_t RunWhileOpen(const std::function<void(rg_VarnixShuRuKuangLei&)>& action, Args&&... args) {
+    QObject call;
+    QTimer::singleShot(0, &call, [action] { action(InputBoxInstance()); });
+    QTimer::singleShot(5000, &call, [] {
         if (InputBoxInstance().HasWindow()) InputBoxInstance().CloseWithoutResult();
     });
+    return RunInputBox(std::forward<Args>(args)...);
 }
 
 // Message boxes answered with the next answer of a list (IDCANCEL once it runs out), noted as
@@ -70,43 +74,43 @@ void StoreCommands(const Text& section, const Text& value) {
 
 TEST(InputBoxTest, ConfirmReturnsOneAndTheTextCancelReturnsZero) {
     Text value = u"旧的";
-    WhileOpen([](rg_VarnixShuRuKuangLei& box) {
+    const auto confirm = [](rg_VarnixShuRuKuangLei& box) {
         ASSERT_TRUE(box.HasWindow());
         box.Content.RichEditSetText(u"新的\r\n第二行");
         box.OnButtonClicked(box.确定);
-    });
-    EXPECT_EQ(RunInputBox(u"旧的", u"请输入", Text(), &value, 0, Text(), Text(), Text()), 1);
+    };
+    EXPECT_EQ(RunWhileOpen(confirm, u"旧的", u"请输入", Text(), &value, 0, Text(), Text(), Text()), 1);
     EXPECT_EQ(ToUtf8(value), ToUtf8(u"新的\r\n第二行"));
     EXPECT_FALSE(InputBoxInstance().HasWindow());
 
-    WhileOpen([](rg_VarnixShuRuKuangLei& box) {
+    const auto cancel = [](rg_VarnixShuRuKuangLei& box) {
         box.Content.RichEditSetText(u"不要");
         box.OnButtonClicked(box.CloseButton);
-    });
-    EXPECT_EQ(RunInputBox(u"旧的", u"请输入", Text(), &value, 0, Text(), Text(), Text()), 0);
+    };
+    EXPECT_EQ(RunWhileOpen(cancel, u"旧的", u"请输入", Text(), &value, 0, Text(), Text(), Text()), 0);
     EXPECT_EQ(ToUtf8(value), ToUtf8(u"新的\r\n第二行")) << "cancel leaves the caller's text";
 }
 
 TEST(InputBoxTest, ASecondRunWhileOpenReturnsZeroAtOnce) {
     Text value;
     int32_t second = -1;
-    WhileOpen([&second](rg_VarnixShuRuKuangLei& box) {
+    const auto openASecond = [&second](rg_VarnixShuRuKuangLei& box) {
         Text other = u"x";
         second = RunInputBox(u"", u"", Text(), &other, 0, Text(), Text(), Text());
         box.OnButtonClicked(box.确定);
-    });
-    EXPECT_EQ(RunInputBox(u"内容", u"", Text(), &value, 0, Text(), Text(), Text()), 1);
+    };
+    EXPECT_EQ(RunWhileOpen(openASecond, u"内容", u"", Text(), &value, 0, Text(), Text(), Text()), 1);
     EXPECT_EQ(second, 0);
 }
 
 TEST(InputBoxTest, OwnerDestroyedWhileOpenReturnsZero) {
     auto* owner = new QWidget;
     Text value = u"原样";
-    WhileOpen([owner](rg_VarnixShuRuKuangLei& box) {
+    const auto destroyOwner = [owner](rg_VarnixShuRuKuangLei& box) {
         box.Content.RichEditSetText(u"改了");
         delete owner;
-    });
-    EXPECT_EQ(RunInputBox(u"原样", u"", Text(), &value, 0, Text(), Text(), Text(), owner), 0);
+    };
+    EXPECT_EQ(RunWhileOpen(destroyOwner, u"原样", u"", Text(), &value, 0, Text(), Text(), Text(), owner), 0);
     EXPECT_EQ(ToUtf8(value), ToUtf8(u"原样"));
     EXPECT_FALSE(InputBoxInstance().HasWindow());
 }
@@ -117,14 +121,14 @@ TEST(InputBoxTest, ClosingAnEditedTextAsksFirst) {
     ScriptedBoxes boxes({IDCANCEL, IDOK});
     bool keptAfterCancel = false;
     Text contentAfterCancel;
-    WhileOpen([&](rg_VarnixShuRuKuangLei& box) {
+    const auto editAndClose = [&](rg_VarnixShuRuKuangLei& box) {
         box.Content.RichEditSetText(u"改过");
         EXPECT_FALSE(box.FormClose()) << "Cancel refuses the close";
         keptAfterCancel = box.HasWindow();
         contentAfterCancel = box.ContentText();
         EXPECT_TRUE(box.FormClose()) << "OK lets it close";
-    });
-    EXPECT_EQ(RunInputBox(u"原文", u"", Text(), &value, 0, Text(), Text(), Text()), 0);
+    };
+    EXPECT_EQ(RunWhileOpen(editAndClose, u"原文", u"", Text(), &value, 0, Text(), Text(), Text()), 0);
     EXPECT_TRUE(keptAfterCancel);
     EXPECT_EQ(ToUtf8(contentAfterCancel), "改过") << "Cancel keeps the edit";
     EXPECT_EQ(boxes.seen, (std::vector<std::string>{question, question}));
@@ -133,13 +137,13 @@ TEST(InputBoxTest, ClosingAnEditedTextAsksFirst) {
 
     // Edited back to the starting text: no question.
     boxes.seen.clear();
-    WhileOpen([](rg_VarnixShuRuKuangLei& box) {
+    const auto editBackAndClose = [](rg_VarnixShuRuKuangLei& box) {
         box.Content.RichEditSetText(u"别的");
         box.OnButtonClicked(box.恢复);
         EXPECT_EQ(ToUtf8(box.ContentText()), "原文");
         EXPECT_TRUE(box.FormClose());
-    });
-    EXPECT_EQ(RunInputBox(u"原文", u"", Text(), &value, 0, Text(), Text(), Text()), 0);
+    };
+    EXPECT_EQ(RunWhileOpen(editBackAndClose, u"原文", u"", Text(), &value, 0, Text(), Text(), Text()), 0);
     EXPECT_TRUE(boxes.seen.empty());
 }
 
@@ -150,7 +154,7 @@ TEST(InputBoxTest, InformationModeOnlyShowsTheText) {
         bool ok = true, strip = true, readOnly = false;
         intptr_t background = 0;
     } seen;
-    WhileOpen([&seen](rg_VarnixShuRuKuangLei& box) {
+    const auto noteLook = [&seen](rg_VarnixShuRuKuangLei& box) {
         seen.title = box.Window()->windowTitle().toStdString();
         seen.caption = ToUtf8(box.CloseButton.GetCaption());
         seen.ok = box.确定.ControlIsVisible();
@@ -160,8 +164,8 @@ TEST(InputBoxTest, InformationModeOnlyShowsTheText) {
         // Even a text changed by the program closes without a question: nothing of the user's is lost.
         box.Content.RichEditSetText(u"程序改的");
         EXPECT_TRUE(box.FormClose());
-    });
-    EXPECT_EQ(RunInputBox(u"帮助文字", u"说明", Text(), nullptr, 0, Text(), Text(), Text()), 0);
+    };
+    EXPECT_EQ(RunWhileOpen(noteLook, u"帮助文字", u"说明", Text(), nullptr, 0, Text(), Text(), Text()), 0);
     EXPECT_EQ(seen.title, "信息：");
     EXPECT_EQ(seen.caption, "关闭");
     EXPECT_FALSE(seen.ok);
@@ -172,15 +176,15 @@ TEST(InputBoxTest, InformationModeOnlyShowsTheText) {
 
     // An input box of the same instance afterwards is editable again, white, with 取消 and 确定.
     Text value;
-    WhileOpen([&seen](rg_VarnixShuRuKuangLei& box) {
+    const auto noteLookAgain = [&seen](rg_VarnixShuRuKuangLei& box) {
         seen.title = box.Window()->windowTitle().toStdString();
         seen.caption = ToUtf8(box.CloseButton.GetCaption());
         seen.ok = box.确定.ControlIsVisible();
         seen.readOnly = box.Content.RichEditIsReadOnly();
         seen.background = box.Content.SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_DEFAULT);
         box.OnButtonClicked(box.CloseButton);
-    });
-    EXPECT_EQ(RunInputBox(u"", u"", Text(), &value, 0, Text(), Text(), Text()), 0);
+    };
+    EXPECT_EQ(RunWhileOpen(noteLookAgain, u"", u"", Text(), &value, 0, Text(), Text(), Text()), 0);
     EXPECT_EQ(seen.title, "输入：");
     EXPECT_EQ(seen.caption, "取消");
     EXPECT_TRUE(seen.ok);
@@ -194,16 +198,16 @@ TEST(InputBoxTest, OwnCommandsListAboveTheCallersAndFillTheContent) {
     ScriptedBoxes boxes({});
     std::vector<std::string> rows;
     std::vector<std::string> picked;
-    WhileOpen([&](rg_VarnixShuRuKuangLei& box) {
+    const auto pickCommands = [&](rg_VarnixShuRuKuangLei& box) {
         rows = Rows(box);
         for (int32_t row : {0, 1, 3}) {
             Choose(box, row);
             picked.push_back(ToUtf8(box.ContentText()));
         }
         box.OnButtonClicked(box.CloseButton);
-    });
+    };
     Text value;
-    RunInputBox(u"开始", u"", Text(), &value, 0, u"甲命令\r\n乙命令", Text(), section);
+    RunWhileOpen(pickCommands, u"开始", u"", Text(), &value, 0, u"甲命令\r\n乙命令", Text(), section);
     EXPECT_EQ(rows, (std::vector<std::string>{"【自定义】x", "【L】y", "[-]", "甲命令", "乙命令"}));
     EXPECT_EQ(picked, (std::vector<std::string>{"x", "y", "甲命令"}));
     StoreCommands(section, Text());
@@ -217,7 +221,7 @@ TEST(InputBoxTest, AddChangeAndDeleteOwnCommands) {
     std::vector<Text> stored;
     std::string contentAfterAdd;
     int32_t selectedAfterAdd = -1;
-    WhileOpen([&](rg_VarnixShuRuKuangLei& box) {
+    const auto editCommands = [&](rg_VarnixShuRuKuangLei& box) {
         // A caller's command selected: neither changed nor deleted.
         Choose(box, 0);
         box.OnButtonClicked(box.修改);
@@ -255,9 +259,9 @@ TEST(InputBoxTest, AddChangeAndDeleteOwnCommands) {
         rows.push_back(Rows(box));
         stored.push_back(StoredCommands(section));
         box.OnButtonClicked(box.CloseButton);
-    });
+    };
     Text value;
-    RunInputBox(u"", u"", Text(), &value, 0, u"甲命令", Text(), section);
+    RunWhileOpen(editCommands, u"", u"", Text(), &value, 0, u"甲命令", Text(), section);
     EXPECT_EQ(boxes.seen, (std::vector<std::string>{"信息: 请先选择一个你自己的添加的指令才能修改！ 64",
                                                     "信息: 请先选择一个你自己的添加的指令才能删除！ 64",
                                                     "信息: 指令为空，不能添加！ 64"}));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(Text, Utf8RoundTripAndInvalidBytes) {
     Text t = u"中文 a\U0001F600";
     EXPECT_EQ(ToText(ToUtf8(t)), t);
@@ -10,6 +12,27 @@ TEST(Text, Utf8RoundTripAndInvalidBytes) {
               u"\uFFFDa");
     EXPECT_EQ(ToText("\xe4\xb8"), u"\uFFFD\uFFFD");                // truncated sequence
     EXPECT_EQ(ToUtf8(Text(1, char16_t(0xD800))), "\xEF\xBF\xBD");  // lone surrogate
+
+    // Runs of three-byte characters, broken by sequences that are not valid ones.
+    const struct {
+        std::string utf8;
+        Text text;
+    } cases[] = {
+        {"\xe4\xb8\xad\xe6\x96\x87", u"中文"},
+        {"\xe4\xb8\xad\xe0\x80\x80\xe6\x96\x87", u"中\uFFFD文"},  // overlong
+        {"\xe4\xb8\xad\xed\xa0\x80\xe6\x96\x87", u"中\uFFFD文"},  // a surrogate half
+        {"\xe4\xb8\xad\xe4\xb8", u"中\uFFFD\uFFFD"},                 // cut off at the end
+        {"\xe4\xb8\xad\xe4" "a\xe6\x96\x87", u"中\uFFFDa文"},
+        {"\xe4\xb8\xad\xf0\x9f\x98\x80\xe6\x96\x87", u"中\U0001F600文"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToText(c.utf8), c.text) << c.utf8;
+    // Long runs across the decoder's steps (64 KB), with a stray byte between them.
+    std::string longUtf8;
+    Text longText;
+    for (int i = 0; i < 40'000; ++i) longUtf8 += "\xe4\xb8\xad", longText += u'中';
+    longUtf8 += "\xff", longText += u'\uFFFD';
+    for (int i = 0; i < 40'000; ++i) longUtf8 += "\xe6\x96\x87", longText += u'文';
+    EXPECT_EQ(ToText(longUtf8), longText);
 }
 
 TEST(Text, ReplaceCases) {

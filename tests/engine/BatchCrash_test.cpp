@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -77,8 +78,10 @@ std::vector<Sample> MakeArticles() {
 }
 
 // A tmpfs when there is one: a killed batch is about the process, not the disk, and 20 runs over 500
-// files would otherwise spend their time flushing.
+// files would otherwise spend their time flushing. ZT_CRASH_DIR names another folder, for a run by
+// hand on a disk file system.
 fs::path ScratchRoot() {
+    if (const char* dir = std::getenv("ZT_CRASH_DIR"); dir && *dir) return fs::path(dir);
     std::error_code ec;
     return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
 }

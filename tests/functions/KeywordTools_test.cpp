@@ -98,17 +98,29 @@ TEST(KeywordCombination, SplittingAndTrimming) {
 TEST(KeywordCombination, RandomOrdersStillGiveTheWholeProduct) {
     SeedRandomForTests(7);
     const KeywordGroups groups = CollectKeywordGroups({u"a\r\nb\r\nc", u"1\r\n2", u"x\r\ny\r\nz"}, false);
-    CombinationOptions options{u"|", true, true};
-    Text out;
-    EXPECT_EQ(CombineByTraversal(groups, options, out), 18);
-    std::set<Text> seen;
-    for (const Text& row : Rows(out)) {
-        TextList parts = TextSplit(row, u"|");
-        ASSERT_EQ(parts.size(), 3u);
-        std::sort(parts.begin(), parts.end());  // group order is random per row
-        seen.insert(parts[0] + parts[1] + parts[2]);
+    const struct {
+        bool withinGroups, acrossGroups;
+    } cases[] = {{true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "within " << c.withinGroups << ", across " << c.acrossGroups);
+        // Rows follow what the output already holds.
+        Text out = u"前\r\n";
+        EXPECT_EQ(CombineByTraversal(groups, {u"|", c.withinGroups, c.acrossGroups}, out), 18);
+        ASSERT_TRUE(out.starts_with(u"前\r\n"));
+        const TextList rows = Rows(out.substr(3));
+        ASSERT_EQ(rows.size(), 18u);
+        std::set<Text> seen;
+        for (const Text& row : rows) {
+            TextList parts = TextSplit(row, u"|");
+            ASSERT_EQ(parts.size(), 3u);
+            if (!c.acrossGroups) {  // group order kept: letter, digit, letter
+                EXPECT_TRUE(parts[0] <= u"c" && parts[1] <= u"2" && parts[2] >= u"x") << ToUtf8(row);
+            }
+            std::sort(parts.begin(), parts.end());
+            seen.insert(parts[0] + parts[1] + parts[2]);
+        }
+        EXPECT_EQ(seen.size(), 18u);  // every combination exactly once
     }
-    EXPECT_EQ(seen.size(), 18u);  // every combination exactly once
 
     // Random keyword order in a merge still uses every keyword of each group once.
     Text merged;

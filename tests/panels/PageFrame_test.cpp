@@ -7,6 +7,8 @@
 #include "PageChecks.h"
 #include "panels/BlankLinesPage.h"
 #include "panels/EmptyPage.h"
+#include "panels/ImageReplacePage.h"
+#include "panels/ReplacePage.h"
 #include "support/ScopedDpi.h"
 
 TEST(PageFrameTest, DesignSizesFollowTheDpiFactor) {
@@ -122,4 +124,24 @@ TEST(PageFrameTest, TypesOutsideTheTableAreHarmless) {
     f.engine.LoadEntryToPanel(odd, 0);
     EXPECT_EQ(f.host.ShownFunctionType(), kBlankLineType);
     EXPECT_EQ(page.加入段落标签.Checked, 1);
+}
+
+TEST(PageFrameTest, CheckBoxesOverlappedByTheirLeftNeighboursStillShowTheirBoxes) {
+    // The design rectangles of 引擎 and 增强正则 reach over the boxes of 普通替换 and 通配, and 删除所在行
+    // over 删除所在<P>段落's; the box at the left end of each must be what the pointer finds there.
+    for (double factor : {1.0, 1.25, 1.5}) {
+        ScopedDpiFactor dpi(factor);
+        PageFixture f;
+        auto& replace = f.Show<rg_TiHuanMianBanLei>(kReplaceType);
+        auto& image = f.Show<rg_TuPianTiHuanMianBanLei>(kImageReplaceType);
+        for (Control* box : {static_cast<Control*>(&replace.普通替换), static_cast<Control*>(&replace.通配),
+                             static_cast<Control*>(&image.删除所在P段落)}) {
+            QWidget* w = box->Window();
+            ASSERT_NE(w, nullptr);
+            const QPoint boxPoint = w->geometry().topLeft() + QPoint(3, w->height() / 2);
+            QWidget* found = w->parentWidget()->childAt(boxPoint);
+            EXPECT_TRUE(found == w || w->isAncestorOf(found))
+                << ToUtf8(static_cast<rg_VarnixAnNiu1*>(box)->GetCaption()) << " at factor " << factor;
+        }
+    }
 }

@@ -285,6 +285,15 @@ TEST(Canvas, BackColourCopyAndResize) {
     c.Clear();
     EXPECT_EQ(ColourFromRgb(copy.pixel(0, 0)), kBrush);
     EXPECT_EQ(At(c, 0, 0), kButtonFaceRgb);
+
+    // Narrower and taller at once: the kept corner stays, the new rows get the background.
+    c.SetBackColour(kBack);
+    c.FillRect(0, 0, 3, 4);
+    c.SetSize(2, 7);
+    EXPECT_EQ(c.Width(), 2);
+    EXPECT_EQ(At(c, 1, 3), kBrush);
+    EXPECT_EQ(At(c, 1, 4), kBack);
+    EXPECT_EQ(At(c, 0, 6), kBack);
 }
 
 }  // namespace

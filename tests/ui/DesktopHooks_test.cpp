@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QWidget>
 #include <thread>
@@ -18,11 +20,24 @@ TEST(DesktopHooks, WindowLayerInstallsTheWholeSet) {
     EXPECT_TRUE(hooks.pumpMessages && hooks.messageBox && hooks.isKeyDown && hooks.mouseButtons &&
                 hooks.cursorPosition && hooks.openInShell && hooks.clipboardText && hooks.setClipboardText &&
                 hooks.fileDialog && hooks.windowText);
+    const QScreen* screen = QGuiApplication::primaryScreen();
     EXPECT_DOUBLE_EQ(hooks.dpiFactor,
-                     DpiFactorForLogicalDpi(QGuiApplication::primaryScreen()->logicalDotsPerInchY()));
+                     DpiFactorForScreen(screen->logicalDotsPerInchY(), screen->availableGeometry().width()));
     // The test program started the window layer: its pump and DPI factor are in force.
     EXPECT_TRUE(CanPumpMessages());
     EXPECT_DOUBLE_EQ(DpiFactor(), std::max(1.0, hooks.dpiFactor));
+}
+
+TEST(DesktopHooks, DpiFactorFitsTheMainWindowsDesignOnTheScreen) {
+    // A screen too narrow for the main window's design at the dpi's factor gets the factor that fits.
+    const struct {
+        double dpi;
+        int32_t width;
+        double factor;
+    } screens[] = {{144, 1600, 1.25}, {144, 1920, 1.5}, {144, 2560, 1.5}, {192, 1920, 1.5},
+                   {144, 1024, 1.0},  {96, 800, 1.0},   {120, 1366, 1.0671875}, {144, 0, 1.5}};
+    for (const auto& s : screens)
+        EXPECT_DOUBLE_EQ(DpiFactorForScreen(s.dpi, s.width), s.factor) << s.dpi << " dpi, " << s.width;
 }
 
 TEST(DesktopHooks, FileDialogFilters) {
@@ -50,6 +65,14 @@ TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
     EXPECT_EQ(hooks.clipboardText(), u"剪贴板 1");
     EXPECT_FALSE(hooks.isKeyDown(0x11));
     EXPECT_EQ(hooks.mouseButtons(), 0);
+    // Beside the Unicode text goes its ANSI (GBK) form; what GBK lacks becomes "?".
+    hooks.setClipboardText(u"中文\r\na😀");
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->text(), QStringLiteral("中文\r\na😀"));
+    EXPECT_EQ(offered->data(QStringLiteral("text/plain;charset=GBK")), QByteArray("\xD6\xD0\xCE\xC4\r\na?"));
+    EXPECT_EQ(AnsiClipboardMimeType(), QStringLiteral("text/plain;charset=GBK"));
+    hooks.setClipboardText(u"剪贴板 1");
 
     // A worker gets harmless answers; its clipboard text is posted to the UI thread.
     Text seenByWorker = u"?";

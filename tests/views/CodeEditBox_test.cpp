@@ -198,6 +198,73 @@ TEST(CodeEditBox, AHugeOneLineTextGoesInAndComesBackWhole) {
     // The end of the line reads back as well as a range.
     const intptr_t end = b.SendScintilla(S::SCI_GETLENGTH);
     EXPECT_EQ(b.CodeEditGetTextRange(end - 5, end), u"ab完");
+    // Only the line's start is drawn; the rest is kept in a style that is not, with a note under it.
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, 0), 0);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kHiddenStyle);
+    EXPECT_EQ(b.SendScintilla(S::SCI_STYLEGETVISIBLE, CodeEditBox::kHiddenStyle), 0);
+    EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
+}
+
+// Which lines show only their start: the first byte not drawn of each line (-1: all drawn), and
+// the lines with a note. Lines end in CR LF, CR or LF; the cut falls on a character boundary.
+TEST(CodeEditBox, OnlyOverlongLinesShowInPart) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    const size_t limit = size_t(CodeEditBox::kShownLineBytes);
+    const Text longAscii(limit + 10, u'x'), exact(limit, u'y');
+    const Text longChinese = Text(limit / 3 + 2, u'排');  // 3 bytes each: the limit falls inside one
+    struct Case {
+        Text text;
+        std::vector<intptr_t> firstHidden;  // per line
+    } cases[] = {
+        {u"short\r\nlines", {-1, -1}},
+        {exact + u"\n" + exact, {-1, -1}},
+        {longAscii + u"\r\n" + u"ab\r" + longAscii, {intptr_t(limit), -1, intptr_t(limit)}},
+        {u"a\n" + longChinese, {-1, intptr_t((limit / 3 + 1) * 3)}},
+        // Over the limit by part of a character: nothing is left to hide.
+        {u"a\n" + Text(limit / 3 + 1, u'排'), {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        b.CodeEditSetText(c.text);
+        EXPECT_TRUE(b.CodeEditGetText() == c.text);
+        ASSERT_EQ(b.SendScintilla(S::SCI_GETLINECOUNT), intptr_t(c.firstHidden.size()));
+        for (size_t line = 0; line < c.firstHidden.size(); ++line) {
+            const intptr_t start = b.SendScintilla(S::SCI_POSITIONFROMLINE, line);
+            const intptr_t end = b.SendScintilla(S::SCI_GETLINEENDPOSITION, line);
+            const intptr_t hidden = c.firstHidden[line];
+            SCOPED_TRACE(testing::Message() << "line " << line << " of a text of " << c.text.size());
+            EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, line) > 0, hidden >= 0);
+            if (end > start) {
+                EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start)), 0);
+            }
+            if (hidden < 0) {
+                if (end > start) {
+                    EXPECT_NE(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kHiddenStyle);
+                }
+                continue;
+            }
+            EXPECT_NE(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + hidden - 1)), CodeEditBox::kHiddenStyle);
+            EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + hidden)), CodeEditBox::kHiddenStyle);
+            EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kHiddenStyle);
+        }
+    }
+    // A later short text carries no note of the earlier one.
+    b.CodeEditSetText(u"x");
+    EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
+}
+
+// The text goes in with its length: a NUL character does not cut it short, and the replacement is
+// one undo step that brings the old text back.
+TEST(CodeEditBox, SetTextKeepsNulCharactersAndIsOneUndoStep) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    b.CodeEditSetText(u"旧");
+    const Text withNul(u"前\0后", 3);
+    b.CodeEditSetText(withNul);
+    EXPECT_TRUE(b.CodeEditGetText() == withNul);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), 0);
+    b.CodeEditCommand(1);
+    EXPECT_EQ(b.CodeEditGetText(), u"旧");
 }
 
 TEST(CodeEditBox, MessagesWithoutAWindowDoNothing) {

@@ -60,6 +60,14 @@ TEST(BrandBanner, ToolSlotsRightToLeftAndBitmapsAtEachDpiFactor) {
     BannerHost h(u"标题", 1284);
     EXPECT_EQ(h.banner.toolButtons[0].ControlGetLeft(), 1154);
     EXPECT_EQ(h.banner.toolButtons[2].ControlGetLeft(), 914);
+    // Narrowed (the main window on a small screen) and widened again: the slots keep to the right edge.
+    for (int32_t width : {1000, 1600}) {
+        h.banner.ControlMove(kKeepPosition, kKeepPosition, width, -1);
+        for (int32_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(h.banner.toolButtons[size_t(i)].ControlGetLeft(), width - 10 - 120 * (i + 1)) << width;
+            EXPECT_EQ(h.banner.toolLinks[size_t(i)].ControlGetLeft(), width - 10 - 120 * (i + 1)) << width;
+        }
+    }
 }
 
 TEST(BrandBanner, VersionLinksAndToolEvents) {
@@ -157,4 +165,19 @@ TEST(BrandBanner, ClosingTheMainWindowDuringAToolRunWaitsForIt) {
     Settle();
     EXPECT_FALSE(tool.HasWindow());
     EXPECT_FALSE(main.HasWindow()) << (main.HasWindow() ? main.Window()->isVisible() : -1);
+}
+
+TEST(BrandBanner, PicturesAreSelectedAgainWhenTheDpiStepChanged) {
+    ToolWindowFixture f;
+    ScopedDpiFactor normal(1.0);
+    rg_VarnixPinPaiHengFuLei1 banner;
+    EXPECT_EQ(banner.logoButton.PictureNormal, LoadBitmapResource(547));
+    {
+        ScopedDpiFactor larger(1.5);
+        banner.SelectImagesForDpi();
+        EXPECT_EQ(banner.logoButton.PictureNormal, LoadBitmapResource(549));
+        EXPECT_EQ(banner.supportIconButton.PictureNormal, LoadBitmapResource(564));
+    }
+    banner.SelectImagesForDpi();
+    EXPECT_EQ(banner.helpIconButton.PictureNormal, LoadBitmapResource(552));
 }

@@ -30,10 +30,9 @@ void FillLargeGroups(rg_GuanJianCiZuGeChuangKouLei& w) {
 
 }  // namespace
 
-TEST(KeywordCombinationWindow, PresetTraversalAndMerge) {
-    ToolWindowFixture f;
-    rg_GuanJianCiZuGeChuangKouLei w;
-    ToolWindowFixture::Open(w);
+using KeywordCombinationWindow = ToolWindowTest<rg_GuanJianCiZuGeChuangKouLei>;
+
+TEST_F(KeywordCombinationWindow, PresetTraversalAndMerge) {
     EXPECT_EQ(w.ControlGetText(), u"关键词组合助手 - 任意组可以留空");
     EXPECT_EQ(w.startLabel.ControlId(), 101);
     EXPECT_EQ(w.traverseButton.ControlId(), 116);
@@ -61,13 +60,9 @@ TEST(KeywordCombinationWindow, PresetTraversalAndMerge) {
     EXPECT_EQ(merged[8], u"福建-机械");
     EXPECT_EQ(merged[23], u"教育培训");
     EXPECT_TRUE(w.ControlGetText().ends_with(u"。组合了 50 条"));
-    ToolWindowFixture::Close(w);
 }
 
-TEST(KeywordCombinationWindow, TypedSeparatorTrimAndEmptyGroups) {
-    ToolWindowFixture f;
-    rg_GuanJianCiZuGeChuangKouLei w;
-    ToolWindowFixture::Open(w);
+TEST_F(KeywordCombinationWindow, TypedSeparatorTrimAndEmptyGroups) {
     for (rg_VarnixHuoHuaBianJiKuang1* box : w.GroupBoxes()) box->CodeEditSetText(Text());
     // All five empty: nothing written, 0 rows.
     w.RunCombination(w.traverseButton, 0);
@@ -85,13 +80,9 @@ TEST(KeywordCombinationWindow, TypedSeparatorTrimAndEmptyGroups) {
     EXPECT_EQ(w.trimBox.Checked, 1);
     w.RunCombination(w.traverseButton, 0);
     EXPECT_EQ(Rows(w.resultBox.CodeEditGetText())[0], u"a<->x");
-    ToolWindowFixture::Close(w);
 }
 
-TEST(KeywordCombinationWindow, DedupeAndShuffleTheResult) {
-    ToolWindowFixture f;
-    rg_GuanJianCiZuGeChuangKouLei w;
-    ToolWindowFixture::Open(w);
+TEST_F(KeywordCombinationWindow, DedupeAndShuffleTheResult) {
     w.resultBox.CodeEditSetText(u"b\r\na\r\nb\r\n\r\nc\r\na\r\n");
     w.RunCombination(w.dedupeButton, 0);
     EXPECT_EQ(w.resultBox.CodeEditGetText(), u"b\r\na\r\nc");
@@ -117,13 +108,9 @@ TEST(KeywordCombinationWindow, DedupeAndShuffleTheResult) {
     EXPECT_EQ(w.group3Box.CodeEditGetText(), u"贴上");
     w.RunCombination(w.clearGroup3Button, 0);
     EXPECT_EQ(w.group3Box.CodeEditGetText(), u"");
-    ToolWindowFixture::Close(w);
 }
 
-TEST(KeywordCombinationWindow, ASecondClickStopsALongTraversal) {
-    ToolWindowFixture f;
-    rg_GuanJianCiZuGeChuangKouLei w;
-    ToolWindowFixture::Open(w);
+TEST_F(KeywordCombinationWindow, ASecondClickStopsALongTraversal) {
     FillLargeGroups(w);
     bool asked = false;
     w.confirmLargeRun = [&](const Text& question) {
@@ -139,20 +126,17 @@ TEST(KeywordCombinationWindow, ASecondClickStopsALongTraversal) {
         w.RunCombination(w.traverseButton, 0);
     });
     w.RunCombination(w.traverseButton, 0);
+    const long long shownMs = sinceStop.elapsed();  // the run stopped and its rows are in the result box
     EXPECT_TRUE(asked);
     const TextList rows = Rows(w.resultBox.CodeEditGetText());
     EXPECT_GT(rows.size(), 0u);
     EXPECT_LT(rows.size(), 9'000'000u);
     EXPECT_TRUE(w.ControlGetText().ends_with(u"。组合了 " + IntToText(int64_t(rows.size())) + u" 条"));
     EXPECT_EQ(w.traverseButton.GetCaption(), u"开始遍历组合");
-    std::printf("stop took effect after %lld ms, %zu rows\n", static_cast<long long>(sinceStop.elapsed()), rows.size());
-    ToolWindowFixture::Close(w);
+    std::printf("stop: the rows so far were shown %lld ms after the click, %zu rows\n", shownMs, rows.size());
 }
 
-TEST(KeywordCombinationWindow, ClosingDuringARunClosesAfterItStopped) {
-    ToolWindowFixture f;
-    rg_GuanJianCiZuGeChuangKouLei w;
-    ToolWindowFixture::Open(w);
+TEST_F(KeywordCombinationWindow, ClosingDuringARunClosesAfterItStopped) {
     FillLargeGroups(w);
     bool closedAtOnce = true;
     Later(100, [&] {
@@ -171,10 +155,7 @@ TEST(KeywordCombinationWindow, ClosingDuringARunClosesAfterItStopped) {
     ToolWindowFixture::Close(again);
 }
 
-TEST(KeywordCombinationWindow, HugeRunsAreAskedAboutOrRefused) {
-    ToolWindowFixture f;
-    rg_GuanJianCiZuGeChuangKouLei w;
-    ToolWindowFixture::Open(w);
+TEST_F(KeywordCombinationWindow, HugeRunsAreAskedAboutOrRefused) {
     // Five groups of 200: 3.2e11 rows, refused before anything is written.
     for (rg_VarnixHuoHuaBianJiKuang1* box : w.GroupBoxes()) box->CodeEditSetText(NumberedLines(u"词", 200));
     w.resultBox.CodeEditSetText(u"旧结果");
@@ -197,13 +178,9 @@ TEST(KeywordCombinationWindow, HugeRunsAreAskedAboutOrRefused) {
     w.RunCombination(w.traverseButton, 0);
     EXPECT_EQ(f.messages.size(), 2u);
     EXPECT_EQ(w.resultBox.CodeEditGetText(), u"旧结果");
-    ToolWindowFixture::Close(w);
 }
 
-TEST(KeywordCombinationWindow, GroupsAndOptionsSurviveClosing) {
-    ToolWindowFixture f;
-    rg_GuanJianCiZuGeChuangKouLei w;
-    ToolWindowFixture::Open(w);
+TEST_F(KeywordCombinationWindow, GroupsAndOptionsSurviveClosing) {
     w.group3Box.CodeEditSetText(u"丁\r\n戊");
     w.withinRandomBox.OnClick(1);
     w.acrossRandomBox.OnClick(1);
@@ -227,5 +204,4 @@ TEST(KeywordCombinationWindow, GroupsAndOptionsSurviveClosing) {
     EXPECT_EQ(rows.size(), 23u * 50u * 2u * 8u);
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(std::unique(rows.begin(), rows.end()), rows.end());
-    ToolWindowFixture::Close(w);
 }

@@ -13,10 +13,9 @@ TextList Lines(const Text& text) {
 
 }  // namespace
 
-TEST(LineFilterWindow, ControlsSamplesAndCaptions) {
-    ToolWindowFixture f;
-    rg_ZhengHangGuoLuChuangKouLei w;
-    ToolWindowFixture::Open(w);
+using LineFilterWindow = ToolWindowTest<rg_ZhengHangGuoLuChuangKouLei>;
+
+TEST_F(LineFilterWindow, ControlsSamplesAndCaptions) {
     EXPECT_EQ(w.ControlGetText(), u"整行过滤助手");
     EXPECT_EQ(w.pasteSourceButton.ControlId(), 101);
     EXPECT_EQ(w.startButton.ControlId(), 109);
@@ -35,19 +34,17 @@ TEST(LineFilterWindow, ControlsSamplesAndCaptions) {
     w.extractModeBox.OnClick(1);
     EXPECT_EQ(w.FilterMode(), 2);
     EXPECT_FALSE(w.newListBox.ControlIsEnabled());
-    ToolWindowFixture::Close(w);
 }
 
-TEST(LineFilterWindow, EachModeOverTheSamples) {
-    ToolWindowFixture f;
-    rg_ZhengHangGuoLuChuangKouLei w;
-    ToolWindowFixture::Open(w);
+TEST_F(LineFilterWindow, EachModeOverTheSamples) {
     const TextList source = Lines(w.sourceBox.CodeEditGetText());
     const TextList matching = {u"www.usa.gov", u"www.github.com", u"www.people.com.cn", u"www.baidu.com"};
 
     w.modeGroup.SelectIndex(0);
     w.OnButtonClick(w.startButton);
     EXPECT_EQ(w.resultBox.CodeEditGetText(), u"www.wikipedia.org\r\nwww.python.org\r\n");
+    w.OnButtonClick(w.copyResultButton);
+    EXPECT_EQ(f.clipboard, u"www.wikipedia.org\r\nwww.python.org\r\n");
     EXPECT_TRUE(w.ControlGetText().starts_with(u"过滤完成。用时 ")) << ToUtf8(w.ControlGetText());
     EXPECT_EQ(w.startButton.GetCaption(), u"开始过滤");
 
@@ -77,45 +74,35 @@ TEST(LineFilterWindow, EachModeOverTheSamples) {
     w.OnButtonClick(w.startButton);
     EXPECT_EQ(Lines(w.resultBox.CodeEditGetText())[0], u"");
     EXPECT_EQ(Lines(w.resultBox.CodeEditGetText()).size(), source.size());
-    ToolWindowFixture::Close(w);
 }
 
-TEST(LineFilterWindow, InputsSurviveClosingWithoutWritingTheFile) {
-    ToolWindowFixture f;
-    {
-        rg_ZhengHangGuoLuChuangKouLei w;
-        ToolWindowFixture::Open(w);
-        w.sourceBox.CodeEditSetText(u"甲\r\n乙");
-        w.keywordListBox.CodeEditSetText(u"乙");
-        w.newListBox.CodeEditSetText(u"丙");
-        w.modeGroup.SelectIndex(1);
-        w.resultBox.CodeEditSetText(u"不保存");
-        ToolWindowFixture::Close(w);
-        EXPECT_FALSE(w.HasWindow());
-        EXPECT_EQ(f.Value(u"整行过滤", u"过滤模式"), u"1");
-        EXPECT_FALSE(f.SettingsFileWritten());
-        // Opening again builds a new window over the saved state.
-        ToolWindowFixture::Open(w);
-        EXPECT_EQ(w.sourceBox.CodeEditGetText(), u"甲\r\n乙");
-        EXPECT_EQ(w.keywordListBox.CodeEditGetText(), u"乙");
-        EXPECT_EQ(w.newListBox.CodeEditGetText(), u"丙");
-        EXPECT_EQ(w.FilterMode(), 1);
-        EXPECT_EQ(w.resultBox.CodeEditGetText(), u"");
-        ToolWindowFixture::Close(w);
-    }
+TEST_F(LineFilterWindow, InputsSurviveClosingWithoutWritingTheFile) {
+    w.sourceBox.CodeEditSetText(u"甲\r\n乙");
+    w.keywordListBox.CodeEditSetText(u"乙");
+    w.newListBox.CodeEditSetText(u"丙");
+    w.modeGroup.SelectIndex(1);
+    w.resultBox.CodeEditSetText(u"不保存");
+    ToolWindowFixture::Close(w);
+    EXPECT_FALSE(w.HasWindow());
+    EXPECT_EQ(f.Value(u"整行过滤", u"过滤模式"), u"1");
+    EXPECT_FALSE(f.SettingsFileWritten());
+    // Opening again builds a new window over the saved state.
+    ToolWindowFixture::Open(w);
+    EXPECT_EQ(w.sourceBox.CodeEditGetText(), u"甲\r\n乙");
+    EXPECT_EQ(w.keywordListBox.CodeEditGetText(), u"乙");
+    EXPECT_EQ(w.newListBox.CodeEditGetText(), u"丙");
+    EXPECT_EQ(w.FilterMode(), 1);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"");
+    ToolWindowFixture::Close(w);
+
     // A stored mode outside the three leaves the first.
     f.Config().currentSection = u"整行过滤";
     f.Config().WriteInt(u"过滤模式", 7);
-    rg_ZhengHangGuoLuChuangKouLei w;
     ToolWindowFixture::Open(w);
     EXPECT_EQ(w.FilterMode(), 0);
-    ToolWindowFixture::Close(w);
 }
 
-TEST(LineFilterWindow, LongKeywordLinesAndALargeSource) {
-    ToolWindowFixture f;
-    rg_ZhengHangGuoLuChuangKouLei w;
-    ToolWindowFixture::Open(w);
+TEST_F(LineFilterWindow, LongKeywordLinesAndALargeSource) {
     const Text longKeyword(100'000, u'字');
     Text source;
     for (int i = 0; i < 20'000; ++i) source += (i % 1000 == 0 ? longKeyword : u"第" + IntToText(i) + u"行") + u"\r\n";
@@ -126,5 +113,4 @@ TEST(LineFilterWindow, LongKeywordLinesAndALargeSource) {
     const TextList kept = Lines(w.resultBox.CodeEditGetText());
     ASSERT_EQ(kept.size(), 21u);  // 20 long lines and 第5行
     EXPECT_EQ(kept[1], u"第5行");
-    ToolWindowFixture::Close(w);
 }

@@ -164,6 +164,52 @@ TEST(MainWindowGroup, AddInsertModifyAndDeleteThroughTheButtons) {
                                              u"先选中功能组中的一个功能才能上移！", u"先选中一个功能或分组才能复制！"}));
 }
 
+TEST(MainWindowGroup, DeleteKeyInTheTreeDeletesAsTheButtonDoes) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    w.Window()->show();
+    w.SetRunMode(1);
+    for (const char16_t* find : {u"甲", u"乙", u"丙"}) {
+        f.ShowReplacePage(find, u"X");
+        f.Click(w.addButton);
+    }
+    QWidget* canvas = w.groupTree.VisibleCanvas.Window();
+    ASSERT_NE(canvas, nullptr);
+    auto press = [&](Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(canvas, Qt::Key_Delete, modifiers); };
+
+    w.SelectTreeRow(2);
+    press();
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"甲", u"丙"}));
+    f.ExpectTreeMatchesList();
+    // With a modifier, the key is not the command.
+    w.SelectTreeRow(1);
+    press(Qt::ShiftModifier);
+    press(Qt::ControlModifier);
+    EXPECT_EQ(w.entryList.Count(), 2);
+
+    // A group asks first, as the button does.
+    f.messages.clear();
+    w.SelectTreeRow(0);
+    f.answer = IDCANCEL;
+    press();
+    EXPECT_EQ(w.entryList.Count(), 2);
+    EXPECT_EQ(f.messages, (std::vector<Text>{u"确定要删除【默认组】分组吗？分组下还有 2 个功能将会一起删除"}));
+
+    // Not while the button is disabled: during a run or with the one-function run mode.
+    w.SelectTreeRow(1);
+    ASSERT_TRUE(w.BeginBatch());
+    w.UpdateRunGuardStates();
+    press();
+    w.EndBatch();
+    w.UpdateRunGuardStates();
+    w.SetRunMode(0);
+    press();
+    EXPECT_EQ(w.entryList.Count(), 2);
+    w.SetRunMode(1);
+    press();
+    EXPECT_EQ(f.Finds(), (std::vector<Text>{u"丙"}));
+}
+
 TEST(MainWindowGroup, GroupsMovesCopyAndPasteKeepTreeAndListTogether) {
     GroupWindowFixture f;
     auto& w = *f.w;
@@ -527,6 +573,39 @@ TEST(MainWindowGroup, WindowBatchGivesTheHeadlessBatchsResultsByteForByte) {
     EXPECT_EQ(uiResults, FilesUnder(batch.batchBaseFolder + u"/排版结果/文章"));
     const Text sample = ToText(std::string(uiResults.begin()->second.begin(), uiResults.begin()->second.end()));
     EXPECT_NE(sample.find(u"新标题1\r\n正文"), Text::npos) << ToUtf8(sample);
+}
+
+TEST(MainWindowGroup, PanelChangedDuringABatchLeavesItsOptionsAsTheyWere) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    w.Window()->show();
+    const Text base = f.folder.Join("文章");
+    constexpr int32_t kCount = 400;
+    MakeArticles(base, kCount);
+    const auto sources = FilesUnder(base);
+    f.chosenFolder = base;
+    ASSERT_EQ(w.newLocationBox.Checked, 1);
+    // Once the batch has converted a file, the panel says: results in place.
+    int32_t changedAfter = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.batch.processedCount == 0) return;
+        watch.stop();
+        changedAfter = w.batch.processedCount;
+        w.newLocationBox.SetChecked(0);
+    });
+    watch.start(0);
+    f.Click(w.batchButton);
+    ASSERT_GT(changedAfter, 0);
+    ASSERT_LT(changedAfter, kCount) << "the panel was not changed during the batch";
+    EXPECT_EQ(w.batch.processedCount, kCount);
+    // Every result went where the batch began putting them; no source was rewritten.
+    auto after = FilesUnder(base);
+    std::erase_if(after, [](const auto& file) { return file.first.starts_with(u"/排版结果/"); });
+    EXPECT_EQ(after, sources);
+    EXPECT_EQ(FilesUnder(w.batch.batchBaseFolder + u"/排版结果").size(), size_t(kCount));
+    // The next batch reads the panel as it is now.
+    EXPECT_FALSE(w.ReadOptions().saveToNewLocation);
 }
 
 TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {

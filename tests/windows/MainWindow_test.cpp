@@ -393,6 +393,30 @@ TEST(rg_ZhuChuangKouLei, TypeTabsShowTheirPagesWhenFirstShownAndTheTreeHoldsTheG
     EXPECT_EQ(w->groupTree.DisabledLook, 0);
 }
 
+TEST(rg_ZhuChuangKouLei, TitleTipsAreSpacedOutAndTheRestoreComesAtOnce) {
+    WindowFixture f;
+    auto w = f.Open();
+    const Text title = w->ControlGetText();
+    const int wait = int(3 * rg_ZhuChuangKouLei::kTitleTipInterval.count());
+    // Tips in quick succession: the first at once, the newest of the rest when its time is up.
+    w->SetTitleTip(u"第一");
+    w->SetTitleTip(u"第二");
+    w->SetTitleTip(u"第三");
+    EXPECT_EQ(w->ControlGetText(), title + u" - 第一");
+    QTest::qWait(wait);
+    EXPECT_EQ(w->ControlGetText(), title + u" - 第三");
+    // A tip held back never covers the restored title or a run problem shown after it.
+    w->SetTitleTip(u"第四");
+    w->SetTitleTip(Text());
+    QTest::qWait(wait);
+    EXPECT_EQ(w->ControlGetText(), title);
+    w->SetTitleTip(u"第五");
+    w->SetTitleTip(u"第六");
+    w->ReportRunProblem(u"出错了");
+    QTest::qWait(wait);
+    EXPECT_EQ(w->ControlGetText(), title + u" - 出错了");
+}
+
 TEST(rg_ZhuChuangKouLei, BatchOptionsFromThePanel) {
     const BatchOptions o = rg_ZhuChuangKouLei::OptionsFromPanel(9, 2, true, true, false, true, true, -1, u"txt", u"");
     EXPECT_EQ(o.inputEncoding, 0);

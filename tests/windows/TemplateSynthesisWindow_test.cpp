@@ -16,10 +16,9 @@ ClockReading FixedClock() {
 
 }  // namespace
 
-TEST(TemplateSynthesisWindow, ControlsAndTheFirstGroupsPanel) {
-    ToolWindowFixture f;
-    rg_GuanJianCiMoBanGeChengChuangKouLei w;
-    ToolWindowFixture::Open(w);
+using TemplateSynthesisWindow = ToolWindowTest<rg_GuanJianCiMoBanGeChengChuangKouLei>;
+
+TEST_F(TemplateSynthesisWindow, ControlsAndTheFirstGroupsPanel) {
     EXPECT_TRUE(w.ControlGetText().starts_with(u"模板合成工具  -  [1]代表第1组关键词"));
     EXPECT_EQ(w.shortGroupCombo.ControlId(), 101);
     EXPECT_EQ(w.group8Button.GetCaption(), u"[8]");
@@ -41,14 +40,10 @@ TEST(TemplateSynthesisWindow, ControlsAndTheFirstGroupsPanel) {
     ASSERT_NE(w.ExistingPanel(4), nullptr);
     EXPECT_EQ(w.ExistingPanel(4)->captionLabel.GetCaption(), u"关键词第5组");
     EXPECT_EQ(w.ExistingPanel(4)->ControlGetLeft(), panel->ControlGetLeft());
-    ToolWindowFixture::Close(w);
 }
 
-TEST(TemplateSynthesisWindow, SynthesisOfThePresetsAndShortGroups) {
-    ToolWindowFixture f;
-    rg_GuanJianCiMoBanGeChengChuangKouLei w;
+TEST_F(TemplateSynthesisWindow, SynthesisOfThePresetsAndShortGroups) {
     w.clock = FixedClock;
-    ToolWindowFixture::Open(w);
     w.RunSynthesis(w.startButton);
     const TextList rows = TextSplit(w.resultBox.CodeEditGetText(), u"\r\n");
     ASSERT_EQ(rows.size(), 2u);
@@ -84,13 +79,9 @@ TEST(TemplateSynthesisWindow, SynthesisOfThePresetsAndShortGroups) {
     w.templateBox.CodeEditSetText(u"没有标签 [0] [10]");
     w.RunSynthesis(w.startButton);
     EXPECT_EQ(w.resultBox.CodeEditGetText(), u"");
-    ToolWindowFixture::Close(w);
 }
 
-TEST(TemplateSynthesisWindow, GroupButtonsInsertTagsAtTheCaret) {
-    ToolWindowFixture f;
-    rg_GuanJianCiMoBanGeChengChuangKouLei w;
-    ToolWindowFixture::Open(w);
+TEST_F(TemplateSynthesisWindow, GroupButtonsInsertTagsAtTheCaret) {
     w.templateBox.CodeEditSetText(u"中文ab");
     // The editor counts UTF-8 bytes: "中文a" is 7.
     w.templateBox.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 7);
@@ -107,51 +98,46 @@ TEST(TemplateSynthesisWindow, GroupButtonsInsertTagsAtTheCaret) {
     w.InsertGroupTag(w.pasteButton);
     w.InsertGroupTag(w.startButton);
     EXPECT_EQ(w.templateBox.CodeEditGetText(), u"[9]a[5][5u]b");
-    ToolWindowFixture::Close(w);
 }
 
-TEST(TemplateSynthesisWindow, StateSurvivesClosingAndTheSettingsFile) {
-    ToolWindowFixture f;
-    {
-        rg_GuanJianCiMoBanGeChengChuangKouLei w;
-        ToolWindowFixture::Open(w);
-        w.groupSwitcher.SelectedIndex = 2;
-        w.groupSwitcher.RelayoutAndSelect(nullptr, 0);
-        w.groupSwitcher.CellSelected.Fire(w.groupSwitcher, 2);
-        rg_GuanJianCiBianJiKuangShuRuLei& panel = *w.ExistingPanel(2);
-        panel.keywordBox.CodeEditSetText(u"丙一\r\n丙二");
-        panel.recombineCombo.SelectIndex(1);
-        panel.recombineDataEdit.ControlSetText(u"[关键词].html\r\n[关键词]/");
-        w.templateBox.CodeEditSetText(u"第一行[3]\r\n第二行[3u]");
-        w.shortGroupCombo.SelectIndex(1);
-        ToolWindowFixture::Close(w);
-        EXPECT_EQ(w.ExistingPanel(2), nullptr);
-        EXPECT_FALSE(f.SettingsFileWritten());
-    }
+TEST_F(TemplateSynthesisWindow, StateSurvivesClosingAndTheSettingsFile) {
+    w.groupSwitcher.SelectedIndex = 2;
+    w.groupSwitcher.RelayoutAndSelect(nullptr, 0);
+    w.groupSwitcher.CellSelected.Fire(w.groupSwitcher, 2);
+    rg_GuanJianCiBianJiKuangShuRuLei& edited = *w.ExistingPanel(2);
+    edited.keywordBox.CodeEditSetText(u"丙一\r\n丙二");
+    edited.recombineCombo.SelectIndex(1);
+    edited.recombineDataEdit.ControlSetText(u"[关键词].html\r\n[关键词]/");
+    w.templateBox.CodeEditSetText(u"第一行[3]\r\n第二行[3u]");
+    w.shortGroupCombo.SelectIndex(1);
+    ToolWindowFixture::Close(w);
+    EXPECT_EQ(w.ExistingPanel(2), nullptr);
+    EXPECT_FALSE(f.SettingsFileWritten());
+
     // Through the settings file, as at the next start.
     ASSERT_TRUE(f.Config().SaveToFile());
     f.Config().LoadFromFile(f.folder.Join("软件配置.ini"));
-    rg_GuanJianCiMoBanGeChengChuangKouLei w;
-    ToolWindowFixture::Open(w);
-    EXPECT_EQ(w.groupSwitcher.SelectedIndex, 2);
-    EXPECT_EQ(w.templateBox.CodeEditGetText(), u"第一行[3]\r\n第二行[3u]");
-    EXPECT_EQ(w.shortGroupCombo.GetSelectedIndex(), 0);
-    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"");
-    rg_GuanJianCiBianJiKuangShuRuLei* panel = w.ExistingPanel(2);
+    rg_GuanJianCiMoBanGeChengChuangKouLei next;
+    ToolWindowFixture::Open(next);
+    EXPECT_EQ(next.groupSwitcher.SelectedIndex, 2);
+    EXPECT_EQ(next.templateBox.CodeEditGetText(), u"第一行[3]\r\n第二行[3u]");
+    EXPECT_EQ(next.shortGroupCombo.GetSelectedIndex(), 0);
+    EXPECT_EQ(next.resultBox.CodeEditGetText(), u"");
+    rg_GuanJianCiBianJiKuangShuRuLei* panel = next.ExistingPanel(2);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->keywordBox.CodeEditGetText(), u"丙一\r\n丙二");
     EXPECT_EQ(panel->recombineCombo.GetSelectedIndex(), 1);
     EXPECT_TRUE(panel->recombineDataEdit.ControlIsEnabled());
     EXPECT_EQ(panel->recombineDataEdit.ControlGetText(), u"[关键词].html\r\n[关键词]/");
-    ToolWindowFixture::Close(w);
+    ToolWindowFixture::Close(next);
 
     // A stored group outside 1-9 shows the first group.
     f.Config().currentSection = u"关键词组";
     f.Config().WriteInt(u"Varnix选择夹关键词组", 42);
-    ToolWindowFixture::Open(w);
-    EXPECT_EQ(w.groupSwitcher.SelectedIndex, 0);
-    EXPECT_NE(w.ExistingPanel(0), nullptr);
-    ToolWindowFixture::Close(w);
+    ToolWindowFixture::Open(next);
+    EXPECT_EQ(next.groupSwitcher.SelectedIndex, 0);
+    EXPECT_NE(next.ExistingPanel(0), nullptr);
+    ToolWindowFixture::Close(next);
 }
 
 TEST(KeywordInputPanel, LayoutButtonsAndTheRecombineRule) {

@@ -1,5 +1,6 @@
 // What the tool window tests share: a program folder of their own with the configuration loaded
-// from it, a clipboard and message boxes answered in memory, and helpers to open and close windows.
+// from it, a clipboard and message boxes answered in memory, and helpers to open and close windows;
+// ToolWindowTest<W> adds one window of type W, open when the test starts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,6 +60,20 @@ struct ToolWindowFixture {
         w.CloseWindow();
         Settle();
     }
+};
+
+// A test of one tool window: the fixture, then the window, opened before the test body runs and
+// closed after it unless the test closed it.
+template <class W>
+class ToolWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ToolWindowFixture::Open(w); }
+    void TearDown() override {
+        if (w.HasWindow()) ToolWindowFixture::Close(w);
+    }
+
+    ToolWindowFixture f;
+    W w;
 };
 
 // Handles what is pending, deferred deletions included.

@@ -106,6 +106,21 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
             }
             continue;
         }
+        if ((b & 0xF0) == 0xE0) {
+            // A run of three-byte characters (Chinese text is mostly these), up to the next check of
+            // the room: each one is taken whole while it is valid; anything else goes the long way.
+            const size_t runEnd = std::min(n, promised);
+            const size_t runStart = i;
+            while (i + 3 <= runEnd) {
+                const uint8_t b0 = uint8_t(s[i]), b1 = uint8_t(s[i + 1]), b2 = uint8_t(s[i + 2]);
+                if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) break;
+                const uint32_t c = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+                if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) break;
+                out.Put(char16_t(c));
+                i += 3;
+            }
+            if (i != runStart) continue;
+        }
         uint32_t cp;
         size_t len;
         if ((b & 0xE0) == 0xC0 && b >= 0xC2 && cont(i + 1)) {

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/ui/QtText.h"
 
@@ -73,11 +74,11 @@ void Canvas::SetSize(int32_t width, int32_t height) {
     if (width == image_.width() && height == image_.height()) return;
     QImage next(width, height, QImage::Format_RGB32);
     next.fill(RgbFromColour(backColour_));
-    if (!image_.isNull() && width > 0 && height > 0) {
-        QPainter p(&next);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(0, 0, image_);
-    }
+    // The kept part row by row (both pictures are RGB32): a painter would cost more than the copy.
+    const int32_t keepWidth = std::min(width, int32_t(image_.width()));
+    const int32_t keepHeight = std::min(height, int32_t(image_.height()));
+    for (int32_t y = 0; y < keepHeight; ++y)
+        std::memcpy(next.scanLine(y), image_.constScanLine(y), size_t(keepWidth) * sizeof(QRgb));
     image_ = std::move(next);
 }
 

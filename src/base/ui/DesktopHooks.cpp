@@ -7,11 +7,14 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
 
+#include "base/core/Charset.h"
 #include "base/core/KeyState.h"
 #include "base/core/MessageBox.h"
 #include "base/ui/Dpi.h"
@@ -102,6 +105,16 @@ bool RunQtFileDialog(const FileDialogRequest& request, Text& chosenPath) {
     return true;
 }
 
+QString AnsiClipboardMimeType() {
+    return QStringLiteral("text/plain;charset=") + ToQString(AnsiCharsetName());
+}
+
+double DpiFactorForScreen(double logicalDpi, int32_t availableWidth) {
+    const double factor = DpiFactorForLogicalDpi(logicalDpi);
+    if (availableWidth <= 0) return factor;
+    return std::min(factor, std::max(1.0, double(availableWidth) / double(kWidestDesignWidth)));
+}
+
 PlatformHooks DesktopHooks() {
     PlatformHooks hooks;
     hooks.pumpMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
@@ -120,9 +133,17 @@ PlatformHooks DesktopHooks() {
         QClipboard* clipboard = OnApplicationThread() ? QGuiApplication::clipboard() : nullptr;
         return clipboard ? TextFromQString(clipboard->text()) : Text();
     };
+    // A text goes onto the clipboard as Unicode text and, beside it, as its ANSI (GBK) bytes, which
+    // programs that read the legacy form take; characters GBK cannot hold become "?" there.
     hooks.setClipboardText = [](const Text& text) {
-        RunOrPost([q = ToQString(text)] {
-            if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(q);
+        const ByteBuffer ansiBytes = TextToAnsi(text);
+        RunOrPost([q = ToQString(text), ansi = QByteArray(ansiBytes.data(), qsizetype(ansiBytes.size()))] {
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            if (!clipboard) return;
+            auto* data = new QMimeData;
+            data->setText(q);
+            data->setData(AnsiClipboardMimeType(), ansi);
+            clipboard->setMimeData(data);
         });
     };
     hooks.fileDialog = RunQtFileDialog;
@@ -133,6 +154,7 @@ PlatformHooks DesktopHooks() {
         return widget && OnApplicationThread() ? TextFromQString(widget->windowTitle()) : Text();
     };
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        hooks.dpiFactor = DpiFactorForLogicalDpi(screen->logicalDotsPerInchY());
+        hooks.dpiFactor =
+            DpiFactorForScreen(screen->logicalDotsPerInchY(), screen->availableGeometry().width());
     return hooks;
 }

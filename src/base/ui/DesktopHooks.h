@@ -14,6 +14,17 @@
 // texts and targets to open are posted to it.
 PlatformHooks DesktopHooks();
 
+// The clipboard format of the ANSI copy a text gets beside its Unicode form: "text/plain;charset=GBK".
+QString AnsiClipboardMimeType();
+
+// The widest design the program lays out at one factor: the main window's client, in 96-dpi units.
+inline constexpr int32_t kWidestDesignWidth = 1280;
+
+// The DPI factor for a screen: the logical dpi's factor (DpiFactorForLogicalDpi), but no more than lets
+// the widest design fit the screen's available width (never below 1), so that a high dpi on a small
+// screen does not cut the main window's type grid, pages and banner. A width of 0 or less: no limit.
+double DpiFactorForScreen(double logicalDpi, int32_t availableWidth);
+
 // A file-dialog filter "caption|pattern;pattern|caption|pattern" as Qt's "caption (pattern pattern)"
 // entries joined by ";;". A caption without a pattern is dropped.
 QString QtFileDialogFilter(const Text& filter);

@@ -36,7 +36,9 @@ QWidget* PaintBox::MakeWindow(QWidget* parent) {
 }
 
 void PaintBox::OnFontApplied(const QFont& font, int32_t angle) {
-    if (Canvas* c = GetCanvas()) c->SetFont(font, angle);
+    // The font alone: the picture is sized when it is drawn on, not at every font change of a box
+    // whose final size is not known yet.
+    if (auto* w = static_cast<PaintBoxWidget*>(Window())) w->canvas.SetFont(font, angle);
 }
 
 Canvas* PaintBox::GetCanvas() const {

@@ -53,7 +53,11 @@ Text EditBox::ControlGetText() const {
 
 void EditBox::ControlSetText(const Text& text) {
     Control::ControlSetText(text);
-    if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setText(ToQString(text));
+    if (auto* edit = qobject_cast<QLineEdit*>(Window())) {
+        edit->setText(ToQString(text));
+        // A text too long for the box shows its beginning, not its end.
+        edit->setCursorPosition(0);
+    }
     if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
         QString plain = ToQString(text);
         plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

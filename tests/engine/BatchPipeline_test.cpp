@@ -1,0 +1,235 @@
+// A batch whose group carries something from one article to the next (line insertion with keywords in
+// turn, paragraph numbers that go on) runs as a pipeline on workers: its results are byte for byte
+// those of a run one article at a time, also with a file that fails and one that is no text, and a
+// stop halfway leaves every source whole.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "FakeEngineHost.h"
+#include "engine/BatchTree.h"
+#include "engine/EngineBatchHost.h"
+
+namespace {
+
+// The group: side by side, in turn, side by side, in turn, side by side.
+void BuildGroup(RunEngine& engine) {
+    rg_PaiBanGongNeng regex = MakeEntry(kReplaceType, u"行尾空白");
+    regex.replaceSettings.替换引擎 = 3;
+    regex.replaceSettings.欲替换 = u"[ \\t]+(?=\\r\\n)";
+    regex.replaceSettings.全局匹配 = 1;
+    rg_PaiBanGongNeng lines = MakeEntry(kLineInsertType, u"轮流插入");
+    lines.lineInsertSettings.行首内容 = u"【#关键词#】";
+    lines.lineInsertSettings.行尾内容 = u"（#数字编号#）";
+    lines.lineInsertSettings.关键词 = u"甲\r\n乙\r\n丙\r\n丁\r\n戊";
+    lines.lineInsertSettings.关键词每次更换 = 1;
+    lines.lineInsertSettings.仅限非空行 = 1;
+    rg_PaiBanGongNeng blank = MakeEntry(kBlankLineType, u"删空行");
+    blank.blankLineSettings.空行处理 = 1;
+    rg_PaiBanGongNeng numbers = MakeEntry(kParagraphType, u"段落序号");
+    numbers.paragraphSettings.重置段落序号 = 1;
+    numbers.paragraphSettings.删除行序再添加 = 1;
+    rg_PaiBanGongNeng width = MakeEntry(kConversionType, u"到半角");
+    width.conversionSettings.转换类型 = 5;
+    for (rg_PaiBanGongNeng* e : {&regex, &lines, &blank, &numbers, &width}) engine.entryList.Add(*e);
+}
+
+// The tree every run starts from: articles in two folders, half GBK, half UTF-8, one that makes the
+// group fail and one that is no text.
+void FillTree(const BatchTree& tree) {
+    for (int i = 0; i < 48; ++i) {
+        Text text;
+        for (int line = 0; line < 3 + i % 5; ++line)
+            text += u"第" + IntToText(i) + u"篇第" + IntToText(line) + u"段，全角ＡＢＣ文字。  \r\n\r\n";
+        if (i == 17) text += u"坏";
+        const std::string name = (i % 3 == 0 ? "子/" : "") + std::to_string(i) + ".txt";
+        tree.Put(name, i % 2 ? Gbk(text) : Utf8(text));
+    }
+    tree.Put("子/零.txt", ByteBuffer("ab\0\x01\x02" "cd", 7));
+}
+
+struct Host : EngineBatchHost {
+    using EngineBatchHost::EngineBatchHost;
+    bool oneAtATime = false;
+    std::function<void()> onFile;
+    std::vector<BatchSummary> summaries;
+    ArticlePipeline BatchPipeline(int32_t count) override {
+        return oneAtATime ? ArticlePipeline{} : EngineBatchHost::BatchPipeline(count);
+    }
+    void SetTitleTip(const Text& tip) override {
+        EngineBatchHost::SetTitleTip(tip);
+        if (!tip.empty() && onFile) onFile();
+    }
+    void ShowSummary(const BatchSummary& summary) override { summaries.push_back(summary); }
+};
+
+struct BatchResult {
+    std::map<std::string, ByteBuffer> files;  // relative to the batch's base folder
+    BatchSummary summary;
+    bool inTurnOnWorker = false;  // the entry in turn ran on a thread other than the batch's
+};
+
+// What a batch does at a file's turn (counted from 1), before the file is converted.
+using AtFile = std::function<void(int file, BatchRun& batch, BatchOptions& options)>;
+
+// One batch over a fresh tree.
+BatchResult RunBatch(bool oneAtATime, const BatchOptions& options, const AtFile& atFile = nullptr) {
+    BatchTree tree;
+    FillTree(tree);
+    FakeEngineHost engineHost;
+    RunEngine engine(engineHost);
+    BuildGroup(engine);
+    engineHost.ShowGroup(engine.entryList);
+    engineHost.SetMode(RunMode::FunctionGroup);
+
+    BatchResult run;
+    std::atomic<bool> onWorker{false};
+    const std::thread::id batchThread = std::this_thread::get_id();
+    FunctionTypeTable table = BuiltFunctionTypes();
+    auto replace = table[kReplaceType].apply;
+    table[kReplaceType].apply = [replace](RunEngine& e, ObjectBase& s, Text& content, Text& title, int32_t code) {
+        if (content.find(u"坏") != Text::npos) throw std::runtime_error("bad article");
+        replace(e, s, content, title, code);
+    };
+    auto lines = table[kLineInsertType].apply;
+    table[kLineInsertType].apply = [&, lines](RunEngine& e, ObjectBase& s, Text& content, Text& title, int32_t code) {
+        if (std::this_thread::get_id() != batchThread) onWorker = true;
+        lines(e, s, content, title, code);
+    };
+    engine.SetFunctionTypes(table);
+
+    Host host(engine);
+    host.options = options;
+    host.options.recursive = true;
+    host.oneAtATime = oneAtATime;
+    BatchRun batch(host);
+    int files = 0;
+    host.onFile = [&] {
+        if (atFile) atFile(++files, batch, host.options);
+    };
+    batch.StartOrStopBatch({}, {tree.base});
+    EXPECT_EQ(host.summaries.size(), 1u);
+    if (!host.summaries.empty()) run.summary = host.summaries[0];
+    run.files = BatchTree::Files(tree.temp.Join());  // the tree, its result and backup folders
+    run.inTurnOnWorker = onWorker;
+    return run;
+}
+
+bool MoreThanOneCore() {
+    return std::thread::hardware_concurrency() > 1;
+}
+
+}  // namespace
+
+// The run list is cut where entries that keep nothing meet entries that carry something; a group
+// with dedupe or image replacement stays on the engine's thread.
+TEST(BatchPipeline, StagesFollowTheEntries) {
+    FakeEngineHost host;
+    RunEngine engine(host);
+    BuildGroup(engine);
+    host.ShowGroup(engine.entryList);
+    host.SetMode(RunMode::FunctionGroup);
+    ASSERT_TRUE(engine.BeginBatch());
+    const ArticlePipeline pipeline = engine.BatchPipeline(3);
+    EXPECT_EQ(pipeline.workers, 3u);
+    std::vector<std::pair<bool, size_t>> shape;
+    for (const ArticleStage& stage : pipeline.stages) shape.push_back({stage.inOrder, stage.processors.size()});
+    EXPECT_EQ(shape, (std::vector<std::pair<bool, size_t>>{{false, 3}, {true, 1}, {false, 3}, {true, 1}, {false, 3}}));
+    EXPECT_TRUE(engine.ConcurrentBatchProcessors(3).empty());
+    EXPECT_EQ(engine.BatchPipeline(0).workers, 0u);
+    engine.EndBatch();
+
+    for (int32_t type : {kDedupeSortType, kImageReplaceType}) {
+        engine.entryList.Add(MakeEntry(type, u"引擎线程"));
+        host.ShowGroup(engine.entryList);
+        ASSERT_TRUE(engine.BeginBatch());
+        EXPECT_EQ(engine.BatchPipeline(3).workers, 0u) << type;
+        engine.EndBatch();
+        engine.entryList.Remove(engine.entryList.Count() - 1);
+    }
+}
+
+// Results in the result folder and in place, also when the output options change halfway: the same
+// bytes, the same failures and skips.
+TEST(BatchPipeline, ResultsAreThoseOfARunOneArticleAtATime) {
+    if (!MoreThanOneCore()) GTEST_SKIP() << "one core: no workers";
+    const AtFile toUtf16 = [](int file, BatchRun&, BatchOptions& options) {
+        if (file == 10) options.outputEncoding = 3;
+    };
+    struct Case {
+        const char* what;
+        bool inPlace;
+        AtFile atFile;
+    } cases[] = {{"result folder", false, nullptr},
+                 {"in place", true, nullptr},
+                 {"UTF-16 from the 10th file", false, toUtf16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchOptions options;
+        options.saveToNewLocation = !c.inPlace;
+        const BatchResult single = RunBatch(true, options, c.atFile);
+        const BatchResult pipelined = RunBatch(false, options, c.atFile);
+        EXPECT_FALSE(single.inTurnOnWorker);
+        EXPECT_TRUE(pipelined.inTurnOnWorker);
+        EXPECT_EQ(single.summary.converted, 47);
+        EXPECT_EQ(single.summary.failed, 1);
+        EXPECT_EQ(single.summary.skipped.size(), 1u);
+        EXPECT_EQ(pipelined.summary.converted, single.summary.converted);
+        EXPECT_EQ(pipelined.summary.failed, single.summary.failed);
+        EXPECT_EQ(pipelined.summary.skipped.size(), single.summary.skipped.size());
+        ASSERT_EQ(pipelined.files.size(), single.files.size());
+        for (const auto& [name, bytes] : single.files) {
+            ASSERT_TRUE(pipelined.files.count(name)) << name;
+            EXPECT_EQ(pipelined.files.at(name), bytes) << name;
+        }
+    }
+}
+
+// A stop halfway: every source is at its place as it was, or its result is there and the source in
+// the backup folder; what was converted is what a run one article at a time makes of it, and nothing
+// is left under a temporary name.
+TEST(BatchPipeline, AStopHalfwayLeavesEverySourceWhole) {
+    if (!MoreThanOneCore()) GTEST_SKIP() << "one core: no workers";
+    BatchOptions options;
+    options.saveToNewLocation = false;
+    const BatchResult single = RunBatch(true, options);
+    const BatchResult stopped = RunBatch(false, options, [](int file, BatchRun& batch, BatchOptions&) {
+        if (file == 20) batch.RequestStop();
+    });
+    EXPECT_GT(stopped.summary.converted, 0);
+    EXPECT_LT(stopped.summary.converted, 47);
+
+    BatchTree original;
+    FillTree(original);
+    int converted = 0;
+    for (const auto& [relative, bytes] : original.Files()) {
+        SCOPED_TRACE(relative);
+        const std::string name = "in/" + relative, backup = ToUtf8(Text(kBackupFolderName)) + "/" + name;
+        ASSERT_TRUE(stopped.files.count(name));
+        if (stopped.files.count(backup)) {
+            ++converted;
+            EXPECT_EQ(stopped.files.at(backup), bytes);
+            EXPECT_EQ(stopped.files.at(name), single.files.at(name));
+        } else {
+            EXPECT_EQ(stopped.files.at(name), bytes);
+        }
+    }
+    EXPECT_EQ(converted, stopped.summary.converted);
+    EXPECT_EQ(stopped.files.size(), original.Files().size() + size_t(converted)) << "no file left over";
+}
+
+// Read options changed halfway end the workers: the rest of the batch goes one article at a time,
+// every file converted once, nothing left under a temporary name.
+TEST(BatchPipeline, NewReadOptionsHalfwayLeaveNoFileBehind) {
+    if (!MoreThanOneCore()) GTEST_SKIP() << "one core: no workers";
+    const BatchResult run = RunBatch(false, BatchOptions(), [](int file, BatchRun&, BatchOptions& options) {
+        if (file == 10) options.normalizeLineBreaks = false;
+    });
+    EXPECT_EQ(run.summary.converted, 47);
+    EXPECT_EQ(run.summary.failed, 1);
+    BatchTree original;
+    FillTree(original);
+    EXPECT_EQ(run.files.size(), 2 * original.Files().size() - 2) << "a result for each but the two left alone";
+}
