@@ -118,7 +118,7 @@ Text rg_VarnixPeiZhiLei::ReadLongText(const Text& key, const Text& defaultValue)
     return result;
 }
 
-FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value) {
+FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value, SafeWriteBatch* batch) {
     const Text path = LongTextPath(key);
     if (path.empty()) return FileResult::Failure(EINVAL, u"没有可用的长文本文件路径");
     const Text digest = Sha1OfText(value);
@@ -133,6 +133,9 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value)
         longTextHashes[path] = digest;
         return FileResult::Success();
     }
+    if (batch) return WriteBytesToFile(path, TextToUtf16LeBytes(value), *batch, [this, path, digest] {
+        longTextHashes[path] = digest;
+    });
     if (FileResult written = WriteBytesToFile(path, TextToUtf16LeBytes(value)); !written) return written;
     longTextHashes[path] = digest;
     return FileResult::Success();
@@ -151,7 +154,7 @@ void ConfigIniAccess::WriteIniValue(const Text& key, const Text& storedText) {
 }
 
 FileResult ConfigIniAccess::WriteIniLongText(const Text& key, const Text& value) {
-    return config_.WriteLongText(key, value);
+    return config_.WriteLongText(key, value, batch_);
 }
 
 rg_VarnixPeiZhiLei& GlobalConfiguration() {

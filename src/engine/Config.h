@@ -35,7 +35,9 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     Text ReadLongText(const Text& key, const Text& defaultValue = Text());
     // Rewrites the side file when its content changed (an empty text is written every time).
     // Succeeds when the side file is up to date; a failed write is tried again at the next call.
-    FileResult WriteLongText(const Text& key, const Text& value);
+    // With a batch, the side file is staged into it and written by the batch's Commit, which must
+    // come while this object lives.
+    FileResult WriteLongText(const Text& key, const Text& value, SafeWriteBatch* batch = nullptr);
 
     // The side file's path; empty when there is none (no configuration file path, or a section or
     // key that cannot be part of a file name).
@@ -47,9 +49,11 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
 //     ConfigIniAccess ini(config);
 //     config.currentSection = u"功能组";
 //     settings.WriteIni(ini, u"0_");
+// With a batch, side files are staged into it (see WriteLongText) and go to the disk at its Commit.
 class ConfigIniAccess : public IniReader, public IniWriter {
   public:
-    explicit ConfigIniAccess(rg_VarnixPeiZhiLei& config) : config_(config) {}
+    explicit ConfigIniAccess(rg_VarnixPeiZhiLei& config, SafeWriteBatch* batch = nullptr)
+        : config_(config), batch_(batch) {}
     Text ReadIniValue(const Text& key, const Text& defaultText) override;
     Text ReadIniLongText(const Text& key, const Text& defaultValue) override;
     void WriteIniValue(const Text& key, const Text& storedText) override;
@@ -57,6 +61,7 @@ class ConfigIniAccess : public IniReader, public IniWriter {
 
   private:
     rg_VarnixPeiZhiLei& config_;
+    SafeWriteBatch* batch_;
 };
 
 // The one configuration of the process, loaded from the settings file at start-up. The window

@@ -58,12 +58,14 @@ FileResult RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focu
     config.WriteInt(kShownTypeKey, shown > host_.FunctionTypeCellCount() - 1 ? -1 : shown);
     config.WriteText(kRunModeKey, RunModeText(CurrentRunMode()));
 
-    // Every key is written even after a side file failed; the first failure is the result.
+    // Every key is written even after a side file failed; the first failure is the result. The side
+    // files go to the disk together at the end, each still replaced whole or not at all.
     FileResult result;
     auto keep = [&](FileResult r) {
         if (result && !r) result = std::move(r);
     };
-    ConfigIniAccess ini(config);
+    SafeWriteBatch sideFiles;
+    ConfigIniAccess ini(config, &sideFiles);
     for (int32_t k = 0; k < count; ++k) {
         const rg_PaiBanGongNeng& entry = entryList[first + k];
         const Text prefix = IntToText(k) + u"_";
@@ -79,6 +81,7 @@ FileResult RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focu
         if (!host_.PageExists(t)) continue;  // a page never shown keeps its saved section
         pages.VisitSettings(t, [&](const auto& settings) { keep(settings.WriteIni(ini)); });
     }
+    keep(sideFiles.Commit());
     return result;
 }
 

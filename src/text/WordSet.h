@@ -1,8 +1,10 @@
 // WordSet: a list of words indexed by their first two code units, so that one pass over a text finds
 // every word at every position. A bit set of the words' first pairs (and of the units of one-unit
-// words) rejects most positions with one load; the rest look their pair (or unit) up in small hash
-// tables. The words are copied into one buffer, so a set is safe to copy or move, and a set kept for
-// the next text can tell whether it still holds that text's list.
+// words) rejects most positions with one load; the rest look their pair (or unit) up in a small hash
+// table, whose slot leads to the words of that key packed one after another. A large list is kept
+// compact (about 10 bytes for a word of three units), so that two lists searched in turn stay in the
+// cache together. The words are copied, so a set is safe to copy or move, and a set kept for the next
+// text can tell whether it still holds that text's list.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,7 @@ class WordSet {
     // True when the list is the one indexed, word for word.
     bool Holds(const TextList& words) const;
 
-    bool empty() const { return entries_.empty(); }
+    bool empty() const { return singles_.empty() && pairs_.empty(); }
     // The length of the list indexed, empty words included.
     size_t WordCount() const { return lengths_.size(); }
 
@@ -40,43 +42,44 @@ class WordSet {
             const bool single = anySingle && (singleBits[c >> 6] >> (c & 63) & 1);
             bool pair = false;
             if (p + 1 < size) {
-                const uint32_t h = PairHash(uint32_t(c) << 16 | text[p + 1], pairShift);
-                pair = pairBits[h >> 6] >> (h & 63) & 1;
+                const uint64_t h = PairBitsHash(uint32_t(c) << 16 | text[p + 1]);
+                const uint64_t mask = PairBitsMask(h);
+                pair = (pairBits[h >> pairShift] & mask) == mask;
             }
-            if ((single || pair) && !HitsAt(text, size, p, found)) return;
+            if ((single || pair) && !HitsAt(text, size, p, single, pair, found)) return;
         }
     }
 
   private:
-    struct Entry {
-        size_t offset = 0;  // in units_
-        uint32_t length = 0;
-        int32_t index = 0;
+    // A key's words, found in one cache line where it can be: a key with one word whose units past
+    // its pair fit in the slot holds the word itself; any other key leads to its words in records_.
+    struct Slot {
+        static constexpr uint16_t kFree = 0xFFFE, kElsewhere = 0xFFFF;
+        static constexpr size_t kInlineUnits = 3;
+        uint32_t key = 0;
+        uint32_t value = 0;    // the word's index, or the offset of the key's words in records_
+        uint16_t rest = kFree;  // the word's units past its pair (none for a one-unit word), or a mark
+        char16_t units[kInlineUnits] = {};
     };
-    // Entries [begin, end), those of one key.
-    struct Bucket {
-        uint32_t begin = 0, end = 0;
-    };
-    // Open addressing from a key to its bucket; a slot with an empty bucket is free.
+    static_assert(sizeof(Slot) == 16);
+
+    // Open addressing from a key to its slot.
     class Table {
       public:
         // Room for keyCount keys, all slots free; none makes every look-up miss.
         void Reset(size_t keyCount);
-        void Add(uint32_t key, Bucket bucket);
+        Slot& Add(uint32_t key);
         bool empty() const { return slots_.empty(); }
-        Bucket Find(uint32_t key) const {
-            if (slots_.empty()) return {};
+        const Slot* Find(uint32_t key) const {
+            if (slots_.empty()) return nullptr;
             for (size_t s = PairHash(key, shift_);; s = (s + 1) & mask_) {
                 const Slot& slot = slots_[s];
-                if (slot.bucket.end == 0 || slot.key == key) return slot.bucket;
+                if (slot.rest == Slot::kFree) return nullptr;
+                if (slot.key == key) return &slot;
             }
         }
 
       private:
-        struct Slot {
-            uint32_t key = 0;
-            Bucket bucket;
-        };
         std::vector<Slot> slots_;
         size_t mask_ = 0;
         uint32_t shift_ = 0;
@@ -84,6 +87,11 @@ class WordSet {
 
     // The top 32 - shift bits of a multiplicative hash.
     static uint32_t PairHash(uint32_t key, uint32_t shift) { return (key * 0x9E3779B1u) >> shift; }
+    // The bit set of first pairs sets two bits of one word per pair: the word by the top bits of this
+    // hash, the bits by two middle groups of six. Half the room of one bit anywhere for the same
+    // share of pairs let through.
+    static uint64_t PairBitsHash(uint32_t key) { return key * 0x9E3779B97F4A7C15ull; }
+    static uint64_t PairBitsMask(uint64_t h) { return uint64_t(1) << (h >> 32 & 63) | uint64_t(1) << (h >> 38 & 63); }
 
     // found's answer: false to stop; a found without one goes on.
     template <class Found>
@@ -96,35 +104,72 @@ class WordSet {
         }
     }
 
-    // False when found asked to stop.
+    static uint32_t ReadU32(const char16_t* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 16; }
+
+    // The words of a slot in the form of records_; nullptr for none.
+    const char16_t* Words(const Slot* slot, bool longer, char16_t* here) const {
+        if (!slot) return nullptr;
+        if (slot->rest == Slot::kElsewhere) return records_.data() + slot->value;
+        here[0] = 1;
+        here[1] = 0;
+        here[2] = char16_t(slot->value & 0xFFFF);
+        here[3] = char16_t(slot->value >> 16);
+        if (longer) {
+            here[4] = char16_t(slot->rest);
+            for (size_t i = 0; i < Slot::kInlineUnits; ++i) here[5 + i] = slot->units[i];
+        }
+        return here;
+    }
+
+    // False when found asked to stop. single and pair: the bit sets let the unit or the pair through.
     template <class Found>
-    bool HitsAt(const char16_t* text, size_t size, size_t p, Found& found) const {
+    bool HitsAt(const char16_t* text, size_t size, size_t p, bool single, bool pair, Found& found) const {
         const char16_t c = text[p];
-        const Bucket one = singles_.Find(c);
-        const Bucket two = p + 1 < size ? pairs_.Find(uint32_t(c) << 16 | text[p + 1]) : Bucket{};
+        // A key's words in records_: their count, then per word its index and (past the pair) its
+        // length and the units after the pair; one-unit words hold only their index. A word kept in
+        // its slot is copied to that form.
+        char16_t oneHere[4], twoHere[5 + Slot::kInlineUnits];
+        const char16_t* one = single ? Words(singles_.Find(c), false, oneHere) : nullptr;
+        const char16_t* two = pair ? Words(pairs_.Find(uint32_t(c) << 16 | text[p + 1]), true, twoHere) : nullptr;
+        uint32_t ones = one ? ReadU32(one) : 0, twos = two ? ReadU32(two) : 0;
+        one += 2 * (one != nullptr);
+        two += 2 * (two != nullptr);
         // The one-unit words match as found; the longer ones are checked past their pair.
-        uint32_t i = one.begin, k = two.begin;
-        while (i < one.end || k < two.end) {
-            if (k == two.end || (i < one.end && entries_[i].index < entries_[k].index)) {
-                if (!Report(found, p, entries_[i++].index, int32_t(1))) return false;
+        while (ones || twos) {
+            if (!twos || (ones && ReadU32(one) < ReadU32(two))) {
+                if (!Report(found, p, int32_t(ReadU32(one)), int32_t(1))) return false;
+                one += 2;
+                --ones;
                 continue;
             }
-            const Entry& e = entries_[k++];
-            if (e.length <= size - p &&
-                std::char_traits<char16_t>::compare(text + p + 2, units_.data() + e.offset + 2,
-                                                    e.length - 2) == 0 &&
-                !Report(found, p, e.index, int32_t(e.length)))
+            const int32_t index = int32_t(ReadU32(two));
+            uint32_t rest = two[2];
+            const char16_t* units = two + 3;
+            if (rest == kLongRest) {
+                rest = ReadU32(two + 3);
+                units = two + 5;
+            }
+            two = units + rest;
+            --twos;
+            if (size_t(rest) + 2 <= size - p &&
+                std::char_traits<char16_t>::compare(text + p + 2, units, rest) == 0 &&
+                !Report(found, p, index, int32_t(rest + 2)))
                 return false;
         }
         return true;
     }
 
-    Text units_;                     // the words, one after another, in list order
-    std::vector<uint32_t> lengths_;  // of every word of the list, empty ones too
-    std::vector<Entry> entries_;     // one-unit words, then the others; by key, then index
+    // A word's length past its pair from this on takes two more units.
+    static constexpr char16_t kLongRest = 0xFFFF;
+
+    // Searched: the bit sets, the tables and the packed words.
     std::vector<uint64_t> singleUnits_ = std::vector<uint64_t>(65536 / 64, 0);  // units of one-unit words
-    std::vector<uint64_t> pairBits_ = std::vector<uint64_t>(1, 0);              // by PairHash of first pairs
-    uint32_t pairShift_ = 26;
+    std::vector<uint64_t> pairBits_ = std::vector<uint64_t>(2, 0);  // by PairBitsHash of first pairs
+    uint32_t pairShift_ = 63;                                        // picks the word of pairBits_
     Table singles_;  // unit -> one-unit words
     Table pairs_;    // first two units -> longer words
+    std::vector<char16_t> records_;  // the words of the keys that do not fit in their slot, by index
+    // The list as given, only for Holds.
+    Text units_;                     // the words, one after another, in list order
+    std::vector<uint32_t> lengths_;  // of every word of the list, empty ones too
 };

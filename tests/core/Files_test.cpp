@@ -144,6 +144,51 @@ TEST(Files, FailedWriteLeavesOldFileIntactAndSaysWhy) {
     EXPECT_EQ(missing.message, u"文件或文件夹不存在");
 }
 
+TEST(Files, BatchPlacesItsFilesAtCommitAndKeepsWhatFailed) {
+    TempDir dir;
+    const Text kept = dir.Join("kept.ini"), failing = dir.Join("failing.ini");
+    ASSERT_TRUE(WriteFileAtomically(kept, ByteBuffer("old")));
+    ASSERT_TRUE(WriteFileAtomically(failing, ByteBuffer("old")));
+    chmod(ToUtf8(kept).c_str(), 0640);
+    auto content = [](const Text& p) {
+        ByteBuffer b;
+        return ReadWholeFile(p, b) ? b : ByteBuffer("(unreadable)");
+    };
+    int placed = 0;
+    {
+        // Destroyed without a commit: nothing is replaced and nothing is left behind.
+        SafeWriteBatch dropped;
+        ASSERT_TRUE(dropped.Add(kept, ByteBuffer("dropped")));
+    }
+    SafeWriteBatch batch;
+    ASSERT_TRUE(batch.Add(kept, ByteBuffer("first"), [&] { ++placed; }));
+    ASSERT_TRUE(batch.Add(kept, ByteBuffer("second"), [&] { ++placed; }));  // the later one wins
+    {
+        ScopedFileErrorForTests fail([&](FileAccess a, const Text& p) {
+            return a == FileAccess::Write && p == failing ? ENOSPC : 0;
+        });
+        EXPECT_EQ(batch.Add(failing, ByteBuffer("new"), [&] { ++placed; }).error, ENOSPC);
+    }
+    EXPECT_EQ(content(kept), "old");  // nothing is in place before the commit
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+    // More files than a batch keeps open at once, in a folder of their own.
+    fs::create_directory(dir.path / "many");
+    for (int i = 0; i < 600; ++i)
+        ASSERT_TRUE(batch.Add(dir.Join(("many/" + std::to_string(i)).c_str()), ByteBuffer(std::to_string(i)),
+                              [&] { ++placed; }));
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_EQ(batch.size(), 0u);
+    EXPECT_EQ(placed, 601);
+    EXPECT_EQ(content(kept), "second");
+    EXPECT_EQ(content(failing), "old");
+    struct stat st {};
+    stat(ToUtf8(kept).c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "many"), fs::directory_iterator()), 600);
+    for (int i : {0, 255, 256, 599}) EXPECT_EQ(content(dir.Join(("many/" + std::to_string(i)).c_str())), std::to_string(i));
+}
+
 TEST(Files, ReadsTellMissingFromUnreadable) {
     TempDir dir;
     const Text p = dir.Join("a.txt");

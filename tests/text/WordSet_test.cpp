@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <tuple>
 
@@ -41,6 +42,17 @@ TEST(WordSet, FindsEveryWordAtEveryPosition) {
         ASSERT_EQ(HitsOf(set, text), HitsByTrying(words, text)) << "round " << round;
         ASSERT_TRUE(set.Holds(words));
     }
+}
+
+TEST(WordSet, FindsWordsLongerThanALengthUnit) {
+    // Words past 65,535 units beside short ones of the same first pair, at the text's end too.
+    const Text longWord = u"ab" + Text(70000, u'x');
+    const TextList words{u"ab", longWord, u"abx", longWord + u"y", u"a"};
+    const Text text = u"_" + longWord + u"y" + longWord;
+    const WordSet set(words);
+    const std::vector<Hit> hits = HitsOf(set, text);
+    ASSERT_EQ(hits, HitsByTrying(words, text));
+    EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const Hit& h) { return std::get<2>(h) > 70000; }), 3);
 }
 
 TEST(WordSet, HoldsOnlyTheListItIndexed) {

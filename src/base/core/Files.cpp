@@ -539,6 +539,20 @@ FileResult StagedFile::CommitNative(const std::string& target, bool replace) {
     return FileResult::Success();
 }
 
+void StagedFile::StartWriteback() const {
+    if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+FileResult StagedFile::Sync() const {
+    if (fd_ >= 0) return ::fsync(fd_) == 0 ? FileResult::Success() : FileResult::Failure(errno);
+    if (temporary_.empty()) return FileResult::Failure(ENOENT);
+    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileResult::Failure(errno);
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error == 0 ? FileResult::Success() : FileResult::Failure(error);
+}
+
 void StagedFile::Discard() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -547,6 +561,85 @@ void StagedFile::Discard() {
     if (temporary_.empty()) return;
     ::unlink(temporary_.c_str());
     temporary_.clear();
+}
+
+namespace {
+// Staged files a batch holds at most before it commits them: each may be an open file.
+constexpr size_t kBatchOpenFiles = 256;
+// From this many files on, a batch flushes their file systems whole rather than each file.
+constexpr size_t kBatchWholeSync = 8;
+}  // namespace
+
+bool SafeWriteBatch::SyncFileSystemsOf(const std::vector<Item>& items) {
+    std::vector<dev_t> done;
+    std::vector<const std::string*> seen;
+    for (const Item& item : items) {
+        const std::string& folder = item.staged->folder_;
+        if (std::any_of(seen.begin(), seen.end(), [&](const std::string* f) { return *f == folder; })) continue;
+        seen.push_back(&folder);
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        bool ok = ::fstat(fd, &st) == 0;
+        if (ok && std::find(done.begin(), done.end(), st.st_dev) == done.end()) {
+            ok = ::syncfs(fd) == 0;  // also reports a failed write-back of the file system's files
+            done.push_back(st.st_dev);
+        }
+        ::close(fd);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+FileResult SafeWriteBatch::Add(const Text& path, const ByteBuffer& bytes, std::function<void()> placed) {
+    std::string target = Native(path);
+    if (int e = ResolveLinks(target)) return FileResult::Failure(e);
+    auto staged = std::make_unique<StagedFile>();
+    if (FileResult r = staged->StageNative(target, path, bytes.data(), bytes.size(), false); !r) return r;
+    Item item{path, std::move(target), std::move(staged), std::move(placed)};
+    auto same = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.target == item.target; });
+    if (same != items_.end()) {
+        *same = std::move(item);
+        return FileResult::Success();
+    }
+    items_.push_back(std::move(item));
+    if (items_.size() >= kBatchOpenFiles) {
+        if (FileResult r = Commit(); !r && earlier_) earlier_ = std::move(r);
+    }
+    return FileResult::Success();
+}
+
+FileResult SafeWriteBatch::Commit() {
+    FileResult result = std::exchange(earlier_, FileResult::Success());
+    auto keep = [&](FileResult r) {
+        if (result && !r) result = std::move(r);
+    };
+    std::vector<Item> items = std::move(items_);
+    items_.clear();
+    // Many files go to the disk with one flush of their file system (which Linux makes as good as a
+    // flush of every file of it); a few, or a file system that cannot be flushed so, one by one.
+    const bool synced = items.size() >= kBatchWholeSync && SyncFileSystemsOf(items);
+    if (!synced)
+        for (const Item& item : items) item.staged->StartWriteback();
+    std::vector<std::string> folders;
+    std::vector<std::function<void()>> placedCalls;
+    for (Item& item : items) {
+        if (FileResult ok = synced ? FileResult::Success() : item.staged->Sync(); !ok) {
+            item.staged->Discard();
+            keep(std::move(ok));
+            continue;
+        }
+        if (FileResult placed = item.staged->CommitNative(item.target, true); !placed) {
+            keep(std::move(placed));
+            continue;
+        }
+        if (std::find(folders.begin(), folders.end(), item.staged->folder_) == folders.end())
+            folders.push_back(item.staged->folder_);
+        if (item.placed) placedCalls.push_back(std::move(item.placed));
+    }
+    for (const std::string& folder : folders) FlushFolder(folder);
+    for (auto& placed : placedCalls) placed();
+    return result;
 }
 
 bool IsTemporaryFileName(TextView name) {

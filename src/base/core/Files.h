@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/core/LargeBuffer.h"
 #include "base/core/Text.h"
@@ -113,6 +115,11 @@ class StagedFile {
 
   private:
     friend FileResult WriteFileAtomically(const Text& path, const void* data, size_t size);
+    friend class SafeWriteBatch;
+    // Starts writing the staged data to the disk without waiting for it.
+    void StartWriteback() const;
+    // Waits until the staged data is on the disk.
+    FileResult Sync() const;
     FileResult StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size, bool flush);
     FileResult CommitNative(const std::string& target, bool replace);
     FileResult CommitAnonymous(const std::string& target, bool replace);
@@ -121,6 +128,46 @@ class StagedFile {
     std::string temporary_;  // native path of the named temporary file; empty when none
     std::string folder_;
     bool flush_ = false;
+};
+
+// Many files written as WriteFileAtomically writes one, with their data flushed to the disk together:
+// a flush per file and one per folder each wait for the disk, which for many small files costs far
+// more than writing them. Each file is staged without a flush; Commit flushes the data of all of
+// them (many at once by flushing their file system), puts each in place over its target, and then
+// flushes each folder once. A target is thus
+// either untouched or complete, as with WriteFileAtomically.
+//     SafeWriteBatch batch;
+//     for (...) if (FileResult r = batch.Add(path, bytes); !r) ...;
+//     if (FileResult r = batch.Commit(); !r) ...;
+class SafeWriteBatch {
+  public:
+    SafeWriteBatch() = default;
+    ~SafeWriteBatch() = default;  // what was not committed is discarded, targets untouched
+    SafeWriteBatch(const SafeWriteBatch&) = delete;
+    SafeWriteBatch& operator=(const SafeWriteBatch&) = delete;
+
+    // Stages the bytes for path (its folder must exist): the staging's own failure, else success.
+    // A later Add for the same path replaces the earlier one. placed runs once the file is in place.
+    // A batch that holds many files commits those first, so that it never holds too many open files;
+    // a failure of that commit is Commit's result.
+    FileResult Add(const Text& path, const ByteBuffer& bytes, std::function<void()> placed = {});
+    // Flushes and places every staged file: the first failure (the files that could be placed are
+    // placed), else success. The batch is empty afterwards and can be used again.
+    FileResult Commit();
+    size_t size() const { return items_.size(); }
+
+  private:
+    struct Item {
+        Text path;            // as given, for the write seam and the callback
+        std::string target;   // native, links resolved
+        std::unique_ptr<StagedFile> staged;
+        std::function<void()> placed;
+    };
+    // Flushes the file systems of the items' folders; false when one could not be flushed so.
+    static bool SyncFileSystemsOf(const std::vector<Item>& items);
+
+    std::vector<Item> items_;
+    FileResult earlier_;  // the first failure of a commit made by Add
 };
 
 // True for the names StagedFile gives its temporary files (".zt" and six lower-case letters or

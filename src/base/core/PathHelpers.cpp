@@ -60,13 +60,29 @@ Text GetFileExtension(const Text& path) {
     return dot < 0 ? Text() : name.substr(size_t(dot) + 1);
 }
 
-FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes) {
+namespace {
+// What both forms of WriteBytesToFile check before writing; success when the write may go ahead.
+FileResult PrepareWrite(const Text& path) {
     if (path.empty()) return FileResult::Failure(EINVAL, u"没有指定文件");
     Text folder = GetFolderPart(path);
-    // A folder that cannot be made shows as the write's own failure below.
+    // A folder that cannot be made shows as the write's own failure.
     if (!folder.empty() && !FolderExists(folder)) (void)CreateFolders(folder);
     if (int error = TargetRefusesWrites(path)) return FileResult::Failure(error);
+    return FileResult::Success();
+}
+}  // namespace
+
+FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes) {
+    if (FileResult ready = PrepareWrite(path); !ready) return ready;
     FileResult result = WriteFileAtomically(path, bytes);
     if (!result) result = WriteFileAtomically(path, bytes);
+    return result;
+}
+
+FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes, SafeWriteBatch& batch,
+                            std::function<void()> placed) {
+    if (FileResult ready = PrepareWrite(path); !ready) return ready;
+    FileResult result = batch.Add(path, bytes, placed);
+    if (!result) result = batch.Add(path, bytes, std::move(placed));
     return result;
 }

@@ -34,3 +34,7 @@ int TargetRefusesWrites(const Text& path);
 // failed attempt is retried. A file without write permission is left alone (a failure), as a program
 // opening it for writing would be refused. A failure for an empty path.
 FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes);
+// The same into a batch: the file is staged now and put in place by the batch's Commit, which
+// flushes it together with the batch's other files. placed runs once it is in place.
+FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes, SafeWriteBatch& batch,
+                            std::function<void()> placed = {});
