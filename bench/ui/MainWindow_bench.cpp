@@ -148,13 +148,21 @@ void BM_PreviewInWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-void BM_PreviewHeadless(benchmark::State& state) {
+// The preview group in a run engine over a fake host, as the headless references use it.
+struct HeadlessPreview {
     FakeEngineHost host;
-    host.SetMode(RunMode::FunctionGroup);
-    RunEngine engine(host);
-    AddPreviewGroup(engine.entryList);
-    host.InsertTreeRow(-1, u"默认组", 1, 3);
-    for (int32_t i = 0; i < engine.entryList.Count(); ++i) host.InsertTreeRow(0, u"替换", 0, 1);
+    RunEngine engine{host};
+    HeadlessPreview() {
+        host.SetMode(RunMode::FunctionGroup);
+        AddPreviewGroup(engine.entryList);
+        host.InsertTreeRow(-1, u"默认组", 1, 3);
+        for (int32_t i = 0; i < engine.entryList.Count(); ++i) host.InsertTreeRow(0, u"替换", 0, 1);
+    }
+};
+
+void BM_PreviewHeadless(benchmark::State& state) {
+    HeadlessPreview preview;
+    RunEngine& engine = preview.engine;
     for (auto _ : state) {
         if (!engine.PreviewText(Article(), false, true)) state.SkipWithError("the preview did not run");
         state.PauseTiming();
@@ -199,12 +207,8 @@ BENCHMARK(BM_PreviewOneLineInWindow)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_PreviewOneLineHeadless(benchmark::State& state) {
     const Text article = OneLineArticle(state.range(0));
-    FakeEngineHost host;
-    host.SetMode(RunMode::FunctionGroup);
-    RunEngine engine(host);
-    AddPreviewGroup(engine.entryList);
-    host.InsertTreeRow(-1, u"默认组", 1, 3);
-    for (int32_t i = 0; i < engine.entryList.Count(); ++i) host.InsertTreeRow(0, u"替换", 0, 1);
+    HeadlessPreview preview;
+    RunEngine& engine = preview.engine;
     for (auto _ : state) {
         if (!engine.PreviewText(article, false, true)) state.SkipWithError("the preview did not run");
         state.PauseTiming();
