@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Text kMark = u"【已处理】";
+const Text kCrashMark = u"【已处理】";
 constexpr int kArticles = 500;
 
 struct Sample {
@@ -37,7 +37,7 @@ struct Sample {
 
 void Process(Text& content, Text& title, int32_t) {
     if (title.empty()) _exit(3);  // only a leftover temporary file (".zt…") has no title here
-    content += kMark;
+    content += kCrashMark;
     if (title.ends_with(u"7")) title = u"改" + title;  // some articles get a new name
 }
 
@@ -70,7 +70,7 @@ std::vector<Sample> MakeArticles() {
         }
         const Text text = AnsiToText(gbk);
         a.original = i % 2 ? ByteBuffer(ToUtf8(text)) : TextToAnsi(text);
-        a.result = i % 2 ? ByteBuffer(ToUtf8(text + kMark)) : TextToAnsi(text + kMark);
+        a.result = i % 2 ? ByteBuffer(ToUtf8(text + kCrashMark)) : TextToAnsi(text + kCrashMark);
         if (std::to_string(i).ends_with("7")) a.renamedTo = "改文章" + std::to_string(i) + ".txt";
         articles.push_back(std::move(a));
     }
