@@ -125,7 +125,7 @@ ByteBuffer ReadOr(const fs::path& path, bool& exists) {
 }
 
 // The state after a killed run, checked article by article.
-void ExpectNothingLost(const fs::path& base, const std::vector<Sample>& articles, int mode) {
+void ExpectNothingLostAfterCrash(const fs::path& base, const std::vector<Sample>& articles, int mode) {
     const BatchOptions o = Mode(mode);
     const bool backups = !o.noBackup;
     for (const Sample& a : articles) {
@@ -198,11 +198,11 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
             duration[variant] =
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
             std::cerr << "variant " << variant << ": " << duration[variant].count() << " us\n";
-            ExpectNothingLost(base, articles, mode);
+            ExpectNothingLostAfterCrash(base, articles, mode);
         } else {
             const auto delay = std::chrono::microseconds(rng() % (duration[variant].count() + 1));
             RunBatchInChild(drop, Mode(mode), sideBySide, delay);
-            ExpectNothingLost(base, articles, mode);
+            ExpectNothingLostAfterCrash(base, articles, mode);
             for (const auto& e : fs::recursive_directory_iterator(base))
                 if (IsTemporaryFileName(ToText(e.path().filename().string()))) {
                     ++leftovers;
