@@ -233,15 +233,12 @@ void CodeEditBox::GuardInsertedLines() {
     const intptr_t lastLine = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to));
     const intptr_t start = SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(firstLine));
     const intptr_t end = SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(lastLine));
-    // The lines' old notes and hidden parts go; the lines are then looked at as a set text's are.
-    bool overlong = false;
-    for (intptr_t line = firstLine; line <= lastLine; ++line) {
-        e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(line), static_cast<const char*>(nullptr));
-        overlong = overlong || SendScintilla(S::SCI_LINELENGTH, uintptr_t(line)) > kShownLineBytes;
-    }
+    // The lines' old note and hidden parts go (lines the insertion made are new and have no note;
+    // an old note stays with the first line), then the lines are looked at as a set text's are.
+    e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(firstLine), static_cast<const char*>(nullptr));
     SendScintilla(S::SCI_STARTSTYLING, uintptr_t(start));
     SendScintilla(S::SCI_SETSTYLING, uintptr_t(end - start), 0);
-    if (!overlong) return;
+    if (end - start <= kShownLineBytes) return;
     const char* p = static_cast<const char*>(e->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
     if (p) ShowOverlongLinesInPart(std::string_view(p + start, size_t(end - start)), firstLine, start);
 }

@@ -283,6 +283,16 @@ TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
     EXPECT_FALSE(noted(1));
     EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), intptr_t(1 + longLine.size() + 3));
 
+    // A line pasted before the overlong one: the note and the hidden part go with the overlong line.
+    b.SendScintilla(S::SCI_GOTOPOS, 0);
+    clipboard.text = u"new\r\n";
+    b.RunMenuCommand(M::kPaste);
+    EXPECT_EQ(hiddenFrom(0), -1);
+    EXPECT_FALSE(noted(0));
+    EXPECT_EQ(hiddenFrom(1), limit);
+    EXPECT_TRUE(noted(1));
+    b.SendScintilla(S::SCI_UNDO);
+
     // The overlong line replaced by a short one: shown whole, without a note. One undo step back.
     b.SendScintilla(S::SCI_SETSEL, 0, b.SendScintilla(S::SCI_GETLINEENDPOSITION, 0));
     clipboard.text = u"short";
