@@ -8,6 +8,7 @@ PACKAGES=(
   lld  # links the test and benchmark programs several times faster than the default linker
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libqscintilla2-qt6-dev
+  qt6-translations-l10n  # Chinese texts of Qt's own dialogs (loaded when present)
   libcurl4-openssl-dev ca-certificates libpcre2-dev libicu-dev libopencc-dev libssl-dev libstb-dev
   libfontconfig-dev fonts-wqy-microhei
   xvfb xauth
