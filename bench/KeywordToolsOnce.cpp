@@ -12,16 +12,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "base/core/Charset.h"
+#include "base/core/LargeBuffer.h"
 #include "functions/KeywordTools.h"
 
 namespace {
 
-// The file mapped, not copied: its pages come straight from the page cache.
-bool ReadUtf8(const char* path, Text& text) {
+// The file mapped, not copied: its pages come straight from the page cache. read(bytes) is called
+// with them, even when the file is empty.
+template <class Read>
+bool MapFile(const char* path, Read&& read) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
@@ -33,33 +37,38 @@ bool ReadUtf8(const char* path, Text& text) {
     void* map = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
     ::close(fd);
     if (map == MAP_FAILED) return false;
-    text = ToText(std::string_view(static_cast<const char*>(map), size));
+    read(std::string_view(static_cast<const char*>(map), size));
     if (map) ::munmap(map, size);
     return true;
 }
 
-// Line breaks as the tool windows' editors give them: CR LF. Widened within the text's own buffer,
-// from the back, so that each unit moves once and no second copy of a large text is made.
-void ToCrLf(Text& text) {
-    size_t lone = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) ++lone;
-    if (lone == 0) return;
-    size_t from = text.size();  // the units before it are still in their old places
-    text.resize(from + lone);
-    char16_t* const units = text.data();
-    size_t to = text.size();  // the units from here on are in their new places
-    while (lone > 0) {
-        size_t lf = from - 1;
-        while (units[lf] != u'\n') --lf;
-        std::char_traits<char16_t>::move(units + to - (from - lf), units + lf, from - lf);
-        to -= from - lf;
-        from = lf;
-        if (lf == 0 || units[lf - 1] != u'\r') {
-            units[--to] = u'\r';
-            --lone;
+bool ReadUtf8(const char* path, Text& text) {
+    return MapFile(path, [&](std::string_view bytes) { text = ToText(bytes); });
+}
+
+// With line breaks as the tool windows' editors give them: every LF without a CR before it
+// becomes CR LF. Decoded a line at a time, so the text is written once, widened as it goes.
+bool ReadUtf8CrLf(const char* path, Text& text) {
+    return MapFile(path, [&](std::string_view bytes) {
+        text.clear();
+        Utf16Writer out(text);
+        out.Reserve(2 * bytes.size());  // a unit per byte at most, and a CR per LF
+        constexpr size_t kStep = 1 << 16;
+        size_t promised = 0;
+        for (size_t at = 0; at < bytes.size();) {
+            if (at >= promised) {  // the rest gives a unit per 3 bytes at least (see Utf16Writer)
+                out.AtLeast((bytes.size() - at) / 3);
+                promised = at + kStep;
+            }
+            const void* lf = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+            const size_t end = lf ? size_t(static_cast<const char*>(lf) - bytes.data()) : bytes.size();
+            DecodeUtf8(bytes.substr(at, end - at), out);
+            if (!lf) break;
+            if (end == 0 || bytes[end - 1] != '\r') out.Put(u'\r');  // the byte decodes to the unit
+            out.Put(u'\n');
+            at = end + 1;
         }
-    }
+    });
 }
 
 // The time of the tool itself, without start-up and file reading, on standard error.
@@ -104,16 +113,14 @@ int main(int argc, char** argv) {
         }
         return Write(argv[5], out);
     }
-    if (mode == "dedupe" && argc == 4 && ReadUtf8(argv[2], a)) {
-        ToCrLf(a);
+    if (mode == "dedupe" && argc == 4 && ReadUtf8CrLf(argv[2], a)) {
         {
             ToolTimer timer;
             DedupeResultLines(a);
         }
         return Write(argv[3], a);
     }
-    if (mode == "filter" && argc == 5 && ReadUtf8(argv[2], a) && ReadUtf8(argv[3], b)) {
-        ToCrLf(a), ToCrLf(b);
+    if (mode == "filter" && argc == 5 && ReadUtf8CrLf(argv[2], a) && ReadUtf8CrLf(argv[3], b)) {
         Text kept;
         {
             ToolTimer timer;

@@ -10,6 +10,11 @@
 
 #include "base/core/LargeBuffer.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ZT_CHARSET_SSSE3 1
+#endif
+
 namespace {
 struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
@@ -48,6 +53,49 @@ bool PutEightAscii(std::string_view bytes, size_t i, Utf16Writer& out) {
     out.Advance(8);
     return true;
 }
+
+#if ZT_CHARSET_SSSE3
+// Chinese text is mostly three-byte characters, and those take a vector path where the processor
+// has SSSE3 (checked at run time; the baseline has only SSE2): 15 bytes give 5 units per step.
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// The three-byte characters from bytes[i] on, five at a time while all five are valid and 16 bytes
+// are left before end; the index after the last one taken. What is not taken (anything invalid, or
+// fewer than five) is left to the caller's one-at-a-time path, which gives the same units.
+__attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, size_t i, size_t end,
+                                                             Utf16Writer& out) {
+    // Lane k (0-4) of `heads`: byte 3k in the high half, byte 3k + 1 in the low one; of `tails`:
+    // byte 3k + 2. Lanes 5-7 repeat lane 4, so they pass or fail with it.
+    const __m128i heads = _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, 13, 12, 13, 12, 13, 12);
+    const __m128i tails = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, 14, -1, 14, -1, 14, -1);
+    while (i + 16 <= end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i a = _mm_shuffle_epi8(v, heads), b = _mm_shuffle_epi8(v, tails);
+        // 1110xxxx 10xxxxxx 10xxxxxx
+        const __m128i form = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(short(0xF0C0))),
+                                                           _mm_set1_epi16(short(0xE080))),
+                                           _mm_cmpeq_epi16(_mm_and_si128(b, _mm_set1_epi16(0x00C0)),
+                                                           _mm_set1_epi16(0x0080)));
+        const __m128i units = _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, _mm_set1_epi16(0x0F00)), 4),
+                         _mm_slli_epi16(_mm_and_si128(a, _mm_set1_epi16(0x003F)), 6)),
+            _mm_and_si128(b, _mm_set1_epi16(0x003F)));
+        // Overlong forms (below U+0800) and surrogate halves are not characters.
+        const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+        const __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
+                                         _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
+        if (_mm_movemask_epi8(_mm_andnot_si128(bad, form)) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.Room(8)), units);
+        out.Advance(5);
+        i += 15;
+    }
+    return i;
+}
+#endif
 }  // namespace
 
 const char* AnsiConverterName() {
@@ -111,6 +159,9 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
             // the room: each one is taken whole while it is valid; anything else goes the long way.
             const size_t runEnd = std::min(n, promised);
             const size_t runStart = i;
+#if ZT_CHARSET_SSSE3
+            if (HasSsse3()) i = PutThreeByteRunSsse3(s.data(), i, runEnd, out);
+#endif
             while (i + 3 <= runEnd) {
                 const uint8_t b0 = uint8_t(s[i]), b1 = uint8_t(s[i + 1]), b2 = uint8_t(s[i + 2]);
                 if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) break;
