@@ -95,6 +95,37 @@ __attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, 
     }
     return i;
 }
+
+// The encoding's counterpart: units from text[i] on that all take three bytes (U+0800-U+FFFF but
+// no surrogate half), eight at a time while ten are left (the stores reach four bytes past the 24
+// written); their bytes go to `to`. The index after the last unit taken.
+__attribute__((target("ssse3"))) size_t PutThreeByteUnitsSsse3(const char16_t* text, size_t i, size_t end,
+                                                               char* to) {
+    // Lead and middle bytes of lanes 0-3 with the last bytes of all eight, and the same for 4-7.
+    const __m128i firstHalf = _mm_setr_epi8(0, 1, 8, 2, 3, 9, 4, 5, 10, 6, 7, 11, -1, -1, -1, -1);
+    const __m128i secondHalf = _mm_setr_epi8(0, 1, 12, 2, 3, 13, 4, 5, 14, 6, 7, 15, -1, -1, -1, -1);
+    const size_t first = i;
+    while (i + 10 <= end) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+        const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
+                                           _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
+        if (_mm_movemask_epi8(other) != 0) break;
+        // 1110xxxx 10xxxxxx in each lane, the lead byte first; 10xxxxxx packed to bytes.
+        const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0));
+        const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0x3F)),
+                                            _mm_set1_epi16(0x80));
+        const __m128i last = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+        const __m128i heads = _mm_or_si128(lead, _mm_slli_epi16(middle, 8));
+        const __m128i lasts = _mm_packus_epi16(last, last);
+        char* const o = to + 3 * (i - first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(_mm_unpacklo_epi64(heads, lasts), firstHalf));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12),
+                         _mm_shuffle_epi8(_mm_unpackhi_epi64(heads, lasts), secondHalf));
+        i += 8;
+    }
+    return i;
+}
 #endif
 }  // namespace
 
@@ -223,6 +254,9 @@ size_t Utf8Length(TextView text) {
 void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
     ReserveLarge(out, source.Size() * 3);  // a unit gives at most 3 bytes, a pair 4
     ChunkAppender<ByteBuffer> appender(out);
+#if ZT_CHARSET_SSSE3
+    const bool vector = HasSsse3();
+#endif
     for (;;) {
         appender.AtLeast(source.Remaining());  // and every unit one byte at least
         const TextView t = source.Next();
@@ -236,6 +270,16 @@ void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
                 *o++ = char(cp);
                 continue;
             }
+#if ZT_CHARSET_SSSE3
+            if (cp >= 0x800 && vector) {
+                const size_t taken = PutThreeByteUnitsSsse3(t.data(), i, n, o) - i;
+                if (taken > 0) {
+                    o += 3 * taken;
+                    i += taken - 1;
+                    continue;
+                }
+            }
+#endif
             if (IsHighSurrogate(char16_t(cp)) && i + 1 < n && IsLowSurrogate(t[i + 1])) {
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00u);
                 ++i;
