@@ -46,29 +46,48 @@ bool ReadUtf8(const char* path, Text& text) {
     return MapFile(path, [&](std::string_view bytes) { text = ToText(bytes); });
 }
 
-// With line breaks as the tool windows' editors give them: every LF without a CR before it
-// becomes CR LF. Decoded a line at a time, so the text is written once, widened as it goes.
+// With line breaks as the tool windows' editors give them: every LF without a CR before it becomes
+// CR LF while decoding, so the text is written once. The file is read a piece at a time into one
+// small buffer, each piece up to its last LF (a CR LF or a character is never cut), rather than
+// mapped whole: mapping megabytes costs more than copying them through a buffer that stays in the
+// cache.
 bool ReadUtf8CrLf(const char* path, Text& text) {
-    return MapFile(path, [&](std::string_view bytes) {
-        text.clear();
-        Utf16Writer out(text);
-        out.Reserve(2 * bytes.size());  // a unit per byte at most, and a CR per LF
-        constexpr size_t kStep = 1 << 16;
-        size_t promised = 0;
-        for (size_t at = 0; at < bytes.size();) {
-            if (at >= promised) {  // the rest gives a unit per 3 bytes at least (see Utf16Writer)
-                out.AtLeast((bytes.size() - at) / 3);
-                promised = at + kStep;
-            }
-            const void* lf = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
-            const size_t end = lf ? size_t(static_cast<const char*>(lf) - bytes.data()) : bytes.size();
-            DecodeUtf8(bytes.substr(at, end - at), out);
-            if (!lf) break;
-            if (end == 0 || bytes[end - 1] != '\r') out.Put(u'\r');  // the byte decodes to the unit
-            out.Put(u'\n');
-            at = end + 1;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    text.clear();
+    Utf16Writer out(text);
+    out.Reserve(2 * size_t(st.st_size));  // a unit per byte at most, and a CR per LF
+    std::string buffer(1 << 18, '\0');
+    size_t held = 0;  // bytes in the buffer not decoded yet
+    size_t total = 0;  // bytes read so far
+    bool ok = true, end = false;
+    while (!end) {
+        if (held == buffer.size()) buffer.resize(2 * buffer.size());  // a line longer than the buffer
+        const ssize_t got = ::read(fd, buffer.data() + held, buffer.size() - held);
+        if (got < 0) {
+            ok = false;
+            break;
         }
-    });
+        end = got == 0;
+        held += size_t(got);
+        total += size_t(got);
+        // Up to the last LF; the rest waits for the next piece (or is the end).
+        const std::string_view bytes(buffer.data(), held);
+        const size_t lastLf = bytes.rfind('\n');
+        const size_t take = end ? held : lastLf == std::string_view::npos ? 0 : lastLf + 1;
+        if (take == 0) continue;
+        out.AtLeast((std::max(size_t(st.st_size), total) - total + held) / 3);  // see Utf16Writer
+        DecodeUtf8CrLf(bytes.substr(0, take), out);
+        std::memmove(buffer.data(), buffer.data() + take, held - take);
+        held -= take;
+    }
+    ::close(fd);
+    return ok;
 }
 
 // The time of the tool itself, without start-up and file reading, on standard error.

@@ -54,6 +54,16 @@ bool PutEightAscii(std::string_view bytes, size_t i, Utf16Writer& out) {
     return true;
 }
 
+// An LF among the eight bytes from bytes[i] on; true when there are fewer (PutEightAscii takes
+// none of them then either).
+bool HasLineFeed(std::string_view bytes, size_t i) {
+    uint64_t word;
+    if (i + 8 > bytes.size()) return true;
+    std::memcpy(&word, bytes.data() + i, 8);
+    const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;  // a zero byte where an LF was
+    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
 #if ZT_CHARSET_SSSE3
 // Chinese text is mostly three-byte characters, and those take a vector path where the processor
 // has SSSE3 (checked at run time; the baseline has only SSE2): 15 bytes give 5 units per step.
@@ -72,26 +82,37 @@ __attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, 
     // byte 3k + 2. Lanes 5-7 repeat lane 4, so they pass or fail with it.
     const __m128i heads = _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, 13, 12, 13, 12, 13, 12);
     const __m128i tails = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, 14, -1, 14, -1, 14, -1);
+    // Written straight into room for many steps at a time, so that the writer's count is not
+    // loaded and stored in every step.
+    constexpr size_t kRoom = 1024;
     while (i + 16 <= end) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i a = _mm_shuffle_epi8(v, heads), b = _mm_shuffle_epi8(v, tails);
-        // 1110xxxx 10xxxxxx 10xxxxxx
-        const __m128i form = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(short(0xF0C0))),
-                                                           _mm_set1_epi16(short(0xE080))),
-                                           _mm_cmpeq_epi16(_mm_and_si128(b, _mm_set1_epi16(0x00C0)),
-                                                           _mm_set1_epi16(0x0080)));
-        const __m128i units = _mm_or_si128(
-            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, _mm_set1_epi16(0x0F00)), 4),
-                         _mm_slli_epi16(_mm_and_si128(a, _mm_set1_epi16(0x003F)), 6)),
-            _mm_and_si128(b, _mm_set1_epi16(0x003F)));
-        // Overlong forms (below U+0800) and surrogate halves are not characters.
-        const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
-        const __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
-                                         _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
-        if (_mm_movemask_epi8(_mm_andnot_si128(bad, form)) != 0xFFFF) break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.Room(8)), units);
-        out.Advance(5);
-        i += 15;
+        char16_t* const room = out.Room(kRoom);
+        size_t put = 0;
+        bool stopped = false;
+        for (; put + 8 <= kRoom && i + 16 <= end; put += 5, i += 15) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i a = _mm_shuffle_epi8(v, heads), b = _mm_shuffle_epi8(v, tails);
+            // 1110xxxx 10xxxxxx 10xxxxxx
+            const __m128i form = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(short(0xF0C0))),
+                                                               _mm_set1_epi16(short(0xE080))),
+                                               _mm_cmpeq_epi16(_mm_and_si128(b, _mm_set1_epi16(0x00C0)),
+                                                               _mm_set1_epi16(0x0080)));
+            const __m128i units = _mm_or_si128(
+                _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, _mm_set1_epi16(0x0F00)), 4),
+                             _mm_slli_epi16(_mm_and_si128(a, _mm_set1_epi16(0x003F)), 6)),
+                _mm_and_si128(b, _mm_set1_epi16(0x003F)));
+            // Overlong forms (below U+0800) and surrogate halves are not characters.
+            const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+            const __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
+                                             _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
+            if (_mm_movemask_epi8(_mm_andnot_si128(bad, form)) != 0xFFFF) {
+                stopped = true;
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(room + put), units);
+        }
+        out.Advance(put);
+        if (stopped) break;
     }
     return i;
 }
@@ -164,8 +185,12 @@ TextView Utf16Reader::Next() {
 
 // ---- UTF-8 ----------------------------------------------------------------------
 
-void DecodeUtf8(std::string_view s, Utf16Writer& out) {
-    out.Reserve(s.size());
+namespace {
+
+// kCrLf: every LF without a CR before it is written as CR LF.
+template <bool kCrLf>
+void DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
+    out.Reserve(kCrLf ? 2 * s.size() : s.size());
     const size_t n = s.size();
     auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
     size_t i = 0, promised = 0;
@@ -177,9 +202,10 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
         }
         uint8_t b = uint8_t(s[i]);
         if (b < 0x80) {
-            if (PutEightAscii(s, i, out)) {
+            if ((!kCrLf || !HasLineFeed(s, i)) && PutEightAscii(s, i, out)) {
                 i += 8;
             } else {
+                if (kCrLf && b == '\n' && (i == 0 || s[i - 1] != '\r')) out.Put(u'\r');
                 out.Put(char16_t(b));
                 ++i;
             }
@@ -230,6 +256,16 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
             out.Put(char16_t(cp));
         }
     }
+}
+
+}  // namespace
+
+void DecodeUtf8(std::string_view bytes, Utf16Writer& out) {
+    DecodeUtf8Units<false>(bytes, out);
+}
+
+void DecodeUtf8CrLf(std::string_view bytes, Utf16Writer& out) {
+    DecodeUtf8Units<true>(bytes, out);
 }
 
 size_t Utf8Length(TextView text) {
