@@ -73,9 +73,9 @@ bool HasSsse3() {
     return has;
 }
 
-// The three-byte characters from bytes[i] on, five at a time while all five are valid and 16 bytes
-// are left before end; the index after the last one taken. What is not taken (anything invalid, or
-// fewer than five) is left to the caller's one-at-a-time path, which gives the same units.
+// The three-byte characters from bytes[i] on, five at a time while 16 bytes are left before end,
+// up to the first that is not one; the index after the last one taken. What is not taken (anything
+// else, or the last few) is left to the caller's one-at-a-time path, which gives the same units.
 __attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, size_t i, size_t end,
                                                              Utf16Writer& out) {
     // Lane k (0-4) of `heads`: byte 3k in the high half, byte 3k + 1 in the low one; of `tails`:
@@ -105,11 +105,16 @@ __attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, 
             const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
             const __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
                                              _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
-            if (_mm_movemask_epi8(_mm_andnot_si128(bad, form)) != 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(room + put), units);
+            const unsigned valid = unsigned(_mm_movemask_epi8(_mm_andnot_si128(bad, form)));
+            if (valid != 0xFFFF) {
+                // The lanes before the first that fails are taken all the same (two mask bits a lane).
+                const size_t taken = size_t(__builtin_ctz(~valid)) / 2;
+                put += taken;
+                i += 3 * taken;
                 stopped = true;
                 break;
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(room + put), units);
         }
         out.Advance(put);
         if (stopped) break;
@@ -117,9 +122,9 @@ __attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, 
     return i;
 }
 
-// The encoding's counterpart: units from text[i] on that all take three bytes (U+0800-U+FFFF but
-// no surrogate half), eight at a time while ten are left (the stores reach four bytes past the 24
-// written); their bytes go to `to`. The index after the last unit taken.
+// The encoding's counterpart: units from text[i] on that take three bytes (U+0800-U+FFFF but no
+// surrogate half), eight at a time while ten are left (the stores reach four bytes past the 24
+// written), up to the first other one; their bytes go to `to`. The index after the last unit taken.
 __attribute__((target("ssse3"))) size_t PutThreeByteUnitsSsse3(const char16_t* text, size_t i, size_t end,
                                                                char* to) {
     // Lead and middle bytes of lanes 0-3 with the last bytes of all eight, and the same for 4-7.
@@ -131,7 +136,7 @@ __attribute__((target("ssse3"))) size_t PutThreeByteUnitsSsse3(const char16_t* t
         const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
         const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
                                            _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
-        if (_mm_movemask_epi8(other) != 0) break;
+        const unsigned others = unsigned(_mm_movemask_epi8(other));
         // 1110xxxx 10xxxxxx in each lane, the lead byte first; 10xxxxxx packed to bytes.
         const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0));
         const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0x3F)),
@@ -143,6 +148,10 @@ __attribute__((target("ssse3"))) size_t PutThreeByteUnitsSsse3(const char16_t* t
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(_mm_unpacklo_epi64(heads, lasts), firstHalf));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12),
                          _mm_shuffle_epi8(_mm_unpackhi_epi64(heads, lasts), secondHalf));
+        if (others != 0) {  // the units before the first other one are written all the same
+            i += size_t(__builtin_ctz(others)) / 2;
+            break;
+        }
         i += 8;
     }
     return i;
@@ -193,6 +202,9 @@ void DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
     out.Reserve(kCrLf ? 2 * s.size() : s.size());
     const size_t n = s.size();
     auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
+#if ZT_CHARSET_SSSE3
+    const bool vector = HasSsse3();
+#endif
     size_t i = 0, promised = 0;
     while (i < n) {
         if (i >= promised) {  // every 3 bytes give a unit at least
@@ -217,7 +229,7 @@ void DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
             const size_t runEnd = std::min(n, promised);
             const size_t runStart = i;
 #if ZT_CHARSET_SSSE3
-            if (HasSsse3()) i = PutThreeByteRunSsse3(s.data(), i, runEnd, out);
+            if (vector) i = PutThreeByteRunSsse3(s.data(), i, runEnd, out);
 #endif
             while (i + 3 <= runEnd) {
                 const uint8_t b0 = uint8_t(s[i]), b1 = uint8_t(s[i + 1]), b2 = uint8_t(s[i + 2]);
