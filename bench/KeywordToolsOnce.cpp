@@ -62,7 +62,7 @@ bool ReadUtf8CrLf(const char* path, Text& text) {
     text.clear();
     Utf16Writer out(text);
     out.Reserve(2 * size_t(st.st_size));  // a unit per byte at most, and a CR per LF
-    std::string buffer(1 << 18, '\0');
+    std::string buffer(1 << 16, '\0');
     size_t held = 0;  // bytes in the buffer not decoded yet
     size_t total = 0;  // bytes read so far
     bool ok = true, end = false;
@@ -104,7 +104,7 @@ struct ToolTimer {
 int Write(const char* path, const Text& text) {
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return 1;
-    constexpr size_t kSlice = 1 << 16;
+    constexpr size_t kSlice = 1 << 14;
     ByteBuffer bytes;
     bool ok = true;
     for (size_t at = 0; ok && at < text.size();) {
