@@ -88,6 +88,7 @@ void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract) {
         kept[k] = FilterLines(units + edges[k], edges[k + 1] - edges[k], words, extract);
     };
     std::vector<std::thread> workers;
+    workers.reserve(kept.size());  // no move (nor failure) once threads run
     for (size_t k = 1; k < kept.size(); ++k) {
         try {
             workers.emplace_back(filterSlice, k);

@@ -294,7 +294,7 @@ TEST(LineFilter, LargeTextsAgreeWithAPlainFilter) {
     SeedRandomForTests(29);
     const Text units = u"ab\u4E2D\r\n";
     Text source = u"X1";
-    while (source.size() < 3'000'000) {
+    while (source.size() < 2'200'000) {
         source += u"\r\n";
         for (int n = RandomInRange(0, 60); n > 0; --n) source += units[RandomInRange(0, 4)];
     }

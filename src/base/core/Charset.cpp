@@ -209,7 +209,7 @@ void DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
     while (i < n) {
         if (i >= promised) {  // every 3 bytes give a unit at least
             out.AtLeast((n - i) / 3);
-            out.Consumed(s.data() + i);
+            out.Consumed(s.data() + i - (kCrLf && i > 0));  // the byte before an LF is looked at
             promised = i + kPromiseStep;
         }
         uint8_t b = uint8_t(s[i]);
