@@ -22,28 +22,30 @@
 
 namespace {
 
-// The file mapped, not copied: its pages come straight from the page cache. read(bytes) is called
-// with them, even when the file is empty.
-template <class Read>
-bool MapFile(const char* path, Read&& read) {
+// A regular file opened for reading, and its size; -1 when it cannot be.
+int OpenFile(const char* path, size_t& size) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return -1;
     }
-    const size_t size = size_t(st.st_size);
+    size = size_t(st.st_size);
+    return fd;
+}
+
+// The file mapped, not copied: its pages come straight from the page cache.
+bool ReadUtf8(const char* path, Text& text) {
+    size_t size = 0;
+    const int fd = OpenFile(path, size);
+    if (fd < 0) return false;
     void* map = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
     ::close(fd);
     if (map == MAP_FAILED) return false;
-    read(std::string_view(static_cast<const char*>(map), size));
+    text = ToText(std::string_view(static_cast<const char*>(map), size));
     if (map) ::munmap(map, size);
     return true;
-}
-
-bool ReadUtf8(const char* path, Text& text) {
-    return MapFile(path, [&](std::string_view bytes) { text = ToText(bytes); });
 }
 
 // With line breaks as the tool windows' editors give them: every LF without a CR before it becomes
@@ -52,16 +54,12 @@ bool ReadUtf8(const char* path, Text& text) {
 // mapped whole: mapping megabytes costs more than copying them through a buffer that stays in the
 // cache.
 bool ReadUtf8CrLf(const char* path, Text& text) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    size_t size = 0;
+    const int fd = OpenFile(path, size);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     text.clear();
     Utf16Writer out(text);
-    out.Reserve(2 * size_t(st.st_size));  // a unit per byte at most, and a CR per LF
+    out.Reserve(2 * size);  // a unit per byte at most, and a CR per LF
     std::string buffer(1 << 16, '\0');
     size_t held = 0;  // bytes in the buffer not decoded yet
     size_t total = 0;  // bytes read so far
@@ -81,7 +79,7 @@ bool ReadUtf8CrLf(const char* path, Text& text) {
         const size_t lastLf = bytes.rfind('\n');
         const size_t take = end ? held : lastLf == std::string_view::npos ? 0 : lastLf + 1;
         if (take == 0) continue;
-        out.AtLeast((std::max(size_t(st.st_size), total) - total + held) / 3);  // see Utf16Writer
+        out.AtLeast((std::max(size, total) - total + held) / 3);  // see Utf16Writer
         DecodeUtf8CrLf(bytes.substr(0, take), out);
         std::memmove(buffer.data(), buffer.data() + take, held - take);
         held -= take;
