@@ -69,7 +69,8 @@ bool HasLineFeed(std::string_view bytes, size_t i) {
 // has SSSE3 (checked at run time; the baseline has only SSE2): 15 bytes give 5 units per step.
 
 bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
+    // Initialised here, as the first call may come from another file's static initialiser.
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
     return has;
 }
 
