@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "base/core/PlatformHooks.h"
@@ -254,8 +255,19 @@ void CodeEditBox::ShowOverlongLinesInPart(std::string_view utf8, intptr_t firstL
     bool styled = false;
     size_t start = 0;
     intptr_t line = firstLine;
+    // The next CR and the next LF, each searched again only once passed (one fast scan per byte
+    // value instead of a test against both at every byte).
+    const auto find = [&](char c, size_t from) {
+        const void* p = std::memchr(utf8.data() + from, c, utf8.size() - from);
+        return p ? size_t(static_cast<const char*>(p) - utf8.data()) : std::string_view::npos;
+    };
+    size_t nextCr = find('\r', 0), nextLf = find('\n', 0);
+    const auto next = [&](char c, size_t& at) {
+        if (at != std::string_view::npos && at < start) at = find(c, start);
+        return at;
+    };
     while (start <= utf8.size()) {
-        size_t end = utf8.find_first_of("\r\n", start);
+        size_t end = std::min(next('\r', nextCr), next('\n', nextLf));
         if (end == std::string_view::npos) end = utf8.size();
         // The first byte not shown: the start of a character (UTF-8 continuation bytes skipped).
         size_t hideFrom = std::min(end, start + size_t(kShownLineBytes));

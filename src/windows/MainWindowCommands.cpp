@@ -14,6 +14,8 @@ using namespace main_id;
 namespace {
 
 constexpr int32_t kWrapOffLength = 10 * 1024 * 1024;
+// Characters of the preview's run buffer kept between previews.
+constexpr size_t kKeptPreviewBuffer = 4 * 1024 * 1024;
 
 Text ClipboardGetText() {
     const auto hooks = CurrentPlatformHooks();
@@ -110,8 +112,9 @@ void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
     previewButton.SetCaption(u"预览");
     batchButton.State = rg_VarnixAnNiu1::kNormal;
     batchButton.Redraw();
+    // The run's buffer is kept for the next preview, unless it holds a huge article.
     contentText.clear();
-    contentText.shrink_to_fit();
+    if (contentText.capacity() > kKeptPreviewBuffer) contentText.shrink_to_fit();
     UpdateRunGuardStates();
     CloseWhenRunEnds();
 }

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -294,6 +295,35 @@ TEST(Canvas, BackColourCopyAndResize) {
     EXPECT_EQ(At(c, 1, 3), kBrush);
     EXPECT_EQ(At(c, 1, 4), kBack);
     EXPECT_EQ(At(c, 0, 6), kBack);
+}
+
+// Sizes noted before a draw take effect at the next SetSize, as if each had been taken at once:
+// the picture keeps only what the smallest of them kept.
+TEST(Canvas, NotedSizesKeepWhatTheSmallestKept) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> noted;
+        int width, height;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"nothing noted", {}, 4, 2, "BBB.\nBBB.\n"},
+        {"grown in two steps", {{5, 3}, {6, 3}}, 6, 3, "BBB...\nBBB...\n......\n"},
+        {"shrunk then back", {{2, 1}, {4, 2}}, 4, 2, "BB..\n....\n"},
+        {"narrower, then wider", {{1, 2}, {6, 2}}, 6, 2, "B.....\nB.....\n"},
+        {"shrunk to nothing", {{0, 0}}, 4, 2, "....\n....\n"},
+    };
+    for (const Case& k : cases) {
+        Canvas c = Blank(4, 2);
+        c.SetBrushColour(kBrush);
+        c.FillRect(0, 0, 3, 2);
+        for (const auto& [w, h] : k.noted) c.NoteSize(w, h);
+        c.SetSize(k.width, k.height);
+        EXPECT_EQ(Ascii(c), k.expected) << k.name;
+        // The limits are spent: a later resize keeps the whole picture again.
+        c.SetSize(k.width + 1, k.height);
+        EXPECT_EQ(Ascii(c).substr(0, size_t(k.width)), k.expected.substr(0, size_t(k.width))) << k.name;
+    }
 }
 
 }  // namespace

@@ -1,22 +1,83 @@
 #include "base/core/HttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 namespace {
 
 // Header lines of one response beyond this many bytes end the transfer.
 constexpr size_t kMaxHeaderBytes = 1024 * 1024;
 
-void InitCurlOnce() {
-    // curl_global_init is not thread-safe in the libcurl versions we build against.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened at the first use, not when the program starts: with the thirty-odd shared
+// libraries it brings, loading it costs more at start-up than the whole window takes to build, and
+// most sessions never go on the web.
+struct CurlLibrary {
+    bool loaded = false;
+    std::string failure;  // why it could not be opened
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_reset) easy_reset = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_free) free = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_url) url = nullptr;
+    decltype(&::curl_url_set) url_set = nullptr;
+    decltype(&::curl_url_get) url_get = nullptr;
+    decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+
+    CurlLibrary() {
+        // Kept open for the life of the process; handles may outlive any one caller.
+        void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = ::dlerror();
+            failure = why ? why : "libcurl.so.4 not found";
+            return;
+        }
+        bool all = true;
+        const auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+            if (!function) {
+                all = false;
+                failure = std::string("libcurl has no ") + name;
+            }
+        };
+        bind(global_init, "curl_global_init");
+        bind(easy_init, "curl_easy_init");
+        bind(easy_cleanup, "curl_easy_cleanup");
+        bind(easy_reset, "curl_easy_reset");
+        bind(easy_setopt, "curl_easy_setopt");
+        bind(easy_getinfo, "curl_easy_getinfo");
+        bind(easy_perform, "curl_easy_perform");
+        bind(easy_strerror, "curl_easy_strerror");
+        bind(free, "curl_free");
+        bind(slist_append, "curl_slist_append");
+        bind(slist_free_all, "curl_slist_free_all");
+        bind(url, "curl_url");
+        bind(url_set, "curl_url_set");
+        bind(url_get, "curl_url_get");
+        bind(url_cleanup, "curl_url_cleanup");
+        // curl_global_init is not thread-safe in the libcurl versions we build against: it runs
+        // here, once, under the guard of the static that holds this library.
+        loaded = all && global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        if (all && !loaded) failure = "libcurl could not be initialised";
+    }
+};
+
+const CurlLibrary& Curl() {
+    static const CurlLibrary library;
+    return library;
 }
 
 // Header values travel as UTF-8 and must not carry their own line breaks or NULs.
@@ -66,25 +127,25 @@ void SetMethod(CURL* h, const HttpRequest& r) {
     static constexpr const char* kCustom[] = {"GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT", "PATCH"};
     switch (r.method) {
         case HttpMethod::Get:
-            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+            Curl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
             break;
         case HttpMethod::Head:
-            curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+            Curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
             break;
         case HttpMethod::Post:
-            curl_easy_setopt(h, CURLOPT_POST, 1L);
+            Curl().easy_setopt(h, CURLOPT_POST, 1L);
             break;
         default: {
             const auto i = size_t(r.method);
-            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, i < std::size(kCustom) ? kCustom[i] : "GET");
+            Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, i < std::size(kCustom) ? kCustom[i] : "GET");
             break;
         }
     }
     if (r.method != HttpMethod::Get && r.method != HttpMethod::Head) {
         // A POST without a body sends an empty one: never what libcurl would read from stdin.
         static const char kEmpty[] = "";
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body ? r.body->size() : 0));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, r.body ? r.body->data() : kEmpty);
+        Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body ? r.body->size() : 0));
+        Curl().easy_setopt(h, CURLOPT_POSTFIELDS, r.body ? r.body->data() : kEmpty);
     }
 }
 
@@ -95,23 +156,24 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // Scheme, host and port of an address ("" when it cannot be parsed).
 std::string OriginOf(TextView url) {
-    CURLU* u = curl_url();
+    if (!Curl().loaded) return {};
+    CURLU* u = Curl().url();
     if (!u) return {};
     std::string origin;
     const Utf8Text bytes = EncodeAddressForTransfer(url);
-    if (curl_url_set(u, CURLUPART_URL, bytes.c_str(), 0) == CURLUE_OK) {
+    if (Curl().url_set(u, CURLUPART_URL, bytes.c_str(), 0) == CURLUE_OK) {
         char *scheme = nullptr, *host = nullptr, *port = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        if (Curl().url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            Curl().url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            Curl().url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
             origin = std::string(scheme) + "://" + host + ":" + port;
             for (char& c : origin) c = char(std::tolower(static_cast<unsigned char>(c)));
         }
-        curl_free(scheme);
-        curl_free(host);
-        curl_free(port);
+        Curl().free(scheme);
+        Curl().free(host);
+        Curl().free(port);
     }
-    curl_url_cleanup(u);
+    Curl().url_cleanup(u);
     return origin;
 }
 
@@ -145,7 +207,7 @@ struct HttpClient::Handle {
     std::mutex busy;
     CURL* curl = nullptr;
     ~Handle() {
-        if (curl) curl_easy_cleanup(curl);
+        if (curl) Curl().easy_cleanup(curl);
     }
 };
 
@@ -172,16 +234,20 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
         refused.ErrorText = u"only http and https addresses are requested";
         return refused;
     }
-    InitCurlOnce();
+    if (!Curl().loaded) {
+        refused.ErrorCode = CURLE_FAILED_INIT;
+        refused.ErrorText = u"libcurl could not be loaded: " + ToText(Curl().failure);
+        return refused;
+    }
 
     // The client's own handle when it is free, else one for this request alone.
     std::unique_lock<std::mutex> own(handle_->busy, std::try_to_lock);
     CURL* h = nullptr;
     if (own.owns_lock()) {
-        if (!handle_->curl) handle_->curl = curl_easy_init();
+        if (!handle_->curl) handle_->curl = Curl().easy_init();
         h = handle_->curl;
     } else {
-        h = curl_easy_init();
+        h = Curl().easy_init();
     }
     if (!h) {
         refused.ErrorCode = CURLE_FAILED_INIT;
@@ -204,75 +270,75 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     CURLcode result = CURLE_OK;
     curl_slist* headers = nullptr;
     for (int32_t step = 0;; ++step) {
-        curl_easy_reset(h);
-        curl_slist_free_all(headers);
+        Curl().easy_reset(h);
+        Curl().slist_free_all(headers);
         headers = nullptr;
         errorBuffer[0] = 0;
         t.response.Body.clear();
         const Utf8Text url = EncodeAddressForTransfer(hop.url);
-        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        Curl().easy_setopt(h, CURLOPT_URL, url.c_str());
 #if LIBCURL_VERSION_NUM >= 0x075500
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        Curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        Curl().easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        Curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+        Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+        Curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+        Curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!caFile.empty()) Curl().easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
 
         SetMethod(h, hop);
 
         for (const Text& line : hop.headerLines) {
             const Utf8Text bytes = HeaderValueBytes(line);
-            if (!bytes.empty()) headers = curl_slist_append(headers, bytes.c_str());
+            if (!bytes.empty()) headers = Curl().slist_append(headers, bytes.c_str());
         }
-        if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        if (headers) Curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers);
 
         const Utf8Text cookie = HeaderValueBytes(hop.cookie);
-        if (!cookie.empty()) curl_easy_setopt(h, CURLOPT_COOKIE, cookie.c_str());
+        if (!cookie.empty()) Curl().easy_setopt(h, CURLOPT_COOKIE, cookie.c_str());
 
         // An empty proxy string turns the environment's proxy off; only the system choice reads it.
         const Utf8Text proxy = ToUtf8(hop.proxyAddress);
         const Utf8Text proxyUser = ToUtf8(hop.proxyUser);
         const Utf8Text proxyPassword = ToUtf8(hop.proxyPassword);
         if (!hop.useSystemProxy) {
-            curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-            curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+            Curl().easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+            Curl().easy_setopt(h, CURLOPT_NOPROXY, "");
             if (!proxy.empty() && (!proxyUser.empty() || !proxyPassword.empty())) {
-                curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
-                curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+                Curl().easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+                Curl().easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
             }
         }
 
         if (request.timeoutMs > 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(std::max<int64_t>(left, 1)));
+            Curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, long(std::max<int64_t>(left, 1)));
         }
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxResponseBytes));
+        Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        Curl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxResponseBytes));
         if (request.stop) {
-            curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-            curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-            curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<int32_t>*>(request.stop));
+            Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+            Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+            Curl().easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<int32_t>*>(request.stop));
         }
 
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+        Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+        Curl().easy_setopt(h, CURLOPT_WRITEDATA, &t);
+        Curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+        Curl().easy_setopt(h, CURLOPT_HEADERDATA, &t);
 
-        result = curl_easy_perform(h);
+        result = Curl().easy_perform(h);
         long status = 0;
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        Curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         t.response.StatusCode = int32_t(status);
         if (result != CURLE_OK) break;
         char* location = nullptr;
         const bool redirected = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) &&
-                                curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location;
+                                Curl().easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location;
         if (!redirected || redirects == 0) break;
         if (step >= redirects) {
             result = CURLE_TOO_MANY_REDIRECTS;
@@ -304,13 +370,13 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
         else if (result == CURLE_ABORTED_BY_CALLBACK)
             t.response.ErrorText = u"stopped";
         else
-            t.response.ErrorText = ToText(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+            t.response.ErrorText = ToText(errorBuffer[0] ? errorBuffer : Curl().easy_strerror(result));
     }
 
     // Drop every option (proxy credentials included) from the handle that stays with the client.
-    curl_easy_reset(h);
-    curl_slist_free_all(headers);
-    if (!own.owns_lock()) curl_easy_cleanup(h);
+    Curl().easy_reset(h);
+    Curl().slist_free_all(headers);
+    if (!own.owns_lock()) Curl().easy_cleanup(h);
     return std::move(t.response);
 }
 

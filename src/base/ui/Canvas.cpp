@@ -71,15 +71,36 @@ Canvas::Canvas() : image_(0, 0, QImage::Format_RGB32) {}
 void Canvas::SetSize(int32_t width, int32_t height) {
     width = std::max(0, width);
     height = std::max(0, height);
-    if (width == image_.width() && height == image_.height()) return;
+    const int32_t keepWidth = std::min({width, int32_t(image_.width()), keepWidthLimit_});
+    const int32_t keepHeight = std::min({height, int32_t(image_.height()), keepHeightLimit_});
+    keepWidthLimit_ = keepHeightLimit_ = INT32_MAX;
+    if (width == image_.width() && height == image_.height()) {
+        // Back at its size after smaller ones: what those would have cut off is background again.
+        if (keepWidth < width || keepHeight < height) {
+            const QRgb back = RgbFromColour(backColour_);
+            for (int32_t y = 0; y < height; ++y) {
+                QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+                std::fill(row + (y < keepHeight ? keepWidth : 0), row + width, back);
+            }
+        }
+        return;
+    }
     QImage next(width, height, QImage::Format_RGB32);
-    next.fill(RgbFromColour(backColour_));
-    // The kept part row by row (both pictures are RGB32): a painter would cost more than the copy.
-    const int32_t keepWidth = std::min(width, int32_t(image_.width()));
-    const int32_t keepHeight = std::min(height, int32_t(image_.height()));
-    for (int32_t y = 0; y < keepHeight; ++y)
-        std::memcpy(next.scanLine(y), image_.constScanLine(y), size_t(keepWidth) * sizeof(QRgb));
+    const QRgb back = RgbFromColour(backColour_);
+    // The kept part row by row (both pictures are RGB32): a painter would cost more than the copy;
+    // only the rest is filled.
+    for (int32_t y = 0; y < height; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(next.scanLine(y));
+        const int32_t kept = y < keepHeight ? keepWidth : 0;
+        if (kept > 0) std::memcpy(row, image_.constScanLine(y), size_t(kept) * sizeof(QRgb));
+        std::fill(row + kept, row + width, back);
+    }
     image_ = std::move(next);
+}
+
+void Canvas::NoteSize(int32_t width, int32_t height) {
+    keepWidthLimit_ = std::min(keepWidthLimit_, std::max(0, width));
+    keepHeightLimit_ = std::min(keepHeightLimit_, std::max(0, height));
 }
 
 void Canvas::Clear() {

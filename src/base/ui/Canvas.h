@@ -68,6 +68,10 @@ class Canvas {
 
     // The picture keeps its top-left part; new area gets the background colour.
     void SetSize(int32_t width, int32_t height);
+    // A size the picture will take at its next SetSize, not now: a box resized several times before
+    // anything is drawn on it allocates and fills its picture once. What that SetSize keeps is no more
+    // than the smallest size noted meanwhile, as if every size had been taken at once.
+    void NoteSize(int32_t width, int32_t height);
     int32_t Width() const { return image_.width(); }
     int32_t Height() const { return image_.height(); }
     const QImage& Image() const { return image_; }
@@ -121,6 +125,7 @@ class Canvas {
     void FillMask(const QImage& mask);                 // brush over the mask's set pixels
 
     QImage image_;
+    int32_t keepWidthLimit_ = INT32_MAX, keepHeightLimit_ = INT32_MAX;  // from NoteSize
     int32_t backColour_ = kButtonFaceColour;
     int32_t penColour_ = 0;
     int32_t penStyle_ = kPenSolid;

@@ -17,11 +17,14 @@ class PaintBoxWidget : public QWidget {
     Canvas canvas;
 
   protected:
+    // The picture takes the new size when it is next drawn on or shown (GetCanvas, paintEvent): boxes
+    // are moved several times while a window is built, before anything is drawn on them.
     void resizeEvent(QResizeEvent* e) override {
-        canvas.SetSize(width(), height());
+        canvas.NoteSize(width(), height());
         QWidget::resizeEvent(e);
     }
     void paintEvent(QPaintEvent* e) override {
+        canvas.SetSize(width(), height());
         QPainter p(this);
         p.drawImage(e->rect().topLeft(), canvas.Image(), e->rect());
     }
@@ -115,7 +118,8 @@ void PaintBox::CanvasDrawBitmap(const QImage& bitmap, int32_t x, int32_t y, int3
 }
 
 Size PaintBox::CanvasMeasureText(const Text& text) const {
-    if (const Canvas* c = GetCanvas()) return c->MeasureText(text);
+    // The font alone counts: the picture is not sized for a measure.
+    if (const auto* w = static_cast<const PaintBoxWidget*>(Window())) return w->canvas.MeasureText(text);
     // No widget yet: the box's font text still says which font its text will have.
     Canvas measure;
     measure.SetFont(ControlFontFromText(ControlFontText()));
