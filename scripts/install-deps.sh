@@ -7,6 +7,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libqscintilla2-qt6-dev
+  qt6-translations-l10n  # Chinese texts of Qt's own dialogs (loaded when present)
   libcurl4-openssl-dev ca-certificates libpcre2-dev libicu-dev libopencc-dev libssl-dev libstb-dev
   libfontconfig-dev fonts-wqy-microhei
   xvfb xauth

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("zeltrac"));
     try {
         StartWindowLayer();
+        // The toolkit's own dialogs (file choosers) in Chinese, when the system has Qt's translations.
+        InstallQtChineseTranslation(QString());
         // The custom-colour row of colour combo boxes opens the colour picker.
         SetComboColourPicker([](QWidget* near, int32_t startColour) { return PickColourNear(near, startColour); });
         // The settings file is loaded into the control-state configuration.

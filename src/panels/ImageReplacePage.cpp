@@ -117,7 +117,8 @@ void rg_TuPianTiHuanMianBanLei::InitChildren() {
     删除所在P段落.SetToolTip(u"如果没有P，则仅删除图片代码本身");
     box(删除所在行, u"删除所在行", false, 269, 43, 142);
     box(替换为新图片, u"替换为新图片", false, 621, 43, 128);
-    StackLeftToRight({&删除图片代码, &删除所在行, &删除所在P段落, &替换为新图片});
+    StackLeftToRight({&无法访问的图片, &全部图片, &指定图片, &序号, &随机图片, &数量});
+    StackLeftToRight({&删除图片代码, &删除所在行, &删除所在P段落, &替换为新图片, &输入新图片});
 
     label(StatusLabel, Text(), kStatusColour, 13, 139, 941, 29);
     label(访问选项标签, u"访问选项：", kGroupLabelColour, 13, 95, 92, 24);

@@ -107,6 +107,8 @@ void rg_CiChaMianBanLei::InitChildren() {
              u"<a href=\"https://www.example.com/\" target=\"_blank\">*</a>",
              u"<a href=\"https://www.example.com/\" target=\"_blank\" alt=\"*\"><img src=\"*\" /></a>"}),
         0, editable);
+    // The box is two rows high: its edit part takes several lines, from the top, with a scroll bar.
+    关键词再组合.UseMultiLineEdit(true);
     CreateChild(关键词再组合, 259, 112, 659, 50);
     关键词框.ControlSetFont(kEditFont);
     CreateChild(关键词框, 6, 37, 245, 125);

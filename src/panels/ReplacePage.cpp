@@ -241,6 +241,10 @@ void rg_TiHuanMianBanLei::InitChildren() {
     CreateChild(引擎标签, 6, 139, 53, 26);
     StackLeftToRight({&引擎标签, &普通替换, &对应替换, &随机替换, &替换整行, &删除整行, &提取整行, &过滤, &正则, &增强正则,
                       &通配});
+    // The help and paste buttons sit at the right ends of the headings made after them.
+    for (Control* button : {static_cast<Control*>(&预设), static_cast<Control*>(&语法), static_cast<Control*>(&帮助),
+                            static_cast<Control*>(&粘贴欲替换), static_cast<Control*>(&粘贴替换成)})
+        if (QWidget* w = button->Window()) w->raise();
 }
 
 void rg_TiHuanMianBanLei::BindEvents() {

@@ -156,13 +156,12 @@ void rg_WangYeMianBanLei::InitChildren() {
     SetUpPageCombo(替换目标, u"替换目标", ListLines({u"关键词", u"网址", u"整个锚链"}), 1, dropList);
     CreateChild(替换目标, 475, 74, 160, 26);
 
-    // The combos 概率 and 属性名 start under the right ends of the check boxes before them (提取,
-    // 删除标签属性), whose blank ends they cover so that their titles show whole; the icon buttons lie over
-    // the right ends of the boxes made after them.
-    for (Control* over :
-         {static_cast<Control*>(&概率), static_cast<Control*>(&属性名), static_cast<Control*>(&属性帮助),
-          static_cast<Control*>(&标签帮助), static_cast<Control*>(&编辑标签范围)})
-        if (QWidget* w = over->Window()) w->raise();
+    // Each row's controls reach over the left ends of their right neighbours (a check box's blank end
+    // over the next box, the tag-range edit's frame and first letter, a combo's title), and the icon
+    // buttons lie over the right ends of the boxes before them: each goes above the one on its left.
+    StackLeftToRight({&删除HTML, &标签名, &标签帮助, &删除标签属性, &属性名, &属性帮助});
+    StackLeftToRight({&删除标签范围, &标签范围, &编辑标签范围, &参数包含, &所有参数, &一个标签, &提取, &概率});
+    StackLeftToRight({&替换锚链代码, &输入锚链, &替换数量, &替换目标, &输入按顺序调用, &目标按顺序替换});
 }
 
 void rg_WangYeMianBanLei::BindEvents() {

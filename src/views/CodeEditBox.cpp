@@ -3,10 +3,15 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <string>
@@ -24,6 +29,30 @@ class CodeEditWidget : public QsciScintillaBase {
     CodeEditBox* owner_;
 
   protected:
+    // Pasting goes through the box, so that an overlong pasted line shows only its start as a set
+    // text does, before the editor lays the line out to show the caret after it.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (owner_ && e->matches(QKeySequence::Paste)) {
+            owner_->CodeEditCommand(4);
+            e->accept();
+            return;
+        }
+        QsciScintillaBase::keyPressEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        QClipboard* clipboard = QApplication::clipboard();
+        if (owner_ && e->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+            if (!owner_->CodeEditIsReadOnly()) {
+                const intptr_t at = owner_->SendScintilla(SCI_POSITIONFROMPOINT, uintptr_t(e->position().x()),
+                                                          intptr_t(e->position().y()));
+                owner_->SendScintilla(SCI_SETEMPTYSELECTION, uintptr_t(at));
+                owner_->PasteText(TextFromQString(clipboard->text(QClipboard::Selection)));
+            }
+            e->accept();
+            return;
+        }
+        QsciScintillaBase::mousePressEvent(e);
+    }
     void contextMenuEvent(QContextMenuEvent* e) override {
         if (owner_ && owner_->ContextMenuRequested.Fire(*owner_, e->pos().x(), e->pos().y()) != 0) {
             e->accept();
@@ -94,6 +123,14 @@ void CodeEditBox::OnWindowCreated() {
     QObject::connect(e, &QsciScintillaBase::SCN_UPDATEUI, e, [e](int updated) {
         if (auto* w = static_cast<CodeEditWidget*>(e); w->owner_) w->owner_->UpdateUI.Fire(*w->owner_, updated);
     });
+    // Text that comes in another way (a dropped text, an input method) is looked at once the
+    // editor has taken it.
+    QObject::connect(e, &QsciScintillaBase::SCN_MODIFIED, e,
+                     [e](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                         auto* w = static_cast<CodeEditWidget*>(e);
+                         if (!w->owner_ || !(type & QsciScintillaBase::SC_MOD_INSERTTEXT)) return;
+                         w->owner_->NoteInsertion(position, length);
+                     });
     EditorCreated.Fire(*this);
 }
 
@@ -141,21 +178,82 @@ void CodeEditBox::CodeEditSetText(const Text& text) {
     SendScintilla(S::SCI_SETEMPTYSELECTION, 0);
     e->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     SendScintilla(S::SCI_ENDUNDOACTION);
-    ShowOverlongLinesInPart(utf8);
+    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
+    if (int64_t(utf8.size()) > kShownLineBytes) ShowOverlongLinesInPart(utf8, 0);
     if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(mask));
+    pendingFrom_ = pendingTo_ = -1;
 }
 
-void CodeEditBox::ShowOverlongLinesInPart(std::string_view utf8) {
+void CodeEditBox::PasteText(const Text& text) {
+    using S = QsciScintillaBase;
+    if (!Editor() || CodeEditIsReadOnly()) return;
+    Text pasted = text;
+    NormalizeLineBreaks(pasted, CodeEditGetEolMode() == 1 ? u"\r" : CodeEditGetEolMode() == 2 ? u"\n" : u"\r\n");
+    const Utf8Text utf8 = ToUtf8(pasted);
+    // The target replacement takes the text with its length and moves neither the caret nor the
+    // view: the new lines are guarded before the caret goes after them.
+    SendScintilla(S::SCI_BEGINUNDOACTION);
+    const intptr_t start = SendScintilla(S::SCI_GETSELECTIONSTART);
+    SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(start), SendScintilla(S::SCI_GETSELECTIONEND));
+    SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
+    GuardInsertedLines();
+    SendScintilla(S::SCI_GOTOPOS, uintptr_t(start + intptr_t(utf8.size())));
+    SendScintilla(S::SCI_ENDUNDOACTION);
+}
+
+void CodeEditBox::NoteInsertion(intptr_t position, intptr_t length) {
+    const bool wasPending = pendingFrom_ >= 0;
+    if (!wasPending) {
+        pendingFrom_ = position;
+        pendingTo_ = position + length;
+    } else {
+        // Later insertions before the noted range move it.
+        if (position <= pendingFrom_) {
+            pendingFrom_ = position;
+            pendingTo_ += length;
+        } else {
+            pendingTo_ = std::max(pendingTo_ + (position <= pendingTo_ ? length : 0), position + length);
+        }
+    }
+    if (!wasPending && Editor())
+        QTimer::singleShot(0, Editor(), [this, w = Editor()] {
+            if (static_cast<CodeEditWidget*>(w)->owner_ == this) GuardInsertedLines();
+        });
+}
+
+void CodeEditBox::GuardInsertedLines() {
     using S = QsciScintillaBase;
     QsciScintillaBase* e = Editor();
-    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
-    if (!e || int64_t(utf8.size()) <= kShownLineBytes) return;
+    const intptr_t length = SendScintilla(S::SCI_GETLENGTH);
+    const intptr_t from = std::clamp<intptr_t>(pendingFrom_, 0, length), to = std::clamp<intptr_t>(pendingTo_, 0, length);
+    const bool pending = pendingFrom_ >= 0;
+    pendingFrom_ = pendingTo_ = -1;
+    if (!e || !pending) return;
+    const intptr_t firstLine = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(from));
+    const intptr_t lastLine = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to));
+    const intptr_t start = SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(firstLine));
+    const intptr_t end = SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(lastLine));
+    // The lines' old note and hidden parts go (lines the insertion made are new and have no note;
+    // an old note stays with the first line), then the lines are looked at as a set text's are.
+    e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(firstLine), static_cast<const char*>(nullptr));
+    SendScintilla(S::SCI_STARTSTYLING, uintptr_t(start));
+    SendScintilla(S::SCI_SETSTYLING, uintptr_t(end - start), 0);
+    if (end - start <= kShownLineBytes) return;
+    const char* p = static_cast<const char*>(e->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
+    if (p) ShowOverlongLinesInPart(std::string_view(p + start, size_t(end - start)), firstLine, start);
+}
+
+void CodeEditBox::ShowOverlongLinesInPart(std::string_view utf8, intptr_t firstLine, intptr_t firstPosition) {
+    using S = QsciScintillaBase;
+    QsciScintillaBase* e = Editor();
+    if (!e) return;
     // The editor measures every character of a line before it draws any of it, a few seconds per
     // megabyte: a line of many megabytes would hold the window for minutes. Such a line shows its
     // first part; the rest stays in the text, in a style that is not drawn (and so not measured),
     // and a note under the line says so.
     bool styled = false;
-    size_t start = 0, line = 0;
+    size_t start = 0;
+    intptr_t line = firstLine;
     while (start <= utf8.size()) {
         size_t end = utf8.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = utf8.size();
@@ -175,7 +273,7 @@ void CodeEditBox::ShowOverlongLinesInPart(std::string_view utf8) {
                 SendScintilla(S::SCI_ANNOTATIONSETVISIBLE, S::ANNOTATION_STANDARD);
                 styled = true;
             }
-            SendScintilla(S::SCI_STARTSTYLING, hideFrom);
+            SendScintilla(S::SCI_STARTSTYLING, uintptr_t(firstPosition) + hideFrom);
             SendScintilla(S::SCI_SETSTYLING, end - hideFrom, kHiddenStyle);
             const Utf8Text note = ToUtf8(u"（这一行太长，只显示了开头部分；其余内容仍完整保留在框中）");
             e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<uintptr_t>(line), note.c_str());
@@ -233,6 +331,12 @@ void CodeEditBox::CodeEditClearAll() {
 }
 
 bool CodeEditBox::CodeEditCommand(int32_t command) {
+    if (command == 4) {
+        Text text;
+        if (auto hooks = CurrentPlatformHooks(); hooks && hooks->clipboardText) text = hooks->clipboardText();
+        PasteText(text);
+        return true;
+    }
     static constexpr unsigned int kMessages[] = {QsciScintillaBase::SCI_UNDO, QsciScintillaBase::SCI_CUT,
                                                  QsciScintillaBase::SCI_COPY, QsciScintillaBase::SCI_PASTE,
                                                  QsciScintillaBase::SCI_CLEAR};

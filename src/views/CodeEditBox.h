@@ -70,8 +70,13 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     int32_t CodeEditGetWrapMode() const;
     void CodeEditClearAll();
     // The editing commands of both menus: 1 undo, 2 cut, 3 copy, 4 paste, 5 delete the selection.
-    // False (nothing done) for other numbers.
+    // False (nothing done) for other numbers. A paste replaces the selection with the clipboard's text
+    // through PasteText.
     bool CodeEditCommand(int32_t command);
+    // Replaces the selection with text, its line breaks made the box's; an overlong line in the
+    // result shows only its start, as with CodeEditSetText. The caret goes after the text. Nothing
+    // happens in a read-only box.
+    void PasteText(const Text& text);
     void CodeEditSetReadOnly(bool readOnly);
     bool CodeEditIsReadOnly() const;
     // Whether dropped files are reported through FilesDropped (and not opened as text).
@@ -89,7 +94,12 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
 
   private:
     friend class CodeEditWidget;
-    void ShowOverlongLinesInPart(std::string_view utf8);
+    // Styles the overlong lines of utf8, the text from the start of line firstLine at firstPosition.
+    void ShowOverlongLinesInPart(std::string_view utf8, intptr_t firstLine, intptr_t firstPosition = 0);
+    // Text inserted other than by PasteText or CodeEditSetText is guarded once the editor has taken it.
+    void NoteInsertion(intptr_t position, intptr_t length);
+    void GuardInsertedLines();
+    intptr_t pendingFrom_ = -1, pendingTo_ = -1;
     bool acceptFiles_ = false;
     int32_t wrapMode_ = 0;
     bool readOnly_ = false;

@@ -536,8 +536,15 @@ bool rg_ZhuChuangKouLei::HandleWindowEvent(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && !firstActivationSeen_) {
         firstActivationSeen_ = true;
         FitToScreen();
-        // After the activation has been handled, so that the notice shows over a painted window.
-        QTimer::singleShot(0, Window(), [this] { OnFirstActivated(); });
+    }
+    // The one-time notice waits for the window's first paint: the timer fires once the painted
+    // window has gone to the screen, so the notice never shows over an empty frame. A window that is
+    // closing by then (the program quit at once) shows none; the notice then waits for the next start.
+    if (event->type() == QEvent::Paint && !firstPaintSeen_) {
+        firstPaintSeen_ = true;
+        QTimer::singleShot(0, Window(), [this] {
+            if (!closing_ && Window() && Window()->isVisible()) OnFirstActivated();
+        });
     }
     return Form::HandleWindowEvent(event);
 }

@@ -242,6 +242,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
   private:
     EventTargetRef eventTarget_;
     bool firstActivationSeen_ = false;
+    bool firstPaintSeen_ = false;
     bool closeWhenIdle_ = false;   // a close was asked during a run
     bool closing_ = false;
     bool previewing_ = false;      // a preview or single-step preview runs

@@ -329,8 +329,9 @@ TEST(ColourPickerWindow, DestroyedAnchorEndsTheWaitAndTheComboTouchesNothing) {
     combo->SetListText(u"自定义|-2\r\n红色|255");
     ASSERT_TRUE(host.Add(*combo, 10, 10, 200, 26));
     bool pickerOpened = false;
+    QObject timers;  // a timer left over never fires into the ended test
     SetComboColourPicker([&](QWidget* near, int32_t start) {
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, &timers, [&] {
             pickerOpened = true;
             combo.reset();
         });

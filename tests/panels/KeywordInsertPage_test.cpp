@@ -222,6 +222,23 @@ TEST(KeywordInsertPageTest, StoredTextsAndBadValues) {
     EXPECT_EQ(Page::SettingsIn(back).取词自, 0);
 }
 
+// The recombination box is two rows high and its edit part takes several lines: a saved template
+// with a line break comes back from the page whole.
+TEST(KeywordInsertPageTest, RecombinationTemplateTakesSeveralLines) {
+    ScopedDpiFactor dpi(1.0);
+    PageFixture f;
+    const Text twoLines = u"<p>*</p>\r\n<img src=\"*\" />";
+    f.config.currentSection = u"索引2";
+    f.config.WriteText(u"关键词再组合", twoLines);
+    f.area.show();
+    auto& page = f.Show<Page>(kKeywordInsertType);
+    EXPECT_TRUE(page.关键词再组合.EditIsMultiLine());
+    EXPECT_EQ(ToUtf8(page.关键词再组合.GetText()), ToUtf8(twoLines));
+    rg_PaiBanGongNeng back;
+    page.ReadEntry(back);
+    EXPECT_EQ(ToUtf8(Page::SettingsIn(back).关键词再组合), ToUtf8(twoLines));
+}
+
 TEST(KeywordInsertPageTest, PreviewThroughThePageEqualsTheSavedSection) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;

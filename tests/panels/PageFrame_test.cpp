@@ -145,3 +145,28 @@ TEST(PageFrameTest, CheckBoxesOverlappedByTheirLeftNeighboursStillShowTheirBoxes
         }
     }
 }
+
+// On every page the left end of each shown control (a check box's box, a combo's title, an edit's first
+// letter) is the control's own at 96 and 144 dpi: no neighbour lies over it.
+TEST(PageFrameTest, NoShownControlHasItsLeftEndCovered) {
+    for (double factor : {1.0, 1.5}) {
+        ScopedDpiFactor dpi(factor);
+        PageFixture f;
+        for (int32_t type = 0; type < kFunctionTypeCount; ++type) {
+            f.host.ShowPage(type);
+            PageFrame* page = f.host.Pages().ExistingPage(type);
+            if (!page || !page->Window()) continue;
+            QWidget* area = page->Window();
+            for (QWidget* w : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (w->isHidden() || w->width() < 8) continue;
+                const QPoint probe = w->geometry().topLeft() + QPoint(3, w->height() / 2);
+                QWidget* found = area->childAt(probe);
+                EXPECT_TRUE(found == w || w->isAncestorOf(found))
+                    << "page " << type << " at factor " << factor << ": the control at (" << w->x() << ", "
+                    << w->y() << ") " << w->metaObject()->className() << " is covered by "
+                    << (found ? found->metaObject()->className() : "nothing") << " at ("
+                    << (found ? found->x() : 0) << ", " << (found ? found->y() : 0) << ")";
+            }
+        }
+    }
+}

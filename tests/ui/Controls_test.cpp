@@ -346,7 +346,8 @@ TEST(Controls, FormsAskBeforeClosingAndRunModally) {
 
     // A modal run returns the result it was ended with; a second run inside it returns 0 at once.
     int inner = -1;
-    QTimer::singleShot(0, [&] {
+    QObject timers;  // a timer left over never fires into the ended test
+    QTimer::singleShot(0, &timers, [&] {
         inner = form.FormShowModal();
         form.FormEndModal(7);
     });

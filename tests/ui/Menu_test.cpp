@@ -164,7 +164,7 @@ TEST(Menu, NativeMenuStatesAndCommands) {
     EventTargetRef receiver;
     int32_t command = 0;
     owner.MenuCommand.Bind(receiver, [&](Control&, int32_t id) { return command = id; });
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, owner.Window(), [&] {
         auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_EQ(shown, popup);
         for (QAction* a : shown->actions())
@@ -176,7 +176,7 @@ TEST(Menu, NativeMenuStatesAndCommands) {
 
     // Closed without a choice: 0 and no command.
     command = 0;
-    QTimer::singleShot(0, [] { QApplication::activePopupWidget()->close(); });
+    QTimer::singleShot(0, owner.Window(), [] { QApplication::activePopupWidget()->close(); });
     EXPECT_EQ(menu.MenuPopup(owner, 10, 10), 0);
     EXPECT_EQ(command, 0);
 }

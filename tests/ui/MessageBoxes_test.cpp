@@ -27,10 +27,11 @@ struct BoxAnswer {
     QStringList captions;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title, text, defaultCaption;
+    QObject timers;  // the answer's timer goes with it
 };
 
 void AnswerNextBox(const QString& press, BoxAnswer* seen) {
-    QTimer::singleShot(0, [press, seen] {
+    QTimer::singleShot(0, &seen->timers, [press, seen] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
             ADD_FAILURE() << "no message box shown";

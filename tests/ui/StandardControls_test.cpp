@@ -74,14 +74,15 @@ TEST(StandardControls, ShapeBoxAndLabelColours) {
 // A form shown modally can go away with its owner while it waits; the run then returns 0 and touches
 // nothing of it.
 TEST(StandardControls, ModalFormDestroyedWhileShownReturnsZero) {
+    QObject timers;  // a timer left over never fires into the ended test
     auto form = std::make_unique<Form>();
     Form* shown = form.get();
-    QTimer::singleShot(30, [&] { form.reset(); });
+    QTimer::singleShot(30, &timers, [&] { form.reset(); });
     EXPECT_EQ(shown->FormShowModal(), 0);
     EXPECT_EQ(form, nullptr);
 
     Form survivor;
-    QTimer::singleShot(0, [&] { survivor.FormEndModal(3); });
+    QTimer::singleShot(0, &timers, [&] { survivor.FormEndModal(3); });
     EXPECT_EQ(survivor.FormShowModal(), 3) << "a form that stays keeps its result";
     EXPECT_FALSE(survivor.FormIsModal());
 }

@@ -6,7 +6,11 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QMetaObject>
+#include <QTemporaryDir>
+#include <QTranslator>
 
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
@@ -30,6 +34,29 @@ TEST(WindowLayer, DpiFactorAndDesignValues) {
         ScopedPlatformHooks dpi([&](PlatformHooks& h) { h.dpiFactor = v.factor; });  // below 1 counts as 1
         EXPECT_EQ(ScaleDesignValue(v.value), v.pixels) << v.factor << " x " << v.value;
     }
+}
+
+// Qt's dialogs speak Chinese when the system has Qt's translations; an absent or broken file leaves
+// the English texts and says nothing.
+TEST(WindowLayer, QtChineseTranslationLoadsWhenPresent) {
+    const char* english = "Look in:";
+    QTemporaryDir empty, broken;
+    QFile bad(broken.filePath(QStringLiteral("qtbase_zh_CN.qm")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a translation");
+    bad.close();
+    for (const QString& folder : {empty.path(), broken.path()}) {
+        EXPECT_EQ(InstallQtChineseTranslation(folder), nullptr) << folder.toStdString();
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", english), QString::fromLatin1(english));
+    }
+    const QString system = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(system + QStringLiteral("/qtbase_zh_CN.qm")))
+        GTEST_SKIP() << "Qt's translations are not installed (qt6-translations-l10n)";
+    QTranslator* translator = InstallQtChineseTranslation(QString());
+    ASSERT_NE(translator, nullptr);
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", english), QString::fromLatin1(english));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 TEST(WindowLayer, ChineseFacesAreDrawnWithTheInstalledCjkFont) {

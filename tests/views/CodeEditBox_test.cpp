@@ -253,6 +253,73 @@ TEST(CodeEditBox, OnlyOverlongLinesShowInPart) {
     EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
 }
 
+// A paste (Ctrl+V, the menu) and text the editor takes in other ways go through the same guard as a
+// set text: an overlong line shows its start with a note, and a line that is short again loses both.
+TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
+    using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
+    FakeClipboard clipboard;
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    const intptr_t limit = CodeEditBox::kShownLineBytes;
+    const Text longLine(size_t(limit) + 100, u'x');
+    const auto hiddenFrom = [&](intptr_t line) {
+        const intptr_t start = b.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(line));
+        const intptr_t end = b.SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line));
+        for (intptr_t p = start; p < end; ++p)
+            if (b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(p)) == CodeEditBox::kHiddenStyle) return p - start;
+        return intptr_t(-1);
+    };
+    const auto noted = [&](intptr_t line) { return b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(line)) > 0; };
+
+    b.CodeEditSetText(u"ab\r\ncd");
+    b.SendScintilla(S::SCI_GOTOPOS, 1);
+    clipboard.text = longLine + u"\nz";
+    b.ControlSetFocus();
+    QTest::keyClick(b.Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(b.CodeEditGetText() == u"a" + longLine + u"\r\nzb\r\ncd");
+    EXPECT_EQ(hiddenFrom(0), limit);
+    EXPECT_TRUE(noted(0));
+    EXPECT_EQ(hiddenFrom(1), -1);
+    EXPECT_FALSE(noted(1));
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), intptr_t(1 + longLine.size() + 3));
+
+    // A line pasted before the overlong one: the note and the hidden part go with the overlong line.
+    b.SendScintilla(S::SCI_GOTOPOS, 0);
+    clipboard.text = u"new\r\n";
+    b.RunMenuCommand(M::kPaste);
+    EXPECT_EQ(hiddenFrom(0), -1);
+    EXPECT_FALSE(noted(0));
+    EXPECT_EQ(hiddenFrom(1), limit);
+    EXPECT_TRUE(noted(1));
+    b.SendScintilla(S::SCI_UNDO);
+
+    // The overlong line replaced by a short one: shown whole, without a note. One undo step back.
+    b.SendScintilla(S::SCI_SETSEL, 0, b.SendScintilla(S::SCI_GETLINEENDPOSITION, 0));
+    clipboard.text = u"short";
+    b.RunMenuCommand(M::kPaste);
+    EXPECT_EQ(b.CodeEditGetText(), u"short\r\nzb\r\ncd");
+    EXPECT_EQ(hiddenFrom(0), -1);
+    EXPECT_FALSE(noted(0));
+    b.SendScintilla(S::SCI_UNDO);
+    EXPECT_TRUE(b.CodeEditGetText() == u"a" + longLine + u"\r\nzb\r\ncd");
+
+    // Text inserted past the paste (a dropped text, an input method) is guarded once it is in.
+    b.CodeEditSetText(u"1\r\n2");
+    const Utf8Text utf8 = ToUtf8(longLine);
+    b.SendScintillaText(S::SCI_INSERTTEXT, 3, utf8.c_str());
+    QApplication::processEvents();
+    EXPECT_EQ(hiddenFrom(1), limit);
+    EXPECT_TRUE(noted(1));
+    EXPECT_FALSE(noted(0));
+
+    // Nothing goes into a read-only box.
+    b.CodeEditSetText(u"ro");
+    b.CodeEditSetReadOnly(true);
+    clipboard.text = longLine;
+    QTest::keyClick(b.Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(b.CodeEditGetText(), u"ro");
+}
+
 // The text goes in with its length: a NUL character does not cut it short, and the replacement is
 // one undo step that brings the old text back.
 TEST(CodeEditBox, SetTextKeepsNulCharactersAndIsOneUndoStep) {

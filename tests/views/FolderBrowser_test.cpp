@@ -48,7 +48,8 @@ struct BrowserFixture {
     // Runs the modal window; `act` runs inside it once it is shown.
     Text Run(const Text& start, std::function<void()> act) {
         bool ran = false;
-        QTimer::singleShot(50, [act, &ran] {
+        QObject timers;  // a timer that has not fired by the end of the run never fires later
+        QTimer::singleShot(50, &timers, [act, &ran] {
             ran = true;
             act();
         });

@@ -366,6 +366,34 @@ TEST(rg_ZhuChuangKouLei, FirstActivationNoticeOnce) {
     EXPECT_EQ(f.Value(u"已提醒_右上角选项"), u"1");
 }
 
+// On the first start the notice comes once the shown window has been painted, not before.
+TEST(rg_ZhuChuangKouLei, FirstStartNoticeFollowsTheFirstPaint) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override { return paints += e->type() == QEvent::Paint, false; }
+    } counter;
+    WindowFixture f;
+    int paintsAtNotice = -1;
+    ScopedPlatformHooks box([&](PlatformHooks& h) {
+        h.messageBox = [&](const Text& text, int32_t, const Text&, void*) {
+            f.messages.push_back(text);
+            paintsAtNotice = counter.paints;
+            return IDOK;
+        };
+    });
+    auto w = f.Open();
+    w->Window()->installEventFilter(&counter);
+    QTest::qWait(20);
+    EXPECT_TRUE(f.messages.empty()) << "nothing before the window is shown";
+    w->FormShow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->Window()));
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), size_t(1), 5000);
+    EXPECT_GT(paintsAtNotice, 0);
+    w->Window()->update();
+    QTest::qWait(20);
+    EXPECT_EQ(f.messages.size(), 1u);
+}
+
 TEST(rg_ZhuChuangKouLei, TypeTabsShowTheirPagesWhenFirstShownAndTheTreeHoldsTheGroup) {
     WindowFixture f;
     auto w = f.Open();

@@ -1,8 +1,10 @@
 #include "base/ui/WindowLayer.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <QtGlobal>
 
 #include "base/core/PlatformHooks.h"
@@ -41,6 +43,16 @@ static void InstallStyleAndPalette() {
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         p.setColor(QPalette::Disabled, role, QColor(0x6D, 0x6D, 0x6D));
     QApplication::setPalette(p);
+}
+
+QTranslator* InstallQtChineseTranslation(const QString& folder) {
+    auto* translator = new QTranslator(qApp);
+    const QString from = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), from) || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 void StartWindowLayer() {
