@@ -6,6 +6,7 @@
 // script and cp are whole processes. Run the program alone on the machine.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -54,6 +55,39 @@ struct BenchHost : EngineBatchHost {
     }
 };
 
+// A function group for a kind of batch: none (0), the four entries (1, 2), the six steps (3), the
+// six steps and a line insertion that takes keywords in turn from article to article (4, 5).
+struct KindEngine {
+    BenchGroupHost host;
+    RunEngine engine{host};
+    KindEngine(const Tree& tree, int64_t kind) {
+        if (kind >= 3) AddEntry(engine.entryList, kWebPageType).webPageSettings.删除HTML = 1;
+        if (kind >= 1) bench_batch::AddBatchGroup(engine.entryList, tree.sourceWords, tree.replacementWords);
+        if (kind >= 3) {
+            auto& keywords = AddEntry(engine.entryList, kKeywordInsertType).keywordInsertSettings;
+            keywords.取词自 = 2;
+            keywords.插入的次数 = u"1";
+            keywords.插入到正文 = 4;
+        }
+        if (kind >= 4) {
+            auto& inTurn = AddEntry(engine.entryList, kLineInsertType).lineInsertSettings;
+            inTurn.行首内容 = u"#关键词#";
+            inTurn.关键词 = u"一\r\n二\r\n三";
+            inTurn.仅插第一行 = 1;
+        }
+        host.rows = kind >= 1 ? 1 + engine.entryList.Count() : 0;
+    }
+};
+
+// One batch over the tree; the articles converted.
+int32_t RunBatch(Tree& tree, RunEngine& engine, bool oneAtATime) {
+    BenchHost batchHost(engine);
+    batchHost.oneAtATime = oneAtATime;
+    BatchRun batch(batchHost);
+    batch.StartOrStopBatch({}, {ToText(tree.articles.string())});
+    return batchHost.converted;
+}
+
 // The batch alone, without function group: reading, decoding, encoding, staging, checking and
 // placing every file (range 0); with the four-entry group, articles side by side on worker threads
 // (range 1), and one at a time on the batch's thread (range 2). The six-step group (the four, HTML
@@ -63,38 +97,43 @@ struct BenchHost : EngineBatchHost {
 void BM_BatchCore(benchmark::State& state) {
     Tree& tree = SharedTree();
     const int64_t kind = state.range(0);
-    const bool withGroup = kind >= 1;
-    BenchGroupHost host;
-    RunEngine engine(host);
-    if (kind >= 3) AddEntry(engine.entryList, kWebPageType).webPageSettings.删除HTML = 1;
-    if (withGroup) bench_batch::AddBatchGroup(engine.entryList, tree.sourceWords, tree.replacementWords);
-    if (kind >= 3) {
-        auto& keywords = AddEntry(engine.entryList, kKeywordInsertType).keywordInsertSettings;
-        keywords.取词自 = 2;
-        keywords.插入的次数 = u"1";
-        keywords.插入到正文 = 4;
-    }
-    if (kind >= 4) {
-        auto& inTurn = AddEntry(engine.entryList, kLineInsertType).lineInsertSettings;
-        inTurn.行首内容 = u"#关键词#";
-        inTurn.关键词 = u"一\r\n二\r\n三";
-        inTurn.仅插第一行 = 1;
-    }
-    host.rows = withGroup ? 1 + engine.entryList.Count() : 0;
-
+    KindEngine group(tree, kind);
     for (auto _ : state) {
-        BenchHost batchHost(engine);
-        batchHost.oneAtATime = kind == 2 || kind == 5;
-        BatchRun batch(batchHost);
-        batch.StartOrStopBatch({}, {ToText(tree.articles.string())});
+        const int32_t converted = RunBatch(tree, group.engine, kind == 2 || kind == 5);
         state.PauseTiming();
-        if (batchHost.converted != kArticles) state.SkipWithError("not every article was converted");
+        if (converted != kArticles) state.SkipWithError("not every article was converted");
         fs::remove_all(tree.temp.path / "排版结果");
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tree.bytes));
 }
 BENCHMARK(BM_BatchCore)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The six steps with the line insertion in turn (range 4) beside the same six steps side by side
+// (range 3), one batch of each in turn, so that other work on the machine weighs on both alike. The
+// time is that of both; the counters give each one's mean and in_turn / side_by_side.
+void BM_InTurnBesideSideBySide(benchmark::State& state) {
+    Tree& tree = SharedTree();
+    KindEngine sideBySide(tree, 3), inTurn(tree, 4);
+    double sideBySideSeconds = 0, inTurnSeconds = 0;
+    for (auto _ : state) {
+        for (KindEngine* group : {&sideBySide, &inTurn}) {
+            const auto start = std::chrono::steady_clock::now();
+            const int32_t converted = RunBatch(tree, group->engine, false);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            (group == &inTurn ? inTurnSeconds : sideBySideSeconds) += took.count();
+            state.PauseTiming();
+            if (converted != kArticles) state.SkipWithError("not every article was converted");
+            fs::remove_all(tree.temp.path / "排版结果");
+            state.ResumeTiming();
+        }
+    }
+    const double runs = double(state.iterations());
+    state.counters["side_by_side_ms"] = 1000 * sideBySideSeconds / runs;
+    state.counters["in_turn_ms"] = 1000 * inTurnSeconds / runs;
+    state.counters["ratio"] = sideBySideSeconds > 0 ? inTurnSeconds / sideBySideSeconds : 0;
+}
+BENCHMARK(BM_InTurnBesideSideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PythonReference(benchmark::State& state) {
     Tree& tree = SharedTree();

@@ -5,6 +5,8 @@
 // them, beside one of them run twice.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "BenchArticle.h"
 #include "base/core/Random.h"
 #include "text/MatchRanges.h"
@@ -132,5 +134,32 @@ void BM_WordListReplace_TwoEntries(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WordListReplace_TwoEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The goal's figure: the two lists beside the first run twice, in short stretches one after the other
+// (16 articles each), so that other work on the machine weighs on both alike. The counters give each
+// one's time per article and two_lists / one_list_twice.
+void BM_WordListReplace_TwoEntriesBesideOneTwice(benchmark::State& state) {
+    static const TwoLists lists;
+    constexpr int kStretch = 16;
+    double seconds[2] = {0, 0};
+    for (auto _ : state) {
+        for (int which = 0; which < 2; ++which) {
+            const rg_VarnixCiTiHuanLei& then = which ? lists.second : lists.first;
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kStretch; ++i) {
+                Text content = lists.article;
+                lists.first.ReplaceInText(content);
+                then.ReplaceInText(content);
+                benchmark::DoNotOptimize(content);
+            }
+            seconds[which] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    const double articles = double(state.iterations()) * kStretch;
+    state.counters["one_list_twice_us"] = 1e6 * seconds[0] / articles;
+    state.counters["two_lists_us"] = 1e6 * seconds[1] / articles;
+    state.counters["ratio"] = seconds[0] > 0 ? seconds[1] / seconds[0] : 0;
+}
+BENCHMARK(BM_WordListReplace_TwoEntriesBesideOneTwice)->Unit(benchmark::kMillisecond);
 
 }  // namespace

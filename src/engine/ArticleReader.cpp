@@ -68,13 +68,16 @@ bool SameReadOptions(const BatchOptions& a, const BatchOptions& b) {
     return a.inputEncoding == b.inputEncoding && a.normalizeLineBreaks == b.normalizeLineBreaks;
 }
 
-void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
-                    const BatchOptions& options, bool keepText) {
+void BeginProcessing(Article& article, const Text& fileTitle, const BatchOptions& options) {
     article.processed = true;
     article.options = options;
     article.title = fileTitle;
+}
+
+bool RunOverArticle(Article& article, const ArticleProcessor& process) {
     try {
         process(article.content, article.title, ArticleEncodingCode(article.encodingName));
+        return true;
     } catch (const RunStopped&) {
         throw;
     } catch (const std::exception& e) {
@@ -82,9 +85,18 @@ void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProces
     } catch (...) {
         article.processFailure = FileResult::Failure(EINVAL, u"未知错误");
     }
-    if (!article.processFailure) return;
+    return false;
+}
+
+void FinishProcessing(Article& article, const BatchOptions& options, bool keepText) {
     if (keepText) article.processedText = article.content;
     EncodeArticle(article, options);
+}
+
+void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
+                    const BatchOptions& options, bool keepText) {
+    BeginProcessing(article, fileTitle, options);
+    if (RunOverArticle(article, process)) FinishProcessing(article, options, keepText);
 }
 
 void EncodeArticle(Article& article, const BatchOptions& options) {
@@ -125,7 +137,10 @@ void ArticleReader::Start(std::vector<Text> paths, const BatchOptions& options, 
     Stop();
     std::lock_guard<std::mutex> guard(lock_);
     paths_ = std::move(paths);
-    turns_.assign(turnStages, Turns{0, std::vector<char>(paths_.size(), 0)});
+    turns_.clear();
+    for (size_t k = 0; k < turnStages; ++k) turns_.push_back(Turns{0, std::vector<char>(paths_.size(), 0), {}});
+    partCount_ = 2 * turnStages + 1;
+    queued_.clear();
     nextToRead_ = nextToTake_ = 0;
     ready_.clear();
     readyBytes_ = inFlightBytes_ = 0;
@@ -158,52 +173,132 @@ void ArticleReader::Read(size_t worker) {
     const size_t window = std::max(kFilesAhead, 2 * workerCount_);
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-        // The next file to take is always read; files after it while the window and memory allow.
+        // Parts of articles already read go first, the one nearest the head first. Then the next file
+        // to take is always read; files after it while the window and memory allow.
         workWaiting_.wait(guard, [&] {
-            return stopping_ || (nextToRead_ < paths_.size() &&
-                                 (nextToRead_ == nextToTake_ ||
-                                  (nextToRead_ < nextToTake_ + window && readyBytes_ < kBytesAhead)));
+            return stopping_ || !queued_.empty() ||
+                   (nextToRead_ < paths_.size() &&
+                    (nextToRead_ == nextToTake_ || (nextToRead_ < nextToTake_ + window && readyBytes_ < kBytesAhead)));
         });
         if (stopping_) return;
-        const size_t index = nextToRead_++;
-        const Text path = paths_[index];
+        if (!queued_.empty()) {
+            RunQueued(worker, guard);
+            continue;
+        }
+        Job job;
+        job.index = nextToRead_++;
+        job.path = paths_[job.index];
         guard.unlock();
         // What the article will hold while it is worked on: its text, and its result after it.
-        const std::optional<FileIdentity> identity = IdentityOf(path);
-        const size_t cost = identity && identity->size > 0 ? size_t(identity->size) * 4 : 0;
+        const std::optional<FileIdentity> identity = IdentityOf(job.path);
+        job.cost = identity && identity->size > 0 ? size_t(identity->size) * 4 : 0;
         guard.lock();
         // Large files wait for memory, so workers never hold many at once; the next one to be taken
-        // never waits.
+        // never waits. Meanwhile the worker runs the parts of articles it may hold already.
         ++budgetWaiters_;
-        workWaiting_.wait(guard, [&] {
-            return stopping_ || index <= nextToTake_ || readyBytes_ + inFlightBytes_ + cost <= kBytesAhead;
-        });
+        for (;;) {
+            if (stopping_ || job.index <= nextToTake_ || readyBytes_ + inFlightBytes_ + job.cost <= kBytesAhead) break;
+            if (!queued_.empty()) {
+                RunQueued(worker, guard);
+                continue;
+            }
+            workWaiting_.wait(guard);
+        }
         --budgetWaiters_;
         if (stopping_) return;
-        inFlightBytes_ += cost;
+        inFlightBytes_ += job.cost;
         guard.unlock();
-        Article article = ReadArticle(path, options_, identity);
-        if (work_ && article.read && !article.notText) {
-            try {
-                work_(worker, index, path, article);
-            } catch (...) {
-                // Stopped, or anything else: the article is done again at its turn.
-                article.processed = false;
-                article.content.clear();
-                article.read = FileResult::Failure(ECANCELED);
-            }
+        job.article = ReadArticle(job.path, options_, identity);
+        if (work_ && job.article.read && !job.article.notText) {
+            Advance(worker, std::move(job), guard);
+        } else {
+            guard.lock();
+            FinishLocked(std::move(job));
         }
-        guard.lock();
-        // Whatever became of it (worked, failed, not read), the article has had its turns.
-        PassTurnsLocked(index, index + 1);
-        inFlightBytes_ -= cost;
-        if (cost > 0 && budgetWaiters_ > 0) workWaiting_.notify_all();
-        if (stopping_) return;
-        if (index < nextToTake_) continue;  // passed over meanwhile
-        readyBytes_ += Footprint(article);
-        ready_.emplace(index, std::move(article));
-        if (index == nextToTake_) arrived_.notify_one();
     }
+}
+
+bool ArticleReader::RunPart(size_t worker, Job& job) {
+    try {
+        return work_(worker, job.part, job.index, job.path, job.article);
+    } catch (...) {
+        // Stopped, or anything else: the article is done again at its turn.
+        job.article.processed = false;
+        job.article.content.clear();
+        job.article.read = FileResult::Failure(ECANCELED);
+        return false;
+    }
+}
+
+void ArticleReader::Advance(size_t worker, Job job, std::unique_lock<std::mutex>& guard) {
+    for (;;) {
+        if (job.part % 2 == 1 && !RunTurns(worker, job, guard)) break;
+        // A part side by side.
+        if (!RunPart(worker, job) || job.part + 1 >= partCount_) break;
+        ++job.part;
+        guard.lock();
+        if (stopping_) break;
+        Turns& turns = turns_[job.part / 2];
+        if (turns.next != job.index) {
+            // Not its turn yet: it waits aside, and the worker goes on with other work.
+            const size_t index = job.index;
+            turns.waiting.emplace(index, std::move(job));
+            return;
+        }
+        guard.unlock();
+    }
+    if (!guard.owns_lock()) guard.lock();
+    FinishLocked(std::move(job));
+}
+
+bool ArticleReader::RunTurns(size_t worker, Job& job, std::unique_lock<std::mutex>& guard) {
+    const size_t stage = job.part / 2;
+    const bool more = RunPart(worker, job);
+    guard.lock();
+    PassTurnLocked(stage, job.index);
+    ++job.part;
+    // The articles that waited for this turn take it here, one after another, at once: their worker
+    // may be busy with another article.
+    for (;;) {
+        Turns& turns = turns_[stage];
+        auto head = turns.waiting.find(turns.next);
+        if (stopping_ || head == turns.waiting.end()) break;
+        Job next = std::move(head->second);
+        turns.waiting.erase(head);
+        guard.unlock();
+        const bool nextMore = RunPart(worker, next);
+        guard.lock();
+        PassTurnLocked(stage, next.index);
+        ++next.part;
+        if (!nextMore) {
+            FinishLocked(std::move(next));
+            continue;
+        }
+        const size_t index = next.index;
+        queued_.emplace(index, std::move(next));
+        workWaiting_.notify_one();
+    }
+    guard.unlock();
+    return more;
+}
+
+void ArticleReader::RunQueued(size_t worker, std::unique_lock<std::mutex>& guard) {
+    Job job = std::move(queued_.begin()->second);
+    queued_.erase(queued_.begin());
+    guard.unlock();
+    Advance(worker, std::move(job), guard);
+}
+
+void ArticleReader::FinishLocked(Job job) {
+    // Whatever became of it (worked, failed, not read), the article has had its turns.
+    PassTurnsLocked(job.index, job.index + 1);
+    inFlightBytes_ -= job.cost;
+    if (job.cost > 0 && budgetWaiters_ > 0) workWaiting_.notify_all();
+    if (stopping_ || job.index < nextToTake_) return;  // passed over meanwhile
+    readyBytes_ += Footprint(job.article);
+    const size_t index = job.index;
+    ready_.emplace(index, std::move(job.article));
+    if (index == nextToTake_) arrived_.notify_one();
 }
 
 void ArticleReader::DropBefore(size_t index) {
@@ -255,33 +350,25 @@ std::optional<Article> ArticleReader::Take(const Text& path) {
     return article;
 }
 
-bool ArticleReader::WaitTurn(size_t stage, size_t index) {
-    std::unique_lock<std::mutex> guard(lock_);
-    if (stage >= turns_.size()) return !stopping_;
-    // The batch's stop is a flag that nothing here is told of: it is looked at every few milliseconds.
-    while (turns_[stage].next < index) {
-        if (stopping_ || (stop_ && stop_->load() != 0)) return false;
-        turnPassed_.wait_for(guard, std::chrono::milliseconds(10));
-    }
-    return !stopping_;
-}
-
-void ArticleReader::PassTurn(size_t stage, size_t index) {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (stage >= turns_.size() || index >= turns_[stage].passed.size()) return;
+void ArticleReader::PassTurnLocked(size_t stage, size_t index) {
     Turns& t = turns_[stage];
+    if (index >= t.passed.size()) return;
     t.passed[index] = 1;
     while (t.next < t.passed.size() && t.passed[t.next]) ++t.next;
-    turnPassed_.notify_all();
 }
 
 void ArticleReader::PassTurnsLocked(size_t first, size_t end) {
-    if (turns_.empty() || first >= end) return;
     for (Turns& t : turns_) {
         for (size_t i = first; i < end && i < t.passed.size(); ++i) t.passed[i] = 1;
         while (t.next < t.passed.size() && t.passed[t.next]) ++t.next;
+        // The article whose turn came takes it on the next free worker.
+        auto head = t.waiting.find(t.next);
+        if (head == t.waiting.end()) continue;
+        const size_t index = head->first;
+        queued_.emplace(index, std::move(head->second));
+        t.waiting.erase(head);
+        workWaiting_.notify_one();
     }
-    turnPassed_.notify_all();
 }
 
 void ArticleReader::Stop() {
@@ -291,7 +378,6 @@ void ArticleReader::Stop() {
     }
     workWaiting_.notify_all();
     arrived_.notify_all();
-    turnPassed_.notify_all();
     for (std::thread& worker : workers_) worker.join();
     std::lock_guard<std::mutex> guard(lock_);
     workers_.clear();
@@ -300,4 +386,5 @@ void ArticleReader::Stop() {
     readyBytes_ = 0;
     paths_.clear();
     turns_.clear();
+    queued_.clear();
 }

@@ -4,7 +4,8 @@
 // the work the conversion gives them (run the group, encode and write the result under a temporary
 // name), several articles at once, and the conversion only puts the results in place. Entries that
 // carry something from one article to the next run on the workers too, one article at a time in the
-// batch's order (WaitTurn, PassTurn), between the stretches that run side by side.
+// batch's order, between the stretches that run side by side: an article whose turn has not come yet
+// waits aside while its worker goes on with another one.
 #pragma once
 
 #include <atomic>
@@ -93,6 +94,12 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
 // processed text in processedText.
 void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
                     const BatchOptions& options, bool keepText = false);
+// ProcessArticle in steps: BeginProcessing marks the article processed with these options and the
+// file title as its title; RunOverArticle runs (a part of) the group over it, false when it threw
+// (processFailure set; RunStopped passes on); FinishProcessing encodes what the group made.
+void BeginProcessing(Article& article, const Text& fileTitle, const BatchOptions& options);
+bool RunOverArticle(Article& article, const ArticleProcessor& process);
+void FinishProcessing(Article& article, const BatchOptions& options, bool keepText);
 // Encodes the processed text in content as the options ask (see ProcessArticle).
 void EncodeArticle(Article& article, const BatchOptions& options);
 // The options a read and a run of the group depend on are the same (the input encoding, the line
@@ -106,21 +113,23 @@ class ArticleReader {
     ArticleReader(const ArticleReader&) = delete;
     ArticleReader& operator=(const ArticleReader&) = delete;
 
-    // What a worker does with an article it read (worker: 0 to workers - 1; index: in the paths).
-    using Work = std::function<void(size_t worker, size_t index, const Text& path, Article& article)>;
+    // What the workers do with an article they read, in parts (worker: 0 to workers - 1, the thread
+    // that runs the part; index: in the paths). Part 0 runs right after the read. With turnStages
+    // stages taken in turn, part 2k + 1 is the article's turn of stage k: every article before it has
+    // passed that stage, ran it or was left out, and no other article's part 2k + 1 runs meanwhile;
+    // part 2k + 2 runs side by side after it. The last part is 2 * turnStages. The answer: false when
+    // the article is done before its last part (its remaining turns pass). An article whose turn has
+    // not come waits aside while its worker goes on with another; the worker that passes the turn runs
+    // the turns of the articles waiting for it, and their next parts go back to any worker.
+    using Work = std::function<bool(size_t worker, size_t part, size_t index, const Text& path, Article& article)>;
 
     // Starts reading the paths in order on worker threads, a few files ahead of Take, with the
-    // options' input encoding and line breaks; with work, each worker does it to what it read. When
+    // options' input encoding and line breaks; with work, the workers do it to what they read. When
     // the system refuses a thread, fewer workers read (none: Take finds nothing, and the caller
     // reads itself). stop: while it is non-zero, Take waits for nothing. turnStages: how many stages
-    // of the work take the articles in turn (WaitTurn, PassTurn).
+    // of the work take the articles in turn.
     void Start(std::vector<Text> paths, const BatchOptions& options, size_t workers = 1, Work work = nullptr,
                const std::atomic<int32_t>* stop = nullptr, size_t turnStages = 0);
-    // For the work of an article: waits until every article before it (by index) has passed the
-    // stage, ran it or was left out. False when the reading stops or the batch's stop is set.
-    bool WaitTurn(size_t stage, size_t index);
-    // The article at index has passed the stage: the next one may take its turn.
-    void PassTurn(size_t stage, size_t index);
     // The article of the path when it is the next one read ahead (waiting for the worker, with the
     // message pump running); nullopt when the path is not next, nothing is read ahead, or the stop
     // is set.
@@ -134,9 +143,34 @@ class ArticleReader {
     void Stop();
 
   private:
+    // An article between the parts of its work.
+    struct Job {
+        size_t index = 0;
+        size_t part = 0;  // the next part to run
+        size_t cost = 0;  // its share of inFlightBytes_
+        Text path;
+        Article article;
+    };
+
     void Read(size_t worker);
+    // Runs the parts of the job from job.part on, until it is done or waits for its turn (unlocked
+    // on entry; locked on return).
+    void Advance(size_t worker, Job job, std::unique_lock<std::mutex>& guard);
+    // Runs one part of the job's work (unlocked); false when the article is done.
+    bool RunPart(size_t worker, Job& job);
+    // The job's turn of its stage (job.part odd): runs it, passes the turn, and runs the turns of the
+    // articles that waited for it, their next parts queued for any worker. False when the job is done
+    // (unlocked on entry and return).
+    bool RunTurns(size_t worker, Job& job, std::unique_lock<std::mutex>& guard);
+    // Pops the queued part nearest the head and advances it (locked on entry and return).
+    void RunQueued(size_t worker, std::unique_lock<std::mutex>& guard);
+    // The article is done: its turns pass, and it is ready for Take (under lock_).
+    void FinishLocked(Job job);
     void DropBefore(size_t index);
-    // Every stage's turn of the articles at first up to end passed (under lock_).
+    // The turn of one stage of the article at index passed (under lock_).
+    void PassTurnLocked(size_t stage, size_t index);
+    // Every stage's turn of the articles at first up to end passed; articles whose turn came meanwhile
+    // are queued for the workers (under lock_).
     void PassTurnsLocked(size_t first, size_t end);
     static size_t Footprint(const Article& article) {
         return (article.content.size() + article.processedText.size()) * 2 + article.bytes.size();
@@ -158,11 +192,14 @@ class ArticleReader {
     size_t workerCount_ = 0;
     const std::atomic<int32_t>* stop_ = nullptr;
     std::vector<std::thread> workers_;
-    // Per stage taken in turn: the first article that has not passed it, and which have.
+    // Per stage taken in turn: the first article that has not passed it, which have, and the
+    // articles waiting for their turn of it.
     struct Turns {
         size_t next = 0;
         std::vector<char> passed;
+        std::map<size_t, Job> waiting;
     };
     std::vector<Turns> turns_;
-    std::condition_variable turnPassed_;
+    size_t partCount_ = 1;
+    std::map<size_t, Job> queued_;  // parts any worker may run, by index: the head's first
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "base/core/Containers.h"
 #include "base/core/MessagePump.h"
@@ -78,21 +79,19 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     article.stagedFolder = resultFolder;
 }
 
-// On a worker: the stages of a pipeline over the article at index. A stage in order waits for the
-// articles before it; a failure or a stop leaves the turns it did not take to the reader, which passes
-// them when the work on the article ends.
-void RunStages(const std::vector<ArticleStage>& stages, ArticleReader& reader, size_t worker, size_t index,
-               Text& content, Text& title, int32_t code) {
-    size_t turn = 0;
+// The stages of a pipeline as the reader's parts: the stages side by side before the first stage in
+// order, then each stage in order and the stages side by side after it.
+std::vector<std::vector<const ArticleStage*>> PartsOf(const std::vector<ArticleStage>& stages) {
+    std::vector<std::vector<const ArticleStage*>> parts(1);
     for (const ArticleStage& stage : stages) {
-        if (!stage.inOrder) {
-            if (!stage.processors.empty()) stage.processors[worker % stage.processors.size()](content, title, code);
-            continue;
+        if (stage.inOrder) {
+            parts.push_back({&stage});
+            parts.emplace_back();
+        } else {
+            parts.back().push_back(&stage);
         }
-        if (!reader.WaitTurn(turn, index)) throw RunStopped();
-        if (!stage.processors.empty()) stage.processors.front()(content, title, code);
-        reader.PassTurn(turn++, index);
     }
+    return parts;
 }
 
 }  // namespace
@@ -129,19 +128,27 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
     const size_t turnStages = size_t(std::count_if(pipeline.stages.begin(), pipeline.stages.end(),
                                                    [](const ArticleStage& stage) { return stage.inOrder; }));
     inOrderAhead_ = turnStages > 0;
-    ArticleReader& reader = reader_;
-    reader_.Start(std::move(paths), options, pipeline.workers,
-                  [stages = std::move(pipeline.stages), bases = std::move(baseFolders), options, &reader, turnStages](
-                      size_t worker, size_t index, const Text& path, Article& article) {
-                      const Text fileTitle = GetFileNameWithoutExtension(path);
-                      const ArticleProcessor group = [&](Text& content, Text& title, int32_t code) {
-                          RunStages(stages, reader, worker, index, content, title, code);
-                      };
-                      ProcessArticle(article, fileTitle, group, options, turnStages > 0);
-                      if (article.processFailure && index < bases.size())
-                          StageAhead(article, path, bases[index], fileTitle, options);
-                  },
-                  stop, turnStages);
+    auto stages = std::make_shared<const std::vector<ArticleStage>>(std::move(pipeline.stages));
+    reader_.Start(
+        std::move(paths), options, pipeline.workers,
+        [stages, parts = PartsOf(*stages), bases = std::move(baseFolders), options, turnStages](
+            size_t worker, size_t part, size_t index, const Text& path, Article& article) {
+            const Text fileTitle = GetFileNameWithoutExtension(path);
+            if (part == 0) BeginProcessing(article, fileTitle, options);
+            const ArticleProcessor run = [&](Text& content, Text& title, int32_t code) {
+                for (const ArticleStage* stage : parts[part]) {
+                    if (stage->processors.empty()) continue;
+                    // A stage in order has one processor; side by side, each worker its own.
+                    stage->processors[stage->inOrder ? 0 : worker % stage->processors.size()](content, title, code);
+                }
+            };
+            if (!RunOverArticle(article, run)) return false;
+            if (part + 1 < parts.size()) return true;
+            FinishProcessing(article, options, turnStages > 0);
+            if (article.encodeFailure && index < bases.size()) StageAhead(article, path, bases[index], fileTitle, options);
+            return true;
+        },
+        stop, turnStages);
 }
 
 void BatchConverter::Begin() {

@@ -7,6 +7,8 @@
 // text can tell whether it still holds that text's list.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -37,16 +39,41 @@ class WordSet {
         const uint64_t* const pairBits = pairBits_.data();
         const uint32_t pairShift = pairShift_;
         const bool anySingle = !singles_.empty();
-        for (size_t p = 0; p < size; ++p) {
-            const char16_t c = text[p];
-            const bool single = anySingle && (singleBits[c >> 6] >> (c & 63) & 1);
-            bool pair = false;
-            if (p + 1 < size) {
-                const uint64_t h = PairBitsHash(uint32_t(c) << 16 | text[p + 1]);
-                const uint64_t mask = PairBitsMask(h);
-                pair = (pairBits[h >> pairShift] & mask) == mask;
+        // A stretch of positions at a time: first the bit sets pick the positions to look up, and the
+        // table slots of their pairs are fetched; then the slots are read and the words kept apart
+        // fetched; then the words are checked. The cache misses of a large list (or of two lists
+        // searched in turn) overlap instead of coming one after another.
+        constexpr size_t kStretch = 64;
+        for (size_t first = 0; first < size; first += kStretch) {
+            const size_t end = std::min(size, first + kStretch);
+            uint64_t singles = 0, pairs = 0;
+            for (size_t p = first; p < end; ++p) {
+                const char16_t c = text[p];
+                if (anySingle) singles |= (singleBits[c >> 6] >> (c & 63) & 1) << (p - first);
+                if (p + 1 < size) {
+                    const uint32_t key = uint32_t(c) << 16 | text[p + 1];
+                    const uint64_t h = PairBitsHash(key);
+                    const uint64_t mask = PairBitsMask(h);
+                    if ((pairBits[h >> pairShift] & mask) == mask) {
+                        pairs |= uint64_t(1) << (p - first);
+                        pairs_.Prefetch(key);
+                    }
+                }
             }
-            if ((single || pair) && !HitsAt(text, size, p, single, pair, found)) return;
+            // The slots have come: the words of the keys kept apart are fetched in turn.
+            const Slot* pairSlots[kStretch];
+            for (uint64_t left = pairs; left != 0; left &= left - 1) {
+                const unsigned bit = unsigned(std::countr_zero(left));
+                const size_t p = first + bit;
+                const Slot* slot = pairs_.Find(uint32_t(text[p]) << 16 | text[p + 1]);
+                pairSlots[bit] = slot;
+                if (slot && slot->rest == Slot::kElsewhere) __builtin_prefetch(records_.data() + slot->value);
+            }
+            for (uint64_t left = singles | pairs; left != 0; left &= left - 1) {
+                const unsigned bit = unsigned(std::countr_zero(left));
+                const Slot* pairSlot = (pairs >> bit & 1) != 0 ? pairSlots[bit] : nullptr;
+                if (!HitsAt(text, size, first + bit, (singles >> bit & 1) != 0, pairSlot, found)) return;
+            }
         }
     }
 
@@ -70,6 +97,10 @@ class WordSet {
         void Reset(size_t keyCount);
         Slot& Add(uint32_t key);
         bool empty() const { return slots_.empty(); }
+        // Starts fetching the slot where the key's look-up begins.
+        void Prefetch(uint32_t key) const {
+            if (!slots_.empty()) __builtin_prefetch(&slots_[PairHash(key, shift_)]);
+        }
         const Slot* Find(uint32_t key) const {
             if (slots_.empty()) return nullptr;
             for (size_t s = PairHash(key, shift_);; s = (s + 1) & mask_) {
@@ -121,16 +152,17 @@ class WordSet {
         return here;
     }
 
-    // False when found asked to stop. single and pair: the bit sets let the unit or the pair through.
+    // False when found asked to stop. single: the bit set let the unit through; pairSlot: the slot of
+    // the pair at p (nullptr: none).
     template <class Found>
-    bool HitsAt(const char16_t* text, size_t size, size_t p, bool single, bool pair, Found& found) const {
+    bool HitsAt(const char16_t* text, size_t size, size_t p, bool single, const Slot* pairSlot, Found& found) const {
         const char16_t c = text[p];
         // A key's words in records_: their count, then per word its index and (past the pair) its
         // length and the units after the pair; one-unit words hold only their index. A word kept in
         // its slot is copied to that form.
         char16_t oneHere[4], twoHere[5 + Slot::kInlineUnits];
         const char16_t* one = single ? Words(singles_.Find(c), false, oneHere) : nullptr;
-        const char16_t* two = pair ? Words(pairs_.Find(uint32_t(c) << 16 | text[p + 1]), true, twoHere) : nullptr;
+        const char16_t* two = Words(pairSlot, true, twoHere);
         uint32_t ones = one ? ReadU32(one) : 0, twos = two ? ReadU32(two) : 0;
         one += 2 * (one != nullptr);
         two += 2 * (two != nullptr);

@@ -58,6 +58,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
 
     rg_ZhuChuangKouLei();
     ~rg_ZhuChuangKouLei() override;
+    // The batch host's cut of the run list (the same as the engine's), so the name is not ambiguous.
+    using EngineBatchHost::BatchPipeline;
 
     // The caption set at construction; "[版本名称]" is filled in by the banner.
     static Text InitialCaption();

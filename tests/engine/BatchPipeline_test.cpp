@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "FakeEngineHost.h"
+#include "engine/ArticleReader.h"
 #include "engine/BatchTree.h"
 #include "engine/EngineBatchHost.h"
 
@@ -37,13 +43,14 @@ void BuildGroup(RunEngine& engine) {
 }
 
 // The tree every run starts from: articles in two folders, half GBK, half UTF-8, one that makes the
-// group fail and one that is no text.
+// group fail, one that is no text, and some slow ones among the fast.
 void FillTree(const BatchTree& tree) {
     for (int i = 0; i < 48; ++i) {
         Text text;
         for (int line = 0; line < 3 + i % 5; ++line)
             text += u"第" + IntToText(i) + u"篇第" + IntToText(line) + u"段，全角ＡＢＣ文字。  \r\n\r\n";
         if (i == 17) text += u"坏";
+        if (i % 7 == 1) text += u"慢";
         const std::string name = (i % 3 == 0 ? "子/" : "") + std::to_string(i) + ".txt";
         tree.Put(name, i % 2 ? Gbk(text) : Utf8(text));
     }
@@ -91,6 +98,7 @@ BatchResult RunBatch(bool oneAtATime, const BatchOptions& options, const AtFile&
     auto replace = table[kReplaceType].apply;
     table[kReplaceType].apply = [replace](RunEngine& e, ObjectBase& s, Text& content, Text& title, int32_t code) {
         if (content.find(u"坏") != Text::npos) throw std::runtime_error("bad article");
+        if (content.find(u"慢") != Text::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         replace(e, s, content, title, code);
     };
     auto lines = table[kLineInsertType].apply;
@@ -232,4 +240,67 @@ TEST(BatchPipeline, NewReadOptionsHalfwayLeaveNoFileBehind) {
     BatchTree original;
     FillTree(original);
     EXPECT_EQ(run.files.size(), 2 * original.Files().size() - 2) << "a result for each but the two left alone";
+}
+
+// A slow article holds up no worker but its own: the other worker goes on with the articles after it,
+// which wait aside for their turn, and the worker that passes the turn runs theirs. Turns go in the
+// order of the paths, past an article whose work failed and a file that could not be read.
+TEST(BatchPipeline, ArticlesWaitingForTheirTurnLeaveTheirWorkerFree) {
+    BatchTree tree;
+    std::vector<Text> paths;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = std::to_string(i) + ".txt";
+        if (i != 4) tree.Put(name, Utf8(u"文"));
+        paths.push_back(tree.Path(name));
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    int firstPartsDone = 0;  // of the articles after the slow one
+    std::thread::id slowWorker;
+    std::vector<size_t> turns;
+    std::map<size_t, std::thread::id> turnTakenOn;
+    ArticleReader reader;
+    reader.Start(
+        paths, BatchOptions(), 2,
+        [&](size_t, size_t part, size_t index, const Text&, Article& article) {
+            std::unique_lock<std::mutex> guard(lock);
+            if (part == 0 && index == 0) {
+                slowWorker = std::this_thread::get_id();
+                changed.wait(guard, [&] { return released; });
+            } else if (part == 0) {
+                ++firstPartsDone;
+                changed.notify_all();
+                if (index == 2) return false;
+            } else if (part == 1) {
+                turns.push_back(index);
+                turnTakenOn[index] = std::this_thread::get_id();
+                article.content += u"轮";
+            }
+            return true;
+        },
+        nullptr, 1);
+    {
+        // The reader's window holds four articles before the first is taken: the other worker
+        // reads and works on the three after the slow one.
+        std::unique_lock<std::mutex> guard(lock);
+        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return firstPartsDone >= 3; }))
+            << "the other worker waited for the slow article's turn";
+        released = true;
+        changed.notify_all();
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::optional<Article> article = reader.Take(paths[i]);
+        ASSERT_TRUE(article);
+        if (i == 4) {
+            EXPECT_TRUE(article->read.Missing());
+            continue;
+        }
+        EXPECT_EQ(article->content, i == 2 ? Text(u"文") : Text(u"文轮"));
+    }
+    reader.Stop();
+    EXPECT_EQ(turns, (std::vector<size_t>{0, 1, 3, 5, 6, 7}));
+    // Article 1 waited aside before its worker went on: the slow article's worker took its turn.
+    EXPECT_EQ(turnTakenOn[1], slowWorker);
 }
