@@ -12,24 +12,34 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "base/core/Charset.h"
+#include "base/core/LargeBuffer.h"
 #include "functions/KeywordTools.h"
 
 namespace {
 
-// The file mapped, not copied: its pages come straight from the page cache.
-bool ReadUtf8(const char* path, Text& text) {
+// A regular file opened for reading, and its size; -1 when it cannot be.
+int OpenFile(const char* path, size_t& size) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return -1;
     }
-    const size_t size = size_t(st.st_size);
+    size = size_t(st.st_size);
+    return fd;
+}
+
+// The file mapped, not copied: its pages come straight from the page cache.
+bool ReadUtf8(const char* path, Text& text) {
+    size_t size = 0;
+    const int fd = OpenFile(path, size);
+    if (fd < 0) return false;
     void* map = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
     ::close(fd);
     if (map == MAP_FAILED) return false;
@@ -38,28 +48,44 @@ bool ReadUtf8(const char* path, Text& text) {
     return true;
 }
 
-// Line breaks as the tool windows' editors give them: CR LF. Widened within the text's own buffer,
-// from the back, so that each unit moves once and no second copy of a large text is made.
-void ToCrLf(Text& text) {
-    size_t lone = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) ++lone;
-    if (lone == 0) return;
-    size_t from = text.size();  // the units before it are still in their old places
-    text.resize(from + lone);
-    char16_t* const units = text.data();
-    size_t to = text.size();  // the units from here on are in their new places
-    while (lone > 0) {
-        size_t lf = from - 1;
-        while (units[lf] != u'\n') --lf;
-        std::char_traits<char16_t>::move(units + to - (from - lf), units + lf, from - lf);
-        to -= from - lf;
-        from = lf;
-        if (lf == 0 || units[lf - 1] != u'\r') {
-            units[--to] = u'\r';
-            --lone;
+// With line breaks as the tool windows' editors give them: every LF without a CR before it becomes
+// CR LF while decoding, so the text is written once. The file is read a piece at a time into one
+// small buffer, each piece up to its last LF (a CR LF or a character is never cut), rather than
+// mapped whole: mapping megabytes costs more than copying them through a buffer that stays in the
+// cache.
+bool ReadUtf8CrLf(const char* path, Text& text) {
+    size_t size = 0;
+    const int fd = OpenFile(path, size);
+    if (fd < 0) return false;
+    text.clear();
+    Utf16Writer out(text);
+    out.Reserve(2 * size);  // a unit per byte at most, and a CR per LF
+    std::string buffer(1 << 16, '\0');
+    size_t held = 0;  // bytes in the buffer not decoded yet
+    size_t total = 0;  // bytes read so far
+    bool ok = true, end = false;
+    while (!end) {
+        if (held == buffer.size()) buffer.resize(2 * buffer.size());  // a line longer than the buffer
+        const ssize_t got = ::read(fd, buffer.data() + held, buffer.size() - held);
+        if (got < 0) {
+            ok = false;
+            break;
         }
+        end = got == 0;
+        held += size_t(got);
+        total += size_t(got);
+        // Up to the last LF; the rest waits for the next piece (or is the end).
+        const std::string_view bytes(buffer.data(), held);
+        const size_t lastLf = bytes.rfind('\n');
+        const size_t take = end ? held : lastLf == std::string_view::npos ? 0 : lastLf + 1;
+        if (take == 0) continue;
+        out.AtLeast((std::max(size, total) - total + held) / 3);  // see Utf16Writer
+        DecodeUtf8CrLf(bytes.substr(0, take), out);
+        std::memmove(buffer.data(), buffer.data() + take, held - take);
+        held -= take;
     }
+    ::close(fd);
+    return ok;
 }
 
 // The time of the tool itself, without start-up and file reading, on standard error.
@@ -76,7 +102,7 @@ struct ToolTimer {
 int Write(const char* path, const Text& text) {
     std::FILE* file = std::fopen(path, "wb");
     if (!file) return 1;
-    constexpr size_t kSlice = 1 << 16;
+    constexpr size_t kSlice = 1 << 14;
     ByteBuffer bytes;
     bool ok = true;
     for (size_t at = 0; ok && at < text.size();) {
@@ -104,16 +130,14 @@ int main(int argc, char** argv) {
         }
         return Write(argv[5], out);
     }
-    if (mode == "dedupe" && argc == 4 && ReadUtf8(argv[2], a)) {
-        ToCrLf(a);
+    if (mode == "dedupe" && argc == 4 && ReadUtf8CrLf(argv[2], a)) {
         {
             ToolTimer timer;
             DedupeResultLines(a);
         }
         return Write(argv[3], a);
     }
-    if (mode == "filter" && argc == 5 && ReadUtf8(argv[2], a) && ReadUtf8(argv[3], b)) {
-        ToCrLf(a), ToCrLf(b);
+    if (mode == "filter" && argc == 5 && ReadUtf8CrLf(argv[2], a) && ReadUtf8CrLf(argv[3], b)) {
         Text kept;
         {
             ToolTimer timer;

@@ -1,6 +1,8 @@
 #include "functions/KeywordTools.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "base/core/LargeBuffer.h"
 #include "base/core/Text.h"
@@ -15,15 +17,12 @@
 
 namespace {
 
-// Delete and extract in one pass over the text: the lines (between CR LFs) in which a keyword starts,
-// found with a word set, give the same result as the keyword filter's line modes. The set runs over
-// the rest of the text up to its next hit (no keyword holds CR or LF, so none spans a line break).
-// What is kept moves down within the text's own buffer: the kept part never overtakes the part still
-// to be read, and a large text needs no second buffer.
-void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract) {
-    const WordSet words(keywords);
-    char16_t* const units = text.data();
-    const size_t size = text.size();
+// Delete and extract in one pass over the units: the lines (between CR LFs) in which a keyword
+// starts, found with a word set, give the same result as the keyword filter's line modes. The set
+// runs over the rest of the text up to its next hit (no keyword holds CR or LF, so none spans a line
+// break). What is kept moves down within the text's own buffer: the kept part never overtakes the
+// part still to be read, and a large text needs no second buffer. Returns the count of units kept.
+size_t FilterLines(char16_t* const units, const size_t size, const WordSet& words, bool extract) {
     size_t written = 0;
     bool firstKept = true;
     size_t start = 0;  // always the start of a line, at or after `written`
@@ -60,6 +59,55 @@ void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract) {
     if (!extract && start < size) {
         std::char_traits<char16_t>::move(units + written, units + start, size - start);
         written += size - start;
+    }
+    return written;
+}
+
+// A large text is cut into slices that end just after a CR LF, so that every line lies in one
+// slice, and the slices are filtered side by side, each in its own part of the buffer; the parts
+// kept are then moved together (joined by CR LF when extracting). The result is the one pass's.
+constexpr size_t kLeastSliceUnits = 512 * 1024;  // below this a thread costs more than it saves
+constexpr size_t kMostSlices = 4;
+
+void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract) {
+    const WordSet words(keywords);
+    char16_t* const units = text.data();
+    const size_t size = text.size();
+    const size_t slices = std::min({kMostSlices, size_t(std::max(1u, std::thread::hardware_concurrency())),
+                                    std::max<size_t>(1, size / kLeastSliceUnits)});
+    std::vector<size_t> edges{0};  // slice k is [edges[k], edges[k + 1])
+    for (size_t k = 1; k < slices; ++k) {
+        const TextView rest = TextView(text).substr(std::max(edges.back(), size / slices * k));
+        const size_t lineBreak = rest.find(u"\r\n");
+        if (lineBreak == TextView::npos) break;
+        edges.push_back(size - rest.size() + lineBreak + 2);
+    }
+    if (edges.size() == 1 || edges.back() != size) edges.push_back(size);
+    std::vector<size_t> kept(edges.size() - 1);
+    auto filterSlice = [&](size_t k) {
+        kept[k] = FilterLines(units + edges[k], edges[k + 1] - edges[k], words, extract);
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(kept.size());  // no move (nor failure) once threads run
+    for (size_t k = 1; k < kept.size(); ++k) {
+        try {
+            workers.emplace_back(filterSlice, k);
+        } catch (const std::system_error&) {  // no thread to be had: this one does it
+            filterSlice(k);
+        }
+    }
+    filterSlice(0);
+    for (std::thread& worker : workers) worker.join();
+    size_t written = kept[0];
+    for (size_t k = 1; k < kept.size(); ++k) {
+        if (kept[k] == 0) continue;
+        // Whatever was kept before slice k ends at least a CR LF before it, so the join fits.
+        if (extract && written > 0) {
+            units[written++] = u'\r';
+            units[written++] = u'\n';
+        }
+        std::char_traits<char16_t>::move(units + written, units + edges[k], kept[k]);
+        written += kept[k];
     }
     text.resize(written);
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
+
+#include "base/core/LargeBuffer.h"
 
 namespace {
 Text IcuAnsi(std::string_view bytes) {
@@ -141,4 +144,31 @@ TEST(Charset, Utf8LengthMatchesTheEncoding) {
     const Text lone(1, char16_t(0xDC00));
     for (const Text& t : {Text(), Text(u"aé中😀"), u"x" + lone + u"😀" + Text(1, char16_t(0xD800))})
         EXPECT_EQ(Utf8Length(t), ToUtf8(t).size());
+}
+
+// Decoding with line breaks widened: every LF without a CR before it gets one, whatever the bytes
+// around it (ASCII taken eight at a time, a run of three-byte characters, an invalid byte).
+TEST(Charset, Utf8WithLineBreaksAsCrLf) {
+    const struct {
+        std::string utf8;
+        Text text;
+    } cases[] = {
+        {"", u""},
+        {"\n", u"\r\n"},
+        {"\n\n", u"\r\n\r\n"},
+        {"a\r\nb\rc\r\r\n", u"a\r\nb\rc\r\r\n"},
+        {"abcdefgh\nijklmnopq\n", u"abcdefgh\r\nijklmnopq\r\n"},
+        {"abc\ndefghijklmnop", u"abc\r\ndefghijklmnop"},
+        {"\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad\n\xe6\x96\x87",
+         u"中中中中中中\r\n文"},
+        {"\xe4\n\xe4\xb8\r\n", u"\uFFFD\r\n\uFFFD\uFFFD\r\n"},
+    };
+    for (const auto& c : cases) {
+        Text text = u"x";  // appended to
+        {
+            Utf16Writer out(text);
+            DecodeUtf8CrLf(c.utf8, out);
+        }
+        EXPECT_EQ(text, u"x" + c.text) << c.utf8;
+    }
 }

@@ -35,6 +35,42 @@ TEST(Text, Utf8RoundTripAndInvalidBytes) {
     EXPECT_EQ(ToText(longUtf8), longText);
 }
 
+// Long runs of three-byte characters are decoded and encoded several at a time; a sequence (or
+// unit) of any other kind at any place in such a run comes out as it does on its own, and so do the
+// characters around it.
+TEST(Text, Utf8RunsAroundOtherCharacters) {
+    const std::string pieces[] = {
+        "\xe0\xa0\x80", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbf",  // U+0800, U+D7FF, U+E000, U+FFFF
+        "\xe0\x80\x80", "\xe0\x9f\xbf",                        // overlong
+        "\xed\xa0\x80", "\xed\xbf\xbf",                        // surrogate halves
+        "\xe4\xb8", "\xe4\xb8" "A", "\xe4\x41\x80", "\x80", "\xff",  // cut off, broken, stray
+        "a", "\n", "\xc3\xa9", "\xf0\x9f\x98\x80",
+    };
+    for (const std::string& piece : pieces) {
+        for (int before = 0; before < 18; ++before) {
+            std::string utf8;
+            for (int i = 0; i < before; ++i) utf8 += "\xe4\xb8\xad";
+            utf8 += piece;
+            for (int i = 0; i < 12; ++i) utf8 += "\xe6\x96\x87";
+            const Text expected = Text(size_t(before), u'中') + ToText(piece) + Text(12, u'文');
+            EXPECT_EQ(ToText(utf8), expected) << before << " before " << piece;
+        }
+    }
+    // The same for the encoding of runs of units that take three bytes.
+    const Text units[] = {u"\u0800", u"\uD7FF", u"\uE000", u"\uFFFF", u"\u07FF", u"a", u"\n",
+                          u"\U0001F600", Text(1, char16_t(0xD800)), Text(1, char16_t(0xDFFF))};
+    for (const Text& unit : units) {
+        for (int before = 0; before < 20; ++before) {
+            const Text text = Text(size_t(before), u'中') + unit + Text(12, u'文');
+            Utf8Text expected;
+            for (int i = 0; i < before; ++i) expected += "\xe4\xb8\xad";
+            expected += ToUtf8(unit);
+            for (int i = 0; i < 12; ++i) expected += "\xe6\x96\x87";
+            EXPECT_EQ(ToUtf8(text), expected) << before << " before " << ToUtf8(unit);
+        }
+    }
+}
+
 TEST(Text, ReplaceCases) {
     struct Case {
         Text in, find, repl;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "base/core/Random.h"
 #include "base/core/Text.h"
@@ -234,6 +236,26 @@ TEST(LineFilter, OnePassAgreesWithTheKeywordFilter) {
     }
 }
 
+// What delete and extract leave of source, line by line: lines split at every CR LF, a deleted line
+// taking its own line break along.
+static std::pair<Text, Text> PlainLineFilter(const Text& source, const TextList& keywords) {
+    const TextList lines = TextSplit(source, u"\r\n");
+    Text deleted, extracted;
+    bool firstExtracted = true;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool hit = std::any_of(keywords.begin(), keywords.end(), [&](const Text& k) {
+            return !k.empty() && lines[i].find(k) != Text::npos;
+        });
+        if (!hit) {
+            deleted += lines[i] + (i + 1 < lines.size() ? u"\r\n" : u"");
+            continue;
+        }
+        extracted += (firstExtracted ? u"" : u"\r\n") + lines[i];
+        firstExtracted = false;
+    }
+    return {deleted, extracted};
+}
+
 // Delete and extract agree with a plain line-by-line filter on random texts that hold lone CRs and
 // LFs, line breaks at both ends and keywords that overlap, whether the source is copied or moved in.
 TEST(LineFilter, AgreesWithAPlainFilter) {
@@ -258,24 +280,40 @@ TEST(LineFilter, AgreesWithAPlainFilter) {
         }
         Text keywordText;
         for (size_t k = 0; k < keywords.size(); ++k) keywordText += (k ? u"\r\n" : u"") + keywords[k];
-        // Lines split at every CR LF; a deleted line takes its own line break along.
-        const TextList lines = TextSplit(source, u"\r\n");
-        Text deleted, extracted;
-        bool firstExtracted = true;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const bool hit = std::any_of(keywords.begin(), keywords.end(), [&](const Text& k) {
-                return !k.empty() && lines[i].find(k) != Text::npos;
-            });
-            if (!hit) {
-                deleted += lines[i] + (i + 1 < lines.size() ? u"\r\n" : u"");
-                continue;
-            }
-            extracted += (firstExtracted ? u"" : u"\r\n") + lines[i];
-            firstExtracted = false;
-        }
+        const auto [deleted, extracted] = PlainLineFilter(source, keywords);
         const auto context = [&] { return "[" + ToUtf8(source) + "] [" + ToUtf8(keywordText) + "]"; };
         EXPECT_EQ(FilterLinesByKeywords(source, keywordText, Text(), kLineFilterDelete), deleted) << context();
         EXPECT_EQ(FilterLinesByKeywords(Text(source), keywordText, Text(), kLineFilterExtract), extracted) << context();
+    }
+}
+
+// Texts of megabytes are filtered in slices side by side; the result is the same, also where only
+// the first or the last lines hold a keyword, and with lone CRs and LFs and "\r\r\n" around the
+// slice edges.
+TEST(LineFilter, LargeTextsAgreeWithAPlainFilter) {
+    SeedRandomForTests(29);
+    const Text units = u"ab\u4E2D\r\n";
+    Text source = u"X1";
+    while (source.size() < 2'200'000) {
+        source += u"\r\n";
+        for (int n = RandomInRange(0, 60); n > 0; --n) source += units[RandomInRange(0, 4)];
+    }
+    source += u"\r\nX2";
+    const TextList keywordLists[] = {{u"X"}, {u"X2"}, {u"ab", u"\u4E2D\u4E2D"}, {u"b"}, {u"a", u"b", u"\u4E2D"}};
+    for (const TextList& keywords : keywordLists) {
+        Text keywordText;
+        for (const Text& k : keywords) keywordText += (keywordText.empty() ? u"" : u"\r\n") + k;
+        const auto [deleted, extracted] = PlainLineFilter(source, keywords);
+        // Compared without printing megabytes on a failure.
+        const auto differ = [&](const Text& made, const Text& expected) {
+            if (made == expected) return std::string();
+            const size_t at = size_t(std::mismatch(made.begin(), made.end(), expected.begin(), expected.end()).first -
+                                     made.begin());
+            return ToUtf8(keywordText) + ": " + std::to_string(made.size()) + " units made, " +
+                   std::to_string(expected.size()) + " expected, first difference at " + std::to_string(at);
+        };
+        EXPECT_EQ(differ(FilterLinesByKeywords(source, keywordText, Text(), kLineFilterDelete), deleted), "");
+        EXPECT_EQ(differ(FilterLinesByKeywords(source, keywordText, Text(), kLineFilterExtract), extracted), "");
     }
 }
 

@@ -10,6 +10,11 @@
 
 #include "base/core/LargeBuffer.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ZT_CHARSET_SSSE3 1
+#endif
+
 namespace {
 struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
@@ -48,6 +53,111 @@ bool PutEightAscii(std::string_view bytes, size_t i, Utf16Writer& out) {
     out.Advance(8);
     return true;
 }
+
+// An LF among the eight bytes from bytes[i] on; true when there are fewer (PutEightAscii takes
+// none of them then either).
+bool HasLineFeed(std::string_view bytes, size_t i) {
+    uint64_t word;
+    if (i + 8 > bytes.size()) return true;
+    std::memcpy(&word, bytes.data() + i, 8);
+    const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;  // a zero byte where an LF was
+    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+#if ZT_CHARSET_SSSE3
+// Chinese text is mostly three-byte characters, and those take a vector path where the processor
+// has SSSE3 (checked at run time; the baseline has only SSE2): 15 bytes give 5 units per step.
+
+bool HasSsse3() {
+    // Initialised here, as the first call may come from another file's static initialiser.
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    return has;
+}
+
+// The three-byte characters from bytes[i] on, five at a time while 16 bytes are left before end,
+// up to the first that is not one; the index after the last one taken. What is not taken (anything
+// else, or the last few) is left to the caller's one-at-a-time path, which gives the same units.
+__attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, size_t i, size_t end,
+                                                             Utf16Writer& out) {
+    // Lane k (0-4) of `heads`: byte 3k in the high half, byte 3k + 1 in the low one; of `tails`:
+    // byte 3k + 2. Lanes 5-7 repeat lane 4, so they pass or fail with it.
+    const __m128i heads = _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, 13, 12, 13, 12, 13, 12);
+    const __m128i tails = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, 14, -1, 14, -1, 14, -1);
+    // Written straight into room for many steps at a time, so that the writer's count is not
+    // loaded and stored in every step.
+    constexpr size_t kRoom = 1024;
+    while (i + 16 <= end) {
+        char16_t* const room = out.Room(kRoom);
+        size_t put = 0;
+        bool stopped = false;
+        for (; put + 8 <= kRoom && i + 16 <= end; put += 5, i += 15) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const __m128i a = _mm_shuffle_epi8(v, heads), b = _mm_shuffle_epi8(v, tails);
+            // 1110xxxx 10xxxxxx 10xxxxxx
+            const __m128i form = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(short(0xF0C0))),
+                                                               _mm_set1_epi16(short(0xE080))),
+                                               _mm_cmpeq_epi16(_mm_and_si128(b, _mm_set1_epi16(0x00C0)),
+                                                               _mm_set1_epi16(0x0080)));
+            const __m128i units = _mm_or_si128(
+                _mm_or_si128(_mm_slli_epi16(_mm_and_si128(a, _mm_set1_epi16(0x0F00)), 4),
+                             _mm_slli_epi16(_mm_and_si128(a, _mm_set1_epi16(0x003F)), 6)),
+                _mm_and_si128(b, _mm_set1_epi16(0x003F)));
+            // Overlong forms (below U+0800) and surrogate halves are not characters.
+            const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+            const __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
+                                             _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(room + put), units);
+            const unsigned valid = unsigned(_mm_movemask_epi8(_mm_andnot_si128(bad, form)));
+            if (valid != 0xFFFF) {
+                // The lanes before the first that fails are taken all the same (two mask bits a lane).
+                const size_t taken = size_t(__builtin_ctz(~valid)) / 2;
+                put += taken;
+                i += 3 * taken;
+                stopped = true;
+                break;
+            }
+        }
+        out.Advance(put);
+        if (stopped) break;
+    }
+    return i;
+}
+
+// The encoding's counterpart: units from text[i] on that take three bytes (U+0800-U+FFFF but no
+// surrogate half), eight at a time while ten are left (the stores reach four bytes past the 24
+// written), up to the first other one; their bytes go to `to`. The index after the last unit taken.
+__attribute__((target("ssse3"))) size_t PutThreeByteUnitsSsse3(const char16_t* text, size_t i, size_t end,
+                                                               char* to) {
+    // Lead and middle bytes of lanes 0-3 with the last bytes of all eight, and the same for 4-7.
+    const __m128i firstHalf = _mm_setr_epi8(0, 1, 8, 2, 3, 9, 4, 5, 10, 6, 7, 11, -1, -1, -1, -1);
+    const __m128i secondHalf = _mm_setr_epi8(0, 1, 12, 2, 3, 13, 4, 5, 14, 6, 7, 15, -1, -1, -1, -1);
+    const size_t first = i;
+    while (i + 10 <= end) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+        const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
+                                           _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
+        const unsigned others = unsigned(_mm_movemask_epi8(other));
+        // 1110xxxx 10xxxxxx in each lane, the lead byte first; 10xxxxxx packed to bytes.
+        const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0));
+        const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0x3F)),
+                                            _mm_set1_epi16(0x80));
+        const __m128i last = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+        const __m128i heads = _mm_or_si128(lead, _mm_slli_epi16(middle, 8));
+        const __m128i lasts = _mm_packus_epi16(last, last);
+        char* const o = to + 3 * (i - first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(_mm_unpacklo_epi64(heads, lasts), firstHalf));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12),
+                         _mm_shuffle_epi8(_mm_unpackhi_epi64(heads, lasts), secondHalf));
+        if (others != 0) {  // the units before the first other one are written all the same
+            i += size_t(__builtin_ctz(others)) / 2;
+            break;
+        }
+        i += 8;
+    }
+    return i;
+}
+#endif
 }  // namespace
 
 const char* AnsiConverterName() {
@@ -85,22 +195,30 @@ TextView Utf16Reader::Next() {
 
 // ---- UTF-8 ----------------------------------------------------------------------
 
-void DecodeUtf8(std::string_view s, Utf16Writer& out) {
-    out.Reserve(s.size());
+namespace {
+
+// kCrLf: every LF without a CR before it is written as CR LF.
+template <bool kCrLf>
+void DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
+    out.Reserve(kCrLf ? 2 * s.size() : s.size());
     const size_t n = s.size();
     auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
+#if ZT_CHARSET_SSSE3
+    const bool vector = HasSsse3();
+#endif
     size_t i = 0, promised = 0;
     while (i < n) {
         if (i >= promised) {  // every 3 bytes give a unit at least
             out.AtLeast((n - i) / 3);
-            out.Consumed(s.data() + i);
+            out.Consumed(s.data() + i - (kCrLf && i > 0));  // the byte before an LF is looked at
             promised = i + kPromiseStep;
         }
         uint8_t b = uint8_t(s[i]);
         if (b < 0x80) {
-            if (PutEightAscii(s, i, out)) {
+            if ((!kCrLf || !HasLineFeed(s, i)) && PutEightAscii(s, i, out)) {
                 i += 8;
             } else {
+                if (kCrLf && b == '\n' && (i == 0 || s[i - 1] != '\r')) out.Put(u'\r');
                 out.Put(char16_t(b));
                 ++i;
             }
@@ -111,6 +229,9 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
             // the room: each one is taken whole while it is valid; anything else goes the long way.
             const size_t runEnd = std::min(n, promised);
             const size_t runStart = i;
+#if ZT_CHARSET_SSSE3
+            if (vector) i = PutThreeByteRunSsse3(s.data(), i, runEnd, out);
+#endif
             while (i + 3 <= runEnd) {
                 const uint8_t b0 = uint8_t(s[i]), b1 = uint8_t(s[i + 1]), b2 = uint8_t(s[i + 2]);
                 if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) break;
@@ -150,6 +271,16 @@ void DecodeUtf8(std::string_view s, Utf16Writer& out) {
     }
 }
 
+}  // namespace
+
+void DecodeUtf8(std::string_view bytes, Utf16Writer& out) {
+    DecodeUtf8Units<false>(bytes, out);
+}
+
+void DecodeUtf8CrLf(std::string_view bytes, Utf16Writer& out) {
+    DecodeUtf8Units<true>(bytes, out);
+}
+
 size_t Utf8Length(TextView text) {
     size_t bytes = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -172,6 +303,9 @@ size_t Utf8Length(TextView text) {
 void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
     ReserveLarge(out, source.Size() * 3);  // a unit gives at most 3 bytes, a pair 4
     ChunkAppender<ByteBuffer> appender(out);
+#if ZT_CHARSET_SSSE3
+    const bool vector = HasSsse3();
+#endif
     for (;;) {
         appender.AtLeast(source.Remaining());  // and every unit one byte at least
         const TextView t = source.Next();
@@ -185,6 +319,16 @@ void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
                 *o++ = char(cp);
                 continue;
             }
+#if ZT_CHARSET_SSSE3
+            if (cp >= 0x800 && vector) {
+                const size_t taken = PutThreeByteUnitsSsse3(t.data(), i, n, o) - i;
+                if (taken > 0) {
+                    o += 3 * taken;
+                    i += taken - 1;
+                    continue;
+                }
+            }
+#endif
             if (IsHighSurrogate(char16_t(cp)) && i + 1 < n && IsLowSurrogate(t[i + 1])) {
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00u);
                 ++i;

@@ -50,6 +50,9 @@ ByteBuffer TextToAnsi(TextView text);
 
 // UTF-8 -> UTF-16 as ToText does it (invalid bytes become U+FFFD).
 void DecodeUtf8(std::string_view bytes, Utf16Writer& out);
+// The same with line breaks as the editors give them: every LF without a CR before it in bytes
+// becomes CR LF.
+void DecodeUtf8CrLf(std::string_view bytes, Utf16Writer& out);
 // UTF-16 -> UTF-8 as ToUtf8 does it (lone surrogates become U+FFFD), appended to out.
 void EncodeUtf8(Utf16Reader& source, ByteBuffer& out);
 // The byte count of ToUtf8(text), without building it.
