@@ -108,7 +108,7 @@ void BM_StopLargeTraversal(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StopLargeTraversal)->Arg(2000)->Arg(4000)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopLargeTraversal)->Arg(500)->Arg(1500)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
