@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
+  lld  # links the test and benchmark programs several times faster than the default linker
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libqscintilla2-qt6-dev
   qt6-translations-l10n  # Chinese texts of Qt's own dialogs (loaded when present)

@@ -12,13 +12,17 @@ scripts/install-deps.sh
 . scripts/build-env.sh
 
 jobs=$(nproc)
+# Line tables (-g1) are enough for the backtraces of a failing test or a sanitizer report; full debug
+# information made the heavy files compile half as fast again.
+debug=-g1
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
+  "${launcher[@]}" >/dev/null
 cmake --build build/test -j "$jobs"
 (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
 if [ "${ZT_SANITIZE:-0}" = "1" ]; then
-  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZT_SANITIZE=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
+  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DZT_SANITIZE=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
   cmake --build build/asan -j "$jobs" --target zt_tests
   (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
      ctest --output-on-failure -j "$jobs")
@@ -26,7 +30,7 @@ fi
 
 if [ "${ZT_TSAN:-0}" = "1" ]; then
   # -O1 is enough for ThreadSanitizer and compiles faster than -O2.
-  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $debug -DNDEBUG" \
     -DZT_TSAN=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
   cmake --build build/tsan -j "$jobs" --target zt_tests
   (cd build/tsan && TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/../../scripts/tsan-suppressions.txt" \

@@ -9,7 +9,7 @@ constexpr TextView kCrLf = u"\r\n";
 
 // Lines at CR LF: nothing trimmed, empty lines kept, a CR LF at the end gives an empty last line, an
 // empty text gives none.
-std::vector<TextView> SplitLines(TextView text) {
+std::vector<TextView> SplitListLines(TextView text) {
     std::vector<TextView> lines;
     if (text.empty()) return lines;
     size_t start = 0;
@@ -70,7 +70,7 @@ Text JoinLinePairs(TextView text, TextView separator) {
 
 void ParseListText(TextView listText, Text& separator, int32_t emptyImageOption, ComboRows& rows) {
     rows.Clear();
-    const std::vector<TextView> lines = SplitLines(listText);
+    const std::vector<TextView> lines = SplitListLines(listText);
     for (size_t i = 0; i < lines.size(); ++i) {
         const TextView line = lines[i];
         if (i == 0 && line.starts_with(kListSeparatorMarker)) {

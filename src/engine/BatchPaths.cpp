@@ -9,10 +9,10 @@
 
 namespace {
 
-bool IsHighSurrogate(char16_t c) {
+bool IsLeadSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
 }
-bool IsLowSurrogate(char16_t c) {
+bool IsTrailSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
@@ -106,7 +106,7 @@ Text ResultFileName(const Text& stem, const Text& extension, int32_t number) {
     size_t bytes = FileNameBytes(name);
     while (!name.empty() && bytes + tailBytes > kMaxNameBytes) {
         size_t cut = 1;
-        if (name.size() >= 2 && IsLowSurrogate(name.back()) && IsHighSurrogate(name[name.size() - 2])) cut = 2;
+        if (name.size() >= 2 && IsTrailSurrogate(name.back()) && IsLeadSurrogate(name[name.size() - 2])) cut = 2;
         name.resize(name.size() - cut);
         bytes = FileNameBytes(name);
     }

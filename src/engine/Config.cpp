@@ -12,9 +12,9 @@
 
 namespace {
 // The settings file's own side files carry no prefix.
-constexpr char16_t kSettingsFileName[] = u"软件配置";
+constexpr char16_t kSettingsBaseName[] = u"软件配置";
 
-rg_VarnixPeiZhiLei* g_installed = nullptr;
+rg_VarnixPeiZhiLei* g_installedConfig = nullptr;
 
 Text Sha1OfText(const Text& text) {
     ByteBuffer units = TextToUtf16LeBytes(text);
@@ -100,7 +100,7 @@ Text rg_VarnixPeiZhiLei::LongTextPath(const Text& key) const {
     const Text folder = GetFolderPart(filePath);
     if (folder.empty()) return Text();
     Text prefix = GetFileNameWithoutExtension(filePath);
-    if (prefix == kSettingsFileName) prefix.clear();
+    if (prefix == kSettingsBaseName) prefix.clear();
     return EnsureTrailingBackslash(folder) + u"ini/" + prefix + u"[" + currentSection + u"]" + key;
 }
 
@@ -160,12 +160,12 @@ FileResult ConfigIniAccess::WriteIniLongText(const Text& key, const Text& value)
 rg_VarnixPeiZhiLei& GlobalConfiguration() {
     assert(OnConfigurationThread() && "the configuration belongs to the UI thread; workers read a snapshot");
     static rg_VarnixPeiZhiLei builtIn;
-    return g_installed ? *g_installed : builtIn;
+    return g_installedConfig ? *g_installedConfig : builtIn;
 }
 
 void InstallGlobalConfiguration(rg_VarnixPeiZhiLei* config) {
     assert(OnConfigurationThread() && "the configuration belongs to the UI thread");
-    g_installed = config;
+    g_installedConfig = config;
 }
 
 Text ConfigurationSnapshot::GetValue(const Text& section, const Text& key, const Text& defaultValue) const {

@@ -125,3 +125,6 @@ void MoveEntryBlock(EntryList& list, int32_t first, int32_t count, int32_t to) {
     else if (to > first + count)
         std::rotate(at(first), at(first + count), at(to));
 }
+
+// The one compiled copy of the entry's object model (declared extern in the header).
+template class Object<rg_PaiBanGongNeng>;

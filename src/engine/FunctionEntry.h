@@ -171,3 +171,6 @@ bool rg_PaiBanGongNeng::VisitSettings(int32_t type, F&& f) const {
     return const_cast<rg_PaiBanGongNeng*>(this)->VisitSettings(
         type, [&](const auto& settings) { f(settings); });
 }
+
+// Compiled once, in FunctionEntry.cpp (see FunctionSettings.h).
+extern template class Object<rg_PaiBanGongNeng>;

@@ -398,3 +398,15 @@ class rg_KongHangGongNeng : public Object<rg_KongHangGongNeng> {
               ZT_INI_AS(Bool, 逐行处理, u"逐行处理", 1, ::zt_detail::ValueRange{0, 1}),
               ZT_SETTING_IN(缩进处理, 0, 8), ZT_SETTING_AS(Bool, 加入段落标签))
 };
+
+// The object model of each settings class (copies, streams, dumps, comparison) is compiled once, in
+// FunctionSettings.cpp: an entry holds all fifteen, and instantiating them in every file that makes or
+// copies an entry made those files several times slower to compile.
+#define ZT_FUNCTION_SETTINGS_CLASSES(X)                                                                  \
+    X(rg_TiHuanGongNeng) X(rg_WangYeGongNeng) X(rg_CiChaGongNeng) X(rg_WeiChaGongNeng)                  \
+    X(rg_HangChaGongNeng) X(rg_DuanLaGongNeng) X(rg_ZhuaiHuanGongNeng) X(rg_ShanChuGongNeng)            \
+    X(rg_DiQuGongNeng) X(rg_QuChongPaiXuGongNeng) X(rg_HuanHangBiaoDianGongNeng) X(rg_CiTiHuanGongNeng) \
+    X(rg_TuPianTiHuanGongNeng) X(rg_MoGongNeng) X(rg_KongHangGongNeng)
+#define ZT_EXTERN_OBJECT(Class) extern template class Object<Class>;
+ZT_FUNCTION_SETTINGS_CLASSES(ZT_EXTERN_OBJECT)
+#undef ZT_EXTERN_OBJECT

@@ -11,11 +11,11 @@
 
 namespace {
 
-const Text kCaption = u"信息:";
+const Text kSchemeCaption = u"信息:";
 const Text kSchemeFilter = u"ini配置文件|*.ini";
 
-void Say(const Text& text, int32_t icon = MB_ICONINFORMATION) {
-    ShowMessageBox(text, MB_OK | icon, kCaption);
+void SayOnScheme(const Text& text, int32_t icon = MB_ICONINFORMATION) {
+    ShowMessageBox(text, MB_OK | icon, kSchemeCaption);
 }
 
 // A menu caption shows "&" as an access key and cannot hold a line break.
@@ -72,7 +72,7 @@ void Schemes::ReportExport(const Text& path, const FileResult& written) {
         Host().ShowTemporaryCaption(146, u"已导出", 500);
         return;
     }
-    Say(u"导出失败，方案没有保存：\r\n" + path + u"\r\n\r\n" + written.message, MB_ICONERROR);
+    SayOnScheme(u"导出失败，方案没有保存：\r\n" + path + u"\r\n\r\n" + written.message, MB_ICONERROR);
 }
 
 void Schemes::ExportScheme(int32_t variant) {
@@ -99,19 +99,19 @@ void Schemes::QuickExportScheme(int32_t variant) {
     if (!Host().RunInputBox(proposed, Text(), u"输入本次导出的排版方案的名称：", quickExportNameText, 200)) return;
     Text name = quickExportNameText;
     if (const Text refusal = CheckSchemeName(name); !refusal.empty()) {
-        Say(refusal);
+        SayOnScheme(refusal);
         return;
     }
     const Text folder = SchemeFolder();
     const FileResult made = folder.empty() ? FileResult::Failure(ENOENT, u"没有可用的程序文件夹") : CreateFolders(folder);
     if (!made) {
-        Say(u"无法创建【排版方案】文件夹，方案没有保存：\r\n" + folder + u"\r\n\r\n" + made.message, MB_ICONERROR);
+        SayOnScheme(u"无法创建【排版方案】文件夹，方案没有保存：\r\n" + folder + u"\r\n\r\n" + made.message, MB_ICONERROR);
         return;
     }
     const Text target = folder + u"/" + name + u".ini";
     if (PathExists(target) &&
         ShowMessageBox(u"【排版方案】文件夹下已有方案【" + name + u"】，要用当前功能组替换它吗？", MB_OKCANCEL | MB_ICONQUESTION,
-                       kCaption) != IDOK)
+                       kSchemeCaption) != IDOK)
         return;
     ReportExport(target, ExportTo(target, variant));
 }
@@ -124,11 +124,11 @@ void Schemes::ImportSchemeWithDialog() {
 
 bool Schemes::ImportSchemeFile(const Text& path) {
     if (engine_.IsRunActive()) {
-        Say(u"正在处理中，完成或停止之后才能导入方案！");
+        SayOnScheme(u"正在处理中，完成或停止之后才能导入方案！");
         return false;
     }
     if (!FileExists(path)) {
-        Say(u"找不到方案文件，功能组没有改变：\r\n" + path);
+        SayOnScheme(u"找不到方案文件，功能组没有改变：\r\n" + path);
         return false;
     }
     rg_VarnixPeiZhiLei config;
@@ -137,7 +137,7 @@ bool Schemes::ImportSchemeFile(const Text& path) {
     const StoredGroupSummary stored = SummarizeStoredGroup(config);
     const int32_t loadable = stored.stored - stored.badType;
     if (loadable <= 0) {
-        Say(u"【" + GetFileNameWithoutExtension(path) +
+        SayOnScheme(u"【" + GetFileNameWithoutExtension(path) +
             u"】中没有可以导入的功能：它不是导出的排版方案，或者已经损坏。当前功能组没有改变。");
         return false;
     }
@@ -157,7 +157,7 @@ bool Schemes::ImportSchemeFile(const Text& path) {
             note += u"\r\n跳过了 " + IntToText(stored.badType) + u" 个无法识别的功能（功能类型不在 0-14 之内）。";
         if (stored.stated > stored.stored)
             note += u"\r\n方案中记录了 " + IntToText(stored.stated) + u" 个功能，文件里只有 " + IntToText(stored.stored) + u" 个。";
-        Say(note);
+        SayOnScheme(note);
     }
     return true;
 }
@@ -177,7 +177,7 @@ void Schemes::ShowQuickImportMenu() {
     if (!folder.empty()) ListFolderEntries(folder, u"*.ini", schemeFileList, false, true);
     schemeFileList.ItemPrefix.clear();
     if (schemeFileList.ItemCount() == 0) {
-        Say(u"【排版方案】文件夹下还没有导出的方案！请先导出方案或手动复制配置文件(.ini)到软件目录【排版方案】文件夹下！\r\n\r\n"
+        SayOnScheme(u"【排版方案】文件夹下还没有导出的方案！请先导出方案或手动复制配置文件(.ini)到软件目录【排版方案】文件夹下！\r\n\r\n"
             u"导出功能的右边按钮，可以快速导出到【排版方案】下");
         return;
     }

@@ -69,7 +69,7 @@ class LazyNonRepeatingDraw {
     std::unordered_map<int64_t, int64_t> swapped_;
 };
 
-bool IsAsciiLetter(char16_t c) {
+bool IsAsciiWordLetter(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
@@ -197,7 +197,7 @@ void InsertKeywordsIntoContent(Text& content, rg_VarnixWenBenShuZuLei& list, Tex
             default: break;  // the previous position
         }
         Text t = picked[size_t(i)];
-        if (spaces && q >= 0 && q < L && (IsAsciiLetter(content[size_t(q)]) || content[size_t(q)] == u' ')) {
+        if (spaces && q >= 0 && q < L && (IsAsciiWordLetter(content[size_t(q)]) || content[size_t(q)] == u' ')) {
             int32_t s = spaces->FirstFrom(q);
             if (s < 0) s = spaces->LastBefore(q);
             if (s >= 0) {

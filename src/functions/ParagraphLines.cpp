@@ -34,7 +34,7 @@ Text JoinLines(const TextList& lines) {
     return out;
 }
 
-bool IsBlank(TextView line) {
+bool IsBlankLine(TextView line) {
     return std::all_of(line.begin(), line.end(), IsTrimUnit);
 }
 
@@ -54,7 +54,7 @@ void DeleteLineByNumber(Text& text, int32_t number, bool nonBlankOnly) {
         int32_t counted = 0;
         bool deleted = false;
         for (Text& line : lines) {
-            if (!(nonBlankOnly && IsBlank(line)) && !deleted && ++counted == number) {
+            if (!(nonBlankOnly && IsBlankLine(line)) && !deleted && ++counted == number) {
                 deleted = true;
                 continue;
             }
@@ -66,7 +66,7 @@ void DeleteLineByNumber(Text& text, int32_t number, bool nonBlankOnly) {
     TextList lines = TextSplit(text, u"\r\n");
     int32_t counted = 0;
     for (size_t i = lines.size(); i-- > 0;) {
-        if (nonBlankOnly && IsBlank(lines[i])) continue;
+        if (nonBlankOnly && IsBlankLine(lines[i])) continue;
         if (++counted == -int64_t(number)) {
             lines.erase(lines.begin() + int64_t(i));
             text = JoinLines(lines);
@@ -134,7 +134,7 @@ void DeleteLastParagraph(Text& text) {
             if (at < 0 && limit >= 1) at = TextFindLast(text, u"\r", limit - 1);
             if (at < 0 && limit >= 1) at = TextFindLast(text, u"\n", limit - 1);
             if (at < 0) return;
-            if (!IsBlank(TextView(text).substr(size_t(at)))) {
+            if (!IsBlankLine(TextView(text).substr(size_t(at)))) {
                 cut = at;
                 break;
             }
@@ -162,14 +162,14 @@ void ShuffleBySymbols(Text& text, Text& symbols) {
     while (reader.Position <= reader.LastIndex) {
         Piece piece;
         reader.ReadLine(piece.text, &piece.separator);
-        if (!IsBlank(piece.text)) pool.push_back(piece.text);
+        if (!IsBlankLine(piece.text)) pool.push_back(piece.text);
         pieces.push_back(std::move(piece));
     }
     rg_VarnixSuiJiShuBuChongFuLei picker;
     Text out;
     out.reserve(text.size());
     for (const Piece& piece : pieces) {
-        out += IsBlank(piece.text) ? piece.text : PickRandomTextNoRepeat(pool, picker);
+        out += IsBlankLine(piece.text) ? piece.text : PickRandomTextNoRepeat(pool, picker);
         out += piece.separator;
     }
     text = std::move(out);

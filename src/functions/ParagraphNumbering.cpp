@@ -42,7 +42,7 @@ bool IsRegexBlank(char16_t c) {
     return c == u' ' || (c >= 9 && c <= 13) || c == 0x3000;
 }
 
-TextView Trimmed(TextView text) {
+TextView TrimmedView(TextView text) {
     size_t a = 0, b = text.size();
     while (a < b && IsTrimUnit(text[a])) ++a;
     while (b > a && IsTrimUnit(text[b - 1])) --b;
@@ -63,7 +63,7 @@ Text NumberedUnit(const Text& source, const NumberingOptions& o, const Text& num
             continue;
         Text rest;  // the blanks that stood before and after the number
         if (!o.deleteBlanks) {
-            const TextView core = Trimmed(m);
+            const TextView core = TrimmedView(m);
             const size_t at = size_t(core.data() - m.data());
             rest = m.substr(0, at) + m.substr(at + core.size());
         }
@@ -92,7 +92,7 @@ Text NumberedUnit(const Text& source, const NumberingOptions& o, const Text& num
             if (TextStartsWith(tag, u"img", true)) TextReplace(unit, tag, tag + u"<br />");
         }
         if (!o.renumber) {
-            if (o.deleteBlanks) TextReplace(unit, t, Text(Trimmed(t)), 0, 1, true);
+            if (o.deleteBlanks) TextReplace(unit, t, Text(TrimmedView(t)), 0, 1, true);
             return unit;
         }
         Text numbered = t;

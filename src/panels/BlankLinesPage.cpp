@@ -1,9 +1,8 @@
 #include "panels/BlankLinesPage.h"
 
-namespace {
+#include "panels/PageControls.h"
 
-// The caption colour of the three "leave as is" boxes (0xBBGGRR).
-constexpr int32_t kLeaveAloneColour = 0xC06000;
+namespace {
 
 void SetUpBox(rg_VarnixXuanZhongKuang1& box, const Text& caption, bool option, bool checked = false) {
     box.SetCaption(caption);

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr char16_t kFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
 constexpr char16_t kBoldFont[] = u"微软雅黑, 11, 1, 0, 0, 0, 0";
 // The name text by which the refresh knows a kind box.
 constexpr char16_t kKindName[] = u"1";
@@ -87,7 +86,7 @@ void rg_ZhuaiHuanMianBanLei::InitChildren() {
     };
     const auto radio = [this](RadioButton& r, const Text& caption, int32_t x, int32_t w) {
         r.ControlSetText(caption);
-        r.ControlSetFont(kFont);
+        r.ControlSetFont(kPageEditFont);
         CreateInStrip(r, 字符格式条, x, 3, w, 26);
     };
     const auto label = [this](Label& l, const Text& caption, ShapePanel& s, int32_t x, int32_t w) {
@@ -97,12 +96,12 @@ void rg_ZhuaiHuanMianBanLei::InitChildren() {
     };
     const auto platformCheck = [this](CheckBox& c, const Text& caption, ShapePanel& s, int32_t x, int32_t w) {
         c.ControlSetText(caption);
-        c.ControlSetFont(kFont);
+        c.ControlSetFont(kPageEditFont);
         CreateInStrip(c, s, x, 3, w, 26);
     };
     const auto stripBox = [this](Box& b, const Text& caption, bool checked, ShapePanel& s, int32_t x, int32_t w) {
         SetUpCheckBox(b, caption, checked);
-        b.SetFontText(kFont);
+        b.SetFontText(kPageEditFont);
         CreateInStrip(b, s, x, 3, w, 26);
     };
 
@@ -163,11 +162,11 @@ void rg_ZhuaiHuanMianBanLei::InitChildren() {
 
     strip(拼音条);
     替换格式框.ControlSetText(u"汉字[拼音]");
-    替换格式框.ControlSetFont(kFont);
+    替换格式框.ControlSetFont(kPageEditFont);
     替换格式框.EditSetCentred(true);
     CreateInStrip(替换格式框, 拼音条, 496, 3, 415, 26);
     stripBox(首字母大写, u"首字母大写", true, 拼音条, 278, 114);
-    拼音概率.SetFontText(kFont);
+    拼音概率.SetFontText(kPageEditFont);
     // Typing allowed: a stored chance that is no row shows as its text and reads back as its number.
     拼音概率.Style = rg_VarnixZuGeKuang1::kStyleEditable;
     拼音概率.SetListText(u"5%\r\n10%\r\n30%\r\n50%\r\n70%\r\n90%\r\n100%");

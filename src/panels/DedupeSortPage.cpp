@@ -5,8 +5,6 @@
 namespace {
 
 // The caption colour of the two "leave as is" boxes (0xBBGGRR).
-constexpr int32_t kLeaveAloneColour = 0xC06000;
-constexpr char16_t kEditFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
 
 }  // namespace
 
@@ -62,7 +60,7 @@ void rg_QuChongPaiXuMianBanLei::InitChildren() {
           128);
     field(去重分隔符, u"去重分隔符", u"用于将去重文本分割的符号，留空就是一行一个文本", Text(), 112, 48, 144);
     指定序号.EditSetCentred(true);
-    指定序号.ControlSetFont(kEditFont);
+    指定序号.ControlSetFont(kPageEditFont);
     指定序号.ControlSetText(u"1");
     CreateChild(指定序号, 805, 98, 38, 26);
 

@@ -7,16 +7,13 @@
 
 namespace {
 
-constexpr char16_t kEditFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
-constexpr char16_t kSmallFont[] = u"微软雅黑, 9, 0, 0, 0, 0, 0";
 constexpr int32_t kInputIcon = 515;
-constexpr int32_t kPasteIcon = 505;
 
 // The symbols 删常见符号 deletes, shown as its tool tip.
 constexpr char16_t kCommonSymbols[] = u"~@#￥%…&$|*^_+<>`-=—（）()｛｝{}[]:：\"“”《》'\\/、";
 
 void SetUpEdit(EditBox& box, const Text& text, const Text& cue, const Text& tip) {
-    box.ControlSetFont(kEditFont);
+    box.ControlSetFont(kPageEditFont);
     box.ControlSetText(text);
     if (!cue.empty()) box.EditSetCueText(cue);
     if (!tip.empty()) box.ControlSetTooltip(tip);
@@ -72,7 +69,7 @@ void rg_ShanChuMianBanLei::InitChildren() {
                                  int32_t w) {
         b.SetCaption(caption);
         b.SetToolTip(tip);
-        b.SetFontText(kSmallFont);
+        b.SetFontText(kPageSmallFont);
         b.BackNormal = b.BackHover = b.BackPressed = b.BackDisabled = 0xFFFFFF;
         CreateChild(b, x, y, w, 20);
     };
@@ -122,7 +119,7 @@ void rg_ShanChuMianBanLei::InitChildren() {
     edit(左边框, u"要删除内容的左边内容", u"要删除内容的左边内容", u"要删除内容的左边内容", 125, 134, 200);
     button(粘贴右边, kPasteIcon, u"粘贴", 632, 134);
     edit(右边框, u"要删除内容的右边内容", u"要删除内容的右边内容", u"要删除内容的右边内容", 404, 134, 200);
-    到.ControlSetFont(kEditFont);
+    到.ControlSetFont(kPageEditFont);
     到.ControlSetText(u"到");
     CreateChild(到, 383, 134, 20, 26);
     button(粘贴替换内容, kPasteIcon, u"粘贴", 894, 134);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr char16_t kEditFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
-constexpr int32_t kPasteIcon = 505;
 constexpr int32_t kHelpIcon = 514;
 
 enum Method { kHeadTail = 0, kExactTag = 1, kRegex = 2, kWildcard = 3, kJsonPath = 4 };
@@ -74,7 +72,7 @@ void rg_DiQuMianBanLei::InitChildren() {
     };
     const auto markerBox = [this](EditBox& b, int32_t x) {
         b.EditSetMultiLine(true);
-        b.ControlSetFont(kEditFont);
+        b.ControlSetFont(kPageEditFont);
         CreateChild(b, x, 54, 262, 51);
     };
     const auto box = [this](Box& b, const Text& caption, bool method, int32_t x, int32_t y, int32_t w) {
@@ -83,7 +81,7 @@ void rg_DiQuMianBanLei::InitChildren() {
         CreateChild(b, x, y, w, 26);
     };
     const auto label = [this](Label& l, const Text& caption, int32_t x, int32_t y, int32_t w) {
-        l.ControlSetFont(kEditFont);
+        l.ControlSetFont(kPageEditFont);
         l.ControlSetText(caption);
         CreateChild(l, x, y, w, 26);
     };

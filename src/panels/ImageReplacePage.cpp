@@ -7,11 +7,10 @@
 
 namespace {
 
-constexpr char16_t kFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
 constexpr int32_t kGroupLabelColour = 0x606060;
 constexpr int32_t kStatusColour = 0x8000;
 
-void SetUpCombo(rg_VarnixZuGeKuang1& c, const Text& title, const Text& list, int32_t selected,
+void SetUpImageCombo(rg_VarnixZuGeKuang1& c, const Text& title, const Text& list, int32_t selected,
                 int32_t style) {
     c.SetTitle(title);
     c.Style = style;
@@ -86,13 +85,13 @@ void rg_TuPianTiHuanMianBanLei::InitChildren() {
     };
     const auto label = [this](Label& l, const Text& caption, int32_t colour, int32_t x, int32_t y, int32_t w,
                               int32_t h) {
-        l.ControlSetFont(kFont);
+        l.ControlSetFont(kPageEditFont);
         l.LabelSetColours(colour);
         l.ControlSetText(caption);
         CreateChild(l, x, y, w, h);
     };
 
-    SetUpCombo(序号, u"序号", u"1\r\n2\r\n3\r\n4\r\n5\r\n-1\r\n-2\r\n-3\r\n-4\r\n-5", 0, editable);
+    SetUpImageCombo(序号, u"序号", u"1\r\n2\r\n3\r\n4\r\n5\r\n-1\r\n-2\r\n-3\r\n-4\r\n-5", 0, editable);
     CreateChild(序号, 499, 6, 77, 26);
 
     SetUpIconButton(输入新图片, 515, 15, Text());
@@ -100,7 +99,7 @@ void rg_TuPianTiHuanMianBanLei::InitChildren() {
     CreateChild(输入新图片, 743, 43, 118, 26);
     输入新图片.ReloadStateImages(false);
 
-    SetUpCombo(数量, u"数量", u"1\r\n3\r\n5\r\n10\r\n1-3\r\n3-5\r\n1-5\r\n3-10", 4, editable);
+    SetUpImageCombo(数量, u"数量", u"1\r\n3\r\n5\r\n10\r\n1-3\r\n3-5\r\n1-5\r\n3-10", 4, editable);
     CreateChild(数量, 713, 6, 148, 26);
 
     box(随机图片, u"随机图片", false, 621, 6, 97);
@@ -123,18 +122,18 @@ void rg_TuPianTiHuanMianBanLei::InitChildren() {
     label(StatusLabel, Text(), kStatusColour, 13, 139, 941, 29);
     label(访问选项标签, u"访问选项：", kGroupLabelColour, 13, 95, 92, 24);
 
-    SetUpCombo(中文地址, u"中文地址", u"无操作\r\n自动编码\r\nUTF8编码\r\nANSI编码", 0, dropList);
+    SetUpImageCombo(中文地址, u"中文地址", u"无操作\r\n自动编码\r\nUTF8编码\r\nANSI编码", 0, dropList);
     CreateChild(中文地址, 109, 79, 147, 26);
     中文地址.SetToolTip(
         u"有些图片地址中可能使用了中文，这时可选是否对中文编码。选自动编码时根据文章编码决定。");
-    SetUpCombo(相对父地址, u"相对父地址",
+    SetUpImageCombo(相对父地址, u"相对父地址",
                u"http://www.example.com/\r\nhttps://www.example.com/\r\nhttps://www.example.com/images/", -1,
                editable);
     CreateChild(相对父地址, 269, 79, 595, 26);
     相对父地址.SetToolTip(
         u"如果图片地址不是绝对地址（不是http和https开头），这里设置父地址，用于补充完整再判断图片。"
         u"没有设置父地址的相对地址会判断为无效。");
-    SetUpCombo(来路, u"来路", u"无来路\r\n自动来路\r\n指定来路", 0, dropList);
+    SetUpImageCombo(来路, u"来路", u"无来路\r\n自动来路\r\n指定来路", 0, dropList);
     CreateChild(来路, 269, 111, 109, 26);
     来路.SetToolTip(
         u"有些文章的图片在本地打开能显示，发表上去显示不了，这就是来路的问题。来路的设置与否直接影响图片是否"
@@ -142,11 +141,11 @@ void rg_TuPianTiHuanMianBanLei::InitChildren() {
         u"一般无来路比较常用，自动来路时软件会尝试多种可能来路。自动来路能访问的图片，就一定可以被Kelvast上传"
         u"，"
         u"因为Kelvast就是使用自动来路。");
-    指定来路.ControlSetFont(kFont);
+    指定来路.ControlSetFont(kPageEditFont);
     指定来路.EditSetCueText(u"指定来路");
     CreateChild(指定来路, 378, 111, 486, 26);
     指定来路.ControlSetTooltip(u"指定来路时填入图片的来路地址，通常是图片来自的原始文章地址或首页地址");
-    SetUpCombo(间隔秒, u"间隔秒", u"0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9", 0, dropList);
+    SetUpImageCombo(间隔秒, u"间隔秒", u"0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9", 0, dropList);
     CreateChild(间隔秒, 109, 111, 147, 26);
     间隔秒.SetToolTip(u"如果图片快速访问被限制，可以设置每个图片访问的间隔秒");
 }

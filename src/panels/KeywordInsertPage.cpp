@@ -1,14 +1,9 @@
 #include "panels/KeywordInsertPage.h"
 
 #include "controls/InputBox.h"
+#include "panels/PageControls.h"
 #include "panels/PageSetup.h"
 #include "text/TextHelpers.h"
-
-namespace {
-
-constexpr char16_t kEditFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
-
-}  // namespace
 
 const Text& KeywordInsertHelp() {
     static const Text help =
@@ -110,7 +105,7 @@ void rg_CiChaMianBanLei::InitChildren() {
     // The box is two rows high: its edit part takes several lines, from the top, with a scroll bar.
     关键词再组合.UseMultiLineEdit(true);
     CreateChild(关键词再组合, 259, 112, 659, 50);
-    关键词框.ControlSetFont(kEditFont);
+    关键词框.ControlSetFont(kPageEditFont);
     CreateChild(关键词框, 6, 37, 245, 125);
     关键词框.CodeEditSetText(
         u"【关键词1】\r\n【关键词2】\r\n【关键词3】\r\n【关键词4】\r\n【关键词5】\r\n【关键词6】\r\n【关键词7"

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr char16_t kFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
 
 void SetUpCombo(rg_VarnixZuGeKuang1& c, const Text& title, const Text& list, int32_t style) {
     c.SetTitle(title);
@@ -63,7 +62,7 @@ void rg_HuanHangBiaoDianMianBanLei::InitChildren() {
     帮助.ReloadStateImages(false);
 
     const Text moreHint = u"内置了常见标点进行操作，你可以在此补充更多标点，连续输入多个符号不需要分隔";
-    更多标点.ControlSetFont(kFont);
+    更多标点.ControlSetFont(kPageEditFont);
     更多标点.EditSetCueText(moreHint);
     CreateChild(更多标点, 294, 58, 625, 26);
     更多标点.ControlSetTooltip(moreHint);
@@ -74,14 +73,14 @@ void rg_HuanHangBiaoDianMianBanLei::InitChildren() {
     CreateChild(英文文章, 356, 16, 102, 26);
 
     const Text ignoreHint = u"你可以在这里设置忽略不需要处理的内置标点，连续输入多个符号不需要分隔";
-    忽略内置.ControlSetFont(kFont);
+    忽略内置.ControlSetFont(kPageEditFont);
     忽略内置.EditSetCueText(ignoreHint);
     CreateChild(忽略内置, 294, 96, 625, 26);
     忽略内置.ControlSetTooltip(ignoreHint);
 
     for (auto [label, caption, y] :
          {std::tuple{&更多标点标签, u"更多标点：", 58}, std::tuple{&忽略内置标签, u"忽略内置：", 96}}) {
-        label->ControlSetFont(kFont);
+        label->ControlSetFont(kPageEditFont);
         label->ControlSetText(caption);
         CreateChild(*label, 216, y, 77, 26);
     }

@@ -8,7 +8,6 @@ namespace {
 constexpr int32_t kPlaceholderColour = 0x5353;
 constexpr int32_t kPairColour = 0x80;
 constexpr char16_t kPasteFont[] = u"微软雅黑, 9, 0, 0, 0, 0, 0";
-constexpr char16_t kEditFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
 constexpr char16_t kInsertTip[] = u"点击输入到编辑框当前位置";
 
 }  // namespace
@@ -99,7 +98,7 @@ void rg_HangChaMianBanLei::InitChildren() {
     const auto textBox = [this](EditBox& box, const Text& text, int32_t x, int32_t y) {
         box.EditSetMultiLine(true);
         box.EditSetVerticalScrollBar(true);
-        box.ControlSetFont(kEditFont);
+        box.ControlSetFont(kPageEditFont);
         box.ControlSetText(text);
         CreateChild(box, x, y, 367, 95);
     };

@@ -14,6 +14,13 @@
 #include "controls/Button.h"
 #include "controls/CheckBox.h"
 
+// The font of the pages' edit boxes and lists, the font of their small notes, the paste buttons'
+// icon, and the colour of the choices that leave the text alone.
+inline constexpr char16_t kPageEditFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
+inline constexpr char16_t kPageSmallFont[] = u"微软雅黑, 9, 0, 0, 0, 0, 0";
+inline constexpr int32_t kPasteIcon = 505;
+inline constexpr int32_t kLeaveAloneColour = 0xC06000;
+
 // An icon button without caption: the icon of a resource at size x size design units.
 inline void SetUpIconButton(rg_VarnixAnNiu1& b, int32_t resource, int32_t size, const Text& toolTip) {
     b.SourceNormal = LoadResourceData(resource);

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr char16_t kFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
 constexpr char16_t kKeywordSample[] = u"中国|行省|联邦州";
 // The tag lists of 忽略标签 and 归零标签: the separator line keeps the bar inside the items.
 constexpr char16_t kTagList[] = u"{参数分隔符}其它分隔符\r\nh2|h3\r\nh2|h3|strong";
@@ -97,13 +96,13 @@ void rg_DuanLaMianBanLei::InitChildren() {
     const int32_t row[5] = {7, 39, 72, 104, 134};
     const auto check = [this](CheckBox& box, const Text& caption, bool checked, int32_t x, int32_t y, int32_t w) {
         box.ControlSetText(caption);
-        box.ControlSetFont(kFont);
+        box.ControlSetFont(kPageEditFont);
         CreateChild(box, x, y, w, kRowHeight);
         box.CheckBoxSetChecked(checked);
     };
     const auto edit = [this](EditBox& box, const Text& text, const Text& cue, int32_t x, int32_t y, int32_t w,
                              bool centred = true) {
-        box.ControlSetFont(kFont);
+        box.ControlSetFont(kPageEditFont);
         box.ControlSetText(text);
         box.EditSetCueText(cue);
         box.EditSetCentred(centred);
@@ -145,21 +144,21 @@ void rg_DuanLaMianBanLei::InitChildren() {
     CreateChild(行字数大小, 170, row[3], 80, kRowHeight);
     box(按段落打乱, u"按段落打乱", 365, row[1], 120);
     范围连字符.ControlSetText(u"-");
-    范围连字符.ControlSetFont(kFont);
+    范围连字符.ControlSetFont(kPageEditFont);
     CreateChild(范围连字符, 697, row[2], 10, kRowHeight);
     edit(段落数1框, u"3", Text(), 664, row[2], 32);
     按段落数.ControlSetText(u"按段落数");
-    按段落数.ControlSetFont(kFont);
+    按段落数.ControlSetFont(kPageEditFont);
     CreateChild(按段落数, 578, row[2], 86, kRowHeight);
     按段落数.RadioSetChecked(true);
     edit(比例框, u"50%", Text(), 530, row[2], 44);
     edit(段落数2框, u"5", Text(), 707, row[2], 32);
-    摘取位置.SetFontText(kFont);
+    摘取位置.SetFontText(kPageEditFont);
     // Four rows in the combo's pairs form: item text, then its value, lines separated by LF alone.
     SetUpCombo(摘取位置, u"摘取位置", u"开头位置\n0\n中间位置\n0\n尾部位置\n0\n随机位置\n0");
     CreateChild(摘取位置, 745, row[2], 197, kRowHeight);
     按比例.ControlSetText(u"按比例");
-    按比例.ControlSetFont(kFont);
+    按比例.ControlSetFont(kPageEditFont);
     CreateChild(按比例, 460, row[2], 70, kRowHeight);
     box(删除指定段落, u"删除指定段落", 494, row[0], 128);
     check(重新添加序号, u"重新添加序号", true, 494, row[3], 128);
@@ -177,7 +176,7 @@ void rg_DuanLaMianBanLei::InitChildren() {
     for (auto [combo, title, tip, x] :
          {std::tuple{&忽略标签, u"忽略标签", u"遇到段落中包含这些标签时忽略重置序号", 567},
           std::tuple{&归零标签, u"归零标签", u"遇到段落中包含这些标签时把序号归零", 757}}) {
-        combo->SetFontText(kFont);
+        combo->SetFontText(kPageEditFont);
         // Typing allowed, so that a tag list of the user's own (not a row) is shown and kept.
         combo->Style = rg_VarnixZuGeKuang1::kStyleEditable;
         SetUpCombo(*combo, title, kTagList);

@@ -7,6 +7,7 @@
 #include "base/ui/Pictures.h"
 #include "controls/ControlHelpers.h"
 #include "controls/InputBox.h"
+#include "panels/PageControls.h"
 #include "panels/PageSetup.h"
 #include "panels/ReplacePageData.h"
 #include "text/TextHelpers.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int32_t kEngineColour = 0x800080;
 constexpr char16_t kSmallFont[] = u"微软雅黑, 10, 0, 0, 0, 0, 0";
-constexpr char16_t kEditFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
 
 void SetUpIconButton(rg_VarnixAnNiu1& b, int32_t resource, const Text& caption) {
     b.SourceNormal = LoadResourceData(resource);
@@ -25,7 +25,7 @@ void SetUpIconButton(rg_VarnixAnNiu1& b, int32_t resource, const Text& caption) 
     b.SetFontText(kSmallFont);
 }
 
-void SetUpBox(rg_VarnixXuanZhongKuang1& box, const Text& caption, bool engine, bool checked) {
+void SetUpOptionBox(rg_VarnixXuanZhongKuang1& box, const Text& caption, bool engine, bool checked) {
     box.SetCaption(caption);
     box.Checked = checked ? 1 : 0;
     if (engine) {
@@ -140,19 +140,19 @@ void rg_TiHuanMianBanLei::InitChildren() {
         }
     }
 
-    SetUpBox(通配, u"通配", true, false);
+    SetUpOptionBox(通配, u"通配", true, false);
     CreateChild(通配, 879, 139, 128, 26);
     通配.SetToolTip(u"通过通配符来简单匹配文本进行替换");
-    SetUpBox(增强正则, u"增强正则", true, false);
+    SetUpOptionBox(增强正则, u"增强正则", true, false);
     CreateChild(增强正则, 781, 139, 112, 26);
     增强正则.SetToolTip(u"Deelx正则库提供的正则，规则比VBS更强");
-    SetUpBox(正则, u"正则", true, false);
+    SetUpOptionBox(正则, u"正则", true, false);
     CreateChild(正则, 711, 139, 76, 26);
     正则.SetToolTip(u"系统提供的VBS正则");
-    SetUpBox(过滤, u"过滤", true, false);
+    SetUpOptionBox(过滤, u"过滤", true, false);
     CreateChild(过滤, 641, 139, 73, 26);
     过滤.SetToolTip(u"使用分隔符隔开多个过滤词和替换词，随机选择一个替换词替换到过滤词处，替换词留空则是删除过滤词");
-    SetUpBox(极速模式, u"极速模式", false, true);
+    SetUpOptionBox(极速模式, u"极速模式", false, true);
     CreateChild(极速模式, 828, 61, 122, 26);
     极速模式.SetToolTip(u"大量查找组和替换组时速度提升百倍以上。但极个别情况替换逻辑不一样，详情请看帮助按钮");
 
@@ -163,16 +163,16 @@ void rg_TiHuanMianBanLei::InitChildren() {
         paste->SetToolTip(u"粘贴");
     }
 
-    SetUpBox(匹配多行, u"匹配多行", false, true);
+    SetUpOptionBox(匹配多行, u"匹配多行", false, true);
     CreateChild(匹配多行, 828, 115, 122, 26);
     匹配多行.SetToolTip(
         u"使 ^ 符号除了能够匹配字符串开始位置外，还能匹配换行符（\\n）之后的位置；使 $ 符号除了能够匹配字符串结束位置外，"
         u"还能匹配换行符之前的位置。单行模式(SINGLELINE) 和 多行模式(MULTILINE) 虽然听起来相互矛盾，但却是作用在不同的地方。"
         u"因此它们是可以组合使用的。在指定了 多行模式(MULTILINE)之后，如果需要仅匹配字符串开始和结束位置，可以使用 \\A 和 \\Z。");
-    SetUpBox(空白用首个, u"空白用首个", false, true);
+    SetUpOptionBox(空白用首个, u"空白用首个", false, true);
     CreateChild(空白用首个, 828, 13, 122, 26);
     空白用首个.SetToolTip(u"替换成使用分隔符隔开的多个内容，任何一个内容为空白时是否使用第一个内容");
-    SetUpBox(全局匹配, u"全局匹配", false, true);
+    SetUpOptionBox(全局匹配, u"全局匹配", false, true);
     CreateChild(全局匹配, 828, 89, 122, 26);
     全局匹配.SetToolTip(u"全局匹配就会替换全部，否则仅替换一个");
 
@@ -180,7 +180,7 @@ void rg_TiHuanMianBanLei::InitChildren() {
     CreateChild(分隔符, 658, 17, 153, 26);
     分隔符.SetToolTip(u"隔开多个内容的分隔符。分隔符为空时，【替换+】为无分隔。【过滤】为\"\\n\"也就是回车换行当分隔");
 
-    SetUpBox(忽略大小写, u"忽略大小写", false, true);
+    SetUpOptionBox(忽略大小写, u"忽略大小写", false, true);
     CreateChild(忽略大小写, 828, 37, 122, 26);
     忽略大小写.SetToolTip(u"替换时忽略英文字母的大小写");
 
@@ -208,7 +208,7 @@ void rg_TiHuanMianBanLei::InitChildren() {
 
     for (auto [box, text, x] : {std::tuple{&欲替换框, u"原标题1\r\n原标题2\r\n原标题3", 6},
                                 std::tuple{&替换成框, u"新标题1\r\n新标题2\r\n新标题3", 326}}) {
-        box->ControlSetFont(kEditFont);
+        box->ControlSetFont(kPageEditFont);
         CreateChild(*box, x, 33, 301, 100);
         box->CodeEditSetText(text);
         box->CodeEditAcceptFiles(true);
@@ -233,7 +233,7 @@ void rg_TiHuanMianBanLei::InitChildren() {
                      u"一行一个关键词和替换词，随机选择一个替换词替换到关键词处，替换词留空则是删除关键词"},
           std::tuple{&对应替换, u"对应替换", 148, 99, u"使用分隔符隔开多个内容，对应顺序替换"},
           std::tuple{&普通替换, u"普通替换", 50, 101, u"无分隔符的整体替换，支持单独输入回车键代表空行"}}) {
-        SetUpBox(*box, caption, true, box == &对应替换);
+        SetUpOptionBox(*box, caption, true, box == &对应替换);
         CreateChild(*box, x, 139, w, 26);
         box->SetToolTip(tip);
     }

@@ -1,11 +1,11 @@
 #include "panels/WebPagePage.h"
 
 #include "controls/InputBox.h"
+#include "panels/PageControls.h"
 #include "panels/PageSetup.h"
 
 namespace {
 
-constexpr char16_t kEditFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
 constexpr char16_t kDefaultTagRange[] =
     u"head|style|object|script|<div id=\"sm\">|<span class=\"sm\">|div,id=sm|span,class=content||div,style=";
 
@@ -130,7 +130,7 @@ void rg_WangYeMianBanLei::InitChildren() {
     SetUpIconButton(编辑标签范围, 515, 15, true, true);
     CreateChild(编辑标签范围, 435, 43, 22, 22);
     编辑标签范围.ReloadStateImages(false);
-    标签范围.ControlSetFont(kEditFont);
+    标签范围.ControlSetFont(kPageEditFont);
     标签范围.ControlSetText(kDefaultTagRange);
     CreateChild(标签范围, 134, 41, 325, 26);
     box(删除标签范围, u"删除标签范围", 6, 41, 134);

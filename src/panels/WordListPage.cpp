@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr char16_t kSmallFont[] = u"微软雅黑, 9, 0, 0, 0, 0, 0";
-constexpr char16_t kEditFont[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
 constexpr char16_t kLineBreak[] = u"\r\n";
 constexpr int32_t kToolColour = 0x606060;
 
@@ -92,14 +90,14 @@ void rg_CiTiHuanMianBanLei::InitChildren() {
     子分隔符.Style = editable;
     子分隔符.SetListText(u",\r\n，\r\n{124}\r\n没有");
     子分隔符.SelectIndex(0);
-    子分隔符.SetFontText(kSmallFont);
+    子分隔符.SetFontText(kPageSmallFont);
     CreateChild(子分隔符, 465, 6, 102, 22);
     子分隔符.SetToolTip(u"替换词存在多个词时，需要设置分隔符。没有的话，就是作为整体词被替换到原始词");
 
     for (auto [paste, x] : {std::pair{&粘贴原始词, 256}, std::pair{&粘贴替换词, 574}}) {
         SetUpIconButton(*paste, 505, 13, Text());
         paste->SetCaption(u"粘贴");
-        paste->SetFontText(kSmallFont);
+        paste->SetFontText(kPageSmallFont);
         CreateChild(*paste, x, 6, 51, 22);
         paste->ReloadStateImages(false);
         if (paste == &粘贴原始词) {
@@ -115,7 +113,7 @@ void rg_CiTiHuanMianBanLei::InitChildren() {
          {std::tuple{&原始词框, 6, u"如果\r\n美好\r\n强大\r\n", u"可以拖入文件，软件自动读入该文件的原始词"},
           std::tuple{&替换词框, 324, u"假如,假设\r\n美丽,好看,漂亮\r\n无敌,牛鼻,牛逼,牛X,强悍",
                      u"可以拖入文件，软件自动读入该文件的替换词"}}) {
-        box->ControlSetFont(kEditFont);
+        box->ControlSetFont(kPageEditFont);
         CreateChild(*box, x, 38, 301, 119);
         box->CodeEditSetText(text);
         box->CodeEditAcceptFiles(true);

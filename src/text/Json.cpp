@@ -22,7 +22,7 @@ TextView TrimJson(TextView t) {
 
 std::atomic<int32_t> g_depthLimit{kMaxJsonDepth};
 
-bool IsQuote(char16_t c) {
+bool IsJsonQuote(char16_t c) {
     return c == u'"' || c == u'\'';
 }
 
@@ -40,7 +40,7 @@ rg_VarnixJSONJieDian& HandOutNullNode() {
 // A key matches the wanted text code unit for code unit; a quoted key is compared without its
 // quotes and trimmed.
 bool KeyMatches(const Text& key, TextView wanted) {
-    if (!key.empty() && IsQuote(key[0])) {
+    if (!key.empty() && IsJsonQuote(key[0])) {
         const TextView inner = key.size() >= 2 ? TextView(key).substr(1, key.size() - 2) : TextView();
         return TrimJson(inner) == wanted;
     }
@@ -282,7 +282,7 @@ int64_t rg_VarnixJSONLei::SkipContainer(int64_t open) const {
         const char16_t c = s[j];
         if (c == u'\\') {
             ++j;
-        } else if (IsQuote(c)) {
+        } else if (IsJsonQuote(c)) {
             if (c == closedQuote) continue;
             int64_t k = j + 1;
             for (; k < n; ++k) {
@@ -599,7 +599,7 @@ void MeasureJsonText(const rg_VarnixJSONJieDian& node, int64_t& count) {
 }
 
 Text UnquoteJsonValue(TextView text) {
-    if (!text.empty() && IsQuote(text[0])) {
+    if (!text.empty() && IsJsonQuote(text[0])) {
         const TextView inner = text.size() >= 2 ? text.substr(1, text.size() - 2) : TextView();
         return Text(TrimJson(inner));
     }

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr char16_t kLinkFont[] = u"微软雅黑, 12, 0, 0, 0, 0, 0";
-constexpr int32_t kWhite = 0xFFFFFF;
+constexpr int32_t kBannerWhite = 0xFFFFFF;
 constexpr int32_t kOrange = 0xFF8800;
 constexpr int32_t kViolet = 0x8050FF;
 constexpr char16_t kHomeTip[] = u"进入软件主页可以查看最新版本";
@@ -84,7 +84,7 @@ Text ProgramVersionText() {
 void SetBannerLinkText(HyperlinkBox& link, const Text& text) {
     link.SetCaption(text);
     link.SetColours(0xFF0090, 0xFF0090, link.HoverColour);
-    link.SetBackColour(kWhite);
+    link.SetBackColour(kBannerWhite);
     link.ControlSetFont(kLinkFont);
 }
 
@@ -96,8 +96,8 @@ void SetBannerIconButton(rg_VarnixAnNiu1& button, int32_t resourceId) {
     button.SourceNormal = LoadResourceData(resourceId);
     button.Margin = 0;
     button.HoverBrightness = 30;
-    button.BackNormal = button.BackHover = button.BackPressed = button.BackDisabled = kWhite;
-    button.BorderNormal = button.BorderHover = button.BorderPressed = button.BorderDisabled = kWhite;
+    button.BackNormal = button.BackHover = button.BackPressed = button.BackDisabled = kBannerWhite;
+    button.BorderNormal = button.BorderHover = button.BorderPressed = button.BorderDisabled = kBannerWhite;
     button.DrawingEnabled = 1;
     if (button.HasWindow()) button.SetImageFromData(button.SourceNormal, button.PictureNormal, false);
 }
@@ -185,15 +185,15 @@ void rg_VarnixPinPaiHengFuLei1::BuildControls() {
         if (url && l.Target.empty()) l.SetTarget(kProjectAddress, true);
         l.UrlLink = url ? 1 : 0;
         l.SetColours(colour, colour, hover);
-        l.SetBackColour(kWhite);
+        l.SetBackColour(kBannerWhite);
         l.ControlSetFont(kLinkFont);
         l.ControlSetTooltip(tip);
         place(l, id, x, 66, 96, 22);
     };
     auto picture = [&](rg_VarnixAnNiu1& b, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, const Text& tip) {
         b.Margin = 0;
-        b.BackNormal = b.BackHover = b.BackPressed = kWhite;
-        b.BorderNormal = b.BorderHover = b.BorderPressed = kWhite;
+        b.BackNormal = b.BackHover = b.BackPressed = kBannerWhite;
+        b.BorderNormal = b.BorderHover = b.BorderPressed = kBannerWhite;
         b.HoverBrightness = 30;
         b.SetToolTip(tip);
         place(b, id, x, y, w, h);
@@ -207,7 +207,7 @@ void rg_VarnixPinPaiHengFuLei1::BuildControls() {
     picture(homeIconButton, 107, 212, 1, 96, 64, kHomeTip);
     picture(supportIconButton, 108, 112, 1, 96, 64, kSupportTip);
     picture(helpIconButton, 109, 9, 1, 96, 64, kHelpTip);
-    separatorLine.LabelSetColours(0xA0A0A0, kWhite);
+    separatorLine.LabelSetColours(0xA0A0A0, kBannerWhite);
     place(separatorLine, 110, 0, 90, 1677, 2);
     if (QWidget* line = separatorLine.Window()) {
         if (auto* frame = qobject_cast<QFrame*>(line)) frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr char16_t kSection[] = u"整行过滤";
-constexpr char16_t kStartCaption[] = u"开始过滤";
-constexpr char16_t kBusyCaption[] = u"正在过滤..";
-constexpr int32_t kLabelColour = 0xE03058;
+constexpr char16_t kFilterSection[] = u"整行过滤";
+constexpr char16_t kFilterStartCaption[] = u"开始过滤";
+constexpr char16_t kFilterBusyCaption[] = u"正在过滤..";
+constexpr int32_t kFilterLabelColour = 0xE03058;
 
 }  // namespace
 
@@ -74,24 +74,24 @@ void rg_ZhengHangGuoLuChuangKouLei::BuildControls() {
     newListBox.ReplaceSelection(kNewListSample);
     editBox(sourceBox, 9, 39, 549, 283);
     sourceBox.CodeEditSetText(kSourceSample);
-    SetUpToolButton(startButton, kStartCaption, -1, 501, kToolFont16);
+    SetUpToolButton(startButton, kFilterStartCaption, -1, 501, kToolFont16);
     CreateChild(startButton, 444, 487, 256, 101);
     RenderToolButtonIcon(startButton);
     smallButton(clearKeywordsButton, u"清空", 0xFF0090, 286, 336);
-    SetUpToolLabel(keywordListLabel, u"关键字列表", kLabelColour);
+    SetUpToolLabel(keywordListLabel, u"关键字列表", kFilterLabelColour);
     CreateChild(keywordListLabel, 9, 336, 116, 27);
     smallButton(clearNewListButton, u"清空", 0xFF0090, 994, 336);
-    SetUpToolLabel(newListLabel, u"新列表", kLabelColour);
+    SetUpToolLabel(newListLabel, u"新列表", kFilterLabelColour);
     CreateChild(newListLabel, 734, 336, 249, 27);
     modeBox(extractModeBox, u"提取关键字所在行", u"将包含过滤文本的整行提取出来", 445, 232, false);
     modeBox(deleteModeBox, u"删除关键字所在行", u"将包含过滤文本的整行删除", 375, 200, true);
-    SetUpToolLabel(sourceLabel, u"原文", kLabelColour);
+    SetUpToolLabel(sourceLabel, u"原文", kFilterLabelColour);
     CreateChild(sourceLabel, 9, 7, 80, 27);
-    SetUpToolLabel(resultLabel, u"结果文本", kLabelColour);
+    SetUpToolLabel(resultLabel, u"结果文本", kFilterLabelColour);
     CreateChild(resultLabel, 573, 7, 128, 27);
     editBox(resultBox, 573, 39, 549, 283);
     // The mode heading frames the three mode boxes: a line under its caption and a bar down its left.
-    SetUpToolLabel(modeFrameLabel, u"操作模式", kLabelColour);
+    SetUpToolLabel(modeFrameLabel, u"操作模式", kFilterLabelColour);
     modeFrameLabel.LineMode = 0;
     modeFrameLabel.VerticalLine = 0;
     CreateChild(modeFrameLabel, 444, 336, 256, 139);
@@ -117,7 +117,7 @@ int rg_ZhengHangGuoLuChuangKouLei::OnDestroyed() {
 
 void rg_ZhengHangGuoLuChuangKouLei::SaveOrLoadState(int32_t save, int32_t noFileWrite) {
     rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
-    config.currentSection = kSection;
+    config.currentSection = kFilterSection;
     config.saveMode = save;
     config.SaveOrLoadCodeEditBox(keywordListBox, u"过滤文本", true);
     config.SaveOrLoadCodeEditBox(newListBox, u"替换文本", true);
@@ -166,9 +166,9 @@ int rg_ZhengHangGuoLuChuangKouLei::OnButtonClick(rg_VarnixAnNiu1& sender) {
 }
 
 void rg_ZhengHangGuoLuChuangKouLei::RunFilter() {
-    if (startButton.GetCaption() != kStartCaption) return;
+    if (startButton.GetCaption() != kFilterStartCaption) return;
     BeginRun();
-    startButton.SetCaption(kBusyCaption);
+    startButton.SetCaption(kFilterBusyCaption);
     rg_VarnixShiJianCeLiangLei clock;
     const int32_t mode = FilterMode();
     Text source = sourceBox.CodeEditGetText();  // moved into the filter, which keeps the lines in its buffer
@@ -188,6 +188,6 @@ void rg_ZhengHangGuoLuChuangKouLei::RunFilter() {
     }
     resultBox.CodeEditSetText(result);
     ControlSetText(u"过滤完成。" + clock.Lap(Text()));
-    startButton.SetCaption(kStartCaption);
+    startButton.SetCaption(kFilterStartCaption);
     EndRun();
 }

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr char16_t kSection[] = u"关键词组";
-constexpr char16_t kStartCaption[] = u"开始合成";
-constexpr char16_t kCopyCaption[] = u"复制";
+constexpr char16_t kSynthesisSection[] = u"关键词组";
+constexpr char16_t kSynthesisStartCaption[] = u"开始合成";
+constexpr char16_t kSynthesisCopyCaption[] = u"复制";
 constexpr int32_t kGroupTheme = 0x4891;
 
 Text GroupCaption(int32_t index) {
@@ -90,10 +90,10 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::BuildControls() {
     CreateChild(groupSwitcher, 5, 551, 323, 32);
     resultBox.ControlSetFont(kToolFont11);
     CreateChild(resultBox, 334, 211, 789, 377);
-    SetUpToolButton(startButton, kStartCaption, 0x8000, 500, kToolFont16);
+    SetUpToolButton(startButton, kSynthesisStartCaption, 0x8000, 500, kToolFont16);
     CreateChild(startButton, 574, 168, 352, 37);
     RenderToolButtonIcon(startButton);
-    SetUpToolButton(copyButton, kCopyCaption, 0xE03058, 0, kToolFont16);
+    SetUpToolButton(copyButton, kSynthesisCopyCaption, 0xE03058, 0, kToolFont16);
     CreateChild(copyButton, 457, 168, 101, 37);
     SetUpToolLabel(resultLabel, u"合成结果", -2, kToolFont16);
     CreateChild(resultLabel, 334, 168, 120, 37);
@@ -136,7 +136,7 @@ rg_GuanJianCiBianJiKuangShuRuLei* rg_GuanJianCiMoBanGeChengChuangKouLei::GetGrou
     }
     panel.captionLabel.SetCaption(GroupCaption(index));
     rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
-    config.currentSection = kSection;
+    config.currentSection = kSynthesisSection;
     config.saveMode = 0;
     SaveOrLoadPanel(panel);
     panel.ApplyRecombineRule();
@@ -154,7 +154,7 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::SaveOrLoadPanel(rg_GuanJianCiBianJiK
 
 void rg_GuanJianCiMoBanGeChengChuangKouLei::SaveOrLoadState(int32_t save, int32_t noFileWrite) {
     rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
-    config.currentSection = kSection;
+    config.currentSection = kSynthesisSection;
     config.saveMode = save;
     for (std::unique_ptr<rg_GuanJianCiBianJiKuangShuRuLei>& panel : panels_)
         if (panel) SaveOrLoadPanel(*panel);
@@ -172,10 +172,10 @@ int rg_GuanJianCiMoBanGeChengChuangKouLei::RunSynthesis(rg_VarnixAnNiu1& sender)
     if (&sender == &startButton) {
         Synthesize();
     } else if (&sender == &copyButton) {
-        if (copyButton.GetCaption() != kCopyCaption) return 0;
+        if (copyButton.GetCaption() != kSynthesisCopyCaption) return 0;
         ToolSetClipboardText(resultBox.CodeEditGetText());
         BeginRun();
-        FlashCopied(copyButton, kCopyCaption);
+        FlashCopied(copyButton, kSynthesisCopyCaption);
         EndRun();
     } else if (&sender == &pasteButton) {
         templateBox.CodeEditSetText(ToolClipboardText());
@@ -206,7 +206,7 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::InsertIntoTemplate(const Text& text)
 }
 
 void rg_GuanJianCiMoBanGeChengChuangKouLei::Synthesize() {
-    if (startButton.GetCaption() != kStartCaption) return;
+    if (startButton.GetCaption() != kSynthesisStartCaption) return;
     startButton.SetCaption(u"准备合成");
     const Text templateText = templateBox.CodeEditGetText();
     int32_t shortGroupMode = shortGroupCombo.GetSelectedIndex();
@@ -227,5 +227,5 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::Synthesize() {
         },
         shortGroupMode, clock);
     resultBox.CodeEditSetText(result);
-    startButton.SetCaption(kStartCaption);
+    startButton.SetCaption(kSynthesisStartCaption);
 }

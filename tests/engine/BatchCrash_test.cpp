@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Text kMark = u"【已处理】";
+const Text kCrashMark = u"【已处理】";
 constexpr int kArticles = 500;
 
 struct Sample {
@@ -37,7 +37,7 @@ struct Sample {
 
 void Process(Text& content, Text& title, int32_t) {
     if (title.empty()) _exit(3);  // only a leftover temporary file (".zt…") has no title here
-    content += kMark;
+    content += kCrashMark;
     if (title.ends_with(u"7")) title = u"改" + title;  // some articles get a new name
 }
 
@@ -70,7 +70,7 @@ std::vector<Sample> MakeArticles() {
         }
         const Text text = AnsiToText(gbk);
         a.original = i % 2 ? ByteBuffer(ToUtf8(text)) : TextToAnsi(text);
-        a.result = i % 2 ? ByteBuffer(ToUtf8(text + kMark)) : TextToAnsi(text + kMark);
+        a.result = i % 2 ? ByteBuffer(ToUtf8(text + kCrashMark)) : TextToAnsi(text + kCrashMark);
         if (std::to_string(i).ends_with("7")) a.renamedTo = "改文章" + std::to_string(i) + ".txt";
         articles.push_back(std::move(a));
     }
@@ -125,7 +125,7 @@ ByteBuffer ReadOr(const fs::path& path, bool& exists) {
 }
 
 // The state after a killed run, checked article by article.
-void ExpectNothingLost(const fs::path& base, const std::vector<Sample>& articles, int mode) {
+void ExpectNothingLostAfterCrash(const fs::path& base, const std::vector<Sample>& articles, int mode) {
     const BatchOptions o = Mode(mode);
     const bool backups = !o.noBackup;
     for (const Sample& a : articles) {
@@ -198,11 +198,11 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
             duration[variant] =
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
             std::cerr << "variant " << variant << ": " << duration[variant].count() << " us\n";
-            ExpectNothingLost(base, articles, mode);
+            ExpectNothingLostAfterCrash(base, articles, mode);
         } else {
             const auto delay = std::chrono::microseconds(rng() % (duration[variant].count() + 1));
             RunBatchInChild(drop, Mode(mode), sideBySide, delay);
-            ExpectNothingLost(base, articles, mode);
+            ExpectNothingLostAfterCrash(base, articles, mode);
             for (const auto& e : fs::recursive_directory_iterator(base))
                 if (IsTemporaryFileName(ToText(e.path().filename().string()))) {
                     ++leftovers;

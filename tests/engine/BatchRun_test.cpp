@@ -14,7 +14,7 @@
 
 namespace {
 
-const Text kMark = u"【已处理】";
+const Text kRunMark = u"【已处理】";
 
 // The window side of a batch, as the tests see it.
 struct FakeHost : BatchHost {
@@ -41,7 +41,7 @@ struct FakeHost : BatchHost {
     bool sideBySide = false;
     void ProcessArticle(Text& content, Text& title, int32_t code) override {
         if (group) return group(content, title, code);
-        content += kMark;
+        content += kRunMark;
         if (onArticle) onArticle(title);
     }
     std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
@@ -66,8 +66,8 @@ struct FakeHost : BatchHost {
     void ShowSummary(const BatchSummary& summary) override { summaries.push_back(summary); }
 };
 
-const ByteBuffer kSource = Utf8(u"正文");
-const ByteBuffer kResult = Utf8(u"正文" + kMark);
+const ByteBuffer kRunSource = Utf8(u"正文");
+const ByteBuffer kRunResult = Utf8(u"正文" + kRunMark);
 
 // The relative paths of a tree's files, without their content.
 std::vector<std::string> Names(const BatchTree& tree) {
@@ -81,14 +81,14 @@ std::vector<std::string> Names(const BatchTree& tree) {
 // A dropped folder: its parent is the base folder; the summary names the result folder.
 TEST(BatchRun, DroppedFolderConvertsUnderItsParent) {
     BatchTree tree;
-    for (const char* name : {"today/a.txt", "today/b.htm", "today/c.doc", "today/sub/d.txt"}) tree.Put(name, kSource);
+    for (const char* name : {"today/a.txt", "today/b.htm", "today/c.doc", "today/sub/d.txt"}) tree.Put(name, kRunSource);
     FakeHost host;
     BatchRun batch(host);
     batch.StartOrStopBatch({}, {tree.Path("today/")});
     EXPECT_EQ(batch.batchBaseFolder, tree.base);
     EXPECT_EQ(Names(tree), (std::vector<std::string>{"today/a.txt", "today/b.htm", "today/c.doc", "today/sub/d.txt",
                                                      "排版结果/today/a.txt", "排版结果/today/b.htm"}));
-    EXPECT_EQ(tree.Read("排版结果/today/a.txt"), kResult);
+    EXPECT_EQ(tree.Read("排版结果/today/a.txt"), kRunResult);
     EXPECT_EQ(host.states, (std::vector<BatchState>{BatchState::Initialising, BatchState::Running,
                                                     BatchState::Ending, BatchState::Idle}));
     EXPECT_EQ(host.prepared, 1);
@@ -122,7 +122,7 @@ TEST(BatchRun, WalksWhatTheOptionsSay) {
         BatchTree tree;
         for (const char* name : {"a.txt", "c", ".zt0a1b2c", "sub/b.HTML", "排版结果/old.txt", "原文件备份/old.txt",
                                  "sub/排版结果/old.txt"})
-            tree.Put(name, kSource);
+            tree.Put(name, kRunSource);
         FakeHost host;
         host.options.recursive = c.recursive;
         host.options.filePattern = c.pattern;
@@ -133,8 +133,8 @@ TEST(BatchRun, WalksWhatTheOptionsSay) {
         EXPECT_EQ(batch.rememberedFolder, tree.base);
         ASSERT_EQ(host.summaries.size(), 1u);
         EXPECT_EQ(host.summaries[0].converted, int32_t(c.converted.size()));
-        for (const std::string& name : c.converted) EXPECT_EQ(tree.Read("排版结果/" + name), kResult) << name;
-        EXPECT_EQ(tree.Read("排版结果/old.txt"), kSource);  // never walked, so never converted again
+        for (const std::string& name : c.converted) EXPECT_EQ(tree.Read("排版结果/" + name), kRunResult) << name;
+        EXPECT_EQ(tree.Read("排版结果/old.txt"), kRunSource);  // never walked, so never converted again
     }
 }
 
@@ -142,16 +142,16 @@ TEST(BatchRun, WalksWhatTheOptionsSay) {
 // their own item's parent, never over themselves.
 TEST(BatchRun, ChosenAndDroppedFilesFromAnywhere) {
     BatchTree tree;
-    for (const char* name : {"x/one/a.txt", "y/two/b.txt", "z/c.txt", "w/d.txt"}) tree.Put(name, kSource);
+    for (const char* name : {"x/one/a.txt", "y/two/b.txt", "z/c.txt", "w/d.txt"}) tree.Put(name, kRunSource);
     FakeHost host;
     BatchRun batch(host);
     batch.StartOrStopBatch({tree.Path("z/c.txt")}, {tree.Path("x/one"), tree.Path("y/two")});
     EXPECT_EQ(batch.batchBaseFolder, tree.Path("x"));
     EXPECT_EQ(host.summaries.at(0).converted, 3);
-    EXPECT_EQ(tree.Read("x/排版结果/one/a.txt"), kResult);
-    EXPECT_EQ(tree.Read("y/排版结果/two/b.txt"), kResult);
-    EXPECT_EQ(tree.Read("z/排版结果/c.txt"), kResult);
-    EXPECT_EQ(tree.Read("z/c.txt"), kSource);
+    EXPECT_EQ(tree.Read("x/排版结果/one/a.txt"), kRunResult);
+    EXPECT_EQ(tree.Read("y/排版结果/two/b.txt"), kRunResult);
+    EXPECT_EQ(tree.Read("z/排版结果/c.txt"), kRunResult);
+    EXPECT_EQ(tree.Read("z/c.txt"), kRunSource);
 
     bool ctrl = true;
     ScopedPlatformHooks keys([&](PlatformHooks& h) { h.isKeyDown = [&](int32_t key) { return ctrl && key == kKeyControl; }; });
@@ -160,7 +160,7 @@ TEST(BatchRun, ChosenAndDroppedFilesFromAnywhere) {
     batch.StartOrStopBatch({}, {});
     EXPECT_EQ(host.dialogStarts, std::vector<Text>{tree.Path("w")});
     EXPECT_EQ(batch.batchBaseFolder, tree.Path("w"));
-    EXPECT_EQ(tree.Read("w/排版结果/d.txt"), kResult);
+    EXPECT_EQ(tree.Read("w/排版结果/d.txt"), kRunResult);
     EXPECT_EQ(host.summaries.size(), 2u);
 }
 
@@ -168,7 +168,7 @@ TEST(BatchRun, ChosenAndDroppedFilesFromAnywhere) {
 // leave no stop flag behind for the next batch.
 TEST(BatchRun, StopsAndCancelsCleanly) {
     BatchTree tree;
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, kSource);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, kRunSource);
     FakeHost host;
     BatchRun batch(host);
     host.onArticle = [&](Text&) { batch.StartOrStopBatch({}, {}); };  // clicked while the first file runs
@@ -207,7 +207,7 @@ TEST(BatchRun, StopsAndCancelsCleanly) {
 // reason, tells the skipped ones, and offers no folder when results were saved in place.
 TEST(BatchRun, SummaryTellsEveryOutcome) {
     BatchTree tree;
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, kSource);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, kRunSource);
     FakeHost host;
     host.options.saveToNewLocation = false;
     host.options.noBackup = true;
@@ -232,8 +232,8 @@ TEST(BatchRun, SummaryTellsEveryOutcome) {
     EXPECT_EQ(s.boxFlags, 0x3040);
     EXPECT_EQ(host.tips, (std::vector<Text>{u"(3/1) 正在转换第 1 个。文件名：a.txt",
                                             u"(3/3) 正在转换第 2 个。文件名：c.txt", u""}));
-    EXPECT_EQ(tree.Read("a.txt"), kResult);
-    EXPECT_EQ(tree.Read("c.txt"), kSource);
+    EXPECT_EQ(tree.Read("a.txt"), kRunResult);
+    EXPECT_EQ(tree.Read("c.txt"), kRunSource);
 }
 
 // A file name that is not UTF-8 (a GBK name from an old archive) is converted under the same bytes.
@@ -244,7 +244,7 @@ TEST(BatchRun, KeepsFileNamesThatAreNotUtf8) {
     {
         FILE* f = fopen((folder + "/" + gbkName).c_str(), "wb");
         ASSERT_TRUE(f);
-        fwrite(kSource.data(), 1, kSource.size(), f);
+        fwrite(kRunSource.data(), 1, kRunSource.size(), f);
         fclose(f);
     }
     FakeHost host;
@@ -256,7 +256,7 @@ TEST(BatchRun, KeepsFileNamesThatAreNotUtf8) {
     char buffer[64] = {};
     const size_t n = fread(buffer, 1, sizeof buffer, f);
     fclose(f);
-    EXPECT_EQ(ByteBuffer(buffer, n), kResult);
+    EXPECT_EQ(ByteBuffer(buffer, n), kRunResult);
 }
 
 // Articles run side by side on workers (which also write the results ahead) end up exactly as one
@@ -264,7 +264,7 @@ TEST(BatchRun, KeepsFileNamesThatAreNotUtf8) {
 TEST(BatchRun, SideBySideEndsAsOneAtATime) {
     // Titles of even numbers all become one title, so results clash and get numbers.
     const ArticleProcessor group = [](Text& content, Text& title, int32_t) {
-        content = u"【" + title + u"】" + content + kMark;
+        content = u"【" + title + u"】" + content + kRunMark;
         if ((title.back() - u'0') % 2 == 0) title = u"同题";
     };
     struct Case {
@@ -320,9 +320,9 @@ TEST(BatchRun, ResultsWrittenAheadThatGoUnusedLeaveNothing) {
     {
         SCOPED_TRACE("stopped at the third file, in place");
         BatchTree tree;
-        for (int i = 0; i < 30; ++i) tree.Put("文" + std::to_string(i) + ".txt", kSource);
+        for (int i = 0; i < 30; ++i) tree.Put("文" + std::to_string(i) + ".txt", kRunSource);
         FakeHost host;
-        host.group = [](Text& content, Text&, int32_t) { content += kMark; };
+        host.group = [](Text& content, Text&, int32_t) { content += kRunMark; };
         host.sideBySide = true;
         host.options.saveToNewLocation = false;
         BatchRun batch(host);
@@ -335,8 +335,8 @@ TEST(BatchRun, ResultsWrittenAheadThatGoUnusedLeaveNothing) {
         EXPECT_EQ(temporaries(tree), 0);
         int results = 0, sources = 0;
         for (const auto& [name, bytes] : tree.Files()) {
-            results += bytes == kResult;
-            sources += bytes == kSource;
+            results += bytes == kRunResult;
+            sources += bytes == kRunSource;
         }
         EXPECT_EQ(results, 3);
         EXPECT_EQ(sources, 27);
@@ -344,9 +344,9 @@ TEST(BatchRun, ResultsWrittenAheadThatGoUnusedLeaveNothing) {
     {
         SCOPED_TRACE("options changed before the first file");
         BatchTree tree;
-        for (int i = 0; i < 30; ++i) tree.Put("文" + std::to_string(i) + ".txt", kSource);
+        for (int i = 0; i < 30; ++i) tree.Put("文" + std::to_string(i) + ".txt", kRunSource);
         FakeHost host;
-        host.group = [](Text& content, Text&, int32_t) { content += kMark; };
+        host.group = [](Text& content, Text&, int32_t) { content += kRunMark; };
         host.sideBySide = true;
         host.onTip = [&](const Text&) {
             if (host.tips.size() != 1) return;
@@ -361,10 +361,10 @@ TEST(BatchRun, ResultsWrittenAheadThatGoUnusedLeaveNothing) {
         EXPECT_EQ(temporaries(tree), 0);
         for (int i = 0; i < 30; ++i) {
             const std::string name = "文" + std::to_string(i) + ".txt";
-            EXPECT_TRUE(tree.Read(name) == Utf16Le(u"正文" + kMark)) << name;
+            EXPECT_TRUE(tree.Read(name) == Utf16Le(u"正文" + kRunMark)) << name;
             ByteBuffer backup;
             (void)ReadWholeFile(tree.temp.Join("原文件备份/in/" + name), backup);
-            EXPECT_TRUE(backup == kSource) << name;
+            EXPECT_TRUE(backup == kRunSource) << name;
         }
     }
 }
@@ -374,9 +374,9 @@ TEST(BatchRun, LargeFilesTakeTheirTurnSideBySide) {
     BatchTree tree;
     const ByteBuffer large(17u << 20, 'a');  // more than the memory the workers may use ahead
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, large);
-    tree.Put("d.txt", kSource);
+    tree.Put("d.txt", kRunSource);
     FakeHost host;
-    host.group = [](Text& content, Text&, int32_t) { content += kMark; };
+    host.group = [](Text& content, Text&, int32_t) { content += kRunMark; };
     host.sideBySide = true;
     BatchRun batch(host);
     batch.StartOrStopBatch({}, {tree.base});
@@ -384,5 +384,5 @@ TEST(BatchRun, LargeFilesTakeTheirTurnSideBySide) {
     EXPECT_EQ(host.summaries[0].converted, 4);
     ByteBuffer result;
     (void)ReadWholeFile(tree.temp.Join("排版结果/in/c.txt"), result);
-    EXPECT_EQ(result.size(), large.size() + Gbk(kMark).size());  // plain ASCII reads as ANSI
+    EXPECT_EQ(result.size(), large.size() + Gbk(kRunMark).size());  // plain ASCII reads as ANSI
 }

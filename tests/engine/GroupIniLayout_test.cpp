@@ -23,19 +23,19 @@ Text Value(rg_VarnixPeiZhiLei& config, const Text& section, const Text& key) {
     return config.GetValue(section, key, u"<missing>");
 }
 
-struct Fixture {
+struct LayoutFixture {
     TempFolder dir;
     FakeEngineHost host;
     RunEngine engine{host};
     rg_VarnixPeiZhiLei config;
-    Fixture() { config.LoadFromFile(dir.Join("方案.ini")); }
+    LayoutFixture() { config.LoadFromFile(dir.Join("方案.ini")); }
     void Show() { host.ShowGroup(engine.entryList); }
 };
 
 TEST(GroupIniLayout, EachEntryWritesTheSixKeysAndThoseOfItsOwnType) {
     const int32_t keysOfType[] = {12, 26, 18, 17, 12, 35, 12, 25, 7, 10, 9, 4, 10, 0, 5};
     const int32_t longKeysOfType[] = {2, 1, 1, 3, 0, 2, 0, 0, 0, 0, 0, 2, 1, 0, 0};
-    Fixture f;
+    LayoutFixture f;
     for (int32_t t = 0; t < kFunctionTypeCount; ++t) f.engine.entryList.Add(MakeEntry(t));
     f.engine.entryList.Add(MakeEntry(99));
     f.Show();
@@ -83,14 +83,14 @@ TEST(GroupIniLayout, RunModeKeyAndHeadValues) {
                           {u"0", 0},    {u"假", 0},   {u"abc", 0},   {u"", 0},     {u"7", -1}, {u"-1", -1},
                           {u"+1", 1},   {u"01", 1}};
     for (const auto& c : cases) {
-        Fixture f;
+        LayoutFixture f;
         f.host.SetMode(RunMode::FocusGroup);
         f.config.SetValue(u"功能组", u"启用多功能", c.stored);
         ASSERT_TRUE(f.engine.LoadFunctionGroup(f.config, 0, -1, 0));
         for (RunMode m : {RunMode::CurrentFunction, RunMode::FunctionGroup, RunMode::FocusGroup})
             EXPECT_EQ(f.host.modeDown[m], int32_t(m) == c.mode) << ToUtf8(c.stored) << " button " << int32_t(m);
         // From a scheme the run mode stays.
-        Fixture g;
+        LayoutFixture g;
         g.host.SetMode(RunMode::FocusGroup);
         g.config.SetValue(u"功能组", u"启用多功能", c.stored);
         g.engine.LoadFunctionGroup(g.config, 0, -1, 1);
@@ -100,7 +100,7 @@ TEST(GroupIniLayout, RunModeKeyAndHeadValues) {
 
     // The shown type is kept within -1..14; the count is capped and stops where the entries end.
     for (auto [stored, shown] : {std::pair{u"99", 14}, {u"-7", -1}, {u"5", 5}, {u"x", 0}}) {
-        Fixture f;
+        LayoutFixture f;
         f.host.shownType = 3;
         f.config.SetValue(u"功能组", u"功能索引", stored);
         f.config.SetValue(u"功能组", u"功能数", u"2147483647");
@@ -115,7 +115,7 @@ TEST(GroupIniLayout, RunModeKeyAndHeadValues) {
 }
 
 TEST(GroupIniLayout, LoadInheritsSettingsButNotEntryKeys) {
-    Fixture f;
+    LayoutFixture f;
     auto set = [&](const char16_t* key, const char16_t* value) { f.config.SetValue(u"功能组", key, value); };
     set(u"功能数", u"3");
     set(u"0_索引", u"0");
@@ -142,14 +142,14 @@ TEST(GroupIniLayout, LoadInheritsSettingsButNotEntryKeys) {
 }
 
 TEST(GroupIniLayout, TreeRowsAndAppendingWithCtrl) {
-    Fixture f;
+    LayoutFixture f;
     for (auto group : {u"", u"默认组", u"乙", u"乙", u"默认组"}) f.engine.entryList.Add(MakeEntry(13, u"", group));
     f.Show();
     f.host.SetMode(RunMode::FunctionGroup);
     f.host.selected = 3;  // the group row of "乙"
     ASSERT_TRUE(f.engine.SaveFunctionGroup(f.config, 0));
 
-    Fixture g;
+    LayoutFixture g;
     g.host.SetMode(RunMode::FunctionGroup);
     g.engine.LoadFunctionGroup(f.config, 0, -1, 0);
     std::vector<std::pair<Text, int32_t>> rows;
@@ -178,7 +178,7 @@ TEST(GroupIniLayout, TreeRowsAndAppendingWithCtrl) {
 }
 
 TEST(GroupIniLayout, PageSections) {
-    Fixture f;
+    LayoutFixture f;
     f.config.SetValue(u"索引3", u"数据来源", u"5");  // page 3 never shown: its section stays
     f.config.SetValue(u"索引0", u"替换引擎", u"1");
     f.host.pages[0].replaceSettings.替换引擎 = 6;
@@ -207,7 +207,7 @@ TEST(GroupIniLayout, PageSections) {
 }
 
 TEST(GroupIniLayout, FocusOnlySaveWritesTheFocusGroupAsItsOwnTree) {
-    Fixture f;
+    LayoutFixture f;
     for (auto [type, group] : {std::pair{0, u"甲"}, {7, u"甲"}, {4, u"乙"}, {5, u"乙"}, {6, u"乙"}})
         f.engine.entryList.Add(MakeEntry(type, u"", group));
     f.Show();  // rows: 甲, 0, 7, 乙, 4, 5, 6
@@ -219,7 +219,7 @@ TEST(GroupIniLayout, FocusOnlySaveWritesTheFocusGroupAsItsOwnTree) {
     EXPECT_EQ(Value(f.config, u"功能组", u"2_索引"), u"6");
     EXPECT_EQ(Value(f.config, u"功能组", u"功能组选中项"), u"2");
 
-    Fixture g;
+    LayoutFixture g;
     g.host.SetMode(RunMode::FocusGroup);
     g.engine.LoadFunctionGroup(f.config, 0, -1, 0);
     EXPECT_EQ(g.host.selected, 2);
@@ -234,7 +234,7 @@ TEST(GroupIniLayout, FocusOnlySaveWritesTheFocusGroupAsItsOwnTree) {
 }
 
 TEST(GroupIniLayout, AWholeLoadIsRefusedWhileARunIsActive) {
-    Fixture f;
+    LayoutFixture f;
     f.config.SetValue(u"功能组", u"功能数", u"1");
     f.config.SetValue(u"功能组", u"0_索引", u"13");
     ASSERT_TRUE(f.engine.BeginBatch());
@@ -247,7 +247,7 @@ TEST(GroupIniLayout, AWholeLoadIsRefusedWhileARunIsActive) {
 }  // namespace
 
 TEST(GroupIniLayout, ASideFileThatCannotBeWrittenIsReported) {
-    Fixture f;
+    LayoutFixture f;
     f.engine.entryList.Add(MakeEntry(0));
     f.engine.entryList.Add(MakeEntry(12));
     f.Show();

@@ -2,14 +2,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-std::string U8(const Text& t) {
-    return ToUtf8(t);
-}
-
-}  // namespace
-
 // Every method with its choices: the table gives the settings and the content they leave.
 TEST(ExtractFunction, MethodsAndChoices) {
     const Text marked = u"a[x]1[/x]b[X]2[/X]c";
@@ -29,9 +21,9 @@ TEST(ExtractFunction, MethodsAndChoices) {
         {"deleting with the markers", 0, marked, u"[x]", u"[/x]", u"所有", 1, 0, 1, "abc"},
         {"the last piece", 0, marked, u"[x]", u"[/x]", u"第-1个", 0, 0, 0, "2"},
         {"the third of two: empty", 0, marked, u"[x]", u"[/x]", u"第3个", 0, 0, 0, ""},
-        {"deleting the third of two: unchanged", 0, marked, u"[x]", u"[/x]", u"第3个", 0, 0, 1, U8(marked)},
+        {"deleting the third of two: unchanged", 0, marked, u"[x]", u"[/x]", u"第3个", 0, 0, 1, ToUtf8(marked)},
         {"deleting the second only", 0, marked, u"[x]", u"[/x]", u"第2个", 1, 0, 1, "a[x]1[/x]bc"},
-        {"an empty marker: unchanged", 0, marked, u"", u"[/x]", u"所有", 0, 0, 0, U8(marked)},
+        {"an empty marker: unchanged", 0, marked, u"", u"[/x]", u"所有", 0, 0, 0, ToUtf8(marked)},
         {"forward search", 0, u"[x]a[x]b[/x]", u"[x]", u"[/x]", u"", 0, 0, 0, "a[x]b"},
         {"tail first: the nearest head", 0, u"[x]a[x]b[/x]", u"[x]", u"[/x]", u"", 0, 1, 0, "b"},
         {"no piece: empty", 0, u"abc", u"[x]", u"[/x]", u"", 0, 0, 0, ""},
@@ -45,7 +37,7 @@ TEST(ExtractFunction, MethodsAndChoices) {
         {"expression, case ignored, second match", 2, u"A1 a2", u"a\\d", u"", u"第2个", 0, 0, 0, "a2"},
         {"expression deleting", 2, pairs, u"k\\d=", u"<1>", u"", 0, 0, 1, "v1;v2"},
         {"expression that finds nothing", 2, pairs, u"zz", u"", u"", 0, 0, 0, ""},
-        {"expression that does not compile: unchanged", 2, pairs, u"(", u"", u"", 0, 0, 0, U8(pairs)},
+        {"expression that does not compile: unchanged", 2, pairs, u"(", u"", u"", 0, 0, 0, ToUtf8(pairs)},
         {"wildcard: shortest, across lines", 3, u"xa\r\nyc ac", u"a*c", u"", u"", 0, 0, 0, "a\r\nyc\r\nac"},
         {"wildcard ?: at most one", 3, u"ac abc abbc", u"a?c", u"", u"", 0, 0, 0, "ac\r\nabc"},
         {"JSON path over an array", 4, json, u"data.items.[].id", u"", u"", 0, 0, 0, "1\r\n2\r\n3"},
@@ -70,7 +62,7 @@ TEST(ExtractFunction, MethodsAndChoices) {
         PrepareExtract(s);
         Text content = c.content;
         ApplyExtract(s, content);
-        EXPECT_EQ(U8(content), c.expected) << c.name;
+        EXPECT_EQ(ToUtf8(content), c.expected) << c.name;
     }
 }
 
@@ -97,7 +89,7 @@ TEST(ExtractFunction, JsonDeletionKeepsTheDocument) {
         Text compact;
         for (char16_t ch : content)
             if (ch != u' ') compact += ch;
-        EXPECT_EQ(U8(compact), c.expected) << U8(c.path);
+        EXPECT_EQ(ToUtf8(compact), c.expected) << ToUtf8(c.path);
     }
 }
 
@@ -114,6 +106,6 @@ TEST(ExtractFunction, PreparedMembers) {
     j.提取方法 = kExtractJsonPath;
     j.头标记 = u"data.items.[].id";
     PrepareExtract(j);
-    EXPECT_EQ(U8(j.JsonArrayPath), "data.items");
-    EXPECT_EQ(U8(j.JsonItemPath), ".id");
+    EXPECT_EQ(ToUtf8(j.JsonArrayPath), "data.items");
+    EXPECT_EQ(ToUtf8(j.JsonItemPath), ".id");
 }

@@ -8,10 +8,6 @@
 
 namespace {
 
-std::string U8(const Text& t) {
-    return ToUtf8(t);
-}
-
 rg_VarnixWenBenShuZuLei Keywords(const Text& lines) {
     rg_VarnixWenBenShuZuLei list;
     list.LoadSplitAtAnyChar(lines, u"\r\n");
@@ -20,7 +16,7 @@ rg_VarnixWenBenShuZuLei Keywords(const Text& lines) {
 
 // Every keyword K<n> written as K, so that cases whose order is drawn compare by place only.
 std::string WithoutNumbers(const Text& t) {
-    return std::regex_replace(U8(t), std::regex("K[0-9]"), "K");
+    return std::regex_replace(ToUtf8(t), std::regex("K[0-9]"), "K");
 }
 
 Text Insert(const Text& content, int32_t count, const KeywordPlacement& where, TextArray* picked = nullptr) {
@@ -83,7 +79,7 @@ TEST(KeywordInsertEngine, PositionsByMode) {
         where.symbols = c.symbols;
         where.side = c.side;
         const Text out = Insert(c.content, c.count, where);
-        EXPECT_EQ(c.placesOnly ? WithoutNumbers(out) : U8(out), c.expected) << c.name;
+        EXPECT_EQ(c.placesOnly ? WithoutNumbers(out) : ToUtf8(out), c.expected) << c.name;
     }
 }
 
@@ -139,14 +135,14 @@ TEST(KeywordInsertEngine, AvoidHtmlAndWords) {
             }
         }
         EXPECT_EQ(found, 40);
-        EXPECT_EQ(std::regex_replace(U8(out), std::regex("K[0-9]"), ""), U8(page));
+        EXPECT_EQ(std::regex_replace(ToUtf8(out), std::regex("K[0-9]"), ""), ToUtf8(page));
     }
     for (uint32_t seed = 1; seed <= 5; ++seed) {
         SeedRandomForTests(seed);
         KeywordPlacement where;
         where.mode = kInsertRandom;
         where.avoidWords = true;
-        const std::string out = U8(Insert(u"hello world again and again", 4, where));
+        const std::string out = ToUtf8(Insert(u"hello world again and again", 4, where));
         const std::string body = "hello world again and again";
         for (size_t at = out.find('K'); at != std::string::npos; at = out.find('K', at + 1)) {
             const bool atEnd = at + 2 == out.size();
@@ -163,16 +159,16 @@ TEST(KeywordInsertEngine, Templates) {
     where.mode = kInsertHead;
     where.title = u"T";
     where.templates = u"<b>*</b>(**)";
-    EXPECT_EQ(U8(Insert(u"x", 1, where)), "<b>K1</b>(T)x");
+    EXPECT_EQ(ToUtf8(Insert(u"x", 1, where)), "<b>K1</b>(T)x");
     where.templates = u"about [标题]";
-    EXPECT_EQ(U8(Insert(u"x", 1, where)), "about Tx");
+    EXPECT_EQ(ToUtf8(Insert(u"x", 1, where)), "about Tx");
     where.templates = u"[*]|";
     bool empty = false, full = false;
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         SeedRandomForTests(seed);
         const Text out = Insert(u"x", 1, where);
         (out == u"x" ? empty : full) = true;
-        EXPECT_TRUE(out == u"x" || out == u"[K1]x") << U8(out);
+        EXPECT_TRUE(out == u"x" || out == u"[K1]x") << ToUtf8(out);
     }
     EXPECT_TRUE(empty && full);
 }
@@ -223,8 +219,8 @@ TEST(KeywordInsertFunction, CountAndIntervalTexts) {
         rg_CiChaGongNeng s = Settings(u"");
         s.插入的次数 = c.text;
         PrepareKeywordInsert(s);
-        EXPECT_EQ(s.InsertCountMin, c.min) << U8(c.text);
-        EXPECT_EQ(s.InsertCountMax, c.max) << U8(c.text);
+        EXPECT_EQ(s.InsertCountMin, c.min) << ToUtf8(c.text);
+        EXPECT_EQ(s.InsertCountMax, c.max) << ToUtf8(c.text);
     }
     struct Interval {
         Text text;
@@ -234,8 +230,8 @@ TEST(KeywordInsertFunction, CountAndIntervalTexts) {
         rg_CiChaGongNeng s = Settings(u"");
         s.每隔字数 = c.text;
         PrepareKeywordInsert(s);
-        EXPECT_EQ(s.IntervalLow, c.low) << U8(c.text);
-        EXPECT_EQ(s.IntervalHigh, c.high) << U8(c.text);
+        EXPECT_EQ(s.IntervalLow, c.low) << ToUtf8(c.text);
+        EXPECT_EQ(s.IntervalHigh, c.high) << ToUtf8(c.text);
     }
 }
 
@@ -256,7 +252,7 @@ TEST(KeywordInsertFunction, TitleModes) {
         PrepareKeywordInsert(s);
         Text content = u"body", title = u"T";
         ApplyKeywordInsert(s, content, title);
-        EXPECT_EQ(U8(title), c.expected) << c.mode;
+        EXPECT_EQ(ToUtf8(title), c.expected) << c.mode;
         EXPECT_EQ(content, u"body");
     }
     // Random place in the title: the keyword lands inside, never after the last unit.
@@ -266,7 +262,7 @@ TEST(KeywordInsertFunction, TitleModes) {
     PrepareKeywordInsert(s);
     Text content = u"body", title = u"ab";
     ApplyKeywordInsert(s, content, title);
-    EXPECT_TRUE(title == u"Kab" || title == u"aKb") << U8(title);
+    EXPECT_TRUE(title == u"Kab" || title == u"aKb") << ToUtf8(title);
     // Before or after: after for 6 of the 11 draws.
     SeedRandomForTests(11);
     int after = 0;
@@ -294,13 +290,13 @@ TEST(KeywordInsertFunction, ArticleCases) {
     PrepareKeywordInsert(s);
     Text content = u"body", title = u"T";
     ApplyKeywordInsert(s, content, title);
-    EXPECT_EQ(U8(title), "TK1");
-    EXPECT_EQ(U8(content), "TK1\r\n<K1><K2>body");
+    EXPECT_EQ(ToUtf8(title), "TK1");
+    EXPECT_EQ(ToUtf8(content), "TK1\r\n<K1><K2>body");
     // The next article continues the list order.
     content = u"body";
     title = u"T";
     ApplyKeywordInsert(s, content, title);
-    EXPECT_EQ(U8(content), "TK3\r\n<K3><K1>body");
+    EXPECT_EQ(ToUtf8(content), "TK3\r\n<K3><K1>body");
 
     // "0" takes every keyword; without a new keyword each time, the first one that many times.
     rg_CiChaGongNeng all = Settings(u"A\nB\nC");

@@ -4,10 +4,6 @@
 
 namespace {
 
-std::string U8(const Text& t) {
-    return ToUtf8(t);
-}
-
 Text Lines(rg_HangChaGongNeng& s, const Text& content) {
     Text out = content;
     ApplyLineInsert(s, out);
@@ -49,9 +45,9 @@ TEST(LineInsertNumbers, LettersAndChineseNumerals) {
         {100000000, "hjunyv", "一亿", "壹亿"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(U8(FormatLetterNumber(c.n)), c.letters) << c.n;
-        EXPECT_EQ(U8(FormatChineseNumber(c.n, false)), c.lower) << c.n;
-        EXPECT_EQ(U8(FormatChineseNumber(c.n, true)), c.financial) << c.n;
+        EXPECT_EQ(ToUtf8(FormatLetterNumber(c.n)), c.letters) << c.n;
+        EXPECT_EQ(ToUtf8(FormatChineseNumber(c.n, false)), c.lower) << c.n;
+        EXPECT_EQ(ToUtf8(FormatChineseNumber(c.n, true)), c.financial) << c.n;
     }
 }
 
@@ -71,7 +67,7 @@ TEST(LineInsertFunction, NumberingOnChosenLines) {
                               "10.j.一十.壹拾.Ⅹ.夏 x", "11.k.一十一.壹拾壹.Ⅺ.秋 x", "12.l.一十二.壹拾贰.Ⅻ.冬 x",
                               "13.m.一十三.壹拾叁.Ⅰ.春 x", "14.n.一十四.壹拾肆.Ⅱ.夏 x"};
     ASSERT_EQ(lines.size(), 14u);
-    for (size_t i = 0; i < 14; ++i) EXPECT_EQ(U8(lines[i]), expected[i]) << i;
+    for (size_t i = 0; i < 14; ++i) EXPECT_EQ(ToUtf8(lines[i]), expected[i]) << i;
 }
 
 // Line choice and layout: LF becomes CR LF, a leading empty line that stays empty is dropped, a
@@ -109,20 +105,20 @@ TEST(LineInsertFunction, ChosenLines) {
         s.行不含 = c.useExcludes;
         s.不含内容 = c.excludes;
         PrepareLineInsert(s);
-        EXPECT_EQ(U8(Lines(s, c.content)), c.expected) << c.name;
+        EXPECT_EQ(ToUtf8(Lines(s, c.content)), c.expected) << c.name;
     }
     // The empty-line case above relies on the leading empty line being dropped: check it plainly.
     rg_HangChaGongNeng plain = Head(u"");
-    EXPECT_EQ(U8(Lines(plain, u"\r\na")), "a");
+    EXPECT_EQ(ToUtf8(Lines(plain, u"\r\na")), "a");
 }
 
 // Counters and keywords run on through a batch unless reset per article.
 TEST(LineInsertFunction, SequencesAcrossArticles) {
     rg_HangChaGongNeng s = Head(u"#数字编号# ");
-    EXPECT_EQ(U8(Lines(s, u"a\r\nb")), "1 a\r\n2 b");
-    EXPECT_EQ(U8(Lines(s, u"c")), "3 c");
+    EXPECT_EQ(ToUtf8(Lines(s, u"a\r\nb")), "1 a\r\n2 b");
+    EXPECT_EQ(ToUtf8(Lines(s, u"c")), "3 c");
     s.编号每篇重置 = 1;
-    EXPECT_EQ(U8(Lines(s, u"d")), "1 d");
+    EXPECT_EQ(ToUtf8(Lines(s, u"d")), "1 d");
 
     // One keyword per article, shared by every line of it.
     rg_HangChaGongNeng k;
@@ -130,16 +126,16 @@ TEST(LineInsertFunction, SequencesAcrossArticles) {
     k.行尾内容 = u"/#关键词#";
     k.关键词 = u"A\r\nB\r\nC";
     PrepareLineInsert(k);
-    EXPECT_EQ(U8(Lines(k, u"x\r\ny")), "A:x/A\r\nA:y/A");
-    EXPECT_EQ(U8(Lines(k, u"z")), "B:z/B");
+    EXPECT_EQ(ToUtf8(Lines(k, u"x\r\ny")), "A:x/A\r\nA:y/A");
+    EXPECT_EQ(ToUtf8(Lines(k, u"z")), "B:z/B");
     // A new keyword for every placeholder.
     rg_HangChaGongNeng each;
     each.行首内容 = u"#关键词##关键词#:";
     each.关键词 = u"A\r\nB\r\nC";
     each.关键词每次更换 = 1;
     PrepareLineInsert(each);
-    EXPECT_EQ(U8(Lines(each, u"x\r\ny")), "AB:x\r\nCA:y");
+    EXPECT_EQ(ToUtf8(Lines(each, u"x\r\ny")), "AB:x\r\nCA:y");
     // Without keywords, or an empty acrostic, the placeholders stay.
     rg_HangChaGongNeng bare = Head(u"#关键词##藏头#");
-    EXPECT_EQ(U8(Lines(bare, u"x")), "#关键词##藏头#x");
+    EXPECT_EQ(ToUtf8(Lines(bare, u"x")), "#关键词##藏头#x");
 }

@@ -2,14 +2,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-std::string U8(const Text& t) {
-    return ToUtf8(t);
-}
-
-}  // namespace
-
 TEST(TitlePlaceholders, FormsAndCollection) {
     struct Case {
         Text text, title;
@@ -42,7 +34,7 @@ TEST(TitlePlaceholders, FormsAndCollection) {
     for (const Case& c : cases) {
         Text text = c.text;
         ExpandTitlePlaceholders(text, c.title);
-        EXPECT_EQ(U8(text), c.expected) << U8(c.text) << " / " << U8(c.title);
+        EXPECT_EQ(ToUtf8(text), c.expected) << ToUtf8(c.text) << " / " << ToUtf8(c.title);
     }
 }
 
@@ -77,14 +69,14 @@ TEST(SegmentAndSummaryPlaceholders, Cases) {
     for (const Case& c : cases) {
         Text t = c.text;
         ExpandSummaryPlaceholders(t, content);
-        EXPECT_EQ(U8(t), c.expected) << U8(c.text);
+        EXPECT_EQ(ToUtf8(t), c.expected) << ToUtf8(c.text);
     }
     Text count = u"[字数]/[非空字数]";
     ExpandSummaryPlaceholders(count, u"<p>a</p>");
-    EXPECT_EQ(U8(count), "8/8");
+    EXPECT_EQ(ToUtf8(count), "8/8");
     count = u"[非空字数]";
     ExpandSummaryPlaceholders(count, u"a b\tc\r\nd\u3000");
-    EXPECT_EQ(U8(count), "5");  // U+3000 is not "\s"
+    EXPECT_EQ(ToUtf8(count), "5");  // U+3000 is not "\s"
     Text summary = u"[内容摘要150]";
     Text longContent(400, u'字');
     ExpandSummaryPlaceholders(summary, longContent);

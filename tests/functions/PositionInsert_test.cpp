@@ -10,10 +10,6 @@
 
 namespace {
 
-std::string U8(const Text& t) {
-    return ToUtf8(t);
-}
-
 rg_WeiChaGongNeng Fixed(const Text& insertion, int32_t position) {
     rg_WeiChaGongNeng s;
     s.固定内容 = insertion;
@@ -69,8 +65,8 @@ TEST(PositionInsertFunction, Positions) {
         s.全部字符 = c.every;
         Text content = c.content, title = u"T";
         Apply(s, content, title);
-        EXPECT_EQ(U8(content), c.content2) << c.name;
-        EXPECT_EQ(U8(title), c.title2) << c.name;
+        EXPECT_EQ(ToUtf8(content), c.content2) << c.name;
+        EXPECT_EQ(ToUtf8(title), c.title2) << c.name;
     }
 }
 
@@ -87,7 +83,7 @@ TEST(PositionInsertFunction, RandomTitlePlaces) {
         rg_WeiChaGongNeng r = Fixed(u"I", 9);
         Text t2 = u"ab";
         Apply(r, content, t2);
-        places.insert(U8(t2));
+        places.insert(ToUtf8(t2));
     }
     EXPECT_NEAR(after, runs * 6 / 11, runs / 20);
     EXPECT_EQ(places, (std::set<std::string>{"Iab", "aIb", "abI"}));
@@ -116,7 +112,7 @@ TEST(PositionInsertFunction, LineOperations) {
     for (const Case& c : cases) {
         Text text = c.text;
         InsertAtLine(text, u"I", c.n, c.nonEmpty != 0, c.kind);
-        EXPECT_EQ(U8(text), c.expected) << c.name;
+        EXPECT_EQ(ToUtf8(text), c.expected) << c.name;
     }
     const Text content = u" first \r\n\r\nsecond\r\nthird\r\n";
     struct Line {
@@ -125,8 +121,8 @@ TEST(PositionInsertFunction, LineOperations) {
         std::string expected;
     } lines[] = {{1, false, "first"}, {2, false, ""},      {2, true, "second"}, {-1, false, ""},
                  {-1, true, "third"}, {-4, true, ""},      {0, false, ""},      {9, false, ""}};
-    for (const Line& l : lines) EXPECT_EQ(U8(GetLineByNumber(content, l.n, l.nonEmpty)), l.expected) << l.n;
-    EXPECT_EQ(U8(GetLinesWithKeywords(u"x\r\n Cat one \r\ndog\r\ncat two", u"CAT|dog")), "Cat one");
+    for (const Line& l : lines) EXPECT_EQ(ToUtf8(GetLineByNumber(content, l.n, l.nonEmpty)), l.expected) << l.n;
+    EXPECT_EQ(ToUtf8(GetLinesWithKeywords(u"x\r\n Cat one \r\ndog\r\ncat two", u"CAT|dog")), "Cat one");
     TextArray found;
     EXPECT_EQ(GetLinesWithKeywords(u"x\r\n Cat one \r\ndog\r\ncat two", u"CAT| |dog", &found), u"");
     EXPECT_EQ(found, (TextArray{u"Cat one", u"dog", u"cat two"}));
@@ -150,7 +146,7 @@ TEST(PositionInsertFunction, SourceFormats) {
     for (const Case& c : cases) {
         TextArray items;
         PreparePositionInsertSource(c.list, items, c.format);
-        EXPECT_EQ(items, c.items) << U8(c.format);
+        EXPECT_EQ(items, c.items) << ToUtf8(c.format);
     }
     TempFolder folder;
     const Text path = folder.Join("list.txt");
@@ -188,10 +184,10 @@ TEST(PositionInsertFunction, DataSources) {
     PreparePositionInsert(seq);
     Text content, title;
     ApplyPositionInsert(seq, content, title);
-    EXPECT_EQ(U8(content), "A\r\nB");
+    EXPECT_EQ(ToUtf8(content), "A\r\nB");
     content.clear();
     ApplyPositionInsert(seq, content, title);
-    EXPECT_EQ(U8(content), "C\r\nA");
+    EXPECT_EQ(ToUtf8(content), "C\r\nA");
 
     struct Case {
         const char* name;
@@ -222,6 +218,6 @@ TEST(PositionInsertFunction, DataSources) {
         s.插入位置 = 8;  // the title shows the insertion
         Text body = u"cat\r\ndog [标题]\r\n", head = u"T";
         Apply(s, body, head);
-        EXPECT_EQ(U8(head), c.expected) << c.name;
+        EXPECT_EQ(ToUtf8(head), c.expected) << c.name;
     }
 }

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFaqFolder = "/usr/share/doc/debian/FAQ/zh-cn";
+const fs::path kChineseFaqFolder = "/usr/share/doc/debian/FAQ/zh-cn";
 
 Text SchemePath() {
     return ToText((fs::path(TestSourceDir()) / "tests/data/functions/清理文章.ini").string());
@@ -49,7 +49,7 @@ TEST(SchemeRun, LoadsTheEntriesAsStored) {
 }
 
 TEST(SchemeRun, ShortArticleGivesTheExpectedText) {
-    const fs::path page = kFaqFolder / "redistributing.zh-cn.html";
+    const fs::path page = kChineseFaqFolder / "redistributing.zh-cn.html";
     if (!fs::exists(page)) GTEST_SKIP() << "the Chinese Debian FAQ is not installed (package debian-faq-zh-cn)";
     SchemeRun run;
     const Text html = ReadTextFile(ToText(page.string()));
@@ -70,11 +70,11 @@ TEST(SchemeRun, ShortArticleGivesTheExpectedText) {
 }
 
 TEST(SchemeRun, EveryChapterWithoutTheExtraction) {
-    if (!fs::is_directory(kFaqFolder)) GTEST_SKIP() << "the Chinese Debian FAQ is not installed (package debian-faq-zh-cn)";
+    if (!fs::is_directory(kChineseFaqFolder)) GTEST_SKIP() << "the Chinese Debian FAQ is not installed (package debian-faq-zh-cn)";
     SchemeRun run;
     run.engine.entryList[0].enabled = 0;  // the whole page, not one section
     int32_t pages = 0;
-    for (const auto& file : fs::directory_iterator(kFaqFolder)) {
+    for (const auto& file : fs::directory_iterator(kChineseFaqFolder)) {
         if (file.path().extension() != ".html") continue;
         const Text html = ReadTextFile(ToText(file.path().string()));
         ASSERT_TRUE(run.engine.PreviewText(html, false, true));

@@ -79,9 +79,9 @@ TEST(TextOps, SanitizeFileName) {
 }
 
 TEST(TextOps, FirstPlainTextLine) {
-    EXPECT_EQ(FirstPlainTextLine(u"\r\n<p></p>\n<p> 词 </p>\r\nnext"), u"词");
-    EXPECT_EQ(FirstPlainTextLine(u"<p>\r\n</p><br>"), u"");
-    EXPECT_EQ(FirstPlainTextLine(u"\r首行\r次行"), u"首行");
+    EXPECT_EQ(FirstPlainTextLine(TextView(u"\r\n<p></p>\n<p> 词 </p>\r\nnext")), u"词");
+    EXPECT_EQ(FirstPlainTextLine(TextView(u"<p>\r\n</p><br>")), u"");
+    EXPECT_EQ(FirstPlainTextLine(TextView(u"\r首行\r次行")), u"首行");
 }
 
 TEST(TextOps, ShuffleLines) {

@@ -6,10 +6,6 @@
 
 namespace {
 
-std::string U8(const Text& t) {
-    return ToUtf8(t);
-}
-
 Text Clean(rg_WangYeGongNeng& s, const Text& page, const Text& title = u"T") {
     PrepareWebPage(s);
     Text out = page;
@@ -39,14 +35,14 @@ TEST(WebPageFunction, TagRemovalChoices) {
         {u"br|p|img", "<head><title>t</title></head><h1>H</h1>onetwo<script>var x;</script>"
                       "<style>p{}</style><div>three</div>"},
         {u"所有标签但保留：img|p", "\r\nH\r\n\r\n<p>one\r\ntwo</p><img src=\"a.png\">three"},
-        {u"指定标签：", U8(page)},
-        {u"指定标签：X（不删除任何标签）", U8(page)},
+        {u"指定标签：", ToUtf8(page)},
+        {u"指定标签：X（不删除任何标签）", ToUtf8(page)},
     };
     for (const Case& c : cases) {
         rg_WangYeGongNeng s;
         s.删除HTML = 1;
         s.标签本身 = c.choice;
-        EXPECT_EQ(U8(Clean(s, page)), c.expected) << U8(c.choice);
+        EXPECT_EQ(ToUtf8(Clean(s, page)), c.expected) << ToUtf8(c.choice);
     }
 }
 
@@ -56,7 +52,7 @@ TEST(WebPageFunction, RangesLinesAttributesAndDecoding) {
     ranges.删除标签范围 = 1;
     ranges.标签范围 = u"div,class=ad|script";
     ranges.概率 = 0;
-    EXPECT_EQ(U8(Clean(ranges, u"a<div class=\"ad\">x</div>b<script>s</script><div class=\"ad\">y</div>c")), "abc");
+    EXPECT_EQ(ToUtf8(Clean(ranges, u"a<div class=\"ad\">x</div>b<script>s</script><div class=\"ad\">y</div>c")), "abc");
     ranges.提取 = 1;
     ranges.标签范围 = u"span";
     EXPECT_EQ(Clean(ranges, u"a<div>x</div>"), u"");
@@ -66,7 +62,7 @@ TEST(WebPageFunction, RangesLinesAttributesAndDecoding) {
     lines.空格处理 = 3;
     lines.缩进处理 = 7;  // 2 full-width spaces
     lines.加入段落标签 = 1;
-    EXPECT_EQ(U8(Clean(lines, u" a \r\n\r\n b")), "<p>\u3000\u3000a</p>\r\n<p>\u3000\u3000b</p>");
+    EXPECT_EQ(ToUtf8(Clean(lines, u" a \r\n\r\n b")), "<p>\u3000\u3000a</p>\r\n<p>\u3000\u3000b</p>");
 
     struct Attr {
         Text choice;
@@ -83,9 +79,9 @@ TEST(WebPageFunction, RangesLinesAttributesAndDecoding) {
         rg_WangYeGongNeng s;
         s.删除标签属性 = 1;
         s.标签属性 = a.choice;
-        EXPECT_EQ(U8(Clean(s, u"<div id=\"i\" style=\"c\"><a href=\"h\" class=\"k\"><img src=\"s\" id=\"j\"></div>")),
+        EXPECT_EQ(ToUtf8(Clean(s, u"<div id=\"i\" style=\"c\"><a href=\"h\" class=\"k\"><img src=\"s\" id=\"j\"></div>")),
                   a.expected)
-            << U8(a.choice);
+            << ToUtf8(a.choice);
     }
 
     rg_WangYeGongNeng decode;
@@ -93,12 +89,12 @@ TEST(WebPageFunction, RangesLinesAttributesAndDecoding) {
     decode.UCS2解码 = 1;
     decode.URL解码 = 1;
     decode.URLUTF8解码 = 1;  // never both: the system code page wins
-    EXPECT_EQ(U8(Clean(decode, u"&lt;&#20013;&gt;\\u6587%D6%D0")), "<中>文中");
+    EXPECT_EQ(ToUtf8(Clean(decode, u"&lt;&#20013;&gt;\\u6587%D6%D0")), "<中>文中");
 
     // Every image gets the title as alt and title, escaped so that it cannot end the attribute.
     rg_WangYeGongNeng images;
     images.Img加标题 = 1;
-    EXPECT_EQ(U8(Clean(images, u"<img src=\"a\"><IMG alt=\"old\" src=\"b\">", u"say \"hi\" <b>")),
+    EXPECT_EQ(ToUtf8(Clean(images, u"<img src=\"a\"><IMG alt=\"old\" src=\"b\">", u"say \"hi\" <b>")),
               "<img title=\"say &quot;hi&quot; &lt;b&gt;\" alt=\"say &quot;hi&quot; &lt;b&gt;\" src=\"a\">"
               "<IMG title=\"say &quot;hi&quot; &lt;b&gt;\" alt=\"say &quot;hi&quot; &lt;b&gt;\" src=\"b\">");
 }
@@ -126,22 +122,22 @@ TEST(WebPageFunction, Anchors) {
     PrepareWebPage(ordered);
     Text page = Links(3);
     ApplyWebPage(ordered, page, u"T");
-    EXPECT_EQ(U8(page), "<a href=\"/0\">X</a><a href=\"/1\">Y</a><a href=\"/2\">X</a>");
+    EXPECT_EQ(ToUtf8(page), "<a href=\"/0\">X</a><a href=\"/1\">Y</a><a href=\"/2\">X</a>");
     page = Links(1);
     ApplyWebPage(ordered, page, u"T");
-    EXPECT_EQ(U8(page), "<a href=\"/0\">Y</a>");
+    EXPECT_EQ(ToUtf8(page), "<a href=\"/0\">Y</a>");
 
     // The address only: text and other attributes stay. The whole link: the anchor itself.
     rg_WangYeGongNeng href;
     href.替换锚链 = 1;
     href.输入锚链 = u"https://e.org/";
     href.替换目标 = 1;
-    EXPECT_EQ(U8(Clean(href, u"<a class=\"k\" href=\"/old\">text</a>")), "<a class=\"k\" href=\"https://e.org/\">text</a>");
+    EXPECT_EQ(ToUtf8(Clean(href, u"<a class=\"k\" href=\"/old\">text</a>")), "<a class=\"k\" href=\"https://e.org/\">text</a>");
     href.替换目标 = 2;
     href.输入锚链 = u"<b>new</b>";
-    EXPECT_EQ(U8(Clean(href, u"x<a href=\"/old\">text</a>y")), "x<b>new</b>y");
+    EXPECT_EQ(ToUtf8(Clean(href, u"x<a href=\"/old\">text</a>y")), "x<b>new</b>y");
     // An empty anchor list skips the step.
     rg_WangYeGongNeng none;
     none.替换锚链 = 1;
-    EXPECT_EQ(U8(Clean(none, Links(1))), U8(Links(1)));
+    EXPECT_EQ(ToUtf8(Clean(none, Links(1))), ToUtf8(Links(1)));
 }

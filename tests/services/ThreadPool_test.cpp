@@ -25,7 +25,7 @@ bool WaitFor(const std::function<bool()>& condition) {
     return true;
 }
 
-struct Recorder {
+struct PoolRecorder {
     EventTargetRef target;
     std::mutex lock;
     std::vector<std::vector<int64_t>> ints;
@@ -62,7 +62,7 @@ TEST(ThreadPool, TasksWaitForAWorkerThenRunInQueueOrder) {
     for (int32_t lifo : {0, 1}) {
         rg_VarnixXianChengChiLei pool;
         pool.LastInFirstOut = lifo;
-        Recorder rec;
+        PoolRecorder rec;
         rec.Bind(pool);
         for (int64_t i = 1; i <= 5; ++i) pool.AddTask(i);
         std::this_thread::sleep_for(5ms);
@@ -96,7 +96,7 @@ TEST(ThreadPool, ArityDecidesWhatATaskCarriesAndWhichEventIsRaised) {
     for (const auto& c : cases) {
         rg_VarnixXianChengChiLei pool;
         pool.TaskArity = c.arity;
-        Recorder rec;
+        PoolRecorder rec;
         rec.Bind(pool);
         pool.AddTask(address, 2, 3, u"一", u"二", u"三");
         pool.SetThreadCount(1);
@@ -109,7 +109,7 @@ TEST(ThreadPool, ArityDecidesWhatATaskCarriesAndWhichEventIsRaised) {
 
 TEST(ThreadPool, GrowsShrinksToZeroAndGrowsAgain) {
     rg_VarnixXianChengChiLei pool;
-    Recorder rec;
+    PoolRecorder rec;
     rec.Bind(pool);
     EXPECT_EQ(pool.SetThreadCount(4), 4);
     EXPECT_EQ(pool.SetThreadCount(4), 4);  // already running: nothing new
@@ -194,7 +194,7 @@ TEST(ThreadPool, CopiesAndStreamsCarryTasksAndSettingsButNoWorkers) {
     ASSERT_TRUE(read.ReadFrom(in));
     EXPECT_EQ(read.TaskArity, 4);
     EXPECT_EQ(read.LastInFirstOut, 1);
-    Recorder rec;
+    PoolRecorder rec;
     rec.Bind(read);
     read.SetThreadCount(1);
     ASSERT_TRUE(WaitFor([&] { return rec.Count() == 1; }));

@@ -18,7 +18,7 @@ std::vector<ByteBuffer> Bytes(const TextList& texts) {
     return out;
 }
 
-struct Case {
+struct FilterCase {
     int32_t mode;
     Text templateText;
     TextList keywords;
@@ -28,7 +28,7 @@ struct Case {
 };
 
 TEST(KeywordFilter, ModesTemplatesAndLineRanges) {
-    const Case cases[] = {
+    const FilterCase cases[] = {
         {0, u"([*])", {u"ab", u"bc"}, u"xabcy", u"x(abc)y"},  // overlapping hits merge
         {0, u"([*])", {u"ab", u"cd"}, u"abcd", u"(abcd)"},    // touching hits merge
         {0, u"([*])", {u"aa"}, u"aaaa", u"(aaaa)"},           // overlapping hits of one keyword
@@ -50,7 +50,7 @@ TEST(KeywordFilter, ModesTemplatesAndLineRanges) {
         {2, u"", {}, u"abc", u""},
         {1, u"X", {u"k"}, u"", u""},
     };
-    for (const Case& c : cases) {
+    for (const FilterCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " template " << ToUtf8(c.templateText)
                                         << " content " << ToUtf8(c.content));
         rg_VarnixWenBenCiKuGuoLuLei textFilter;

@@ -24,7 +24,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::mutex g_lock;
+std::mutex g_filesLock;
 FileErrorSeam g_errorSeam;
 Text g_programFolderOverride;
 
@@ -40,7 +40,7 @@ fs::path ToPath(const Text& p) {
 int SeamError(FileAccess access, const Text& path) {
     FileErrorSeam seam;
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        std::lock_guard<std::mutex> lock(g_filesLock);
         seam = g_errorSeam;
     }
     return seam ? seam(access, path) : 0;
@@ -396,17 +396,17 @@ void FileBytes::Clear() {
 }
 
 void SetFileErrorForTests(FileErrorSeam errorFor) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_filesLock);
     g_errorSeam = std::move(errorFor);
 }
 
 ScopedFileErrorForTests::ScopedFileErrorForTests(FileErrorSeam errorFor) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_filesLock);
     previous_ = std::exchange(g_errorSeam, std::move(errorFor));
 }
 
 ScopedFileErrorForTests::~ScopedFileErrorForTests() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_filesLock);
     g_errorSeam = std::move(previous_);
 }
 
@@ -725,7 +725,7 @@ Text ChooseUserSettingsFolder(const UserFolderSources& from) {
 
 Text ProgramFolder() {
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        std::lock_guard<std::mutex> lock(g_filesLock);
         if (!g_programFolderOverride.empty()) return g_programFolderOverride;
     }
     static const Text folder = [] {
@@ -754,7 +754,7 @@ Text ProgramFolder() {
 }
 
 void SetProgramFolderForTests(const Text& folder) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_filesLock);
     g_programFolderOverride = folder;
     while (g_programFolderOverride.size() > 1 && g_programFolderOverride.back() == u'/')
         g_programFolderOverride.pop_back();

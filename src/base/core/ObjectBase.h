@@ -445,7 +445,11 @@ class Object : public Base {
             return p && MembersEqual(*p);
         }
     }
-    bool MembersEqual(const Derived& o) const {
+    // Only for classes compared by value, so that an explicit instantiation leaves it out for the
+    // others (whose members need not be comparable).
+    bool MembersEqual(const Derived& o) const
+        requires Derived::kValueEquality
+    {
         if constexpr (kHasObjectBase)
             if (!static_cast<const Base&>(Self()).MembersEqual(static_cast<const Base&>(o))) return false;
         return EqualTuples(Self().ZtFields(), o.ZtFields(),

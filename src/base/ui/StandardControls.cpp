@@ -228,9 +228,9 @@ int32_t RadioButton::RadioGetChecked() const {
 // ---- ShapeBox ----------------------------------------------------------------------------------------
 
 namespace {
-class ShapeWidget : public QFrame {
+class ShapeFrame : public QFrame {
   public:
-    explicit ShapeWidget(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
+    explicit ShapeFrame(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
     int32_t background = -1;
     int32_t line = 0;
 
@@ -245,7 +245,7 @@ class ShapeWidget : public QFrame {
 }  // namespace
 
 QWidget* ShapeBox::MakeWindow(QWidget* parent) {
-    auto* w = new ShapeWidget(parent);
+    auto* w = new ShapeFrame(parent);
     w->background = background_;
     w->line = line_;
     return w;
@@ -254,7 +254,7 @@ QWidget* ShapeBox::MakeWindow(QWidget* parent) {
 void ShapeBox::ShapeSetColours(int32_t background, int32_t line) {
     background_ = background;
     line_ = line;
-    if (auto* w = static_cast<ShapeWidget*>(Window())) {
+    if (auto* w = static_cast<ShapeFrame*>(Window())) {
         w->background = background;
         w->line = line;
         w->update();

@@ -15,7 +15,7 @@ namespace {
 //  8   f1      tag 2 at level 1 (not a root)
 //  9     g1
 // 10 G4        tag 2
-void FillGroups(TreeBoxData& box) {
+void FillQueryGroups(TreeBoxData& box) {
     FillTree(box, {{0, u"G1", 1, 3},
                    {1, u"e1", 0, 1, 11},
                    {1, u"e2", 0, 0},
@@ -44,7 +44,7 @@ struct BothWays {
     TreeBoxData tables;
     TreeBoxData scan;
     BothWays() {
-        FillGroups(tables);
+        FillQueryGroups(tables);
         scan = tables;
         BuildTablesNow(tables);
     }
