@@ -3,6 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <Qsci/qsciscintillabase.h>
+#include <sys/resource.h>
 
 #include "BenchMain.h"
 #include "base/core/Files.h"
@@ -47,6 +51,64 @@ void BM_BannerFirstShow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BannerFirstShow)->Unit(benchmark::kMillisecond);
+
+Text NumberedLines(const char16_t* prefix, int n) {
+    Text t;
+    for (int i = 0; i < n; ++i) t += prefix + IntToText(i) + u"\r\n";
+    return t;
+}
+
+// A large traversal (400 x 400 x 106 = 16,960,000 rows, about 590 MB in the editor) stopped with
+// the button after range(0) ms (0: not stopped, the whole result is shown). Reported: the time from
+// the stop click until the run's handler returned (the rows then in the result box), the longest
+// stretch from the click (or the run's start) without a 10 ms timer tick (how long the window did not
+// respond), the rows shown and the peak RSS of the process.
+void BM_StopLargeTraversal(benchmark::State& state) {
+    for (auto _ : state) {
+        rg_GuanJianCiZuGeChuangKouLei w;
+        w.OpenOrRaise();
+        w.group1Box.CodeEditSetText(NumberedLines(u"甲", 400));
+        w.group2Box.CodeEditSetText(NumberedLines(u"乙", 400));
+        w.group3Box.CodeEditSetText(Text());
+        w.group4Box.CodeEditSetText(NumberedLines(u"丙丁戊", 106));
+        w.group5Box.CodeEditSetText(Text());
+        w.confirmLargeRun = [](const Text&) { return true; };
+        QElapsedTimer sinceStop, sinceTick;
+        int64_t longestGapMs = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (sinceStop.isValid()) longestGapMs = std::max<int64_t>(longestGapMs, sinceTick.elapsed());
+            sinceTick.start();
+        });
+        ticker.start();
+        if (state.range(0) > 0) {
+            QTimer::singleShot(int(state.range(0)), qApp, [&] {
+                sinceStop.start();
+                sinceTick.start();
+                w.RunCombination(w.traverseButton, 0);
+            });
+        } else {
+            sinceStop.start();
+            sinceTick.start();
+        }
+        w.RunCombination(w.traverseButton, 0);
+        const int64_t stopToIdleMs = sinceStop.elapsed();
+        longestGapMs = std::max<int64_t>(longestGapMs, sinceTick.elapsed());
+        ticker.stop();
+        state.PauseTiming();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["stop_to_idle_ms"] = double(stopToIdleMs);
+        state.counters["longest_stall_ms"] = double(longestGapMs);
+        state.counters["rows_shown"] = double(std::max<intptr_t>(0, w.resultBox.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1));
+        state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+        w.ControlDestroy();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StopLargeTraversal)->Arg(500)->Arg(1500)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -185,6 +185,81 @@ void CodeEditBox::CodeEditSetText(const Text& text) {
     pendingFrom_ = pendingTo_ = -1;
 }
 
+size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
+                                            const std::function<bool(size_t handedOver)>& between) {
+    using S = QsciScintillaBase;
+    if (!Editor()) return 0;
+    const intptr_t mask = SendScintilla(S::SCI_GETMODEVENTMASK);
+    const bool quiet = !QAccessible::isActive();
+    const bool wasReadOnly = SendScintilla(S::SCI_GETREADONLY) != 0;
+    // Each message round sets the editor as the hand-over needs it, since `between` may run anything.
+    auto enter = [&] {
+        if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+        SendScintilla(S::SCI_SETREADONLY, 0);
+        SendScintilla(S::SCI_SETUNDOCOLLECTION, 0);
+    };
+    auto leave = [&](bool done) {
+        SendScintilla(S::SCI_SETUNDOCOLLECTION, 1);
+        SendScintilla(S::SCI_SETREADONLY, done ? uintptr_t(wasReadOnly) : 1);
+        if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(mask));
+    };
+    enter();
+    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
+    SendScintilla(S::SCI_CLEARALL);
+    SendScintilla(S::SCI_EMPTYUNDOBUFFER);
+    // The room for the whole text at once: grown step by step, the editor's buffer would be copied
+    // dozens of times, each copy holding the old and the new buffer. The size is counted without
+    // branches (a lone surrogate, 3 bytes, counts 2 here: the editor then grows by a little).
+    size_t room = 1;
+    for (const char16_t c : text)
+        room += 1u + unsigned(c >= 0x80) + unsigned(c >= 0x800) - unsigned((c & 0xF800) == 0xD800);
+    SendScintilla(S::SCI_ALLOCATE, room);
+    Utf8Text utf8;
+    size_t done = 0;
+    intptr_t lineStart = 0;  // the start of the first line not yet looked at for its length
+    bool ended = false;
+    while (done < text.size() && !ended) {
+        size_t end = std::min(text.size(), done + kSliceUnits);
+        if (end < text.size()) {
+            // After the slice's last line break (CR LF kept together), else not inside a pair.
+            size_t cut = end;
+            while (cut > done && text[cut - 1] != u'\n' && text[cut - 1] != u'\r') --cut;
+            if (cut > done) {
+                end = cut;
+                if (text[end - 1] == u'\r' && end < text.size() && text[end] == u'\n') ++end;
+            } else if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) {
+                --end;
+            }
+        }
+        utf8 = ToUtf8(text.substr(done, end - done));
+        Editor()->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+        done = end;
+        // The lines complete so far are looked at for overlong ones, each once.
+        const intptr_t length = SendScintilla(S::SCI_GETLENGTH);
+        const size_t lastBreak = utf8.find_last_of("\r\n");
+        const intptr_t scanTo = done == text.size() ? length
+                                : lastBreak == Utf8Text::npos
+                                    ? lineStart
+                                    : length - intptr_t(utf8.size()) + intptr_t(lastBreak) + 1;
+        if (scanTo - lineStart > kShownLineBytes) {
+            const char* p = static_cast<const char*>(Editor()->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
+            if (p)
+                ShowOverlongLinesInPart(std::string_view(p + lineStart, size_t(scanTo - lineStart)),
+                                        SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(lineStart)), lineStart);
+        }
+        if (scanTo > lineStart) lineStart = scanTo;
+        if (done < text.size() && between) {
+            leave(false);
+            ended = !between(done);
+            if (!Editor()) return done;
+            enter();
+        }
+    }
+    leave(true);
+    pendingFrom_ = pendingTo_ = -1;
+    return done;
+}
+
 void CodeEditBox::PasteText(const Text& text) {
     using S = QsciScintillaBase;
     if (!Editor() || CodeEditIsReadOnly()) return;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -56,6 +57,14 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // start, with a note under it; the whole text stays in the box and comes back from CodeEditGetText.
     void CodeEditSetText(const Text& text);
     static constexpr int64_t kShownLineBytes = 64 * 1024;
+    // Replaces the text as CodeEditSetText does, for texts of hundreds of megabytes: the editor gets
+    // its room once, then the text slice by slice, each converted on its own (no whole UTF-8 copy),
+    // and `between` is called after every slice with the code units handed over so far; it may pump
+    // messages, and returns false to end the hand-over there. A slice ends after a line break where
+    // the slice has one, so an early end leaves whole lines. The box is read-only meanwhile, and no
+    // undo step is kept (it would hold the text a second time). Returns the code units handed over.
+    size_t CodeEditSetTextInSlices(TextView text, const std::function<bool(size_t handedOver)>& between);
+    static constexpr size_t kSliceUnits = 1 << 18;
     // The style of a line's part that is not shown, and of the note under such a line.
     static constexpr int32_t kHiddenStyle = 1, kNoteStyle = 2;
     Text CodeEditGetText() const;

@@ -1,6 +1,7 @@
 #include "windows/KeywordCombinationWindow.h"
 
 #include <QApplication>
+#include <algorithm>
 
 #include "base/core/MessageBox.h"
 #include "base/core/MessagePump.h"
@@ -24,6 +25,7 @@ constexpr int32_t kPasteTheme = 0x4F4F;
 constexpr int32_t kColumnLeft[5] = {9, 233, 457, 681, 906};
 constexpr int64_t kCaptionEvery = 10'000;
 constexpr int64_t kCaptionIntervalMs = 100;
+constexpr int64_t kPumpIntervalMs = 50;
 
 Text MegabytesText(uint64_t bytes) {
     return IntToText(int64_t((bytes + (1u << 20) - 1) >> 20));
@@ -173,6 +175,10 @@ void rg_GuanJianCiZuGeChuangKouLei::SaveOrLoadState(int32_t save, int32_t noFile
 }
 
 int rg_GuanJianCiZuGeChuangKouLei::RunCombination(rg_VarnixAnNiu1& sender, int32_t mergeMode) {
+    // While a result goes into the result box, what would read or replace it waits.
+    if (handingOver_ && (&sender == &mergeButton || &sender == &pasteResultButton || &sender == &copyResultButton ||
+                         &sender == &shuffleButton || &sender == &dedupeButton))
+        return 0;
     const std::array<rg_VarnixHuoHuaBianJiKuang1*, 5> boxes = GroupBoxes();
     const std::array<rg_VarnixAnNiu1*, 5> clear = ClearButtons(), paste = PasteButtons();
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -235,7 +241,9 @@ void rg_GuanJianCiZuGeChuangKouLei::RunCombinationOf(bool merge) {
                          u" MB，需要较多的内存和时间。是否继续？"))
         return;
 
-    stopRequest = 0;
+    // A merge run inside a traversal's message pump leaves the traversal's stop request alone.
+    const bool nested = IsRunning();
+    if (!nested) stopRequest = 0;
     button.SetCaption(kBusyCaption);
     BeginRun();
     rg_VarnixShiJianCeLiangLei clock;
@@ -260,12 +268,42 @@ void rg_GuanJianCiZuGeChuangKouLei::RunCombinationOf(bool merge) {
             return stopRequest != 0;
         });
     }
-    // Millions of rows take the editor seconds to take in; a window that closes skips that.
-    if (!ClosePending()) resultBox.CodeEditSetText(output);
+    // A stop that came after the last row changed nothing: the run is complete.
+    const bool stopped = !merge && uint64_t(rows) < size.rows;
+    // Millions of rows take the editor seconds to take in: they go in slices while messages are
+    // handled, so the stop and the close still work. A window that closes skips the rest.
+    size_t shownUnits = output.size();
+    if (!ClosePending()) {
+        if (!nested) stopRequest = 0;
+        handingOver_ = true;
+        button.SetCaption(u"正在显示 0%");
+        // A slice takes milliseconds: the clock is read after each.
+        int64_t lastCaptionMs = rg_VarnixShiJianCeLiangLei::NowTick(), lastPumpMs = lastCaptionMs;
+        shownUnits = resultBox.CodeEditSetTextInSlices(output, [&](size_t done) {
+            const int64_t now = rg_VarnixShiJianCeLiangLei::NowTick();
+            if (now - lastCaptionMs >= kCaptionIntervalMs) {
+                button.SetCaption(u"正在显示 " + IntToText(int64_t(done * 100 / output.size())) + u"%");
+                lastCaptionMs = now;
+            }
+            if (now - lastPumpMs >= kPumpIntervalMs) {
+                ProcessPendingMessages();
+                lastPumpMs = rg_VarnixShiJianCeLiangLei::NowTick();
+            }
+            return (nested || stopRequest == 0) && !ClosePending();
+        });
+        handingOver_ = false;
+    }
+    const bool cut = shownUnits < output.size() && !ClosePending();
+    const int64_t rowsShown =
+        cut ? int64_t(std::count(output.begin(), output.begin() + ptrdiff_t(shownUnits), u'\n')) : rows;
     output.clear();
     output.shrink_to_fit();
     QApplication::beep();
-    ControlSetText(u"组合完成。" + clock.Lap(Text()) + u"。组合了 " + IntToText(rows) + u" 条");
+    Text status = stopped ? u"组合已停止。" + clock.Lap(Text()) + u"。停止前组合了 " + IntToText(rows) + u" 条（共 " +
+                                IntToText(int64_t(size.rows)) + u" 条）"
+                          : u"组合完成。" + clock.Lap(Text()) + u"。组合了 " + IntToText(rows) + u" 条";
+    if (cut) status += u"；显示已停止，结果框中只有前 " + IntToText(rowsShown) + u" 条";
+    ControlSetText(status);
     button.SetCaption(idle);
     EndRun();
 }

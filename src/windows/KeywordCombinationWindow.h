@@ -73,5 +73,6 @@ class rg_GuanJianCiZuGeChuangKouLei : public IdentityObject<rg_GuanJianCiZuGeChu
 
   private:
     void RunCombinationOf(bool merge);
+    bool handingOver_ = false;
     EventTargetRef events_;
 };

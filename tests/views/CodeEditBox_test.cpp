@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QInputMethodEvent>
 #include <QTest>
 #include <memory>
@@ -251,6 +252,59 @@ TEST(CodeEditBox, OnlyOverlongLinesShowInPart) {
     // A later short text carries no note of the earlier one.
     b.CodeEditSetText(u"x");
     EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
+}
+
+// A text of several slices comes back whole, whatever falls on a slice's edge (a CR LF, a
+// surrogate pair, a line longer than a slice), and its overlong lines show in part as with a set
+// text; the box is read-only while `between` runs and keeps no undo step. An early end leaves whole
+// lines.
+TEST(CodeEditBox, SlicedTextGoesInWholeOrEndsAfterALineBreak) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    const size_t slice = CodeEditBox::kSliceUnits;
+    Text lines;
+    while (lines.size() < slice - 1) lines += u"组合行\r\n";
+    lines.resize(slice - 1);
+    lines += u"\r\n后\r第二片\n";                                     // CR LF across the first edge
+    lines += Text(size_t(CodeEditBox::kShownLineBytes) + 5, u'x') + u"\r\n";  // an overlong line
+    for (int i = 0; i < 200'000; ++i) lines += u"\U0001D11E行\r\n";
+    Text pairs = u"a";
+    for (size_t i = 0; i < slice + 2; ++i) pairs += u"\U0001D11E";  // one line, pairs across the edges
+    struct Case {
+        const char* name;
+        Text text;
+        int minBetween;
+    } cases[] = {{"lines", lines, 1}, {"one line of pairs", pairs, 2}, {"small", u"甲\r\n乙", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.CodeEditSetText(u"旧的");
+        int calls = 0;
+        const size_t done = b.CodeEditSetTextInSlices(c.text, [&](size_t) {
+            ++calls;
+            EXPECT_NE(b.SendScintilla(S::SCI_GETREADONLY), 0);
+            return true;
+        });
+        EXPECT_EQ(done, c.text.size());
+        EXPECT_GE(calls, c.minBetween);
+        EXPECT_TRUE(b.CodeEditGetText() == c.text);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETREADONLY), 0);
+        EXPECT_EQ(b.SendScintilla(S::SCI_CANUNDO), 0);
+    }
+    // The overlong line (line 2 of the "lines" text after the first slice's lines) shows in part.
+    b.CodeEditSetTextInSlices(lines, nullptr);
+    const intptr_t overlong = intptr_t(std::count(lines.begin(), lines.begin() + ptrdiff_t(slice + 10), u'\n')) + 1;
+    const intptr_t start = b.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(overlong));
+    EXPECT_EQ(b.SendScintilla(S::SCI_LINELENGTH, uintptr_t(overlong)), CodeEditBox::kShownLineBytes + 7);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + CodeEditBox::kShownLineBytes)),
+              CodeEditBox::kHiddenStyle);
+    EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlong)), 0);
+    EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlong - 1)), 0);
+
+    // Ended after the first slice: whole lines only, the CR LF on the edge kept together.
+    const size_t done = b.CodeEditSetTextInSlices(lines, [](size_t) { return false; });
+    EXPECT_EQ(done, slice + 1);
+    EXPECT_TRUE(b.CodeEditGetText() == lines.substr(0, done));
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETREADONLY), 0);
 }
 
 // A paste (Ctrl+V, the menu) and text the editor takes in other ways go through the same guard as a

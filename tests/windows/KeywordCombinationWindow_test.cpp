@@ -131,9 +131,86 @@ TEST_F(KeywordCombinationWindow, ASecondClickStopsALongTraversal) {
     const TextList rows = Rows(w.resultBox.CodeEditGetText());
     EXPECT_GT(rows.size(), 0u);
     EXPECT_LT(rows.size(), 9'000'000u);
-    EXPECT_TRUE(w.ControlGetText().ends_with(u"。组合了 " + IntToText(int64_t(rows.size())) + u" 条"));
+    // The caption says that the run stopped, with the rows made and the rows a whole run gives.
+    EXPECT_TRUE(w.ControlGetText().starts_with(u"组合已停止。用时 ")) << ToUtf8(w.ControlGetText());
+    EXPECT_TRUE(w.ControlGetText().ends_with(u"。停止前组合了 " + IntToText(int64_t(rows.size())) + u" 条（共 9000000 条）"))
+        << ToUtf8(w.ControlGetText());
     EXPECT_EQ(w.traverseButton.GetCaption(), u"开始遍历组合");
     std::printf("stop: the rows so far were shown %lld ms after the click, %zu rows\n", shownMs, rows.size());
+}
+
+// A result of many slices goes into the result box while messages are handled, with its progress on
+// the button; it reads back exactly. A click during that stops the showing after whole rows, and the
+// caption says how many rows the box holds; a close then still closes.
+TEST_F(KeywordCombinationWindow, TheResultGoesInWhileTheWindowResponds) {
+    w.group1Box.CodeEditSetText(NumberedLines(u"甲", 300));
+    w.group2Box.CodeEditSetText(Text());
+    w.group3Box.CodeEditSetText(NumberedLines(u"乙", 100));
+    w.group4Box.CodeEditSetText(NumberedLines(u"丙", 100));
+    w.separatorCombo.EditPart.ControlSetText(u"-");
+    Text expected;
+    for (int a = 0; a < 300; ++a)
+        for (int b = 0; b < 100; ++b)
+            for (int c = 0; c < 100; ++c)
+                expected += u"甲" + IntToText(a) + u"-乙" + IntToText(b) + u"-丙" + IntToText(c) + u"\r\n";
+    ASSERT_GT(expected.size(), 40 * CodeEditBox::kSliceUnits);
+
+    // Seen while showing: the progress caption, and other clicks on the result box wait.
+    std::vector<Text> captions;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        const Text caption = w.traverseButton.GetCaption();
+        if (!caption.starts_with(u"正在显示")) return;
+        if (captions.empty()) {
+            w.RunCombination(w.dedupeButton, 0);
+            EXPECT_FALSE(w.ControlGetText().starts_with(u"去重完成")) << ToUtf8(w.ControlGetText());
+        }
+        captions.push_back(caption);
+    });
+    watcher.start(1);
+    w.RunCombination(w.traverseButton, 0);
+    watcher.stop();
+    EXPECT_FALSE(captions.empty());
+    EXPECT_TRUE(w.resultBox.CodeEditGetText() == expected);
+    EXPECT_TRUE(w.ControlGetText().ends_with(u"。组合了 3000000 条")) << ToUtf8(w.ControlGetText());
+
+    // A click on the button while the rows go in stops the showing after whole rows.
+    bool clicked = false;
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (clicked || !w.traverseButton.GetCaption().starts_with(u"正在显示")) return;
+        clicked = true;
+        w.RunCombination(w.traverseButton, 0);
+    });
+    stopper.start(1);
+    w.RunCombination(w.traverseButton, 0);
+    stopper.stop();
+    ASSERT_TRUE(clicked);
+    const Text shown = w.resultBox.CodeEditGetText();
+    EXPECT_LT(shown.size(), expected.size());
+    EXPECT_TRUE(shown.ends_with(u"\r\n"));
+    EXPECT_TRUE(expected.starts_with(shown));
+    EXPECT_TRUE(w.ControlGetText().ends_with(u"。组合了 3000000 条；显示已停止，结果框中只有前 " +
+                                             IntToText(int64_t(Rows(shown).size())) + u" 条"))
+        << ToUtf8(w.ControlGetText());
+    EXPECT_EQ(w.traverseButton.GetCaption(), u"开始遍历组合");
+    EXPECT_FALSE(w.resultBox.CodeEditIsReadOnly());
+
+    // A close while the rows go in: the showing ends and the window goes.
+    clicked = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (clicked || !w.traverseButton.GetCaption().starts_with(u"正在显示")) return;
+        clicked = true;
+        w.CloseWindow();
+    });
+    closer.start(1);
+    w.RunCombination(w.traverseButton, 0);
+    closer.stop();
+    EXPECT_TRUE(clicked);
+    Settle();
+    EXPECT_FALSE(w.HasWindow());
+    EXPECT_FALSE(w.IsRunning());
 }
 
 TEST_F(KeywordCombinationWindow, ClosingDuringARunClosesAfterItStopped) {
