@@ -139,7 +139,7 @@ void ArticleReader::Start(std::vector<Text> paths, const BatchOptions& options, 
     paths_ = std::move(paths);
     turns_.clear();
     for (size_t k = 0; k < turnStages; ++k) turns_.push_back(Turns{0, std::vector<char>(paths_.size(), 0), {}});
-    partCount_ = 2 * turnStages + 1;
+    phaseCount_ = 2 * turnStages + 1;
     queued_.clear();
     nextToRead_ = nextToTake_ = 0;
     ready_.clear();
@@ -194,7 +194,7 @@ void ArticleReader::Read(size_t worker) {
         job.cost = identity && identity->size > 0 ? size_t(identity->size) * 4 : 0;
         guard.lock();
         // Large files wait for memory, so workers never hold many at once; the next one to be taken
-        // never waits. Meanwhile the worker runs the parts of articles it may hold already.
+        // never waits. Meanwhile the worker runs the phases of articles it may hold already.
         ++budgetWaiters_;
         for (;;) {
             if (stopping_ || job.index <= nextToTake_ || readyBytes_ + inFlightBytes_ + job.cost <= kBytesAhead) break;
@@ -218,9 +218,9 @@ void ArticleReader::Read(size_t worker) {
     }
 }
 
-bool ArticleReader::RunPart(size_t worker, Job& job) {
+bool ArticleReader::RunPhase(size_t worker, Job& job) {
     try {
-        return work_(worker, job.part, job.index, job.path, job.article);
+        return work_(worker, job.phase, job.index, job.path, job.article);
     } catch (...) {
         // Stopped, or anything else: the article is done again at its turn.
         job.article.processed = false;
@@ -232,13 +232,13 @@ bool ArticleReader::RunPart(size_t worker, Job& job) {
 
 void ArticleReader::Advance(size_t worker, Job job, std::unique_lock<std::mutex>& guard) {
     for (;;) {
-        if (job.part % 2 == 1 && !RunTurns(worker, job, guard)) break;
-        // A part side by side.
-        if (!RunPart(worker, job) || job.part + 1 >= partCount_) break;
-        ++job.part;
+        if (job.phase % 2 == 1 && !RunTurns(worker, job, guard)) break;
+        // A phase side by side.
+        if (!RunPhase(worker, job) || job.phase + 1 >= phaseCount_) break;
+        ++job.phase;
         guard.lock();
         if (stopping_) break;
-        Turns& turns = turns_[job.part / 2];
+        Turns& turns = turns_[job.phase / 2];
         if (turns.next != job.index) {
             // Not its turn yet: it waits aside, and the worker goes on with other work.
             const size_t index = job.index;
@@ -252,11 +252,11 @@ void ArticleReader::Advance(size_t worker, Job job, std::unique_lock<std::mutex>
 }
 
 bool ArticleReader::RunTurns(size_t worker, Job& job, std::unique_lock<std::mutex>& guard) {
-    const size_t stage = job.part / 2;
-    const bool more = RunPart(worker, job);
+    const size_t stage = job.phase / 2;
+    const bool more = RunPhase(worker, job);
     guard.lock();
     PassTurnLocked(stage, job.index);
-    ++job.part;
+    ++job.phase;
     // The articles that waited for this turn take it here, one after another, at once: their worker
     // may be busy with another article.
     for (;;) {
@@ -266,10 +266,10 @@ bool ArticleReader::RunTurns(size_t worker, Job& job, std::unique_lock<std::mute
         Job next = std::move(head->second);
         turns.waiting.erase(head);
         guard.unlock();
-        const bool nextMore = RunPart(worker, next);
+        const bool nextMore = RunPhase(worker, next);
         guard.lock();
         PassTurnLocked(stage, next.index);
-        ++next.part;
+        ++next.phase;
         if (!nextMore) {
             FinishLocked(std::move(next));
             continue;

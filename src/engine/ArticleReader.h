@@ -95,7 +95,7 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
 void ProcessArticle(Article& article, const Text& fileTitle, const ArticleProcessor& process,
                     const BatchOptions& options, bool keepText = false);
 // ProcessArticle in steps: BeginProcessing marks the article processed with these options and the
-// file title as its title; RunOverArticle runs (a part of) the group over it, false when it threw
+// file title as its title; RunOverArticle runs (a phase of) the group over it, false when it threw
 // (processFailure set; RunStopped passes on); FinishProcessing encodes what the group made.
 void BeginProcessing(Article& article, const Text& fileTitle, const BatchOptions& options);
 bool RunOverArticle(Article& article, const ArticleProcessor& process);
@@ -113,15 +113,15 @@ class ArticleReader {
     ArticleReader(const ArticleReader&) = delete;
     ArticleReader& operator=(const ArticleReader&) = delete;
 
-    // What the workers do with an article they read, in parts (worker: 0 to workers - 1, the thread
-    // that runs the part; index: in the paths). Part 0 runs right after the read. With turnStages
-    // stages taken in turn, part 2k + 1 is the article's turn of stage k: every article before it has
-    // passed that stage, ran it or was left out, and no other article's part 2k + 1 runs meanwhile;
-    // part 2k + 2 runs side by side after it. The last part is 2 * turnStages. The answer: false when
-    // the article is done before its last part (its remaining turns pass). An article whose turn has
+    // What the workers do with an article they read, in phases (worker: 0 to workers - 1, the thread
+    // that runs the phase; index: in the paths). Phase 0 runs right after the read. With turnStages
+    // stages taken in turn, phase 2k + 1 is the article's turn of stage k: every article before it has
+    // passed that stage, ran it or was left out, and no other article's phase 2k + 1 runs meanwhile;
+    // phase 2k + 2 runs side by side after it. The last phase is 2 * turnStages. The answer: false when
+    // the article is done before its last phase (its remaining turns pass). An article whose turn has
     // not come waits aside while its worker goes on with another; the worker that passes the turn runs
-    // the turns of the articles waiting for it, and their next parts go back to any worker.
-    using Work = std::function<bool(size_t worker, size_t part, size_t index, const Text& path, Article& article)>;
+    // the turns of the articles waiting for it, and their next phases go back to any worker.
+    using Work = std::function<bool(size_t worker, size_t phase, size_t index, const Text& path, Article& article)>;
 
     // Starts reading the paths in order on worker threads, a few files ahead of Take, with the
     // options' input encoding and line breaks; with work, the workers do it to what they read. When
@@ -143,26 +143,26 @@ class ArticleReader {
     void Stop();
 
   private:
-    // An article between the parts of its work.
+    // An article between the phases of its work.
     struct Job {
         size_t index = 0;
-        size_t part = 0;  // the next part to run
+        size_t phase = 0;  // the next phase to run
         size_t cost = 0;  // its share of inFlightBytes_
         Text path;
         Article article;
     };
 
     void Read(size_t worker);
-    // Runs the parts of the job from job.part on, until it is done or waits for its turn (unlocked
+    // Runs the phases of the job from job.phase on, until it is done or waits for its turn (unlocked
     // on entry; locked on return).
     void Advance(size_t worker, Job job, std::unique_lock<std::mutex>& guard);
-    // Runs one part of the job's work (unlocked); false when the article is done.
-    bool RunPart(size_t worker, Job& job);
-    // The job's turn of its stage (job.part odd): runs it, passes the turn, and runs the turns of the
-    // articles that waited for it, their next parts queued for any worker. False when the job is done
+    // Runs one phase of the job's work (unlocked); false when the article is done.
+    bool RunPhase(size_t worker, Job& job);
+    // The job's turn of its stage (job.phase odd): runs it, passes the turn, and runs the turns of the
+    // articles that waited for it, their next phases queued for any worker. False when the job is done
     // (unlocked on entry and return).
     bool RunTurns(size_t worker, Job& job, std::unique_lock<std::mutex>& guard);
-    // Pops the queued part nearest the head and advances it (locked on entry and return).
+    // Pops the queued phase nearest the head and advances it (locked on entry and return).
     void RunQueued(size_t worker, std::unique_lock<std::mutex>& guard);
     // The article is done: its turns pass, and it is ready for Take (under lock_).
     void FinishLocked(Job job);
@@ -200,6 +200,6 @@ class ArticleReader {
         std::map<size_t, Job> waiting;
     };
     std::vector<Turns> turns_;
-    size_t partCount_ = 1;
-    std::map<size_t, Job> queued_;  // parts any worker may run, by index: the head's first
+    size_t phaseCount_ = 1;
+    std::map<size_t, Job> queued_;  // phases any worker may run, by index: the head's first
 };

@@ -79,19 +79,19 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     article.stagedFolder = resultFolder;
 }
 
-// The stages of a pipeline as the reader's parts: the stages side by side before the first stage in
+// The stages of a pipeline as the reader's phases: the stages side by side before the first stage in
 // order, then each stage in order and the stages side by side after it.
-std::vector<std::vector<const ArticleStage*>> PartsOf(const std::vector<ArticleStage>& stages) {
-    std::vector<std::vector<const ArticleStage*>> parts(1);
+std::vector<std::vector<const ArticleStage*>> PhasesOf(const std::vector<ArticleStage>& stages) {
+    std::vector<std::vector<const ArticleStage*>> phases(1);
     for (const ArticleStage& stage : stages) {
         if (stage.inOrder) {
-            parts.push_back({&stage});
-            parts.emplace_back();
+            phases.push_back({&stage});
+            phases.emplace_back();
         } else {
-            parts.back().push_back(&stage);
+            phases.back().push_back(&stage);
         }
     }
-    return parts;
+    return phases;
 }
 
 }  // namespace
@@ -131,19 +131,19 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
     auto stages = std::make_shared<const std::vector<ArticleStage>>(std::move(pipeline.stages));
     reader_.Start(
         std::move(paths), options, pipeline.workers,
-        [stages, parts = PartsOf(*stages), bases = std::move(baseFolders), options, turnStages](
-            size_t worker, size_t part, size_t index, const Text& path, Article& article) {
+        [stages, phases = PhasesOf(*stages), bases = std::move(baseFolders), options, turnStages](
+            size_t worker, size_t phase, size_t index, const Text& path, Article& article) {
             const Text fileTitle = GetFileNameWithoutExtension(path);
-            if (part == 0) BeginProcessing(article, fileTitle, options);
+            if (phase == 0) BeginProcessing(article, fileTitle, options);
             const ArticleProcessor run = [&](Text& content, Text& title, int32_t code) {
-                for (const ArticleStage* stage : parts[part]) {
+                for (const ArticleStage* stage : phases[phase]) {
                     if (stage->processors.empty()) continue;
                     // A stage in order has one processor; side by side, each worker its own.
                     stage->processors[stage->inOrder ? 0 : worker % stage->processors.size()](content, title, code);
                 }
             };
             if (!RunOverArticle(article, run)) return false;
-            if (part + 1 < parts.size()) return true;
+            if (phase + 1 < phases.size()) return true;
             FinishProcessing(article, options, turnStages > 0);
             if (article.encodeFailure && index < bases.size()) StageAhead(article, path, bases[index], fileTitle, options);
             return true;

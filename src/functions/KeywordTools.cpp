@@ -64,7 +64,7 @@ size_t FilterLines(char16_t* const units, const size_t size, const WordSet& word
 }
 
 // A large text is cut into slices that end just after a CR LF, so that every line lies in one
-// slice, and the slices are filtered side by side, each in its own part of the buffer; the parts
+// slice, and the slices are filtered side by side, each in its own stretch of the buffer; the stretches
 // kept are then moved together (joined by CR LF when extracting). The result is the one pass's.
 constexpr size_t kLeastSliceUnits = 512 * 1024;  // below this a thread costs more than it saves
 constexpr size_t kMostSlices = 4;

@@ -263,16 +263,16 @@ TEST(BatchPipeline, ArticlesWaitingForTheirTurnLeaveTheirWorkerFree) {
     ArticleReader reader;
     reader.Start(
         paths, BatchOptions(), 2,
-        [&](size_t, size_t part, size_t index, const Text&, Article& article) {
+        [&](size_t, size_t phase, size_t index, const Text&, Article& article) {
             std::unique_lock<std::mutex> guard(lock);
-            if (part == 0 && index == 0) {
+            if (phase == 0 && index == 0) {
                 slowWorker = std::this_thread::get_id();
                 changed.wait(guard, [&] { return released; });
-            } else if (part == 0) {
+            } else if (phase == 0) {
                 ++firstPartsDone;
                 changed.notify_all();
                 if (index == 2) return false;
-            } else if (part == 1) {
+            } else if (phase == 1) {
                 turns.push_back(index);
                 turnTakenOn[index] = std::this_thread::get_id();
                 article.content += u"轮";
