@@ -234,7 +234,9 @@ void BM_BatchInWindow(benchmark::State& state) {
         w.OnCommandClick(w.batchButton, 0);
         state.PauseTiming();
         if (w.batch.processedCount != kArticles) state.SkipWithError("not every article was converted");
-        fs::remove_all(tree.temp.path / "排版结果");
+        // A chosen folder is its own base: the results lie inside it. Left there, the next run would
+        // replace them one by one, which costs the file system far more than writing new files.
+        if (!fs::remove_all(tree.articles / "排版结果")) state.SkipWithError("no results where expected");
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tree.bytes));
