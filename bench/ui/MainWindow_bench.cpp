@@ -1,6 +1,7 @@
 // The main window's runs beside the same runs without windows, in one process:
 // - the preview of a 1 MB article through a 10-step group, from the click to the result shown in the
-//   result box, beside the run engine's PreviewText of the same group and text;
+//   result box, beside the run engine's PreviewText of the same group and text, and beside a bare
+//   editor taking that result and painting it;
 // - a batch over 10,000 articles (the batch core's benchmark tree and group) started from the batch
 //   button with the folder given, to its summary, beside BatchRun over the run engine alone.
 // The window runs on the offscreen platform with a settings folder of its own.
@@ -172,6 +173,44 @@ void BM_PreviewHeadless(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Article().size() * 2));
 }
 BENCHMARK(BM_PreviewHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The floor under the preview in the window: a bare editor of the result box's size, wrap mode and
+// font, taking the preview's result (already UTF-8) as one undo step and painting it. No program
+// code runs in the timed part.
+void BM_PreviewEditorFloor(benchmark::State& state) {
+    HeadlessPreview preview;
+    if (!preview.engine.PreviewText(Article(), false, true)) return state.SkipWithError("the preview did not run");
+    const Utf8Text result = ToUtf8(preview.engine.contentText);
+    Window window(AddPreviewGroup);
+    CodeEditBox& box = window.w->resultBox;
+    using S = QsciScintillaBase;
+    S bare;
+    bare.resize(box.Window()->size());
+    char face[256] = {};
+    box.SendScintilla(S::SCI_STYLEGETFONT, S::STYLE_DEFAULT, intptr_t(face));
+    for (unsigned long style : {static_cast<unsigned long>(S::STYLE_DEFAULT), 0UL}) {
+        bare.SendScintilla(S::SCI_STYLESETFONT, style, face);
+        bare.SendScintilla(S::SCI_STYLESETSIZE, style, long(box.SendScintilla(S::SCI_STYLEGETSIZE, S::STYLE_DEFAULT)));
+    }
+    bare.SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    bare.SendScintilla(S::SCI_SETWRAPMODE, static_cast<unsigned long>(box.CodeEditGetWrapMode()));
+    bare.SendScintilla(S::SCI_SETMODEVENTMASK, 0UL);
+    bare.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        bare.SendScintilla(S::SCI_BEGINUNDOACTION);
+        bare.SendScintilla(S::SCI_DELETERANGE, 0UL, bare.SendScintilla(S::SCI_GETLENGTH));
+        bare.SendScintilla(S::SCI_APPENDTEXT, static_cast<unsigned long>(result.size()), result.data());
+        bare.SendScintilla(S::SCI_ENDUNDOACTION);
+        QApplication::processEvents();
+        state.PauseTiming();
+        bare.SendScintilla(S::SCI_DELETERANGE, 0UL, bare.SendScintilla(S::SCI_GETLENGTH));
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["wrap_mode"] = double(box.CodeEditGetWrapMode());
+}
+BENCHMARK(BM_PreviewEditorFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // An article of n MB (UTF-8) in one line, ending in a mark that a cut-off text would lose.
 Text OneLineArticle(int64_t megabytes) {

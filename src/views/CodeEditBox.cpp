@@ -177,9 +177,10 @@ void CodeEditBox::CodeEditSetText(const Text& text) {
     SendScintilla(S::SCI_BEGINUNDOACTION);
     SendScintilla(S::SCI_DELETERANGE, 0, SendScintilla(S::SCI_GETLENGTH));
     SendScintilla(S::SCI_SETEMPTYSELECTION, 0);
+    // Notes are cleared line by line: on the emptied box that is one line, not every line of a text.
+    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
     e->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     SendScintilla(S::SCI_ENDUNDOACTION);
-    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
     if (int64_t(utf8.size()) > kShownLineBytes) ShowOverlongLinesInPart(utf8, 0);
     if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(mask));
     pendingFrom_ = pendingTo_ = -1;
@@ -204,8 +205,8 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
         if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(mask));
     };
     enter();
-    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
     SendScintilla(S::SCI_CLEARALL);
+    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
     SendScintilla(S::SCI_EMPTYUNDOBUFFER);
     // The room for the whole text at once: grown step by step, the editor's buffer would be copied
     // dozens of times, each copy holding the old and the new buffer. The size is counted without
