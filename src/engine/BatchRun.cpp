@@ -292,7 +292,9 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     }
     if (s.missing > 0) s.text += u"\r\n跳过 " + IntToText(s.missing) + u" 个：文件已不存在";
     if (s.unreadableFolders > 0) s.text += u"\r\n" + IntToText(s.unreadableFolders) + u" 个文件夹无法读取";
-    if (saveToNewLocation && !batchBaseFolder.empty()) {
+    // Only a result folder that is there is offered: a batch that wrote nothing may have made none.
+    if (saveToNewLocation && !batchBaseFolder.empty() &&
+        FolderExists(JoinPath(batchBaseFolder, kResultFolderName))) {
         s.folderToOpen = JoinPath(batchBaseFolder, kResultFolderName);
         s.text += u"\r\n确定后可以打开排版结果所在目录：" + s.folderToOpen;
         s.boxFlags = 0x3041;

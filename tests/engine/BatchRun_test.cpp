@@ -138,6 +138,24 @@ TEST(BatchRun, WalksWhatTheOptionsSay) {
     }
 }
 
+// A batch that wrote nothing (its articles lie in a subfolder it does not walk) offers no result
+// folder to open, since none was made.
+TEST(BatchRun, NothingWrittenOffersNoFolder) {
+    BatchTree tree;
+    tree.Put("sub/a.txt", kRunSource);
+    FakeHost host;
+    host.chosenFolder = tree.base;
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {});
+    ASSERT_EQ(host.summaries.size(), 1u);
+    const BatchSummary& s = host.summaries[0];
+    EXPECT_EQ(s.converted, 0);
+    EXPECT_TRUE(s.folderToOpen.empty());
+    EXPECT_EQ(s.boxFlags, 0x3040);
+    EXPECT_EQ(s.text.find(u"确定后可以打开"), Text::npos) << ToUtf8(s.text);
+    EXPECT_EQ(Names(tree), std::vector<std::string>{"sub/a.txt"});
+}
+
 // Files chosen with Ctrl held; dropped folders and files from different parents each go under
 // their own item's parent, never over themselves.
 TEST(BatchRun, ChosenAndDroppedFilesFromAnywhere) {
