@@ -145,7 +145,7 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
             if (!RunOverArticle(article, run)) return false;
             if (phase + 1 < phases.size()) return true;
             FinishProcessing(article, options, turnStages > 0);
-            if (article.encodeFailure && index < bases.size()) StageAhead(article, path, bases[index], fileTitle, options);
+            if (index < bases.size()) StageAhead(article, path, bases[index], fileTitle, options);
             return true;
         },
         stop, turnStages);

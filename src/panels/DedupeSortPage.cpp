@@ -2,12 +2,6 @@
 
 #include "panels/PageControls.h"
 
-namespace {
-
-// The caption colour of the two "leave as is" boxes (0xBBGGRR).
-
-}  // namespace
-
 BindingTable<rg_QuChongPaiXuGongNeng> rg_QuChongPaiXuMianBanLei::Bindings() {
     using S = rg_QuChongPaiXuGongNeng;
     BindingTable<S> t;

@@ -11,7 +11,7 @@ constexpr int32_t kGroupLabelColour = 0x606060;
 constexpr int32_t kStatusColour = 0x8000;
 
 void SetUpImageCombo(rg_VarnixZuGeKuang1& c, const Text& title, const Text& list, int32_t selected,
-                int32_t style) {
+                     int32_t style) {
     c.SetTitle(title);
     c.Style = style;
     c.SetListText(list);
@@ -127,8 +127,8 @@ void rg_TuPianTiHuanMianBanLei::InitChildren() {
     中文地址.SetToolTip(
         u"有些图片地址中可能使用了中文，这时可选是否对中文编码。选自动编码时根据文章编码决定。");
     SetUpImageCombo(相对父地址, u"相对父地址",
-               u"http://www.example.com/\r\nhttps://www.example.com/\r\nhttps://www.example.com/images/", -1,
-               editable);
+                    u"http://www.example.com/\r\nhttps://www.example.com/\r\nhttps://www.example.com/images/", -1,
+                    editable);
     CreateChild(相对父地址, 269, 79, 595, 26);
     相对父地址.SetToolTip(
         u"如果图片地址不是绝对地址（不是http和https开头），这里设置父地址，用于补充完整再判断图片。"

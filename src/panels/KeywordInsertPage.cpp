@@ -64,7 +64,7 @@ void rg_CiChaMianBanLei::InitChildren() {
     SetUpIconButton(帮助, 514, 15, true, true);
     CreateChild(帮助, 209, 112, 21, 22);
     帮助.SetToolTip(u"帮助");
-    SetUpIconButton(粘贴, 505, 13, true, false);
+    SetUpIconButton(粘贴, kPasteIcon, 13, true, false);
     CreateChild(粘贴, 209, 139, 21, 22);
     粘贴.SetToolTip(u"粘贴关键词");
     SetUpIconButton(模板, 509, 0, false, true);

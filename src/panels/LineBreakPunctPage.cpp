@@ -6,7 +6,6 @@
 
 namespace {
 
-
 void SetUpCombo(rg_VarnixZuGeKuang1& c, const Text& title, const Text& list, int32_t style) {
     c.SetTitle(title);
     c.Style = style;

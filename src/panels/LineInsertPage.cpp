@@ -7,7 +7,6 @@ namespace {
 
 constexpr int32_t kPlaceholderColour = 0x5353;
 constexpr int32_t kPairColour = 0x80;
-constexpr char16_t kPasteFont[] = u"微软雅黑, 9, 0, 0, 0, 0, 0";
 constexpr char16_t kInsertTip[] = u"点击输入到编辑框当前位置";
 
 }  // namespace
@@ -89,9 +88,9 @@ void rg_HangChaMianBanLei::InitChildren() {
         b.ReloadStateImages(false);
     };
     const auto paste = [this](Button& b, int32_t x, int32_t y) {
-        SetUpIconButton(b, 505, 13, Text());
+        SetUpIconButton(b, kPasteIcon, 13, Text());
         b.SetCaption(u"粘贴");
-        b.SetFontText(kPasteFont);
+        b.SetFontText(kPageSmallFont);
         CreateChild(b, x, y, 51, 22);
         b.ReloadStateImages(false);
     };

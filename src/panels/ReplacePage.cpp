@@ -157,7 +157,7 @@ void rg_TiHuanMianBanLei::InitChildren() {
     极速模式.SetToolTip(u"大量查找组和替换组时速度提升百倍以上。但极个别情况替换逻辑不一样，详情请看帮助按钮");
 
     for (auto* paste : {&粘贴欲替换, &粘贴替换成}) {
-        SetUpIconButton(*paste, 505, Text());
+        SetUpIconButton(*paste, kPasteIcon, Text());
         CreateChild(*paste, paste == &粘贴欲替换 ? 285 : 605, 7, 22, 22);
         paste->ReloadStateImages(false);
         paste->SetToolTip(u"粘贴");

@@ -95,7 +95,7 @@ void rg_CiTiHuanMianBanLei::InitChildren() {
     子分隔符.SetToolTip(u"替换词存在多个词时，需要设置分隔符。没有的话，就是作为整体词被替换到原始词");
 
     for (auto [paste, x] : {std::pair{&粘贴原始词, 256}, std::pair{&粘贴替换词, 574}}) {
-        SetUpIconButton(*paste, 505, 13, Text());
+        SetUpIconButton(*paste, kPasteIcon, 13, Text());
         paste->SetCaption(u"粘贴");
         paste->SetFontText(kPageSmallFont);
         CreateChild(*paste, x, 6, 51, 22);

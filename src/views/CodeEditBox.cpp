@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/core/Charset.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/Fonts.h"
@@ -209,12 +210,8 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     SendScintilla(S::SCI_ANNOTATIONCLEARALL);
     SendScintilla(S::SCI_EMPTYUNDOBUFFER);
     // The room for the whole text at once: grown step by step, the editor's buffer would be copied
-    // dozens of times, each copy holding the old and the new buffer. The size is counted without
-    // branches (a lone surrogate, 3 bytes, counts 2 here: the editor then grows by a little).
-    size_t room = 1;
-    for (const char16_t c : text)
-        room += 1u + unsigned(c >= 0x80) + unsigned(c >= 0x800) - unsigned((c & 0xF800) == 0xD800);
-    SendScintilla(S::SCI_ALLOCATE, room);
+    // dozens of times, each copy holding the old and the new buffer.
+    SendScintilla(S::SCI_ALLOCATE, Utf8Length(text) + 1);
     Utf8Text utf8;
     size_t done = 0;
     intptr_t lineStart = 0;  // the start of the first line not yet looked at for its length

@@ -141,8 +141,9 @@ TEST(Charset, ChunkEdgesChangeNothing) {
 }
 
 TEST(Charset, Utf8LengthMatchesTheEncoding) {
-    const Text lone(1, char16_t(0xDC00));
-    for (const Text& t : {Text(), Text(u"aé中😀"), u"x" + lone + u"😀" + Text(1, char16_t(0xD800))})
+    const Text lone(1, char16_t(0xDC00)), high(1, char16_t(0xD800));
+    // Lone halves before, between and after pairs, and a high half followed by a pair.
+    for (const Text& t : {Text(), Text(u"aé中😀"), u"x" + lone + u"😀" + high, high + u"😀" + lone + lone, high})
         EXPECT_EQ(Utf8Length(t), ToUtf8(t).size());
 }
 

@@ -282,22 +282,21 @@ void DecodeUtf8CrLf(std::string_view bytes, Utf16Writer& out) {
 }
 
 size_t Utf8Length(TextView text) {
-    size_t bytes = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x80)
-            bytes += 1;
-        else if (c < 0x800)
-            bytes += 2;
-        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                 text[i + 1] <= 0xDFFF) {
-            bytes += 4;  // a pair
-            ++i;
-        } else {
-            bytes += 3;  // a lone half is written as U+FFFD
-        }
+    // Every unit counts 1, 2 or 3 bytes (a lone surrogate half is written as U+FFFD, 3 bytes), and a
+    // pair 4 rather than 3 + 3. Counted without branches, so that texts of hundreds of megabytes are
+    // counted a vector at a time.
+    const size_t n = text.size();
+    if (n == 0) return 0;
+    const char16_t* t = text.data();
+    size_t bytes = 0, pairs = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const char16_t c = t[i];
+        bytes += 1u + unsigned(c >= 0x80) + unsigned(c >= 0x800);
+        pairs += unsigned((c & 0xFC00) == 0xD800) & unsigned((t[i + 1] & 0xFC00) == 0xDC00);
     }
-    return bytes;
+    const char16_t last = t[n - 1];
+    bytes += 1u + unsigned(last >= 0x80) + unsigned(last >= 0x800);
+    return bytes - 2 * pairs;
 }
 
 void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
