@@ -239,6 +239,19 @@ bool WriteHtmlAttribute(Text& tag, const Text& name, const Text& value) {
     range.P10 = -1;
     ParseTagAttributes(tag, pairs, name, range);
     const Text attribute = name + u"=\"" + EscapeAttributeValue(value) + u"\"";
+    if (range.P10 < 0) {
+        // Written without a value ("<a download href=x>"), the attribute takes one where it stands
+        // rather than gaining a second of its name.
+        KeyValueList attributes;
+        PositionList ranges;
+        TokenizeTagAttributes(tag, attributes, ranges);
+        for (int32_t i = 0; i < attributes.Count(); ++i) {
+            if (attributes[i].Value.empty() && TextEquals(attributes[i].Key, name, true)) {
+                range = ranges[i];
+                break;
+            }
+        }
+    }
     if (range.P10 >= 0) {
         const int32_t end = EditableEnd(tag, range.P11) + 1;
         if (end <= range.P10) return false;

@@ -22,6 +22,14 @@ TextView TrimJson(TextView t) {
 
 std::atomic<int32_t> g_depthLimit{kMaxJsonDepth};
 
+// Whether the text ends in a backslash that escapes nothing in it: written so, it would escape the
+// ":", "," or bracket after it.
+bool EndsInOpenEscape(TextView t) {
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t[i] == u'\\' && ++i == t.size()) return true;
+    return false;
+}
+
 bool IsJsonQuote(char16_t c) {
     return c == u'"' || c == u'\'';
 }
@@ -405,6 +413,8 @@ int64_t rg_VarnixJSONLei::ParseValue(int64_t start, rg_VarnixJSONJieDian& node, 
                                                            keyPending ? std::move(key) : Text(), Text());
                     i = ParseValue(i - 1, child, depth + 1);
                 }
+                // A bare key starts after the container, which is no part of it.
+                lastStructural = i;
                 key.clear();
                 keyPending = keyQuoted = afterColon = false;
                 nestedRead = true;
@@ -576,8 +586,10 @@ void WriteJsonMembers(const rg_VarnixJSONJieDian& node, Text& out) {
         // has one, and an empty bare value gets a blank after its ":", without which the member would
         // be read as no member at all.
         const bool emptyBare = child.Type == rg_VarnixJSONJieDian::kBare && child.Value.empty();
+        // A key or value that ends in a lone backslash gets a blank after it, which the reader trims.
         if (node.Type == rg_VarnixJSONJieDian::kObject || !child.Key.empty() || emptyBare) {
             out += child.Key;
+            if (EndsInOpenEscape(child.Key)) out += u' ';
             out += u':';
         }
         if (child.IsContainer()) {
@@ -589,6 +601,7 @@ void WriteJsonMembers(const rg_VarnixJSONJieDian& node, Text& out) {
             out += u' ';
         } else {
             out += child.Value;
+            if (EndsInOpenEscape(child.Value)) out += u' ';
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,9 @@ TEST(HtmlTag, ReadsAndSetsOneAttribute) {
         {u"<img loading src=a.png>", u"src", &title, u"<img loading src=\"Title\">"},
         {u"<input a disabled\r\n  name = q b=c>", u"name", &title,
          u"<input a disabled\r\n  name=\"Title\" b=c>"},
+        // A valueless attribute takes the value where it stands.
+        {u"<a download href=x>", u"download", &title, u"<a download=\"Title\" href=x>"},
+        {u"<a href=x DOWNLOAD>", u"download", &title, u"<a href=x download=\"Title\">"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AccessHtmlAttribute(c.tag, c.name, c.value), c.expected) << ToUtf8(c.tag);
@@ -187,6 +192,47 @@ TEST(HtmlTag, ReadsAndSetsOneAttribute) {
     Text tag = u"<img loading src=a.png>";
     EXPECT_TRUE(WriteHtmlAttribute(tag, u"alt", title));
     EXPECT_EQ(tag, u"<img alt=\"Title\" loading src=a.png>");
+}
+
+// Tags made from random pieces (fixed seeds): a written attribute reads back with its value, is
+// there once, and every other attribute stays as it was, in its order.
+TEST(HtmlTag, WrittenAttributesReadBackOnRandomTags) {
+    const Text names[] = {u"download", u"href", u"alt", u"TITLE", u"data-x", u"hidden"};
+    const Text forms[] = {u"", u"=bare", u"=\"dq v\"", u"='sq v'", u" = spaced", u"=\"\""};
+    const Text ends[] = {u">", u" >", u" />", u"\r\n>"};
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](size_t count) { return size_t(random() % count); };
+        Text tag = std::vector<Text>{u"<a", u"<img", u"<INPUT"}[pick(3)];
+        std::vector<Text> used;
+        for (size_t n = pick(5); n > 0; --n) {
+            const Text& name = names[pick(std::size(names))];
+            if (std::any_of(used.begin(), used.end(), [&](const Text& u) { return TextEquals(u, name, true); }))
+                continue;
+            used.push_back(name);
+            tag += Text(1 + pick(2), u' ') + name + forms[pick(std::size(forms))];
+        }
+        tag += ends[pick(std::size(ends))];
+        const Text name = AsciiLowerText(names[pick(std::size(names))]);
+        const Text value = u"v" + IntToText(int32_t(seed));
+        Text written = tag;
+        ASSERT_TRUE(WriteHtmlAttribute(written, name, value)) << ToUtf8(tag);
+        SCOPED_TRACE(ToUtf8(tag) + "  ->  " + ToUtf8(written));
+        EXPECT_EQ(AccessHtmlAttribute(written, name, nullptr), value);
+        // Only the attribute's own text changed: the rest of the tag is there before and after it.
+        const Text attribute = name + u"=\"" + value + u"\"";
+        const size_t at = written.find(attribute);
+        ASSERT_NE(at, Text::npos);
+        const TextView before = TextView(written).substr(0, at), after = TextView(written).substr(at + attribute.size());
+        // Put after the tag's name, the attribute brings its own blank.
+        const TextView kept = TextStartsWith(tag, before) ? before : before.substr(0, before.size() - 1);
+        EXPECT_TRUE(TextStartsWith(tag, kept));
+        EXPECT_TRUE(tag.size() >= after.size() && TextView(tag).substr(tag.size() - after.size()) == after);
+        EXPECT_LE(kept.size() + after.size(), tag.size() + 1);
+        int named = 0;
+        for (const Attribute& a : Tokenize(written)) named += TextEquals(a.name, name, true);
+        EXPECT_EQ(named, 1);
+    }
 }
 
 TEST(HtmlTag, RemovesAttributesByRemoveOrKeepList) {

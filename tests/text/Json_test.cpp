@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 
 #include "base/core/BinaryStream.h"
@@ -129,6 +130,23 @@ TEST(Json, WrittenTextReadsBackAsTheSameTree) {
         rg_VarnixJSONLei first, second;
         const Text written = Doc(first, source);
         EXPECT_EQ(Doc(second, ToUtf8(written)), written) << source;
+        EXPECT_EQ(second.Root.Dump(), first.Root.Dump()) << source << " -> " << ToUtf8(written);
+    }
+}
+
+// The same over documents made of random pieces (fixed seeds): brackets, separators, quotes of both
+// kinds, escapes, words and blanks in any order.
+TEST(Json, RandomDocumentsReadBackAsTheSameTree) {
+    const char* pieces[] = {"{", "}", "[", "]", ":", ",", "\"", "'", "\\", "a", "1", " ", "\n", "\u3000",
+                            "k\"", "'v'", "\"w\"", "\\'", "x\\"};
+    for (uint32_t seed = 1; seed <= 3000; ++seed) {
+        std::mt19937 random(seed);
+        std::string source = random() % 2 ? "{" : "[";
+        for (size_t n = 2 + random() % 20; n > 0; --n) source += pieces[random() % std::size(pieces)];
+        rg_VarnixJSONLei first, second;
+        const Text written = Doc(first, source);
+        const Text again = Doc(second, ToUtf8(written));
+        EXPECT_EQ(again, written) << source;
         EXPECT_EQ(second.Root.Dump(), first.Root.Dump()) << source << " -> " << ToUtf8(written);
     }
 }
