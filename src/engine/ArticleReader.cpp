@@ -8,6 +8,7 @@
 #include <system_error>
 #include <chrono>
 #include <exception>
+#include <string_view>
 
 #include "base/core/MessagePump.h"
 #include "base/core/NativePath.h"
@@ -49,13 +50,17 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     a.read = file.Read(path);
     if (!a.read) return a;
     const std::string_view bytes = file.View();
+    a.digest = std::hash<std::string_view>{}(bytes);
     const bool hasNul = std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
     a.encodingName = BatchEncodingName(options.inputEncoding);
     BoolBox bom;
     a.content = DecodeTextFile(bytes, a.encodingName, &bom, Text(), &file);
     a.hadBom = bom.value;
-    // NUL bytes belong to UTF-16 text only; anything else with them is no text to rewrite.
-    if (hasNul && ArticleEncodingCode(a.encodingName) != 2 && ArticleEncodingCode(a.encodingName) != 3) {
+    // NUL bytes belong to UTF-16 text only; anything else with them is no text to rewrite, and so are
+    // bytes taken for UTF-16 without a byte order mark that do not decode to text.
+    const int32_t code = ArticleEncodingCode(a.encodingName);
+    const bool utf16 = code == 2 || code == 3;
+    if (hasNul && (!utf16 || (!a.hadBom && !IsTextUnits(a.content)))) {
         a.notText = true;
         a.content = Text();
         return a;

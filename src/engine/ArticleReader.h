@@ -39,6 +39,10 @@ struct ArticleStage {
 struct ArticlePipeline {
     size_t workers = 0;  // 0: no workers run the group; every article goes through the host's own
     std::vector<ArticleStage> stages;
+    // With stages in order: the whole group over an article that has had its turns already (its file
+    // changed after the workers ran it), those stages on copies of what they carry, which stays as it
+    // is. Empty: the host's own processor.
+    ArticleProcessor again;
 };
 
 // What a file was when it was read: a file changed since (another size, another modification or
@@ -60,6 +64,8 @@ struct Article {
     Text encodingName;  // as given, or detected
     bool hadBom = false;
     FileIdentity identity;
+    // A digest of the bytes read: a file whose times changed but whose bytes did not keeps its work.
+    size_t digest = 0;
     // The options it was read with, and processed and encoded with (ahead of its turn: the batch's
     // options when the reading started).
     BatchOptions options;

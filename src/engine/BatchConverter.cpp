@@ -124,6 +124,7 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
                                std::vector<Text> baseFolders, const std::atomic<int32_t>* stop) {
     stop_ = stop;
     inOrderAhead_ = false;
+    again_ = std::move(pipeline.again);
     if (pipeline.workers == 0) return reader_.Start(std::move(paths), options, 1, nullptr, stop);
     const size_t turnStages = size_t(std::count_if(pipeline.stages.begin(), pipeline.stages.end(),
                                                    [](const ArticleStage& stage) { return stage.inOrder; }));
@@ -154,6 +155,7 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
 void BatchConverter::Begin() {
     reader_.Stop();
     inOrderAhead_ = false;
+    again_ = nullptr;
     stop_ = nullptr;
     sources_.clear();
     results_.clear();
@@ -179,6 +181,12 @@ FileOutcome BatchConverter::ConvertOneFile(const Text& path, const Text& baseFol
     return outcome;
 }
 
+void BatchConverter::SkipNotRegular(const Text& path, FileResult reason) {
+    FileOutcome outcome;
+    outcome.source = path;
+    skipped_.push_back(With(std::move(outcome), FileOutcome::NotRegular, std::move(reason)));
+}
+
 FileResult BatchConverter::MakeFolder(const Text& folder, bool flush) {
     if (madeFolders_.count(folder)) return FileResult::Success();
     FileResult made = CreateFolders(folder, flush);
@@ -198,11 +206,22 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     // Read (and maybe processed) ahead when it could be, the file is still what was read, and the
     // options (all of them) still those it was read, processed and placed with.
     std::optional<Article> ahead = reader_.Take(path);
-    const bool unchanged = ahead && ahead->read && IdentityOf(path) == ahead->identity;
+    bool unchanged = ahead && ahead->read && IdentityOf(path) == ahead->identity;
+    std::optional<Article> reread;
+    if (ahead && ahead->read && !unchanged) {
+        // Touched, renamed over or written since: the same bytes keep the work done on them.
+        reread = ReadArticle(path, ahead->options);
+        if (reread->read && reread->identity.size == ahead->identity.size && reread->digest == ahead->digest) {
+            ahead->identity = reread->identity;
+            unchanged = true;
+            reread.reset();
+        }
+    }
+    // Entries that carry something from one article to the next have had this article's turn on a
+    // worker: whatever it is run through again, they are not advanced a second time.
+    const bool turnsTaken = ahead && ahead->processed && inOrderAhead_ && reader_.WorkerCount() > 0;
     bool fresh = unchanged && ahead->options == options;
     if (!fresh && inOrderAhead_ && reader_.WorkerCount() > 0) {
-        // Entries that carry something from one article to the next have had this article's turn
-        // on a worker: it is not run through them a second time.
         if (stop_ && stop_->load() != 0) return With(outcome, FileOutcome::Stopped, FileResult::Success());
         if (unchanged && ahead->processed && SameReadOptions(ahead->options, options)) {
             // Only the output options changed: the processed text is encoded and placed anew.
@@ -222,8 +241,11 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
             inOrderAhead_ = false;
         }
     }
-    Article article = fresh ? std::move(*ahead) : ReadArticle(path, options);
+    Article article = fresh                                                     ? std::move(*ahead)
+                      : reread && SameReadOptions(reread->options, options) ? std::move(*reread)
+                                                                                : ReadArticle(path, options);
     ahead.reset();
+    reread.reset();
     if (!article.read) {
         const FileOutcome::Kind kind = article.read.Missing()                        ? FileOutcome::Missing
                                        : article.read.error == kNotRegularFile ? FileOutcome::NotRegular
@@ -235,7 +257,7 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     const Text fileTitle = GetFileNameWithoutExtension(path);
     if (!article.processed) {
         try {
-            ProcessArticle(article, fileTitle, process_, options);
+            ProcessArticle(article, fileTitle, turnsTaken && again_ ? again_ : process_, options);
         } catch (const RunStopped&) {
             return With(outcome, FileOutcome::Stopped, FileResult::Success());
         }

@@ -58,8 +58,9 @@ class BatchConverter {
     void Begin();
     // Reads and decodes the files ahead on a worker thread, in this order; with a pipeline that has
     // workers, runs its stages over the articles and encodes the results too, on that many workers
-    // (the stages in order taking the articles in the order of paths). A file changed after it was
-    // read, or options changed meanwhile, is read and processed again at its turn.
+    // (the stages in order taking the articles in the order of paths). A file whose bytes changed
+    // after it was read, or options changed meanwhile, is read and processed again at its turn,
+    // without a second turn of the stages in order (one whose times alone changed keeps its work).
     // baseFolders (one per path, as ConvertOneFile will get them) let the workers also write the
     // results under temporary names in their folders.
     // stop: the batch's stop; while it is set nothing waits for the readers.
@@ -76,6 +77,8 @@ class BatchConverter {
 
     // Counts a file that was gone when its turn came.
     void SkipMissing(const Text& path) { ++missing_; }
+    // Names a file that is no regular file (a walk found it; it is never read), why in `reason`.
+    void SkipNotRegular(const Text& path, FileResult reason);
 
     int32_t ConvertedCount() const { return converted_; }
     int32_t FailedCount() const { return int32_t(failures_.size()); }
@@ -101,6 +104,8 @@ class BatchConverter {
     // Workers run stages in order (entries that carry something from one article to the next): an
     // article they did not finish is not done again after a stop, as its turn has gone.
     bool inOrderAhead_ = false;
+    // The group for an article whose turns were taken on a worker (see ArticlePipeline::again).
+    ArticleProcessor again_;
     const std::atomic<int32_t>* stop_ = nullptr;
     std::unordered_set<Text> sources_;
     std::unordered_set<Text> results_;

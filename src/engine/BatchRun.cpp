@@ -213,6 +213,10 @@ bool BatchRun::Collect(const Text& folder, const BatchOptions& options, std::vec
     const int32_t completed =
         folderWalker.Walk(folder, options.filePattern, options.recursive, kBatchWalkExclusions, 0);
     unreadableFolders_ += folderWalker.UnreadableFolders;
+    // Pipes, sockets and devices are never read, but the summary names them.
+    for (const auto& [path, mode] : folderWalker.SpecialFiles)
+        if (!IsTemporaryFileName(GetFileNamePart(path)))
+            converter_.SkipNotRegular(path, FileResult::Failure(kNotRegularFile, NotRegularFileMessage(mode)));
     folderWalker.FolderFilesEvent.Unbind();
     return completed != 0;
 }

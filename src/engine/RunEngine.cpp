@@ -328,6 +328,25 @@ ArticlePipeline RunEngine::BatchPipeline(int32_t count) {
         pipeline.stages.push_back(std::move(stage));
         first = end;
     }
+    if (anyInOrder) {
+        // An article read again after its turns: the entries that carry something run on copies of
+        // it taken now (one copy per object, as in the run), so the next article finds it as it was.
+        pipeline.again = [this, lock = inOrderLock_, steps](Text& content, Text& title, int32_t code) {
+            std::unordered_map<const ObjectBase*, std::unique_ptr<ObjectBase>> copies;
+            for (const Step& step : steps) {
+                ObjectBase* settings = step.settings;
+                if (step.inOrder) {
+                    std::unique_ptr<ObjectBase>& copy = copies[settings];
+                    if (!copy) {
+                        std::lock_guard<std::mutex> guard(*lock);
+                        copy = settings->Clone();
+                    }
+                    settings = copy.get();
+                }
+                functionTypes_[step.type].apply(*this, *settings, content, title, code);
+            }
+        };
+    }
     pipeline.workers = size_t(count);
     return pipeline;
 }

@@ -99,7 +99,9 @@ class RunEngine {
     // prepared settings), each stretch of entries that carry something on a stage in order, which
     // runs the run's own settings one article at a time (ApplyBatchRunList waits for it meanwhile).
     // No workers when an entry must run on the engine's thread (dedupe, image replacement) or count
-    // is below 1. Made on the engine's thread after BeginBatch; valid until EndBatch.
+    // is below 1. With entries that carry something, its `again` runs the list over an article read
+    // anew after its turns, those entries on copies. Made on the engine's thread after BeginBatch;
+    // valid until EndBatch.
     ArticlePipeline BatchPipeline(int32_t count);
 
     // ---- whole runs, under the one run guard ----

@@ -17,13 +17,15 @@
 
 namespace {
 
-enum class Kind { File, Folder, Other };
+// Special: a named pipe, a socket or a device (or a link to one), never read but named by a walk.
+enum class Kind { File, Folder, Special, Other };
 
 struct Entry {
     std::string native;  // the name as the file system gives it, for sorting
     Text name;
     Kind kind;
     bool hidden;
+    unsigned mode = 0;  // the file type bits of a special file
 };
 
 struct FolderRead {
@@ -35,12 +37,21 @@ struct FolderRead {
 Kind KindOfStat(const struct stat& st) {
     if (S_ISREG(st.st_mode)) return Kind::File;
     if (S_ISDIR(st.st_mode)) return Kind::Folder;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return Kind::Special;
     return Kind::Other;
 }
 
+// What a link leads to: a file or a special file; a folder, a broken link or a loop count as neither.
+Kind KindBehindLink(int fd, const char* name, struct stat& st) {
+    if (::fstatat(fd, name, &st, 0) != 0) return Kind::Other;
+    const Kind kind = KindOfStat(st);
+    return kind == Kind::Folder ? Kind::Other : kind;
+}
+
 // One read of a folder: every entry with its kind. A link to a file counts as a file; a link to a
-// folder counts as neither (it is not entered); fifos, sockets and devices are left out, so a batch
-// never blocks reading one.
+// folder counts as neither (it is not entered); fifos, sockets and devices are never listed as
+// files, so a batch never blocks reading one, but a walk names them.
 FolderRead ReadFolder(const Text& folder) {
     FolderRead r;
     const std::string path = PathToNative(folder);
@@ -58,25 +69,24 @@ FolderRead ReadFolder(const Text& folder) {
         const char* n = d->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         Kind kind;
+        struct stat st {};
         if (d->d_type == DT_REG) {
             kind = Kind::File;
         } else if (d->d_type == DT_DIR) {
             kind = Kind::Folder;
         } else if (d->d_type == DT_LNK) {
-            struct stat st {};
-            kind = ::fstatat(fd, n, &st, 0) == 0 && S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
+            kind = KindBehindLink(fd, n, st);
+        } else if (d->d_type == DT_FIFO || d->d_type == DT_SOCK || d->d_type == DT_CHR || d->d_type == DT_BLK) {
+            kind = Kind::Special;
+            st.st_mode = DTTOIF(d->d_type);
         } else if (d->d_type == DT_UNKNOWN) {
-            struct stat st {};
             if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISLNK(st.st_mode))
-                kind = ::fstatat(fd, n, &st, 0) == 0 && S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
-            else
-                kind = KindOfStat(st);
+            kind = S_ISLNK(st.st_mode) ? KindBehindLink(fd, n, st) : KindOfStat(st);
         } else {
             kind = Kind::Other;
         }
         if (kind == Kind::Other) continue;
-        r.entries.push_back(Entry{n, PathFromNative(n), kind, n[0] == '.'});
+        r.entries.push_back(Entry{n, PathFromNative(n), kind, n[0] == '.', kind == Kind::Special ? unsigned(st.st_mode) : 0u});
     }
     ::closedir(dir);
     std::sort(r.entries.begin(), r.entries.end(),
@@ -244,6 +254,7 @@ int32_t rg_VarnixBianLiZiMuLuLei::Walk(const Text& folder, const Text& patterns,
     if (depth == 0) {
         visited_.clear();
         UnreadableFolders = 0;
+        SpecialFiles.clear();
     }
     return WalkFolder(folder, SplitPatterns(patterns), recursive, exclusionWords, depth);
 }
@@ -265,6 +276,11 @@ int32_t rg_VarnixBianLiZiMuLuLei::WalkFolder(const Text& folder, const TextList&
     }
     rg_VarnixWenBenShuZuLei files;
     FillList(read, dir, patterns, files, false, FolderPrefixFlag != 0);
+    for (const Entry& e : read.entries) {
+        if (e.kind != Kind::Special) continue;
+        if (std::any_of(patterns.begin(), patterns.end(), [&](const Text& p) { return WildcardMatch(e.name, p); }))
+            SpecialFiles.push_back({dir + e.name, e.mode});
+    }
     RaiseFolderFiles(files, RemoveTrailingBackslash(folder));
     ProcessPendingMessages();
 

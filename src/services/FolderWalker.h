@@ -12,6 +12,7 @@
 #include <set>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/core/Events.h"
 #include "base/core/ObjectBase.h"
@@ -69,6 +70,9 @@ class rg_VarnixBianLiZiMuLuLei : public Object<rg_VarnixBianLiZiMuLuLei> {
 
     // Run-time counters of the last top-level walk (not part of the object's value).
     int32_t UnreadableFolders = 0;  // folders that could not be read; the walk went on
+    // Named pipes, sockets and devices (or links to them) whose names match, in the order of the
+    // walk: never listed as files, path and file type bits (st_mode) for the caller to name.
+    std::vector<std::pair<Text, unsigned>> SpecialFiles;
 
     // Visits folder and, when recursive, its subfolders depth first (a folder's files before its
     // subfolders). Subfolders whose name contains one of the "|"-separated exclusion words are skipped

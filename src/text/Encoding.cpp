@@ -412,6 +412,20 @@ bool LooksLikeUtf8(std::string_view bytes) {
     return counts.high != 0 && counts.Invalid() < int64_t(counts.Valid());
 }
 
+bool IsTextUnits(TextView text) {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c < 0x20) {
+            if (c != u'\t' && c != u'\n' && c != u'\f' && c != u'\r') return false;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c >= 0xDC00 || i + 1 == n || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 ByteBuffer MakeBomBytes(const Text& name, bool wanted) {
     if (!wanted) return {};
     Text upper = Upper(name);

@@ -31,6 +31,11 @@ void Utf8BytesToUtf16Bytes(ByteBuffer& bytes);
 // than bytes are invalid (each byte of a four-byte sequence counts as invalid).
 bool LooksLikeUtf8(std::string_view bytes);
 
+// True when the units read as text: no C0 control character but tab, line feed, form feed and
+// carriage return, and no surrogate without its partner. Bytes taken for UTF-16 without a byte
+// order mark (a program, an image) seldom pass.
+bool IsTextUnits(TextView text);
+
 // The byte order mark of "UTF-8", "UTF-16"/"UTF-16LE" or "UTF-16BE" (any letter case) when wanted;
 // empty for any other name or when not wanted.
 ByteBuffer MakeBomBytes(const Text& name, bool wanted);

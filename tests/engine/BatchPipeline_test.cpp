@@ -2,10 +2,13 @@
 // turn, paragraph numbers that go on) runs as a pipeline on workers: its results are byte for byte
 // those of a run one article at a time, also with a file that fails and one that is no text, and a
 // stop halfway leaves every source whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -79,7 +82,7 @@ struct BatchResult {
 };
 
 // What a batch does at a file's turn (counted from 1), before the file is converted.
-using AtFile = std::function<void(int file, BatchRun& batch, BatchOptions& options)>;
+using AtFile = std::function<void(int file, BatchRun& batch, BatchOptions& options, const BatchTree& tree)>;
 
 // One batch over a fresh tree.
 BatchResult RunBatch(bool oneAtATime, const BatchOptions& options, const AtFile& atFile = nullptr) {
@@ -115,7 +118,7 @@ BatchResult RunBatch(bool oneAtATime, const BatchOptions& options, const AtFile&
     BatchRun batch(host);
     int files = 0;
     host.onFile = [&] {
-        if (atFile) atFile(++files, batch, host.options);
+        if (atFile) atFile(++files, batch, host.options, tree);
     };
     batch.StartOrStopBatch({}, {tree.base});
     EXPECT_EQ(host.summaries.size(), 1u);
@@ -163,7 +166,7 @@ TEST(BatchPipeline, StagesFollowTheEntries) {
 // bytes, the same failures and skips.
 TEST(BatchPipeline, ResultsAreThoseOfARunOneArticleAtATime) {
     if (!MoreThanOneCore()) GTEST_SKIP() << "one core: no workers";
-    const AtFile toUtf16 = [](int file, BatchRun&, BatchOptions& options) {
+    const AtFile toUtf16 = [](int file, BatchRun&, BatchOptions& options, const BatchTree&) {
         if (file == 10) options.outputEncoding = 3;
     };
     struct Case {
@@ -195,6 +198,49 @@ TEST(BatchPipeline, ResultsAreThoseOfARunOneArticleAtATime) {
     }
 }
 
+// Sources touched during the batch (times changed, bytes the same) keep the work the workers did on
+// them; one rewritten is read again, and neither takes a second turn of the entries in turn: every
+// other result is byte for byte that of a run one article at a time over the untouched tree.
+TEST(BatchPipeline, FilesChangedDuringTheBatchTakeOneTurn) {
+    if (!MoreThanOneCore()) GTEST_SKIP() << "one core: no workers";
+    const AtFile touchAll = [](int file, BatchRun&, BatchOptions&, const BatchTree& tree) {
+        if (file != 5) return;
+        for (const auto& [name, bytes] : tree.Files()) {
+            const timespec later[2] = {{0, UTIME_NOW}, {std::time(nullptr) + 3600, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, ToUtf8(tree.Path(name)).c_str(), later, 0), 0) << name;
+        }
+    };
+    // Written anew after the workers most likely ran it (9th in the order of paths): other words in
+    // as many lines, so that a run one article at a time gives the others the same turns.
+    const AtFile rewrite = [](int file, BatchRun&, BatchOptions&, const BatchTree& tree) {
+        if (file != 5) return;
+        Text text;
+        for (int line = 0; line < 5; ++line) text += u"改写过的第" + IntToText(line) + u"段。\r\n\r\n";
+        tree.Put("2.txt", Utf8(text));
+    };
+    // In place: results replace their sources, which go to the backup folder.
+    BatchOptions options;
+    options.saveToNewLocation = false;
+    const BatchResult single = RunBatch(true, options);
+    const BatchResult touched = RunBatch(false, options, touchAll);
+    const BatchResult rewritten = RunBatch(false, options, rewrite);
+    for (const BatchResult* run : {&touched, &rewritten}) {
+        EXPECT_EQ(run->summary.converted, 47);
+        EXPECT_EQ(run->summary.failed, 1);
+        ASSERT_EQ(run->files.size(), single.files.size());
+    }
+    const std::string changed = "in/2.txt", changedBackup = ToUtf8(Text(kBackupFolderName)) + "/in/2.txt";
+    int differing = 0;
+    for (const auto& [name, bytes] : single.files) {
+        ASSERT_TRUE(touched.files.count(name) && rewritten.files.count(name)) << name;
+        differing += touched.files.at(name) != bytes;
+        if (name != changed && name != changedBackup) EXPECT_EQ(rewritten.files.at(name), bytes) << name;
+    }
+    EXPECT_EQ(differing, 0) << "of " << single.files.size() << " files";
+    const Text result = ToText(rewritten.files.at(changed));
+    EXPECT_NE(result.find(u"改写过的第4段"), Text::npos) << ToUtf8(result);
+}
+
 // A stop halfway: every source is at its place as it was, or its result is there and the source in
 // the backup folder; what was converted is what a run one article at a time makes of it, and nothing
 // is left under a temporary name.
@@ -203,7 +249,7 @@ TEST(BatchPipeline, AStopHalfwayLeavesEverySourceWhole) {
     BatchOptions options;
     options.saveToNewLocation = false;
     const BatchResult single = RunBatch(true, options);
-    const BatchResult stopped = RunBatch(false, options, [](int file, BatchRun& batch, BatchOptions&) {
+    const BatchResult stopped = RunBatch(false, options, [](int file, BatchRun& batch, BatchOptions&, const BatchTree&) {
         if (file == 20) batch.RequestStop();
     });
     EXPECT_GT(stopped.summary.converted, 0);
@@ -232,7 +278,7 @@ TEST(BatchPipeline, AStopHalfwayLeavesEverySourceWhole) {
 // every file converted once, nothing left under a temporary name.
 TEST(BatchPipeline, NewReadOptionsHalfwayLeaveNoFileBehind) {
     if (!MoreThanOneCore()) GTEST_SKIP() << "one core: no workers";
-    const BatchResult run = RunBatch(false, BatchOptions(), [](int file, BatchRun&, BatchOptions& options) {
+    const BatchResult run = RunBatch(false, BatchOptions(), [](int file, BatchRun&, BatchOptions& options, const BatchTree&) {
         if (file == 10) options.normalizeLineBreaks = false;
     });
     EXPECT_EQ(run.summary.converted, 47);

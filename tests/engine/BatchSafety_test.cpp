@@ -2,10 +2,15 @@
 // that are no text or no regular file, refused threads, errors out of the host, the stop inside an
 // article, and results that have no name before they are complete.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -101,6 +106,49 @@ TEST(BatchSafety, FilesThatAreNoTextOrNoRegularFileAreSkipped) {
     EXPECT_EQ(s.skipped[1].kind, FileOutcome::NotRegular);
     EXPECT_NE(s.text.find(tree.Path("bin.txt") + u"：不是文本文件"), Text::npos) << ToUtf8(s.text);
     EXPECT_NE(s.text.find(u"命名管道"), Text::npos) << ToUtf8(s.text);
+}
+
+// What a folder walk finds: a program named .txt (whose zero bytes could pass for UTF-16 without a
+// byte order mark) stays byte for byte, even in place without a backup; a pipe and a socket are named
+// with the reason; text in UTF-16 without a mark is still converted.
+TEST(BatchSafety, AWalkLeavesProgramsPipesAndSocketsAloneAndNamesThem) {
+    BatchTree tree;
+    ByteBuffer program;
+    ASSERT_TRUE(ReadWholeFile(u"/bin/true", program));
+    tree.Put("x.txt", program);
+    tree.Put("ok.txt", Utf8(u"正文"));
+    tree.Put("utf16.txt", Utf16Le(u"Plain text\r\n正文\r\n", false));
+    ASSERT_EQ(::mkfifo(ToUtf8(tree.Path("pipe.txt")).c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string sockPath = ToUtf8(tree.Path("sock.txt"));
+    ASSERT_LT(sockPath.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, sockPath.c_str(), sockPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(sock);
+
+    SafetyHost host;
+    host.options = InPlaceWithoutBackup();
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {tree.base});
+    EXPECT_EQ(tree.Read("x.txt"), program);
+    EXPECT_EQ(tree.Read("ok.txt"), Utf8(u"正文【改】"));
+    EXPECT_EQ(tree.Read("utf16.txt"), Utf16Le(u"Plain text\r\n正文\r\n【改】", false));
+    ASSERT_EQ(host.summaries.size(), 1u);
+    const BatchSummary& s = host.summaries[0];
+    EXPECT_EQ(s.converted, 2);
+    EXPECT_EQ(s.failed, 0);
+    std::map<Text, FileOutcome::Kind> skipped;
+    for (const FileOutcome& f : s.skipped) skipped[f.source] = f.kind;
+    EXPECT_EQ(skipped, (std::map<Text, FileOutcome::Kind>{{tree.Path("x.txt"), FileOutcome::NotText},
+                                                          {tree.Path("pipe.txt"), FileOutcome::NotRegular},
+                                                          {tree.Path("sock.txt"), FileOutcome::NotRegular}}));
+    for (const Text& named : {tree.Path("x.txt") + u"：不是文本文件",
+                              tree.Path("pipe.txt") + u"：这是一个命名管道，不是普通文件，未改动",
+                              tree.Path("sock.txt") + u"：这是一个套接字，不是普通文件，未改动"})
+        EXPECT_NE(s.text.find(named), Text::npos) << ToUtf8(named) << "\n" << ToUtf8(s.text);
 }
 
 // A result written beside a source that could not be removed is named as such.

@@ -263,6 +263,27 @@ TEST(Encoding, IsTextInList) {
     EXPECT_TRUE(IsTextInList(u"词", u"　词　|x", u"|", false));
 }
 
+// What counts as text when bytes are taken for UTF-16 without a byte order mark.
+TEST(Encoding, IsTextUnits) {
+    const struct {
+        std::u16string units;
+        bool text;
+    } cases[] = {
+        {u"", true},
+        {u"正文 tab\t CR LF\r\n form feed\f", true},
+        {u"\U0001F600 paired", true},
+        {std::u16string(u"a\0b", 3), false},  // NUL
+        {u"\x01", false},
+        {u"\x1B[0m", false},
+        {u"\x7F\x80 DEL and C1 are not C0", true},
+        {u"\xD83D", false},              // a high surrogate at the end
+        {u"\xD83D a", false},            // followed by no low one
+        {u"a\xDE00", false},             // a low one alone
+        {u"\xD83D\xD83D\xDE00", false},  // two highs, then one low
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsTextUnits(Text(c.units)), c.text) << ToUtf8(Text(c.units));
+}
+
 TEST(Encoding, BomBytesAndByteOrder) {
     EXPECT_EQ(MakeBomBytes(u"utf-8", true), "\xEF\xBB\xBF");
     EXPECT_EQ(MakeBomBytes(u"Utf-16", true), "\xFF\xFE");
