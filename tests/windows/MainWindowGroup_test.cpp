@@ -2,9 +2,14 @@
 // events change the tree and entryList together, selecting an entry shows its page, and the group
 // comes back after a save and a new start.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -573,6 +578,44 @@ TEST(MainWindowGroup, WindowBatchGivesTheHeadlessBatchsResultsByteForByte) {
     EXPECT_EQ(uiResults, FilesUnder(batch.batchBaseFolder + u"/排版结果/文章"));
     const Text sample = ToText(std::string(uiResults.begin()->second.begin(), uiResults.begin()->second.end()));
     EXPECT_NE(sample.find(u"新标题1\r\n正文"), Text::npos) << ToUtf8(sample);
+}
+
+// Results in place without a backup: a program named .txt stays byte for byte, and the summary names
+// it, a named pipe and a socket that the walk found, each with its reason.
+TEST(MainWindowGroup, WindowBatchNamesWhatItLeavesAlone) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    const Text base = f.folder.Join("文章");
+    ASSERT_TRUE(CreateFolders(base));
+    ByteBuffer program;
+    ASSERT_TRUE(ReadWholeFile(u"/bin/true", program));
+    ASSERT_TRUE(WriteFileAtomically(base + u"/x.txt", program));
+    ASSERT_TRUE(WriteFileAtomically(base + u"/ok.txt", ByteBuffer("原标题")));
+    ASSERT_EQ(::mkfifo(ToUtf8(base + u"/pipe.txt").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string sockPath = ToUtf8(base + u"/sock.txt");
+    ASSERT_LT(sockPath.size(), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, sockPath.c_str(), sockPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(sock);
+    w.newLocationBox.SetChecked(0);
+    w.noBackupBox.SetChecked(1);
+    w.OnToggleClick(w.newLocationBox);
+    f.chosenFolder = base;
+    f.Click(w.batchButton);
+
+    ByteBuffer after;
+    ASSERT_TRUE(ReadWholeFile(base + u"/x.txt", after));
+    EXPECT_TRUE(after == program);
+    ASSERT_EQ(f.messages.size(), 1u);
+    const Text& summary = f.messages[0];
+    EXPECT_NE(summary.find(u"已处理 1 个！"), Text::npos) << ToUtf8(summary);
+    for (const Text& named : {base + u"/x.txt：不是文本文件", base + u"/pipe.txt：这是一个命名管道，不是普通文件，未改动",
+                              base + u"/sock.txt：这是一个套接字，不是普通文件，未改动"})
+        EXPECT_NE(summary.find(named), Text::npos) << ToUtf8(named) << "\n" << ToUtf8(summary);
 }
 
 TEST(MainWindowGroup, PanelChangedDuringABatchLeavesItsOptionsAsTheyWere) {
