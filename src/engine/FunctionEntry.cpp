@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <vector>
 
 #include "engine/GlobalTables.h"
@@ -104,6 +105,39 @@ int64_t rg_PaiBanGongNeng::GetEffectiveSourceMark() {
     if (reuseMark != 0) return reuseMark;
     if (sourceMark == 0) sourceMark = NewSourceMark();
     return sourceMark;
+}
+
+void RenewAppendedSourceMarks(EntryList& list, int32_t first) {
+    const int32_t n = list.Count();
+    first = std::clamp(first, 0, n);
+    std::vector<int64_t> taken;  // every mark in use: none may be given out again
+    for (int32_t i = 0; i < n; ++i)
+        for (int64_t mark : {list[i].sourceMark, list[i].reuseMark})
+            if (mark != 0) taken.push_back(mark);
+    std::sort(taken.begin(), taken.end());
+    const auto isTaken = [&](int64_t mark) { return std::binary_search(taken.begin(), taken.end(), mark); };
+    std::vector<int64_t> earlier;
+    for (int32_t i = 0; i < first; ++i)
+        for (int64_t mark : {list[i].sourceMark, list[i].reuseMark})
+            if (mark != 0) earlier.push_back(mark);
+    std::sort(earlier.begin(), earlier.end());
+
+    std::map<int64_t, int64_t> renewed;
+    for (int32_t i = first; i < n; ++i) {
+        const int64_t mark = list[i].sourceMark;
+        if (mark == 0 || renewed.count(mark) || !std::binary_search(earlier.begin(), earlier.end(), mark)) continue;
+        int64_t fresh = NewSourceMark();
+        while (isTaken(fresh)) fresh = NewSourceMark();
+        renewed[mark] = fresh;
+    }
+    if (renewed.empty()) return;
+    for (int32_t i = first; i < n; ++i) {
+        rg_PaiBanGongNeng& entry = list[i];
+        if (auto it = renewed.find(entry.sourceMark); entry.sourceMark != 0 && it != renewed.end())
+            entry.sourceMark = it->second;
+        if (auto it = renewed.find(entry.reuseMark); entry.reuseMark != 0 && it != renewed.end())
+            entry.reuseMark = it->second;
+    }
 }
 
 void MoveEntry(EntryList& list, int32_t from, int32_t to) {

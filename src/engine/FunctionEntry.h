@@ -130,6 +130,11 @@ void MoveEntry(EntryList& list, int32_t from, int32_t to);
 // Moves count entries from first, keeping their order, to start at to (to < first) or to end just
 // before the entry that was at to (to > first + count); nothing for first <= to <= first + count.
 void MoveEntryBlock(EntryList& list, int32_t first, int32_t count, int32_t to);
+// Entries from `first` on were appended to a group that already held the entries before it: an
+// appended source whose mark the earlier entries already use gets a fresh mark, and so do the
+// appended reuse entries that name it, so that each keeps running its own copy and the earlier
+// entries keep theirs.
+void RenewAppendedSourceMarks(EntryList& list, int32_t first);
 
 // A non-owning view of an entry list.
 class rg_PaiBanGongNengCanKaoZu : public Object<rg_PaiBanGongNengCanKaoZu> {

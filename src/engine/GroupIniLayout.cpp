@@ -37,7 +37,7 @@ bool HasEntryKeys(const rg_VarnixPeiZhiLei& config, const Text& prefix) {
 
 }  // namespace
 
-FileResult RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly) {
+FileResult RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly, SafeWriteBatch* batch) {
     config.DeleteValue(kGroupSection, Text());  // no entry of an earlier, longer group survives
 
     int32_t first = 0, count = entryList.Count();
@@ -64,7 +64,8 @@ FileResult RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focu
     auto keep = [&](FileResult r) {
         if (result && !r) result = std::move(r);
     };
-    SafeWriteBatch sideFiles;
+    SafeWriteBatch ownBatch;
+    SafeWriteBatch& sideFiles = batch ? *batch : ownBatch;
     ConfigIniAccess ini(config, &sideFiles);
     for (int32_t k = 0; k < count; ++k) {
         const rg_PaiBanGongNeng& entry = entryList[first + k];
@@ -81,7 +82,7 @@ FileResult RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focu
         if (!host_.PageExists(t)) continue;  // a page never shown keeps its saved section
         pages.VisitSettings(t, [&](const auto& settings) { keep(settings.WriteIni(ini)); });
     }
-    keep(sideFiles.Commit());
+    if (!batch) keep(sideFiles.Commit());
     return result;
 }
 
@@ -145,6 +146,7 @@ bool RunEngine::LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisti
         working.VisitSettings(working.functionType, [&](auto& settings) { settings.ReadIni(ini, prefix); });
         entryList.Add(working);
     }
+    if (keepExisting) RenewAppendedSourceMarks(entryList, firstNew);
 
     RebuildTreeRows(firstNew);
     host_.SetTreeRedrawOnInsert(true);

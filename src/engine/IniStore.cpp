@@ -81,6 +81,14 @@ bool rg_VarnixNeiCunPeiZhiJiLei::LoadFromFile(const Text& path) {
 }
 
 FileResult rg_VarnixNeiCunPeiZhiJiLei::SaveToFile(Text& path) {
+    return Save(path, nullptr);
+}
+
+FileResult rg_VarnixNeiCunPeiZhiJiLei::SaveToFile(Text& path, SafeWriteBatch& batch) {
+    return Save(path, &batch);
+}
+
+FileResult rg_VarnixNeiCunPeiZhiJiLei::Save(Text& path, SafeWriteBatch* batch) {
     // What is written and where is fixed before messages are pumped: a handler run by the pump
     // may change the store or even load another file into it.
     const Text target = path.empty() ? filePath : path;
@@ -97,6 +105,10 @@ FileResult rg_VarnixNeiCunPeiZhiJiLei::SaveToFile(Text& path) {
     ByteBuffer bytes(kByteOrderMark, 2);
     bytes += TextToUtf16LeBytes(text);
     // No folder is created: a settings or scheme file lives in a folder that exists.
+    if (batch) return batch->Add(target, bytes, [this, target, digest] {
+        lastDigest = digest;
+        knownDigests_[target] = digest;
+    });
     if (FileResult written = WriteFileAtomically(target, bytes); !written) return written;
     lastDigest = digest;
     knownDigests_[target] = digest;

@@ -44,6 +44,9 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
         Text path;
         return SaveToFile(path);
     }
+    // The same into a batch: the file is staged now and goes to the disk at the batch's Commit,
+    // which must come while this store lives.
+    FileResult SaveToFile(Text& path, SafeWriteBatch& batch);
 
     // Adds the sections and keys of an ini text. Lines end as the text's line breaks say (CR LF when
     // it holds one, else CR, else LF); a lone CR or LF within such a line stays part of a value,
@@ -72,6 +75,7 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // their result here; writers ask before they write.
     void NoteReadResult(const Text& path, const FileResult& read);
     FileResult RefusalToOverwrite(const Text& path) const;
+    FileResult Save(Text& path, SafeWriteBatch* batch);
 
   private:
     TextToTextMap* MutableMapAt(int32_t position);

@@ -123,8 +123,10 @@ class RunEngine {
     // ---- the group's ini layout ----
     // Writes the group (or only the focus group) and the contents of every created page. The result
     // is the first side file (a long text: replace list, keyword list, word list…) that could not be
-    // written; the keys are all written regardless.
-    FileResult SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly);
+    // written; the keys are all written regardless. With a batch the side files are staged into it
+    // and go to the disk at its Commit (with the configuration file itself, for a save that must land
+    // whole); without one they are written before this returns.
+    FileResult SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly, SafeWriteBatch* batch = nullptr);
     // type -1: the whole group (replacing or appending; refused, returning false, while a run is
     // active); 0-14: section "索引" + type into that page.
     bool LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisting, int32_t type, int32_t fromScheme);

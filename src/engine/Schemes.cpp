@@ -60,11 +60,13 @@ Text Schemes::GetGroupNameForExport(int32_t focusOnly) {
 FileResult Schemes::ExportTo(const Text& path, int32_t focusOnly) {
     rg_VarnixPeiZhiLei config;
     config.LoadFromFile(path);  // keeps the sections the group does not write
-    // A side file that could not be written leaves the scheme file as it was: it would name lists
-    // that are not there.
-    if (FileResult sides = engine_.SaveFunctionGroup(config, focusOnly ? 1 : 0); !sides) return sides;
+    // The scheme file and its side files land together or not at all: a scheme never names lists
+    // of another group, nor an old scheme new lists.
+    SafeWriteBatch files(SafeWriteBatch::Placement::Together);
+    if (FileResult sides = engine_.SaveFunctionGroup(config, focusOnly ? 1 : 0, &files); !sides) return sides;
     Text target = path;
-    return config.SaveToFile(target);
+    if (FileResult staged = config.SaveToFile(target, files); !staged) return staged;
+    return files.Commit();
 }
 
 void Schemes::ReportExport(const Text& path, const FileResult& written) {

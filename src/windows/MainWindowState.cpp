@@ -51,9 +51,13 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     if (mode == 1) {
         config.currentSection = kUiSection;
         config.WriteText(kPreviewTitleKey, sourceLabel.Name);
+        // The settings file and the group's side files land together or not at all.
         FileResult saved = config.TakeWriteFailure();
-        if (saved) saved = SaveFunctionGroup(config, 0);
-        if (saved) saved = config.SaveToFile();
+        SafeWriteBatch files(SafeWriteBatch::Placement::Together);
+        if (saved) saved = SaveFunctionGroup(config, 0, &files);
+        Text path;
+        if (saved) saved = config.SaveToFile(path, files);
+        if (saved) saved = files.Commit();
         if (!saved)
             ShowMessageBox(u"设置未能保存：" + saved.message, MB_OK | MB_ICONWARNING, u"信息:");
         return;

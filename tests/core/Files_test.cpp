@@ -189,6 +189,56 @@ TEST(Files, BatchPlacesItsFilesAtCommitAndKeepsWhatFailed) {
     for (int i : {0, 255, 256, 599}) EXPECT_EQ(content(dir.Join(("many/" + std::to_string(i)).c_str())), std::to_string(i));
 }
 
+TEST(Files, BatchTogetherPlacesAllOrNothing) {
+    TempDir dir;
+    fs::create_directory(dir.path / "lists");
+    auto content = [](const Text& p) {
+        ByteBuffer b;
+        return ReadWholeFile(p, b) ? b : ByteBuffer("(none)");
+    };
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path)) found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const Text main = dir.Join("main.ini");
+    ASSERT_TRUE(WriteFileAtomically(main, ByteBuffer("old main")));
+    // More lists than a batch keeps open at once: the first 300 exist, the rest are new.
+    auto list = [&](int i) { return dir.Join(("lists/" + std::to_string(i)).c_str()); };
+    {
+        SafeWriteBatch old;
+        for (int i = 0; i < 300; ++i) ASSERT_TRUE(old.Add(list(i), ByteBuffer("old")));
+        ASSERT_TRUE(old.Commit());
+    }
+    const std::vector<std::string> before = names();
+
+    // A new file after many replaced ones cannot be put in place: every earlier one goes back.
+    {
+        const Text failing = list(400);
+        SafeWriteBatch batch(SafeWriteBatch::Placement::Together);
+        int placed = 0;
+        for (int i = 0; i < 500; ++i) ASSERT_TRUE(batch.Add(list(i), ByteBuffer("new"), [&] { ++placed; }));
+        ASSERT_TRUE(batch.Add(main, ByteBuffer("new main"), [&] { ++placed; }));
+        ScopedFileErrorForTests fail([&](FileAccess a, const Text& p) { return a == FileAccess::Place && p == failing ? EIO : 0; });
+        EXPECT_EQ(batch.Commit().error, EIO);
+        EXPECT_EQ(placed, 0);
+        EXPECT_EQ(content(main), "old main");
+        for (int i : {0, 150, 299}) EXPECT_EQ(content(list(i)), "old");
+        EXPECT_EQ(names(), before);  // no new list, no hidden file left
+    }
+
+    SafeWriteBatch batch(SafeWriteBatch::Placement::Together);
+    int placed = 0;
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(batch.Add(list(i), ByteBuffer("new"), [&] { ++placed; }));
+    ASSERT_TRUE(batch.Add(main, ByteBuffer("new main"), [&] { ++placed; }));
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_EQ(placed, 501);
+    EXPECT_EQ(content(main), "new main");
+    for (int i : {0, 299, 300, 499}) EXPECT_EQ(content(list(i)), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "lists"), fs::directory_iterator()), 500);
+}
+
 TEST(Files, ReadsTellMissingFromUnreadable) {
     TempDir dir;
     const Text p = dir.Join("a.txt");

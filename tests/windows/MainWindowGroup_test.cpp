@@ -685,3 +685,109 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
 }
 
 }  // namespace
+
+namespace {
+// Every file under a folder, by relative path, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file()) continue;
+        ByteBuffer bytes;
+        EXPECT_TRUE(ReadWholeFile(ToText(e.path().string()), bytes));
+        files[std::filesystem::relative(e.path(), folder).string()] = std::string(bytes.begin(), bytes.end());
+    }
+    return files;
+}
+}  // namespace
+
+TEST(MainWindowGroup, FailedSaveLeavesTheSchemeOrSettingsAndTheirListsAsTheyWere) {
+    // The scheme file (or the settings file) fails when it is written or when it is put in place,
+    // after its lists were written: the old file and the old lists stay, byte for byte.
+    for (const bool settingsFile : {false, true}) {
+        for (const FileAccess failing : {FileAccess::Write, FileAccess::Place}) {
+            SCOPED_TRACE(std::string(settingsFile ? "settings" : "scheme") +
+                         (failing == FileAccess::Write ? ", write" : ", place"));
+            GroupWindowFixture f;
+            auto& w = *f.w;
+            w.SetRunMode(1);
+            f.ShowReplacePage(u"旧一\r\n旧二", u"x");
+            f.Click(w.addButton);
+            const Text scheme = f.folder.Join("方案.ini");
+            ScopedPlatformHooks dialogs([&](PlatformHooks& h) {
+                h.fileDialog = [&](const FileDialogRequest&, Text& chosen) {
+                    chosen = scheme;
+                    return true;
+                };
+            });
+            f.Click(w.exportButton);
+            w.SaveOrLoadUiState(1, 0);
+            ASSERT_TRUE(FileExists(scheme));
+            const auto before = FilesUnder(f.folder.path);
+            ASSERT_GE(before.size(), 3u);
+
+            w.entryList[0].replaceSettings.欲替换 = u"新一\r\n新二";
+            w.entryList[0].name = u"新名";
+            const Text target = settingsFile ? f.folder.Join("软件配置.ini") : scheme;
+            f.messages.clear();
+            {
+                ScopedFileErrorForTests fail([&](FileAccess a, const Text& p) { return a == failing && p == target ? EIO : 0; });
+                if (settingsFile)
+                    w.SaveOrLoadUiState(1, 0);
+                else
+                    f.Click(w.exportButton);
+            }
+            ASSERT_EQ(f.messages.size(), 1u);
+            EXPECT_NE(f.messages[0].find(settingsFile ? u"设置未能保存" : u"导出失败，方案没有保存"), Text::npos);
+            EXPECT_EQ(FilesUnder(f.folder.path), before);
+
+            // Once the disk takes it again, the same save lands whole.
+            if (settingsFile)
+                w.SaveOrLoadUiState(1, 0);
+            else
+                f.Click(w.exportButton);
+            EXPECT_NE(FilesUnder(f.folder.path), before);
+        }
+    }
+}
+
+TEST(MainWindowGroup, ImportWithCtrlKeepsEachCopysReuseSource) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    // A source "@" -> "S@" and an entry that reuses it.
+    w.SetRunMode(1);
+    f.ShowReplacePage(u"@", u"S@");
+    f.Click(w.addButton);
+    f.Click(w.addButton);
+    ASSERT_EQ(w.entryList.Count(), 2);
+    w.entryList[0].sourceMark = 1234;
+    w.entryList[1].reuseMark = 1234;
+
+    const Text scheme = f.folder.Join("方案.ini");
+    ScopedPlatformHooks dialogs([&](PlatformHooks& h) {
+        h.fileDialog = [&](const FileDialogRequest&, Text& chosen) {
+            chosen = scheme;
+            return true;
+        };
+    });
+    f.Click(w.exportButton);
+    f.Click(w.importButton);
+    f.ctrlDown = true;
+    f.Click(w.importButton);
+    f.ctrlDown = false;
+    ASSERT_EQ(w.entryList.Count(), 4);
+    EXPECT_EQ(w.entryList[0].sourceMark, 1234);  // the group that was there stays as it was
+    EXPECT_EQ(w.entryList[1].reuseMark, 1234);
+    EXPECT_NE(w.entryList[2].sourceMark, 1234);
+    EXPECT_EQ(w.entryList[3].reuseMark, w.entryList[2].sourceMark);
+
+    w.entryList[2].replaceSettings.替换成 = u"Z@";
+    w.SetRunMode(2);  // the focus group: the appended copy
+    w.SelectTreeRow(4);
+    w.sourceBox.CodeEditSetText(u"@");
+    w.RunPreview(0);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"ZZ@");
+    w.SelectTreeRow(1);
+    w.RunPreview(0);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"SS@");
+    f.ExpectTreeMatchesList();
+}

@@ -518,6 +518,10 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace) 
 }
 
 FileResult StagedFile::CommitNative(const std::string& target, bool replace) {
+    if (int e = SeamError(FileAccess::Place, PathFromNative(target))) {
+        Discard();
+        return FileResult::Failure(e);
+    }
     if (fd_ >= 0) return CommitAnonymous(target, replace);
     if (temporary_.empty()) return FileResult::Failure(ENOENT);
     int error = 0;
@@ -551,6 +555,24 @@ FileResult StagedFile::Sync() const {
     const int error = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
     return error == 0 ? FileResult::Success() : FileResult::Failure(error);
+}
+
+FileResult StagedFile::Park() {
+    if (fd_ < 0) return FileResult::Success();
+    int error = EEXIST;
+    std::string name;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        name = TemporaryName(folder_);
+        error = LinkOpenFile(fd_, name);
+    }
+    if (error != 0) {
+        Discard();
+        return FileResult::Failure(error);
+    }
+    ::close(fd_);
+    fd_ = -1;
+    temporary_ = std::move(name);
+    return FileResult::Success();
 }
 
 void StagedFile::Discard() {
@@ -604,12 +626,98 @@ FileResult SafeWriteBatch::Add(const Text& path, const ByteBuffer& bytes, std::f
     }
     items_.push_back(std::move(item));
     if (items_.size() >= kBatchOpenFiles) {
-        if (FileResult r = Commit(); !r && earlier_) earlier_ = std::move(r);
+        // Files placed together wait for the others; past this many they wait under a hidden name
+        // rather than as an open file.
+        if (placement_ == Placement::Together) {
+            if (FileResult parked = items_.back().staged->Park(); !parked) {
+                items_.pop_back();
+                return parked;
+            }
+        } else if (FileResult r = Commit(); !r && earlier_) {
+            earlier_ = std::move(r);
+        }
     }
     return FileResult::Success();
 }
 
+FileResult SafeWriteBatch::CommitTogether() {
+    std::vector<Item> items = std::move(items_);
+    items_.clear();
+    if (FileResult earlier = std::exchange(earlier_, FileResult::Success()); !earlier) return earlier;
+    // Nothing is placed before every file is on the disk (flushed as Commit flushes them).
+    if (!(items.size() >= kBatchWholeSync && SyncFileSystemsOf(items))) {
+        for (const Item& item : items) item.staged->StartWriteback();
+        for (const Item& item : items)
+            if (FileResult ok = item.staged->Sync(); !ok) return ok;
+    }
+
+    // Each target that is replaced keeps a second, hidden name until every file is in place, so a
+    // failure can put it back. Where the file system has no hard links the target itself takes the
+    // hidden name for that time.
+    struct Kept {
+        std::string name;
+        bool moved = false;  // the target was renamed, not linked
+    };
+    std::vector<Kept> kept(items.size());
+    FileResult failure = FileResult::Success();
+    size_t placed = 0;
+    for (; placed < items.size(); ++placed) {
+        Item& item = items[placed];
+        struct stat st {};
+        if (::lstat(item.target.c_str(), &st) == 0) {
+            int error = EEXIST;
+            std::string name;
+            for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+                name = TemporaryName(item.staged->folder_);
+                error = ::link(item.target.c_str(), name.c_str()) == 0 ? 0 : errno;
+            }
+            if (error == EPERM || error == ENOTSUP || error == EMLINK || error == EXDEV) {
+                error = RenameNoReplace(item.target, name);
+                kept[placed].moved = error == 0;
+            }
+            if (error != 0) {
+                failure = FileResult::Failure(error);
+                break;
+            }
+            kept[placed].name = std::move(name);
+        }
+        if (FileResult ok = item.staged->CommitNative(item.target, true); !ok) {
+            failure = std::move(ok);
+            break;
+        }
+    }
+
+    std::vector<std::string> folders;
+    for (const Item& item : items)
+        if (std::find(folders.begin(), folders.end(), item.staged->folder_) == folders.end())
+            folders.push_back(item.staged->folder_);
+    if (!failure) {
+        // Undone in reverse: the file that failed first (its own target was not replaced), then
+        // the ones placed before it.
+        for (size_t i = std::min(placed, items.size() - 1) + 1; i-- > 0;) {
+            const Kept& k = kept[i];
+            if (!k.name.empty()) {
+                if (i == placed && !k.moved)
+                    ::unlink(k.name.c_str());
+                else
+                    (void)::rename(k.name.c_str(), items[i].target.c_str());
+            } else if (i < placed) {
+                ::unlink(items[i].target.c_str());  // it was new
+            }
+        }
+        for (const std::string& folder : folders) FlushFolder(folder);
+        return failure;
+    }
+    for (const Kept& k : kept)
+        if (!k.name.empty()) ::unlink(k.name.c_str());
+    for (const std::string& folder : folders) FlushFolder(folder);
+    for (Item& item : items)
+        if (item.placed) item.placed();
+    return FileResult::Success();
+}
+
 FileResult SafeWriteBatch::Commit() {
+    if (placement_ == Placement::Together) return CommitTogether();
     FileResult result = std::exchange(earlier_, FileResult::Success());
     auto keep = [&](FileResult r) {
         if (result && !r) result = std::move(r);

@@ -122,6 +122,8 @@ class StagedFile {
     FileResult Sync() const;
     FileResult StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size, bool flush);
     FileResult CommitNative(const std::string& target, bool replace);
+    // Gives an anonymous staged file a hidden name and closes it, so that it holds no descriptor.
+    FileResult Park();
     FileResult CommitAnonymous(const std::string& target, bool replace);
 
     int fd_ = -1;            // the nameless file, open for reading and writing; -1 when none
@@ -141,7 +143,10 @@ class StagedFile {
 //     if (FileResult r = batch.Commit(); !r) ...;
 class SafeWriteBatch {
   public:
-    SafeWriteBatch() = default;
+    // Together: the files are one save (a scheme and the lists it names). Commit then puts all of
+    // them in place or none: when one cannot be flushed or placed, every target is left as it was.
+    enum class Placement { EachFile, Together };
+    explicit SafeWriteBatch(Placement placement = Placement::EachFile) : placement_(placement) {}
     ~SafeWriteBatch() = default;  // what was not committed is discarded, targets untouched
     SafeWriteBatch(const SafeWriteBatch&) = delete;
     SafeWriteBatch& operator=(const SafeWriteBatch&) = delete;
@@ -151,8 +156,9 @@ class SafeWriteBatch {
     // A batch that holds many files commits those first, so that it never holds too many open files;
     // a failure of that commit is Commit's result.
     FileResult Add(const Text& path, const ByteBuffer& bytes, std::function<void()> placed = {});
-    // Flushes and places every staged file: the first failure (the files that could be placed are
-    // placed), else success. The batch is empty afterwards and can be used again.
+    // Flushes and places every staged file: the first failure, else success. Each file on its own
+    // places what could be placed; together, a failure places nothing. The batch is empty afterwards
+    // and can be used again.
     FileResult Commit();
     size_t size() const { return items_.size(); }
 
@@ -165,7 +171,9 @@ class SafeWriteBatch {
     };
     // Flushes the file systems of the items' folders; false when one could not be flushed so.
     static bool SyncFileSystemsOf(const std::vector<Item>& items);
+    FileResult CommitTogether();
 
+    Placement placement_;
     std::vector<Item> items_;
     FileResult earlier_;  // the first failure of a commit made by Add
 };
@@ -189,7 +197,8 @@ bool PathExists(const Text& path);
 // other than 0 fails with that error: a read before anything is read, a write after its temporary
 // file was written (the temporary file is removed). This lets permission and I/O failures be tested
 // the same way whoever runs the tests (root ignores permission bits).
-enum class FileAccess { Read, Write };
+// Place: a written file is about to be put at its path (the rename or link over the target).
+enum class FileAccess { Read, Write, Place };
 using FileErrorSeam = std::function<int(FileAccess access, const Text& path)>;
 void SetFileErrorForTests(FileErrorSeam errorFor);
 // Installs the seam for the life of the guard and restores the previous one afterwards, so a failed
