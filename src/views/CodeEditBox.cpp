@@ -623,12 +623,6 @@ void rg_VarnixHuoHuaBianJiKuang1::RunMenuCommand(int32_t id) {
             break;
         }
         default:
-                    break;
-            }
-            CodeEditSetText(text);
-            break;
-        }
-        default:
             break;
     }
 }
