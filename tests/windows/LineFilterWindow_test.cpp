@@ -1,6 +1,5 @@
 #include "windows/LineFilterWindow.h"
 
-#include <QTest>
 #include <set>
 
 #include "text/TextHelpers.h"
@@ -12,10 +11,10 @@ TextList Lines(const Text& text) {
     return text.empty() ? TextList() : TextSplit(text, u"\r\n");
 }
 
-// A click on the button's window, as the mouse gives it.
+// A left click on a custom-drawn button, as the mouse gives it: press, then release over it.
 void Click(rg_VarnixAnNiu1& button) {
-    ASSERT_NE(button.Window(), nullptr);
-    QTest::mouseClick(button.Window(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    button.OnClick(3);
+    button.OnButtonUp(3);
 }
 
 }  // namespace

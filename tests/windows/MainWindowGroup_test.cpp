@@ -547,7 +547,7 @@ TEST(MainWindowGroup, SummaryFollowsTheBatchsOwnOptions) {
     // The results went beside the sources, as the batch was told: their folder is offered.
     ASSERT_EQ(f.messages.size(), 1u);
     EXPECT_TRUE(f.messages[0].ends_with(u"\r\n确定后可以打开排版结果所在目录：" + base)) << ToUtf8(f.messages[0]);
-    EXPECT_FALSE(FolderExists(JoinPath(base, kResultFolderName)));
+    EXPECT_FALSE(FolderExists(base + u"/" + kResultFolderName));
     EXPECT_TRUE(w.newLocationBox.Checked);
 }
 
