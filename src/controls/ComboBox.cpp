@@ -503,12 +503,21 @@ void rg_VarnixZuGeKuang1::OnWheel(int32_t notches) {
         if (bar && bar->HasWindow() && bar->ControlIsVisible()) {
             bar->SetPosition(bar->Position + step);
         } else if (MouseInside) {
-            if (Rows.Count() == 0) return;
-            int32_t next = GetSelectedIndex() + step;
-            if (next < 0) next = Rows.Count() - 1;
-            if (next >= Rows.Count()) next = 0;
-            SelectIndex(next);
-            FireSelectionChanged();
+            // The next row a click could choose, round the ends: separators and rows whose state is
+            // not 0 are passed over.
+            const int32_t count = Rows.Count();
+            int32_t next = GetSelectedIndex();
+            for (int32_t tried = 0; tried < count; ++tried) {
+                next += step;
+                if (next < 0) next = count - 1;
+                if (next >= count) next = 0;
+                const rg_VarnixXiangMu* row = Rows.At(next);
+                if (row && !row->IsSeparator() && row->State == 0) {
+                    SelectIndex(next);
+                    FireSelectionChanged();
+                    break;
+                }
+            }
         }
     }
 }

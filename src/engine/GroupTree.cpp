@@ -309,11 +309,18 @@ void GroupTree::CopyEntries(int32_t variant) {
         return;
     }
     EngineHost& host = Host();
+    // A copy as reuse marks its sources in the group, which a run holds as it found it: not now.
+    if (variant == 1 && engine_.IsRunActive()) {
+        host.ShowTemporaryCaption(145, u"运行中", 0);
+        return;
+    }
     EntryList& copied = engine_.copiedEntries;
 
-    // A source mark made for the previous copy as reuse that nothing reuses goes again.
+    // A source mark made for the previous copy as reuse that nothing reuses goes again; while a run
+    // holds the group it stays (closing the program drops such marks too).
     bool cleared = false;
     for (auto& item : copied) {
+        if (engine_.IsRunActive()) break;
         if (item->reuseMark == 0) continue;
         rg_PaiBanGongNeng& source = CurrentSource(*item, engine_.entryList);
         if (&source != item.get() && source.GetReuseState(engine_.entryList) == 4) {

@@ -115,11 +115,15 @@ void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract) {
 }  // namespace
 
 Text FilterLinesByKeywords(Text source, const Text& keywordText, const Text& newListText, int32_t mode) {
-    const TextList keywords = keywordText.empty() ? TextList() : TextSplit(keywordText, u"\r\n");
-    const bool lineBreakInKeyword = std::any_of(keywords.begin(), keywords.end(), [](const Text& k) {
-        return k.find_first_of(u"\r\n") != Text::npos;
-    });
-    if (mode != kLineFilterReplace && !lineBreakInKeyword) {
+    // A line ends at CR LF, a lone CR or a lone LF (texts written on Linux end their lines with LF):
+    // the source and the lists are read with every line break made CR LF, so no keyword holds one.
+    const auto lines = [](Text text) {
+        NormalizeLineBreaks(text, u"\r\n");
+        return TextSplit(text, u"\r\n");
+    };
+    const TextList keywords = keywordText.empty() ? TextList() : lines(keywordText);
+    NormalizeLineBreaks(source, u"\r\n");
+    if (mode != kLineFilterReplace) {
         if (std::all_of(keywords.begin(), keywords.end(), [](const Text& k) { return k.empty(); }))
             return mode == kLineFilterExtract ? Text() : source;
         FilterLinesInPlace(source, keywords, mode == kLineFilterExtract);
@@ -127,10 +131,8 @@ Text FilterLinesByKeywords(Text source, const Text& keywordText, const Text& new
     }
     rg_VarnixCiKuGuoLuLei filter;
     for (const Text& keyword : keywords) filter.Keywords.push_back(TextToUtf16LeBytes(keyword));
-    if (mode == kLineFilterReplace)
-        for (const Text& entry : TextSplit(newListText, u"\r\n")) filter.Replacements.push_back(TextToUtf16LeBytes(entry));
-    filter.ApplyToText(source, mode == kLineFilterReplace ? Text(u"[?]") : Text(),
-                       mode == kLineFilterExtract ? 2 : 1);
+    for (const Text& entry : lines(newListText)) filter.Replacements.push_back(TextToUtf16LeBytes(entry));
+    filter.ApplyToText(source, Text(u"[?]"), 1);
     return source;
 }
 

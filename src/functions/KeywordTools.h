@@ -23,9 +23,10 @@ enum : int32_t {
     kLineFilterExtract = 2,  // only such lines remain, joined by CR LF
 };
 
-// Keywords and the new list are split at every CR LF; every piece counts, and empty keywords match
-// nothing. The new list is used in the replace mode only (an empty list gives one empty entry).
-// A source moved in is filtered within its own buffer.
+// Lines end at every CR LF, lone CR and lone LF, in the source as in the keywords and the new list; the
+// result's line breaks are CR LF. Every piece of the lists counts, and empty keywords match nothing.
+// The new list is used in the replace mode only (an empty list gives one empty entry). A source moved
+// in whose lines all end in CR LF is filtered within its own buffer.
 Text FilterLinesByKeywords(Text source, const Text& keywordText, const Text& newListText, int32_t mode);
 
 // ---- keyword combination --------------------------------------------------------------------------

@@ -258,12 +258,20 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     return done;
 }
 
+Text CodeEditBox::WithBoxLineBreaks(Text text) const {
+    const int32_t mode = CodeEditGetEolMode();
+    NormalizeLineBreaks(text, mode == 1 ? u"\r" : mode == 2 ? u"\n" : u"\r\n");
+    return text;
+}
+
+void CodeEditBox::ReplaceWithPastedText(const Text& text) {
+    CodeEditSetText(WithBoxLineBreaks(text));
+}
+
 void CodeEditBox::PasteText(const Text& text) {
     using S = QsciScintillaBase;
     if (!Editor() || CodeEditIsReadOnly()) return;
-    Text pasted = text;
-    NormalizeLineBreaks(pasted, CodeEditGetEolMode() == 1 ? u"\r" : CodeEditGetEolMode() == 2 ? u"\n" : u"\r\n");
-    const Utf8Text utf8 = ToUtf8(pasted);
+    const Utf8Text utf8 = ToUtf8(WithBoxLineBreaks(text));
     // The target replacement takes the text with its length and moves neither the caret nor the
     // view: the new lines are guarded before the caret goes after them.
     SendScintilla(S::SCI_BEGINUNDOACTION);
@@ -611,20 +619,7 @@ void rg_VarnixHuoHuaBianJiKuang1::RunMenuCommand(int32_t id) {
         case M::kPasteAll: {
             Text text;
             if (auto hooks = CurrentPlatformHooks(); hooks && hooks->clipboardText) text = hooks->clipboardText();
-            switch (CodeEditGetEolMode()) {
-                case 0:
-                    NormalizeLineBreaks(text, u"\r\n");
-                    break;
-                case 1:
-                    NormalizeLineBreaks(text, u"\r");
-                    break;
-                case 2:
-                    NormalizeLineBreaks(text, u"\n");
-                    break;
-                default:
-                    break;
-            }
-            CodeEditSetText(text);
+            ReplaceWithPastedText(text);
             break;
         }
         default:

@@ -86,6 +86,12 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // result shows only its start, as with CodeEditSetText. The caret goes after the text. Nothing
     // happens in a read-only box.
     void PasteText(const Text& text);
+    // The text with every line break (CR LF, lone CR, lone LF) in the box's end-of-line form, as a
+    // paste puts it in.
+    Text WithBoxLineBreaks(Text text) const;
+    // Replaces the whole text with a pasted one (粘贴全部 and the 粘贴 buttons), its line breaks made
+    // the box's.
+    void ReplaceWithPastedText(const Text& text);
     void CodeEditSetReadOnly(bool readOnly);
     bool CodeEditIsReadOnly() const;
     // Whether dropped files are reported through FilesDropped (and not opened as text).

@@ -434,7 +434,7 @@ bool DirectoryTree::TrashFolder(int32_t n) {
     if (n == -1) n = box_.GetSelectedNode();
     if (n < 0 || box_.GetNodeTag(n) != kFolder) return false;
     const Text path = RemoveTrailingBackslash(GetNodePath(n));
-    if (!IsFolder(path)) return false;
+    if (!IsFolder(path) || !FolderTrashRefusalOf(path).empty()) return false;
     if (!MoveToTrash(path)) return false;
     const int32_t parent = box_.GetParentNode(n);
     if (parent >= 0) ListFolder(parent);
@@ -604,8 +604,16 @@ void DirectoryTree::DeleteSelected() {
     if (node < 0 || node >= box_.NodeCount) return;
     const Text path = GetSelectedPath();
     if (box_.GetNodeTag(node) == 4 || box_.GetNodeTag(node) == kFolder) {
-        if (box_.ControlMessageBox(u"确定要删除到回收站吗？" + path, MB_OKCANCEL | MB_ICONWARNING, u"信息:") == IDOK)
+        // The folders a favourite's folder may not go with are not trashed from the tree either.
+        Text real;
+        const Text refusal = FolderTrashRefusalOf(path, &real);
+        if (!refusal.empty()) {
+            box_.ControlMessageBox(u"不能把这个文件夹删除到回收站（" + refusal + u"）：" + (real.empty() ? path : real),
+                                   MB_OK | MB_ICONWARNING, u"信息:");
+        } else if (box_.ControlMessageBox(u"确定要删除到回收站吗？" + path, MB_OKCANCEL | MB_ICONWARNING, u"信息:") ==
+                   IDOK) {
             TrashFolder(node);
+        }
         return;
     }
     if (!IsFavourite(node)) return;
@@ -617,9 +625,8 @@ void DirectoryTree::DeleteSelected() {
     if (IsKeyDown(kKeyControl) && !path.empty()) {
         // The folder itself goes only after a second question that names it as it really is, and
         // never the program's own folder, the home folder, "/" or a mount point.
-        char resolved[PATH_MAX];
-        const Text real = ::realpath(PathToNative(path).c_str(), resolved) ? PathFromNative(resolved) : Text();
-        const Text refusal = real.empty() ? Text(u"文件夹不存在") : FolderTrashRefusal(real);
+        Text real;
+        const Text refusal = FolderTrashRefusalOf(path, &real);
         if (!refusal.empty()) {
             box_.ControlMessageBox(u"不能把这个文件夹删除到回收站（" + refusal + u"）：" + (real.empty() ? path : real),
                                    MB_OK | MB_ICONWARNING, u"信息:");
@@ -732,6 +739,12 @@ Text FolderTrashRefusal(const Text& resolvedPath) {
     const Text home = Resolved(FromQt(homePath));
     if (IsSameOrInside(home, path)) return u"主文件夹";
     return {};
+}
+
+Text FolderTrashRefusalOf(const Text& path, Text* resolved) {
+    const Text real = Resolved(path);
+    if (resolved) *resolved = real;
+    return real.empty() ? Text(u"文件夹不存在") : FolderTrashRefusal(real);
 }
 
 bool MoveToTrash(const Text& path) {

@@ -67,6 +67,9 @@ class rg_VarnixMuLuShuKuangCaiChanLei : public Object<rg_VarnixMuLuShuKuangCaiCh
 // goes with its folder: not "/", a mount point, the home folder, the program folder, nor a folder that
 // holds one of those. The reason is empty when it may.
 Text FolderTrashRefusal(const Text& resolvedPath);
+// The same for a path as given: symbolic links are resolved first (into *resolved, when asked); a
+// path that does not lead to anything is refused too.
+Text FolderTrashRefusalOf(const Text& path, Text* resolved = nullptr);
 // Moves a file or folder to the user's trash; false when it stays where it is. Names that are not
 // valid UTF-8 are moved with their bytes intact.
 bool MoveToTrash(const Text& path);

@@ -284,7 +284,6 @@ class rg_VarnixShuXingKuang : public ControlFrame<rg_VarnixShuXingKuang> {
     }
     int32_t GetSelectedNode() { return Nodes.GetSelectedNode(); }
     int32_t SelectNode(int32_t n) { return Nodes.SelectNode(n); }
-    Text SafeNodeText(TextView text) const { return Nodes.SafeNodeText(text); }
     int32_t StartIndexTasks() { return Nodes.StartIndexTasks(); }
     int32_t RunIndexTask(int32_t taskId) { return Nodes.RunIndexTask(taskId); }
     void StopIndexTasks() { Nodes.StopIndexTasks(); }

@@ -183,14 +183,14 @@ int rg_GuanJianCiZuGeChuangKouLei::RunCombination(rg_VarnixAnNiu1& sender, int32
     const std::array<rg_VarnixAnNiu1*, 5> clear = ClearButtons(), paste = PasteButtons();
     for (size_t i = 0; i < boxes.size(); ++i) {
         if (&sender == clear[i]) boxes[i]->CodeEditSetText(Text());
-        if (&sender == paste[i]) boxes[i]->CodeEditSetText(ToolClipboardText());
+        if (&sender == paste[i]) boxes[i]->ReplaceWithPastedText(ToolClipboardText());
     }
     if (&sender == &mergeButton) {
         RunCombinationOf(true);
     } else if (&sender == &traverseButton) {
         RunCombinationOf(mergeMode == 1);
     } else if (&sender == &pasteResultButton) {
-        resultBox.CodeEditSetText(ToolClipboardText());
+        resultBox.ReplaceWithPastedText(ToolClipboardText());
     } else if (&sender == &copyResultButton) {
         if (copyResultButton.GetCaption() != kCopyCaption) return 0;
         ToolSetClipboardText(resultBox.CodeEditGetText());

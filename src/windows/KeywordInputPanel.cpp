@@ -161,7 +161,7 @@ int rg_GuanJianCiBianJiKuangShuRuLei::OnButtonClick(rg_VarnixAnNiu1& sender) {
     } else if (&sender == &clearButton) {
         if (keywordBox.HasWindow()) keywordBox.CodeEditClearAll();
     } else if (&sender == &pasteButton) {
-        keywordBox.CodeEditSetText(ToolClipboardText());
+        keywordBox.ReplaceWithPastedText(ToolClipboardText());
     }
     return 0;
 }

@@ -152,11 +152,11 @@ int rg_ZhengHangGuoLuChuangKouLei::OnButtonClick(rg_VarnixAnNiu1& sender) {
     } else if (&sender == &copyResultButton) {
         ToolSetClipboardText(resultBox.CodeEditGetText());
     } else if (&sender == &pasteSourceButton) {
-        sourceBox.CodeEditSetText(ToolClipboardText());
+        sourceBox.ReplaceWithPastedText(ToolClipboardText());
     } else if (&sender == &pasteNewListButton) {
-        newListBox.CodeEditSetText(ToolClipboardText());
+        newListBox.ReplaceWithPastedText(ToolClipboardText());
     } else if (&sender == &pasteKeywordsButton) {
-        keywordListBox.CodeEditSetText(ToolClipboardText());
+        keywordListBox.ReplaceWithPastedText(ToolClipboardText());
     } else if (&sender == &clearKeywordsButton) {
         keywordListBox.CodeEditSetText(Text());
     } else if (&sender == &clearNewListButton) {

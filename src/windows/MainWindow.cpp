@@ -374,8 +374,13 @@ void rg_ZhuChuangKouLei::BindTreeEvents() {
         }
         return groupEditor.OnTreeRowChecked(row);
     });
+    // During a run the group keeps its names: no row opens for editing, and an edit opened before
+    // the run began leaves the row as it was.
+    groupTree.EditStarting.Bind(eventTarget_,
+                                [this](Box&, int32_t, Text&) { return AnyRunActive() ? 1 : 0; });
     groupTree.RowEdited.Bind(eventTarget_, [this](Box&, int32_t row, const Text&, const Text& edited) {
         // The handler decides the text the row shows; the tree stores none of its own.
+        if (AnyRunActive()) return 1;
         Text text = edited;
         groupEditor.OnTreeRowRenamed(row, text);
         groupTreeNodes.SetNodeTextAndStates(row, &text, -1, 255);

@@ -178,7 +178,7 @@ int rg_GuanJianCiMoBanGeChengChuangKouLei::RunSynthesis(rg_VarnixAnNiu1& sender)
         FlashCopied(copyButton, kSynthesisCopyCaption);
         EndRun();
     } else if (&sender == &pasteButton) {
-        templateBox.CodeEditSetText(ToolClipboardText());
+        templateBox.ReplaceWithPastedText(ToolClipboardText());
     } else {
         for (rg_VarnixAnNiu1* b : GroupButtons())
             if (&sender == b) InsertIntoTemplate(b->GetCaption());

@@ -315,6 +315,49 @@ TEST_F(ComboBoxTest, WheelSteps) {
     EXPECT_EQ(combo.GetSelectedIndex(), 0) << "down from the last row wraps";
 }
 
+TEST_F(ComboBoxTest, WheelPassesOverRowsAClickCannotChoose) {
+    // A, a separator, B disabled, C with a text colour (state 2), D.
+    const Text rows = u"A\r\n[-]\r\nB|0|0|0|1\r\nC|0|0|0|2\r\nD";
+    const struct {
+        Text list;
+        int32_t from;
+        int delta;
+        int32_t selected;
+        int changes;
+    } cases[] = {
+        {rows, 0, -120, 4, 1},
+        {rows, 4, -120, 0, 1},
+        {rows, 0, 120, 4, 1},
+        {rows, 4, 120, 0, 1},
+        {rows, -1, -120, 0, 1},
+        {rows, -1, 120, 4, 1},
+        {rows, 0, -240, 0, 2},
+        {u"[-]\r\nX|0|0|0|1", -1, -120, -1, 0},  // nothing to choose: nothing happens
+        {u"[-]\r\nX|0|0|0|1\r\nY", 2, 120, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << ToUtf8(c.list) << " from " << c.from << " by " << c.delta);
+        rg_VarnixZuGeKuang1 combo;
+        combo.SetListText(c.list);
+        ASSERT_TRUE(host_.Add(combo, 10, 10, 200, 26));
+        combo.SelectIndex(c.from);
+        combo.MouseInside = 1;
+        int changes = 0;
+        TextList chosen;
+        combo.SelectionChanged.Bind(receiver_, [&](rg_VarnixZuGeKuang1& sender) {
+            chosen.push_back(sender.GetText());
+            return ++changes, 0;
+        });
+        QWidget* face = combo.Face.Window();
+        QWheelEvent e(QPointF(10, 10), face->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, c.delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(face, &e);
+        EXPECT_EQ(combo.GetSelectedIndex(), c.selected);
+        EXPECT_EQ(changes, c.changes);
+        for (const Text& text : chosen) EXPECT_NE(text, u"[-]");
+    }
+}
+
 TEST_F(ComboBoxTest, UrlModeOpensOnlyWebAddresses) {
     const struct {
         std::u16string row;

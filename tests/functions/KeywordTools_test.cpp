@@ -10,6 +10,7 @@
 #include "functions/KeywordTools.h"
 #include "functions/TextOps.h"
 #include "text/KeywordFilter.h"
+#include "text/TextHelpers.h"
 #include "base/core/Utf16Bytes.h"
 
 namespace {
@@ -236,10 +237,12 @@ TEST(LineFilter, OnePassAgreesWithTheKeywordFilter) {
     }
 }
 
-// What delete and extract leave of source, line by line: lines split at every CR LF, a deleted line
-// taking its own line break along.
+// What delete and extract leave of source, line by line: lines split at every CR LF, lone CR and lone
+// LF, a deleted line taking its own line break along, the lines kept ending in CR LF.
 static std::pair<Text, Text> PlainLineFilter(const Text& source, const TextList& keywords) {
-    const TextList lines = TextSplit(source, u"\r\n");
+    Text crlf = source;
+    NormalizeLineBreaks(crlf, u"\r\n");
+    const TextList lines = TextSplit(crlf, u"\r\n");
     Text deleted, extracted;
     bool firstExtracted = true;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -254,6 +257,32 @@ static std::pair<Text, Text> PlainLineFilter(const Text& source, const TextList&
         firstExtracted = false;
     }
     return {deleted, extracted};
+}
+
+// Text written on Linux ends its lines with LF (some with a lone CR): those end lines too, in the
+// source, the keywords and the new list, and the result's lines end in CR LF.
+TEST(LineFilter, LoneCrAndLfEndLines) {
+    const Text crlf = u"www.example.gov.cn\r\nnews.site.com\r\nplain-host.org\r\nlocal.net";
+    const struct {
+        const char* what;
+        Text source, keywords;
+    } cases[] = {
+        {"LF source, LF keywords", u"www.example.gov.cn\nnews.site.com\nplain-host.org\nlocal.net", u".gov.cn\n.com"},
+        {"CR source, CR LF keywords", u"www.example.gov.cn\rnews.site.com\rplain-host.org\rlocal.net", u".gov.cn\r\n.com"},
+        {"mixed source, CR keywords", u"www.example.gov.cn\r\nnews.site.com\nplain-host.org\rlocal.net", u".gov.cn\r.com"},
+        {"CR LF source, LF keywords", crlf, u".gov.cn\n.com"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FilterLinesByKeywords(c.source, c.keywords, Text(), kLineFilterDelete), u"plain-host.org\r\nlocal.net");
+        EXPECT_EQ(FilterLinesByKeywords(c.source, c.keywords, Text(), kLineFilterExtract),
+                  u"www.example.gov.cn\r\nnews.site.com");
+        SeedRandomForTests(7);
+        const TextList replaced = TextSplit(FilterLinesByKeywords(c.source, c.keywords, u"N1\nN2", kLineFilterReplace), u"\r\n");
+        ASSERT_EQ(replaced.size(), 4u);
+        EXPECT_EQ((std::set<Text>{replaced[0], replaced[1]}), (std::set<Text>{u"N1", u"N2"}));
+        EXPECT_EQ(replaced[2], u"plain-host.org");
+    }
 }
 
 // Delete and extract agree with a plain line-by-line filter on random texts that hold lone CRs and

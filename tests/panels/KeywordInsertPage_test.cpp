@@ -5,6 +5,7 @@
 #include "PageChecks.h"
 #include "PagePreview.h"
 #include "PageStates.h"
+#include "base/core/PlatformHooks.h"
 #include "support/ScopedDpi.h"
 
 namespace {
@@ -254,4 +255,14 @@ TEST(KeywordInsertPageTest, PreviewThroughThePageEqualsTheSavedSection) {
     const PreviewResults r = ExpectSamePreviewBothWays(f, kKeywordInsertType, s, article);
     EXPECT_NE(r.throughPage, article) << "the function did its work";
     EXPECT_EQ(ToUtf8(r.throughPage), ToUtf8(r.throughSection));
+}
+
+TEST(KeywordInsertPageTest, PastedKeywordsKeepOneALine) {
+    // Copied on Linux, the keywords end in LF; in the box they end in CR LF as typed ones do.
+    ScopedDpiFactor dpi(1.0);
+    PageFixture f;
+    auto& page = f.Show<Page>(kKeywordInsertType);
+    ScopedPlatformHooks hooks([](PlatformHooks& h) { h.clipboardText = [] { return Text(u"手机\n电脑\r平板"); }; });
+    Click(page.粘贴);
+    EXPECT_EQ(page.关键词框.CodeEditGetText(), u"手机\r\n电脑\r\n平板");
 }

@@ -157,6 +157,9 @@ TEST(WordListPageTest, PasteAndDrop) {
     ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.clipboardText = [&] { return clip; }; });
     page.SplitOrMergeWordLists(&page.粘贴替换词);
     EXPECT_EQ(ToUtf8(page.替换词框.CodeEditGetText()), ToUtf8(clip));
+    clip = u"甲\n乙\r丙";  // copied on Linux: the box's lines end in CR LF all the same
+    page.SplitOrMergeWordLists(&page.粘贴原始词);
+    EXPECT_EQ(page.原始词框.CodeEditGetText(), u"甲\r\n乙\r\n丙");
     clip.clear();
     page.SplitOrMergeWordLists(&page.粘贴原始词);
     EXPECT_EQ(page.原始词框.CodeEditGetText(), u"") << "an empty clipboard empties the box";

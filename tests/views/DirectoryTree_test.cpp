@@ -472,4 +472,73 @@ TEST(DirectoryTree, NameThatIsNotUtf8IsTrashed) {
     EXPECT_NE(record.find("/bad%FF%FE\n"), std::string::npos) << record;
 }
 
+TEST(DirectoryTree, NamesLikeTheNodeMarkerKeepTheirOwnFolders) {
+    // "ȁЃ" holds the tree's node marker at an even byte, "Ā̂Є" at an odd one; each has a sibling
+    // named as a substitution of the marker's first unit would show it.
+    DirectoryFixture f;
+    FakeDesk desk;
+    TemporaryTrash trash;
+    rg_VarnixShuXingKuang& b = f.box();
+    using M = rg_VarnixMuLuShuKuangCaiChanLei;
+    const Text even{0x0201, 0x0403}, odd{0x0100, 0x0302, 0x0404};
+    const Text evenLookalike{0xFFFD, 0x0403}, oddLookalike{0xFFFD, 0x0302, 0x0404};
+    const Text m = f.root + u"vol/m/";
+    MakeFolder(m);
+    for (const Text& name : {even, odd, evenLookalike, oddLookalike}) MakeFolder(m + name);
+    MakeFolder(m + even + u"/内");
+    for (const Text& name : {even, odd, evenLookalike, oddLookalike}) {
+        const int32_t n = f.tree->ExpandToPath(m + name);
+        ASSERT_GE(n, 0) << ToUtf8(name);
+        EXPECT_EQ(b.GetNodeText(n), name);
+        EXPECT_EQ(f.tree->GetNodePath(n), m + name + u"/");
+    }
+    EXPECT_EQ(f.tree->GetSelectedPath(), m + oddLookalike + u"/");
+    const int32_t inner = f.tree->ExpandToPath(m + even + u"/内");
+    ASSERT_GE(inner, 0);
+    EXPECT_EQ(f.tree->GetNodePath(inner), m + even + u"/内/");
+
+    // Renaming and trashing act on the folder picked, not on its look-alike.
+    EXPECT_TRUE(f.tree->RenameNode(f.tree->ExpandToPath(m + even), u"改名"));
+    EXPECT_TRUE(PathExists(m + u"改名/内"));
+    EXPECT_FALSE(PathExists(m + even));
+    EXPECT_TRUE(PathExists(m + evenLookalike));
+    f.tree->ExpandToPath(m + odd);
+    f.tree->RunMenuCommand(M::kDelete);
+    EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + m + odd + u"/"});
+    EXPECT_FALSE(PathExists(m + odd));
+    EXPECT_TRUE(PathExists(trash.Files() + odd));
+    EXPECT_TRUE(PathExists(m + oddLookalike));
+}
+
+TEST(DirectoryTree, TreeFoldersThatAreNeverTrashed) {
+    // As with a favourite's folder: the program's folder, a folder that holds it and a mount point
+    // are refused before any question, and the refusal names the folder.
+    DirectoryFixture f;  // the program folder is root/home
+    FakeDesk desk;
+    TemporaryTrash trash;
+    rg_VarnixShuXingKuang& b = f.box();
+    using M = rg_VarnixMuLuShuKuangCaiChanLei;
+    const Text root = f.root.substr(0, f.root.size() - 1);
+    const struct {
+        Text path;
+        const char16_t* reason;
+    } cases[] = {
+        {f.root + u"home", u"本软件所在目录"},
+        {root, u"本软件所在目录"},
+        {u"/proc", u"挂载点"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.path));
+        const int32_t n = f.tree->ExpandToPath(c.path);
+        ASSERT_GE(n, 0);
+        ASSERT_EQ(b.GetNodeTag(n), DirectoryTree::kFolder);
+        desk.boxes.clear();
+        desk.answers = {IDCANCEL};  // were a question asked, it would be answered no
+        f.tree->RunMenuCommand(M::kDelete);
+        EXPECT_EQ(desk.boxes, TextList{u"不能把这个文件夹删除到回收站（" + Text(c.reason) + u"）：" + c.path});
+        EXPECT_FALSE(f.tree->TrashFolder(n));
+        EXPECT_TRUE(PathExists(c.path));
+    }
+}
+
 }  // namespace

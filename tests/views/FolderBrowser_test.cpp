@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -109,6 +111,34 @@ TEST(FolderBrowser, DroppedFileSelectsItsFolder) {
         f.browser.OnButtonClick(FolderBrowser::kCancel);
     });
     EXPECT_EQ(selected, f.root + u"甲/乙/");
+}
+
+TEST(FolderBrowser, OkReturnsTheFolderClickedEvenBesideALookalike) {
+    // "ȁЃ" holds the tree's node marker; "\uFFFDЃ" is how a substituted store would have shown it.
+    BrowserFixture f;
+    const Text marker{0x0201, 0x0403}, lookalike{0xFFFD, 0x0403};
+    for (const Text& name : {marker, lookalike}) ::mkdir(PathToNative(f.root + name).c_str(), 0777);
+    TextList shown;
+    const Text result = f.Run(f.root, [&] {
+        rg_VarnixShuXingKuang& box = f.browser.TreeBox;
+        const int32_t volume = box.GetSelectedNode();
+        f.browser.Tree->ListFolder(volume);
+        // Each child clicked shows its own path in the path box; the marker's folder is chosen last.
+        int32_t chosen = -1;
+        for (int32_t n = volume + 1; n < box.NodeCount && box.GetNodeLevel(n) > box.GetNodeLevel(volume); ++n) {
+            if (box.GetNodeLevel(n) != box.GetNodeLevel(volume) + 1) continue;
+            box.SelectNode(n);
+            shown.push_back(f.browser.PathEdit.ControlGetText());
+            if (shown.back() == f.root + marker + u"/") chosen = n;
+        }
+        box.SelectNode(chosen);
+        f.browser.OnButtonClick(FolderBrowser::kOk);
+    });
+    std::sort(shown.begin(), shown.end());
+    TextList expected{f.root + u"甲/", f.root + marker + u"/", f.root + lookalike + u"/"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(result, f.root + marker + u"/");
 }
 
 }  // namespace

@@ -103,9 +103,13 @@ TEST_F(KeywordCombinationWindow, DedupeAndShuffleTheResult) {
     w.RunCombination(w.copyResultButton, 0);
     EXPECT_EQ(f.clipboard, w.resultBox.CodeEditGetText());
     EXPECT_EQ(w.copyResultButton.GetCaption(), u"复制");
-    f.clipboard = u"贴上";
+    // Pasted lines end in CR LF in the box, whatever ended them on the clipboard.
+    f.clipboard = u"贴\n上\r下";
     w.RunCombination(w.pasteGroup3Button, 0);
-    EXPECT_EQ(w.group3Box.CodeEditGetText(), u"贴上");
+    EXPECT_EQ(w.group3Box.CodeEditGetText(), u"贴\r\n上\r\n下");
+    f.clipboard = u"甲\n乙";
+    w.RunCombination(w.pasteResultButton, 0);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"甲\r\n乙");
     w.RunCombination(w.clearGroup3Button, 0);
     EXPECT_EQ(w.group3Box.CodeEditGetText(), u"");
 }

@@ -11,6 +11,12 @@ TextList Lines(const Text& text) {
     return text.empty() ? TextList() : TextSplit(text, u"\r\n");
 }
 
+// A left click on a custom-drawn button, as the mouse gives it: press, then release over it.
+void Click(rg_VarnixAnNiu1& button) {
+    button.OnClick(3);
+    button.OnButtonUp(3);
+}
+
 }  // namespace
 
 using LineFilterWindow = ToolWindowTest<rg_ZhengHangGuoLuChuangKouLei>;
@@ -113,4 +119,42 @@ TEST_F(LineFilterWindow, LongKeywordLinesAndALargeSource) {
     const TextList kept = Lines(w.resultBox.CodeEditGetText());
     ASSERT_EQ(kept.size(), 21u);  // 20 long lines and 第5行
     EXPECT_EQ(kept[1], u"第5行");
+}
+
+TEST_F(LineFilterWindow, PasteButtonsTakeTextWithLinuxLineBreaks) {
+    // A licence text as a Linux system keeps it (lines end in LF), keywords copied from a Linux editor.
+    const Text licence = u"GNU GENERAL PUBLIC LICENSE\n   Version 3, 29 June 2007\n\n"
+                         u"Everyone is permitted to copy and distribute verbatim copies\n"
+                         u"of this license document, but changing it is not allowed.\n\n"
+                         u"The GNU General Public License is a free, copyleft license for\n"
+                         u"software and other kinds of works.\n";
+    f.clipboard = licence;
+    Click(w.pasteSourceButton);
+    f.clipboard = u"License\nsoftware\nGNU";
+    Click(w.pasteKeywordsButton);
+    EXPECT_EQ(w.sourceBox.CodeEditGetText(), u"GNU GENERAL PUBLIC LICENSE\r\n   Version 3, 29 June 2007\r\n\r\n"
+                                             u"Everyone is permitted to copy and distribute verbatim copies\r\n"
+                                             u"of this license document, but changing it is not allowed.\r\n\r\n"
+                                             u"The GNU General Public License is a free, copyleft license for\r\n"
+                                             u"software and other kinds of works.\r\n");
+    EXPECT_EQ(Lines(w.keywordListBox.CodeEditGetText()), (TextList{u"License", u"software", u"GNU"}));
+    w.modeGroup.SelectIndex(0);
+    Click(w.startButton);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"   Version 3, 29 June 2007\r\n\r\n"
+                                             u"Everyone is permitted to copy and distribute verbatim copies\r\n"
+                                             u"of this license document, but changing it is not allowed.\r\n\r\n");
+    EXPECT_TRUE(w.ControlGetText().starts_with(u"过滤完成。")) << ToUtf8(w.ControlGetText());
+
+    // The new list too: two lines pasted, two different lines drawn.
+    w.replaceModeBox.OnClick(1);
+    f.clipboard = u"甲\n乙";
+    Click(w.pasteNewListButton);
+    EXPECT_EQ(w.newListBox.CodeEditGetText(), u"甲\r\n乙");
+    f.clipboard = u"License\rsoftware";
+    Click(w.pasteKeywordsButton);
+    Click(w.startButton);
+    const TextList replaced = Lines(w.resultBox.CodeEditGetText());
+    ASSERT_EQ(replaced.size(), 9u);
+    EXPECT_EQ(replaced[0], u"GNU GENERAL PUBLIC LICENSE");  // keywords match in their letter case
+    EXPECT_EQ((std::set<Text>{replaced[6], replaced[7]}), (std::set<Text>{u"甲", u"乙"}));
 }

@@ -384,7 +384,26 @@ TEST(MainWindowGroup, GroupCommandsWaitForTheRun) {
     w.groupTree.CheckChanged.Fire(w.groupTree, 1);
     EXPECT_EQ(w.entryList[0].enabled, 1);
     EXPECT_TRUE(w.TreeRowChecked(1));
+    // No row opens for renaming, and an edit opened before the run leaves the row and entry alone.
+    Text shown = w.TreeRowText(1);
+    EXPECT_NE(w.groupTree.EditStarting.Fire(w.groupTree, 1, shown), 0);
+    w.groupTree.RowEdited.Fire(w.groupTree, 1, u"替换", u"改名");
+    w.groupTree.RowEdited.Fire(w.groupTree, 0, u"默认组", u"新组");
+    EXPECT_EQ(f.Rows(), (std::vector<Text>{u"默认组", u"  替换"}));
+    EXPECT_TRUE(w.entryList[0].name.empty());
+    EXPECT_TRUE(w.entryList[0].groupName.empty());
+    // A copy goes on, but not as reuse, which would mark its source in the group.
+    w.SelectTreeRow(1);
+    f.RightClick(w.copyEntriesButton);
+    EXPECT_EQ(w.entryList[0].sourceMark, 0);
+    EXPECT_EQ(w.copiedEntries.Count(), 0);
+    f.Click(w.copyEntriesButton);
+    ASSERT_EQ(w.copiedEntries.Count(), 1);
+    EXPECT_EQ(w.copiedEntries[0].replaceSettings.欲替换, u"甲");
     w.EndBatch();
+    EXPECT_EQ(w.groupTree.EditStarting.Fire(w.groupTree, 1, shown), 0);
+    f.RightClick(w.copyEntriesButton);
+    EXPECT_NE(w.entryList[0].sourceMark, 0);
 }
 
 TEST(MainWindowGroup, SchemeButtonsExportAndImportTheGroup) {
@@ -495,6 +514,46 @@ TEST(MainWindowGroup, BatchChoosesItsFolderOrFilesAndOffersTheBaseFolder) {
     EXPECT_EQ(browsed.size(), 1u);
     ASSERT_EQ(f.messages.size(), 1u);
     EXPECT_NE(f.messages[0].find(u"已处理 2 个！"), Text::npos);
+}
+
+// A window whose 新位置保存 box the user turns on while the batch still runs.
+class BoxTurnedOnDuringTheBatch : public rg_ZhuChuangKouLei {
+  public:
+    void FinishRun() override {
+        newLocationBox.SetChecked(1);
+        OnToggleClick(newLocationBox);
+        rg_ZhuChuangKouLei::FinishRun();
+    }
+};
+
+TEST(MainWindowGroup, SummaryFollowsTheBatchsOwnOptions) {
+    GroupWindowFixture f;
+    f.w = std::make_unique<BoxTurnedOnDuringTheBatch>();
+    ASSERT_TRUE(f.w->FormCreate(nullptr, 10, 10, f.w->DesignWidth(), f.w->DesignHeight()));
+    auto& w = *f.w;
+    const Text base = f.folder.Join("文章");
+    ASSERT_TRUE(CreateFolders(base));
+    ASSERT_TRUE(WriteFileAtomically(base + u"/a.txt", ByteBuffer{0x61, 0x62, 0x63}));
+    w.SetRunMode(1);
+    f.ShowReplacePage(u"a", u"z");
+    f.Click(w.addButton);
+    w.newLocationBox.SetChecked(0);
+    w.noBackupBox.SetChecked(1);
+    w.OnToggleClick(w.newLocationBox);
+    ScopedPlatformHooks shell([&](PlatformHooks& h) { h.openInShell = [](const Text&) { return true; }; });
+    ModalServices modal;
+    modal.folderBrowser = [&](const Text&, const Text&, Text& chosen) {
+        chosen = base;
+        return true;
+    };
+    ScopedModalServices answers(modal);
+    f.messages.clear();
+    f.Click(w.batchButton);
+    // The results went beside the sources, as the batch was told: their folder is offered.
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_TRUE(f.messages[0].ends_with(u"\r\n确定后可以打开排版结果所在目录：" + base)) << ToUtf8(f.messages[0]);
+    EXPECT_FALSE(FolderExists(base + u"/" + kResultFolderName));
+    EXPECT_TRUE(w.newLocationBox.Checked);
 }
 
 // A tree of articles in two folders, with blank lines and titles the group changes.

@@ -98,6 +98,10 @@ TEST_F(TemplateSynthesisWindow, GroupButtonsInsertTagsAtTheCaret) {
     w.InsertGroupTag(w.pasteButton);
     w.InsertGroupTag(w.startButton);
     EXPECT_EQ(w.templateBox.CodeEditGetText(), u"[9]a[5][5u]b");
+    // 粘贴 replaces the template, its lines ending in CR LF.
+    f.clipboard = u"[1]\n[2]";
+    w.RunSynthesis(w.pasteButton);
+    EXPECT_EQ(w.templateBox.CodeEditGetText(), u"[1]\r\n[2]");
 }
 
 TEST_F(TemplateSynthesisWindow, StateSurvivesClosingAndTheSettingsFile) {
@@ -162,7 +166,7 @@ TEST(KeywordInputPanel, LayoutButtonsAndTheRecombineRule) {
     panel.recombineCombo.SelectIndex(1);
     panel.recombineCombo.FireSelectionChanged();
     EXPECT_TRUE(panel.recombineDataEdit.ControlIsEnabled());
-    f.clipboard = u"一\r\n二\r\n三";
+    f.clipboard = u"一\n二\r三";  // pasted lines end in CR LF in the box
     panel.OnButtonClick(panel.pasteButton);
     EXPECT_EQ(panel.keywordBox.CodeEditGetText(), u"一\r\n二\r\n三");
     panel.OnButtonClick(panel.clearButton);

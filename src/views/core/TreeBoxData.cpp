@@ -9,7 +9,10 @@
 
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
+// A stored text's escape: the next unit is the text's unit with the top bit of both bytes flipped.
+// Neither the escape nor a flipped unit is U+0302 or U+0403, nor has the low byte 04.
+constexpr char16_t kEscape = 0xFDD0;  // a noncharacter: made for a program's internal use
+constexpr char16_t kEscapeFlip = 0x8080;
 
 // 0 <-> 2 and 1 <-> 3; other values stay.
 uint8_t ToggledExpandState(uint8_t state) {
@@ -54,7 +57,9 @@ TreeBoxData::~TreeBoxData() {
 bool TreeBoxData::ReadFrom(BinaryStream& s) {
     TreeBoxData read;
     if (!read.Object::ReadFrom(s)) return false;
-    const bool sound = read.MarkerLength > 0 && read.MarkerLength == int32_t(read.Marker.size()) &&
+    // The marker is fixed: the stored texts are escaped against this one.
+    const bool sound = read.Marker == ByteBuffer("\x01\x02\x03\x04", 4) &&
+                       read.MarkerLength == int32_t(read.Marker.size()) &&
                        read.HeaderLength >= kHeaderWithoutColours && read.NodeCount >= 0 &&
                        read.CountEncodedNodes(read.NodeBuffer) == read.NodeCount;
     if (!sound) {
@@ -134,43 +139,43 @@ void TreeBoxData::WriteByte(int32_t pos, uint8_t value) {
 
 // ---- texts and encoding ----------------------------------------------------------------------------
 
-Text TreeBoxData::SafeNodeText(TextView text) const {
-    Text out(text);
-    const std::string_view marker(Marker);
-    if (marker.empty() || out.empty()) return out;
-    if (NoColours) {
-        // Without colours a header ends with the expand and check bytes, which change after the next
-        // node's text is stored: its first bytes must not complete a marker begun by any of them.
-        const ByteBuffer head = TextToUtf16LeBytes(TextView(out).substr(0, (marker.size() + 1) / 2));
-        for (int expand = 0; expand < 4 && out[0] != kReplacement; ++expand) {
-            for (int check = 0; check < 4; ++check) {
-                ByteBuffer joined{char(expand), char(check)};
-                joined += head;
-                const int32_t p = node_bytes::Find(joined, marker, 0);
-                if (p >= 0 && p < 2 && p + int64_t(marker.size()) > 2) {
-                    out[0] = kReplacement;
-                    break;
-                }
-            }
+ByteBuffer TreeBoxData::StoredTextBytes(TextView text) {
+    Text stored;
+    stored.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        // U+0302 and U+0403 are the units every marker inside a text holds whole (01 02 03 04 at an odd
+        // or an even byte); a first unit with the low byte 04 could end a marker that the header bytes
+        // before the text begin; and the escape itself.
+        const bool escaped =
+            unit == kEscape || unit == 0x0302 || unit == 0x0403 || (i == 0 && (unit & 0xFF) == 0x04);
+        if (escaped) {
+            stored += kEscape;
+            stored += char16_t(unit ^ kEscapeFlip);
+        } else {
+            stored += unit;
         }
     }
-    // Inside the text, at even or odd byte positions.
-    for (;;) {
-        const ByteBuffer bytes = TextToUtf16LeBytes(out);
-        const int32_t p = node_bytes::Find(bytes, marker, 0);
-        if (p < 0) break;
-        size_t unit = size_t(p) / 2;
-        const size_t last = (size_t(p) + marker.size() - 1) / 2;
-        while (unit <= last && out[unit] == kReplacement) ++unit;
-        if (unit > last) break;  // only a marker made of U+FFFD bytes could get here
-        out[unit] = kReplacement;
+    return TextToUtf16LeBytes(stored);
+}
+
+Text TreeBoxData::TextFromStoredBytes(std::string_view bytes) {
+    Text stored = Utf16LeBytesToText(bytes);
+    if (stored.find(kEscape) == Text::npos) return stored;
+    Text text;
+    text.reserve(stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == kEscape && i + 1 < stored.size())
+            text += char16_t(stored[++i] ^ kEscapeFlip);
+        else
+            text += stored[i];
     }
-    return out;
+    return text;
 }
 
 void TreeBoxData::EncodeFull(ByteBuffer& out, TextView text, int32_t level, int32_t tag, int32_t selectedImage,
                              int32_t extra, uint8_t expandState, uint8_t checkState) const {
-    out += TextToUtf16LeBytes(SafeNodeText(text));
+    out += StoredTextBytes(text);
     out += Marker;
     const size_t headerStart = out.size();
     node_bytes::AppendInt32(out, level);
@@ -265,7 +270,7 @@ Text TreeBoxData::GetNodeText(int32_t n, IntArray* record) const {
     IntArray& rec = record ? *record : local;
     const int32_t m = NodeMarker(n, rec);
     if (m < 0 || rec[0] < 0) return Text();
-    return Utf16LeBytesToText(std::string_view(NodeBuffer).substr(size_t(rec[0]), size_t(m - rec[0])));
+    return TextFromStoredBytes(std::string_view(NodeBuffer).substr(size_t(rec[0]), size_t(m - rec[0])));
 }
 
 int32_t TreeBoxData::GetNodeLevel(int32_t n, IntArray* record) const {
@@ -305,7 +310,7 @@ int32_t TreeBoxData::GetNodeBackColour(int32_t n, IntArray* record) const {
 Text TreeBoxData::ReadTextAt(int32_t textStart) const {
     const int32_t m = FindMarker(textStart);
     if (m < 0 || textStart < 0) return Text();
-    return Utf16LeBytesToText(std::string_view(NodeBuffer).substr(size_t(textStart), size_t(m - textStart)));
+    return TextFromStoredBytes(std::string_view(NodeBuffer).substr(size_t(textStart), size_t(m - textStart)));
 }
 
 // ---- changing nodes --------------------------------------------------------------------------------
@@ -358,7 +363,7 @@ void TreeBoxData::AppendNode(const Text& text, int32_t tag, int32_t extra, uint8
     ByteBuffer bytes;
     EncodeFull(bytes, text, level, tag, -1, extra, expandState, 0);
     ChangeBuffer(int32_t(NodeBuffer.size()), 0, bytes, 1, true);
-    NodeAppended.Fire(*this, SafeNodeText(text), tag, -1, extra, expandState, 0, -1, -1, level);
+    NodeAppended.Fire(*this, text, tag, -1, extra, expandState, 0, -1, -1, level);
 }
 
 int32_t TreeBoxData::ReplaceNodes(int32_t n, int32_t mode, const ByteBuffer& bytes, int32_t countDelta,
@@ -437,7 +442,7 @@ bool TreeBoxData::SetNodeTextAndStates(int32_t n, const Text* text, int32_t expa
     int32_t m = NodeMarker(n, rec);
     if (m < 0) return false;
     if (text) {
-        const ByteBuffer bytes = TextToUtf16LeBytes(SafeNodeText(*text));
+        const ByteBuffer bytes = StoredTextBytes(*text);
         const int32_t oldLength = m - rec[0];
         const int32_t delta = int32_t(bytes.size()) - oldLength;
         ChangeBuffer(rec[0], oldLength, bytes, 0, delta != 0);

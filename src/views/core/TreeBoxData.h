@@ -11,7 +11,8 @@
 //
 // A node's level is 0 at the top and at most the previous node's level + 1; a node's descendants
 // follow it contiguously. Nodes are found by scanning for the marker, so no text may contain it: texts
-// are stored with U+FFFD in place of the code unit that would complete a marker (see SafeNodeText).
+// are stored with the few code units that could make one escaped (see StoredTextBytes), and every
+// reader gets the text back as it was given.
 //
 // Position records (IntArray): text start, last header byte, level. An absent or short record counts
 // as empty and is filled by locating the node.
@@ -139,10 +140,12 @@ class TreeBoxData : public Object<TreeBoxData> {
     int32_t SelectNode(int32_t n);
     int32_t RaiseSelectionChangedEvent(int32_t node, int32_t cause, int32_t reclick);
 
-    // The text as it is stored: a code unit that would let the marker appear in the buffer (inside the
-    // text, or across the state bytes of a colourless header before it) becomes U+FFFD. Texts without
-    // such units come back unchanged.
-    Text SafeNodeText(TextView text) const;
+    // A text's bytes as the buffer holds them: UTF-16LE with U+0302, U+0403, U+FDD0 and a first unit
+    // whose low byte is 04 each stored as U+FDD0 and the unit with both top bits flipped. So no text
+    // lets the marker appear in the buffer, inside it or across the header bytes before it, and
+    // every text comes back unchanged (TextFromStoredBytes).
+    static ByteBuffer StoredTextBytes(TextView text);
+    static Text TextFromStoredBytes(std::string_view bytes);
 
     // Repaints from node start (-1: all rows). Nothing to paint here; the tree box control paints.
     virtual void Redraw(int32_t start) {}

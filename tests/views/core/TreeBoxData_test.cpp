@@ -290,53 +290,66 @@ TEST(TreeBoxNodes, SetNodeTextAndStatesChangesOnlyTheNode) {
     EXPECT_FALSE(box.SetNodeText(5, u"x"));
 }
 
-TEST(TreeBoxNodes, TextsCannotForgeTheMarker) {
-    // U+0201 U+0403 is the marker at an even byte; U+0102-like units around U+0302 make it at an odd one.
+TEST(TreeBoxNodes, TextsCannotForgeTheMarkerAndComeBackUnchanged) {
+    // U+0201 U+0403 is the marker at an even byte; U+0302 between units ending in 01 and starting
+    // with 04 makes it at an odd one ("ȁЃ" and "Ā̂Є" as folder names).
     const Text evenMarker = {u'a', 0x0201, 0x0403, u'b'};
-    const Text oddMarker = {0x0141, 0x0302, 0x0404};
-    struct Case {
+    const Text oddMarker = {0x0100, 0x0302, 0x0404};
+    const struct {
         bool noColours;
         Text text;
-        Text stored;
     } cases[] = {
-        {false, evenMarker, {u'a', 0xFFFD, 0x0403, u'b'}},
-        {false, oddMarker, {0xFFFD, 0x0302, 0x0404}},
-        {false, {0x0201, 0x0403, 0x0201, 0x0403}, {0xFFFD, 0x0403, 0xFFFD, 0x0403}},
+        {false, evenMarker},
+        {false, oddMarker},
+        {false, {0x0201, 0x0403, 0x0201, 0x0403}},
         // Without colours a header ends with the expand and check bytes: a text may not finish a
-        // marker that they begin (check 1, or expand 1 and check 2).
-        {true, {0x0302, 0x0404, u'x'}, {0xFFFD, 0x0404, u'x'}},
-        {true, {0x0403, u'x'}, {0xFFFD, u'x'}},
-        {false, {0x0302, 0x0404, u'x'}, {0x0302, 0x0404, u'x'}},  // a header with colours ends in FF
-        {false, {0x0403, u'x'}, {0x0403, u'x'}},
-        // Texts without the marker stay as they are.
-        {false, u"组名 Ѓ ĉ ̂ 😀", u"组名 Ѓ ĉ ̂ 😀"},
-        {true, u"文件夹 ̂a", u"文件夹 ̂a"},
-        {false, {0x0201}, {0x0201}},
-        {false, {0x0403, 0x0201}, {0x0403, 0x0201}},
+        // marker that they begin (check 1, expand 1 and check 2, or extra's top byte 1 with 2 and 3).
+        {true, {0x0302, 0x0404, u'x'}},
+        {true, {0x0403, u'x'}},
+        {true, {0x4E04, u'x'}},
+        // The escape and what it turns other units into are texts too.
+        {false, {0xFDD0, 0x0302}},
+        {true, {0xFDD0, 0x7D50, 0x8382, 0x8483, 0xFDD0}},
+        {false, {0xFFFD, 0x0403}},  // the sibling a substitution would have made
+        {false, u"组名 Ѓ ĉ ̂ 😀"},
+        {true, u"文件夹 ̂a"},
+        {false, {0x0201}},
+        {false, {0x0403, 0x0201}},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.text));
         TreeBoxData box;
         box.SetNoColours(c.noColours);
         box.CheckStateCount = 3;
-        box.InsertNode(-1, u"before", 0, -1, 0, 1);
+        box.InsertNode(-1, u"before", 0, -1, 0x01000000, 1);
         box.SetNodeTextAndStates(0, nullptr, 1, 2);
-        EXPECT_EQ(box.InsertNode(0, c.text, 0, -1, 0, 0), 1);
+        EXPECT_EQ(box.InsertNode(0, c.text, 0, -1, 0x01000000, 0), 1);
         box.InsertNode(0, u"after", 0, -1, 0, 0);
-        EXPECT_EQ(box.GetNodeText(1), c.stored) << ToUtf8(c.text);
+        EXPECT_EQ(box.GetNodeText(1), c.text);
         EXPECT_EQ(box.GetNodeText(2), u"after");
-        for (uint8_t check : {0, 1, 2, 3}) {  // whatever the states before it become
-            box.SetNodeCheckState(0, check, false);
-            IntArray span;
-            EXPECT_EQ(box.GetSubtreeRange(0, nullptr, &span, false), 2);
-            EXPECT_EQ(box.CountNodesInSpan({0, int32_t(box.NodeBuffer.size()) - 1}), 3);
-        }
-        // Every writer stores the same form.
+        for (uint8_t expand : {0, 1, 2, 3})
+            for (uint8_t check : {0, 1, 2, 3}) {  // whatever the states before it become
+                box.SetNodeTextAndStates(0, nullptr, expand, check);
+                box.SetNodeTextAndStates(1, nullptr, expand, check);
+                IntArray span;
+                EXPECT_EQ(box.GetSubtreeRange(0, nullptr, &span, false), 2);
+                EXPECT_EQ(box.CountNodesInSpan({0, int32_t(box.NodeBuffer.size()) - 1}), 3);
+            }
+        // Every writer stores the same form, and every reader gives the text back.
         ASSERT_TRUE(box.SetNodeText(2, c.text));
-        EXPECT_EQ(box.GetNodeText(2), c.stored);
+        EXPECT_EQ(box.GetNodeText(2), c.text);
+        IntArray checked;
+        TextArray texts;
+        box.SetNodeCheckState(2, 1, false);
+        box.ListCheckedNodes(checked, &texts, nullptr, nullptr);
+        EXPECT_EQ(texts, TextArray{c.text});  // the nodes before it were left at state 3
         ByteBuffer encoded;
         box.EncodeNode(encoded, c.text, 0, -1, 0);
-        EXPECT_EQ(encoded.substr(0, c.stored.size() * 2), TextToUtf16LeBytes(c.stored));
+        EXPECT_EQ(encoded.substr(0, encoded.size() - 4 - size_t(box.HeaderLength)), TreeBoxData::StoredTextBytes(c.text));
+        EXPECT_EQ(TreeBoxData::TextFromStoredBytes(TreeBoxData::StoredTextBytes(c.text)), c.text);
     }
+    // A text with none of the escaped units is stored as its plain UTF-16LE.
+    EXPECT_EQ(TreeBoxData::StoredTextBytes(u"组名 ĉ 😀 a"), TextToUtf16LeBytes(u"组名 ĉ 😀 a"));
 }
 
 TEST(TreeBoxNodes, AppendNodeRaisesNodeAppended) {

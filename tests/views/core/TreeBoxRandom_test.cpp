@@ -50,7 +50,7 @@ Derived Derive(const Model& m) {
     for (int32_t i = 0; i < n; ++i) {
         const ModelNode& node = m.nodes[size_t(i)];
         d.textStart.push_back(int32_t(d.bytes.size()));
-        d.bytes += TextToUtf16LeBytes(node.text);
+        d.bytes += TreeBoxData::StoredTextBytes(node.text);
         d.bytes += ByteBuffer("\x01\x02\x03\x04", 4);
         for (int32_t v : {node.level, node.tag, node.selectedImage, node.extra})
             for (int k = 0; k < 4; ++k) d.bytes.push_back(char((uint32_t(v) >> (8 * k)) & 0xFF));
@@ -219,7 +219,7 @@ class Editor {
 
     Text RandomText() {
         // Plain characters, and units that could complete a marker.
-        static const char16_t units[] = {u'a', u'Z', 0x4E2D, 0x6587, 0x7EC4, 0x0201, 0x0403, 0x0302, 0x0104, 0x0141, 0xD83D, 0xDE00};
+        static const char16_t units[] = {u'a', u'Z', 0x4E2D, 0x6587, 0x7EC4, 0x0201, 0x0403, 0x0302, 0x0104, 0x0141, 0xD83D, 0xDE00, 0xFDD0, 0x8382};
         Text t;
         for (uint32_t k = Pick(7); k > 0; --k) t += units[Pick(std::size(units))];
         return t;
@@ -232,7 +232,7 @@ class Editor {
     }
     ModelNode NewNode(int32_t level) {
         ModelNode node;
-        node.text = box_.SafeNodeText(RandomText());
+        node.text = RandomText();
         node.level = level;
         node.tag = int32_t(Pick(4)) - 1;
         node.selectedImage = int32_t(Pick(3)) - 1;
@@ -252,7 +252,7 @@ class Editor {
             node.level = m_.nodes[size_t(parent)].level + 1;
         }
         const Text raw = RandomText();
-        node.text = box_.SafeNodeText(raw);
+        node.text = raw;
         EXPECT_EQ(box_.InsertNode(parent, raw, node.tag, node.selectedImage, node.extra, node.check,
                                   MaybeRecord(parent), Pick(2)),
                   want);
@@ -355,7 +355,7 @@ class Editor {
                   k < m_.Count());
         if (k >= m_.Count()) return;
         ModelNode& node = m_.nodes[size_t(k)];
-        if (withText) node.text = box_.SafeNodeText(raw);
+        if (withText) node.text = raw;
         if (expand == -2) node.expand = Toggled(node.expand);
         else if (expand != -1) node.expand = uint8_t(expand);
         if (check == 254) {
@@ -409,7 +409,7 @@ TEST(TreeBoxRandom, TablesAndScansAgreeWithAModelWhileBuildsRun) {
         while (model.Count() < target) {  // start from a tree near the target size
             const int32_t top = model.nodes.empty() ? 0 : model.nodes.back().level + 1;
             ModelNode node;
-            node.text = box.SafeNodeText(u"节点" + IntToText(model.Count()));
+            node.text = u"节点" + IntToText(model.Count());
             node.level = int32_t(rng() % uint32_t(std::min(top, 4) + 1));
             node.tag = int32_t(rng() % 3);
             node.expand = uint8_t(rng() % 4);
