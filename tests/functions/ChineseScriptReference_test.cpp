@@ -87,7 +87,12 @@ std::string Shuffled(const std::string& utf8, size_t characters) {
 
 std::vector<Text> LinesOf(const Text& text) {
     std::vector<Text> lines(1);
-    for (char16_t c : text) c == u'\n' ? lines.emplace_back() : lines.back().push_back(c);
+    for (char16_t c : text) {
+        if (c == u'\n')
+            lines.emplace_back();
+        else
+            lines.back().push_back(c);
+    }
     return lines;
 }
 
