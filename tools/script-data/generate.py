@@ -16,9 +16,11 @@ longest key that starts at a position is the phrase OpenCC's converter takes the
 phrase the character.
 
 Layout (little-endian; offsets in bytes from the start of the file, every part 4-byte aligned):
-  header     "ZTSCRIP1", uint32 direction count (2), then per direction (0 to traditional,
-             1 to simplified) seven uint32: node count, edge count, and the offsets of its first
-             edges, labels, value references and values, and its number of value units
+  header     "ZTSCRIP2", uint32 direction count (2), then per direction (0 to traditional,
+             1 to simplified) eight uint32: node count, edge count, and the offsets of its root
+             table, first edges, labels, value references and values, and its number of value units
+  root table  65536 x uint16: by the first code unit of a key, the node its edge from the root
+             leads to (0 for none), so that a walk starts without a search
   first edges  (node count + 1) x uint32: node n's edges are first[n] .. first[n + 1] - 1; nodes are
              numbered breadth first from the root 0, so edge e always leads to node e + 1
   labels     edge count x uint16: the code unit of each edge, a node's edges in ascending order
@@ -54,7 +56,7 @@ DIRECTIONS = [('to traditional', 'STPhrases.ocd2', 'STCharacters.ocd2'),
               ('to simplified', 'TSPhrases.ocd2', 'TSCharacters.ocd2')]
 OUTPUT = 'chinese-script.bin'
 OUTPUTS = [OUTPUT, 'MANIFEST.txt']
-MAGIC = b'ZTSCRIP1'
+MAGIC = b'ZTSCRIP2'
 IDENTITY = 63  # value length meaning: the key itself
 
 
@@ -145,7 +147,12 @@ class Tree:
         first.append(len(labels))
         if len(values) // 2 >= 1 << 26:
             sys.exit('too many value units')
-        return first, labels, refs, bytes(values)
+        if first[1] >= 1 << 16:
+            sys.exit('too many first code units for a 16-bit root table')
+        root = [0] * 65536
+        for edge in range(first[0], first[1]):
+            root[labels[edge]] = edge + 1
+        return root, first, labels, refs, bytes(values)
 
 
 def align(data):
@@ -162,23 +169,23 @@ def build(folder, scratch):
             tree.insert(key, value, replace=False)
         for key, value in phrases:
             tree.insert(key, value, replace=True)
-        first, labels, refs, values = tree.pack()
-        parts.append((first, labels, refs, values))
+        root, first, labels, refs, values = tree.pack()
+        parts.append((root, first, labels, refs, values))
         same = sum(1 for k, v in phrases + chars if len(units(k)) == len(units(v)))
         longest = max(len(units(k)) // 2 for k, _ in phrases + chars)
         counts.append('%s: %s %d entries, %s %d entries; %d nodes, %d value units; '
                       '%d entries keep their length in code units; longest key %d units'
                       % (title, phrases_file, len(phrases), chars_file, len(chars), len(refs),
                          len(values) // 2, same, longest))
-    header_size = len(MAGIC) + 4 + 28 * len(parts)
+    header_size = len(MAGIC) + 4 + 32 * len(parts)
     body, table = b'', []
-    for first, labels, refs, values in parts:
+    for root, first, labels, refs, values in parts:
         offsets = []
-        for data in (struct.pack('<%dI' % len(first), *first), struct.pack('<%dH' % len(labels), *labels),
-                     struct.pack('<%dI' % len(refs), *refs), values):
+        for data in (struct.pack('<65536H', *root), struct.pack('<%dI' % len(first), *first),
+                     struct.pack('<%dH' % len(labels), *labels), struct.pack('<%dI' % len(refs), *refs), values):
             offsets.append(header_size + len(body))
             body += align(data)
-        table.append(struct.pack('<7I', len(refs), len(labels), *offsets, len(values) // 2))
+        table.append(struct.pack('<8I', len(refs), len(labels), *offsets, len(values) // 2))
     data = MAGIC + struct.pack('<I', len(parts)) + b''.join(table) + body
     return data, counts
 
