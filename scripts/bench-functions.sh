@@ -72,21 +72,22 @@ printf 'article: %s bytes of UTF-8, %s pairs\n' "$(wc -c <"$work/article.txt")" 
 
 # ---- measuring -------------------------------------------------------------------
 # Prints "best-wall-ms best-cpu-ms best-in-process-ms" for one command (the last "-" unless the
-# program reports its time in process).
+# program reports its time in process; the report of its best run is left in $work/inside).
 measure() {
-  local walls=() cpus=() inside=() line real user sys
+  local walls=() cpus=() line real user sys
   TIMEFORMAT='%3R %3U %3S'
+  : >"$work/inside-runs"
   for ((i = 0; i < runs; i++)); do
     line=$({ time "$@" >/dev/null 2>"$work/stderr"; } 2>&1) || { cat "$work/stderr" >&2; echo "failed: $*" >&2; exit 1; }
     read -r real user sys <<<"$line"
     walls+=("$(echo "$real * 1000" | bc -l)")
     cpus+=("$(echo "($user + $sys) * 1000" | bc -l)")
-    inside+=("$(sed -n 's/^in process: .* together \([0-9.]*\) ms$/\1/p' "$work/stderr")")
+    sed -n 's/^in process: \(.* together \([0-9.]*\) ms\)$/\2 \1/p' "$work/stderr" >>"$work/inside-runs"
   done
-  local best_inside
-  best_inside=$(printf '%s\n' "${inside[@]}" | grep . | sort -g | head -n 1)
+  sort -g "$work/inside-runs" | head -n 1 | cut -d' ' -f2- >"$work/inside"
   printf '%.0f %.0f %s\n' "$(printf '%s\n' "${walls[@]}" | sort -g | head -n 1)" \
-    "$(printf '%s\n' "${cpus[@]}" | sort -g | head -n 1)" "${best_inside:--}"
+    "$(printf '%s\n' "${cpus[@]}" | sort -g | head -n 1)" \
+    "$(sort -g "$work/inside-runs" | head -n 1 | cut -d' ' -f1 | grep . || echo -)"
 }
 row() {  # name, then the command
   local name=$1
@@ -96,7 +97,7 @@ row() {  # name, then the command
     printf '%-44s %9s ms wall %9s ms cpu\n' "$name" "$wall" "$cpu"
   else
     printf '%-44s %9s ms wall %9s ms cpu %9.1f ms in process (%s)\n' "$name" "$wall" "$cpu" "$inside" \
-      "$(sed -n 's/^in process: //p' "$work/stderr")"
+      "$(cat "$work/inside")"
   fi
   eval "wall_${name//[^a-zA-Z0-9]/_}=$wall"
   eval "inside_${name//[^a-zA-Z0-9]/_}=$inside"

@@ -17,9 +17,10 @@ static_assert(std::endian::native == std::endian::little, "the embedded tables a
 // Two prefix trees, made by tools/script-data/generate.py from the phrase and character
 // dictionaries (the layout is described there).
 constexpr int32_t kChineseScriptResource = 601;
-constexpr char kScriptMagic[8] = {'Z', 'T', 'S', 'C', 'R', 'I', 'P', '2'};
+constexpr char kScriptMagic[8] = {'Z', 'T', 'S', 'C', 'R', 'I', 'P', '3'};
 constexpr uint32_t kScriptDirections = 2;
 constexpr size_t kScriptHeaderBytes = 12, kScriptDirectionBytes = 32;
+constexpr uint32_t kPairBits = 20;
 constexpr uint32_t kLengthBits = 6;
 constexpr uint32_t kLengthMask = (1u << kLengthBits) - 1;
 constexpr uint32_t kKeyItself = kLengthMask;  // the candidate is the key: it stays as it is
@@ -28,41 +29,55 @@ constexpr uint32_t kKeyItself = kLengthMask;  // the candidate is the key: it st
 // costs no more than the next. Every index read from the data is bounded where it is used, so
 // damaged data can give a wrong result but never a read outside it.
 struct ScriptTree {
-    const uint16_t* root = nullptr;  // by the first code unit: the node it leads to, 0 for none
-    // Node n's edges are first[n] .. first[n + 1] - 1, and edge e leads to node e + 1.
-    const uint32_t* first = nullptr;
+    struct Node {
+        uint32_t
+            firstEdge;  // its edges: firstEdge .. the next node's firstEdge - 1; edge e leads to node e + 1
+        uint32_t ref;   // its candidate; 0 when no key ends here
+    };
+    const uint16_t* root = nullptr;   // by the first code unit: the node it leads to, 0 for none
+    const uint32_t* pairs = nullptr;  // bit set of the first two code units of the keys, hashed
+    const Node* nodes = nullptr;      // nodeCount + 1 records
     const uint16_t* labels = nullptr;
-    const uint32_t* refs = nullptr;
     const char16_t* values = nullptr;
-    uint32_t nodes = 0, edges = 0, valueUnits = 0;
+    uint32_t nodeCount = 0, edgeCount = 0, valueUnits = 0;
+
+    bool MayContinue(char16_t a, char16_t b) const {
+        const uint32_t h = ((uint32_t(a) << 16 | b) * 0x9E3779B1u) >> (32 - kPairBits);
+        return pairs[h >> 5] >> (h & 31) & 1;
+    }
 
     uint32_t Child(uint32_t node, char16_t unit) const {
-        const uint32_t end = std::min(first[node + 1], edges), begin = std::min(first[node], end);
+        const uint32_t end = std::min(nodes[node + 1].firstEdge, edgeCount);
+        const uint32_t begin = std::min(nodes[node].firstEdge, end);
         const uint16_t* at = std::lower_bound(labels + begin, labels + end, uint16_t(unit));
         return at != labels + end && *at == unit ? uint32_t(at - labels) + 1 : 0;
     }
 
     // The longest key at the start of s[0, n): its length in code units (0 for none) and its node.
     size_t LongestKey(const char16_t* s, size_t n, uint32_t& node) const {
-        size_t best = 0;
         uint32_t at = root[s[0]];
-        if (at >= nodes) return 0;
-        for (size_t k = 1; at != 0; ++k) {
-            if (refs[at] != 0) {
+        if (at == 0 || at >= nodeCount) return 0;
+        size_t best = 0;
+        if (nodes[at].ref != 0) {
+            best = 1;
+            node = at;
+        }
+        if (n == 1 || !MayContinue(s[0], s[1])) return best;
+        for (size_t k = 1; k < n && (at = Child(at, s[k])) != 0;) {
+            ++k;
+            if (nodes[at].ref != 0) {
                 best = k;
                 node = at;
             }
-            if (k == n) break;
-            at = Child(at, s[k]);
         }
         return best;
     }
 
     // Writes the candidate of `node` over s[0, units) when it has that many code units.
     void PutCandidate(uint32_t node, char16_t* s, size_t units) const {
-        const uint32_t ref = refs[node], length = ref & kLengthMask, offset = ref >> kLengthBits;
+        const uint32_t ref = nodes[node].ref, length = ref & kLengthMask, offset = ref >> kLengthBits;
         if (length == units && offset <= valueUnits && length <= valueUnits - offset)
-            std::copy_n(values + offset, units, s);
+            for (size_t k = 0; k < units; ++k) s[k] = values[offset + k];
     }
 };
 
@@ -80,23 +95,24 @@ bool ReadScriptTree(std::string_view data, uint32_t direction, ScriptTree& tree)
     const size_t entry = kScriptHeaderBytes + size_t(direction) * kScriptDirectionBytes;
     if (entry + kScriptDirectionBytes > data.size()) return false;
     const uint64_t nodes = ReadWord(data, entry), edges = ReadWord(data, entry + 4);
-    const uint64_t rootAt = ReadWord(data, entry + 8), firstAt = ReadWord(data, entry + 12);
-    const uint64_t labelAt = ReadWord(data, entry + 16), refAt = ReadWord(data, entry + 20);
+    const uint64_t rootAt = ReadWord(data, entry + 8), pairAt = ReadWord(data, entry + 12);
+    const uint64_t nodeAt = ReadWord(data, entry + 16), labelAt = ReadWord(data, entry + 20);
     const uint64_t valueAt = ReadWord(data, entry + 24), valueUnits = ReadWord(data, entry + 28);
     const auto fits = [&](uint64_t at, uint64_t bytes, size_t alignment) {
         return at + bytes <= data.size() && reinterpret_cast<uintptr_t>(data.data() + at) % alignment == 0;
     };
     if (nodes == 0 || edges != nodes - 1 || !fits(rootAt, 2 * 65536, alignof(uint16_t)) ||
-        !fits(firstAt, 4 * (nodes + 1), alignof(uint32_t)) || !fits(labelAt, 2 * edges, alignof(uint16_t)) ||
-        !fits(refAt, 4 * nodes, alignof(uint32_t)) || !fits(valueAt, 2 * valueUnits, alignof(char16_t)))
+        !fits(pairAt, (uint64_t(1) << kPairBits) / 8, alignof(uint32_t)) ||
+        !fits(nodeAt, sizeof(ScriptTree::Node) * (nodes + 1), alignof(ScriptTree::Node)) ||
+        !fits(labelAt, 2 * edges, alignof(uint16_t)) || !fits(valueAt, 2 * valueUnits, alignof(char16_t)))
         return false;
     tree.root = reinterpret_cast<const uint16_t*>(data.data() + rootAt);
-    tree.first = reinterpret_cast<const uint32_t*>(data.data() + firstAt);
+    tree.pairs = reinterpret_cast<const uint32_t*>(data.data() + pairAt);
+    tree.nodes = reinterpret_cast<const ScriptTree::Node*>(data.data() + nodeAt);
     tree.labels = reinterpret_cast<const uint16_t*>(data.data() + labelAt);
-    tree.refs = reinterpret_cast<const uint32_t*>(data.data() + refAt);
     tree.values = reinterpret_cast<const char16_t*>(data.data() + valueAt);
-    tree.nodes = uint32_t(nodes);
-    tree.edges = uint32_t(edges);
+    tree.nodeCount = uint32_t(nodes);
+    tree.edgeCount = uint32_t(edges);
     tree.valueUnits = uint32_t(valueUnits);
     return true;
 }
@@ -135,7 +151,7 @@ bool ConvertChineseScript(Text& text, int32_t toTraditional) {
             i += CharacterUnits(s, i, n);
             continue;
         }
-        const uint32_t candidate = tree->refs[node] & kLengthMask;
+        const uint32_t candidate = tree->nodes[node].ref & kLengthMask;
         if (candidate == length || candidate == kKeyItself || length == CharacterUnits(s, i, n)) {
             tree->PutCandidate(node, s + i, length);
         } else {

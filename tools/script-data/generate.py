@@ -16,17 +16,21 @@ longest key that starts at a position is the phrase OpenCC's converter takes the
 phrase the character.
 
 Layout (little-endian; offsets in bytes from the start of the file, every part 4-byte aligned):
-  header     "ZTSCRIP2", uint32 direction count (2), then per direction (0 to traditional,
-             1 to simplified) eight uint32: node count, edge count, and the offsets of its root
-             table, first edges, labels, value references and values, and its number of value units
+  header     "ZTSCRIP3", uint32 direction count (2), then per direction (0 to traditional,
+             1 to simplified) eight uint32: node count, edge count, the offsets of its root table,
+             pair filter, nodes, labels and values, and its number of value units
   root table  65536 x uint16: by the first code unit of a key, the node its edge from the root
              leads to (0 for none), so that a walk starts without a search
-  first edges  (node count + 1) x uint32: node n's edges are first[n] .. first[n + 1] - 1; nodes are
-             numbered breadth first from the root 0, so edge e always leads to node e + 1
+  pair filter  2^20 bits as 32768 x uint32: bit h (bit h & 31 of word h >> 5) is set when a key begins with the code units
+             a, b, where h = ((a << 16 | b) * 0x9E3779B1 mod 2^32) >> 12; a clear bit spares the
+             search among the children of a key's first unit, which mostly fails
+  nodes      (node count + 1) x {uint32 first edge, uint32 value reference}: node n's edges are
+             first[n] .. first[n + 1] - 1; nodes are numbered breadth first from the root 0, so edge
+             e always leads to node e + 1; the last record only ends the edges of the node before.
+             Value reference 0: no key ends in the node; else bits 0-5 the length of the candidate
+             in code units (1-62), or 63 when the candidate is the key itself, and bits 6-31 its
+             offset in the values in code units
   labels     edge count x uint16: the code unit of each edge, a node's edges in ascending order
-  value references  node count x uint32: 0 when no key ends in the node; else bits 0-5 the length
-             of the candidate in code units (1-62), or 63 when the candidate is the key itself, and
-             bits 6-31 its offset in the values in code units
   values     UTF-16LE code units of the candidates
 
 The same inputs always give byte-identical outputs. --verify regenerates into a temporary folder
@@ -56,7 +60,8 @@ DIRECTIONS = [('to traditional', 'STPhrases.ocd2', 'STCharacters.ocd2'),
               ('to simplified', 'TSPhrases.ocd2', 'TSCharacters.ocd2')]
 OUTPUT = 'chinese-script.bin'
 OUTPUTS = [OUTPUT, 'MANIFEST.txt']
-MAGIC = b'ZTSCRIP2'
+MAGIC = b'ZTSCRIP3'
+PAIR_BITS = 20
 IDENTITY = 63  # value length meaning: the key itself
 
 
@@ -150,9 +155,13 @@ class Tree:
         if first[1] >= 1 << 16:
             sys.exit('too many first code units for a 16-bit root table')
         root = [0] * 65536
+        pairs = [0] * (1 << (PAIR_BITS - 5))
         for edge in range(first[0], first[1]):
             root[labels[edge]] = edge + 1
-        return root, first, labels, refs, bytes(values)
+            for child in range(first[edge + 1], first[edge + 2]):
+                h = (((labels[edge] << 16 | labels[child]) * 0x9E3779B1) & 0xFFFFFFFF) >> (32 - PAIR_BITS)
+                pairs[h >> 5] |= 1 << (h & 31)
+        return root, pairs, first, labels, refs, bytes(values)
 
 
 def align(data):
@@ -169,8 +178,8 @@ def build(folder, scratch):
             tree.insert(key, value, replace=False)
         for key, value in phrases:
             tree.insert(key, value, replace=True)
-        root, first, labels, refs, values = tree.pack()
-        parts.append((root, first, labels, refs, values))
+        root, pairs, first, labels, refs, values = tree.pack()
+        parts.append((root, pairs, first, labels, refs, values))
         same = sum(1 for k, v in phrases + chars if len(units(k)) == len(units(v)))
         longest = max(len(units(k)) // 2 for k, _ in phrases + chars)
         counts.append('%s: %s %d entries, %s %d entries; %d nodes, %d value units; '
@@ -179,10 +188,12 @@ def build(folder, scratch):
                          len(values) // 2, same, longest))
     header_size = len(MAGIC) + 4 + 32 * len(parts)
     body, table = b'', []
-    for root, first, labels, refs, values in parts:
+    for root, pairs, first, labels, refs, values in parts:
         offsets = []
-        for data in (struct.pack('<65536H', *root), struct.pack('<%dI' % len(first), *first),
-                     struct.pack('<%dH' % len(labels), *labels), struct.pack('<%dI' % len(refs), *refs), values):
+        nodes = struct.pack('<%dI' % (2 * len(first)), *[v for n, f in enumerate(first)
+                                                           for v in (f, refs[n] if n < len(refs) else 0)])
+        for data in (struct.pack('<65536H', *root), struct.pack('<%dI' % len(pairs), *pairs), nodes,
+                     struct.pack('<%dH' % len(labels), *labels), values):
             offsets.append(header_size + len(body))
             body += align(data)
         table.append(struct.pack('<8I', len(refs), len(labels), *offsets, len(values) // 2))
