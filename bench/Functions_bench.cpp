@@ -1,10 +1,12 @@
 // The replace, delete and conversion functions over a 1 MB article (about 520,000 code units) through
-// the run passes, in process. scripts/bench-functions.sh times the same work in fresh processes beside
-// python3 and opencc.
+// the run passes, in process; the preview of a 1 MB article through a 10-step group with and without
+// a conversion to traditional characters. scripts/bench-functions.sh times the same work in fresh
+// processes beside python3 and opencc.
 #include <benchmark/benchmark.h>
 
 #include "BenchArticle.h"
 #include "BenchEntries.h"
+#include "../tests/engine/FakeEngineHost.h"
 #include "engine/RunEngine.h"
 #include "functions/ConversionFunction.h"
 #include "functions/ReplaceFunction.h"
@@ -100,5 +102,52 @@ void BM_ToTraditional(benchmark::State& state) {
     RunList(state, list);
 }
 BENCHMARK(BM_ToTraditional)->Unit(benchmark::kMillisecond);
+
+void BM_ToSimplified(benchmark::State& state) {
+    static const Text traditional = [] {
+        Text t = Data().article;
+        ConvertChineseScript(t, 1);
+        return t;
+    }();
+    EntryList list;
+    AddEntry(list, kConversionType).conversionSettings.转换类型 = 1;
+    EngineHost host;
+    RunEngine engine(host);
+    engine.PreparePass(list);
+    for (auto _ : state) {
+        Text content = traditional, title;
+        engine.ApplyPass(list, content, title, 1, -1);
+        benchmark::DoNotOptimize(content);
+    }
+}
+BENCHMARK(BM_ToSimplified)->Unit(benchmark::kMillisecond);
+
+// The preview of 1 MB of real Chinese text through ten steps: eight replacements, blank lines, and a
+// conversion to half width (traditional 0) or to traditional characters (traditional 1).
+void BM_PreviewTenSteps(benchmark::State& state) {
+    static const Text article = bench_article::MakeRealChineseText(1024 * 1024 / 2);
+    const char16_t* const pairs[][2] = {{u"的", u"之"},     {u"我们", u"咱们"}, {u"系统", u"體系"}, {u"Debian", u"德"},
+                                        {u"。", u"。\r\n"}, {u"，", u", "},     {u"软件", u"軟件"}, {u"问题", u"疑問"}};
+    FakeEngineHost host;
+    RunEngine engine(host);
+    host.SetMode(RunMode::FunctionGroup);
+    for (const auto& p : pairs) {
+        auto& s = AddEntry(engine.entryList, kReplaceType).replaceSettings;
+        s.欲替换 = p[0];
+        s.替换成 = p[1];
+        s.全局匹配 = 1;
+    }
+    AddEntry(engine.entryList, kBlankLineType).blankLineSettings.空行处理 = 1;
+    AddEntry(engine.entryList, kConversionType).conversionSettings.转换类型 = state.range(0) ? 0 : 5;
+    host.InsertTreeRow(-1, u"默认组", 1, 3);
+    for (int32_t i = 0; i < engine.entryList.Count(); ++i) host.InsertTreeRow(0, u"步骤", 0, 1);
+    for (auto _ : state) {
+        if (!engine.PreviewText(article, false, true)) state.SkipWithError("the preview did not run");
+        state.PauseTiming();
+        engine.contentText.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PreviewTenSteps)->ArgName("traditional")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

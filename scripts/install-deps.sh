@@ -9,14 +9,15 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libqscintilla2-qt6-dev
   qt6-translations-l10n  # Chinese texts of Qt's own dialogs (loaded when present)
-  libcurl4-openssl-dev ca-certificates libpcre2-dev libicu-dev libopencc-dev libssl-dev libstb-dev
+  libcurl4-openssl-dev ca-certificates libpcre2-dev libicu-dev libssl-dev libstb-dev
   libfontconfig-dev fonts-wqy-microhei
   xvfb xauth
   debian-faq debian-faq-zh-cn  # real pages (English and Chinese HTML) for the text tests
   manpages-zh  # real Chinese texts (simplified and traditional) for the batch test
   maint-guide-zh-cn debian-reference-zh-cn  # more Chinese pages for the web page and extract tests
   curl  # the web access benchmark compares with the curl command
-  opencc  # the conversion benchmark compares with the opencc command
+  opencc libopencc-dev  # the conversion benchmark compares with the opencc command, a test with the library;
+                        # a test regenerates the built-in Chinese script tables (opencc_dict, libopencc-data)
   python3-jieba golang-github-mozillazg-go-pinyin-dev  # a test regenerates the built-in word list and pinyin tables
 )
 

@@ -1,143 +1,170 @@
 #include "functions/ConversionFunction.h"
 
-#include <opencc/Config.hpp>
-#include <opencc/Conversion.hpp>
-#include <opencc/ConversionChain.hpp>
-#include <opencc/Converter.hpp>
-#include <opencc/Dict.hpp>
-#include <opencc/Lexicon.hpp>
-#include <opencc/Segmentation.hpp>
-#include <opencc/Segments.hpp>
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
 
-#include <mutex>
-#include <vector>
+#include "base/core/Resources.h"
 
 // The simplified/traditional conversion on its own, so that what needs only it (the keyword tools'
 // "繁" variants) does not link the conversion function and the run engine behind it.
 
 namespace {
 
-// Where Debian's OpenCC data lives.
-constexpr const char* kOpenCcDataFolder = "/usr/share/opencc/";
+static_assert(std::endian::native == std::endian::little, "the embedded tables are little-endian");
 
-// One code unit for another; identity where the table has nothing.
-using ScriptTable = std::vector<char16_t>;
+// Two prefix trees, made by tools/script-data/generate.py from the phrase and character
+// dictionaries (the layout is described there).
+constexpr int32_t kChineseScriptResource = 601;
+constexpr char kScriptMagic[8] = {'Z', 'T', 'S', 'C', 'R', 'I', 'P', '3'};
+constexpr uint32_t kScriptDirections = 2;
+constexpr size_t kScriptHeaderBytes = 12, kScriptDirectionBytes = 32;
+constexpr uint32_t kPairBits = 20;
+constexpr uint32_t kLengthBits = 6;
+constexpr uint32_t kLengthMask = (1u << kLengthBits) - 1;
+constexpr uint32_t kKeyItself = kLengthMask;  // the candidate is the key: it stays as it is
 
-// Loads a character table through an OpenCC converter configured with that one table (no phrase
-// dictionary, so every conversion maps one character to one character).
-bool LoadScriptTable(const char* dictFile, ScriptTable& table) {
-    table.resize(65536);
-    for (size_t u = 0; u < table.size(); ++u) table[u] = char16_t(u);
-    const std::string json = std::string(R"({"name":"characters only","segmentation":{"type":"mmseg","dict":)") +
-                             R"({"type":"ocd2","file":")" + dictFile + R"("}},"conversion_chain":[{"dict":)" +
-                             R"({"type":"ocd2","file":")" + dictFile + R"("}}]})";
-    try {
-        opencc::Config config;
-        const opencc::ConverterPtr converter = config.NewFromString(json, kOpenCcDataFolder);
-        for (const opencc::ConversionPtr& conversion : converter->GetConversionChain()->GetConversions()) {
-            const opencc::LexiconPtr lexicon = conversion->GetDict()->GetLexicon();
-            for (const auto& entry : *lexicon) {
-                const Text key = ToText(entry->Key());
-                const Text value = ToText(entry->GetDefault());
-                auto surrogate = [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; };
-                if (key.size() == 1 && value.size() == 1 && !surrogate(key[0]) && !surrogate(value[0]))
-                    table[key[0]] = value[0];
+// One direction's tree, read where it is embedded: nothing is copied or built, so the first call
+// costs no more than the next. Every index read from the data is bounded where it is used, so
+// damaged data can give a wrong result but never a read outside it.
+struct ScriptTree {
+    struct Node {
+        uint32_t
+            firstEdge;  // its edges: firstEdge .. the next node's firstEdge - 1; edge e leads to node e + 1
+        uint32_t ref;   // its candidate; 0 when no key ends here
+    };
+    const uint16_t* root = nullptr;   // by the first code unit: the node it leads to, 0 for none
+    const uint32_t* pairs = nullptr;  // bit set of the first two code units of the keys, hashed
+    const Node* nodes = nullptr;      // nodeCount + 1 records
+    const uint16_t* labels = nullptr;
+    const char16_t* values = nullptr;
+    uint32_t nodeCount = 0, edgeCount = 0, valueUnits = 0;
+
+    bool MayContinue(char16_t a, char16_t b) const {
+        const uint32_t h = ((uint32_t(a) << 16 | b) * 0x9E3779B1u) >> (32 - kPairBits);
+        return pairs[h >> 5] >> (h & 31) & 1;
+    }
+
+    uint32_t Child(uint32_t node, char16_t unit) const {
+        const uint32_t end = std::min(nodes[node + 1].firstEdge, edgeCount);
+        const uint32_t begin = std::min(nodes[node].firstEdge, end);
+        const uint16_t* at = std::lower_bound(labels + begin, labels + end, uint16_t(unit));
+        return at != labels + end && *at == unit ? uint32_t(at - labels) + 1 : 0;
+    }
+
+    // The longest key at the start of s[0, n): its length in code units (0 for none) and its node.
+    size_t LongestKey(const char16_t* s, size_t n, uint32_t& node) const {
+        uint32_t at = root[s[0]];
+        if (at == 0 || at >= nodeCount) return 0;
+        size_t best = 0;
+        if (nodes[at].ref != 0) {
+            best = 1;
+            node = at;
+        }
+        if (n == 1 || !MayContinue(s[0], s[1])) return best;
+        for (size_t k = 1; k < n && (at = Child(at, s[k])) != 0;) {
+            ++k;
+            if (nodes[at].ref != 0) {
+                best = k;
+                node = at;
             }
         }
-        return true;
-    } catch (...) {
-        table.clear();
+        return best;
+    }
+
+    // Writes the candidate of `node` over s[0, units) when it has that many code units.
+    void PutCandidate(uint32_t node, char16_t* s, size_t units) const {
+        const uint32_t ref = nodes[node].ref, length = ref & kLengthMask, offset = ref >> kLengthBits;
+        if (length == units && offset <= valueUnits && length <= valueUnits - offset)
+            for (size_t k = 0; k < units; ++k) s[k] = values[offset + k];
+    }
+};
+
+uint32_t ReadWord(std::string_view data, size_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= data.size()) std::memcpy(&v, data.data() + at, 4);
+    return v;
+}
+
+// Points the tree at its part of the data; false when the data does not hold its parts.
+bool ReadScriptTree(std::string_view data, uint32_t direction, ScriptTree& tree) {
+    if (data.size() < kScriptHeaderBytes || std::memcmp(data.data(), kScriptMagic, 8) != 0 ||
+        ReadWord(data, 8) != kScriptDirections)
         return false;
-    }
+    const size_t entry = kScriptHeaderBytes + size_t(direction) * kScriptDirectionBytes;
+    if (entry + kScriptDirectionBytes > data.size()) return false;
+    const uint64_t nodes = ReadWord(data, entry), edges = ReadWord(data, entry + 4);
+    const uint64_t rootAt = ReadWord(data, entry + 8), pairAt = ReadWord(data, entry + 12);
+    const uint64_t nodeAt = ReadWord(data, entry + 16), labelAt = ReadWord(data, entry + 20);
+    const uint64_t valueAt = ReadWord(data, entry + 24), valueUnits = ReadWord(data, entry + 28);
+    const auto fits = [&](uint64_t at, uint64_t bytes, size_t alignment) {
+        return at + bytes <= data.size() && reinterpret_cast<uintptr_t>(data.data() + at) % alignment == 0;
+    };
+    if (nodes == 0 || edges != nodes - 1 || !fits(rootAt, 2 * 65536, alignof(uint16_t)) ||
+        !fits(pairAt, (uint64_t(1) << kPairBits) / 8, alignof(uint32_t)) ||
+        !fits(nodeAt, sizeof(ScriptTree::Node) * (nodes + 1), alignof(ScriptTree::Node)) ||
+        !fits(labelAt, 2 * edges, alignof(uint16_t)) || !fits(valueAt, 2 * valueUnits, alignof(char16_t)))
+        return false;
+    tree.root = reinterpret_cast<const uint16_t*>(data.data() + rootAt);
+    tree.pairs = reinterpret_cast<const uint32_t*>(data.data() + pairAt);
+    tree.nodes = reinterpret_cast<const ScriptTree::Node*>(data.data() + nodeAt);
+    tree.labels = reinterpret_cast<const uint16_t*>(data.data() + labelAt);
+    tree.values = reinterpret_cast<const char16_t*>(data.data() + valueAt);
+    tree.nodeCount = uint32_t(nodes);
+    tree.edgeCount = uint32_t(edges);
+    tree.valueUnits = uint32_t(valueUnits);
+    return true;
 }
 
-const ScriptTable* ScriptTableFor(bool toTraditional) {
-    static std::once_flag once;
-    static ScriptTable toTraditionalTable, toSimplifiedTable;
-    static bool loaded = false;
-    std::call_once(once, [] {
-        loaded = LoadScriptTable("STCharacters.ocd2", toTraditionalTable) &&
-                 LoadScriptTable("TSCharacters.ocd2", toSimplifiedTable);
-    });
-    if (!loaded) return nullptr;
-    return toTraditional ? &toTraditionalTable : &toSimplifiedTable;
+// The tree of one direction, nullptr when the data is damaged. Only read once made, so one serves
+// every thread.
+const ScriptTree* ScriptTreeFor(bool toTraditional) {
+    static const auto read = [](uint32_t direction) {
+        std::pair<ScriptTree, bool> tree;
+        tree.second = ReadScriptTree(GetResourceData(kChineseScriptResource), direction, tree.first);
+        return tree;
+    };
+    static const std::pair<ScriptTree, bool> traditional = read(0), simplified = read(1);
+    const auto& tree = toTraditional ? traditional : simplified;
+    return tree.second ? &tree.first : nullptr;
 }
 
-}  // namespace
-
-namespace {
-
-// OpenCC's phrase-aware converters (s2t, t2s), loaded once; their dictionaries are only read
-// afterwards, so one converter serves every thread. nullptr when they cannot be loaded.
-const opencc::Converter* PhraseConverterFor(bool toTraditional) {
-    static std::once_flag once;
-    static opencc::ConverterPtr toTraditionalConverter, toSimplifiedConverter;
-    std::call_once(once, [] {
-        try {
-            opencc::Config config;
-            toTraditionalConverter = config.NewFromFile(std::string(kOpenCcDataFolder) + "s2t.json");
-            toSimplifiedConverter = config.NewFromFile(std::string(kOpenCcDataFolder) + "t2s.json");
-        } catch (...) {
-            toTraditionalConverter.reset();
-            toSimplifiedConverter.reset();
-        }
-    });
-    return (toTraditional ? toTraditionalConverter : toSimplifiedConverter).get();
-}
-
-// One run of code units without surrogates or NUL, converted phrase by phrase: a phrase of the
-// converter's dictionary whose result has its own length takes that result (杂志 → 雜誌); every other
-// character takes the table's.
-void ConvertRunByPhrases(const opencc::Converter& converter, const char16_t* table, Text& run) {
-    const opencc::SegmentsPtr segments = converter.GetSegmentation()->Segment(ToUtf8(run));
-    const opencc::SegmentsPtr converted = converter.GetConversionChain()->Convert(segments);
-    if (segments->Length() != converted->Length()) {
-        for (char16_t& c : run) c = table[c];
-        return;
-    }
-    size_t at = 0;
-    for (size_t i = 0; i < segments->Length(); ++i) {
-        const Text source = ToText(std::string_view(segments->At(i)));
-        const Text result = ToText(std::string_view(converted->At(i)));
-        if (at + source.size() > run.size()) break;
-        if (source.size() > 1 && result.size() == source.size())
-            run.replace(at, source.size(), result);
-        else
-            for (size_t k = at; k < at + source.size(); ++k) run[k] = table[run[k]];
-        at += source.size();
-    }
-    for (; at < run.size(); ++at) run[at] = table[run[at]];
+// The code units of the character at s[i]: 2 for a surrogate pair ending before `end`, else 1.
+size_t CharacterUnits(const char16_t* s, size_t i, size_t end) {
+    const bool pair =
+        s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < end && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+    return pair ? 2 : 1;
 }
 
 }  // namespace
 
 bool ConvertChineseScript(Text& text, int32_t toTraditional) {
-    const ScriptTable* table = ScriptTableFor(toTraditional != 0);
-    if (!table) return false;
-    const char16_t* map = table->data();
-    const opencc::Converter* converter = PhraseConverterFor(toTraditional != 0);
-    if (!converter) {
-        for (char16_t& c : text) c = map[c];
-        return true;
-    }
-    // Surrogates and NUL stay as they are and split the text into runs converted on their own.
-    auto plain = [](char16_t c) { return c != 0 && (c < 0xD800 || c > 0xDFFF); };
-    Text run;
-    for (size_t from = 0; from < text.size();) {
-        if (!plain(text[from])) {
-            ++from;
+    const ScriptTree* tree = ScriptTreeFor(toTraditional != 0);
+    if (!tree) return false;
+    char16_t* s = text.data();
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        uint32_t node = 0;
+        const size_t length = tree->LongestKey(s + i, n - i, node);
+        if (length == 0) {
+            i += CharacterUnits(s, i, n);
             continue;
         }
-        size_t to = from;
-        while (to < text.size() && plain(text[to])) ++to;
-        run.assign(text, from, to - from);
-        try {
-            ConvertRunByPhrases(*converter, map, run);
-        } catch (...) {
-            for (char16_t& c : run) c = map[c];
+        const uint32_t candidate = tree->nodes[node].ref & kLengthMask;
+        if (candidate == length || candidate == kKeyItself || length == CharacterUnits(s, i, n)) {
+            tree->PutCandidate(node, s + i, length);
+        } else {
+            // A phrase whose candidate has another length: its characters convert one by one, so
+            // that the text keeps its length.
+            for (size_t k = i; k < i + length;) {
+                const size_t units = CharacterUnits(s, k, i + length);
+                uint32_t single = 0;
+                if (tree->LongestKey(s + k, units, single) == units) tree->PutCandidate(single, s + k, units);
+                k += units;
+            }
         }
-        text.replace(from, run.size(), run);
-        from = to;
+        i += length;
     }
     return true;
 }

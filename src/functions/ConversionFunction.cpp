@@ -225,7 +225,7 @@ void RunEngine::ApplyConversionFunction(rg_ZhuaiHuanGongNeng& s, Text& content, 
         case kToTraditional:
         case kToSimplified:
             if (!ConvertChineseScript(content, kind == kToTraditional)) {
-                ReportFunctionError(kConversionType, u"繁简转换所需的 OpenCC 字表无法读取，文本未改动");
+                ReportFunctionError(kConversionType, u"繁简转换的内置字表已损坏，文本未改动");
                 return;
             }
             if (s.同时转换文件名) ConvertChineseScript(title, kind == kToTraditional);

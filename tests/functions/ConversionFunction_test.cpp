@@ -52,9 +52,11 @@ TEST(ConversionFunction, CaseWidthAndScript) {
 }
 
 TEST(ConversionFunction, ScriptConversionKeepsEveryPosition) {
-    // Every code unit of the tables maps to exactly one unit, whatever the text.
+    // Every code unit of the tables maps to exactly one unit, and every pair to a pair, whatever the text.
     Text all;
     for (char32_t c = 0x4E00; c <= 0x9FFF; ++c) all += char16_t(c);
+    for (char32_t c = 0x20000; c <= 0x323AF; ++c)
+        all += {char16_t(0xD800 + ((c - 0x10000) >> 10)), char16_t(0xDC00 + (c & 0x3FF))};
     for (int32_t toTraditional : {0, 1}) {
         Text t = all;
         ASSERT_TRUE(ConvertChineseScript(t, toTraditional));
@@ -62,8 +64,9 @@ TEST(ConversionFunction, ScriptConversionKeepsEveryPosition) {
     }
 }
 
-// Words of the phrase dictionaries convert as words; a character that stands alone (or is cut off
-// from its word by a character of two code units or NUL) keeps the single-character result.
+// Words of the phrase dictionaries convert as words, the longest one at each place; a character that
+// stands alone (or is cut off from its word by another character, NUL or a lone surrogate) keeps the
+// single-character result. A candidate of another length is not taken.
 TEST(ConversionFunction, ScriptConversionByPhrases) {
     const struct {
         int32_t toTraditional;
@@ -74,13 +77,21 @@ TEST(ConversionFunction, ScriptConversionByPhrases) {
         {1, u"头发和发展", u"頭髮和發展"},
         {1, u"杂😀志", u"雜😀志"},
         {1, Text(u"杂\0志", 3), Text(u"雜\0志", 3)},
+        {1, u"\xDC00杂志\xD800", u"\xDC00雜誌\xD800"},
+        {1, u"杂\xD800志", u"雜\xD800志"},
+        {1, u"", u""},
+        {1, u"abc 杂志, 1 发", u"abc 雜誌, 1 發"},
+        {1, u"𱊜杂志", u"𪈼雜誌"},  // a pair's candidate is a pair
+        {1, u"𫢸", u"𫢸"},  // a pair's candidate of one unit
+        {1, u"复𫗧之忧", u"復𫗧之憂"},  // the phrase's candidate 覆餗之憂 is one unit shorter
         {0, u"這本雜誌的註釋", u"这本杂志的注释"},
         {0, u"頭髮", u"头发"},
+        {0, u"二噁英", u"二恶英"},  // the phrase's candidate 二𫫇英 is one unit longer
     };
     for (const auto& c : cases) {
         Text t = c.source;
         ASSERT_TRUE(ConvertChineseScript(t, c.toTraditional));
-        EXPECT_EQ(ToUtf8(t), ToUtf8(c.expected)) << ToUtf8(c.source);
+        EXPECT_TRUE(t == c.expected) << ToUtf8(c.source) << " gave " << ToUtf8(t);
     }
 }
 
