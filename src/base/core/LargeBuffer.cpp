@@ -1,7 +1,10 @@
 #include "base/core/LargeBuffer.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdint>
 
 namespace {
@@ -18,7 +21,29 @@ uintptr_t Up(uintptr_t a, uintptr_t unit) {
     return (a + unit - 1) & ~(unit - 1);
 }
 
+// Free memory up to this much stays with the process after a run, ready for the next article; only
+// more than kSpareLimit free is given back then.
+constexpr size_t kKeptFreeBytes = size_t(64) << 20;
+constexpr size_t kSpareLimit = size_t(256) << 20;
+
+std::atomic<bool> keepingBuffers{false};
+
 }  // namespace
+
+void KeepLargeBuffersForReuse() {
+    // No buffer is mapped on its own (the allocator allows no mapping threshold above 32 MB), and a
+    // freed block at the top of the heap is not given back while the run goes on; ReleaseSpareMemory
+    // does that after it.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    keepingBuffers.store(true);
+}
+
+void ReleaseSpareMemory() {
+    if (!keepingBuffers.load()) return;
+    const struct mallinfo2 info = mallinfo2();
+    if (info.fordblks > kSpareLimit) malloc_trim(kKeptFreeBytes);
+}
 
 void PrepareLargeRange(char* from, char* to) {
     uintptr_t begin = reinterpret_cast<uintptr_t>(from), end = reinterpret_cast<uintptr_t>(to);
