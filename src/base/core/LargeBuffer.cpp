@@ -2,10 +2,12 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -39,10 +41,22 @@ void KeepLargeBuffersForReuse() {
     keepingBuffers.store(true);
 }
 
+// The process's resident memory in bytes (0 when it cannot be read).
+static size_t ResidentBytes() {
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long long size = 0, resident = 0;
+    const int read = fscanf(f, "%llu %llu", &size, &resident);
+    fclose(f);
+    return read == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
 void ReleaseSpareMemory() {
     if (!keepingBuffers.load()) return;
+    // Free memory already given back still counts as free to the allocator, so what is resident
+    // beyond what is in use tells whether there is anything to give back.
     const struct mallinfo2 info = mallinfo2();
-    if (info.fordblks > kSpareLimit) malloc_trim(kKeptFreeBytes);
+    if (ResidentBytes() > info.uordblks + info.hblkhd + kSpareLimit) malloc_trim(kKeptFreeBytes);
 }
 
 void PrepareLargeRange(char* from, char* to) {
