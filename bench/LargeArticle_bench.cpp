@@ -42,14 +42,9 @@ const bool kProgramHeap = [] {
 // The Chinese Debian FAQ's web pages (package debian-faq-zh-cn), each whole with its head, one after
 // another as often as needed for `bytes` of UTF-8; empty when they are not installed.
 Text RealPages(size_t bytes) {
-    std::vector<fs::path> pages;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/usr/share/doc/debian/FAQ/zh-cn", ec))
-        if (e.path().extension() == ".html") pages.push_back(e.path());
-    std::sort(pages.begin(), pages.end());
     Text all;
     size_t allBytes = 0;
-    for (const auto& p : pages) {
+    for (const auto& p : FaqPagePaths()) {
         ByteBuffer b;
         if (!ReadWholeFile(ToText(p.string()), b)) continue;
         all += ToText(b);
