@@ -132,18 +132,22 @@ inline void FindAllPlain(const Text& text, const TextList& words, IntArray& star
     }
 }
 
+// The Chinese Debian FAQ's web pages in name order; none when the package is not installed.
+inline std::vector<std::filesystem::path> FaqPagePaths() {
+    std::vector<std::filesystem::path> pages;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/usr/share/doc/debian/FAQ/zh-cn", ec))
+        if (e.path().extension() == ".html") pages.push_back(e.path());
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
 // About `units` code units of real Chinese prose: the text of the Chinese Debian FAQ pages (package
 // debian-faq-zh-cn, tags dropped, repeated as often as needed). Falls back to MakeArticle when the
 // pages are not installed; `real` tells which.
 inline Text MakeRealChineseText(size_t units, bool* real = nullptr) {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> pages;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/usr/share/doc/debian/FAQ/zh-cn", ec))
-        if (e.path().extension() == ".html") pages.push_back(e.path());
-    std::sort(pages.begin(), pages.end());
     Text plain;
-    for (const auto& p : pages) {
+    for (const auto& p : FaqPagePaths()) {
         ByteBuffer bytes;
         if (!ReadWholeFile(ToText(p.string()), bytes)) continue;
         bool inTag = false;

@@ -1,9 +1,17 @@
-// The main window's runs beside the same runs without windows, in one process:
-// - the preview of a 1 MB article through a 10-step group, from the click to the result shown in the
-//   result box, beside the run engine's PreviewText of the same group and text, and beside a bare
-//   editor taking that result and painting it;
+// The main window's runs beside the same runs without windows, in one process. Each iteration runs
+// both arms, the window's and the headless one, in turn (which goes first alternates), so a change
+// of load on the machine reaches both; every window result is compared with the headless one, and a
+// difference fails the benchmark. The time is the window arm's; the counters give the best time of
+// each arm and their ratio.
+// - the preview of a 1 MB article through a 10-step group (replacements, keyword insertion, blank
+//   lines, width and simplified-to-traditional conversion), from the click to the result shown in
+//   the result box, beside the run engine's PreviewText of the same group and text; the counters
+//   also give the conversion step's own time on its input and its share of the window's time;
+//   beside it a bare editor taking that result and painting it;
+// - the preview of a one-line article of 2 and 20 MB through replacements;
 // - a batch over 10,000 articles (the batch core's benchmark tree and group) started from the batch
-//   button with the folder given, to its summary, beside BatchRun over the run engine alone.
+//   button with the folder given, to its summary, beside BatchRun over the run engine alone; every
+//   result file is compared with the headless run's.
 // The window runs on the offscreen platform with a settings folder of its own.
 #include <benchmark/benchmark.h>
 
@@ -11,8 +19,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "../BatchTree.h"
 #include "../BenchArticle.h"
@@ -34,29 +47,39 @@ namespace {
 
 constexpr int kArticles = 10000;
 
-// Ten steps: eight replacements (plain and regular), blank lines and a width conversion.
-void AddPreviewGroup(EntryList& list) {
+void AddReplacements(EntryList& list, size_t count) {
     const char16_t* const pairs[][2] = {{u"的", u"之"},         {u"我们", u"咱们"}, {u"系统", u"體系"},
                                         {u"Debian", u"德"},     {u"。", u"。\r\n"}, {u"，", u", "},
                                         {u"软件", u"軟件"},     {u"问题", u"疑問"}};
-    for (const auto& p : pairs) {
-        rg_PaiBanGongNeng e;
-        e.enabled = 1;
-        e.functionType = kReplaceType;
-        e.replaceSettings.欲替换 = p[0];
-        e.replaceSettings.替换成 = p[1];
-        e.replaceSettings.全局匹配 = 1;
-        list.Add(e);
+    for (size_t i = 0; i < count && i < std::size(pairs); ++i) {
+        auto& s = AddEntry(list, kReplaceType).replaceSettings;
+        s.欲替换 = pairs[i][0];
+        s.替换成 = pairs[i][1];
+        s.全局匹配 = 1;
     }
-    rg_PaiBanGongNeng blank, width;
-    blank.functionType = kBlankLineType;
-    blank.blankLineSettings.空行处理 = 1;
-    width.functionType = kConversionType;
-    width.conversionSettings.转换类型 = 5;
-    for (rg_PaiBanGongNeng* e : {&blank, &width}) {
-        e->enabled = 1;
-        list.Add(*e);
-    }
+}
+
+// Ten steps: six replacements, keyword insertion, blank lines, a width conversion and a conversion
+// to traditional characters (last). The keywords go in turn, one every 500 characters, so the
+// result is the same in every run.
+void AddPreviewGroup(EntryList& list) {
+    AddReplacements(list, 6);
+    auto& keywords = AddEntry(list, kKeywordInsertType).keywordInsertSettings;
+    keywords.关键词列表 = u"排版工具\r\n文章整理\r\n批量处理";
+    keywords.插入的次数 = u"100";
+    keywords.插入到正文 = 3;  // every n characters
+    keywords.每隔字数 = u"500";
+    keywords.每次换词 = 1;
+    keywords.顺序调用 = 1;
+    AddEntry(list, kBlankLineType).blankLineSettings.空行处理 = 1;
+    AddEntry(list, kConversionType).conversionSettings.转换类型 = 5;
+    AddEntry(list, kConversionType).conversionSettings.转换类型 = 0;
+}
+
+// The one-line previews' group: replacements that find nothing in that text, so its length shows
+// whether the result box lost any.
+void AddOneLineGroup(EntryList& list) {
+    AddReplacements(list, 8);
 }
 
 // The batch core benchmark's group: a word list, a regular replacement, blank lines, a conversion.
@@ -131,54 +154,111 @@ void SettleEditors(rg_ZhuChuangKouLei& w) {
     }
 }
 
-void BM_PreviewInWindow(benchmark::State& state) {
-    Window window(AddPreviewGroup);
-    auto& w = *window.w;
-    w.sourceBox.CodeEditSetText(Article());
-    SettleEditors(w);
-    for (auto _ : state) {
-        w.OnCommandClick(w.previewButton, 0);
-        QApplication::processEvents();  // the result box painted
-        state.PauseTiming();
-        if (w.resultBox.CodeEditGetText().empty()) state.SkipWithError("no result shown");
-        w.resultBox.CodeEditSetText(Text());
-        SettleEditors(w);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Article().size() * 2));
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-BENCHMARK(BM_PreviewInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The best time of each arm over the iterations, and how the window's compares with the headless.
+struct ArmTimes {
+    double window = 1e300, headless = 1e300;
+    void Add(double windowMs, double headlessMs) {
+        window = std::min(window, windowMs);
+        headless = std::min(headless, headlessMs);
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["window_min_ms"] = window;
+        state.counters["headless_min_ms"] = headless;
+        state.counters["window_x"] = window / headless;
+    }
+};
 
 // The preview group in a run engine over a fake host, as the headless references use it.
 struct HeadlessPreview {
     FakeEngineHost host;
     RunEngine engine{host};
-    HeadlessPreview() {
+    explicit HeadlessPreview(const std::function<void(EntryList&)>& group) {
         host.SetMode(RunMode::FunctionGroup);
-        AddPreviewGroup(engine.entryList);
+        group(engine.entryList);
         host.InsertTreeRow(-1, u"默认组", 1, 3);
         for (int32_t i = 0; i < engine.entryList.Count(); ++i) host.InsertTreeRow(0, u"替换", 0, 1);
     }
 };
 
-void BM_PreviewHeadless(benchmark::State& state) {
-    HeadlessPreview preview;
-    RunEngine& engine = preview.engine;
+// The preview of article through group in the window and headless, in turn, each iteration: from
+// the click to the result box painted, and PreviewText. The window's result must be the headless one.
+void RunPreviewPair(benchmark::State& state, const Text& article, const std::function<void(EntryList&)>& group,
+                    ArmTimes& times) {
+    Window window(group);
+    auto& w = *window.w;
+    w.sourceBox.CodeEditSetText(article);
+    w.sourceBox.Window()->repaint();
+    SettleEditors(w);
+    HeadlessPreview headless(group);
+    bool windowFirst = true;
     for (auto _ : state) {
-        if (!engine.PreviewText(Article(), false, true)) state.SkipWithError("the preview did not run");
-        state.PauseTiming();
-        engine.contentText.clear();
-        state.ResumeTiming();
+        double windowMs = 0, headlessMs = 0;
+        for (int arm = 0; arm < 2; ++arm) {
+            const Clock::time_point start = Clock::now();
+            if ((arm == 0) == windowFirst) {
+                w.OnCommandClick(w.previewButton, 0);
+                w.resultBox.Window()->repaint();
+                QApplication::processEvents();  // the result box painted
+                windowMs = MillisecondsSince(start);
+            } else {
+                if (!headless.engine.PreviewText(article, false, true)) state.SkipWithError("the preview did not run");
+                headlessMs = MillisecondsSince(start);
+            }
+        }
+        windowFirst = !windowFirst;
+        state.SetIterationTime(windowMs / 1000);
+        times.Add(windowMs, headlessMs);
+        if (w.resultBox.CodeEditGetText() != headless.engine.contentText)
+            state.SkipWithError("the window's result differs from the headless result");
+        w.resultBox.CodeEditSetText(Text());
+        headless.engine.contentText = Text();
+        SettleEditors(w);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Article().size() * 2));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(article.size() * 2));
 }
-BENCHMARK(BM_PreviewHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_PreviewWindowAndHeadless(benchmark::State& state) {
+    // The conversion to traditional on its own input (the text after the other nine steps).
+    EntryList conversion;
+    AddEntry(conversion, kConversionType).conversionSettings.转换类型 = 0;
+    Text converted;
+    {
+        HeadlessPreview nine([](EntryList& list) {
+            AddPreviewGroup(list);
+            list.Remove(list.Count() - 1);
+        });
+        if (!nine.engine.PreviewText(Article(), false, true)) return state.SkipWithError("the preview did not run");
+        converted = nine.engine.contentText;
+    }
+    ArmTimes times;
+    RunPreviewPair(state, Article(), AddPreviewGroup, times);
+    times.Report(state);
+    FakeEngineHost host;
+    RunEngine engine(host);
+    engine.PreparePass(conversion);
+    double conversionMs = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        Text content = converted, title;
+        const Clock::time_point start = Clock::now();
+        engine.ApplyPass(conversion, content, title, 1, -1);
+        conversionMs = std::min(conversionMs, MillisecondsSince(start));
+    }
+    state.counters["conversion_min_ms"] = conversionMs;
+    state.counters["conversion_share"] = conversionMs / times.window;
+}
+BENCHMARK(BM_PreviewWindowAndHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 // The floor under the preview in the window: a bare editor of the result box's size, wrap mode and
 // font, taking the preview's result (already UTF-8) as one undo step and painting it. No program
 // code runs in the timed part.
 void BM_PreviewEditorFloor(benchmark::State& state) {
-    HeadlessPreview preview;
+    HeadlessPreview preview(AddPreviewGroup);
     if (!preview.engine.PreviewText(Article(), false, true)) return state.SkipWithError("the preview did not run");
     const Utf8Text result = ToUtf8(preview.engine.contentText);
     Window window(AddPreviewGroup);
@@ -221,43 +301,48 @@ Text OneLineArticle(int64_t megabytes) {
     return t + u"完";
 }
 
-// From the click to the result box painted (the source box was painted before: "source_ms").
-void BM_PreviewOneLineInWindow(benchmark::State& state) {
+void BM_PreviewOneLineWindowAndHeadless(benchmark::State& state) {
     const Text article = OneLineArticle(state.range(0));
-    Window window(AddPreviewGroup);
-    auto& w = *window.w;
-    QElapsedTimer clock;
-    clock.start();
-    w.sourceBox.CodeEditSetText(article);
-    w.sourceBox.Window()->repaint();
-    SettleEditors(w);
-    state.counters["source_ms"] = double(clock.elapsed());
-    for (auto _ : state) {
-        w.OnCommandClick(w.previewButton, 0);
-        w.resultBox.Window()->repaint();
-        QApplication::processEvents();
-        state.PauseTiming();
-        if (w.resultBox.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) != state.range(0) * 1024 * 1024 + 3)
-            state.SkipWithError("the result box lost text");
-        state.ResumeTiming();
-    }
+    ArmTimes times;
+    RunPreviewPair(state, article, AddOneLineGroup, times);
+    times.Report(state);
 }
-BENCHMARK(BM_PreviewOneLineInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Arg(2)->Arg(20);
+BENCHMARK(BM_PreviewOneLineWindowAndHeadless)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Arg(2)
+    ->Arg(20);
 
-void BM_PreviewOneLineHeadless(benchmark::State& state) {
-    const Text article = OneLineArticle(state.range(0));
-    HeadlessPreview preview;
-    RunEngine& engine = preview.engine;
-    for (auto _ : state) {
-        if (!engine.PreviewText(article, false, true)) state.SkipWithError("the preview did not run");
-        state.PauseTiming();
-        engine.contentText.clear();
-        state.ResumeTiming();
-    }
+struct HeadlessBatchHost : EngineBatchHost {
+    int32_t converted = 0;
+    explicit HeadlessBatchHost(RunEngine& engine) : EngineBatchHost(engine) { options.recursive = true; }
+    void ShowSummary(const BatchSummary& summary) override { converted = summary.converted; }
+};
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
-BENCHMARK(BM_PreviewOneLineHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Arg(2)->Arg(20);
 
-void BM_BatchInWindow(benchmark::State& state) {
+// How many files under reference are missing under other or differ from their namesake there, and
+// how many files other holds that reference does not.
+int64_t TreeDifferences(const fs::path& reference, const fs::path& other) {
+    int64_t differences = 0, files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(reference)) {
+        if (!e.is_regular_file()) continue;
+        ++files;
+        const fs::path twin = other / fs::relative(e.path(), reference);
+        if (!fs::is_regular_file(twin) || FileBytes(e.path()) != FileBytes(twin)) ++differences;
+    }
+    for (const auto& e : fs::recursive_directory_iterator(other))
+        if (e.is_regular_file()) --files;
+    return differences + (files < 0 ? -files : files);
+}
+
+// The batch from the window's button and BatchRun headless, in turn, over the same tree; the
+// window's results (inside the chosen folder) must equal the headless run's (beside the folder).
+void BM_BatchWindowAndHeadless(benchmark::State& state) {
     BatchTree& tree = SharedBatchTree();
     Window window([&](EntryList& list) { tree.AddGroup(list); });
     auto& w = *window.w;
@@ -269,43 +354,47 @@ void BM_BatchInWindow(benchmark::State& state) {
         return true;
     };
     ScopedModalServices answers(modal);
-    for (auto _ : state) {
-        w.OnCommandClick(w.batchButton, 0);
-        state.PauseTiming();
-        if (w.batch.processedCount != kArticles) state.SkipWithError("not every article was converted");
-        // A chosen folder is its own base: the results lie inside it. Left there, the next run would
-        // replace them one by one, which costs the file system far more than writing new files.
-        if (!fs::remove_all(tree.articles / "排版结果")) state.SkipWithError("no results where expected");
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tree.bytes));
-}
-BENCHMARK(BM_BatchInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
-struct HeadlessBatchHost : EngineBatchHost {
-    int32_t converted = 0;
-    explicit HeadlessBatchHost(RunEngine& engine) : EngineBatchHost(engine) { options.recursive = true; }
-    void ShowSummary(const BatchSummary& summary) override { converted = summary.converted; }
-};
-
-void BM_BatchHeadless(benchmark::State& state) {
-    BatchTree& tree = SharedBatchTree();
     BenchGroupHost host;
     RunEngine engine(host);
     tree.AddGroup(engine.entryList);
     host.rows = 1 + engine.entryList.Count();
+    const fs::path windowResults = tree.articles / "排版结果", headlessResults = tree.temp.path / "排版结果";
+    ArmTimes times;
+    bool windowFirst = true;
     for (auto _ : state) {
-        HeadlessBatchHost batchHost(engine);
-        BatchRun batch(batchHost);
-        batch.StartOrStopBatch({}, {ToText(tree.articles.string())});
-        state.PauseTiming();
-        if (batchHost.converted != kArticles) state.SkipWithError("not every article was converted");
-        fs::remove_all(tree.temp.path / "排版结果");
-        state.ResumeTiming();
+        double windowMs = 0, headlessMs = 0;
+        int32_t headlessConverted = 0;
+        for (int arm = 0; arm < 2; ++arm) {
+            const Clock::time_point start = Clock::now();
+            if ((arm == 0) == windowFirst) {
+                w.OnCommandClick(w.batchButton, 0);
+                windowMs = MillisecondsSince(start);
+            } else {
+                HeadlessBatchHost batchHost(engine);
+                BatchRun batch(batchHost);
+                batch.StartOrStopBatch({}, {ToText(tree.articles.string())});
+                headlessMs = MillisecondsSince(start);
+                headlessConverted = batchHost.converted;
+            }
+        }
+        windowFirst = !windowFirst;
+        state.SetIterationTime(windowMs / 1000);
+        times.Add(windowMs, headlessMs);
+        if (w.batch.processedCount != kArticles || headlessConverted != kArticles)
+            state.SkipWithError("not every article was converted");
+        else if (const int64_t d = TreeDifferences(headlessResults / "文章", windowResults); d != 0)
+            state.SkipWithError(("the window's results differ from the headless results in " + std::to_string(d) +
+                                 " files")
+                                    .c_str());
+        // A chosen folder is its own base: the window's results lie inside it. Left there, the next
+        // run would replace them one by one, which costs the file system far more than new files.
+        if (!fs::remove_all(windowResults) || !fs::remove_all(headlessResults))
+            state.SkipWithError("no results where expected");
     }
+    times.Report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tree.bytes));
 }
-BENCHMARK(BM_BatchHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BatchWindowAndHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/core/LargeBuffer.h"
 #include "base/core/MessagePump.h"
 #include "base/core/PathHelpers.h"
 #include "engine/ArticleReader.h"
@@ -372,6 +373,7 @@ void RunEngine::EndBatch() {
     contentText.clear();
     stopRequested.store(0);
     runActive_ = false;
+    ReleaseSpareMemory();
 }
 
 // ---- preview ----------------------------------------------------------------------------------------
@@ -404,6 +406,7 @@ bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeL
         if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
     }
     stopRequested.store(0);
+    ReleaseSpareMemory();
     return true;
 }
 

@@ -101,22 +101,24 @@ bool Listed(const TextList& list, const Text& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// Removes the elements named in the list, with their content.
+// Removes the elements named in the list, with their content. Names are matched in lower case,
+// whatever the case in the text; a name given with capitals matches nothing.
 void RemoveElementsWithContent(Text& text, const TextList& names, const Text& replacement) {
-    const Text lower = AsciiLowerText(text);
     IntArray starts, lengths;
     for (const Text& name : names) {
+        if (AsciiLowerText(name) != name) continue;
         const Text start = u"<" + name, end = u"</" + name + u">";
-        for (size_t pos = 0;;) {
-            const size_t s = lower.find(start, pos);
-            if (s == Text::npos) break;
-            const size_t e = lower.find(end, s + 1);
-            if (e == Text::npos) break;
-            starts.push_back(int32_t(s));
-            lengths.push_back(int32_t(e + end.size() - s));
-            pos = e + end.size();
+        for (int32_t pos = 0;;) {
+            const int32_t s = TextFind(text, start, pos, true);
+            if (s < 0) break;
+            const int32_t e = TextFind(text, end, s + 1, true);
+            if (e < 0) break;
+            starts.push_back(s);
+            lengths.push_back(e + int32_t(end.size()) - s);
+            pos = e + int32_t(end.size());
         }
     }
+    if (starts.empty()) return;
     ResolveMatchRanges(starts, lengths, 0, 0, nullptr);  // sorted, overlapping and touching merged
     Ranges ranges;
     for (size_t i = 0; i < starts.size(); ++i) ranges.push_back({starts[i], starts[i] + lengths[i]});

@@ -1,8 +1,13 @@
 #include "base/core/LargeBuffer.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -18,7 +23,41 @@ uintptr_t Up(uintptr_t a, uintptr_t unit) {
     return (a + unit - 1) & ~(unit - 1);
 }
 
+// Free memory up to this much stays with the process after a run, ready for the next article; only
+// more than kSpareLimit free is given back then.
+constexpr size_t kKeptFreeBytes = size_t(64) << 20;
+constexpr size_t kSpareLimit = size_t(256) << 20;
+
+std::atomic<bool> keepingBuffers{false};
+
 }  // namespace
+
+void KeepLargeBuffersForReuse() {
+    // No buffer is mapped on its own (the allocator allows no mapping threshold above 32 MB), and a
+    // freed block at the top of the heap is not given back while the run goes on; ReleaseSpareMemory
+    // does that after it.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    keepingBuffers.store(true);
+}
+
+// The process's resident memory in bytes (0 when it cannot be read).
+static size_t ResidentBytes() {
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long long size = 0, resident = 0;
+    const int read = fscanf(f, "%llu %llu", &size, &resident);
+    fclose(f);
+    return read == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+void ReleaseSpareMemory() {
+    if (!keepingBuffers.load()) return;
+    // Free memory already given back still counts as free to the allocator, so what is resident
+    // beyond what is in use tells whether there is anything to give back.
+    const struct mallinfo2 info = mallinfo2();
+    if (ResidentBytes() > info.uordblks + info.hblkhd + kSpareLimit) malloc_trim(kKeptFreeBytes);
+}
 
 void PrepareLargeRange(char* from, char* to) {
     uintptr_t begin = reinterpret_cast<uintptr_t>(from), end = reinterpret_cast<uintptr_t>(to);

@@ -15,6 +15,16 @@
 
 #include "base/core/Text.h"
 
+// Has the allocator keep freed memory for reuse, so that the buffers of a run over a text of many
+// megabytes (each step builds its result beside its input) use pages touched before instead of
+// mapping fresh ones, each of which faults on its first touch. Without it a buffer of 32 MB or more
+// is mapped afresh every time and freed memory goes back at once: a text of 30 MB costs dozens of
+// times what one of 2 MB does. Call it once at start-up, before other threads run.
+void KeepLargeBuffersForReuse();
+// After a run: when the memory kept free has grown far beyond what usual articles need (a very
+// large article went through), gives it back to the system. Cheap when there is nothing to give.
+void ReleaseSpareMemory();
+
 // Prepares [from, to) of a buffer for writing: the whole 2 MB pages inside it get huge pages, and
 // the range is faulted in by one call. Call it only for bytes that will be written. A hint only:
 // nothing happens for small ranges or where the system does not support it.

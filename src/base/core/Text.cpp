@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "base/core/Charset.h"
 #include "base/core/LargeBuffer.h"
@@ -122,24 +123,27 @@ int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t sta
     if (find.empty() || count == 0) return 0;
     if (start < 0) start = 0;
     if (size_t(start) >= text.size()) return 0;
-    // Build the result in one pass: linear even when every position matches.
+    // The places first, then the result in one pass into a buffer of its final size: linear even
+    // when every position matches, and no buffer of twice the text is made while the result grows.
     int32_t pos = TextFind(text, find, start, ignoreCase);
     if (pos < 0) return 0;
+    std::vector<int32_t> places;
+    while (pos >= 0 && (count < 0 || int32_t(places.size()) < count)) {
+        places.push_back(pos);
+        pos = TextFind(text, find, pos + int32_t(find.size()), ignoreCase);
+    }
     ScratchText scratch;
     Text& out = scratch.text;
-    int32_t done = 0;
+    out.reserve(text.size() - places.size() * find.size() + places.size() * replacement.size());
     size_t copied = 0;
-    out.reserve(text.size());
-    while (pos >= 0 && (count < 0 || done < count)) {
-        out.append(text, copied, size_t(pos) - copied);
+    for (const int32_t place : places) {
+        out.append(text, copied, size_t(place) - copied);
         out.append(replacement);
-        copied = size_t(pos) + find.size();
-        ++done;
-        pos = TextFind(text, find, int32_t(copied), ignoreCase);
+        copied = size_t(place) + find.size();
     }
     out.append(text, copied, Text::npos);
     text.swap(out);
-    return done;
+    return int32_t(places.size());
 }
 
 static void AddPiece(TextList& out, TextView piece, bool trim, bool dropEmpty) {

@@ -6,8 +6,8 @@
 #include <QStyleFactory>
 #include <QTranslator>
 #include <QtGlobal>
-#include <malloc.h>
 
+#include "base/core/LargeBuffer.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/DesktopHooks.h"
 #include "base/ui/Fonts.h"
@@ -56,18 +56,8 @@ QTranslator* InstallQtChineseTranslation(const QString& folder) {
     return translator;
 }
 
-// Texts of megabytes go back and forth between the editors and the runs (a preview copies, decodes
-// and encodes its article several times). By default the allocator maps each such buffer afresh and
-// gives freed memory back at once, so every preview pays for touching new pages again, which costs
-// more than the copying itself. Freed memory up to kKeptFreeBytes stays with the process for reuse.
-static void KeepLargeBuffersForReuse() {
-    constexpr int kMappedFromBytes = 32 * 1024 * 1024;  // the allocator's largest threshold
-    constexpr int kKeptFreeBytes = 64 * 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
-    mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
-}
-
 void StartWindowLayer() {
+    // Texts of megabytes go back and forth between the editors and the runs.
     KeepLargeBuffersForReuse();
     InstallStyleAndPalette();
     InstallFontSubstitutions();
