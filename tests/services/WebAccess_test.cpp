@@ -1,3 +1,5 @@
+// The protocol list's bit-mask options are deprecated, yet what an older libcurl falls back to.
+#define CURL_DISABLE_DEPRECATION
 #include "services/WebAccess.h"
 
 #include <curl/curl.h>
@@ -488,7 +490,9 @@ TEST(WebAccess, ARequestIsNotMadeWhenLibcurlRefusesAnOption) {
             EXPECT_NE(response.ErrorText.find(u"not made"), Text::npos) << label;
             EXPECT_TRUE(response.Body.empty()) << label;
         }
-        if (c.fallback) EXPECT_TRUE(set.count(c.fallback)) << label;
+        if (c.fallback) {
+            EXPECT_TRUE(set.count(c.fallback)) << label;
+        }
     }
 }
 
