@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything (program, tests, benchmarks) and runs every test.
+# Builds the program and every test program and runs every test. The benchmark programs are left
+# out (`cmake --build build/test --target zt_benchmarks` builds them); with ZT_BENCH_OBJECTS=1 their
+# sources are compiled, not linked, to show that they still build.
 # With ZT_SANITIZE=1 it also builds the core's tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs them that way.
-# With ZT_TSAN=1 it also builds the tests of what crosses threads with ThreadSanitizer (one program,
-# listed in CMakeLists.txt) and the notice receiver's, and runs them that way.
+# With ZT_TSAN=1 it also builds the tests of what crosses threads with ThreadSanitizer (a program of
+# the core's, one of the window layer's, both listed in CMakeLists.txt, and the notice receiver's),
+# and runs them that way.
 # The sanitizer builds build their tests only. Objects go through ccache when it is installed, keyed
 # on paths relative to the checkout, so a clone in another folder reuses those of earlier builds.
 set -euo pipefail
@@ -17,8 +20,11 @@ jobs=$(nproc)
 debug=-g1
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
-  "${launcher[@]}" >/dev/null
+  -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build build/test -j "$jobs"
+if [ "${ZT_BENCH_OBJECTS:-0}" = "1" ]; then
+  cmake --build build/test -j "$jobs" --target zt_bench_objects
+fi
 (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
 if [ "${ZT_SANITIZE:-0}" = "1" ]; then
@@ -31,8 +37,8 @@ fi
 if [ "${ZT_TSAN:-0}" = "1" ]; then
   # -O1 is enough for ThreadSanitizer and compiles faster than -O2.
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $debug -DNDEBUG" \
-    -DZT_TSAN=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
+    -DZT_TSAN=ON -DZT_CORE_ONLY=OFF -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
   cmake --build build/tsan -j "$jobs" --target zt_tests
-  (cd build/tsan && TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/../../scripts/tsan-suppressions.txt" \
+  (cd build/tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/../../scripts/tsan-suppressions.txt" \
      ctest --output-on-failure -j "$jobs")
 fi

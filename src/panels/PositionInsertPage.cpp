@@ -205,9 +205,9 @@ void rg_WeiChaMianBanLei::BindEvents() {
         });
     for (auto [drop, button] :
          {std::pair{&randomDrop, &输入随机内容}, std::pair{&sequenceDrop, &输入顺序内容}})
-        drop->DropEvent.Bind(events_, [this, button](rg_VarnixWenJianTuoFangLei&, int32_t count,
-                                                     int32_t index, const Text& path, const Text&) {
-            CollectDrop(*button, count, index, path);
+        drop->DropEvent.Bind(events_, [this, target = button](rg_VarnixWenJianTuoFangLei&, int32_t count,
+                                                              int32_t index, const Text& path, const Text&) {
+            CollectDrop(*target, count, index, path);
             return 0;
         });
     dropNoticeTimer.Tick.Bind(events_, [this](Timer&) {

@@ -454,12 +454,23 @@ void CodeEditBox::CodeEditAcceptFiles(bool accept) {
 // ---- the code edit box's menu ---------------------------------------------------------------------
 
 Text MakeMenuDefinition(int32_t format, std::initializer_list<MenuDefinitionRow> rows) {
+    // Appended field by field: a chain of temporaries here makes GCC 12 at -O3 warn falsely.
     Text out = IntToText(format);
+    const auto line = [&out](TextView field) {
+        out += u'\n';
+        out += field;
+    };
     for (const MenuDefinitionRow& r : rows) {
         const bool separator = r.caption[0] == 0;
-        out += u"\n" + IntToText(r.level) + u"\n" + r.caption + u"\n" + r.name + u"\n" + IntToText(r.id) +
-               u"\n\n\n0\n0\n" + (separator ? u"1" : u"0") + u"\n0\n0";
-        if (format == 2) out += u"\n-1";
+        line(IntToText(r.level));
+        line(r.caption);
+        line(r.name);
+        line(IntToText(r.id));
+        for (TextView field : {u"", u"", u"0", u"0"}) line(field);
+        line(separator ? u"1" : u"0");
+        line(u"0");
+        line(u"0");
+        if (format == 2) line(u"-1");
     }
     return out;
 }

@@ -498,12 +498,25 @@ Text rg_VarnixMuLuShuKuangCaiChanLei::GetMenuDefinition() const {
         {1, u"", 0, u"", false, false},
         {1, u"重建目录树", kRebuild, u"", false, false},
     };
+    // Appended field by field: a chain of temporaries here makes GCC 12 at -O3 warn falsely.
     Text out = u"1";
+    const auto line = [&out](TextView field) {
+        out += u'\n';
+        out += field;
+    };
     for (const auto& item : kItems) {
         const bool separator = item.caption[0] == 0;
-        out += u"\n" + IntToText(item.level) + u"\n" + item.caption + u"\n" + item.caption + u"\n" +
-               IntToText(item.id) + u"\n\n" + item.key + u"\n" + (item.ctrl ? u"1" : u"0") + u"\n" +
-               (item.shift ? u"1" : u"0") + u"\n" + (separator ? u"1" : u"0") + u"\n0\n0";
+        line(IntToText(item.level));
+        line(item.caption);
+        line(item.caption);
+        line(IntToText(item.id));
+        line(u"");
+        line(item.key);
+        line(item.ctrl ? u"1" : u"0");
+        line(item.shift ? u"1" : u"0");
+        line(separator ? u"1" : u"0");
+        line(u"0");
+        line(u"0");
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <random>
@@ -237,6 +238,34 @@ TEST(Files, BatchTogetherPlacesAllOrNothing) {
     EXPECT_EQ(content(main), "new main");
     for (int i : {0, 299, 300, 499}) EXPECT_EQ(content(list(i)), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "lists"), fs::directory_iterator()), 500);
+
+// Each file of a batch is flushed on its own, whatever their number: one whose flush fails stays out,
+// its target untouched, and the failure is the commit's result; the others are placed.
+TEST(Files, BatchFlushesEachFileAndKeepsOneThatCouldNotBeFlushed) {
+    TempDir dir;
+    for (const int count : {3, 40}) {
+        const Text failing = dir.Join(("f" + std::to_string(count) + "_1").c_str());
+        ASSERT_TRUE(WriteFileAtomically(failing, ByteBuffer("old")));
+        std::atomic<int> asked{0};
+        ScopedFileErrorForTests flushFails([&](FileAccess a, const Text& p) {
+            if (a != FileAccess::Flush) return 0;
+            ++asked;
+            return p == failing ? EIO : 0;
+        });
+        SafeWriteBatch batch;
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(batch.Add(dir.Join(("f" + std::to_string(count) + "_" + std::to_string(i)).c_str()),
+                                  ByteBuffer("new")));
+        EXPECT_EQ(batch.Commit().error, EIO) << count;
+        EXPECT_EQ(asked.load(), count);
+        for (int i = 0; i < count; ++i) {
+            ByteBuffer b;
+            ASSERT_TRUE(ReadWholeFile(dir.Join(("f" + std::to_string(count) + "_" + std::to_string(i)).c_str()), b));
+            EXPECT_EQ(b, i == 1 ? "old" : "new") << count << " " << i;
+        }
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 43);
 }
 
 TEST(Files, ReadsTellMissingFromUnreadable) {

@@ -1,11 +1,15 @@
+// The protocol list's bit-mask options are deprecated, yet what an older libcurl falls back to.
+#define CURL_DISABLE_DEPRECATION
 #include "services/WebAccess.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <chrono>
 #include <map>
+#include <set>
 
 #include "base/core/BinaryStream.h"
 #include "base/core/Charset.h"
@@ -437,6 +441,59 @@ TEST(WebAccess, StreamFormAndCopies) {
     EXPECT_FALSE(clone->Equals(web));
     EXPECT_TRUE(web.Equals(web));
     EXPECT_EQ(web.Dump().find(u"hunter2"), Text::npos);
+}
+
+// An option libcurl refuses (an older libcurl does not know the string form of the protocol list)
+// either has a fallback that keeps the same rule, or the request is refused before anything is sent.
+TEST(WebAccess, ARequestIsNotMadeWhenLibcurlRefusesAnOption) {
+    LoopbackHttpServer server(Fixed(Reply::Text(200, "page")));
+    struct SeamGuard {
+        ~SeamGuard() { SetHttpOptionResultForTests({}); }
+    } guard;
+    struct Case {
+        std::set<int32_t> refused;
+        bool made;
+        int32_t fallback;  // an option that must have been set instead, 0: none
+    };
+    const Case cases[] = {
+        {{}, true, 0},
+        {{CURLOPT_PROTOCOLS_STR}, true, CURLOPT_PROTOCOLS},
+        {{CURLOPT_REDIR_PROTOCOLS_STR}, true, CURLOPT_REDIR_PROTOCOLS},
+        {{CURLOPT_PROTOCOLS_STR, CURLOPT_PROTOCOLS}, false, 0},
+        {{CURLOPT_REDIR_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS}, false, 0},
+        {{CURLOPT_SSL_VERIFYPEER}, false, 0},
+        {{CURLOPT_SSL_VERIFYHOST}, false, 0},
+        {{CURLOPT_FOLLOWLOCATION}, false, 0},
+        {{CURLOPT_MAXFILESIZE_LARGE}, false, 0},
+        {{CURLOPT_NOPROXY}, false, 0},
+    };
+    HttpClient client;
+    HttpRequest request;
+    request.url = U(server.BaseUrl() + "/page");
+    for (const Case& c : cases) {
+        std::set<int32_t> set;
+        SetHttpOptionResultForTests([&](int32_t option) {
+            if (c.refused.count(option)) return int(CURLE_UNKNOWN_OPTION);
+            set.insert(option);
+            return int(CURLE_OK);
+        });
+        server.ClearRequests();
+        const HttpResponse response = client.Perform(request);
+        const std::string label = c.refused.empty() ? "none" : std::to_string(*c.refused.begin());
+        EXPECT_EQ(server.RequestCount(), c.made ? 1 : 0) << label;
+        if (c.made) {
+            EXPECT_EQ(response.StatusCode, 200) << label;
+            EXPECT_EQ(response.ErrorCode, 0) << label;
+        } else {
+            EXPECT_EQ(response.StatusCode, 0) << label;
+            EXPECT_EQ(response.ErrorCode, CURLE_UNKNOWN_OPTION) << label;
+            EXPECT_NE(response.ErrorText.find(u"not made"), Text::npos) << label;
+            EXPECT_TRUE(response.Body.empty()) << label;
+        }
+        if (c.fallback) {
+            EXPECT_TRUE(set.count(c.fallback)) << label;
+        }
+    }
 }
 
 TEST(WebAccess, CharsetNumbers) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -588,29 +590,39 @@ void StagedFile::Discard() {
 namespace {
 // Staged files a batch holds at most before it commits them: each may be an open file.
 constexpr size_t kBatchOpenFiles = 256;
-// From this many files on, a batch flushes their file systems whole rather than each file.
-constexpr size_t kBatchWholeSync = 8;
+// From this many files on, a batch flushes them side by side: the file system can then put several
+// files' flushes into one journal commit, and the wait for the disk is paid about once.
+constexpr size_t kBatchParallelFlush = 8;
+// Threads that flush besides the committing one.
+constexpr size_t kBatchFlushHelpers = 3;
 }  // namespace
 
-bool SafeWriteBatch::SyncFileSystemsOf(const std::vector<Item>& items) {
-    std::vector<dev_t> done;
-    std::vector<const std::string*> seen;
-    for (const Item& item : items) {
-        const std::string& folder = item.staged->folder_;
-        if (std::any_of(seen.begin(), seen.end(), [&](const std::string* f) { return *f == folder; })) continue;
-        seen.push_back(&folder);
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
-        struct stat st {};
-        bool ok = ::fstat(fd, &st) == 0;
-        if (ok && std::find(done.begin(), done.end(), st.st_dev) == done.end()) {
-            ok = ::syncfs(fd) == 0;  // also reports a failed write-back of the file system's files
-            done.push_back(st.st_dev);
+std::vector<FileResult> SafeWriteBatch::FlushEach(const std::vector<Item>& items) {
+    std::vector<FileResult> results(items.size());
+    for (const Item& item : items) item.staged->StartWriteback();
+    std::atomic<size_t> next{0};
+    auto flush = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < items.size();) {
+            if (int e = SeamError(FileAccess::Flush, items[i].path))
+                results[i] = FileResult::Failure(e);
+            else
+                results[i] = items[i].staged->Sync();
         }
-        ::close(fd);
-        if (!ok) return false;
+    };
+    // The committing thread waits for its helpers without handling messages: a window handler run in
+    // the middle of a save could start another save of the same files.
+    std::vector<std::thread> helpers;
+    if (items.size() >= kBatchParallelFlush) {
+        const size_t count = std::min(kBatchFlushHelpers, items.size() / kBatchParallelFlush);
+        try {
+            while (helpers.size() < count) helpers.emplace_back(flush);
+        } catch (const std::system_error&) {
+            // Fewer helpers (or none): the committing thread flushes the rest.
+        }
     }
-    return true;
+    flush();
+    for (std::thread& helper : helpers) helper.join();
+    return results;
 }
 
 FileResult SafeWriteBatch::Add(const Text& path, const ByteBuffer& bytes, std::function<void()> placed) {
@@ -644,12 +656,9 @@ FileResult SafeWriteBatch::CommitTogether() {
     std::vector<Item> items = std::move(items_);
     items_.clear();
     if (FileResult earlier = std::exchange(earlier_, FileResult::Success()); !earlier) return earlier;
-    // Nothing is placed before every file is on the disk (flushed as Commit flushes them).
-    if (!(items.size() >= kBatchWholeSync && SyncFileSystemsOf(items))) {
-        for (const Item& item : items) item.staged->StartWriteback();
-        for (const Item& item : items)
-            if (FileResult ok = item.staged->Sync(); !ok) return ok;
-    }
+    // Nothing is placed before every file is on the disk.
+    for (FileResult& flushed : FlushEach(items))
+        if (!flushed) return std::move(flushed);
 
     // Each target that is replaced keeps a second, hidden name until every file is in place, so a
     // failure can put it back. Where the file system has no hard links the target itself takes the
@@ -724,15 +733,12 @@ FileResult SafeWriteBatch::Commit() {
     };
     std::vector<Item> items = std::move(items_);
     items_.clear();
-    // Many files go to the disk with one flush of their file system (which Linux makes as good as a
-    // flush of every file of it); a few, or a file system that cannot be flushed so, one by one.
-    const bool synced = items.size() >= kBatchWholeSync && SyncFileSystemsOf(items);
-    if (!synced)
-        for (const Item& item : items) item.staged->StartWriteback();
+    std::vector<FileResult> flushed = FlushEach(items);
     std::vector<std::string> folders;
     std::vector<std::function<void()>> placedCalls;
-    for (Item& item : items) {
-        if (FileResult ok = synced ? FileResult::Success() : item.staged->Sync(); !ok) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        Item& item = items[i];
+        if (FileResult ok = std::move(flushed[i]); !ok) {
             item.staged->Discard();
             keep(std::move(ok));
             continue;

@@ -134,10 +134,10 @@ class StagedFile {
 
 // Many files written as WriteFileAtomically writes one, with their data flushed to the disk together:
 // a flush per file and one per folder each wait for the disk, which for many small files costs far
-// more than writing them. Each file is staged without a flush; Commit flushes the data of all of
-// them (many at once by flushing their file system), puts each in place over its target, and then
-// flushes each folder once. A target is thus
-// either untouched or complete, as with WriteFileAtomically.
+// more than writing them. Each file is staged without a flush; Commit starts the write-back of all of
+// them, flushes each file (many side by side on a few threads, so their waits for the disk overlap),
+// puts each in place over its target, and then flushes each folder once. A target is thus either
+// untouched or complete, as with WriteFileAtomically, on any file system.
 //     SafeWriteBatch batch;
 //     for (...) if (FileResult r = batch.Add(path, bytes); !r) ...;
 //     if (FileResult r = batch.Commit(); !r) ...;
@@ -169,8 +169,8 @@ class SafeWriteBatch {
         std::unique_ptr<StagedFile> staged;
         std::function<void()> placed;
     };
-    // Flushes the file systems of the items' folders; false when one could not be flushed so.
-    static bool SyncFileSystemsOf(const std::vector<Item>& items);
+    // Flushes each item's staged data: per item, success or why it could not be flushed.
+    static std::vector<FileResult> FlushEach(const std::vector<Item>& items);
     FileResult CommitTogether();
 
     Placement placement_;
@@ -196,9 +196,10 @@ bool PathExists(const Text& path);
 // Test seams. While set, a read or write of a path for which the function returns an error number
 // other than 0 fails with that error: a read before anything is read, a write after its temporary
 // file was written (the temporary file is removed). This lets permission and I/O failures be tested
-// the same way whoever runs the tests (root ignores permission bits).
-// Place: a written file is about to be put at its path (the rename or link over the target).
-enum class FileAccess { Read, Write, Place };
+// the same way whoever runs the tests (root ignores permission bits). Flush: the flush of a file that
+// a SafeWriteBatch wrote fails (the file is not put in place). Place: a written file is about to be
+// put at its path (the rename or link over the target).
+enum class FileAccess { Read, Write, Flush, Place };
 using FileErrorSeam = std::function<int(FileAccess access, const Text& path)>;
 void SetFileErrorForTests(FileErrorSeam errorFor);
 // Installs the seam for the life of the guard and restores the previous one afterwards, so a failed

@@ -1,9 +1,13 @@
 #include "base/core/HttpClient.h"
 
+// The bit-mask form of the protocol list is deprecated in the libcurl we build against, but it is the
+// only form an older libcurl at run time knows.
+#define CURL_DISABLE_DEPRECATION
 #include <curl/curl.h>
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <mutex>
@@ -80,6 +84,64 @@ const CurlLibrary& Curl() {
     return library;
 }
 
+// The test seam of SetHttpOptionResultForTests.
+std::mutex optionSeamLock;
+HttpOptionSeam optionSeam;
+std::atomic<bool> optionSeamSet{false};
+
+int OptionSeamResult(CURLoption option) {
+    if (!optionSeamSet.load(std::memory_order_acquire)) return CURLE_OK;
+    std::lock_guard<std::mutex> lock(optionSeamLock);
+    return optionSeam ? optionSeam(int32_t(option)) : CURLE_OK;
+}
+
+// Sets the options of one transfer and keeps the first one libcurl refused (an older libcurl answers
+// an option it does not know with CURLE_UNKNOWN_OPTION and goes on without it): a transfer whose
+// options are not all set is not made.
+class Options {
+  public:
+    explicit Options(CURL* h) : h_(h) {}
+
+    template <class Value>
+    void operator()(CURLoption option, Value value) {
+        const CURLcode code = Try(option, value);
+        if (code != CURLE_OK && failed_ == CURLE_OK) {
+            failed_ = code;
+            failedOption_ = option;
+        }
+    }
+    // Sets an option without counting its failure (for one that has a fallback).
+    template <class Value>
+    CURLcode Try(CURLoption option, Value value) {
+        if (const int seam = OptionSeamResult(option); seam != CURLE_OK) return CURLcode(seam);
+        return Curl().easy_setopt(h_, option, value);
+    }
+
+    bool AllSet() const { return failed_ == CURLE_OK; }
+    CURLcode Failure() const { return failed_; }
+    Text FailureText() const {
+        return u"libcurl could not set option " + IntToText(int32_t(failedOption_)) + u" (" +
+               ToText(std::string_view(Curl().easy_strerror(failed_))) + u"); the request was not made";
+    }
+
+  private:
+    CURL* h_;
+    CURLcode failed_ = CURLE_OK;
+    CURLoption failedOption_ = CURLoption(0);
+};
+
+// Only http and https, also after a redirect libcurl would follow. The string form is what newer
+// libcurl versions take; an older libcurl at run time knows only the bit mask.
+void RestrictProtocols(Options& set) {
+#if LIBCURL_VERSION_NUM >= 0x075500
+    if (set.Try(CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        set.Try(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK)
+        return;
+#endif
+    set(CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    set(CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+}
+
 // Header values travel as UTF-8 and must not carry their own line breaks or NULs.
 Utf8Text HeaderValueBytes(TextView value) {
     Utf8Text bytes = ToUtf8(value);
@@ -123,29 +185,29 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-void SetMethod(CURL* h, const HttpRequest& r) {
+void SetMethod(Options& set, const HttpRequest& r) {
     static constexpr const char* kCustom[] = {"GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT", "PATCH"};
     switch (r.method) {
         case HttpMethod::Get:
-            Curl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
+            set(CURLOPT_HTTPGET, 1L);
             break;
         case HttpMethod::Head:
-            Curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
+            set(CURLOPT_NOBODY, 1L);
             break;
         case HttpMethod::Post:
-            Curl().easy_setopt(h, CURLOPT_POST, 1L);
+            set(CURLOPT_POST, 1L);
             break;
         default: {
             const auto i = size_t(r.method);
-            Curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, i < std::size(kCustom) ? kCustom[i] : "GET");
+            set(CURLOPT_CUSTOMREQUEST, i < std::size(kCustom) ? kCustom[i] : "GET");
             break;
         }
     }
     if (r.method != HttpMethod::Get && r.method != HttpMethod::Head) {
         // A POST without a body sends an empty one: never what libcurl would read from stdin.
         static const char kEmpty[] = "";
-        Curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body ? r.body->size() : 0));
-        Curl().easy_setopt(h, CURLOPT_POSTFIELDS, r.body ? r.body->data() : kEmpty);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body ? r.body->size() : 0));
+        set(CURLOPT_POSTFIELDS, r.body ? r.body->data() : kEmpty);
     }
 }
 
@@ -268,6 +330,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     HttpRequest hop = request;
     bool foreign = false;
     CURLcode result = CURLE_OK;
+    Text optionFailure;  // an option libcurl refused: nothing was sent
     curl_slist* headers = nullptr;
     for (int32_t step = 0;; ++step) {
         Curl().easy_reset(h);
@@ -276,60 +339,61 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
         errorBuffer[0] = 0;
         t.response.Body.clear();
         const Utf8Text url = EncodeAddressForTransfer(hop.url);
-        Curl().easy_setopt(h, CURLOPT_URL, url.c_str());
-#if LIBCURL_VERSION_NUM >= 0x075500
-        Curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-        Curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-#else
-        Curl().easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-        Curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-#endif
-        Curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        Curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-        Curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-        Curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!caFile.empty()) Curl().easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+        Options set(h);
+        set(CURLOPT_URL, url.c_str());
+        RestrictProtocols(set);
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_ERRORBUFFER, errorBuffer);
+        set(CURLOPT_SSL_VERIFYPEER, 1L);
+        set(CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
 
-        SetMethod(h, hop);
+        SetMethod(set, hop);
 
         for (const Text& line : hop.headerLines) {
             const Utf8Text bytes = HeaderValueBytes(line);
             if (!bytes.empty()) headers = Curl().slist_append(headers, bytes.c_str());
         }
-        if (headers) Curl().easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        if (headers) set(CURLOPT_HTTPHEADER, headers);
 
         const Utf8Text cookie = HeaderValueBytes(hop.cookie);
-        if (!cookie.empty()) Curl().easy_setopt(h, CURLOPT_COOKIE, cookie.c_str());
+        if (!cookie.empty()) set(CURLOPT_COOKIE, cookie.c_str());
 
         // An empty proxy string turns the environment's proxy off; only the system choice reads it.
         const Utf8Text proxy = ToUtf8(hop.proxyAddress);
         const Utf8Text proxyUser = ToUtf8(hop.proxyUser);
         const Utf8Text proxyPassword = ToUtf8(hop.proxyPassword);
         if (!hop.useSystemProxy) {
-            Curl().easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-            Curl().easy_setopt(h, CURLOPT_NOPROXY, "");
+            set(CURLOPT_PROXY, proxy.c_str());
+            set(CURLOPT_NOPROXY, "");
             if (!proxy.empty() && (!proxyUser.empty() || !proxyPassword.empty())) {
-                Curl().easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.c_str());
-                Curl().easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
+                set(CURLOPT_PROXYUSERNAME, proxyUser.c_str());
+                set(CURLOPT_PROXYPASSWORD, proxyPassword.c_str());
             }
         }
 
         if (request.timeoutMs > 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            Curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, long(std::max<int64_t>(left, 1)));
+            set(CURLOPT_TIMEOUT_MS, long(std::max<int64_t>(left, 1)));
         }
-        Curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-        Curl().easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxResponseBytes));
+        set(CURLOPT_FOLLOWLOCATION, 0L);
+        set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxResponseBytes));
         if (request.stop) {
-            Curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-            Curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-            Curl().easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<int32_t>*>(request.stop));
+            set(CURLOPT_NOPROGRESS, 0L);
+            set(CURLOPT_XFERINFOFUNCTION, OnProgress);
+            set(CURLOPT_XFERINFODATA, const_cast<std::atomic<int32_t>*>(request.stop));
         }
 
-        Curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-        Curl().easy_setopt(h, CURLOPT_WRITEDATA, &t);
-        Curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-        Curl().easy_setopt(h, CURLOPT_HEADERDATA, &t);
+        set(CURLOPT_WRITEFUNCTION, OnBody);
+        set(CURLOPT_WRITEDATA, &t);
+        set(CURLOPT_HEADERFUNCTION, OnHeader);
+        set(CURLOPT_HEADERDATA, &t);
+
+        if (!set.AllSet()) {
+            result = set.Failure();
+            optionFailure = set.FailureText();
+            break;
+        }
 
         result = Curl().easy_perform(h);
         long status = 0;
@@ -363,7 +427,9 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
         // Part of a body is not the page: a failed transfer hands out none.
         t.response.Body.clear();
         t.response.ErrorCode = int32_t(result);
-        if (t.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        if (!optionFailure.empty())
+            t.response.ErrorText = optionFailure;
+        else if (t.bodyTooLarge || result == CURLE_FILESIZE_EXCEEDED)
             t.response.ErrorText = u"response body larger than " + IntToText(MaxResponseBytes) + u" bytes";
         else if (t.headersTooLarge)
             t.response.ErrorText = u"response headers too large";
@@ -378,6 +444,12 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     Curl().slist_free_all(headers);
     if (!own.owns_lock()) Curl().easy_cleanup(h);
     return std::move(t.response);
+}
+
+void SetHttpOptionResultForTests(HttpOptionSeam resultFor) {
+    std::lock_guard<std::mutex> lock(optionSeamLock);
+    optionSeam = std::move(resultFor);
+    optionSeamSet.store(bool(optionSeam), std::memory_order_release);
 }
 
 bool IsHttpAddress(TextView url) {

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,6 +96,12 @@ class HttpClient : public Object<HttpClient> {
     struct Handle;
     std::unique_ptr<Handle> handle_;  // the reused handle; never copied
 };
+
+// Test seam: while set, every option a request sets is first shown to the function (libcurl's option
+// number); a result other than 0 is taken as libcurl's refusal of that option (a libcurl error code).
+// An empty function removes it.
+using HttpOptionSeam = std::function<int(int32_t option)>;
+void SetHttpOptionResultForTests(HttpOptionSeam resultFor);
 
 // True when the address names the http or https scheme (ASCII case ignored).
 bool IsHttpAddress(TextView url);

@@ -446,10 +446,12 @@ class Object : public Base {
         }
     }
     // Only for classes compared by value, so that an explicit instantiation leaves it out for the
-    // others (whose members need not be comparable).
-    bool MembersEqual(const Derived& o) const
-        requires Derived::kValueEquality
-    {
+    // others (whose members need not be comparable). A member template, so that the constraint is
+    // checked where it is called, when Derived is complete (clang checks a plain member's constraint
+    // when the class template is instantiated, where Derived is still incomplete).
+    template <class D = Derived>
+        requires std::is_same_v<D, Derived> && D::kValueEquality
+    bool MembersEqual(const D& o) const {
         if constexpr (kHasObjectBase)
             if (!static_cast<const Base&>(Self()).MembersEqual(static_cast<const Base&>(o))) return false;
         return EqualTuples(Self().ZtFields(), o.ZtFields(),
