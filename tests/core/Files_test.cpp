@@ -238,6 +238,7 @@ TEST(Files, BatchTogetherPlacesAllOrNothing) {
     EXPECT_EQ(content(main), "new main");
     for (int i : {0, 299, 300, 499}) EXPECT_EQ(content(list(i)), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "lists"), fs::directory_iterator()), 500);
+}
 
 // Each file of a batch is flushed on its own, whatever their number: one whose flush fails stays out,
 // its target untouched, and the failure is the commit's result; the others are placed.
