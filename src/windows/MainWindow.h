@@ -130,6 +130,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     int OnFilesDroppedOnBatchButton(int32_t count, int32_t index, const Text& path);
     int OnBannerToolButton(int32_t index);
     int OnFirstActivated();
+    // Says why the settings were not saved, unless start-up has already said it for the session.
+    void ReportSettingsSaveFailure(const FileResult& saved);
     // The close request: 0 lets the window close; 1 keeps it open (a run is being stopped first).
     int OnClose();
 

@@ -1,9 +1,11 @@
 // The main window's state between runs, its first activation and its close.
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 #include "base/core/MessageBox.h"
 #include "controls/IconCache.h"
+#include "engine/Startup.h"
 #include "windows/ControlStateConfig.h"
 #include "views/FolderBrowser.h"
 #include "windows/MainWindow.h"
@@ -54,8 +56,7 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
         FileResult saved = config.TakeWriteFailure();
         if (saved) saved = SaveFunctionGroup(config, 0);
         if (saved) saved = config.SaveToFile();
-        if (!saved)
-            ShowMessageBox(u"设置未能保存：" + saved.message, MB_OK | MB_ICONWARNING, u"信息:");
+        ReportSettingsSaveFailure(saved);
         return;
     }
     batch.rememberedFolder = batchButton.Name;
@@ -69,13 +70,22 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     OnResize();
 }
 
+void rg_ZhuChuangKouLei::ReportSettingsSaveFailure(const FileResult& saved) {
+    // A settings file that could neither be read nor set aside at start-up refuses every save of the
+    // session; the start-up notice has said so and what to do.
+    if (saved || SettingsSaveRefused()) return;
+    ShowMessageBox(u"设置未能保存：" + saved.message, MB_OK | MB_ICONWARNING, u"信息:");
+}
+
 int rg_ZhuChuangKouLei::OnFirstActivated() {
     // The browser runtime the other platform needs has no counterpart here: nothing to check.
+    // What start-up found wrong with the settings file is said once, here.
+    if (Text notice = std::exchange(SettingsFileNotice(), Text()); !notice.empty())
+        ShowMessageBox(notice, MB_OK | MB_ICONWARNING, u"信息:");
     rg_VarnixPeiZhiLei& config = ControlStateConfiguration();
     if (config.GetValue(kUiSection, kNoticeKey, Text()) != u"1") {
         config.SetValue(kUiSection, kNoticeKey, u"1");
-        if (const FileResult saved = config.SaveToFile(); !saved)
-            ShowMessageBox(u"设置未能保存：" + saved.message, MB_OK | MB_ICONWARNING, u"信息:");
+        ReportSettingsSaveFailure(config.SaveToFile());
         ShowMessageBox(u"注意，右上角的批量处理选项已经改变为：鼠标悬停【批量处理】按钮时显示！",
                        MB_OK | MB_ICONINFORMATION, u"信息:");
     }

@@ -1,0 +1,61 @@
+// Whether every control a window shows can be reached with the mouse: the pointer at the centre of
+// each shown control finds that control (or a part of it), not a neighbour that lies over it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/ui/Control.h"
+#include "support/ScopedDpi.h"
+
+// Checks every shown control inside `top` (at any depth) and names each covered one in a failure:
+// where it is, its id and what lies over its centre. Hidden controls, and controls inside hidden
+// ones, are left out; so are controls of no size.
+inline void ExpectEveryControlReachable(QWidget* top, const std::string& where) {
+    ASSERT_NE(top, nullptr) << where;
+    int checked = 0;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!IsControlWindow(w) || !w->isVisibleTo(top) || w->isWindow() || w->width() <= 0 || w->height() <= 0)
+            continue;
+        ++checked;
+        const QPoint centre = w->mapTo(top, w->rect().center());
+        QWidget* found = top->childAt(centre);
+        if (found == w || w->isAncestorOf(found)) continue;
+        const QPoint at = w->mapTo(top, QPoint(0, 0));
+        ADD_FAILURE() << where << ": the control " << w->property("zt_control_id").toInt() << " ("
+                      << w->metaObject()->className() << " at " << at.x() << ", " << at.y() << ", " << w->width()
+                      << " x " << w->height() << ") is covered at its centre by "
+                      << (found ? found->metaObject()->className() : "nothing") << " "
+                      << (found ? found->property("zt_control_id").toInt() : 0);
+    }
+    EXPECT_GT(checked, 0) << where << ": no shown control";
+}
+
+// One window of a reach table: its name, and how to open it at the factor in force; `open` returns
+// what keeps the window alive (dropped after the check) and sets `top` to the widget to check.
+struct ReachCase {
+    std::string name;
+    std::function<std::shared_ptr<void>(QWidget*& top)> open;
+};
+
+// Opens every window of the table at each DPI factor in turn (1, 1.25 and 1.5 unless told) and
+// checks that every shown control of it is reachable.
+inline void ExpectReachableInEveryCase(const std::vector<ReachCase>& cases,
+                                       std::initializer_list<double> factors = {1.0, 1.25, 1.5}) {
+    for (double factor : factors) {
+        ScopedDpiFactor dpi(factor);
+        for (const ReachCase& c : cases) {
+            QWidget* top = nullptr;
+            std::shared_ptr<void> keep = c.open(top);
+            char at[32];
+            std::snprintf(at, sizeof at, " at factor %g", factor);
+            ExpectEveryControlReachable(top, c.name + at);
+        }
+    }
+}
