@@ -205,6 +205,9 @@ void rg_ZhuChuangKouLei::BuildControls() {
                 groupTree.RowColourEventOn = 1;
                 groupTree.RowTextEventOn = 1;
                 groupTree.EditOnClick = 1;
+                // A click anywhere on a row selects it, not only on its text: the single-step preview
+                // runs to the selected row.
+                groupTree.FullRowSelect = 1;
                 break;
             case K::CodeEdit:
                 if (*s.fontText) control->ControlSetFont(s.fontText);
@@ -548,6 +551,7 @@ bool rg_ZhuChuangKouLei::HandleWindowEvent(QEvent* event) {
         firstPaintSeen_ = true;
         QTimer::singleShot(0, Window(), [this] {
             if (!closing_ && Window() && Window()->isVisible()) OnFirstActivated();
+            if (!closing_ && Window() && Window()->isVisible()) FillSavedSource();
         });
     }
     return Form::HandleWindowEvent(event);

@@ -37,11 +37,12 @@ inline void ExpectEveryControlReachable(QWidget* top, const std::string& where) 
     EXPECT_GT(checked, 0) << where << ": no shown control";
 }
 
-// One window of a reach table: its name, and how to open it at the factor in force; `open` returns
-// what keeps the window alive (dropped after the check) and sets `top` to the widget to check.
+// One window of a reach table: its name, and how to open it at the DPI factor in force. `run` opens
+// the window, calls `inspect` with the widget to check while it is open (inside its loop for a modal
+// one), and closes it.
 struct ReachCase {
     std::string name;
-    std::function<std::shared_ptr<void>(QWidget*& top)> open;
+    std::function<void(const std::function<void(QWidget*)>& inspect)> run;
 };
 
 // Opens every window of the table at each DPI factor in turn (1, 1.25 and 1.5 unless told) and
@@ -51,11 +52,15 @@ inline void ExpectReachableInEveryCase(const std::vector<ReachCase>& cases,
     for (double factor : factors) {
         ScopedDpiFactor dpi(factor);
         for (const ReachCase& c : cases) {
-            QWidget* top = nullptr;
-            std::shared_ptr<void> keep = c.open(top);
             char at[32];
             std::snprintf(at, sizeof at, " at factor %g", factor);
-            ExpectEveryControlReachable(top, c.name + at);
+            const std::string where = c.name + at;
+            bool inspected = false;
+            c.run([&](QWidget* top) {
+                inspected = true;
+                ExpectEveryControlReachable(top, where);
+            });
+            EXPECT_TRUE(inspected) << where << ": the window was never inspected";
         }
     }
 }
