@@ -14,35 +14,44 @@
 #include "base/ui/Control.h"
 #include "support/ScopedDpi.h"
 
-// Checks every shown control inside `top` (at any depth) and names each covered one in a failure:
-// where it is, its id and what lies over its centre. Hidden controls, and controls inside hidden
-// ones, are left out; so are controls of no size.
-inline void ExpectEveryControlReachable(QWidget* top, const std::string& where) {
+// Checks every shown control placed in `top` or in one of the `panels` inside it (its direct children
+// that are controls: the parts inside a control are that control's own business) and names each
+// covered one in a failure: where it is, its id and what lies over its centre. The pointer is tried
+// on `top`, so a control covered by anything of the window counts. Hidden controls and controls of
+// no size are left out.
+inline void ExpectEveryControlReachable(QWidget* top, const std::vector<QWidget*>& panels, const std::string& where) {
     ASSERT_NE(top, nullptr) << where;
     int checked = 0;
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if (!IsControlWindow(w) || !w->isVisibleTo(top) || w->isWindow() || w->width() <= 0 || w->height() <= 0)
-            continue;
-        ++checked;
-        const QPoint centre = w->mapTo(top, w->rect().center());
-        QWidget* found = top->childAt(centre);
-        if (found == w || w->isAncestorOf(found)) continue;
-        const QPoint at = w->mapTo(top, QPoint(0, 0));
-        ADD_FAILURE() << where << ": the control " << w->property("zt_control_id").toInt() << " ("
-                      << w->metaObject()->className() << " at " << at.x() << ", " << at.y() << ", " << w->width()
-                      << " x " << w->height() << ") is covered at its centre by "
-                      << (found ? found->metaObject()->className() : "nothing") << " "
-                      << (found ? found->property("zt_control_id").toInt() : 0);
+    std::vector<QWidget*> containers = {top};
+    for (QWidget* p : panels)
+        if (p && p->isVisibleTo(top)) containers.push_back(p);
+    for (QWidget* container : containers) {
+        for (QWidget* w : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!IsControlWindow(w) || !w->isVisibleTo(top) || w->isWindow() || w->width() <= 0 || w->height() <= 0 ||
+                w->testAttribute(Qt::WA_TransparentForMouseEvents))
+                continue;
+            ++checked;
+            const QPoint centre = w->mapTo(top, w->rect().center());
+            QWidget* found = top->childAt(centre);
+            if (found == w || w->isAncestorOf(found)) continue;
+            const QPoint at = w->mapTo(top, QPoint(0, 0));
+            ADD_FAILURE() << where << ": the control " << w->property("zt_control_id").toInt() << " ("
+                          << w->metaObject()->className() << " at " << at.x() << ", " << at.y() << ", " << w->width()
+                          << " x " << w->height() << ") is covered at its centre by "
+                          << (found ? found->metaObject()->className() : "nothing") << " "
+                          << (found ? found->property("zt_control_id").toInt() : 0);
+        }
     }
     EXPECT_GT(checked, 0) << where << ": no shown control";
 }
 
 // One window of a reach table: its name, and how to open it at the DPI factor in force. `run` opens
-// the window, calls `inspect` with the widget to check while it is open (inside its loop for a modal
-// one), and closes it.
+// the window, calls `inspect` with the window and its panels while it is open (inside its loop for a
+// modal one), and closes it.
+using ReachInspect = std::function<void(QWidget* top, const std::vector<QWidget*>& panels)>;
 struct ReachCase {
     std::string name;
-    std::function<void(const std::function<void(QWidget*)>& inspect)> run;
+    std::function<void(const ReachInspect& inspect)> run;
 };
 
 // Opens every window of the table at each DPI factor in turn (1, 1.25 and 1.5 unless told) and
@@ -56,9 +65,9 @@ inline void ExpectReachableInEveryCase(const std::vector<ReachCase>& cases,
             std::snprintf(at, sizeof at, " at factor %g", factor);
             const std::string where = c.name + at;
             bool inspected = false;
-            c.run([&](QWidget* top) {
+            c.run([&](QWidget* top, const std::vector<QWidget*>& panels) {
                 inspected = true;
-                ExpectEveryControlReachable(top, where);
+                ExpectEveryControlReachable(top, panels, where);
             });
             EXPECT_TRUE(inspected) << where << ": the window was never inspected";
         }

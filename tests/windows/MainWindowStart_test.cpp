@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <cerrno>
 #include <memory>
@@ -231,6 +232,57 @@ TEST(MainWindowStart, TheFilterBoxShowsItsWholeFirstPattern) {
         EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()) + 6, edit->contentsRect().width())
             << "at factor " << factor;
     }
+}
+
+// A click on a row of the group tree to the right of its text selects that row, so that the
+// single-step preview runs to the row the user pointed at.
+TEST(MainWindowStart, AClickRightOfATreeRowsTextSelectsTheRow) {
+    StartFixture f;
+    f.Start();
+    auto& w = *f.w;
+    for (int i = 0; i < 2; ++i) w.entryList.Add(rg_PaiBanGongNeng());
+    rg_VarnixPeiZhiLei scratch;
+    (void)w.SaveFunctionGroup(scratch, 0);
+    w.LoadFunctionGroup(scratch, 0, -1, 0);
+    w.SetRunMode(1);
+    w.ExpandTreeRow(0);
+    w.SelectTreeRow(1);
+    f.ShowAndSettle();
+    rg_VarnixShuXingKuang& t = w.groupTree;
+    QWidget* canvas = t.VisibleCanvas.Window();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_GE(t.RowHitEnd.size(), 3u);
+    const int32_t y = 2 * (t.LastRowHeight + t.RowGap) + t.RowMargin + t.LastRowHeight / 2;
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(canvas->width() - 12, y));
+    EXPECT_EQ(w.TreeSelectedRow(), 2);
+    EXPECT_EQ(w.SingleStepLastIndex(), 1);
+}
+
+// The three tool windows, opened one after the other from the banner, do not open on top of each other.
+TEST(MainWindowStart, ToolWindowsOpenApartOnTheScreen) {
+    StartFixture f;
+    f.Start();
+    f.ShowAndSettle();
+    std::vector<QPoint> places;
+    for (int32_t i = 0; i < 3; ++i) {
+        f.w->OnBannerToolButton(i);
+        QApplication::processEvents();
+    }
+    const QRect screen = f.w->Window()->screen()->availableGeometry();
+    for (ToolWindow* t : {static_cast<ToolWindow*>(&f.w->keywordCombinationWindow),
+                          static_cast<ToolWindow*>(&f.w->lineFilterWindow),
+                          static_cast<ToolWindow*>(&f.w->templateSynthesisWindow)}) {
+        ASSERT_TRUE(t->HasWindow());
+        const QPoint at = t->Window()->geometry().topLeft();
+        EXPECT_TRUE(screen.contains(at)) << at.x() << ", " << at.y();
+        for (const QPoint& other : places) EXPECT_NE(at, other);
+        places.push_back(at);
+    }
+    for (ToolWindow* t : {static_cast<ToolWindow*>(&f.w->keywordCombinationWindow),
+                          static_cast<ToolWindow*>(&f.w->lineFilterWindow),
+                          static_cast<ToolWindow*>(&f.w->templateSynthesisWindow)})
+        t->CloseWindow();
+    QApplication::processEvents();
 }
 
 }  // namespace

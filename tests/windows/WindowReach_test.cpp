@@ -36,14 +36,25 @@ struct ReachFixture {
     ~ReachFixture() { SetProgramFolderForTests(Text()); }
 };
 
+// The panels inside a tool window: the template window's keyword input panels.
+std::vector<QWidget*> ToolPanels(ToolWindow&) {
+    return {};
+}
+std::vector<QWidget*> ToolPanels(rg_GuanJianCiMoBanGeChengChuangKouLei& w) {
+    std::vector<QWidget*> panels;
+    for (int32_t i = 0; i < rg_GuanJianCiMoBanGeChengChuangKouLei::kGroupCount; ++i)
+        if (rg_GuanJianCiBianJiKuangShuRuLei* p = w.ExistingPanel(i)) panels.push_back(p->Window());
+    return panels;
+}
+
 template <class W>
 ReachCase ToolWindowCase(const char* name) {
-    return {name, [](const std::function<void(QWidget*)>& inspect) {
+    return {name, [](const ReachInspect& inspect) {
                 ReachFixture f;
                 W w;
                 w.OpenOrRaise();
                 QApplication::processEvents();
-                inspect(w.Window());
+                inspect(w.Window(), ToolPanels(w));
                 w.CloseWindow();
                 QApplication::processEvents();
             }};
@@ -52,37 +63,37 @@ ReachCase ToolWindowCase(const char* name) {
 TEST(WindowReach, EveryShownControlOfEveryWindowIsFoundAtItsCentre) {
     const std::vector<ReachCase> cases = {
         {"main window",
-         [](const std::function<void(QWidget*)>& inspect) {
+         [](const ReachInspect& inspect) {
              ReachFixture f;
              rg_ZhuChuangKouLei w;
              ASSERT_TRUE(w.FormCreate(nullptr, 10, 10, w.DesignWidth(), w.DesignHeight()));
-             inspect(w.Window());
+             inspect(w.Window(), {w.toolStrip.Window()});
          }},
         {"banner",
-         [](const std::function<void(QWidget*)>& inspect) {
+         [](const ReachInspect& inspect) {
              ReachFixture f;
              rg_ZhuChuangKouLei w;
              ASSERT_TRUE(w.FormCreate(nullptr, 10, 10, w.DesignWidth(), w.DesignHeight()));
-             inspect(w.bannerStrip.Window());
+             inspect(w.bannerStrip.Window(), {});
          }},
         {"batch options panel",
-         [](const std::function<void(QWidget*)>& inspect) {
+         [](const ReachInspect& inspect) {
              ReachFixture f;
              rg_ZhuChuangKouLei w;
              ASSERT_TRUE(w.FormCreate(nullptr, 10, 10, w.DesignWidth(), w.DesignHeight()));
              // As the pointer on the batch button shows it, over the window's other controls.
              w.ShowBatchOptions(w.batchButton);
-             inspect(w.batchOptionsPanel.Window());
+             inspect(w.batchOptionsPanel.Window(), {});
          }},
         ToolWindowCase<rg_GuanJianCiZuGeChuangKouLei>("keyword combination window"),
         ToolWindowCase<rg_ZhengHangGuoLuChuangKouLei>("line filter window"),
         ToolWindowCase<rg_GuanJianCiMoBanGeChengChuangKouLei>("template synthesis window"),
         {"input box with a command row",
-         [](const std::function<void(QWidget*)>& inspect) {
+         [](const ReachInspect& inspect) {
              Text text = u"内容";
              QObject timers;
              QTimer::singleShot(50, &timers, [&] {
-                 inspect(InputBoxInstance().Window());
+                 inspect(InputBoxInstance().Window(), {});
                  InputBoxInstance().CloseWithoutResult();
              });
              QTimer::singleShot(5000, &timers, [] {
@@ -91,7 +102,7 @@ TEST(WindowReach, EveryShownControlOfEveryWindowIsFoundAtItsCentre) {
              RunInputBox(u"内容", u"说明：", u"标题", &text, 0, u"甲\r\n乙", u"命令", Text());
          }},
         {"colour picker",
-         [](const std::function<void(QWidget*)>& inspect) {
+         [](const ReachInspect& inspect) {
              QWidget anchor;
              anchor.setGeometry(100, 100, 80, 24);
              rg_VarnixYanSeXuanZeChuangKouLei picker;
@@ -99,7 +110,7 @@ TEST(WindowReach, EveryShownControlOfEveryWindowIsFoundAtItsCentre) {
              QObject::connect(&poll, &QTimer::timeout, [&] {
                  if (!picker.HasWindow() || !picker.Window()->isVisible()) return;
                  poll.stop();
-                 inspect(picker.Window());
+                 inspect(picker.Window(), {});
                  picker.Window()->close();
              });
              poll.start(5);
@@ -111,13 +122,13 @@ TEST(WindowReach, EveryShownControlOfEveryWindowIsFoundAtItsCentre) {
              picker.PickColourNear(&anchor, 0xFF);
          }},
         {"folder browser",
-         [](const std::function<void(QWidget*)>& inspect) {
+         [](const ReachInspect& inspect) {
              ReachFixture f;
              rg_VarnixPeiZhiLei settings;
              FolderBrowser browser(nullptr, &settings);
              QObject timers;
              QTimer::singleShot(50, &timers, [&] {
-                 inspect(browser.Window.Window());
+                 inspect(browser.Window.Window(), {});
                  browser.OnButtonClick(FolderBrowser::kCancel);
              });
              QTimer::singleShot(5000, &timers, [&] { browser.OnButtonClick(FolderBrowser::kCancel); });
