@@ -14,6 +14,22 @@
 #include "base/ui/Control.h"
 #include "support/ScopedDpi.h"
 
+// The widget the pointer finds at p (in parent's coordinates) below parent, as the toolkit looks for it
+// (topmost child first, hidden and mouse-transparent ones skipped), but without limiting the search to
+// the parent's own size: a test screen smaller than a window must not hide the window's layout.
+inline QWidget* WidgetUnderPointer(QWidget* parent, const QPoint& p) {
+    const QObjectList& kids = parent->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        auto* c = qobject_cast<QWidget*>(*it);
+        if (!c || c->isWindow() || c->isHidden() || c->testAttribute(Qt::WA_TransparentForMouseEvents)) continue;
+        const QPoint q = p - c->pos();
+        if (!c->rect().contains(q) || (!c->mask().isEmpty() && !c->mask().contains(q))) continue;
+        QWidget* deeper = WidgetUnderPointer(c, q);
+        return deeper ? deeper : c;
+    }
+    return nullptr;
+}
+
 // Checks every shown control placed in `top` or in one of the `panels` inside it (its direct children
 // that are controls: the parts inside a control are that control's own business) and names each
 // covered one in a failure: where it is, its id and what lies over its centre. The pointer is tried
@@ -32,7 +48,7 @@ inline void ExpectEveryControlReachable(QWidget* top, const std::vector<QWidget*
                 continue;
             ++checked;
             const QPoint centre = w->mapTo(top, w->rect().center());
-            QWidget* found = top->childAt(centre);
+            QWidget* found = WidgetUnderPointer(top, centre);
             if (found == w || w->isAncestorOf(found)) continue;
             const QPoint at = w->mapTo(top, QPoint(0, 0));
             ADD_FAILURE() << where << ": the control " << w->property("zt_control_id").toInt() << " ("
