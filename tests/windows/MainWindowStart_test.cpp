@@ -285,4 +285,27 @@ TEST(MainWindowStart, ToolWindowsOpenApartOnTheScreen) {
     QApplication::processEvents();
 }
 
+// A scheme of two groups imported in the default run mode shows both groups open.
+TEST(MainWindowStart, AnImportedSchemeShowsItsGroupsOpen) {
+    StartFixture f;
+    f.Start();
+    auto& w = *f.w;
+    for (const char16_t* group : {u"甲", u"甲", u"乙", u"乙"}) {
+        rg_PaiBanGongNeng e;
+        e.groupName = group;
+        w.entryList.Add(e);
+    }
+    rg_VarnixPeiZhiLei scheme;
+    scheme.LoadFromFile(f.folder.Join("方案.ini"));
+    ASSERT_TRUE(w.SaveFunctionGroup(scheme, 0));
+    ASSERT_TRUE(scheme.SaveToFile());
+    w.entryList.Clear();
+    ASSERT_TRUE(w.schemes.ImportSchemeFile(f.folder.Join("方案.ini")));
+    ASSERT_EQ(w.TreeNodeCount(), 6);
+    for (int32_t row : {0, 3}) {
+        EXPECT_EQ(w.TreeRowTag(row), 1);
+        EXPECT_GE(w.groupTreeNodes.GetNodeExpandState(row), 2) << "row " << row;
+    }
+}
+
 }  // namespace
