@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <chrono>
@@ -24,6 +25,45 @@ constexpr size_t kBytesAhead = 64u << 20;
 constexpr size_t kLostCharactersNamed = 5;
 
 std::atomic<int32_t> g_failThreadStarts{0};
+
+// Characters that show nothing, or only blank room, when printed: controls, spaces and line or
+// paragraph separators, format characters (joiners, marks of direction, the byte order mark),
+// variation selectors, combining marks that would sit on the text before them, and lone surrogates.
+bool ShowsNothing(char32_t c) {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range kRanges[] = {
+        {0x0000, 0x0020}, {0x007F, 0x00A0}, {0x00AD, 0x00AD}, {0x0300, 0x036F}, {0x034F, 0x034F},
+        {0x061C, 0x061C}, {0x115F, 0x1160}, {0x1680, 0x1680}, {0x180B, 0x180F}, {0x1AB0, 0x1AFF},
+        {0x1DC0, 0x1DFF}, {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x206F}, {0x20D0, 0x20FF},
+        {0x3000, 0x3000}, {0x3164, 0x3164}, {0xD800, 0xDFFF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+        {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const Range& r : kRanges)
+        if (c >= r.first && c <= r.last) return true;
+    return false;
+}
+
+// The characters as a reader can tell them apart, separated by spaces: each as itself, or, when it
+// shows nothing, as its code point ("U+00A0").
+Text NameCharacters(const std::u32string& characters) {
+    Text named;
+    for (char32_t c : characters) {
+        if (!named.empty()) named += u' ';
+        if (ShowsNothing(c)) {
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "U+%04X", unsigned(c));
+            named += ToText(std::string_view(buffer));
+        } else if (c >= 0x10000) {
+            named += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            named += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            named += char16_t(c);
+        }
+    }
+    return named;
+}
 
 }  // namespace
 
@@ -112,15 +152,7 @@ void EncodeArticle(Article& article, const BatchOptions& options) {
     // Never a "?" in place of a character: a result the encoding cannot hold is not written at all.
     const std::u32string lost = UnencodableInEncoding(article.content, outputName, kLostCharactersNamed);
     if (!lost.empty()) {
-        Text named;
-        for (char32_t c : lost) {
-            if (c >= 0x10000) {
-                named += char16_t(0xD800 + ((c - 0x10000) >> 10));
-                named += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-            } else {
-                named += char16_t(c);
-            }
-        }
+        const Text named = NameCharacters(lost);
         Text shownName = outputName;
         Text normalised = outputName;
         (void)EncodeTextFile(Text(), normalised, false);  // the name the encoder would use ("ANSI": GBK…)

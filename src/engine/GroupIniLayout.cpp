@@ -148,7 +148,12 @@ bool RunEngine::LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisti
     }
     if (keepExisting) RenewAppendedSourceMarks(entryList, firstNew);
 
+    const int32_t firstNewRow = host_.TreeNodeCount();
     RebuildTreeRows(firstNew);
+    // The groups a scheme brought in open, so that its functions are in view.
+    if (fromScheme)
+        for (int32_t row = firstNewRow; row < host_.TreeNodeCount(); ++row)
+            if (host_.TreeRowTag(row) == 1) host_.ExpandTreeRow(row);
     host_.SetTreeRedrawOnInsert(true);
     host_.RedrawTree();
     if (!keepExisting && CurrentRunMode() != RunMode::CurrentFunction) {

@@ -122,6 +122,11 @@ void rg_VarnixNeiCunPeiZhiJiLei::NoteReadResult(const Text& path, const FileResu
         unreadable_[path] = read;
 }
 
+FileResult rg_VarnixNeiCunPeiZhiJiLei::ReadFailure(const Text& path) const {
+    auto it = unreadable_.find(path);
+    return it == unreadable_.end() ? FileResult::Success() : it->second;
+}
+
 FileResult rg_VarnixNeiCunPeiZhiJiLei::RefusalToOverwrite(const Text& path) const {
     auto it = unreadable_.find(path);
     if (it == unreadable_.end()) return FileResult::Success();

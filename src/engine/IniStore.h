@@ -63,6 +63,10 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // 0 deleted, 1 no such section, 2 no such key. An empty key removes the whole section.
     int32_t DeleteValue(const Text& section, const Text& key);
 
+    // Why the last read of the file failed, so that the store refuses to write over it; success when
+    // that read succeeded, found no file, or there was none.
+    FileResult ReadFailure(const Text& path) const;
+
     // The map at a position of sectionMaps; null for a position outside it.
     const TextToTextMap* MapAt(int32_t position) const;
 

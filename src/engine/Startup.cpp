@@ -74,8 +74,55 @@ int rg_startup_class::StartProgram() {
     }
     MigrateOlderInstallation(ProgramFolder());
     GlobalConfiguration().LoadFromFile(settingsPath);
+    SetAsideUnreadableSettings(settingsPath);
     mainWindowCreated_ = CreateMainWindow();
     return 1;
+}
+
+namespace {
+bool g_settingsSaveRefused = false;
+
+// "软件配置.ini" beside itself as "软件配置.未能读出.ini", or "软件配置.未能读出 (2).ini" and so on
+// when that name is taken: an earlier file that was set aside is never replaced.
+Text SetAsideName(const Text& path) {
+    const Text stem = path.size() > 4 && path.substr(path.size() - 4) == u".ini" ? path.substr(0, path.size() - 4) : path;
+    Text name = stem + u".未能读出.ini";
+    for (int32_t n = 2; PathExists(name) && n < 1000; ++n) name = stem + u".未能读出 (" + IntToText(n) + u").ini";
+    return name;
+}
+}  // namespace
+
+void SetAsideUnreadableSettings(const Text& settingsPath) {
+    rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+    g_settingsSaveRefused = false;
+    const FileResult failure = config.ReadFailure(settingsPath);
+    if (failure) return;
+    const Text aside = SetAsideName(settingsPath);
+    const FileResult moved = MoveFileNoReplace(settingsPath, aside);
+    if (moved) {
+        // No file is there now: the store starts empty and saves this session's settings.
+        config.LoadFromFile(settingsPath);
+        SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + settingsPath +
+                               u"\r\n\r\n它已原样保留，改名为：\r\n" + aside +
+                               u"\r\n\r\n本次以默认设置启动，之后的设置保存到新的设置文件。如有这个文件完好的备份，"
+                               u"可以退出程序，用备份替换新的设置文件，再启动。";
+        return;
+    }
+    // It stays where it is, and is not written over: this session's settings are not saved.
+    g_settingsSaveRefused = true;
+    SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + settingsPath +
+                           u"\r\n\r\n也未能把它改名移开（" + moved.message +
+                           u"）。为免丢失其中的内容，本次以默认设置启动，所作的更改不会保存。\r\n\r\n"
+                           u"请检查这个文件及其文件夹的权限，或者把它移到别处，然后重新启动程序。";
+}
+
+Text& SettingsFileNotice() {
+    static Text notice;
+    return notice;
+}
+
+bool SettingsSaveRefused() {
+    return g_settingsSaveRefused;
 }
 
 rg_startup_class* ProgramObject() {

@@ -19,7 +19,8 @@ class rg_startup_class {
     rg_startup_class& operator=(const rg_startup_class&) = delete;
 
     // Sets the product description, migrates an older installation's settings when this
-    // installation has none yet, loads the settings file into the global configuration and creates
+    // installation has none yet, loads the settings file into the global configuration (setting an
+    // unreadable one aside, see SetAsideUnreadableSettings) and creates
     // the main window. 1 to continue with the event loop (which the caller runs only when
     // MainWindowCreated()), 0 to end start-up (when no settings folder can be found for this user, after a
     // message box that says so).
@@ -43,6 +44,15 @@ Text& ProductDescription();
 // ProgramFolder() + "/软件配置.ini"; empty when there is no program folder (start-up then says so
 // and stops).
 Text SettingsFilePath();
+
+// A settings file that exists but could not be read (damaged, of another program, no permission) is
+// moved aside under a new name beside it ("软件配置.未能读出.ini", numbered when taken), so that the
+// session starts on defaults and saves its settings. When it cannot be moved, it stays and the
+// settings are not saved this session (SettingsSaveRefused). Either way SettingsFileNotice() then
+// holds what happened, with the paths and what the user can do, for the main window to say once.
+void SetAsideUnreadableSettings(const Text& settingsPath);
+Text& SettingsFileNotice();
+bool SettingsSaveRefused();
 
 // When the settings file is missing and the folder "Varnix·Morvane" beside the program folder
 // exists, copies its "软件配置.ini" and fills the folders "ini" and "排版方案" of the program folder

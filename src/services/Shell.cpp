@@ -9,6 +9,8 @@ namespace {
 // The host whose "www." label is dropped when an address of it is opened.
 constexpr char16_t kPortalHost[] = u"www.baidu.com";
 
+constexpr char16_t kPasteItYourself[] = u"已将该地址复制，请打开文件管理器，按 Ctrl+L 后粘贴到地址栏打开！";
+
 bool StartsWithHttpScheme(const Text& address) {
     return TextStartsWith(address, u"http://", true) || TextStartsWith(address, u"https://", true);
 }
@@ -26,8 +28,7 @@ int32_t OpenInShell(const Text& target, const Text&) {
     }
     if (!isAddress && FolderExists(target) && shell->openInShell && shell->openInShell(target)) return 1;
     if (shell->setClipboardText) shell->setClipboardText(target);
-    ShowMessageBox(
-        u"打开失败：" + target + u"\r\n\r\n" + u"已将该地址复制，请手动到" + u"我的电脑" + u"粘贴打开！",
-        MB_OK | MB_ICONINFORMATION, u"信息:");
+    // Said as a Linux desktop has it: a file manager's location bar takes a pasted path (Ctrl+L).
+    ShowMessageBox(u"打开失败：" + target + u"\r\n\r\n" + kPasteItYourself, MB_OK | MB_ICONINFORMATION, u"信息:");
     return 0;
 }

@@ -58,7 +58,9 @@ void rg_VarnixShuXingKuang::OnMouseDown(bool right, int32_t x, int32_t y) {
             if (node != previous || SelectionEventOnReclick)
                 Nodes.RaiseSelectionChangedEvent(node, right ? 3 : 1, node == previous ? 1 : 0);
             if (!right) {
-                if (node == previous && EditOnClick && px > hitStart + ImageSize + RowMargin) EditPending = 1;
+                // Renaming starts from a click on the text itself, also where the whole row takes clicks.
+                if (node == previous && EditOnClick && rowTextX_[size_t(row)] < px && px < rowTextRight_[size_t(row)])
+                    EditPending = 1;
                 Clicked.Fire(*this, node);
             } else {
                 RightClicked.Fire(*this);

@@ -141,11 +141,12 @@ void rg_GuanJianCiBianJiKuangShuRuLei::BuildControls() {
 int rg_GuanJianCiBianJiKuangShuRuLei::OnResize() {
     const int32_t w = ControlClientWidth();
     const int32_t h = ControlClientHeight();
-    captionLabel.ControlMove(kKeepPosition, kKeepPosition, w, -1);
     const int32_t r = h - recombineCombo.ControlGetHeight() - keywordBox.ControlGetTop();
     keywordBox.ControlMove(kKeepPosition, kKeepPosition, w, std::max(0, int32_t(r * 0.8)));
     pasteButton.ControlMove(w - pasteButton.ControlGetWidth(), kKeepPosition);
     clearButton.ControlMove(pasteButton.ControlGetLeft() + 1 - clearButton.ControlGetWidth(), kKeepPosition);
+    // The caption takes the row up to the two buttons, never over them.
+    captionLabel.ControlMove(kKeepPosition, kKeepPosition, std::max(0, clearButton.ControlGetLeft()), -1);
     recombineCombo.ControlMove(0, keywordBox.ControlGetTop() + keywordBox.ControlGetHeight(),
                                w - helpButton.ControlGetWidth(), -1);
     helpButton.ControlMove(recombineCombo.ControlGetLeft() + recombineCombo.ControlGetWidth() - 1,

@@ -205,6 +205,9 @@ void rg_ZhuChuangKouLei::BuildControls() {
                 groupTree.RowColourEventOn = 1;
                 groupTree.RowTextEventOn = 1;
                 groupTree.EditOnClick = 1;
+                // A click anywhere on a row selects it, not only on its text: the single-step preview
+                // runs to the selected row.
+                groupTree.FullRowSelect = 1;
                 break;
             case K::CodeEdit:
                 if (*s.fontText) control->ControlSetFont(s.fontText);
@@ -248,6 +251,10 @@ void rg_ZhuChuangKouLei::BuildControls() {
     // The design rectangle of 功能组 reaches over the check box of 焦点组 made before it: 焦点组 goes
     // on top so that its box shows (功能组's caption ends before it).
     if (QWidget* box = focusGroupBox.Window()) box->raise();
+    // The two preview labels span their boxes' width and are made after the paste icon, the word wrap
+    // box and the copy icon at their right ends: those go on top, the labels take the clicks elsewhere.
+    for (Control* c : {static_cast<Control*>(&pasteIcon), static_cast<Control*>(&wordWrapBox), static_cast<Control*>(&copyIcon)})
+        if (QWidget* w = c->Window()) w->raise();
 }
 
 // ---- layout -----------------------------------------------------------------------------------------
@@ -549,6 +556,7 @@ bool rg_ZhuChuangKouLei::HandleWindowEvent(QEvent* event) {
         firstPaintSeen_ = true;
         QTimer::singleShot(0, Window(), [this] {
             if (!closing_ && Window() && Window()->isVisible()) OnFirstActivated();
+            if (!closing_ && Window() && Window()->isVisible()) FillSavedSource();
         });
     }
     return Form::HandleWindowEvent(event);

@@ -130,6 +130,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     int OnFilesDroppedOnBatchButton(int32_t count, int32_t index, const Text& path);
     int OnBannerToolButton(int32_t index);
     int OnFirstActivated();
+    // Says why the settings were not saved, unless start-up has already said it for the session.
+    void ReportSettingsSaveFailure(const FileResult& saved);
     // The close request: 0 lets the window close; 1 keeps it open (a run is being stopped first).
     int OnClose();
 
@@ -137,6 +139,17 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // Fills the page of the type, just made, with the type's saved settings.
     void ReloadFunctionTypeSettings(int32_t type);
     void SaveOrLoadUiState(int32_t mode, int32_t skipSource) override;
+
+    // ---- the source text ----
+    // The source text a preview takes (the saved text while it is going into the box).
+    Text SourceText();
+    // Replaces the source box's text (a paste, dropped paths); a hand-over of the saved text ends.
+    void ReplaceSourceText(const Text& text);
+    // Puts a large saved source text into the box in slices while messages are handled; the window
+    // calls it after its first paint.
+    void FillSavedSource();
+    // True until the saved source text is completely in the box.
+    bool SavedSourcePending() const { return sourcePending_; }
 
     // ---- commands and preview ----
     int OnCommandClick(Control& control, int32_t variant);
@@ -221,6 +234,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
 
   private:
     rg_VarnixAnNiu1* ButtonById(int32_t id);
+    Text ReadSavedSource();
     void ApplyWrapMode();
     // Fits the shown type's page to the page area (making it when first shown).
     void LayOutTypePage();
@@ -246,6 +260,9 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     bool closeWhenIdle_ = false;   // a close was asked during a run
     bool closing_ = false;
     bool previewing_ = false;      // a preview or single-step preview runs
+    bool sourcePending_ = false;   // the saved source text is not (all) in the box yet
+    const Text* fillingSource_ = nullptr;  // the saved source text while it goes into the box
+    bool sourceAsSaved_ = false;   // the box was filled from the side file (unchanged while not modified)
     FolderBrowser* folderBrowser_ = nullptr;  // the batch's folder browser while it is open
     Text lastOuterSize_;           // for HasWindowSizeChanged
     std::map<int32_t, Control*> controlsById_;

@@ -49,7 +49,7 @@ int rg_ZhuChuangKouLei::OnCommandClick(Control& control, int32_t variant) {
             // Wrapping a huge text makes the editor slow: it is switched off for such a paste.
             if (wordWrapBox.Checked && int64_t(text.size()) > kWrapOffLength) wordWrapBox.SetChecked(0);
             ApplyWrapMode();
-            sourceBox.CodeEditSetText(text);
+            ReplaceSourceText(text);
             break;
         }
         default:
@@ -94,7 +94,7 @@ void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
     UpdateRunGuardStates();
     bool ran = false;
     try {
-        ran = PreviewText(sourceBox.CodeEditGetText(), singleStep != 0, fixLineBreaksBox.Checked != 0);
+        ran = PreviewText(SourceText(), singleStep != 0, fixLineBreaksBox.Checked != 0);
     } catch (...) {
         previewing_ = false;
         previewButton.SetCaption(u"预览");
@@ -137,6 +137,6 @@ int rg_ZhuChuangKouLei::OnSourceBoxFilesDropped(bool toSourceBox, const TextArra
         if (i) joined += u"\r\n";
         joined += namesOnly ? GetFileNameWithoutExtension(paths[i]) : paths[i];
     }
-    sourceBox.CodeEditSetText(joined);
+    ReplaceSourceText(joined);
     return 0;
 }

@@ -53,7 +53,9 @@ std::vector<MainControlRow> BuildTable() {
         MainControlRow& s = add(ControlRow(kPaste, K::IconButton, 0, 439, 367, 19, 19));
         s.icon = 505, s.imageSize = 12, s.marginZero = 1, s.toolTip = u"粘贴";
     }
-    add(ControlRow(kFilter, K::Combo, 0, 4, 308, 197, 48)).caption = u"过滤器";
+    // Wide enough for its first pattern "*.htm|*.html|*.txt" beside its title; the batch button
+    // gives up the room.
+    add(ControlRow(kFilter, K::Combo, 0, 4, 308, 227, 48)).caption = u"过滤器";
     {
         MainControlRow& s = add(ControlRow(kWordWrap, K::CheckBox, 0, 365, 367, 75, 19));
         s.caption = u"自动换行", s.checked = 1, s.textColour = 0x606060;
@@ -71,7 +73,7 @@ std::vector<MainControlRow> BuildTable() {
         u"替换|网页|词插|位插|行插|段落|转换|删除|提取|去重排序|换行标点|词替换|图片替换|无|空行";
     add(ControlRow(kTree, K::Tree, 0, 958, 191, 315, 523));
     {
-        MainControlRow& s = add(ControlRow(kBatch, K::Button, 0, 211, 308, 427, 48));
+        MainControlRow& s = add(ControlRow(kBatch, K::Button, 0, 241, 308, 397, 48));
         s.caption = u"批量处理", s.icon = 504, s.fontText = kBigFont, s.themeColour = 0x8000;
     }
     {

@@ -1,9 +1,16 @@
 // The main window's state between runs, its first activation and its close.
+#include <sys/stat.h>
+
 #include <QTimer>
+#include <Qsci/qsciscintillabase.h>
 #include <QWidget>
+#include <utility>
 
 #include "base/core/MessageBox.h"
+#include "base/core/MessagePump.h"
+#include "base/core/NativePath.h"
 #include "controls/IconCache.h"
+#include "engine/Startup.h"
 #include "windows/ControlStateConfig.h"
 #include "views/FolderBrowser.h"
 #include "windows/MainWindow.h"
@@ -14,7 +21,63 @@ namespace {
 constexpr char16_t kUiSection[] = u"主界面";
 constexpr char16_t kPreviewTitleKey[] = u"预览标题";
 constexpr char16_t kNoticeKey[] = u"已提醒_右上角选项";
+constexpr char16_t kSourceKey[] = u"原文";
+// A saved source text of up to this many bytes goes into the box as the window is made.
+constexpr int64_t kSourceLoadedAtOnce = 1 << 20;
+
+int64_t FileSizeOrZero(const Text& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(PathToNative(path).c_str(), &st) != 0) return 0;
+    return int64_t(st.st_size);
+}
 }  // namespace
+
+Text rg_ZhuChuangKouLei::ReadSavedSource() {
+    rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
+    const Text section = std::exchange(config.currentSection, Text(kUiSection));
+    const Text key = config.ResolveKey(&sourceBox, kCodeEditPrefix, kSourceKey, sourceBox.Name);
+    Text text = config.ReadLongText(key, Text());
+    config.currentSection = section;
+    return text;
+}
+
+void rg_ZhuChuangKouLei::FillSavedSource() {
+    if (!sourcePending_ || fillingSource_ || !sourceBox.HasWindow()) return;
+    const Text text = ReadSavedSource();
+    fillingSource_ = &text;
+    // Slice by slice while the window handles its messages; a new source text (sourcePending_ then
+    // false) or a close ends the hand-over.
+    const size_t done = sourceBox.CodeEditSetTextInSlices(text, [this](size_t) {
+        ProcessPendingMessages();
+        return sourcePending_ && !closing_;
+    });
+    fillingSource_ = nullptr;
+    if (sourcePending_ && done == text.size()) {
+        sourcePending_ = false;
+        // The box now holds what the side file holds: until it is changed, a save writes nothing.
+        sourceBox.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+        sourceAsSaved_ = true;
+    }
+}
+
+Text rg_ZhuChuangKouLei::SourceText() {
+    if (fillingSource_) return *fillingSource_;
+    // Asked for before the first paint: the saved text goes in at once.
+    if (sourcePending_) {
+        sourcePending_ = false;
+        sourceBox.CodeEditSetText(ReadSavedSource());
+    }
+    return sourceBox.CodeEditGetText();
+}
+
+void rg_ZhuChuangKouLei::ReplaceSourceText(const Text& text) {
+    sourcePending_ = false;
+    // During the hand-over the box is read-only; it stops at its next slice, leaving this text.
+    const bool filling = fillingSource_ != nullptr;
+    if (filling) sourceBox.CodeEditSetReadOnly(false);
+    sourceBox.CodeEditSetText(text);
+    if (filling) sourceBox.CodeEditSetReadOnly(true);
+}
 
 void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
@@ -44,8 +107,22 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     if (mode == 1) batchButton.Name = batch.rememberedFolder;
     config.SaveOrLoadButton(batchButton, Text());
     if (!skipSource) {
-        // The source box's text, in its own side file.
-        config.SaveOrLoadCodeEditBox(sourceBox, u"原文", true);
+        // The source box's text, in its own side file. A large one would hold up the window's first
+        // paint for seconds: it goes into the box after that paint (FillSavedSource), and until it is
+        // all there the side file still holds it, so nothing is written back.
+        const Text key = config.ResolveKey(&sourceBox, kCodeEditPrefix, kSourceKey, sourceBox.Name);
+        if (mode == 1) {
+            // A text put in from the side file and not changed since is not read back out of the box
+            // (seconds for a large one) to find that out.
+            const bool unchanged =
+                sourceAsSaved_ && sourceBox.SendScintilla(QsciScintillaBase::SCI_GETMODIFY) == 0;
+            if (!sourcePending_ && !unchanged) config.SaveOrLoadCodeEditBox(sourceBox, kSourceKey, true);
+        } else if (FileSizeOrZero(config.LongTextPath(key)) > kSourceLoadedAtOnce) {
+            sourcePending_ = true;
+            sourceBox.CodeEditSetText(Text());
+        } else {
+            config.SaveOrLoadCodeEditBox(sourceBox, kSourceKey, true);
+        }
     }
 
     if (mode == 1) {
@@ -58,8 +135,7 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
         Text path;
         if (saved) saved = config.SaveToFile(path, files);
         if (saved) saved = files.Commit();
-        if (!saved)
-            ShowMessageBox(u"设置未能保存：" + saved.message, MB_OK | MB_ICONWARNING, u"信息:");
+        ReportSettingsSaveFailure(saved);
         return;
     }
     batch.rememberedFolder = batchButton.Name;
@@ -73,13 +149,22 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     OnResize();
 }
 
+void rg_ZhuChuangKouLei::ReportSettingsSaveFailure(const FileResult& saved) {
+    // A settings file that could neither be read nor set aside at start-up refuses every save of the
+    // session; the start-up notice has said so and what to do.
+    if (saved || SettingsSaveRefused()) return;
+    ShowMessageBox(u"设置未能保存：" + saved.message, MB_OK | MB_ICONWARNING, u"信息:");
+}
+
 int rg_ZhuChuangKouLei::OnFirstActivated() {
     // The browser runtime the other platform needs has no counterpart here: nothing to check.
+    // What start-up found wrong with the settings file is said once, here.
+    if (Text notice = std::exchange(SettingsFileNotice(), Text()); !notice.empty())
+        ShowMessageBox(notice, MB_OK | MB_ICONWARNING, u"信息:");
     rg_VarnixPeiZhiLei& config = ControlStateConfiguration();
     if (config.GetValue(kUiSection, kNoticeKey, Text()) != u"1") {
         config.SetValue(kUiSection, kNoticeKey, u"1");
-        if (const FileResult saved = config.SaveToFile(); !saved)
-            ShowMessageBox(u"设置未能保存：" + saved.message, MB_OK | MB_ICONWARNING, u"信息:");
+        ReportSettingsSaveFailure(config.SaveToFile());
         ShowMessageBox(u"注意，右上角的批量处理选项已经改变为：鼠标悬停【批量处理】按钮时显示！",
                        MB_OK | MB_ICONINFORMATION, u"信息:");
     }

@@ -1,7 +1,11 @@
 #include "windows/ToolWindow.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
@@ -9,12 +13,41 @@
 #include "base/ui/Pictures.h"
 #include "windows/MainWindow.h"
 
+namespace {
+// The tool windows that exist, so that a new window opens beside those already open.
+std::vector<ToolWindow*>& ToolWindowsAlive() {
+    static std::vector<ToolWindow*> windows;
+    return windows;
+}
+}  // namespace
+
 ToolWindow::ToolWindow() {
     FormSetBorderStyle(kBorderFixedDialog);
+    ToolWindowsAlive().push_back(this);
 }
 
 ToolWindow::~ToolWindow() {
     eventTarget_.Detach();
+    auto& alive = ToolWindowsAlive();
+    alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
+}
+
+QPoint ToolWindow::OpeningPlace() const {
+    // Centred on the main window's screen (the primary screen without one), each window already open
+    // moving the new one a step down and to the right, so that none hides another completely.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (rg_ZhuChuangKouLei* main = MainWindowPointer(); main && main->Window() && main->Window()->screen())
+        screen = main->Window()->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, DesignWidth(), DesignHeight());
+    int32_t open = 0;
+    for (const ToolWindow* w : ToolWindowsAlive())
+        if (w != this && w->HasWindow()) ++open;
+    const int32_t step = ScaleDesignValue(32);
+    const int32_t x = area.x() + std::max(0, (area.width() - DesignWidth()) / 2) + open * step;
+    const int32_t y = area.y() + std::max(0, (area.height() - DesignHeight()) / 2) + open * step;
+    // Within the area as far as the window's size lets it.
+    return {std::max(area.x(), std::min(x, area.x() + area.width() - DesignWidth())),
+            std::max(area.y(), std::min(y, area.y() + area.height() - DesignHeight()))};
 }
 
 int32_t ToolWindow::DesignWidth() const {
@@ -30,7 +63,8 @@ void ToolWindow::OpenOrRaise() {
         BringWindowToFront(Window());
         return;
     }
-    if (!FormCreate(nullptr, 0, 0, DesignWidth(), DesignHeight())) return;
+    const QPoint place = OpeningPlace();
+    if (!FormCreate(nullptr, place.x(), place.y(), DesignWidth(), DesignHeight())) return;
     FormShow();
 }
 

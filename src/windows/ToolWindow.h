@@ -4,6 +4,7 @@
 // the run first and closes the window once the run has ended, so nothing the run holds is lost.
 #pragma once
 
+#include <QPoint>
 #include <cstdint>
 #include <functional>
 
@@ -53,6 +54,9 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     EventTargetRef& Target() { return eventTarget_; }
 
   private:
+    // Where the window opens: see ToolWindow.cpp.
+    QPoint OpeningPlace() const;
+
     EventTargetRef eventTarget_;
     int32_t runDepth_ = 0;
     bool closeWhenStopped_ = false;

@@ -70,7 +70,8 @@ TEST(BatchSafety, AResultTheEncodingCannotHoldIsNotWritten) {
         host.options = inPlace ? InPlaceWithoutBackup() : BatchOptions();
         host.options.deleteSource = true;
         host.options.outputEncoding = 1;  // ANSI
-        host.group = [](Text& content, Text&, int32_t) { content += u"\U0001F600"; };
+        // A character that shows nothing is named by its code point, a visible one as it is.
+        host.group = [](Text& content, Text&, int32_t) { content += u"\u00A0\U0001F600\u200B"; };
         BatchRun batch(host);
         batch.StartOrStopBatch({tree.Path("a.txt")}, {});
         EXPECT_EQ(tree.Files(), (std::map<std::string, ByteBuffer>{{"a.txt", gbk}}));
@@ -79,7 +80,8 @@ TEST(BatchSafety, AResultTheEncodingCannotHoldIsNotWritten) {
         EXPECT_EQ(s.converted, 0);
         ASSERT_EQ(s.failed, 1);
         EXPECT_EQ(s.failures[0].kind, FileOutcome::EncodeFailed);
-        EXPECT_NE(s.text.find(u"\U0001F600"), Text::npos) << ToUtf8(s.text);
+        EXPECT_NE(s.text.find(u"无法表示这些字符：U+00A0 \U0001F600 U+200B"), Text::npos) << ToUtf8(s.text);
+        EXPECT_EQ(s.text.find(u'\u00A0'), Text::npos) << ToUtf8(s.text);
         EXPECT_NE(s.text.find(u"ANSI"), Text::npos) << ToUtf8(s.text);
     }
 }

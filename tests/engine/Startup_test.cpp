@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <utility>
+
 #include "base/core/Files.h"
 #include "base/core/Utf16Bytes.h"
 #include "engine/Config.h"
@@ -96,4 +99,56 @@ TEST(Startup, NoOlderInstallation) {
     EXPECT_FALSE(FolderExists(in.program + u"/ini"));
     EXPECT_FALSE(FolderExists(in.program + u"/排版方案"));
     EXPECT_FALSE(FileExists(in.program + u"/软件配置.ini"));
+}
+
+// A settings file that cannot be read is kept, byte for byte, under a new name beside it; the session
+// starts on defaults, saves its settings, and the notice names both files once.
+TEST(Startup, AnUnreadableSettingsFileIsSetAsideAndTheSessionSaves) {
+    Installations in;
+    const Text settings = in.program + u"/软件配置.ini";
+    ByteBuffer noise;
+    for (int i = 0; i < 4096; ++i) noise += char((i * 7919 + 13) % 251);  // no ini text in any encoding
+    in.Put(settings, noise);
+    SettingsFileNotice().clear();
+
+    EXPECT_EQ(in.Start(), u"<empty>");
+    const Text aside = in.program + u"/软件配置.未能读出.ini";
+    EXPECT_EQ(in.Read(aside), noise);
+    EXPECT_FALSE(SettingsSaveRefused());
+    const Text notice = std::exchange(SettingsFileNotice(), Text());
+    EXPECT_NE(notice.find(settings), Text::npos) << ToUtf8(notice);
+    EXPECT_NE(notice.find(aside), Text::npos) << ToUtf8(notice);
+    GlobalConfiguration().SetValue(u"主界面", u"标记", u"新");
+    EXPECT_TRUE(GlobalConfiguration().SaveToFile());
+    EXPECT_EQ(in.Start(), u"新");
+    EXPECT_TRUE(SettingsFileNotice().empty()) << "a readable file is not set aside";
+
+    // A second damaged file never replaces the first one set aside.
+    in.Put(settings, noise + "2");
+    in.Start();
+    EXPECT_EQ(in.Read(aside), noise);
+    EXPECT_EQ(in.Read(in.program + u"/软件配置.未能读出 (2).ini"), noise + "2");
+    SettingsFileNotice().clear();
+}
+
+// Where it cannot be moved it stays untouched, no save writes over it, and the notice says what to do.
+TEST(Startup, AnUnreadableSettingsFileThatCannotBeMovedIsNeverWrittenOver) {
+    Installations in;
+    const Text settings = in.program + u"/软件配置.ini";
+    const ByteBuffer noise("\x01\x02\x03\xFE\xFD\x00\x07", 7);
+    in.Put(settings, noise);
+    SettingsFileNotice().clear();
+    {
+        ScopedFileErrorForTests refuse([](FileAccess access, const Text& path) {
+            return access == FileAccess::Write && path.find(u"未能读出") != Text::npos ? EACCES : 0;
+        });
+        in.Start();
+    }
+    EXPECT_TRUE(SettingsSaveRefused());
+    const Text notice = std::exchange(SettingsFileNotice(), Text());
+    EXPECT_NE(notice.find(settings), Text::npos) << ToUtf8(notice);
+    EXPECT_NE(notice.find(u"重新启动"), Text::npos) << ToUtf8(notice);
+    GlobalConfiguration().SetValue(u"主界面", u"标记", u"新");
+    EXPECT_FALSE(GlobalConfiguration().SaveToFile());
+    EXPECT_EQ(in.Read(settings), noise);
 }

@@ -36,7 +36,7 @@ TEST(Shell, OpenInShellOpensOnlyFoldersAndWebAddresses) {
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(clipboard.front(), missing);
     EXPECT_EQ(messages.front(),
-              u"信息:打开失败：" + missing + u"\r\n\r\n已将该地址复制，请手动到我的电脑粘贴打开！");
+              u"信息:打开失败：" + missing + u"\r\n\r\n已将该地址复制，请打开文件管理器，按 Ctrl+L 后粘贴到地址栏打开！");
 
     // A folder the desktop cannot open is reported too; an address never is.
     openSucceeds = false;

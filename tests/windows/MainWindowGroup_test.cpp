@@ -460,6 +460,9 @@ TEST(MainWindowGroup, SchemeButtonsExportAndImportTheGroup) {
     f.Click(w.importButton);
     EXPECT_EQ(f.Finds(), (std::vector<Text>{u"甲", u"乙"}));
     f.ExpectTreeMatchesList();
+    // The imported groups are open: their functions are in view.
+    for (int32_t row = 0; row < w.TreeNodeCount(); ++row)
+        if (w.TreeRowTag(row) == 1) EXPECT_GE(w.groupTreeNodes.GetNodeExpandState(row), 2) << "row " << row;
 }
 
 TEST(MainWindowGroup, BatchChoosesItsFolderOrFilesAndOffersTheBaseFolder) {

@@ -39,8 +39,8 @@ TEST(MainWindowLayout, DesignClientAtFactorOne) {
     EXPECT_EQ(r.at(kPaste).left, 449);
     EXPECT_EQ(r.at(kWordWrap).left, 374);
     EXPECT_EQ(r.at(kCopy).left, 921);
-    EXPECT_EQ(r.at(kFilter), (LayoutRect{4, 308, 194, 48}));
-    EXPECT_EQ(r.at(kBatch), (LayoutRect{208, 308, 422, 48}));
+    EXPECT_EQ(r.at(kFilter), (LayoutRect{4, 308, 224, 48}));
+    EXPECT_EQ(r.at(kBatch), (LayoutRect{238, 308, 392, 48}));
     EXPECT_EQ(r.at(kPreview), (LayoutRect{641, 308, 250, 48}));
     EXPECT_EQ(r.at(kSingleStep).left, 890);
 }

@@ -211,6 +211,10 @@ void Control::ControlDestroy() {
     }
 }
 
+bool IsControlWindow(const QWidget* w) {
+    return w && w->property(kIdProperty).isValid();
+}
+
 int32_t Control::ControlId() const {
     return HasWindow() ? window_->property(kIdProperty).toInt() : 0;
 }

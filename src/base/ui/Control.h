@@ -128,3 +128,6 @@ class Control : public Object<Control> {
 // The window placeholder in a control's stream form: 4 bytes of 0, nothing restored.
 void StreamWrite(BinaryStream& s, const QPointer<QWidget>& window);
 void StreamRead(BinaryStream& s, QPointer<QWidget>& window);
+
+// Whether the widget is one that a control made (not an inner part of the toolkit's own widgets).
+bool IsControlWindow(const QWidget* w);

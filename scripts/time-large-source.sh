@@ -1,0 +1,53 @@
+#!/bin/sh
+# Start-up to first paint and closing time of the main window with a large saved source text.
+# A settings folder of its own holds a source text of SIZE_MB megabytes (default 20, lines of mixed
+# Chinese and ASCII); the program (build/test/zeltrac) starts RUNS times (default 3) and reports its
+# first paint; then it is closed through the window manager and the time from the close request to
+# the end of the process is measured. Needs an X display with a window manager (DISPLAY set) and
+# xdotool. Usage: scripts/time-large-source.sh [SIZE_MB] [RUNS]
+set -eu
+cd "$(dirname "$0")/.."
+size=${1:-20}
+runs=${2:-3}
+program=${ZELTRAC:-$PWD/build/test/zeltrac}
+[ -x "$program" ] || { echo "build $program first (cmake --build build/test --target zeltrac)"; exit 1; }
+command -v xdotool >/dev/null || { echo "needs xdotool"; exit 1; }
+work=$(mktemp -d /tmp/zt-time-large-source-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/config/zeltrac/ini"
+python3 - "$work/config/zeltrac" "$size" <<'PY'
+import sys
+folder, size = sys.argv[1], int(sys.argv[2])
+with open(folder + "/软件配置.ini", "wb") as f:
+    f.write(b"\xff\xfe" + "[主界面]\r\n已提醒_右上角选项=1\r\n".encode("utf-16-le"))
+line = "这是一行用来测量启动时间的原文 The quick brown fox 0123456789\r\n"
+count = size * 1024 * 1024 // len(line.encode("utf-8"))
+with open(folder + "/ini/[主界面]Varnix火花编辑框原文", "wb") as f:
+    f.write((line * count).encode("utf-16-le"))
+PY
+src="$work/config/zeltrac/ini/[主界面]Varnix火花编辑框原文"
+echo "saved source: $(($(stat -c %s "$src") / 2 / 1024 / 1024)) M characters"
+
+i=0
+while [ "$i" -lt "$runs" ]; do
+    i=$((i + 1))
+    HOME=$work XDG_CONFIG_HOME=$work/config ZT_REPORT_FIRST_PAINT=1 "$program" 2>"$work/err" &
+    pid=$!
+    # The window, and then the box filled (the program idles again).
+    win=""
+    while [ -z "$win" ]; do
+        sleep 0.2
+        win=$(xdotool search --pid "$pid" --onlyvisible --name "Zeltrac" 2>/dev/null | head -n 1 || true)
+        kill -0 "$pid" 2>/dev/null || break
+    done
+    sleep 8
+    grep "first paint" "$work/err" | sed 's/^/  /'
+    start=$(date +%s%N)
+    xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 2>/dev/null || xdotool windowclose "$win"
+    wait "$pid" || true
+    end=$(date +%s%N)
+    echo "  closed after $(((end - start) / 1000000)) ms (close request to process end)"
+    # The saved text must have come back whole.
+    if [ "$(stat -c %s "$src")" -lt $((size * 1024 * 1024)) ]; then echo "  the saved source is cut short"; fi
+done

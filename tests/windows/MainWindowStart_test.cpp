@@ -1,0 +1,311 @@
+// The main window's start and close as the program makes them: the settings file loaded by start-up
+// (an unreadable one set aside and reported once), a large saved source text that goes into the box
+// after the first paint, and the preview controls at the right ends of the preview labels.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <cerrno>
+#include <memory>
+
+#include "base/core/Files.h"
+#include "base/core/MessageBox.h"
+#include "base/core/MessagePump.h"
+#include "base/core/PlatformHooks.h"
+#include "base/core/Utf16Bytes.h"
+#include "base/ui/ModalServices.h"
+#include "controls/TitleTip.h"
+#include "engine/Startup.h"
+#include "support/ScopedDpi.h"
+#include "support/TempFolder.h"
+#include "windows/ControlStateConfig.h"
+#include "windows/MainWindow.h"
+
+namespace {
+
+// A program folder of its own; message boxes answered and noted; start-up run as main() runs it.
+struct StartFixture {
+    TempFolder folder;
+    std::vector<Text> messages;
+    Text clipboard;
+    ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
+        h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
+            messages.push_back(text);
+            return IDOK;
+        };
+        h.clipboardText = [this] { return clipboard; };
+        h.setClipboardText = [this](const Text& t) { clipboard = t; };
+        h.isKeyDown = [](int32_t) { return false; };
+    }};
+    std::unique_ptr<rg_ZhuChuangKouLei> w;
+
+    StartFixture() { SetProgramFolderForTests(folder.Join()); }
+    ~StartFixture() {
+        w.reset();
+        SetProgramFolderForTests(Text());
+        SettingsFileNotice().clear();
+    }
+    Text SettingsPath() const { return folder.Join("软件配置.ini"); }
+    Text SourcePath() const { return folder.Join("ini/[主界面]Varnix火花编辑框原文"); }
+    static ByteBuffer Read(const Text& path) {
+        ByteBuffer b;
+        (void)ReadWholeFile(path, b);
+        return b;
+    }
+
+    // Start-up, then the window made and shown; returns once it has been painted and is idle.
+    void Start() {
+        ControlStateConfiguration();
+        ControlStateConfiguration().controlKeyCache.clear();
+        ForgetTitleTipTitle();
+        rg_startup_class program([this] {
+            w = std::make_unique<rg_ZhuChuangKouLei>();
+            return w->FormCreate(nullptr, 10, 10, w->DesignWidth(), w->DesignHeight());
+        });
+        ASSERT_EQ(program.StartProgram(), 1);
+        ASSERT_TRUE(program.MainWindowCreated());
+    }
+    void ShowAndSettle() {
+        w->FormShow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w->Window()));
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    void Close() {
+        EXPECT_EQ(w->OnClose(), 0);
+        QApplication::processEvents();
+    }
+    size_t Warnings() const {
+        size_t n = 0;
+        for (const Text& m : messages)
+            if (m.find(u"设置") != Text::npos) ++n;
+        return n;
+    }
+};
+
+ByteBuffer Noise() {
+    ByteBuffer noise;
+    for (int i = 0; i < 4096; ++i) noise += char((i * 7919 + 13) % 251);
+    return noise;
+}
+
+// Random bytes as the settings file: the user hears of it once, with the file's path; what the
+// session changes is saved; the bytes are kept under their new name.
+TEST(MainWindowStart, AnUnreadableSettingsFileIsReportedOnceAndTheSessionIsSaved) {
+    StartFixture f;
+    ASSERT_TRUE(WriteFileAtomically(f.SettingsPath(), Noise()));
+    f.Start();
+    f.ShowAndSettle();
+    ASSERT_EQ(f.Warnings(), 1u);
+    EXPECT_NE(f.messages[0].find(f.SettingsPath()), Text::npos) << ToUtf8(f.messages[0]);
+    f.w->recursiveBox.Checked = 1;
+    f.w->RunPreview(0);
+    f.Close();
+    EXPECT_EQ(f.Warnings(), 1u) << "neither the preview nor the close says it again";
+    EXPECT_EQ(f.Read(f.folder.Join("软件配置.未能读出.ini")), Noise());
+
+    // The next start reads what this one saved, and says nothing.
+    f.messages.clear();
+    f.Start();
+    EXPECT_EQ(f.w->recursiveBox.Checked, 1);
+    f.ShowAndSettle();
+    EXPECT_EQ(f.Warnings(), 0u);
+}
+
+// A file that cannot be moved aside stays as it was, and the refused saves are not reported again.
+TEST(MainWindowStart, AnUnreadableSettingsFileThatStaysIsReportedOnce) {
+    StartFixture f;
+    ASSERT_TRUE(WriteFileAtomically(f.SettingsPath(), Noise()));
+    ScopedFileErrorForTests refuse([](FileAccess access, const Text& path) {
+        return access == FileAccess::Write && path.find(u"未能读出") != Text::npos ? EACCES : 0;
+    });
+    f.Start();
+    f.ShowAndSettle();
+    f.w->RunPreview(0);
+    f.Close();
+    ASSERT_EQ(f.Warnings(), 1u);
+    EXPECT_NE(f.messages[0].find(u"不会保存"), Text::npos) << ToUtf8(f.messages[0]);
+    EXPECT_EQ(f.Read(f.SettingsPath()), Noise());
+}
+
+// A saved source text of more than a megabyte goes into the box after the first paint; until it is
+// all there, a close writes nothing over it, a preview takes all of it, and a paste replaces it.
+TEST(MainWindowStart, ALargeSavedSourceGoesInAfterTheFirstPaint) {
+    Text saved;
+    for (int i = 0; saved.size() < 700000; ++i) saved += u"第" + IntToText(i) + u"行原文 text\r\n";
+    const ByteBuffer savedBytes = TextToUtf16LeBytes(saved);
+    enum class During { Nothing, Close, Preview, Paste };
+    for (During during : {During::Nothing, During::Close, During::Preview, During::Paste}) {
+        StartFixture f;
+        (void)CreateFolders(f.folder.Join("ini"));
+        ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), savedBytes));
+        f.clipboard = u"贴上的原文";
+        // What the user does while the text goes in: at the hand-over's first pump.
+        bool done = false;
+        ScopedPlatformHooks pump([&](PlatformHooks& h) {
+            h.pumpMessages = [&] {
+                QApplication::processEvents();
+                if (done || !f.w || !f.w->SavedSourcePending()) return;
+                done = true;
+                if (during == During::Close) f.w->OnClose();
+                if (during == During::Preview) f.w->RunPreview(0);
+                if (during == During::Paste) f.w->OnCommandClick(f.w->pasteIcon, 0);
+            };
+        });
+        f.Start();
+        EXPECT_TRUE(f.w->SavedSourcePending());
+        EXPECT_TRUE(f.w->sourceBox.CodeEditGetText().empty()) << "nothing of it before the first paint";
+        f.ShowAndSettle();
+        EXPECT_TRUE(done) << "the text went in while messages were handled";
+        switch (during) {
+            case During::Nothing:
+                EXPECT_FALSE(f.w->SavedSourcePending());
+                EXPECT_TRUE(f.w->sourceBox.CodeEditGetText() == saved);
+                f.Close();
+                EXPECT_TRUE(f.Read(f.SourcePath()) == savedBytes);
+                break;
+            case During::Close:
+                EXPECT_TRUE(f.Read(f.SourcePath()) == savedBytes) << "the close wrote a part of it";
+                break;
+            case During::Preview:
+                EXPECT_TRUE(f.w->resultBox.CodeEditGetText() == saved);
+                EXPECT_TRUE(f.w->sourceBox.CodeEditGetText() == saved);
+                break;
+            case During::Paste:
+                EXPECT_FALSE(f.w->SavedSourcePending());
+                EXPECT_EQ(f.w->sourceBox.CodeEditGetText(), u"贴上的原文");
+                EXPECT_FALSE(f.w->sourceBox.CodeEditIsReadOnly());
+                f.Close();
+                EXPECT_EQ(f.Read(f.SourcePath()), TextToUtf16LeBytes(u"贴上的原文"));
+                break;
+        }
+    }
+}
+
+// The paste icon, the word wrap box and the copy icon lie at the right ends of the preview labels;
+// a click at their centres reaches them, not the label (whose click opens the preview title box).
+TEST(MainWindowStart, ThePreviewLabelsLeaveTheirIconsClickable) {
+    StartFixture f;
+    f.Start();
+    f.ShowAndSettle();
+    auto& w = *f.w;
+    int titleBoxes = 0;
+    ModalServices modal;
+    modal.inputBox = [&](const InputBoxRequest&, Text&) {
+        ++titleBoxes;
+        return 0;
+    };
+    ScopedModalServices answers(modal);
+    auto clickCentre = [&](Control& c) {
+        QWidget* top = w.Window();
+        const QPoint centre = c.Window()->mapTo(top, c.Window()->rect().center());
+        QWidget* found = top->childAt(centre);
+        ASSERT_NE(found, nullptr);
+        QTest::mouseClick(found, Qt::LeftButton, Qt::NoModifier, found->mapFrom(top, centre));
+    };
+    clickCentre(w.wordWrapBox);
+    EXPECT_EQ(w.wordWrapBox.Checked, 0);
+    f.clipboard = u"贴";
+    clickCentre(w.pasteIcon);
+    EXPECT_EQ(w.sourceBox.CodeEditGetText(), u"贴");
+    w.resultBox.CodeEditSetText(u"果");
+    clickCentre(w.copyIcon);
+    EXPECT_EQ(f.clipboard, u"果");
+    EXPECT_EQ(titleBoxes, 0);
+}
+
+// The filter box shows the whole of its first pattern at the window's design size.
+TEST(MainWindowStart, TheFilterBoxShowsItsWholeFirstPattern) {
+    for (double factor : {1.0, 1.25, 1.5}) {
+        ScopedDpiFactor dpi(factor);
+        StartFixture f;
+        f.Start();
+        f.ShowAndSettle();
+        f.w->Window()->resize(f.w->DesignWidth(), f.w->DesignHeight());
+        QApplication::processEvents();
+        auto* edit = qobject_cast<QLineEdit*>(f.w->filterCombo.EditPart.Window());
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isVisible());
+        EXPECT_EQ(edit->text(), QStringLiteral("*.htm|*.html|*.txt"));
+        // A line edit keeps a few pixels free on each side of its text.
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()) + 6, edit->contentsRect().width())
+            << "at factor " << factor;
+    }
+}
+
+// A click on a row of the group tree to the right of its text selects that row, so that the
+// single-step preview runs to the row the user pointed at.
+TEST(MainWindowStart, AClickRightOfATreeRowsTextSelectsTheRow) {
+    StartFixture f;
+    f.Start();
+    auto& w = *f.w;
+    for (int i = 0; i < 2; ++i) w.entryList.Add(rg_PaiBanGongNeng());
+    rg_VarnixPeiZhiLei scratch;
+    (void)w.SaveFunctionGroup(scratch, 0);
+    w.LoadFunctionGroup(scratch, 0, -1, 0);
+    w.SetRunMode(1);
+    w.ExpandTreeRow(0);
+    w.SelectTreeRow(1);
+    f.ShowAndSettle();
+    rg_VarnixShuXingKuang& t = w.groupTree;
+    QWidget* canvas = t.VisibleCanvas.Window();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_GE(t.RowHitEnd.size(), 3u);
+    const int32_t y = 2 * (t.LastRowHeight + t.RowGap) + t.RowMargin + t.LastRowHeight / 2;
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(canvas->width() - 12, y));
+    EXPECT_EQ(w.TreeSelectedRow(), 2);
+    EXPECT_EQ(w.SingleStepLastIndex(), 1);
+}
+
+// The three tool windows, opened one after the other from the banner, do not open on top of each other.
+TEST(MainWindowStart, ToolWindowsOpenApartOnTheScreen) {
+    StartFixture f;
+    f.Start();
+    f.ShowAndSettle();
+    std::vector<QPoint> places;
+    for (int32_t i = 0; i < 3; ++i) {
+        f.w->OnBannerToolButton(i);
+        QApplication::processEvents();
+    }
+    const QRect screen = f.w->Window()->screen()->availableGeometry();
+    for (ToolWindow* t : {static_cast<ToolWindow*>(&f.w->keywordCombinationWindow),
+                          static_cast<ToolWindow*>(&f.w->lineFilterWindow),
+                          static_cast<ToolWindow*>(&f.w->templateSynthesisWindow)}) {
+        ASSERT_TRUE(t->HasWindow());
+        const QPoint at = t->Window()->geometry().topLeft();
+        EXPECT_TRUE(screen.contains(at)) << at.x() << ", " << at.y();
+        for (const QPoint& other : places) EXPECT_NE(at, other);
+        places.push_back(at);
+    }
+    for (ToolWindow* t : {static_cast<ToolWindow*>(&f.w->keywordCombinationWindow),
+                          static_cast<ToolWindow*>(&f.w->lineFilterWindow),
+                          static_cast<ToolWindow*>(&f.w->templateSynthesisWindow)})
+        t->CloseWindow();
+    QApplication::processEvents();
+}
+
+// A scheme of two groups imported in the default run mode shows both groups open.
+TEST(MainWindowStart, AnImportedSchemeShowsItsGroupsOpen) {
+    StartFixture f;
+    f.Start();
+    auto& w = *f.w;
+    for (const char16_t* group : {u"甲", u"甲", u"乙", u"乙"}) {
+        rg_PaiBanGongNeng e;
+        e.groupName = group;
+        w.entryList.Add(e);
+    }
+    rg_VarnixPeiZhiLei scheme;
+    scheme.LoadFromFile(f.folder.Join("方案.ini"));
+    ASSERT_TRUE(w.SaveFunctionGroup(scheme, 0));
+    ASSERT_TRUE(scheme.SaveToFile());
+    w.entryList.Clear();
+    ASSERT_TRUE(w.schemes.ImportSchemeFile(f.folder.Join("方案.ini")));
+    ASSERT_EQ(w.TreeNodeCount(), 6);
+    for (int32_t row : {0, 3}) {
+        EXPECT_EQ(w.TreeRowTag(row), 1);
+        EXPECT_GE(w.groupTreeNodes.GetNodeExpandState(row), 2) << "row " << row;
+    }
+}
+
+}  // namespace
