@@ -6,6 +6,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/ModalServices.h"
 #include "base/ui/Pictures.h"
 #include "windows/MainWindow.h"
 
@@ -39,6 +40,12 @@ void ToolWindow::CloseWindow() {
     FormClose();
 }
 
+bool ToolWindow::RunRefused() {
+    if (!NestedLoopsRefused()) return false;
+    ControlSetText(kRefusedDuringBatch);
+    return true;
+}
+
 void ToolWindow::BeginRun() {
     ++runDepth_;
 }
@@ -63,6 +70,10 @@ void ToolWindow::BindCloseRequest() {
 }
 
 // ---- helpers ------------------------------------------------------------------------------------------
+
+Text MegabytesText(uint64_t bytes) {
+    return IntToText(int64_t((bytes + (1u << 20) - 1) >> 20));
+}
 
 Text ToolClipboardText() {
     const auto hooks = CurrentPlatformHooks();

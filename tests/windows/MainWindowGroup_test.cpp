@@ -14,6 +14,7 @@
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/ModalServices.h"
+#include "controls/InputBox.h"
 #include "controls/TitleTip.h"
 #include "engine/EngineBatchHost.h"
 #include "engine/GlobalTables.h"
@@ -642,3 +643,77 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
 }
 
 }  // namespace
+
+TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    w.Window()->show();
+    const Text base = f.folder.Join("文章");
+    MakeArticles(base, 400);
+    f.chosenFolder = base;
+    int32_t inputBoxes = 0;
+    f.answers.reset();
+    f.modal.inputBox = [&inputBoxes](const InputBoxRequest&, Text&) { return ++inputBoxes, 0; };
+    f.answers = std::make_unique<ScopedModalServices>(f.modal);
+    // Once the batch converts: the preview-title edit, a page's input box and a tool window's run,
+    // each of which would wait in a loop of its own under the batch's.
+    int32_t convertedBefore = -1;
+    Text filterTitle;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.batch.processedCount == 0) return;
+        watch.stop();
+        convertedBefore = w.batch.processedCount;
+        w.EditPreviewTitle(w.sourceLabel);
+        Text edited;
+        RunInputBox(u"页面的值", u"", Text(), &edited, 0, Text(), Text(), Text(), w.Window());
+        w.lineFilterWindow.OpenOrRaise();
+        w.lineFilterWindow.OnButtonClick(w.lineFilterWindow.startButton);
+        filterTitle = w.lineFilterWindow.ControlGetText();
+    });
+    watch.start(0);
+    f.Click(w.batchButton);
+    ASSERT_GT(convertedBefore, 0);
+    ASSERT_LT(convertedBefore, 400) << "the commands came after the batch";
+    EXPECT_EQ(w.batch.processedCount, 400);
+    EXPECT_EQ(inputBoxes, 0);
+    EXPECT_EQ(filterTitle, kRefusedDuringBatch);
+    // Afterwards they work again.
+    w.EditPreviewTitle(w.sourceLabel);
+    EXPECT_EQ(inputBoxes, 1);
+    w.lineFilterWindow.CloseWindow();
+}
+
+TEST(MainWindowGroup, TheTreeTakesNoClickWhileAPagesInputBoxIsOpen) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    w.Window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Window()));
+    w.SetRunMode(1);
+    for (const char16_t* find : {u"甲", u"乙"}) {
+        f.ShowReplacePage(find, u"X");
+        f.Click(w.addButton);
+    }
+    w.SelectTreeRow(1);
+    // A click on the second entry's row, as the window system delivers it.
+    QWidget* canvas = w.groupTree.VisibleCanvas.Window();
+    ASSERT_NE(canvas, nullptr);
+    const int32_t rowHeight = std::max(1, w.groupTree.LastRowHeight);
+    const QPoint secondEntry = canvas->mapTo(w.Window(), QPoint(canvas->width() / 3, 2 * rowHeight + rowHeight / 2));
+    const auto clickTree = [&] { QTest::mouseClick(w.Window()->windowHandle(), Qt::LeftButton, {}, secondEntry); };
+    int32_t selectedWhileOpen = -1;
+    QObject timers;
+    QTimer::singleShot(0, &timers, [&] {
+        clickTree();
+        selectedWhileOpen = w.TreeSelectedRow();
+        InputBoxInstance().OnButtonClicked(InputBoxInstance().确定);
+    });
+    QTimer::singleShot(5000, &timers, [] {
+        if (InputBoxInstance().HasWindow()) InputBoxInstance().CloseWithoutResult();
+    });
+    Text edited = u"页面的值";
+    EXPECT_EQ(RunInputBox(edited, u"", Text(), &edited, 0, Text(), Text(), Text(), w.Window()), 1);
+    EXPECT_EQ(selectedWhileOpen, 1) << "the tree took the click behind the open box";
+    clickTree();
+    EXPECT_EQ(w.TreeSelectedRow(), 2) << "the click itself selects the row once the box is closed";
+}
