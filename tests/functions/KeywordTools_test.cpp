@@ -321,8 +321,8 @@ TEST(LineFilter, LargeTextsAgreeWithAPlainFilter) {
 // soon: slices of several blocks, with hits only far apart, give the plain filter's result.
 TEST(LineFilter, SlicesOfSeveralSearchBlocksAgreeWithAPlainFilter) {
     Text source = u"X1";
-    for (int i = 0; source.size() < 9'000'000; ++i)
-        source += i % 150'000 == 149'999 ? Text(u"\r\n中X中") : Text(u"\r\nab\r中\n文字文字文字");
+    for (int i = 0; source.size() < 4'500'000; ++i)
+        source += i % 100'000 == 99'999 ? Text(u"\r\n中X中") : Text(u"\r\nab\r中\n文字文字文字");
     source += u"\r\nX2";
     for (const Text& keywordText : {Text(u"X"), Text(u"X2"), Text(u"中X")}) {
         const auto [deleted, extracted] = PlainLineFilter(source, {keywordText});

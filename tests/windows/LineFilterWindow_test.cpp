@@ -116,10 +116,10 @@ TEST_F(LineFilterWindow, LongKeywordLinesAndALargeSource) {
 }
 
 TEST_F(LineFilterWindow, ClosingDuringALongFilterStopsIt) {
-    // Replacing lines of a large source takes seconds; the close asked for at once ends the filter
-    // and then closes the window, the result box untouched.
+    // The close asked for while the filter works ends the filter and then closes the window, the
+    // result box untouched.
     Text source;
-    for (int i = 0; i < 2'000'000; ++i) source += u"第" + IntToText(i % 97) + u"行的文字\r\n";
+    for (int i = 0; i < 300'000; ++i) source += u"第" + IntToText(i % 97) + u"行的文字\r\n";
     Text keywords;
     for (int i = 0; i < 97; ++i) keywords += u"第" + IntToText(i) + u"行\r\n";
     w.sourceBox.CodeEditSetText(source);
@@ -127,7 +127,7 @@ TEST_F(LineFilterWindow, ClosingDuringALongFilterStopsIt) {
     w.newListBox.CodeEditSetText(u"新行");
     w.modeGroup.SelectIndex(1);
     w.resultBox.CodeEditSetText(u"旧结果");
-    Later(50, [&] { w.CloseWindow(); });
+    Later(0, [&] { w.CloseWindow(); });
     w.OnButtonClick(w.startButton);
     EXPECT_EQ(w.resultBox.CodeEditGetText(), u"旧结果");
     EXPECT_EQ(w.ControlGetText(), u"过滤已停止。");

@@ -698,8 +698,9 @@ TEST(MainWindowGroup, TheTreeTakesNoClickWhileAPagesInputBoxIsOpen) {
     // A click on the second entry's row, as the window system delivers it.
     QWidget* canvas = w.groupTree.VisibleCanvas.Window();
     ASSERT_NE(canvas, nullptr);
-    const int32_t rowHeight = std::max(1, w.groupTree.LastRowHeight);
-    const QPoint secondEntry = canvas->mapTo(w.Window(), QPoint(canvas->width() / 3, 2 * rowHeight + rowHeight / 2));
+    const rg_VarnixShuXingKuang& tree = w.groupTree;
+    const int32_t y = tree.RowMargin + 2 * (tree.RowGap + tree.LastRowHeight) + tree.LastRowHeight / 2;
+    const QPoint secondEntry = canvas->mapTo(w.Window(), QPoint(std::min(60, canvas->width() / 2), y));
     const auto clickTree = [&] { QTest::mouseClick(w.Window()->windowHandle(), Qt::LeftButton, {}, secondEntry); };
     int32_t selectedWhileOpen = -1;
     QObject timers;
