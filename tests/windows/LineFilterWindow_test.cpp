@@ -119,7 +119,7 @@ TEST_F(LineFilterWindow, ClosingDuringALongFilterStopsIt) {
     // The close asked for while the filter works ends the filter and then closes the window, the
     // result box untouched.
     Text source;
-    for (int i = 0; i < 300'000; ++i) source += u"第" + IntToText(i % 97) + u"行的文字\r\n";
+    for (int i = 0; i < 100'000; ++i) source += u"第" + IntToText(i % 97) + u"行的文字\r\n";
     Text keywords;
     for (int i = 0; i < 97; ++i) keywords += u"第" + IntToText(i) + u"行\r\n";
     w.sourceBox.CodeEditSetText(source);

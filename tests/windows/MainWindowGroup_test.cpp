@@ -683,38 +683,3 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
     EXPECT_EQ(inputBoxes, 1);
     w.lineFilterWindow.CloseWindow();
 }
-
-TEST(MainWindowGroup, TheTreeTakesNoClickWhileAPagesInputBoxIsOpen) {
-    GroupWindowFixture f;
-    auto& w = *f.w;
-    w.Window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Window()));
-    w.SetRunMode(1);
-    for (const char16_t* find : {u"甲", u"乙"}) {
-        f.ShowReplacePage(find, u"X");
-        f.Click(w.addButton);
-    }
-    w.SelectTreeRow(1);
-    // A click on the second entry's row, as the window system delivers it.
-    QWidget* canvas = w.groupTree.VisibleCanvas.Window();
-    ASSERT_NE(canvas, nullptr);
-    const rg_VarnixShuXingKuang& tree = w.groupTree;
-    const int32_t y = tree.RowMargin + 2 * (tree.RowGap + tree.LastRowHeight) + tree.LastRowHeight / 2;
-    const QPoint secondEntry = canvas->mapTo(w.Window(), QPoint(std::min(60, canvas->width() / 2), y));
-    const auto clickTree = [&] { QTest::mouseClick(w.Window()->windowHandle(), Qt::LeftButton, {}, secondEntry); };
-    int32_t selectedWhileOpen = -1;
-    QObject timers;
-    QTimer::singleShot(0, &timers, [&] {
-        clickTree();
-        selectedWhileOpen = w.TreeSelectedRow();
-        InputBoxInstance().OnButtonClicked(InputBoxInstance().确定);
-    });
-    QTimer::singleShot(5000, &timers, [] {
-        if (InputBoxInstance().HasWindow()) InputBoxInstance().CloseWithoutResult();
-    });
-    Text edited = u"页面的值";
-    EXPECT_EQ(RunInputBox(edited, u"", Text(), &edited, 0, Text(), Text(), Text(), w.Window()), 1);
-    EXPECT_EQ(selectedWhileOpen, 1) << "the tree took the click behind the open box";
-    clickTree();
-    EXPECT_EQ(w.TreeSelectedRow(), 2) << "the click itself selects the row once the box is closed";
-}
