@@ -10,6 +10,7 @@
 #include <new>
 
 #include "base/core/MessageBox.h"
+#include "base/ui/ProgramApplication.h"
 #include "base/ui/StartupReport.h"
 #include "base/ui/WindowLayer.h"
 #include "controls/ColourPicker.h"
@@ -21,8 +22,18 @@
 int main(int argc, char** argv) {
     const auto mainStarted = std::chrono::steady_clock::now();
     PrepareQtPlatform(false);
-    QApplication app(argc, argv);
+    ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zeltrac"));
+    std::unique_ptr<rg_ZhuChuangKouLei> mainWindow;
+    // Whichever way main ends, the windows go first and then the window layer, while the
+    // application and this thread's timers still exist.
+    struct WindowsGoFirst {
+        std::unique_ptr<rg_ZhuChuangKouLei>& window;
+        ~WindowsGoFirst() {
+            window.reset();
+            StopWindowLayer();
+        }
+    } windowsGoFirst{mainWindow};
     try {
         StartWindowLayer();
         // The toolkit's own dialogs (file choosers) in Chinese, when the system has Qt's translations.
@@ -31,8 +42,11 @@ int main(int argc, char** argv) {
         SetComboColourPicker([](QWidget* near, int32_t startColour) { return PickColourNear(near, startColour); });
         // The settings file is loaded into the control-state configuration.
         ControlStateConfiguration();
+        // An exception that escapes a handler saves the settings before the program ends.
+        SetSaveOnUnhandledException([&mainWindow] {
+            if (mainWindow && mainWindow->windowReady) mainWindow->SaveOrLoadUiState(1, 0);
+        });
         // Start-up loads the settings file first, then asks for the main window.
-        std::unique_ptr<rg_ZhuChuangKouLei> mainWindow;
         rg_startup_class program([&] {
             mainWindow = std::make_unique<rg_ZhuChuangKouLei>();
             const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
@@ -50,17 +64,14 @@ int main(int argc, char** argv) {
             mainWindow->FormShow();
             return true;
         });
-        if (program.StartProgram() != 1 || !program.MainWindowCreated()) return 0;
+        const bool started = program.StartProgram() == 1 && program.MainWindowCreated();
+        if (const int code = UnhandledExceptionExitCode()) return code;
+        if (!started) return 0;
         // The close handler saves the state and writes the icon cache.
-        return QApplication::exec();
-    } catch (const std::bad_alloc&) {
-        // Out of memory: end at once, as the rest of the program does.
-        std::fputs("zeltrac: out of memory\n", stderr);
-        return -1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "zeltrac: %s\n", e.what());
+        const int code = QApplication::exec();
+        return UnhandledExceptionExitCode() ? UnhandledExceptionExitCode() : code;
     } catch (...) {
+        // Thrown outside any handler (start-up itself): the same ending as inside one.
+        return EndOnUnhandledException(std::current_exception());
     }
-    ShowMessageBox(T("程序在运行时抛出了未被管理的异常"), MB_OK | MB_ICONERROR, T("运行时异常"));
-    return 1;
 }

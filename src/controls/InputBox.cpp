@@ -1,5 +1,6 @@
 #include "controls/InputBox.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include "base/ui/Dpi.h"
 #include "base/ui/ModalServices.h"
 #include "base/ui/Pictures.h"
+#include "base/ui/WindowLayer.h"
 #include "controls/ControlHelpers.h"
 #include "controls/TitleTip.h"
 #include "engine/Config.h"
@@ -41,6 +43,16 @@ void SetUpPictureButton(rg_VarnixAnNiu1& b, const Text& caption, int32_t resourc
     b.PictureHeight = size;
 }
 
+// The height the window system's frame adds to a window: the window's own once it has one, else
+// that of its owner's window or of the active window (one desktop frames them alike), else none.
+int32_t FrameHeight(const QWidget* window, const QWidget* owner) {
+    const QWidget* candidates[] = {window, owner ? owner->window() : nullptr, QApplication::activeWindow()};
+    for (const QWidget* w : candidates)
+        if (w && w->isVisible())
+            if (const int32_t extra = w->frameGeometry().height() - w->height(); extra > 0) return extra;
+    return 0;
+}
+
 // A command line as a row: its own label kept, else "【自定义】" in front.
 Text LabelledCommand(const Text& line) {
     return line.starts_with(u"【") ? line : Text(kCustomLabel) + line;
@@ -58,6 +70,11 @@ Text StripCommandLabel(const Text& text, bool customOnly) {
 
 rg_VarnixShuRuKuangLei& InputBoxInstance() {
     static rg_VarnixShuRuKuangLei box;
+    // It outlives the application: its window goes with the window layer.
+    static const bool closesWithTheLayer = (AtWindowLayerStop([] {
+        if (box.HasWindow()) box.CloseWithoutResult();
+    }), true);
+    static_cast<void>(closesWithTheLayer);
     return box;
 }
 
@@ -86,6 +103,11 @@ void rg_VarnixShuRuKuangLei::BindEvents() {
         return 0;
     });
     CloseRequest.Bind(events_, [this](Form&) { return OnCloseRequest(); });
+    // What the box showed stays for a next run given "-1".
+    Destroyed.Bind(events_, [this](LayoutContainer&) {
+        if (Content.HasWindow()) KeptContent = ContentText();
+        return 0;
+    });
     for (rg_VarnixAnNiu1* b : {&恢复, &清空, &粘贴, &导入内容, &导入路径, &确定, &CloseButton, &添加, &删除, &修改})
         b->ConnectClicked(events_, [this](rg_VarnixAnNiu1& sender) {
             OnButtonClicked(sender);
@@ -205,7 +227,8 @@ int32_t rg_VarnixShuRuKuangLei::Run(const Text& content, const Text& prompt, con
     const bool inputMode = inOut != nullptr;
     Prompt.ControlSetText(prompt);
     ResultFlag = 0;
-    if (content != u"-1") SetContentText(content);
+    // The editor holds no text without its window: the text goes in once the window exists.
+    if (content != u"-1") KeptContent = content;
     Content.Name = inputMode ? content : Text();
     Text windowTitle = title.empty() ? Text(inputMode ? u"输入：" : u"信息：") : title;
 
@@ -223,15 +246,26 @@ int32_t rg_VarnixShuRuKuangLei::Run(const Text& content, const Text& prompt, con
     if (!FormCreate(nullptr, 0, 0, DesignWidth(), DesignHeight())) return 0;
     QPointer<QWidget> window = Window();
     window->setWindowTitle(QString::fromStdU16String(windowTitle));
+    Content.RichEditSetReadOnly(false);
+    SetContentText(KeptContent);
     SetEditorBackground(Content, inputMode ? 0xFFFFFF : 0xECECEC);
     Content.RichEditSetReadOnly(!inputMode);
-    if (height > 0) window->resize(window->width(), height);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
+    // The height asked for is the window's outer height, frame included: the frame is known once the
+    // window is shown, and guessed from the owner's before.
+    const auto place = [&window, &ownerWindow, height] {
+        if (height > 0) window->resize(window->width(), std::max(1, height - FrameHeight(window, ownerWindow)));
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        }
+    };
+    place();
     OnResized();
+    // Modal: no other window takes a click or a key while the box waits, so nothing behind it can
+    // change what its answer is for (another entry's page, say), nor open a box of its own beneath it.
+    window->setWindowModality(Qt::ApplicationModal);
     FormShow();
+    if (height > 0 && window && window->frameGeometry().height() != height) place();
 
     // Waits until the window is gone: 确定, the close button, an accepted close, the main window
     // closing it, or the owner going away (which closes it too).
@@ -426,6 +460,10 @@ void rg_VarnixShuRuKuangLei::OnFilesDropped(const TextArray& paths) {
 
 int32_t RunInputBox(const Text& content, const Text& prompt, const Text& title, Text* inOut, int32_t height,
                     const Text& commandList, const Text& commandTitle, const Text& commandSection, QWidget* owner) {
+    if (NestedLoopsRefused()) {
+        SayRefusedDuringBatch();
+        return 0;
+    }
     if (const auto& answer = CurrentModalServices().inputBox) {
         InputBoxRequest request{content, prompt, title, inOut != nullptr, height, commandList, commandTitle,
                                 commandSection};

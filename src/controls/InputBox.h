@@ -4,8 +4,8 @@
 // which are kept in the configuration under "自定义" of a section the caller names.
 //
 // The one instance is made on first use and its window each time a run shows it; the window stays on
-// top of the others. While a run waits, every other window keeps working; a second run meanwhile gets
-// 0 at once.
+// top of the others and is modal: while a run waits, the other windows take no input (timers and
+// posted work go on). A second run meanwhile (from a timer, say) gets 0 at once.
 #pragma once
 
 #include <QPointer>
@@ -32,6 +32,7 @@ class rg_VarnixShuRuKuangLei : public Object<rg_VarnixShuRuKuangLei, Form> {
     Text CustomCommands;     // the user's own commands as stored (CR LF between them)
     Text CustomSection;      // the configuration section that holds them
     Text ResultText;
+    Text KeptContent;  // the content shown by the next run given "-1", and the one the window opens with
     int32_t ResultFlag = 0;
     int32_t CharWidth = 0, LineHeight = 0;  // measured when the window is created
     PictureBox ButtonStrip;

@@ -99,6 +99,58 @@ Text PercentEncodeKeyword(const Text& keyword, bool utf8) {
     return UrlEncodeCopy(keyword, utf8 ? kUrlFormUtf8 : kUrlFormAnsi);
 }
 
+namespace {
+
+size_t CountOccurrences(const Text& text, const Text& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != Text::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
+// The size of a synthesis whose used groups (numbered from 0) hold these keywords; see MeasureSynthesis.
+CombinationSize EstimateSynthesis(const Text& templateText,
+                                  const std::vector<std::pair<int32_t, const TextArray*>>& groups) {
+    CombinationSize size;
+    for (const auto& [n, keywords] : groups) size.rows = std::max<uint64_t>(size.rows, keywords->size());
+    if (size.rows == 0) return size;
+    // Each row: the template and CR LF, and in place of each tag a keyword of its group's average
+    // length; a unit of a keyword becomes up to 9 units in the UTF-8 percent form ("%E4%B8%AD") and up
+    // to 6 in the GBK one.
+    uint64_t units = 0;
+    bool overflow = __builtin_mul_overflow(size.rows, uint64_t(templateText.size()) + 2, &units);
+    for (const auto& [n, keywords] : groups) {
+        if (keywords->empty()) continue;
+        uint64_t letters = 0;
+        for (const Text& k : *keywords) letters += k.size();
+        const uint64_t average = (letters + keywords->size() - 1) / keywords->size();
+        const Text digit(1, char16_t(u'1' + n));
+        const uint64_t tagUnitsPerUnit = CountOccurrences(templateText, u"[" + digit + u"]") +
+                                         9 * CountOccurrences(templateText, u"[" + digit + u"u]") +
+                                         6 * CountOccurrences(templateText, u"[" + digit + u"a]");
+        uint64_t perRow = 0, all = 0;
+        overflow = overflow || __builtin_mul_overflow(average, tagUnitsPerUnit, &perRow) ||
+                   __builtin_mul_overflow(perRow, size.rows, &all) || __builtin_add_overflow(units, all, &units);
+    }
+    overflow = overflow || __builtin_mul_overflow(units, uint64_t(2), &size.bytes);
+    size.overflow = overflow;
+    return size;
+}
+
+}  // namespace
+
+CombinationSize MeasureSynthesis(const Text& templateText,
+                                 const std::function<SynthesisGroupInput(int32_t group)>& groupInput) {
+    const std::array<TemplateTagUse, 9> use = FindTemplateGroups(templateText);
+    std::vector<rg_VarnixWenBenZuQuChuLei> keywords(9);
+    std::vector<std::pair<int32_t, const TextArray*>> groups;
+    for (int32_t n = 0; n < 9; ++n) {
+        if (!use[size_t(n)].Any()) continue;
+        keywords[size_t(n)].SetItemsFromText(groupInput(n).keywords);
+        groups.emplace_back(n, &keywords[size_t(n)].Items);
+    }
+    return EstimateSynthesis(templateText, groups);
+}
+
 Text SynthesizeTemplate(const Text& templateText, const std::function<SynthesisGroupInput(int32_t group)>& groupInput,
                         int32_t shortGroupMode, const ToolClock& clock) {
     const std::array<TemplateTagUse, 9> use = FindTemplateGroups(templateText);
@@ -120,7 +172,12 @@ Text SynthesizeTemplate(const Text& templateText, const std::function<SynthesisG
         groups.push_back(std::move(g));
     }
     Text output;
-    output.reserve(size_t(rows) * (templateText.size() + 50));
+    // Room for about the whole result at once, when that is a size a run may have at all; beyond it
+    // the text grows as it is written (the window measures and refuses such a run beforehand).
+    std::vector<std::pair<int32_t, const TextArray*>> measured;
+    for (const Group& g : groups) measured.emplace_back(g.number, &g.keywords.Items);
+    const CombinationSize size = EstimateSynthesis(templateText, measured);
+    if (JudgeCombinationSize(size) != CombinationVerdict::Refuse) output.reserve(size_t(size.bytes / 2));
     for (int32_t row = 0; row < rows; ++row) {
         Text line = templateText;
         for (Group& g : groups) {

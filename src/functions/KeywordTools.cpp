@@ -1,6 +1,7 @@
 #include "functions/KeywordTools.h"
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <thread>
 
@@ -17,22 +18,45 @@
 
 namespace {
 
+// How far one search goes before a stop is looked at: the end of the line that holds unit
+// start + kSearchBlockUnits (just after its CR LF), or the end of the text.
+constexpr size_t kSearchBlockUnits = 1 << 20;
+
+size_t SearchBlockEnd(const char16_t* units, size_t size, size_t start) {
+    if (size - start <= kSearchBlockUnits) return size;
+    const size_t lineBreak = TextView(units, size).find(u"\r\n", start + kSearchBlockUnits);
+    return lineBreak == TextView::npos ? size : lineBreak + 2;
+}
+
 // Delete and extract in one pass over the units: the lines (between CR LFs) in which a keyword
 // starts, found with a word set, give the same result as the keyword filter's line modes. The set
 // runs over the rest of the text up to its next hit (no keyword holds CR or LF, so none spans a line
-// break). What is kept moves down within the text's own buffer: the kept part never overtakes the
+// break), a block of lines at a time, so that a stop is seen soon (what was filtered is then of no
+// use). What is kept moves down within the text's own buffer: the kept part never overtakes the
 // part still to be read, and a large text needs no second buffer. Returns the count of units kept.
-size_t FilterLines(char16_t* const units, const size_t size, const WordSet& words, bool extract) {
+size_t FilterLines(char16_t* const units, const size_t size, const WordSet& words, bool extract,
+                   const std::atomic<bool>* stop) {
     size_t written = 0;
     bool firstKept = true;
     size_t start = 0;  // always the start of a line, at or after `written`
     while (start < size) {
-        size_t hit = size;
-        words.ForEachHit(units + start, size - start, [&](size_t p, int32_t, int32_t) {
+        if (stop && stop->load(std::memory_order_relaxed)) return written;
+        const size_t blockEnd = SearchBlockEnd(units, size, start);
+        size_t hit = blockEnd;
+        words.ForEachHit(units + start, blockEnd - start, [&](size_t p, int32_t, int32_t) {
             hit = start + p;
             return false;
         });
-        if (hit == size) break;
+        if (hit == blockEnd) {
+            if (blockEnd == size) break;
+            // A block without a hit: its whole lines stay (delete) or go (extract).
+            if (!extract) {
+                std::char_traits<char16_t>::move(units + written, units + start, blockEnd - start);
+                written += blockEnd - start;
+            }
+            start = blockEnd;
+            continue;
+        }
         // The hit unit is neither CR nor LF; its line starts after the last CR LF in [start, hit).
         size_t lineStart = hit;
         while (lineStart >= start + 2 && !(units[lineStart - 1] == u'\n' && units[lineStart - 2] == u'\r'))
@@ -69,7 +93,7 @@ size_t FilterLines(char16_t* const units, const size_t size, const WordSet& word
 constexpr size_t kLeastSliceUnits = 512 * 1024;  // below this a thread costs more than it saves
 constexpr size_t kMostSlices = 4;
 
-void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract) {
+void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract, const std::atomic<bool>* stop) {
     const WordSet words(keywords);
     char16_t* const units = text.data();
     const size_t size = text.size();
@@ -85,7 +109,7 @@ void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract) {
     if (edges.size() == 1 || edges.back() != size) edges.push_back(size);
     std::vector<size_t> kept(edges.size() - 1);
     auto filterSlice = [&](size_t k) {
-        kept[k] = FilterLines(units + edges[k], edges[k + 1] - edges[k], words, extract);
+        kept[k] = FilterLines(units + edges[k], edges[k + 1] - edges[k], words, extract, stop);
     };
     std::vector<std::thread> workers;
     workers.reserve(kept.size());  // no move (nor failure) once threads run
@@ -114,7 +138,8 @@ void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract) {
 
 }  // namespace
 
-Text FilterLinesByKeywords(Text source, const Text& keywordText, const Text& newListText, int32_t mode) {
+Text FilterLinesByKeywords(Text source, const Text& keywordText, const Text& newListText, int32_t mode,
+                           const std::atomic<bool>* stop) {
     // A line ends at CR LF, a lone CR or a lone LF (texts written on Linux end their lines with LF):
     // the source and the lists are read with every line break made CR LF, so no keyword holds one.
     const auto lines = [](Text text) {
@@ -126,13 +151,13 @@ Text FilterLinesByKeywords(Text source, const Text& keywordText, const Text& new
     if (mode != kLineFilterReplace) {
         if (std::all_of(keywords.begin(), keywords.end(), [](const Text& k) { return k.empty(); }))
             return mode == kLineFilterExtract ? Text() : source;
-        FilterLinesInPlace(source, keywords, mode == kLineFilterExtract);
+        FilterLinesInPlace(source, keywords, mode == kLineFilterExtract, stop);
         return source;
     }
     rg_VarnixCiKuGuoLuLei filter;
     for (const Text& keyword : keywords) filter.Keywords.push_back(TextToUtf16LeBytes(keyword));
     for (const Text& entry : lines(newListText)) filter.Replacements.push_back(TextToUtf16LeBytes(entry));
-    filter.ApplyToText(source, Text(u"[?]"), 1);
+    filter.ApplyToText(source, Text(u"[?]"), 1, stop);
     return source;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -26,8 +27,10 @@ enum : int32_t {
 // Lines end at every CR LF, lone CR and lone LF, in the source as in the keywords and the new list; the
 // result's line breaks are CR LF. Every piece of the lists counts, and empty keywords match nothing.
 // The new list is used in the replace mode only (an empty list gives one empty entry). A source moved
-// in whose lines all end in CR LF is filtered within its own buffer.
-Text FilterLinesByKeywords(Text source, const Text& keywordText, const Text& newListText, int32_t mode);
+// in whose lines all end in CR LF is filtered within its own buffer. Once *stop is true (another
+// thread sets it) the work ends soon, and what it returns is of no use.
+Text FilterLinesByKeywords(Text source, const Text& keywordText, const Text& newListText, int32_t mode,
+                           const std::atomic<bool>* stop = nullptr);
 
 // ---- keyword combination --------------------------------------------------------------------------
 
@@ -111,6 +114,12 @@ std::array<TemplateTagUse, 9> FindTemplateGroups(const Text& templateText);
 // `groupInput(n)` is asked only for the groups the template uses (n from 0).
 Text SynthesizeTemplate(const Text& templateText, const std::function<SynthesisGroupInput(int32_t group)>& groupInput,
                         int32_t shortGroupMode, const ToolClock& clock);
+
+// What SynthesizeTemplate would write, before it runs: the rows, and the UTF-16 bytes estimated with
+// every tag replaced by a keyword of its group's average length (in its longest percent form for
+// "[nu]" and "[na]"). `groupInput` as for SynthesizeTemplate. Judge it with JudgeCombinationSize.
+CombinationSize MeasureSynthesis(const Text& templateText,
+                                 const std::function<SynthesisGroupInput(int32_t group)>& groupInput);
 
 // The percent-encoding of the "u" (UTF-8) and "a" (ANSI, GBK) tags: bytes from 0x80, the space, "%",
 // "+", CR, LF, "&", "=" and "?" become "%XX".

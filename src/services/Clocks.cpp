@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
@@ -78,6 +79,16 @@ void rg_VarnixShiZhongLei::SetInterval(int32_t milliseconds) {
 int32_t RunningClockCount() {
     std::lock_guard<std::mutex> lock(g_mapLock);
     return ClockTimerMap().Count();
+}
+
+void StopAllClocks() {
+    std::vector<rg_VarnixShiZhongLei*> running;
+    {
+        std::lock_guard<std::mutex> lock(g_mapLock);
+        for (const auto& [id, clock] : ClockTimerMap().Entries())
+            running.push_back(reinterpret_cast<rg_VarnixShiZhongLei*>(clock));
+    }
+    for (rg_VarnixShiZhongLei* clock : running) clock->SetInterval(0);
 }
 
 int64_t rg_VarnixShiJianCeLiangLei::NowTick() {

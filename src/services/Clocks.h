@@ -38,6 +38,9 @@ class rg_VarnixShiZhongLei : public Object<rg_VarnixShiZhongLei> {
 
 // How many clocks have a running timer (the process-wide timer map's size).
 int32_t RunningClockCount();
+// Stops every running clock (each keeps no interval), while the timer hooks are still installed: the
+// window layer's end calls it before the timers' home goes.
+void StopAllClocks();
 
 // Elapsed time measured in milliseconds of a monotonic clock.
 class rg_VarnixShiJianCeLiangLei : public Object<rg_VarnixShiJianCeLiangLei> {

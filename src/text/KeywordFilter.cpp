@@ -1,6 +1,7 @@
 #include "text/KeywordFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "base/core/MessagePump.h"
@@ -51,8 +52,11 @@ IntArray FindLineBreaks(const Text& content) {
     return breaks;
 }
 
+// With `stop` (set from another thread) the search ends soon once it is true, leaving content as it was.
 void ApplyFilter(Text& content, const Text& templateText, int32_t mode, const std::vector<TextView>& keywords,
-                 bool haveReplacements, const std::function<Text()>& pick, const FilterRules& rules) {
+                 bool haveReplacements, const std::function<Text()>& pick, const FilterRules& rules,
+                 const std::atomic<bool>* stop = nullptr) {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     Text piece0 = templateText;
     const bool star = piece0.find(u"[*]") != Text::npos;
     bool draw = piece0.find(u"[?]") != Text::npos;
@@ -72,9 +76,12 @@ void ApplyFilter(Text& content, const Text& templateText, int32_t mode, const st
     IntArray starts, lengths;
     for (TextView keyword : keywords) {
         if (rules.pumpMessages) ProcessPendingMessages();
+        if (stopped()) return;
         if (keyword.empty()) continue;
         const int32_t k = int32_t(keyword.size());
+        uint32_t hits = 0;
         for (int32_t p = index.FindFrom(keyword, 0); p >= 0; p = index.FindFrom(keyword, p + 1)) {
+            if (++hits % 4096 == 0 && stopped()) return;
             int32_t start = p, last = p + k - 1;
             if (lines) {
                 const int32_t from = rules.lineEndFromLastUnit ? p + k - 1 : p + k;
@@ -151,14 +158,15 @@ bool rg_VarnixWenBenCiKuGuoLuLei::CheckReadState() {
     return Object::CheckReadState();
 }
 
-void rg_VarnixCiKuGuoLuLei::ApplyToText(Text& content, const Text& templateText, int32_t mode) {
+void rg_VarnixCiKuGuoLuLei::ApplyToText(Text& content, const Text& templateText, int32_t mode,
+                                       const std::atomic<bool>* stop) {
     TextList words;
     words.reserve(Keywords.size());
     for (const ByteBuffer& b : Keywords) words.push_back(Utf16LeBytesToText(b));
     std::vector<TextView> keywords(words.begin(), words.end());
     ApplyFilter(
         content, templateText, mode, keywords, !Replacements.empty(),
-        [this] { return Utf16LeBytesToText(PickReplacement()); }, kByteRules);
+        [this] { return Utf16LeBytesToText(PickReplacement()); }, kByteRules, stop);
 }
 
 ByteBuffer rg_VarnixCiKuGuoLuLei::PickReplacement() {

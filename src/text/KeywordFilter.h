@@ -7,6 +7,7 @@
 // 2 only the hit lines remain, joined by CR LF.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -42,7 +43,8 @@ class rg_VarnixCiKuGuoLuLei : public Object<rg_VarnixCiKuGuoLuLei> {
     int32_t PickCounter = 0;
     rg_VarnixSuiJiShuBuChongFuLei Picker;
 
-    void ApplyToText(Text& content, const Text& templateText, int32_t mode);
+    // With stop (set from another thread), the work ends soon once it is true and content stays as it was.
+    void ApplyToText(Text& content, const Text& templateText, int32_t mode, const std::atomic<bool>* stop = nullptr);
     ByteBuffer PickReplacement();  // as in the text filter
     void Assign(const rg_VarnixCiKuGuoLuLei& other) { *this = other; }
     bool CheckReadState();  // as in the text filter

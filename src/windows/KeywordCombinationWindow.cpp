@@ -27,10 +27,6 @@ constexpr int64_t kCaptionEvery = 10'000;
 constexpr int64_t kCaptionIntervalMs = 100;
 constexpr int64_t kPumpIntervalMs = 50;
 
-Text MegabytesText(uint64_t bytes) {
-    return IntToText(int64_t((bytes + (1u << 20) - 1) >> 20));
-}
-
 }  // namespace
 
 const char16_t rg_GuanJianCiZuGeChuangKouLei::kGroup1Preset[] =
@@ -212,6 +208,7 @@ void rg_GuanJianCiZuGeChuangKouLei::RunCombinationOf(bool merge) {
         stopRequest = 1;
         return;
     }
+    if (RunRefused()) return;
     const bool trim = trimBox.Checked != 0;
     std::vector<Text> texts;
     for (rg_VarnixHuoHuaBianJiKuang1* box : GroupBoxes()) texts.push_back(box->CodeEditGetText());

@@ -1,5 +1,6 @@
 #include "windows/LineFilterWindow.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <utility>
@@ -166,7 +167,7 @@ int rg_ZhengHangGuoLuChuangKouLei::OnButtonClick(rg_VarnixAnNiu1& sender) {
 }
 
 void rg_ZhengHangGuoLuChuangKouLei::RunFilter() {
-    if (startButton.GetCaption() != kFilterStartCaption) return;
+    if (startButton.GetCaption() != kFilterStartCaption || RunRefused()) return;
     BeginRun();
     startButton.SetCaption(kFilterBusyCaption);
     rg_VarnixShiJianCeLiangLei clock;
@@ -175,19 +176,28 @@ void rg_ZhengHangGuoLuChuangKouLei::RunFilter() {
     const Text keywords = keywordListBox.CodeEditGetText();
     const Text newList = mode == kLineFilterReplace ? newListBox.CodeEditGetText() : Text();
     Text result;
+    std::atomic<bool> stop{false};
     if (CanPumpMessages()) {
-        // The filter works on a worker while this thread keeps the window responsive; a close asked
-        // for meanwhile waits until the result is in.
+        // The filter works on a worker while this thread keeps the window responsive; a stop asked
+        // for meanwhile (the window or the program closing) is passed on, and the worker soon ends.
+        stopRequest = 0;
         std::future<Text> job = std::async(std::launch::async, [&] {
-            return FilterLinesByKeywords(std::move(source), keywords, newList, mode);
+            return FilterLinesByKeywords(std::move(source), keywords, newList, mode, &stop);
         });
-        while (job.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) WaitWithMessagePump(20);
+        while (job.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+            if (stopRequest) stop = true;
+            WaitWithMessagePump(20);
+        }
         result = job.get();
     } else {
         result = FilterLinesByKeywords(std::move(source), keywords, newList, mode);
     }
-    resultBox.CodeEditSetText(result);
-    ControlSetText(u"过滤完成。" + clock.Lap(Text()));
+    if (stop) {
+        ControlSetText(u"过滤已停止。");
+    } else {
+        resultBox.CodeEditSetText(result);
+        ControlSetText(u"过滤完成。" + clock.Lap(Text()));
+    }
     startButton.SetCaption(kFilterStartCaption);
     EndRun();
 }

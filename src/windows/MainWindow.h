@@ -24,6 +24,7 @@
 #include "base/core/PlatformHooks.h"
 #include "base/ui/FileDrop.h"
 #include "base/ui/LayoutContainer.h"
+#include "base/ui/ModalServices.h"
 #include "base/ui/ShapePanel.h"
 #include "controls/Button.h"
 #include "controls/CaptionLabel.h"
@@ -269,6 +270,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     TextList droppedFiles_, droppedFolders_;
     std::optional<BatchOptions> batchOptions_;       // the running batch's options, once read
     std::unique_ptr<ScopedPlatformHooks> batchPump_;  // the spaced-out pump while a batch runs
+    // While a batch converts, windows that would wait in a loop of their own are refused.
+    std::unique_ptr<ScopedNestedLoopRefusal> batchRefusal_;
     std::chrono::steady_clock::time_point titleTipShownAt_;
     std::optional<Text> heldBackTitleTip_;           // waits for its turn in the title
 };

@@ -29,6 +29,10 @@ void rg_ZhuChuangKouLei::BatchStateChanged(BatchState state) {
     // A new batch reads the panel afresh.
     if (state == BatchState::Initialising || state == BatchState::Idle) batchOptions_.reset();
     const bool converting = state == BatchState::Running || state == BatchState::Stopping;
+    if (!converting)
+        batchRefusal_.reset();
+    else if (!batchRefusal_)
+        batchRefusal_ = std::make_unique<ScopedNestedLoopRefusal>();
     if (converting && !batchPump_) {
         batchPump_ = std::make_unique<ScopedPlatformHooks>([](PlatformHooks& h) {
             if (!h.pumpMessages) return;

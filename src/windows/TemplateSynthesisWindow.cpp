@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include "base/core/MessageBox.h"
 #include "base/core/Text.h"
 #include "base/ui/Dpi.h"
 #include "windows/ControlStateConfig.h"
@@ -11,6 +12,7 @@ namespace {
 constexpr char16_t kSynthesisSection[] = u"关键词组";
 constexpr char16_t kSynthesisStartCaption[] = u"开始合成";
 constexpr char16_t kSynthesisCopyCaption[] = u"复制";
+constexpr char16_t kSynthesisCaption[] = u"模板合成";
 constexpr int32_t kGroupTheme = 0x4891;
 
 Text GroupCaption(int32_t index) {
@@ -206,26 +208,45 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::InsertIntoTemplate(const Text& text)
 }
 
 void rg_GuanJianCiMoBanGeChengChuangKouLei::Synthesize() {
-    if (startButton.GetCaption() != kSynthesisStartCaption) return;
+    if (startButton.GetCaption() != kSynthesisStartCaption || RunRefused()) return;
     startButton.SetCaption(u"准备合成");
     const Text templateText = templateBox.CodeEditGetText();
     int32_t shortGroupMode = shortGroupCombo.GetSelectedIndex();
     if (shortGroupMode != 1) shortGroupMode = 0;
+    // Each used group's input, read once: the size is known before anything is written.
+    std::array<SynthesisGroupInput, kGroupCount> inputs;
+    const auto readGroup = [this, &inputs](int32_t group) {
+        SynthesisGroupInput& input = inputs[size_t(group)];
+        if (rg_GuanJianCiBianJiKuangShuRuLei* panel = GetGroupInputPanel(group)) {
+            input.keywords = panel->keywordBox.CodeEditGetText();
+            input.recombineIndex = panel->recombineCombo.GetSelectedIndex();
+            input.recombineData = panel->recombineDataEdit.ControlGetText();
+            panel->keywordTaker.SetItemsFromText(input.keywords);
+            panel->recombineDataTaker.SetItemsFromText(input.recombineData);
+        }
+        return input;
+    };
+    const CombinationSize size = MeasureSynthesis(templateText, readGroup);
+    const CombinationVerdict verdict = JudgeCombinationSize(size);
+    const Text amount = u"合成结果将有 " + IntToText(int64_t(size.rows)) + u" 条，约 " + MegabytesText(size.bytes) + u" MB";
+    if (verdict == CombinationVerdict::Refuse) {
+        ControlMessageBox(size.overflow ? Text(u"合成结果的大小超出了可以计算的范围，无法合成。请减少关键词或缩短模板后再试。")
+                                        : amount + u"，超过了上限（" + IntToText(int64_t(kCombinationMaxRows)) +
+                                              u" 条或 " + MegabytesText(kCombinationMaxBytes) +
+                                              u" MB），无法合成。请减少关键词或缩短模板后再试。",
+                          MB_OK | MB_ICONWARNING, kSynthesisCaption);
+        startButton.SetCaption(kSynthesisStartCaption);
+        return;
+    }
+    if (verdict == CombinationVerdict::Ask &&
+        ControlMessageBox(amount + u"，需要较多的内存和时间。是否继续？", MB_YESNO | MB_ICONQUESTION, kSynthesisCaption) !=
+            IDYES) {
+        startButton.SetCaption(kSynthesisStartCaption);
+        return;
+    }
+    startButton.SetCaption(u"正在合成");
     const Text result = SynthesizeTemplate(
-        templateText,
-        [this](int32_t group) {
-            SynthesisGroupInput input;
-            if (rg_GuanJianCiBianJiKuangShuRuLei* panel = GetGroupInputPanel(group)) {
-                input.keywords = panel->keywordBox.CodeEditGetText();
-                input.recombineIndex = panel->recombineCombo.GetSelectedIndex();
-                input.recombineData = panel->recombineDataEdit.ControlGetText();
-                panel->keywordTaker.SetItemsFromText(input.keywords);
-                panel->recombineDataTaker.SetItemsFromText(input.recombineData);
-            }
-            startButton.SetCaption(u"正在合成");
-            return input;
-        },
-        shortGroupMode, clock);
+        templateText, [&inputs](int32_t group) { return inputs[size_t(group)]; }, shortGroupMode, clock);
     resultBox.CodeEditSetText(result);
     startButton.SetCaption(kSynthesisStartCaption);
 }

@@ -10,6 +10,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/ModalServices.h"
 #include "base/ui/Pictures.h"
 #include "windows/MainWindow.h"
 
@@ -73,6 +74,12 @@ void ToolWindow::CloseWindow() {
     FormClose();
 }
 
+bool ToolWindow::RunRefused() {
+    if (!NestedLoopsRefused()) return false;
+    ControlSetText(kRefusedDuringBatch);
+    return true;
+}
+
 void ToolWindow::BeginRun() {
     ++runDepth_;
 }
@@ -97,6 +104,10 @@ void ToolWindow::BindCloseRequest() {
 }
 
 // ---- helpers ------------------------------------------------------------------------------------------
+
+Text MegabytesText(uint64_t bytes) {
+    return IntToText(int64_t((bytes + (1u << 20) - 1) >> 20));
+}
 
 Text ToolClipboardText() {
     const auto hooks = CurrentPlatformHooks();

@@ -46,6 +46,9 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     ZT_IDENTITY(rg_Varnix_GongNengChuangKou, ToolWindow)
 
   protected:
+    // True (and the window's title says why) when a run may not start now: a batch is converting,
+    // which a run's loop would hold until the run ended.
+    bool RunRefused();
     // The run bracket around every step that pumps messages; a close waits until the last has ended.
     void BeginRun();
     void EndRun();
@@ -78,5 +81,7 @@ void RenderToolButtonIcon(rg_VarnixAnNiu1& button);
 // A heading: font 11 (or fontText), text colour, no rule under it.
 void SetUpToolLabel(rg_VarnixBiaoQian13& label, const Text& caption, int32_t textColour,
                     const Text& fontText = kToolFont11);
+// Whole megabytes, rounded up: the sizes of the runs' questions and refusals.
+Text MegabytesText(uint64_t bytes);
 // "OK" on the button for 500 ms while messages are handled, then its caption again.
 void FlashCopied(rg_VarnixAnNiu1& button, const Text& caption);

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <Qsci/qsciscintillabase.h>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
+#include "base/ui/WindowLayer.h"
 #include "engine/Config.h"
+#include "services/Clocks.h"
 
 namespace {
 
@@ -276,4 +281,94 @@ TEST(InputBoxTest, AddChangeAndDeleteOwnCommands) {
     EXPECT_EQ(ToUtf8(stored[0]), "一\r\n【M】二\r\n三");
     EXPECT_EQ(ToUtf8(stored[1]), "【N】w\r\n【M】z\r\nq");
     EXPECT_TRUE(stored[2].empty());
+}
+
+namespace {
+
+// The box's first runs in this process, as a caller makes them: what each was given, seen in the
+// box and returned after 确定 pressed without an edit; noted as one line per run for the parent.
+int FirstRunsOfTheBox() {
+    std::string seen;
+    Text value = u"原来的值\r\n第二行";
+    const auto confirmUnedited = [&seen](rg_VarnixShuRuKuangLei& box) {
+        seen += "shown=" + ToUtf8(box.ContentText()) + ";";
+        box.OnButtonClicked(box.确定);
+    };
+    const int32_t result =
+        RunWhileOpen(confirmUnedited, Text(value), u"请输入", Text(), &value, 0, Text(), Text(), Text());
+    seen += " result=" + std::to_string(result) + " value=" + ToUtf8(value) + "\n";
+    const auto closeHelp = [&seen](rg_VarnixShuRuKuangLei& box) {
+        seen += "shown=" + ToUtf8(box.ContentText()) + "\n";
+        box.OnButtonClicked(box.CloseButton);
+    };
+    RunWhileOpen(closeHelp, u"帮助文字", u"", Text(), nullptr, 0, Text(), Text(), Text());
+    std::fputs(seen.c_str(), stderr);
+    return seen == "shown=原来的值\r\n第二行; result=1 value=原来的值\r\n第二行\nshown=帮助文字\n" ? 0 : 1;
+}
+
+// The box's command row hovered, the box closed with its hover clock still running; then the window
+// layer stops and the process ends, as the program's main does.
+int HoveredBoxThenExit() {
+    Text value;
+    const auto hoverCommands = [](rg_VarnixShuRuKuangLei& box) {
+        box.Commands.HoverSource.TrackMouseEnter(box.Commands, 2, 2);
+        box.OnButtonClicked(box.CloseButton);
+    };
+    RunWhileOpen(hoverCommands, u"", u"", Text(), &value, 0, u"甲命令", Text(), Text());
+    rg_VarnixShuRuKuangLei& box = InputBoxInstance();
+    // Still tracked when the window went (its ticks may have stopped it since).
+    box.Commands.HoverSource.TrackMouseEnter(box.Commands, 2, 2);
+    if (RunningClockCount() == 0) return 2;
+    StopWindowLayer();
+    return RunningClockCount() == 0 ? 0 : 3;
+}
+
+}  // namespace
+
+// Run in a fresh process (the death test's child), so the box has never been shown before.
+TEST(InputBoxFirstRunTest, ShowsTheGivenTextAndReturnsItUnedited) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(FirstRunsOfTheBox()), testing::ExitedWithCode(0), "");
+}
+
+TEST(InputBoxFirstRunTest, ProcessEndsCleanlyAfterTheCommandRowWasHovered) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(HoveredBoxThenExit()), testing::ExitedWithCode(0), "");
+}
+
+TEST(InputBoxTest, HeightIsTheWindowsOuterHeight) {
+    int32_t outer = 0, inner = 0;
+    const auto measure = [&](rg_VarnixShuRuKuangLei& box) {
+        outer = box.Window()->frameGeometry().height();
+        inner = box.Window()->height();
+        box.OnButtonClicked(box.CloseButton);
+    };
+    Text value;
+    RunWhileOpen(measure, u"名称", u"", Text(), &value, 200, Text(), Text(), Text());
+    EXPECT_EQ(outer, 200);
+    EXPECT_LT(inner, 200) << "the platform gives the window no frame: the test shows nothing";
+}
+
+TEST(InputBoxTest, WhileOpenOtherWindowsTakeNoInput) {
+    QWidget behind;
+    behind.resize(300, 200);
+    behind.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress) ++presses;
+            return false;
+        }
+    } counter;
+    behind.installEventFilter(&counter);
+    const auto clickBehind = [&](rg_VarnixShuRuKuangLei& box) {
+        QTest::mouseClick(behind.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+        box.OnButtonClicked(box.CloseButton);
+    };
+    Text value;
+    RunWhileOpen(clickBehind, u"", u"", Text(), &value, 0, Text(), Text(), Text());
+    EXPECT_EQ(counter.presses, 0) << "the window behind the open box took the click";
+    QTest::mouseClick(behind.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(counter.presses, 1) << "once the box is closed, the click arrives";
 }

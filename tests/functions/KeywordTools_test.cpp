@@ -346,6 +346,23 @@ TEST(LineFilter, LargeTextsAgreeWithAPlainFilter) {
     }
 }
 
+// Each slice is searched a block of lines (about a million units) at a time, so that a stop is seen
+// soon: slices of several blocks, with hits only far apart, give the plain filter's result.
+TEST(LineFilter, SlicesOfSeveralSearchBlocksAgreeWithAPlainFilter) {
+    Text source = u"X1";
+    for (int i = 0; source.size() < 4'500'000; ++i)
+        source += i % 100'000 == 99'999 ? Text(u"\r\n中X中") : Text(u"\r\nab\r中\n文字文字文字");
+    source += u"\r\nX2";
+    for (const Text& keywordText : {Text(u"X"), Text(u"X2"), Text(u"中X")}) {
+        const auto [deleted, extracted] = PlainLineFilter(source, {keywordText});
+        const Text madeDeleted = FilterLinesByKeywords(source, keywordText, Text(), kLineFilterDelete);
+        const Text madeExtracted = FilterLinesByKeywords(source, keywordText, Text(), kLineFilterExtract);
+        EXPECT_TRUE(madeDeleted == deleted) << ToUtf8(keywordText) << ": " << madeDeleted.size() << " units, "
+                                            << deleted.size() << " expected";
+        EXPECT_EQ(madeExtracted, extracted) << ToUtf8(keywordText);
+    }
+}
+
 TEST(Recombination, PatternKinds) {
     SeedRandomForTests(5);
     const ToolClock clock = FixedClock;

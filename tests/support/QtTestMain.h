@@ -22,5 +22,7 @@ inline int RunQtTests(int argc, char** argv) {
     };
     InstallPlatformHooks(std::move(hooks));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    StopWindowLayer();
+    return result;
 }

@@ -128,3 +128,24 @@ TEST(MessageBoxes, BoxAskedFromAWorkerIsShownOnTheUiThread) {
 }
 
 }  // namespace
+
+TEST(MessageBoxes, WhileAModalWindowWaitsTheBoxBelongsToIt) {
+    QWidget below, modal;
+    below.show();
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    // Asked for by a window beneath the modal one, or by none: owned by the modal one, so that it
+    // opens in front of it.
+    for (QWidget* owner : {&below, static_cast<QWidget*>(nullptr), &modal}) {
+        QWidget* parent = nullptr;
+        QObject timers;
+        QTimer::singleShot(0, &timers, [&parent] {
+            QWidget* box = QApplication::activeModalWidget();
+            parent = box ? box->parentWidget() : nullptr;
+            if (box) QTest::keyClick(box, Qt::Key_Escape);
+        });
+        RunQtMessageBox(u"内容", MB_OK, u"标题", owner);
+        EXPECT_EQ(parent, &modal) << (owner == &below ? "below" : owner ? "modal" : "none");
+    }
+}

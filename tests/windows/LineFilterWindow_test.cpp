@@ -158,3 +158,23 @@ TEST_F(LineFilterWindow, PasteButtonsTakeTextWithLinuxLineBreaks) {
     EXPECT_EQ(replaced[0], u"GNU GENERAL PUBLIC LICENSE");  // keywords match in their letter case
     EXPECT_EQ((std::set<Text>{replaced[6], replaced[7]}), (std::set<Text>{u"甲", u"乙"}));
 }
+
+TEST_F(LineFilterWindow, ClosingDuringALongFilterStopsIt) {
+    // The close asked for while the filter works ends the filter and then closes the window, the
+    // result box untouched.
+    Text source;
+    for (int i = 0; i < 100'000; ++i) source += u"第" + IntToText(i % 97) + u"行的文字\r\n";
+    Text keywords;
+    for (int i = 0; i < 97; ++i) keywords += u"第" + IntToText(i) + u"行\r\n";
+    w.sourceBox.CodeEditSetText(source);
+    w.keywordListBox.CodeEditSetText(keywords);
+    w.newListBox.CodeEditSetText(u"新行");
+    w.modeGroup.SelectIndex(1);
+    w.resultBox.CodeEditSetText(u"旧结果");
+    Later(0, [&] { w.CloseWindow(); });
+    w.OnButtonClick(w.startButton);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"旧结果");
+    EXPECT_EQ(w.ControlGetText(), u"过滤已停止。");
+    Settle();
+    EXPECT_FALSE(w.HasWindow());
+}

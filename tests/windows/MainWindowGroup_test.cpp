@@ -19,6 +19,7 @@
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/ModalServices.h"
+#include "controls/InputBox.h"
 #include "controls/TitleTip.h"
 #include "engine/EngineBatchHost.h"
 #include "engine/GlobalTables.h"
@@ -852,4 +853,44 @@ TEST(MainWindowGroup, ImportWithCtrlKeepsEachCopysReuseSource) {
     w.RunPreview(0);
     EXPECT_EQ(w.resultBox.CodeEditGetText(), u"SS@");
     f.ExpectTreeMatchesList();
+}
+
+TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    w.Window()->show();
+    const Text base = f.folder.Join("文章");
+    MakeArticles(base, 400);
+    f.chosenFolder = base;
+    int32_t inputBoxes = 0;
+    f.answers.reset();
+    f.modal.inputBox = [&inputBoxes](const InputBoxRequest&, Text&) { return ++inputBoxes, 0; };
+    f.answers = std::make_unique<ScopedModalServices>(f.modal);
+    // Once the batch converts: the preview-title edit, a page's input box and a tool window's run,
+    // each of which would wait in a loop of its own under the batch's.
+    int32_t convertedBefore = -1;
+    Text filterTitle;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.batch.processedCount == 0) return;
+        watch.stop();
+        convertedBefore = w.batch.processedCount;
+        w.EditPreviewTitle(w.sourceLabel);
+        Text edited;
+        RunInputBox(u"页面的值", u"", Text(), &edited, 0, Text(), Text(), Text(), w.Window());
+        w.lineFilterWindow.OpenOrRaise();
+        w.lineFilterWindow.OnButtonClick(w.lineFilterWindow.startButton);
+        filterTitle = w.lineFilterWindow.ControlGetText();
+    });
+    watch.start(0);
+    f.Click(w.batchButton);
+    ASSERT_GT(convertedBefore, 0);
+    ASSERT_LT(convertedBefore, 400) << "the commands came after the batch";
+    EXPECT_EQ(w.batch.processedCount, 400);
+    EXPECT_EQ(inputBoxes, 0);
+    EXPECT_EQ(filterTitle, kRefusedDuringBatch);
+    // Afterwards they work again.
+    w.EditPreviewTitle(w.sourceLabel);
+    EXPECT_EQ(inputBoxes, 1);
+    w.lineFilterWindow.CloseWindow();
 }

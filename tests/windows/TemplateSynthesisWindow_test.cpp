@@ -172,3 +172,29 @@ TEST(KeywordInputPanel, LayoutButtonsAndTheRecombineRule) {
     panel.OnButtonClick(panel.clearButton);
     EXPECT_EQ(panel.keywordBox.CodeEditGetText(), u"");
 }
+
+TEST_F(TemplateSynthesisWindow, HugeRunsAreAskedAboutOrRefused) {
+    // A 600 KB template over 200,000 keywords: about 240 GB, refused before anything is reserved.
+    Text keywords;
+    for (int i = 0; i < 200'000; ++i) keywords += u"词" + IntToText(i) + u"\r\n";
+    w.GetGroupInputPanel(0)->keywordBox.CodeEditSetText(keywords);
+    w.templateBox.CodeEditSetText(Text(300'000, u'模') + u"[1]");
+    w.resultBox.CodeEditSetText(u"旧结果");
+    w.RunSynthesis(w.startButton);
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_NE(f.messages[0].find(u"合成结果将有 200000 条"), Text::npos) << ToUtf8(f.messages[0]);
+    EXPECT_NE(f.messages[0].find(u"无法合成"), Text::npos);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"旧结果");
+    EXPECT_EQ(w.startButton.GetCaption(), u"开始合成");
+    // Above the asking limit (300 MB): asked, and declined (the boxes answer no), nothing written.
+    w.templateBox.CodeEditSetText(Text(800, u'模') + u"[1]");
+    w.RunSynthesis(w.startButton);
+    ASSERT_EQ(f.messages.size(), 2u);
+    EXPECT_NE(f.messages[1].find(u"是否继续"), Text::npos);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"旧结果");
+    // Below it: runs without a question.
+    w.templateBox.CodeEditSetText(u"<[1]>");
+    w.RunSynthesis(w.startButton);
+    EXPECT_EQ(f.messages.size(), 2u);
+    EXPECT_EQ(TextSplit(w.resultBox.CodeEditGetText(), u"\r\n").size(), 200'000u);
+}

@@ -19,6 +19,7 @@
 #include "base/core/MessageBox.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/MessageBoxes.h"
+#include "base/ui/ModalServices.h"
 #include "base/ui/QtText.h"
 #include "base/ui/ThreadTimers.h"
 
@@ -146,7 +147,13 @@ PlatformHooks DesktopHooks() {
             clipboard->setMimeData(data);
         });
     };
-    hooks.fileDialog = RunQtFileDialog;
+    hooks.fileDialog = [](const FileDialogRequest& request, Text& chosen) {
+        if (NestedLoopsRefused()) {
+            SayRefusedDuringBatch();
+            return false;
+        }
+        return RunQtFileDialog(request, chosen);
+    };
     hooks.startTimer = StartQtThreadTimer;
     hooks.stopTimer = StopQtThreadTimer;
     hooks.windowText = [](NativeWindowHandle window) {

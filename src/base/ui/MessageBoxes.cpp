@@ -51,6 +51,10 @@ QMessageBox::Icon IconFor(int32_t typeFlags) {
 }
 
 int32_t RunOnOwnThread(const Text& text, int32_t typeFlags, const Text& caption, QWidget* owner) {
+    // While a modal window waits, the box belongs to the topmost one: owned by a window beneath it, the
+    // box could open behind it, where no click reaches it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && (!owner || owner->window() != modal))
+        owner = modal;
     QMessageBox box(IconFor(typeFlags), ToQString(caption), ToQString(text), QMessageBox::NoButton, owner);
     const std::vector<BoxButton> wanted = ButtonsFor(typeFlags);
     std::vector<QPushButton*> buttons;

@@ -42,3 +42,21 @@ class ScopedModalServices {
   private:
     ModalServices previous_;
 };
+
+// While a batch converts on the UI thread, a window that waits for the user in a loop of its own (an
+// input box, a file dialog, a tool window's run) would hold the batch, its stop and the program's
+// close until it is dismissed: such windows are refused meanwhile. The batch holds a refusal for
+// as long as it converts. UI thread only.
+class ScopedNestedLoopRefusal {
+  public:
+    ScopedNestedLoopRefusal();
+    ~ScopedNestedLoopRefusal();
+    ScopedNestedLoopRefusal(const ScopedNestedLoopRefusal&) = delete;
+    ScopedNestedLoopRefusal& operator=(const ScopedNestedLoopRefusal&) = delete;
+};
+// True while such windows are refused.
+bool NestedLoopsRefused();
+// The text that tells the user why a command did nothing.
+inline constexpr char16_t kRefusedDuringBatch[] = u"正在批量处理中，完成或停止之后才能使用这个功能！";
+// Says it beside the mouse pointer, without a window that waits.
+void SayRefusedDuringBatch();

@@ -6,11 +6,13 @@
 #include <QStyleFactory>
 #include <QTranslator>
 #include <QtGlobal>
+#include <vector>
 
 #include "base/core/LargeBuffer.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/DesktopHooks.h"
 #include "base/ui/Fonts.h"
+#include "services/Clocks.h"
 
 void PrepareQtPlatform(bool forTests) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -62,4 +64,31 @@ void StartWindowLayer() {
     InstallStyleAndPalette();
     InstallFontSubstitutions();
     InstallPlatformHooks(DesktopHooks());
+}
+
+namespace {
+std::vector<std::function<void()>>& StopSteps() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+bool g_windowLayerStopped = false;
+}  // namespace
+
+void AtWindowLayerStop(std::function<void()> step) {
+    StopSteps().push_back(std::move(step));
+}
+
+void StopWindowLayer() {
+    if (g_windowLayerStopped) return;
+    g_windowLayerStopped = true;
+    std::vector<std::function<void()>> steps = std::move(StopSteps());
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) (*it)();
+    StopAllClocks();
+    auto hooks = CurrentPlatformHooks();
+    if (hooks->startTimer || hooks->stopTimer) {
+        PlatformHooks without = *hooks;
+        without.startTimer = nullptr;
+        without.stopTimer = nullptr;
+        InstallPlatformHooks(std::move(without));
+    }
 }

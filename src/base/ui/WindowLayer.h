@@ -1,6 +1,8 @@
 // Start-up of the window layer.
 #pragma once
 
+#include <functional>
+
 // Before the QApplication exists: switches Qt's own high-DPI scaling off (the DPI factor does the
 // scaling) and picks the platform when QT_QPA_PLATFORM is unset: xcb for the desktop (X11, also
 // under XWayland), offscreen for tests.
@@ -10,6 +12,15 @@ void PrepareQtPlatform(bool forTests);
 // window layer's platform hooks (message pump, message box, key, mouse and cursor state, shell,
 // clipboard, file dialog, window texts, DPI factor of the primary screen) in one set.
 void StartWindowLayer();
+
+// The end of the window layer, once the event loop has returned and before the QApplication and
+// this thread's timer host go: the steps registered below run (last registered first), each
+// clock still running is stopped and the timer hooks are taken away, so that objects of static
+// lifetime (the one input box, say) find nothing to stop when they are destroyed at exit. The
+// program's own windows are to be destroyed before it. Once only; later calls do nothing.
+void StopWindowLayer();
+// A step for StopWindowLayer: a window of static lifetime closes itself there.
+void AtWindowLayerStop(std::function<void()> step);
 
 class QString;
 class QTranslator;
