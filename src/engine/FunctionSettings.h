@@ -33,6 +33,11 @@
                                       ::IniKind::kind == ::IniKind::Bool ? 1 : INT64_MAX})
 #define ZT_SETTING_IN(member, lo, hi) \
     ZT_INI(member, u"" #member, std::remove_cvref_t<decltype(member)>{}, ::zt_detail::ValueRange{lo, hi})
+// A choice of the options 0 to last, as a settings page shows it in a combo box or an option group;
+// -1 is none. Read from an ini file, a value outside them is none, never a neighbouring option (a
+// scheme's "0_字符格式=9"); a page's own "no selection" (-1) comes back as it was saved.
+#define ZT_CHOICE_IN(member, last) \
+    ZT_INI(member, u"" #member, std::remove_cvref_t<decltype(member)>{}, ::zt_detail::ValueRange{-1, last, true})
 
 // The bound of line numbers, character counts and positions (either sign): far beyond any article,
 // and far enough from the ends of int32_t that adding, subtracting or negating one stays exact.
@@ -68,10 +73,10 @@ class rg_TiHuanGongNeng : public Object<rg_TiHuanGongNeng> {
     TextArray FindList, ReplaceList;            // the find items and one replacement per item
 
     ZT_OBJECT(, rg_TiHuanGongNeng, ZT_SETTING_AS(LongText, 欲替换), ZT_SETTING_AS(LongText, 替换成),
-              ZT_SETTING_IN(替换引擎, 0, 9), ZT_SETTING_AS(Bool, 极速模式), ZT_SETTING(分隔符号),
+              ZT_CHOICE_IN(替换引擎, 9), ZT_SETTING_AS(Bool, 极速模式), ZT_SETTING(分隔符号),
               ZT_SETTING(替换次数), ZT_SETTING(替换组合), ZT_SETTING_AS(Bool, 空组用首组),
               ZT_SETTING_AS(Bool, 忽略大小写), ZT_SETTING_AS(Bool, 全局匹配), ZT_SETTING_AS(Bool, 匹配多行),
-              ZT_SETTING_IN(替换目标, 0, 2), ScriptRegex, KeywordFilter, FindList, ReplaceList)
+              ZT_CHOICE_IN(替换目标, 2), ScriptRegex, KeywordFilter, FindList, ReplaceList)
 };
 
 // Type 1, "网页": web page.
@@ -100,8 +105,8 @@ class rg_WangYeGongNeng : public Object<rg_WangYeGongNeng> {
     ZT_OBJECT(, rg_WangYeGongNeng, ZT_SETTING_AS(Bool, 删除标签范围), ZT_SETTING(标签范围),
               ZT_SETTING_AS(Bool, 参数包含匹配), ZT_SETTING_AS(Bool, 所有参数匹配),
               ZT_SETTING_AS(Bool, 一个标签), ZT_SETTING_AS(Bool, 提取), ZT_SETTING_IN(概率, 0, 100),
-              ZT_SETTING_AS(Bool, 删除HTML), ZT_SETTING(标签本身), ZT_SETTING_IN(空行处理, 0, 2),
-              ZT_SETTING_IN(空格处理, 0, 4), ZT_SETTING_IN(缩进处理, 0, 10),
+              ZT_SETTING_AS(Bool, 删除HTML), ZT_SETTING(标签本身), ZT_CHOICE_IN(空行处理, 2),
+              ZT_CHOICE_IN(空格处理, 4), ZT_CHOICE_IN(缩进处理, 10),
               ZT_SETTING_AS(Bool, 加入段落标签), ZT_SETTING_AS(Bool, 删除标签属性), ZT_SETTING(标签属性),
               ZT_SETTING_AS(Bool, 网页转义符解码), ZT_SETTING_AS(Bool, UCS2解码),
               ZT_SETTING_AS(Bool, URL解码), ZT_SETTING_AS(Bool, URLUTF8解码), ZT_RANGED(TagRemovalMode, 0, 1),
@@ -109,7 +114,7 @@ class rg_WangYeGongNeng : public Object<rg_WangYeGongNeng> {
               RemovedAttributeNames, AttributeTagNames, ZT_RANGED(IndentUnitKind, 0, 4),
               ZT_RANGED(IndentUnitCount, 0, 8), ZT_SETTING_AS(Bool, 替换锚链),
               ZT_SETTING_AS(LongText, 输入锚链), ZT_SETTING_IN(替换数量, 0, kMaxNumber),
-              ZT_SETTING_IN(替换目标, 0, 2), ZT_SETTING_AS(Bool, 输入按顺序调用),
+              ZT_CHOICE_IN(替换目标, 2), ZT_SETTING_AS(Bool, 输入按顺序调用),
               ZT_SETTING_AS(Bool, 目标按顺序替换), AnchorList, AnchorPicker, TargetPicker,
               ZT_RANGED(NextAnchorIndex, -1, kMaxNumber), ZT_SETTING_AS(Bool, Img加标题))
 };
@@ -133,10 +138,10 @@ class rg_CiChaGongNeng : public Object<rg_CiChaGongNeng> {
     TextArray TitleSeparators;  // 定位符号组 split into its symbols
     int32_t 百分比1 = 0, 百分比2 = 0;
 
-    ZT_OBJECT(, rg_CiChaGongNeng, ZT_SETTING_IN(取词自, 0, 3), ZT_SETTING_AS(LongText, 关键词列表),
-              ZT_SETTING(关键词再组合), ZT_SETTING(插入的次数), ZT_SETTING_IN(插入到正文, 0, 9),
-              ZT_SETTING(定位符号组), ZT_SETTING_IN(插入符号位置, 0, 2), ZT_SETTING(每隔字数),
-              ZT_SETTING_IN(插入到标题, 0, 5), ZT_SETTING(标题间隔符), ZT_SETTING_AS(Bool, 标题仅插一次),
+    ZT_OBJECT(, rg_CiChaGongNeng, ZT_CHOICE_IN(取词自, 3), ZT_SETTING_AS(LongText, 关键词列表),
+              ZT_SETTING(关键词再组合), ZT_SETTING(插入的次数), ZT_CHOICE_IN(插入到正文, 9),
+              ZT_SETTING(定位符号组), ZT_CHOICE_IN(插入符号位置, 2), ZT_SETTING(每隔字数),
+              ZT_CHOICE_IN(插入到标题, 5), ZT_SETTING(标题间隔符), ZT_SETTING_AS(Bool, 标题仅插一次),
               ZT_SETTING_AS(Bool, 每次换词), ZT_SETTING_AS(Bool, 避开单词), ZT_SETTING_AS(Bool, 避开HTML),
               ZT_SETTING_AS(Bool, 标题插入首行), ZT_RANGED(InsertCountMin, kMinNumber, kMaxNumber),
               ZT_RANGED(InsertCountMax, kMinNumber, kMaxNumber),
@@ -163,7 +168,7 @@ class rg_WeiChaGongNeng : public Object<rg_WeiChaGongNeng> {
     int32_t SequenceIndex = -1;                          // the item taken last in order
     int32_t LineInsertKind = 0, LineInsertNonEmpty = 0;  // from 插入行类型
 
-    ZT_OBJECT(, rg_WeiChaGongNeng, ZT_SETTING_IN(数据来源, 0, 5), ZT_SETTING_AS(LongText, 固定内容),
+    ZT_OBJECT(, rg_WeiChaGongNeng, ZT_CHOICE_IN(数据来源, 5), ZT_SETTING_AS(LongText, 固定内容),
               ZT_SETTING_AS(LongText, 随机内容), ZT_SETTING(随机数量),
               ZT_RANGED(RandomCountMin, kMinNumber, kMaxNumber),
               ZT_RANGED(RandomCountMax, kMinNumber, kMaxNumber), ZT_SETTING_AS(LongText, 顺序内容),
@@ -171,8 +176,8 @@ class rg_WeiChaGongNeng : public Object<rg_WeiChaGongNeng> {
               ZT_RANGED(SequenceCountMax, kMinNumber, kMaxNumber),
               ZT_SETTING_IN(某行号, kMinNumber, kMaxNumber),
               ZT_SETTING_IN(非空某行号, kMinNumber, kMaxNumber), ZT_SETTING(关键词),
-              ZT_SETTING(关键词行间隔符), ZT_SETTING(内容提取方式), ZT_SETTING_IN(插入位置, 0, 12),
-              ZT_SETTING_IN(指定行, kMinNumber, kMaxNumber), ZT_SETTING_IN(插入行类型, 0, 5),
+              ZT_SETTING(关键词行间隔符), ZT_SETTING(内容提取方式), ZT_CHOICE_IN(插入位置, 12),
+              ZT_SETTING_IN(指定行, kMinNumber, kMaxNumber), ZT_CHOICE_IN(插入行类型, 5),
               ZT_SETTING(定位字符), ZT_SETTING_IN(定位位置, kMinNumber, kMaxNumber),
               ZT_SETTING_AS(Bool, 全部字符), ContentItems, ItemPicker,
               ZT_RANGED(SequenceIndex, -1, kMaxNumber), ZT_RANGED(LineInsertKind, 0, 2),
@@ -229,12 +234,12 @@ class rg_DuanLaGongNeng : public Object<rg_DuanLaGongNeng> {
               ZT_SETTING_AS(Bool, 删除行包含), ZT_SETTING_AS(LongText, 行包含),
               ZT_SETTING_AS(Bool, 删除行不含), ZT_SETTING_AS(LongText, 行不含),
               ZT_SETTING_AS(Bool, 删除行字数), ZT_SETTING_IN(行字数, kMinNumber, kMaxNumber),
-              ZT_SETTING_IN(行字数大小, 0, 3), ZT_SETTING_AS(Bool, 行字数忽略空),
+              ZT_CHOICE_IN(行字数大小, 3), ZT_SETTING_AS(Bool, 行字数忽略空),
               ZT_SETTING_AS(Bool, 删除行左右), ZT_SETTING_IN(左边删除数, kMinNumber, kMaxNumber),
               ZT_SETTING_IN(右边删除数, kMinNumber, kMaxNumber), ZT_SETTING_AS(Bool, 摘取段落),
               ZT_SETTING_IN(摘取类型, 0, 1), ZT_SETTING_IN(比例值, 0, 100),
               ZT_SETTING_IN(段落数1, kMinNumber, kMaxNumber), ZT_SETTING_IN(段落数2, kMinNumber, kMaxNumber),
-              ZT_SETTING_IN(摘取位置, 0, 3), ZT_SETTING_AS(Bool, 打乱段落), ZT_SETTING_AS(Bool, 按符号打乱),
+              ZT_CHOICE_IN(摘取位置, 3), ZT_SETTING_AS(Bool, 打乱段落), ZT_SETTING_AS(Bool, 按符号打乱),
               ZT_SETTING(打乱符号), ZT_SETTING_AS(Bool, 删除最后段落), ZT_SETTING_AS(Bool, 删除指定段落),
               ZT_SETTING_IN(指定段落序号, kMinNumber, kMaxNumber), ZT_SETTING_AS(Bool, 重置段落序号),
               ZT_SETTING_AS(Bool, 删除行头空白), ZT_SETTING_AS(Bool, 删除行序再添加),
@@ -252,7 +257,7 @@ class rg_ZhuaiHuanGongNeng : public Object<rg_ZhuaiHuanGongNeng> {
     Text 替换格式;
     int32_t 同时转换文件名 = 0;
 
-    ZT_OBJECT(, rg_ZhuaiHuanGongNeng, ZT_SETTING_IN(转换类型, 0, 24), ZT_SETTING_IN(字符格式, 0, 4),
+    ZT_OBJECT(, rg_ZhuaiHuanGongNeng, ZT_CHOICE_IN(转换类型, 24), ZT_CHOICE_IN(字符格式, 4),
               ZT_SETTING_AS(Bool, 逐行转换), ZT_SETTING_AS(Bool, ASCII字符), ZT_SETTING_AS(Bool, 换行),
               ZT_SETTING_AS(Bool, 连接符), ZT_SETTING_IN(拼音概率, 0, 100), ZT_SETTING_AS(Bool, 带音调),
               ZT_SETTING_AS(Bool, 首字母大写), ZT_SETTING_AS(Bool, 自定义替换格式), ZT_SETTING(替换格式),
@@ -281,8 +286,8 @@ class rg_ShanChuGongNeng : public Object<rg_ShanChuGongNeng> {
               ZT_SETTING_AS(Bool, 删常见符号), ZT_SETTING_AS(Bool, 删非数母汉), ZT_SETTING(其它保留字符),
               ZT_SETTING_AS(Bool, 删连续数字), ZT_SETTING_IN(连续数字, 0, 65535),
               ZT_SETTING_AS(Bool, 删指定单字), ZT_SETTING(指定单字), ZT_SETTING_AS(Bool, 删指定内容),
-              ZT_SETTING(指定内容), ZT_SETTING_IN(指定内容类型, 0, 4), ZT_SETTING_AS(Bool, 逐行删除),
-              ZT_SETTING_AS(Bool, 删之间内容), ZT_SETTING_IN(之间模式, 0, 3), ZT_SETTING(左边内容),
+              ZT_SETTING(指定内容), ZT_CHOICE_IN(指定内容类型, 4), ZT_SETTING_AS(Bool, 逐行删除),
+              ZT_SETTING_AS(Bool, 删之间内容), ZT_CHOICE_IN(之间模式, 3), ZT_SETTING(左边内容),
               ZT_SETTING(右边内容), ZT_SETTING_AS(Bool, 先找右边), ZT_SETTING(替换内容), ContentList)
 };
 
@@ -299,7 +304,7 @@ class rg_DiQuGongNeng : public Object<rg_DiQuGongNeng> {
     Text JsonArrayPath, JsonItemPath;  // 头标记 before and after "[]"
     IntArray TemplateGroups;           // the group numbers written as <n> in 尾标记
 
-    ZT_OBJECT(, rg_DiQuGongNeng, ZT_SETTING_IN(提取方法, 0, 4), ZT_SETTING(头标记), ZT_SETTING(尾标记),
+    ZT_OBJECT(, rg_DiQuGongNeng, ZT_CHOICE_IN(提取方法, 4), ZT_SETTING(头标记), ZT_SETTING(尾标记),
               ZT_SETTING_AS(Bool, 先找尾标记), ZT_SETTING_AS(Bool, 提取时包含标记), ZT_SETTING(提取数量),
               ZT_RANGED(ItemNumber, kMinNumber, kMaxNumber), ZT_SETTING_AS(Bool, 提取删除), Regex,
               JsonArrayPath, JsonItemPath, TemplateGroups)
@@ -315,9 +320,9 @@ class rg_QuChongPaiXuGongNeng : public Object<rg_QuChongPaiXuGongNeng> {
     Text 排序分隔符;
     int32_t SortKeyKind = 0;  // derived from 排序类型 by the preparation
 
-    ZT_OBJECT(, rg_QuChongPaiXuGongNeng, ZT_SETTING_IN(去重类型, 0, 3), ZT_SETTING(分隔符),
+    ZT_OBJECT(, rg_QuChongPaiXuGongNeng, ZT_CHOICE_IN(去重类型, 3), ZT_SETTING(分隔符),
               ZT_SETTING(子分隔符), ZT_SETTING_IN(子序号, kMinNumber, kMaxNumber),
-              ZT_SETTING_AS(Bool, 删除首尾空), ZT_SETTING_AS(Bool, 删除空行), ZT_SETTING_IN(排序类型, 0, 6),
+              ZT_SETTING_AS(Bool, 删除首尾空), ZT_SETTING_AS(Bool, 删除空行), ZT_CHOICE_IN(排序类型, 6),
               ZT_SETTING_IN(指定序号, kMinNumber, kMaxNumber), ZT_SETTING_AS(Bool, 排序方向),
               ZT_SETTING(排序分隔符), ZT_RANGED(SortKeyKind, 0, 8))
 };
@@ -338,7 +343,7 @@ class rg_HuanHangBiaoDianGongNeng : public Object<rg_HuanHangBiaoDianGongNeng> {
 
     ZT_OBJECT(, rg_HuanHangBiaoDianGongNeng, ZT_SETTING(换行操作), ZT_SETTING_AS(Bool, 标点句子),
               ZT_SETTING_AS(Bool, 英文文章), ZT_SETTING(插入换行数), ZT_SETTING_AS(Bool, 删除原文换行),
-              ZT_SETTING_AS(Bool, 删除原文换行自动补充句号), ZT_SETTING_IN(标点操作, 0, 3),
+              ZT_SETTING_AS(Bool, 删除原文换行自动补充句号), ZT_CHOICE_IN(标点操作, 3),
               ZT_SETTING(更多标点), ZT_SETTING(忽略内置), IgnoredPunct,
               ZT_RANGED(SentenceCountMin, kMinNumber, kMaxNumber),
               ZT_RANGED(SentenceCountMax, kMinNumber, kMaxNumber),
@@ -372,12 +377,12 @@ class rg_TuPianTiHuanGongNeng : public Object<rg_TuPianTiHuanGongNeng> {
     int32_t 来路 = 0;
     Text 指定来路, 间隔秒;
 
-    ZT_OBJECT(, rg_TuPianTiHuanGongNeng, ZT_SETTING_IN(替换目标, 0, 3), ZT_SETTING(随机数量),
+    ZT_OBJECT(, rg_TuPianTiHuanGongNeng, ZT_CHOICE_IN(替换目标, 3), ZT_SETTING(随机数量),
               ZT_RANGED(RandomCountMin, kMinNumber, kMaxNumber),
               ZT_RANGED(RandomCountMax, kMinNumber, kMaxNumber),
-              ZT_SETTING_IN(指定序号, kMinNumber, kMaxNumber), ZT_SETTING_IN(替换动作, 0, 3),
+              ZT_SETTING_IN(指定序号, kMinNumber, kMaxNumber), ZT_CHOICE_IN(替换动作, 3),
               ZT_SETTING_AS(LongText, 新图片), NewImageList, NewImagePicker,
-              ZT_SETTING_IN(中文图片地址, 0, 3), ZT_SETTING(父地址), ZT_SETTING_IN(来路, 0, 2),
+              ZT_CHOICE_IN(中文图片地址, 3), ZT_SETTING(父地址), ZT_CHOICE_IN(来路, 2),
               ZT_SETTING(指定来路), ZT_SETTING(间隔秒))
 };
 
@@ -394,9 +399,9 @@ class rg_KongHangGongNeng : public Object<rg_KongHangGongNeng> {
     static constexpr bool kValueEquality = true;
     int32_t 空行处理 = 0, 空格处理 = 0, 逐行处理 = 1, 缩进处理 = 0, 加入段落标签 = 0;
 
-    ZT_OBJECT(, rg_KongHangGongNeng, ZT_SETTING_IN(空行处理, 0, 2), ZT_SETTING_IN(空格处理, 0, 4),
+    ZT_OBJECT(, rg_KongHangGongNeng, ZT_CHOICE_IN(空行处理, 2), ZT_CHOICE_IN(空格处理, 4),
               ZT_INI_AS(Bool, 逐行处理, u"逐行处理", 1, ::zt_detail::ValueRange{0, 1}),
-              ZT_SETTING_IN(缩进处理, 0, 8), ZT_SETTING_AS(Bool, 加入段落标签))
+              ZT_CHOICE_IN(缩进处理, 8), ZT_SETTING_AS(Bool, 加入段落标签))
 };
 
 // The object model of each settings class (copies, streams, dumps, comparison) is compiled once, in

@@ -122,7 +122,8 @@ bool RunEngine::LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisti
     const int32_t selectedRow = config.ReadInt(kSelectedRowKey, ValidSelectedRow());
     int32_t shown = host_.ShownFunctionType();
     if (shown > host_.FunctionTypeCellCount() - 1) shown = -1;
-    host_.SetShownFunctionType(std::clamp(config.ReadInt(kShownTypeKey, shown), -1, kFunctionTypeCount - 1));
+    const int32_t storedShown = config.ReadInt(kShownTypeKey, shown);  // beyond the cells: none, as saved
+    host_.SetShownFunctionType(storedShown >= -1 && storedShown < kFunctionTypeCount ? storedShown : -1);
     if (!fromScheme) ReadRunModeKey(config);
 
     host_.SetTreeRedrawOnInsert(false);

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "base/core/IniValues.h"
 #include "base/core/MessagePump.h"
 #include "base/core/Sha1.h"
 #include "base/core/Utf16Bytes.h"
@@ -218,7 +219,12 @@ void rg_VarnixNeiCunPeiZhiJiLei::BuildIniText(Text& target) const {
         for (const auto& [key, value] : *map) {
             target += key;
             target += u'=';
-            target += value;
+            // A value set raw, or read leniently from an older file, may still hold a line break:
+            // it is written as the typed writes store one, so the value stays on its line.
+            if (value.find_first_of(u"\r\n") == Text::npos)
+                target += value;
+            else
+                target += IniTextToStored(value);
             target += u"\r\n";
         }
     }

@@ -128,7 +128,7 @@ void RunEngine::PrepareDedupeSort(rg_QuChongPaiXuGongNeng& s) {
         s.去重类型 = 3;
     else if (s.去重类型 == 3)
         s.去重类型 = 2;
-    if (s.排序类型 != 0) {
+    if (s.排序类型 > 0) {
         static constexpr int32_t kSortKeyKinds[] = {5, 6, 0, 8, 1, 4};
         s.SortKeyKind = kSortKeyKinds[std::clamp(s.排序类型 - 1, 0, 5)];
         if (s.排序分隔符.empty()) s.排序分隔符 = u"\r\n";

@@ -6,7 +6,9 @@
 #include "text/HtmlText.h"
 
 void RunEngine::ApplyBlankLineFunction(rg_KongHangGongNeng& s, Text& content) {
-    if (s.空行处理 == 0 && s.空格处理 == 0 && s.缩进处理 == 0 && s.加入段落标签 == 0) return;
+    // A choice of none (-1, from a stored value outside the options) does nothing, as 0 does.
+    const int32_t blankLines = std::max(s.空行处理, 0);
+    if (blankLines == 0 && s.空格处理 <= 0 && s.缩进处理 <= 0 && s.加入段落标签 == 0) return;
     // The line formatter's trim modes for "不处理空格", "删除空格", "删除首尾空格", "删除首空格", "删除尾空格".
     static constexpr int32_t kLineTrimModes[] = {0, 4, 3, 1, 2};
     struct Indent {
@@ -17,7 +19,7 @@ void RunEngine::ApplyBlankLineFunction(rg_KongHangGongNeng& s, Text& content) {
     const bool tags = s.加入段落标签 != 0;
     const int32_t trimMode = s.逐行处理 ? kLineTrimModes[std::clamp(s.空格处理, 0, 4)] : 0;
     const Indent indent = kIndents[std::clamp(s.缩进处理, 0, 8)];
-    FormatTextLines(content, s.空行处理, trimMode, indent.kind, indent.count, tags ? u"<p>" : u"", tags ? u"</p>" : u"",
+    FormatTextLines(content, blankLines, trimMode, indent.kind, indent.count, tags ? u"<p>" : u"", tags ? u"</p>" : u"",
                     Text(), Text());
     if (s.逐行处理 || s.空格处理 <= 0) return;
     switch (s.空格处理) {

@@ -179,8 +179,9 @@ void RunEngine::ApplyDedupeSortFunction(rg_QuChongPaiXuGongNeng& s, Text& conten
 }
 
 void DedupeAndSortItems(rg_QuChongPaiXuGongNeng& s, Text& content) {
-    if (s.去重类型 != 0) DedupeTextItems(content, s.分隔符, s.去重类型 - 1, s.子分隔符, s.子序号, s.删除首尾空, s.删除空行);
-    if (s.排序类型 == 0) return;
+    // 0 and none (-1, from a stored value outside the options) leave the items as they are.
+    if (s.去重类型 > 0) DedupeTextItems(content, s.分隔符, s.去重类型 - 1, s.子分隔符, s.子序号, s.删除首尾空, s.删除空行);
+    if (s.排序类型 <= 0) return;
     // The pieces between any of the separator's characters, trimmed, empty ones dropped: views into
     // the content, which is rebuilt from them in their new order.
     const Text& separators = s.排序分隔符;

@@ -411,7 +411,7 @@ TEST(ObjectModel, IniMembersCarryKeyAndDefault) {
     EXPECT_EQ(o.mark, -5);
     EXPECT_EQ(o.working, -1);
 
-    o.words = u"一\r\n二\n三";
+    o.words = u"一\r\n二\r\n三";
     o.longList = u"甲\r\n乙";
     o.engine = -7;
     o.fast = 0;
@@ -420,7 +420,7 @@ TEST(ObjectModel, IniMembersCarryKeyAndDefault) {
     o.working = 4;
     MapStore store;
     EXPECT_TRUE(o.WriteIni(store, u"3_"));
-    const TextToTextMap expected{{u"3_替换内容", u"一\x1E二\n三"},
+    const TextToTextMap expected{{u"3_替换内容", u"一\x1E二\x1E三"},
                                  {u"3_替换引擎", u"-7"},
                                  {u"3_极速模式", u"假"},
                                  {u"3_忽略大小写", u"真"},

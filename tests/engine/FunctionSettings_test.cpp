@@ -242,8 +242,9 @@ TEST(FunctionSettings, EveryClassFromItsMemberList) {
     CheckSettingsClass<rg_KongHangGongNeng>({5, 0, true, 1});
 }
 
-// A number outside the range of its function: from an ini file it is brought to the nearest end, so
-// no later arithmetic sees it; from a stream it fails the read, which changes nothing.
+// A number outside the range of its function: from an ini file it is brought to the nearest end, and
+// a choice outside its options is none (-1), never a neighbouring option; so no later arithmetic sees
+// it. From a stream it fails the read, which changes nothing.
 TEST(FunctionSettings, NumbersOutsideTheirRangeNeverReachAFunction) {
     MapStore store;
     store.values = {{u"0_排序类型", u"-2147483648"},
@@ -253,18 +254,35 @@ TEST(FunctionSettings, NumbersOutsideTheirRangeNeverReachAFunction) {
                     {u"0_删除空行", u"真"}};
     rg_QuChongPaiXuGongNeng sort;
     sort.ReadIni(store, u"0_");
-    EXPECT_EQ(sort.排序类型, 0);
-    EXPECT_EQ(sort.去重类型, 3);
+    EXPECT_EQ(sort.排序类型, -1);
+    EXPECT_EQ(sort.去重类型, -1);
     EXPECT_EQ(sort.指定序号, kMaxNumber);
     EXPECT_EQ(sort.子序号, kMinNumber);
     EXPECT_EQ(sort.删除空行, 1);
 
-    store.values = {{u"1_缩进处理", u"11"}, {u"1_概率", u"-1"}, {u"1_替换数量", u"-5"}};
+    store.values = {{u"1_缩进处理", u"11"}, {u"1_空行处理", u"-1"}, {u"1_概率", u"-1"}, {u"1_替换数量", u"-5"}};
     rg_WangYeGongNeng page;
     page.ReadIni(store, u"1_");
-    EXPECT_EQ(page.缩进处理, 10);
+    EXPECT_EQ(page.缩进处理, -1);
+    EXPECT_EQ(page.空行处理, -1) << "none comes back as none";
     EXPECT_EQ(page.概率, 0);
     EXPECT_EQ(page.替换数量, 0);
+
+    struct ChoiceCase {
+        const char16_t* stored;
+        int32_t replaceTarget, charForm;  // 替换目标 0-2, 字符格式 0-4
+    };
+    for (const ChoiceCase& c : {ChoiceCase{u"0", 0, 0}, {u"2", 2, 2}, {u"4", -1, 4}, {u"-1", -1, -1}, {u"5", -1, -1},
+                                {u"9", -1, -1}, {u"-2", -1, -1}, {u"99999999999", -1, -1}, {u"abc", 0, 0}}) {
+        SCOPED_TRACE(ToUtf8(c.stored));
+        store.values = {{u"替换目标", c.stored}, {u"字符格式", c.stored}};
+        rg_TiHuanGongNeng replace;
+        replace.ReadIni(store);
+        EXPECT_EQ(replace.替换目标, c.replaceTarget);
+        rg_ZhuaiHuanGongNeng conversion;
+        conversion.ReadIni(store);
+        EXPECT_EQ(conversion.字符格式, c.charForm);
+    }
 
     // A web page object whose indent unit count came from a stream: refused on read.
     rg_WangYeGongNeng huge;
@@ -289,7 +307,14 @@ TEST(FunctionSettings, NumbersOutsideTheirRangeNeverReachAFunction) {
     streamed.删除首尾空 = 2;
     BinaryStream boolStream(StreamOf(streamed));
     EXPECT_FALSE(sort.ReadFrom(boolStream));
-    EXPECT_EQ(sort.排序类型, 0);
+    EXPECT_EQ(sort.排序类型, -1);
+    // A choice of none streams like any option.
+    streamed.删除首尾空 = 1;
+    streamed.排序类型 = -1;
+    sort.排序类型 = 3;
+    BinaryStream noneStream(StreamOf(streamed));
+    EXPECT_TRUE(sort.ReadFrom(noneStream));
+    EXPECT_EQ(sort.排序类型, -1);
 }
 
 TEST(FunctionSettings, DefaultsThatAreNotZero) {

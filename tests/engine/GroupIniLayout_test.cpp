@@ -98,8 +98,9 @@ TEST(GroupIniLayout, RunModeKeyAndHeadValues) {
         EXPECT_EQ(g.host.modeRedraws, 0);
     }
 
-    // The shown type is kept within -1..14; the count is capped and stops where the entries end.
-    for (auto [stored, shown] : {std::pair{u"99", 14}, {u"-7", -1}, {u"5", 5}, {u"x", 0}}) {
+    // A shown type outside -1..14 is none, not the nearest cell; the count is capped and stops where
+    // the entries end.
+    for (auto [stored, shown] : {std::pair{u"99", -1}, {u"15", -1}, {u"-7", -1}, {u"14", 14}, {u"5", 5}, {u"x", 0}}) {
         LayoutFixture f;
         f.host.shownType = 3;
         f.config.SetValue(u"功能组", u"功能索引", stored);

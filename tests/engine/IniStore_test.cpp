@@ -128,20 +128,67 @@ TEST(IniStore, ParsesLeniently) {
     }
 }
 
-TEST(IniStore, ValuesAndKeysThatDoNotSurviveTheFileForm) {
+// Keys are the program's own; one holding "=" does not survive the file form.
+TEST(IniStore, KeysThatDoNotSurviveTheFileForm) {
     TempFolder dir;
     const Text path = dir.Join("x.ini");
     rg_VarnixNeiCunPeiZhiJiLei store;
     store.filePath = path;
     store.SetValue(u"s", u"a=b", u"1");
-    store.SetValue(u"s", u"multi", u"one\r\ntwo=2\r\nthree");
     ASSERT_TRUE(store.SaveToFile());
     rg_VarnixNeiCunPeiZhiJiLei loaded;
     loaded.LoadFromFile(path);
     EXPECT_EQ(loaded.GetValue(u"s", u"a", u""), u"b=1");
-    EXPECT_EQ(loaded.GetValue(u"s", u"multi", u""), u"one");
-    EXPECT_EQ(loaded.GetValue(u"s", u"two", u""), u"2");
-    EXPECT_EQ(loaded.sectionMaps[size_t(loaded.sectionIndex[u"s"])].size(), 3u);
+}
+
+// Whatever a value holds, it stays on its line: set raw or through the typed writes, no line break of
+// it reaches the file, so no following text becomes a key or a section. Every line break reads back
+// as CR LF.
+TEST(IniStore, NoValueEndsItsLine) {
+    struct Case {
+        const char16_t* value;
+        const char16_t* readBack;  // as the typed read gives it
+    };
+    const Case cases[] = {
+        {u"，\n[其它]", u"，\r\n[其它]"},
+        {u"a\n[x]\n0_去重类型=0", u"a\r\n[x]\r\n0_去重类型=0"},
+        {u"〔〕\r[索引8]\r提取方法=3", u"〔〕\r\n[索引8]\r\n提取方法=3"},
+        {u"one\r\ntwo=2\r\nthree", u"one\r\ntwo=2\r\nthree"},
+        {u"\n\r", u"\r\n\r\n"},
+        {u"end\r", u"end\r\n"},
+        {u"end\n", u"end\r\n"},
+        {u"\r\n[s]\r\n", u"\r\n[s]\r\n"},
+        {u"a\x1E" u"b", u"a\r\nb"},  // a stored separator has always meant CR LF
+    };
+    TempFolder dir;
+    const Text path = dir.Join("x.ini");
+    rg_VarnixPeiZhiLei store;
+    store.LoadFromFile(path);
+    store.currentSection = u"typed";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        store.SetValue(u"raw", IntToText(int32_t(i)), cases[i].value);
+        store.WriteText(IntToText(int32_t(i)), cases[i].value);
+    }
+    ASSERT_TRUE(store.SaveToFile());
+    const Text file = Utf16LeBytesToText(ReadBytes(path).substr(2));
+    EXPECT_EQ(std::count(file.begin(), file.end(), u'\n'), std::ptrdiff_t(2 + 2 * std::size(cases))) << ToUtf8(file);
+    EXPECT_EQ(std::count(file.begin(), file.end(), u'\r'), std::ptrdiff_t(2 + 2 * std::size(cases)));
+
+    rg_VarnixPeiZhiLei loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(loaded.sectionIndex.size(), 2u);
+    for (const char16_t* section : {u"raw", u"typed"}) {
+        loaded.currentSection = section;
+        EXPECT_EQ(loaded.MapAt(loaded.sectionIndex[section])->size(), std::size(cases));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(ToUtf8(cases[i].value));
+            EXPECT_EQ(loaded.ReadText(IntToText(int32_t(i))), cases[i].readBack) << ToUtf8(section);
+        }
+    }
+    // What was read is written again as it was.
+    Text again = path;
+    ASSERT_TRUE(loaded.SaveToFile(again));
+    EXPECT_EQ(Utf16LeBytesToText(ReadBytes(path).substr(2)), file);
 }
 
 TEST(IniStore, ReadsFilesThatAnEditorSavedAgain) {

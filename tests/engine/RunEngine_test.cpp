@@ -162,7 +162,8 @@ TEST(RunEngine, DedupeSortAndImagePreparation) {
         int32_t sortOption;
         int32_t sortKind;  // -1: untouched
     };
-    const Case cases[] = {{0, -1}, {1, 5}, {2, 6}, {3, 0}, {4, 8}, {5, 1}, {6, 4}, {7, 4}, {40, 4}, {-3, 5}};
+    // None (-1) and any other negative value sort nothing.
+    const Case cases[] = {{0, -1}, {1, 5}, {2, 6}, {3, 0}, {4, 8}, {5, 1}, {6, 4}, {7, 4}, {40, 4}, {-1, -1}, {-3, -1}};
     for (const auto& c : cases) {
         rg_PaiBanGongNeng e = MakeEntry(9);
         e.dedupeSortSettings.排序类型 = c.sortOption;

@@ -18,6 +18,9 @@ TEST(BlankLineFunction, SettingsMapOntoTheLineFormatterAndTheWholeText) {
         {1, 0, 1, 0, 0, four.c_str(), u"a\r\nb"},
         {2, 0, 1, 0, 0, four.c_str(), u"a\r\n\r\nb"},
         {3, 0, 1, 0, 0, four.c_str(), u"a\r\n\r\nb"},  // not offered: acts as 2
+        // None (a stored choice outside the options) does nothing, as 0 does.
+        {-1, 0, 1, 0, 0, four.c_str(), four.c_str()},
+        {-1, -1, 1, -1, 0, u"a\n\n b \r", u"a\n\n b \r"},
         {0, 1, 1, 0, 0, u" a b\u3000\r\n\tc\u00A0", u"ab\r\nc"},
         {0, 1, 0, 0, 0, u" a b\u3000\r\n\tc\u00A0", u"abc\u00A0"},
         {0, 2, 0, 0, 0, u" a \r\n b ", u"a \r\n b"},

@@ -77,6 +77,10 @@ TEST(DedupeSortFunction, DedupesThenSortsThroughTheWorker) {
         {0, 5, 1, u"", u" 10 \r\n\r\n9\n100", u"9\r\n10\r\n100"},  // any sort trims and drops empties
         {1, 3, 0, u"", u"b\r\na\r\nb\r\nc", u"c\r\nb\r\na"},
         {0, 2, 1, u",", u"ccc,a, bb,", u"a,bb,ccc"},
+        // None (a stored choice outside the options) leaves the items as they are.
+        {-1, 0, 1, u"", u"b\r\na\r\nb", u"b\r\na\r\nb"},
+        {0, -1, 1, u"", u" b \r\n\r\na", u" b \r\n\r\na"},
+        {-1, -1, 1, u"", u"b\r\na\r\nb", u"b\r\na\r\nb"},
     };
     for (const Case& c : cases) {
         FakeEngineHost host;

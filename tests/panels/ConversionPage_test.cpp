@@ -176,7 +176,8 @@ TEST(ConversionPageTest, SpecialConversions) {
     EXPECT_EQ(Page::SettingsIn(back).转换类型, 0);
 }
 
-// From the saved section: values out of range are brought into range as the section is read.
+// From the saved section: a kind or a byte form out of range checks nothing (never the nearest one),
+// and the page reads that back as 0.
 TEST(ConversionPageTest, BadStoredValuesGiveADefinedState) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
@@ -186,13 +187,14 @@ TEST(ConversionPageTest, BadStoredValuesGiveADefinedState) {
     f.config.WriteText(u"拼音概率", u"百分之三十");
     f.config.WriteText(u"带音调", u"1");
     auto& page = f.Show<Page>(kConversionType);
-    EXPECT_EQ(page.CheckedKind(), 24);
-    EXPECT_EQ(page.选UnicodeBE.RadioGetChecked(), 1);
+    EXPECT_EQ(page.CheckedKind(), -1);
+    for (RadioButton* r : {&page.选原始内容, &page.选ANSI, &page.选UTF8, &page.选Unicode, &page.选UnicodeBE})
+        EXPECT_EQ(r->RadioGetChecked(), 0);
     EXPECT_EQ(page.拼音概率.GetText(), u"0%");
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).转换类型, 24);
-    EXPECT_EQ(Page::SettingsIn(back).字符格式, 4);
+    EXPECT_EQ(Page::SettingsIn(back).转换类型, 0);
+    EXPECT_EQ(Page::SettingsIn(back).字符格式, 0);
     EXPECT_EQ(Page::SettingsIn(back).拼音概率, 0);
     EXPECT_EQ(Page::SettingsIn(back).带音调, 0) << "only 真 is true";
 }

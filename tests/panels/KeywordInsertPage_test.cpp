@@ -211,8 +211,8 @@ TEST(KeywordInsertPageTest, StoredTextsAndBadValues) {
     f.config.WriteText(u"取词自", u"x");
     f.area.show();
     auto& page = f.Show<Page>(kKeywordInsertType);
-    EXPECT_EQ(page.插入到正文.GetSelectedIndex(), 9) << "brought to the last item by the read";
-    EXPECT_TRUE(page.百分比.ControlIsVisible());
+    EXPECT_EQ(page.插入到正文.GetSelectedIndex(), -1) << "out of range selects nothing";
+    EXPECT_FALSE(page.百分比.ControlIsVisible());
     EXPECT_EQ(ToUtf8(page.百分比.GetText()), "0%-100%");
     EXPECT_EQ(ToUtf8(page.插入的次数.GetText()), "2-4次");
     EXPECT_EQ(page.插入的次数.GetSelectedIndex(), -1);

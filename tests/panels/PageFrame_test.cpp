@@ -101,7 +101,7 @@ TEST(PageFrameTest, StoredValuesOfTheWrongKindGiveADefinedState) {
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
     EXPECT_EQ(back.blankLineSettings.空行处理, 0);
-    EXPECT_EQ(back.blankLineSettings.空格处理, 4) << "a stored option out of range is moved into range as it is read";
+    EXPECT_EQ(back.blankLineSettings.空格处理, 0) << "a stored option out of range checks none, which reads 0";
     EXPECT_EQ(back.blankLineSettings.逐行处理, 0);
 }
 

@@ -224,8 +224,8 @@ TEST(ParagraphPageTest, EditorsAndTheirScratchTexts) {
     EXPECT_NE(ParagraphNumberFormatDescription().find(u"ⅠⅡⅢⅣⅤⅥⅦⅧⅨⅩⅪⅫ"), Text::npos);
 }
 
-// Stored values out of range or of the wrong kind: the settings class brings them into range as it
-// reads the section; the page then shows and reads back a defined state.
+// Stored values out of range or of the wrong kind: numbers are brought into range as the section is
+// read, a choice out of range selects nothing; the page then shows and reads back a defined state.
 TEST(ParagraphPageTest, BadStoredValuesGiveADefinedState) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
@@ -237,8 +237,8 @@ TEST(ParagraphPageTest, BadStoredValuesGiveADefinedState) {
     const Text huge = Text(100 * 1024, u'号') + u"[数字]";
     f.config.WriteText(u"序号格式", huge);
     auto& page = f.Show<Page>(kParagraphType);
-    EXPECT_EQ(page.行字数大小.GetSelectedIndex(), 3);
-    EXPECT_EQ(page.摘取位置.GetSelectedIndex(), 0);
+    EXPECT_EQ(page.行字数大小.GetSelectedIndex(), -1);
+    EXPECT_EQ(page.摘取位置.GetSelectedIndex(), -1);
     EXPECT_EQ(page.比例框.ControlGetText(), u"0%");
     EXPECT_EQ(page.按段落数.RadioGetChecked(), 1);
     rg_PaiBanGongNeng back;

@@ -257,11 +257,12 @@ TEST(PositionInsertPageTest, BadValuesFromTheSettingsFile) {
     f.config.WriteText(u"指定行", u"很多");
     f.config.WriteText(u"全部字符", u"1");
     auto& page = f.Show<Page>(kPositionInsertType);
-    EXPECT_EQ(page.positionGroup.GetSelectedIndex(), 12);
-    EXPECT_TRUE(IsEnabled(page.定位位置));
-    EXPECT_EQ(page.数据来源.GetSelectedIndex(), 0);
-    EXPECT_TRUE(page.输入固定内容.ControlIsVisible());
-    EXPECT_EQ(page.插入行类型.GetSelectedIndex(), 5);
+    // Choices out of range select nothing (an option group reads that as 0).
+    EXPECT_EQ(page.positionGroup.GetSelectedIndex(), 0);
+    EXPECT_FALSE(IsEnabled(page.定位位置));
+    EXPECT_EQ(page.数据来源.GetSelectedIndex(), -1);
+    EXPECT_FALSE(page.输入固定内容.ControlIsVisible());
+    EXPECT_EQ(page.插入行类型.GetSelectedIndex(), -1);
     EXPECT_EQ(ToUtf8(page.指定行号.ControlGetText()), "0");
 }
 

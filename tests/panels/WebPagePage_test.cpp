@@ -192,8 +192,8 @@ TEST(WebPagePageTest, StoredValuesShowAndReadBack) {
     EXPECT_EQ(Page::SettingsIn(back).替换数量, 10);
 }
 
-// Values of the wrong kind or out of range in the saved section are brought into range by the read;
-// the page then shows a state a user could reach.
+// Values of the wrong kind in the saved section read as 0; a choice out of range selects nothing, as
+// the page's own "no selection" does, never a neighbouring item.
 TEST(WebPagePageTest, BadValuesFromTheSettingsFile) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
@@ -207,8 +207,8 @@ TEST(WebPagePageTest, BadValuesFromTheSettingsFile) {
     f.config.WriteText(u"删除标签范围", u"maybe");
     auto& page = f.Show<Page>(kWebPageType);
     EXPECT_EQ(ToUtf8(page.概率.GetText()), "0%");
-    EXPECT_EQ(page.空行.GetSelectedIndex(), 2);
-    EXPECT_EQ(page.替换目标.GetSelectedIndex(), 0);
+    EXPECT_EQ(page.空行.GetSelectedIndex(), -1);
+    EXPECT_EQ(page.替换目标.GetSelectedIndex(), -1);
     EXPECT_EQ(ToUtf8(page.替换数量.GetText()), "0");
     EXPECT_EQ(page.URL解码.Checked + page.URLUTF8解码.Checked, 1);
     EXPECT_EQ(page.删除标签范围.Checked, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -183,6 +184,38 @@ TEST(Controls, FocusAndHandledKeys) {
     EXPECT_EQ(TextFromQString(static_cast<QLineEdit*>(a.Window())->text()), u"批量处理");
     a.EditSetReadOnly(true);
     EXPECT_TRUE(static_cast<QLineEdit*>(a.Window())->isReadOnly());
+}
+
+// A one-line box keeps what is pasted into it, with its line breaks as a multi-line box reads them:
+// CR LF, whatever the other program wrote.
+TEST(Controls, OneLineBoxTakesPastedLineBreaksAsCrLf) {
+    LayoutContainer parent;
+    ASSERT_TRUE(parent.ControlCreate(static_cast<QWidget*>(nullptr), 0, 0, 200, 100, 0));
+    EditBox box;
+    ASSERT_TRUE(box.ControlCreate(parent, 0, 0, 100, 20, 101));
+    auto* edit = static_cast<QLineEdit*>(box.Window());
+    EventTargetRef receiver;
+    Text edited;
+    box.TextEdited.Bind(receiver, [&](EditBox& b) { return edited = b.ControlGetText(), 0; });
+    struct Case {
+        const char16_t* pasted;
+        const char16_t* text;
+    };
+    for (const Case& c : {Case{u"a\nb", u"<a\r\nb>"}, {u"a\rb\r", u"<a\r\nb\r\n>"}, {u"\n\r", u"<\r\n\r\n>"},
+                          {u"a\r\nb", u"<a\r\nb>"}, {u"[x]\nk=v", u"<[x]\r\nk=v>"}}) {
+        SCOPED_TRACE(ToUtf8(c.pasted));
+        box.ControlSetText(u"<>");
+        edit->setCursorPosition(1);
+        QGuiApplication::clipboard()->setText(ToQString(c.pasted));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box.ControlGetText(), c.text);
+        EXPECT_EQ(edited, c.text);
+        // The caret stays behind what was pasted.
+        EXPECT_EQ(edit->cursorPosition(), int(Text(c.text).size()) - 1);
+    }
+    // Text the program sets reads the same way.
+    box.ControlSetText(u"一\n二\r三");
+    EXPECT_EQ(box.ControlGetText(), u"一\r\n二\r\n三");
 }
 
 TEST(Controls, CopiesShareTheWidgetAndOnlyTheCreatorDestroysIt) {

@@ -1,12 +1,16 @@
 // The function group through the real main window: the group tool strip's buttons and the tree box's
 // events change the tree and entryList together, selecting an entry shows its page, and the group
-// comes back after a save and a new start.
+// comes back after a save and a new start, whatever was pasted into the pages; stored choices out of
+// range select nothing.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
@@ -19,10 +23,13 @@
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/ModalServices.h"
+#include "base/ui/QtText.h"
 #include "controls/InputBox.h"
 #include "controls/TitleTip.h"
 #include "engine/EngineBatchHost.h"
 #include "engine/GlobalTables.h"
+#include "panels/ConversionPage.h"
+#include "panels/ReplacePage.h"
 #include "support/TempFolder.h"
 #include "text/TextHelpers.h"
 #include "windows/ControlStateConfig.h"
@@ -745,6 +752,137 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
         }
         f.w.reset();
     }
+}
+
+// The page of the type, shown as a click on its cell shows it.
+PageFrame& ShowPage(GroupWindowFixture& f, int32_t type) {
+    f.w->SetShownFunctionType(type);
+    PageFrame* page = f.w->pageHost.Pages().ExistingPage(type);
+    EXPECT_TRUE(page && page->HasWindow()) << type;
+    return *page;
+}
+
+// Every key an entry or a page writes, in its stored form (long texts marked as such).
+struct StoredKeys : IniWriter {
+    TextToTextMap keys;
+    void WriteIniValue(const Text& key, const Text& storedText) override { keys[key] = storedText; }
+    FileResult WriteIniLongText(const Text& key, const Text& value) override {
+        keys[u"(side file) " + key] = value;
+        return FileResult::Success();
+    }
+};
+
+TextToTextMap KeysOf(const rg_PaiBanGongNeng& entry, int32_t type) {
+    StoredKeys stored;
+    entry.WriteIni(stored);
+    entry.VisitSettings(type, [&](const auto& settings) { settings.WriteIni(stored); });
+    return stored.keys;
+}
+
+std::vector<TextToTextMap> GroupKeys(rg_ZhuChuangKouLei& w) {
+    std::vector<TextToTextMap> keys;
+    for (int32_t i = 0; i < w.entryList.Count(); ++i) keys.push_back(KeysOf(w.entryList[i], w.entryList[i].functionType));
+    return keys;
+}
+
+std::vector<TextToTextMap> PageKeys(GroupWindowFixture& f) {
+    std::vector<TextToTextMap> keys;
+    for (int32_t t = 0; t < kFunctionTypeCount; ++t) {
+        if (t == kNoneType) continue;
+        ShowPage(f, t);
+        rg_PaiBanGongNeng page;
+        f.w->ReadPage(t, page);
+        keys.push_back(KeysOf(page, t));
+    }
+    return keys;
+}
+
+// Ctrl+V into the field as a user presses it; a field disabled by the page's present options is
+// enabled for the paste, as the user would by choosing them.
+void PasteInto(QLineEdit& edit, const Text& text) {
+    std::vector<QWidget*> disabled;
+    for (QWidget* w = &edit; w; w = w->parentWidget())
+        if (w->testAttribute(Qt::WA_Disabled)) disabled.push_back(w);
+    for (QWidget* w : disabled) w->setEnabled(true);
+    QGuiApplication::clipboard()->setText(ToQString(text));
+    edit.selectAll();
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    for (QWidget* w : disabled) w->setEnabled(false);
+}
+
+// Lines copied from other programs (LF or lone CR line ends) whose next line looks like a section or
+// a key, pasted into every one-line box and editable combo of every page: each field keeps them with
+// CR LF, and after a save and a new start the group and the pages give back every key as it was.
+TEST(MainWindowGroup, LinesPastedIntoEveryOneLineFieldSurviveARestart) {
+    GroupWindowFixture f;
+    const Text pasted[] = {u"，\n[其它]", u"a\n[x]\nk=v", u"〔〕\r[索引8]\r提取方法=3", u"7\n[功能组]\r功能数=0\n"};
+    const Text kept[] = {u"，\r\n[其它]", u"a\r\n[x]\r\nk=v", u"〔〕\r\n[索引8]\r\n提取方法=3",
+                         u"7\r\n[功能组]\r\n功能数=0\r\n"};
+    size_t fields = 0;
+    for (int32_t t = 0; t < kFunctionTypeCount; ++t) {
+        if (t == kNoneType) continue;
+        PageFrame& page = ShowPage(f, t);
+        for (QLineEdit* edit : page.Window()->findChildren<QLineEdit*>()) {
+            if (edit->isReadOnly()) continue;
+            const size_t k = fields++ % std::size(pasted);
+            PasteInto(*edit, pasted[k]);
+            EXPECT_EQ(TextFromQString(edit->text()), kept[k]) << "page " << t << ", field " << fields;
+        }
+        f.w->OnCommandClick(f.w->addButton, 0);  // one entry of every page
+    }
+    EXPECT_GT(fields, 40u);
+    ASSERT_EQ(f.w->entryList.Count(), kFunctionTypeCount - 1);
+    const std::vector<TextToTextMap> group = GroupKeys(*f.w), pages = PageKeys(f);
+    f.w->SaveOrLoadUiState(1, 0);
+
+    f.Restart();
+    ASSERT_EQ(f.w->entryList.Count(), kFunctionTypeCount - 1);
+    EXPECT_EQ(GroupKeys(*f.w), group);
+    EXPECT_EQ(PageKeys(f), pages);
+}
+
+// A settings file from elsewhere whose choices lie outside the lists: the entries and the pages
+// select nothing (never the nearest item), and a page's own "no selection" comes back as saved.
+TEST(MainWindowGroup, StoredChoicesOutOfRangeSelectNothing) {
+    GroupWindowFixture f;
+    f.w.reset();
+    {
+        rg_VarnixPeiZhiLei file;
+        file.LoadFromFile(f.folder.Join("软件配置.ini"));
+        file.currentSection = u"功能组";
+        file.WriteInt(u"功能数", 2);
+        file.WriteInt(u"功能索引", 99);
+        file.WriteInt(u"0_索引", kReplaceType);
+        file.WriteInt(u"0_替换目标", 5);
+        file.WriteInt(u"1_索引", kConversionType);
+        file.WriteInt(u"1_字符格式", 9);
+        file.currentSection = u"索引0";
+        file.WriteInt(u"替换目标", 5);
+        file.currentSection = u"索引6";
+        file.WriteInt(u"字符格式", 9);
+        ASSERT_TRUE(file.SaveToFile());
+    }
+    f.Restart();
+    ASSERT_EQ(f.w->entryList.Count(), 2);
+    EXPECT_EQ(f.w->entryList[0].replaceSettings.替换目标, -1);
+    EXPECT_EQ(f.w->entryList[1].conversionSettings.字符格式, -1);
+
+    auto& conversion = static_cast<rg_ZhuaiHuanMianBanLei&>(ShowPage(f, kConversionType));
+    for (RadioButton* r : {&conversion.选原始内容, &conversion.选ANSI, &conversion.选UTF8, &conversion.选Unicode,
+                           &conversion.选UnicodeBE})
+        EXPECT_EQ(r->RadioGetChecked(), 0);
+    auto& replace = static_cast<rg_TiHuanMianBanLei&>(ShowPage(f, kReplaceType));
+    EXPECT_EQ(replace.替换目标.GetSelectedIndex(), -1);
+
+    // The page as it is, without a selection, added and saved: no selection after a new start.
+    f.w->OnCommandClick(f.w->addButton, 0);
+    ASSERT_EQ(f.w->entryList.Count(), 3);
+    EXPECT_EQ(f.w->entryList[2].replaceSettings.替换目标, -1);
+    f.w->SaveOrLoadUiState(1, 0);
+    f.Restart();
+    ASSERT_EQ(f.w->entryList.Count(), 3);
+    EXPECT_EQ(f.w->entryList[2].replaceSettings.替换目标, -1);
+    EXPECT_EQ(static_cast<rg_TiHuanMianBanLei&>(ShowPage(f, kReplaceType)).替换目标.GetSelectedIndex(), -1);
 }
 
 }  // namespace

@@ -7,8 +7,19 @@ constexpr char16_t kFalse[] = u"假";
 }  // namespace
 
 Text IniTextToStored(TextView value) {
-    Text stored(value);
-    TextReplace(stored, u"\r\n", kRecordSeparator);
+    // Every line break (CR LF, and a lone CR or LF as pasted from elsewhere) becomes one separator:
+    // a value never ends its line, so no following text can pass for a key or a section.
+    Text stored;
+    stored.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i];
+        if (c == u'\r' || c == u'\n') {
+            stored += kRecordSeparator;
+            if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') ++i;
+        } else {
+            stored += c;
+        }
+    }
     return stored;
 }
 

@@ -9,14 +9,14 @@
 // How a member is kept in a settings file.
 enum class IniKind {
     Auto,      // from the member's type: Text as Text, bool as Bool, int32_t as Int, int64_t as Int64
-    Text,      // the text with every CR LF stored as U+001E, so that it stays on its line
+    Text,      // the text with every line break stored as U+001E, so that it stays on its line
     LongText,  // a side file of its own; the member is an ordinary text in memory
     Int,       // decimal; read like the C library's wide-text-to-long conversion
     Int64,     // decimal
     Bool,      // "真" or "假"; an int32_t member holds 1 or 0
 };
 
-// CR LF becomes U+001E; a lone CR or LF stays.
+// Every line break becomes U+001E: CR LF, and also a lone CR or LF, which thus come back as CR LF.
 Text IniTextToStored(TextView value);
 // U+001E becomes CR LF.
 Text IniTextFromStored(TextView stored);

@@ -15,8 +15,8 @@
 // The list drives the stream form (base part first, then the members in list order), equality,
 // the dump, and ReadIni/WriteIni of the ZT_INI members. A number member can carry the range of values
 // its users work with (a ValueRange after the default of ZT_INI, or ZT_RANGED(member, lo, hi) for a
-// plain member): read from an ini file, a value outside it is brought to the nearest end; read from
-// a stream, it fails the read. An ini member's default is applied when
+// plain member): read from an ini file, a value outside it is brought to the nearest end (a choice's
+// becomes -1, none); read from a stream, it fails the read. An ini member's default is applied when
 // the object is constructed (it overrides any initializer), so reset to defaults restores it too.
 // ZT_OBJECT comes after the members it lists. The class-info name is "package::class" (the class
 // alone for an empty package).
@@ -101,9 +101,12 @@ struct IsObjectArray<ObjectArray<T>> : std::true_type {};
 template <class>
 constexpr bool kAlwaysFalse = false;
 
-// The values a number member may take when it is read from an ini file or a stream.
+// The values a number member may take when it is read from an ini file or a stream. A choice (an
+// index into a list of options, -1 for none) reads a stored value outside them as -1: a setting
+// from a newer or damaged file selects nothing rather than a neighbouring option.
 struct ValueRange {
     int64_t lo = INT64_MIN, hi = INT64_MAX;
+    bool choice = false;
     constexpr bool Holds(int64_t v) const { return v >= lo && v <= hi; }
 };
 
@@ -300,9 +303,11 @@ void ReadIniMember(IniReader& r, const Text& prefix, M& m, IniMissingKey missing
             m.value = r.ReadIniLongText(prefix + m.key, fallback);
         } else {
             m.value = FromIniStored<kind, V>(r.ReadIniValue(prefix + m.key, ToIniStored<kind>(fallback)));
-            // A number outside the range its users work with is brought to the nearest end.
+            // A number outside the range its users work with is brought to the nearest end; a
+            // choice outside its options becomes none.
             if constexpr (std::is_integral_v<V>) {
                 const ValueRange range = RangeOf(m);
+                if (range.choice && !range.Holds(int64_t(m.value))) m.value = V(-1);
                 if (int64_t(m.value) < range.lo) m.value = V(range.lo);
                 if (int64_t(m.value) > range.hi) m.value = V(range.hi);
             }

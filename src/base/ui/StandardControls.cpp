@@ -10,11 +10,46 @@
 #include <QScopedValueRollback>
 #include <QRadioButton>
 #include <QTimer>
+#include <QValidator>
 #include <limits>
 
 #include "base/ui/QtText.h"
 
 // ---- EditBox -----------------------------------------------------------------------------------------
+
+namespace {
+
+// Keeps a one-line field's line breaks as the program's texts have them: a lone CR or LF, as text
+// pasted or dropped from other programs carries it, becomes CR LF, as a multi-line box reads it. It
+// sees every change (typing, pasting, dropping, text set by the program), and accepts every text.
+class CrLfLineBreaks : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        if (!input.contains(QLatin1Char('\r')) && !input.contains(QLatin1Char('\n'))) return Acceptable;
+        QString normalised;
+        normalised.reserve(input.size() + 8);
+        int caret = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            const bool pair = c == QLatin1Char('\r') && i + 1 < input.size() && input.at(i + 1) == QLatin1Char('\n');
+            if (pair) {
+                normalised += QStringLiteral("\r\n");
+                ++i;
+            } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                normalised += QStringLiteral("\r\n");
+                if (i < pos) ++caret;  // one more unit before the caret
+            } else {
+                normalised += c;
+            }
+        }
+        input = normalised;
+        pos = caret;
+        return Acceptable;
+    }
+};
+
+}  // namespace
 
 QWidget* EditBox::MakeWindow(QWidget* parent) {
     if (multiLine_) {
@@ -33,6 +68,7 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
     edit->setReadOnly(readOnly_);
     edit->setPlaceholderText(ToQString(cueText_));
     if (centred_) edit->setAlignment(Qt::AlignCenter);
+    edit->setValidator(new CrLfLineBreaks(edit));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit] { OnWidgetTextChanged(edit); });
     return edit;
 }

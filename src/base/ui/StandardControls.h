@@ -24,7 +24,8 @@ class EditBox : public Object<EditBox, Control> {
     bool EditIsReadOnly() const { return readOnly_; }
     void EditSelectAll();
     // Before creation: several lines (Enter starts a new one; the text scrolls vertically, without
-    // scroll bars). Its text reads with CR LF line ends.
+    // scroll bars). Its text reads with CR LF line ends, as a one-line box's does: a lone CR or LF
+    // pasted, dropped or set into it becomes CR LF.
     void EditSetMultiLine(bool multiLine) { multiLine_ = multiLine; }
     bool EditIsMultiLine() const { return multiLine_; }
     // The text centred instead of left-aligned (one-line boxes).
