@@ -234,7 +234,9 @@ TEST(BatchPipeline, FilesChangedDuringTheBatchTakeOneTurn) {
     for (const auto& [name, bytes] : single.files) {
         ASSERT_TRUE(touched.files.count(name) && rewritten.files.count(name)) << name;
         differing += touched.files.at(name) != bytes;
-        if (name != changed && name != changedBackup) EXPECT_EQ(rewritten.files.at(name), bytes) << name;
+        if (name != changed && name != changedBackup) {
+            EXPECT_EQ(rewritten.files.at(name), bytes) << name;
+        }
     }
     EXPECT_EQ(differing, 0) << "of " << single.files.size() << " files";
     const Text result = ToText(rewritten.files.at(changed));

@@ -469,8 +469,11 @@ TEST(MainWindowGroup, SchemeButtonsExportAndImportTheGroup) {
     EXPECT_EQ(f.Finds(), (std::vector<Text>{u"甲", u"乙"}));
     f.ExpectTreeMatchesList();
     // The imported groups are open: their functions are in view.
-    for (int32_t row = 0; row < w.TreeNodeCount(); ++row)
-        if (w.TreeRowTag(row) == 1) EXPECT_GE(w.groupTreeNodes.GetNodeExpandState(row), 2) << "row " << row;
+    for (int32_t row = 0; row < w.TreeNodeCount(); ++row) {
+        if (w.TreeRowTag(row) == 1) {
+            EXPECT_GE(w.groupTreeNodes.GetNodeExpandState(row), 2) << "row " << row;
+        }
+    }
 }
 
 TEST(MainWindowGroup, BatchChoosesItsFolderOrFilesAndOffersTheBaseFolder) {
@@ -774,8 +777,8 @@ struct StoredKeys : IniWriter {
 
 TextToTextMap KeysOf(const rg_PaiBanGongNeng& entry, int32_t type) {
     StoredKeys stored;
-    entry.WriteIni(stored);
-    entry.VisitSettings(type, [&](const auto& settings) { settings.WriteIni(stored); });
+    (void)entry.WriteIni(stored);
+    entry.VisitSettings(type, [&](const auto& settings) { (void)settings.WriteIni(stored); });
     return stored.keys;
 }
 

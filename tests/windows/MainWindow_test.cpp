@@ -321,7 +321,7 @@ TEST(rg_ZhuChuangKouLei, SingleStepBoundTable) {
 TEST(rg_ZhuChuangKouLei, PasteIconTurnsWrapOffForHugeTexts) {
     WindowFixture f;
     auto w = f.Open();
-    f.clipboard = Text(10 * 1024 * 1024, u'a');
+    f.clipboard.assign(10 * 1024 * 1024, u'a');
     w->OnCommandClick(w->pasteIcon, 0);
     EXPECT_EQ(w->wordWrapBox.Checked, 1);
     f.clipboard += u'b';
