@@ -7,7 +7,7 @@ namespace {
 
 constexpr char16_t kBoldFont[] = u"微软雅黑, 11, 1, 0, 0, 0, 0";
 // The name text by which the refresh knows a kind box.
-constexpr char16_t kKindName[] = u"1";
+const Text kKindName = u"1";
 
 // Caption colours of the kind families (0xBBGGRR).
 constexpr int32_t kTextFamily = 0x005757;
