@@ -31,7 +31,7 @@ inline QWidget* WidgetUnderPointer(QWidget* parent, const QPoint& p) {
 }
 
 // Checks every shown control placed in `top` or in one of the `panels` inside it (its direct children
-// that are controls: the parts inside a control are that control's own business) and names each
+// that are controls: the pieces inside a control are its own business) and names each
 // covered one in a failure: where it is, its id and what lies over its centre. The pointer is tried
 // on `top`, so a control covered by anything of the window counts. Hidden controls and controls of
 // no size are left out.

@@ -80,6 +80,15 @@ struct GroupWindowFixture {
         w->SetShownFunctionType(kReplaceType);
         w->WritePage(kReplaceType, e);
     }
+    // While the returned guard lives, every file dialog chooses path.
+    static ScopedPlatformHooks DialogsChoose(const Text& path) {
+        return ScopedPlatformHooks([path](PlatformHooks& h) {
+            h.fileDialog = [path](const FileDialogRequest&, Text& chosen) {
+                chosen = path;
+                return true;
+            };
+        });
+    }
     void Click(rg_VarnixAnNiu1& b) { w->OnCommandClick(b, 0); }
     void RightClick(rg_VarnixAnNiu1& b) { w->OnCommandRightClick(b); }
     // The user clicks a row.
@@ -917,12 +926,7 @@ TEST(MainWindowGroup, FailedSaveLeavesTheSchemeOrSettingsAndTheirListsAsTheyWere
             f.ShowReplacePage(u"旧一\r\n旧二", u"x");
             f.Click(w.addButton);
             const Text scheme = f.folder.Join("方案.ini");
-            ScopedPlatformHooks dialogs([&](PlatformHooks& h) {
-                h.fileDialog = [&](const FileDialogRequest&, Text& chosen) {
-                    chosen = scheme;
-                    return true;
-                };
-            });
+            const auto dialogs = GroupWindowFixture::DialogsChoose(scheme);
             f.Click(w.exportButton);
             w.SaveOrLoadUiState(1, 0);
             ASSERT_TRUE(FileExists(scheme));
@@ -967,12 +971,7 @@ TEST(MainWindowGroup, ImportWithCtrlKeepsEachCopysReuseSource) {
     w.entryList[1].reuseMark = 1234;
 
     const Text scheme = f.folder.Join("方案.ini");
-    ScopedPlatformHooks dialogs([&](PlatformHooks& h) {
-        h.fileDialog = [&](const FileDialogRequest&, Text& chosen) {
-            chosen = scheme;
-            return true;
-        };
-    });
+    const auto dialogs = GroupWindowFixture::DialogsChoose(scheme);
     f.Click(w.exportButton);
     f.Click(w.importButton);
     f.ctrlDown = true;
