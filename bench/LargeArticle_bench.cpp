@@ -5,13 +5,18 @@
 //
 // The allocator is set up as the program sets it at start-up (KeepLargeBuffersForReuse).
 //
+// Every size runs for at least three seconds, so that the time of 32 MB, like that of 2 MB, is the
+// mean of several runs with the memory of the earlier ones reused. The first run of each benchmark
+// also pays for its fresh memory: "first_ms" is its time.
+//
 // Counters: "mb" the article's UTF-8 size; "mem_x" the growth of the process's peak resident memory
 // while the benchmark ran (the article itself included) over that size. Freed memory stays with the
 // process for reuse, so the figure is the whole peak only for the first benchmark that a run of the
-// program selects (--benchmark_filter with one name).
+// program selects (--benchmark_filter with one name). More sizes in MB: ZT_BENCH_MB=4,8,16.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,17 +93,28 @@ void ResetPeakMemory() {
     }
 }
 
-// Resets the peak before the article is made and reports it after the run.
+// Resets the peak before the article is made and reports it after the run, with the first
+// iteration's time (FirstDone at the end of the first iteration's timed part).
 struct MemoryWatch {
+    using Clock = std::chrono::steady_clock;
     benchmark::State& state;
     int64_t startKb;
+    Clock::time_point firstStart{};
+    double firstMs = -1;
     explicit MemoryWatch(benchmark::State& s) : state(s) {
         ResetPeakMemory();
         startKb = StatusKb("VmRSS:");
     }
+    void FirstStart() {
+        if (firstMs < 0) firstStart = Clock::now();
+    }
+    void FirstDone() {
+        if (firstMs < 0) firstMs = std::chrono::duration<double, std::milli>(Clock::now() - firstStart).count();
+    }
     void Report(size_t articleBytes) {
         state.counters["mb"] = double(articleBytes) / (1 << 20);
         state.counters["mem_x"] = double(StatusKb("VmHWM:") - startKb) * 1024 / double(articleBytes);
+        state.counters["first_ms"] = firstMs;
     }
 };
 
@@ -241,7 +257,9 @@ void BM_Apply(benchmark::State& state, const std::function<void(EntryList&)>& ad
         state.PauseTiming();
         Text content = page, title = u"标题";
         state.ResumeTiming();
+        memory.FirstStart();
         engine.ApplyPass(list, content, title, 1, -1);
+        memory.FirstDone();
         benchmark::DoNotOptimize(content);
     }
     memory.Report(article.bytes);
@@ -258,7 +276,9 @@ void BM_Preview(benchmark::State& state) {
     AddSixSteps(engine.entryList);
     host.rows = 1 + engine.entryList.Count();
     for (auto _ : state) {
+        memory.FirstStart();
         if (!engine.PreviewText(page, false, true)) state.SkipWithError("the preview did not run");
+        memory.FirstDone();
         state.PauseTiming();
         engine.contentText = Text();
         state.ResumeTiming();
@@ -291,9 +311,11 @@ void BM_Batch(benchmark::State& state) {
     AddSixSteps(engine.entryList);
     host.rows = 1 + engine.entryList.Count();
     for (auto _ : state) {
+        memory.FirstStart();
         OneFileBatchHost batchHost(engine);
         BatchRun batch(batchHost);
         batch.StartOrStopBatch({}, {ToText(folder.string())});
+        memory.FirstDone();
         state.PauseTiming();
         if (batchHost.converted != 1) state.SkipWithError("the article was not converted");
         fs::remove_all(temp.path / "排版结果");
@@ -307,9 +329,17 @@ void Sizes(benchmark::internal::Benchmark* b) {
     const bool huge = std::getenv("ZT_BENCH_200MB") && *std::getenv("ZT_BENCH_200MB") == '1';
     for (int64_t kind : {0, 1}) {
         b->Args({2, kind})->Args({32, kind});
+        if (const char* extra = std::getenv("ZT_BENCH_MB"))
+            for (const char* at = extra; *at;) {
+                char* end = nullptr;
+                const long mb = std::strtol(at, &end, 10);
+                if (end == at) break;
+                b->Args({mb, kind});
+                at = *end ? end + 1 : end;
+            }
         if (huge) b->Args({200, kind});
     }
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 }
 
 const int kRegistered = [] {

@@ -96,6 +96,30 @@ void AppendKey(TextView item, int32_t keyKind, int32_t numberIndex, IntArray& in
     }
 }
 
+// The indexes 0..n-1 in the order of their integer keys, ties in index order in both directions:
+// a radix sort of (key, index) pairs, which takes linear time and reads memory front to back.
+std::vector<uint32_t> OrderByIntKeys(const IntArray& keys, bool ascending) {
+    const size_t n = keys.size();
+    std::vector<uint64_t> pairs(n), other(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t key = uint32_t(keys[i]) ^ 0x80000000u;  // signed order as unsigned
+        if (!ascending) key = ~key;
+        pairs[i] = uint64_t(key) << 32 | uint32_t(i);
+    }
+    // The key's bytes from the lowest; the index bits below them are already in order.
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t counts[257] = {};
+        for (uint64_t p : pairs) ++counts[(p >> shift & 0xFF) + 1];
+        if (std::any_of(counts + 1, counts + 257, [&](size_t c) { return c == n; })) continue;  // one byte for all
+        for (size_t b = 1; b <= 256; ++b) counts[b] += counts[b - 1];
+        for (uint64_t p : pairs) other[counts[p >> shift & 0xFF]++] = p;
+        pairs.swap(other);
+    }
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = uint32_t(pairs[i]);
+    return order;
+}
+
 // The order of the items by their keys. Equal numeric keys keep their input order in both directions.
 // The text and pinyin keys are a fraction of the first units only, so their ties are broken by the
 // whole texts in code-point order (the pinyin, then the item), and the items come fully sorted.
@@ -118,6 +142,7 @@ std::vector<uint32_t> SortOrder(const std::vector<TextView>& items, bool ascendi
     } else {
         for (TextView item : items) AppendKey(item, keyKind, numberIndex, intKeys, doubleKeys);
     }
+    if (intKeys.size() == items.size() && !items.empty()) return OrderByIntKeys(intKeys, ascending);
     std::vector<uint32_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
     auto sortBy = [&](auto before) {
@@ -127,9 +152,7 @@ std::vector<uint32_t> SortOrder(const std::vector<TextView>& items, bool ascendi
             std::stable_sort(order.begin(), order.end(),
                              [&](uint32_t a, uint32_t b) { return before(b, a); });
     };
-    if (intKeys.size() == items.size() && !items.empty()) {
-        sortBy([&](uint32_t a, uint32_t b) { return intKeys[a] < intKeys[b]; });
-    } else if (doubleKeys.size() == items.size() && !items.empty()) {
+    if (doubleKeys.size() == items.size() && !items.empty()) {
         // A key that is not a number ("nan" read as one) sorts after every number.
         auto keyBefore = [&](uint32_t a, uint32_t b) {
             const double x = doubleKeys[a], y = doubleKeys[b];

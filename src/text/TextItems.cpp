@@ -75,7 +75,10 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
         return !(dropEmpty && item.empty());
     };
 
-    const size_t expected = std::min<size_t>(source.size() / 8 + 16, 1u << 24);
+    // No more items than places of the separator's first unit: a table of the right size, not one
+    // of many times that, whose every lookup would miss the cache.
+    const size_t expected =
+        lineSeparator.empty() ? 16 : size_t(std::count(source.begin(), source.end(), lineSeparator[0])) + 1;
     if (kind == 0) {
         std::unordered_set<TextView> seen;
         seen.reserve(expected);

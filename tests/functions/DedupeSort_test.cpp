@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/FakeEngineHost.h"
 
 namespace {
@@ -43,6 +45,8 @@ TEST(SortLinesByKey, KeyKindsAndDirections) {
         // Equal numbers keep their input order in both directions.
         {{u"b1", u"a1", u"c0", u"d1"}, 6, 0, true, {u"b1", u"a1", u"c0", u"d1"}},
         {{u"b1", u"a1", u"c0", u"d1"}, 6, 0, false, {u"b1", u"a1", u"c0", u"d1"}},
+        {{u"aa", u"b", u"cc", u"d"}, 6, 0, true, {u"b", u"d", u"aa", u"cc"}},
+        {{u"aa", u"b", u"cc", u"d"}, 6, 0, false, {u"aa", u"cc", u"b", u"d"}},
         {{u"b1", u"a1", u"c0", u"d1"}, 4, 0, true, {u"c0", u"b1", u"a1", u"d1"}},
         {{u"b1", u"a1", u"c0", u"d1"}, 4, 0, false, {u"b1", u"a1", u"d1", u"c0"}},
         // Texts that share their first units (equal keys) are ordered by the whole text, in code points.
@@ -60,6 +64,25 @@ TEST(SortLinesByKey, KeyKindsAndDirections) {
         TextList items = c.items;
         SortLinesByKey(items, c.ascending, c.kind, c.index);
         EXPECT_EQ(items, c.expected) << "kind " << c.kind;
+    }
+}
+
+// Lengths over several key bytes, many of them equal: the order a stable sort gives, both ways.
+TEST(SortLinesByKey, LengthsSortStablyAtAnyScale) {
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    TextList items;
+    for (int i = 0; i < 3000; ++i) {
+        const size_t length = next() % 4 == 0 ? next() % 70000 : next() % 5;
+        items.push_back(Text(length, char16_t(u'a' + i % 26)));
+    }
+    for (const bool ascending : {true, false}) {
+        TextList expected = items, sorted = items;
+        std::stable_sort(expected.begin(), expected.end(), [&](const Text& a, const Text& b) {
+            return ascending ? a.size() < b.size() : b.size() < a.size();
+        });
+        SortLinesByKey(sorted, ascending, 6, 0);
+        EXPECT_TRUE(sorted == expected) << (ascending ? "ascending" : "descending");
     }
 }
 

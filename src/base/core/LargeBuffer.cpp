@@ -8,6 +8,10 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <new>
 
 namespace {
 
@@ -30,6 +34,107 @@ constexpr size_t kSpareLimit = size_t(256) << 20;
 
 std::atomic<bool> keepingBuffers{false};
 
+// Blocks of kHugePage and more for `operator new`, cut from one range of address space reserved
+// at start-up and backed by huge pages where the kernel offers them. A freed block stays resident
+// for the next buffer of about its size, in any thread: the allocator's own per-thread heaps hold
+// at most 64 MB each and give a heap back as soon as it is empty, so without this every large
+// buffer made by a worker thread would fault in fresh pages, 4 KB at a time.
+class LargeBlocks {
+  public:
+    static constexpr size_t kReserved = size_t(1) << 40;  // address space only; untouched pages cost nothing
+
+    // Reserves the range; false when the system does not give it (the allocator then serves all).
+    bool Reserve() {
+        void* range = ::mmap(nullptr, kReserved + kHugePage, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range == MAP_FAILED) return false;
+        const uintptr_t begin = Up(reinterpret_cast<uintptr_t>(range), kHugePage);
+#ifdef MADV_HUGEPAGE
+        ::madvise(reinterpret_cast<void*>(begin), kReserved, MADV_HUGEPAGE);
+#endif
+        next_ = begin;
+        size_.store(kReserved, std::memory_order_relaxed);
+        base_.store(begin, std::memory_order_release);
+        return true;
+    }
+
+    bool Owns(const void* p) const {
+        return reinterpret_cast<uintptr_t>(p) - base_.load(std::memory_order_acquire) <
+               size_.load(std::memory_order_relaxed);
+    }
+
+    // A block of at least n bytes, or nullptr when the range cannot hold one.
+    void* Allocate(size_t n) {
+        if (n > kReserved) return nullptr;
+        const size_t need = Up(n, kHugePage);
+        std::lock_guard<std::mutex> lock(mutex_);
+        // The smallest free block that fits, unless it is more than twice the size: a small buffer
+        // should not hold a large block that a large one will want again.
+        auto fit = free_.lower_bound(need);
+        if (fit == free_.end() || fit->first > 2 * need) {
+            const uintptr_t end = base_.load(std::memory_order_relaxed) + kReserved;
+            if (end - next_ >= need) {
+                const uintptr_t at = next_;
+                next_ += need;
+                blocks_[at] = Block{need, State::Live};
+                return reinterpret_cast<void*>(at);
+            }
+            if (fit == free_.end()) return nullptr;
+        }
+        const uintptr_t at = fit->second;
+        free_.erase(fit);
+        Block& block = blocks_[at];
+        if (block.state == State::FreeResident) residentFree_ -= block.size;
+        block.state = State::Live;
+        return reinterpret_cast<void*>(at);
+    }
+
+    void Free(void* p) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = blocks_.find(reinterpret_cast<uintptr_t>(p));
+        if (it == blocks_.end() || it->second.state != State::Live) std::abort();  // not a block handed out
+        it->second.state = State::FreeResident;
+        residentFree_ += it->second.size;
+        free_.emplace(it->second.size, it->first);
+    }
+
+    // Gives back the memory of free blocks, largest first, until at most `keep` bytes of them are
+    // resident; only when more than `above` are.
+    void Trim(size_t above, size_t keep) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (residentFree_ <= above) return;
+        for (auto it = free_.rbegin(); it != free_.rend() && residentFree_ > keep; ++it) {
+            Block& block = blocks_[it->second];
+            if (block.state != State::FreeResident) continue;
+            ::madvise(reinterpret_cast<void*>(it->second), block.size, MADV_DONTNEED);
+            block.state = State::FreeReleased;
+            residentFree_ -= block.size;
+        }
+    }
+
+  private:
+    enum class State { Live, FreeResident, FreeReleased };
+    struct Block {
+        size_t size;
+        State state;
+    };
+    std::atomic<uintptr_t> base_{0};
+    std::atomic<size_t> size_{0};
+    std::mutex mutex_;
+    uintptr_t next_ = 0;                        // the start of the range never handed out
+    std::map<uintptr_t, Block> blocks_;         // every block handed out, by its start
+    std::multimap<size_t, uintptr_t> free_;     // the free ones, by size
+    size_t residentFree_ = 0;
+};
+
+// Never destroyed: buffers are freed until the very end of the process.
+LargeBlocks& Blocks() {
+    static LargeBlocks& blocks = *new LargeBlocks();
+    return blocks;
+}
+
+std::atomic<bool> largeBlocksOn{false};
+
 }  // namespace
 
 void KeepLargeBuffersForReuse() {
@@ -39,6 +144,13 @@ void KeepLargeBuffersForReuse() {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
     keepingBuffers.store(true);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    if (!largeBlocksOn.load() && Blocks().Reserve()) largeBlocksOn.store(true);
+#endif
+}
+
+bool IsLargeBlock(const void* p) {
+    return largeBlocksOn.load(std::memory_order_relaxed) && Blocks().Owns(p);
 }
 
 // The process's resident memory in bytes (0 when it cannot be read).
@@ -57,6 +169,7 @@ void ReleaseSpareMemory() {
     // beyond what is in use tells whether there is anything to give back.
     const struct mallinfo2 info = mallinfo2();
     if (ResidentBytes() > info.uordblks + info.hblkhd + kSpareLimit) malloc_trim(kKeptFreeBytes);
+    if (largeBlocksOn.load()) Blocks().Trim(kSpareLimit, kKeptFreeBytes);
 }
 
 void PrepareLargeRange(char* from, char* to) {
@@ -95,3 +208,31 @@ void LargeRoom::Expect(char* base, size_t capacity, size_t written, size_t more)
     PrepareLargeRange(preparedTo_, to);
     preparedTo_ = to;
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Large buffers come from the blocks above once KeepLargeBuffersForReuse has run; everything else
+// from malloc as before. The array, sized and nothrow forms of the standard library call these.
+void* operator new(std::size_t n) {
+    if (n >= kHugePage && largeBlocksOn.load(std::memory_order_relaxed))
+        if (void* p = Blocks().Allocate(n)) return p;
+    for (;;) {
+        if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+        const std::new_handler handler = std::get_new_handler();
+        if (!handler) throw std::bad_alloc();
+        handler();
+    }
+}
+
+// What is not a block came from malloc in the function above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    if (IsLargeBlock(p)) return Blocks().Free(p);
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+#endif

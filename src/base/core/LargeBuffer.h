@@ -21,6 +21,8 @@
 // is mapped afresh every time and freed memory goes back at once: a text of 30 MB costs dozens of
 // times what one of 2 MB does. Call it once at start-up, before other threads run.
 void KeepLargeBuffersForReuse();
+// Whether p is a buffer of 2 MB or more that the reuse above handed out (for tests).
+bool IsLargeBlock(const void* p);
 // After a run: when the memory kept free has grown far beyond what usual articles need (a very
 // large article went through), gives it back to the system. Cheap when there is nothing to give.
 void ReleaseSpareMemory();
