@@ -10,9 +10,8 @@
 // also pays for its fresh memory: "first_ms" is its time.
 //
 // Counters: "mb" the article's UTF-8 size; "mem_x" the growth of the process's peak resident memory
-// while the benchmark ran (the article itself included) over that size. Freed memory stays with the
-// process for reuse, so the figure is the whole peak only for the first benchmark that a run of the
-// program selects (--benchmark_filter with one name). More sizes in MB: ZT_BENCH_MB=4,8,16.
+// while the benchmark ran (the article itself included) over that size, free memory kept from
+// earlier runs given back before. More sizes in MB: ZT_BENCH_MB=4,8,16.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -102,6 +101,7 @@ struct MemoryWatch {
     Clock::time_point firstStart{};
     double firstMs = -1;
     explicit MemoryWatch(benchmark::State& s) : state(s) {
+        ReleaseSpareMemory(true);  // memory kept from earlier runs would hide this one's growth
         ResetPeakMemory();
         startKb = StatusKb("VmRSS:");
     }

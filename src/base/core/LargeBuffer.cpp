@@ -73,10 +73,13 @@ class LargeBlocks {
         auto fit = free_.lower_bound(need);
         if (fit == free_.end() || fit->first > 2 * need) {
             const uintptr_t end = base_.load(std::memory_order_relaxed) + kReserved;
-            if (end - next_ >= need) {
+            // A new block has room for an eighth more, so that it also serves the next buffer of a
+            // text that grows a little with each step (its untouched end costs no memory).
+            const size_t size = std::min(Up(need + need / 8, kHugePage), size_t(end - next_));
+            if (size >= need) {
                 const uintptr_t at = next_;
-                next_ += need;
-                blocks_[at] = Block{need, State::Live};
+                next_ += size;
+                blocks_[at] = Block{size, State::Live};
                 return reinterpret_cast<void*>(at);
             }
             if (fit == free_.end()) return nullptr;
@@ -163,7 +166,12 @@ static size_t ResidentBytes() {
     return read == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-void ReleaseSpareMemory() {
+void ReleaseSpareMemory(bool all) {
+    if (all) {
+        malloc_trim(0);
+        if (largeBlocksOn.load()) Blocks().Trim(0, 0);
+        return;
+    }
     if (!keepingBuffers.load()) return;
     // Free memory already given back still counts as free to the allocator, so what is resident
     // beyond what is in use tells whether there is anything to give back.

@@ -25,7 +25,8 @@ void KeepLargeBuffersForReuse();
 bool IsLargeBlock(const void* p);
 // After a run: when the memory kept free has grown far beyond what usual articles need (a very
 // large article went through), gives it back to the system. Cheap when there is nothing to give.
-void ReleaseSpareMemory();
+// With `all`, gives back every free page there is (for measurements of memory use).
+void ReleaseSpareMemory(bool all = false);
 
 // Prepares [from, to) of a buffer for writing: the whole 2 MB pages inside it get huge pages, and
 // the range is faulted in by one call. Call it only for bytes that will be written. A hint only:
