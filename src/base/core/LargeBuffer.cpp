@@ -41,7 +41,7 @@ std::atomic<bool> keepingBuffers{false};
 // buffer made by a worker thread would fault in fresh pages, 4 KB at a time.
 class LargeBlocks {
   public:
-    static constexpr size_t kReserved = size_t(1) << 40;  // address space only; untouched pages cost nothing
+    static constexpr size_t kReserved = size_t(64) << 30;  // address space only; untouched pages cost nothing
 
     // Reserves the range; false when the system does not give it (the allocator then serves all).
     bool Reserve() {
