@@ -17,7 +17,7 @@ static_assert(std::endian::native == std::endian::little, "the embedded tables a
 // Two prefix trees, made by tools/script-data/generate.py from the phrase and character
 // dictionaries (the layout is described there).
 constexpr int32_t kChineseScriptResource = 601;
-constexpr char kScriptMagic[8] = {'Z', 'T', 'S', 'C', 'R', 'I', 'P', '3'};
+constexpr char kScriptMagic[8] = {'Z', 'T', 'S', 'C', 'R', 'I', 'P', '4'};
 constexpr uint32_t kScriptDirections = 2;
 constexpr size_t kScriptHeaderBytes = 12, kScriptDirectionBytes = 32;
 constexpr uint32_t kPairBits = 20;
@@ -34,7 +34,9 @@ struct ScriptTree {
             firstEdge;  // its edges: firstEdge .. the next node's firstEdge - 1; edge e leads to node e + 1
         uint32_t ref;   // its candidate; 0 when no key ends here
     };
-    const uint16_t* root = nullptr;   // by the first code unit: the node it leads to, 0 for none
+    // By code unit: bits 0-15 what the unit becomes standing alone, bits 16-31 the node it leads to
+    // from the root when a longer key begins with it (0 for none).
+    const uint32_t* units = nullptr;
     const uint32_t* pairs = nullptr;  // bit set of the first two code units of the keys, hashed
     const Node* nodes = nullptr;      // nodeCount + 1 records
     const uint16_t* labels = nullptr;
@@ -46,23 +48,37 @@ struct ScriptTree {
         return pairs[h >> 5] >> (h & 31) & 1;
     }
 
+    // A binary search whose steps depend on the number of edges only, not on the labels, so that it
+    // costs no mispredicted branches.
     uint32_t Child(uint32_t node, char16_t unit) const {
         const uint32_t end = std::min(nodes[node + 1].firstEdge, edgeCount);
         const uint32_t begin = std::min(nodes[node].firstEdge, end);
-        const uint16_t* at = std::lower_bound(labels + begin, labels + end, uint16_t(unit));
-        return at != labels + end && *at == unit ? uint32_t(at - labels) + 1 : 0;
+        if (begin == end) return 0;
+        const uint16_t* at = labels + begin;
+        for (uint32_t count = end - begin; count > 1;) {
+            const uint32_t half = count / 2;
+            at = at[half] <= unit ? at + half : at;
+            count -= half;
+        }
+        return *at == unit ? uint32_t(at - labels) + 1 : 0;
     }
 
-    // The longest key at the start of s[0, n): its length in code units (0 for none) and its node.
-    size_t LongestKey(const char16_t* s, size_t n, uint32_t& node) const {
-        uint32_t at = root[s[0]];
+    // The node a key of two or more code units at s[0, n) may continue in, 0 when none can: the
+    // unit alone decides then.
+    uint32_t FirstNode(const char16_t* s, size_t n) const {
+        const uint32_t at = units[s[0]] >> 16;
+        return at != 0 && n > 1 && MayContinue(s[0], s[1]) ? at : 0;
+    }
+
+    // The longest key at the start of s[0, n) whose first unit leads to `at`, a FirstNode: its
+    // length in code units (0 for none) and its node.
+    size_t LongestKey(const char16_t* s, size_t n, uint32_t at, uint32_t& node) const {
         if (at == 0 || at >= nodeCount) return 0;
         size_t best = 0;
         if (nodes[at].ref != 0) {
             best = 1;
             node = at;
         }
-        if (n == 1 || !MayContinue(s[0], s[1])) return best;
         for (size_t k = 1; k < n && (at = Child(at, s[k])) != 0;) {
             ++k;
             if (nodes[at].ref != 0) {
@@ -95,18 +111,18 @@ bool ReadScriptTree(std::string_view data, uint32_t direction, ScriptTree& tree)
     const size_t entry = kScriptHeaderBytes + size_t(direction) * kScriptDirectionBytes;
     if (entry + kScriptDirectionBytes > data.size()) return false;
     const uint64_t nodes = ReadWord(data, entry), edges = ReadWord(data, entry + 4);
-    const uint64_t rootAt = ReadWord(data, entry + 8), pairAt = ReadWord(data, entry + 12);
+    const uint64_t unitAt = ReadWord(data, entry + 8), pairAt = ReadWord(data, entry + 12);
     const uint64_t nodeAt = ReadWord(data, entry + 16), labelAt = ReadWord(data, entry + 20);
     const uint64_t valueAt = ReadWord(data, entry + 24), valueUnits = ReadWord(data, entry + 28);
     const auto fits = [&](uint64_t at, uint64_t bytes, size_t alignment) {
         return at + bytes <= data.size() && reinterpret_cast<uintptr_t>(data.data() + at) % alignment == 0;
     };
-    if (nodes == 0 || edges != nodes - 1 || !fits(rootAt, 2 * 65536, alignof(uint16_t)) ||
+    if (nodes == 0 || edges != nodes - 1 || !fits(unitAt, 4 * 65536, alignof(uint32_t)) ||
         !fits(pairAt, (uint64_t(1) << kPairBits) / 8, alignof(uint32_t)) ||
         !fits(nodeAt, sizeof(ScriptTree::Node) * (nodes + 1), alignof(ScriptTree::Node)) ||
         !fits(labelAt, 2 * edges, alignof(uint16_t)) || !fits(valueAt, 2 * valueUnits, alignof(char16_t)))
         return false;
-    tree.root = reinterpret_cast<const uint16_t*>(data.data() + rootAt);
+    tree.units = reinterpret_cast<const uint32_t*>(data.data() + unitAt);
     tree.pairs = reinterpret_cast<const uint32_t*>(data.data() + pairAt);
     tree.nodes = reinterpret_cast<const ScriptTree::Node*>(data.data() + nodeAt);
     tree.labels = reinterpret_cast<const uint16_t*>(data.data() + labelAt);
@@ -137,6 +153,32 @@ size_t CharacterUnits(const char16_t* s, size_t i, size_t end) {
     return pair ? 2 : 1;
 }
 
+// Converts the longest key at s[i, n) whose first unit leads to `first`, a FirstNode; returns the
+// code units it covers. Out of line: most characters never come here, and the loop over them keeps
+// its registers.
+[[gnu::noinline]] size_t ConvertKeyAt(const ScriptTree& tree, char16_t* s, size_t i, size_t n, uint32_t first) {
+    uint32_t node = 0;
+    const size_t length = tree.LongestKey(s + i, n - i, first, node);
+    if (length == 0) return CharacterUnits(s, i, n);
+    const uint32_t candidate = tree.nodes[node].ref & kLengthMask;
+    if (candidate == length || candidate == kKeyItself || length == CharacterUnits(s, i, n)) {
+        tree.PutCandidate(node, s + i, length);
+        return length;
+    }
+    // A phrase whose candidate has another length: its characters convert one by one, so that the
+    // text keeps its length.
+    for (size_t k = i; k < i + length;) {
+        const size_t units = CharacterUnits(s, k, i + length);
+        uint32_t single = 0;
+        if (units == 1)
+            s[k] = char16_t(tree.units[s[k]]);
+        else if (tree.LongestKey(s + k, units, tree.FirstNode(s + k, units), single) == units)
+            tree.PutCandidate(single, s + k, units);
+        k += units;
+    }
+    return length;
+}
+
 }  // namespace
 
 bool ConvertChineseScript(Text& text, int32_t toTraditional) {
@@ -145,26 +187,14 @@ bool ConvertChineseScript(Text& text, int32_t toTraditional) {
     char16_t* s = text.data();
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
-        uint32_t node = 0;
-        const size_t length = tree->LongestKey(s + i, n - i, node);
-        if (length == 0) {
-            i += CharacterUnits(s, i, n);
-            continue;
-        }
-        const uint32_t candidate = tree->nodes[node].ref & kLengthMask;
-        if (candidate == length || candidate == kKeyItself || length == CharacterUnits(s, i, n)) {
-            tree->PutCandidate(node, s + i, length);
+        const uint32_t first = tree->FirstNode(s + i, n - i);
+        if (first == 0) {
+            // No longer key: the unit on its own (no key begins inside a surrogate pair).
+            s[i] = char16_t(tree->units[s[i]]);
+            ++i;
         } else {
-            // A phrase whose candidate has another length: its characters convert one by one, so
-            // that the text keeps its length.
-            for (size_t k = i; k < i + length;) {
-                const size_t units = CharacterUnits(s, k, i + length);
-                uint32_t single = 0;
-                if (tree->LongestKey(s + k, units, single) == units) tree->PutCandidate(single, s + k, units);
-                k += units;
-            }
+            i += ConvertKeyAt(*tree, s, i, n, first);
         }
-        i += length;
     }
     return true;
 }
