@@ -19,8 +19,9 @@ static_assert(std::endian::native == std::endian::little, "the embedded tables a
 constexpr int32_t kChineseScriptResource = 601;
 constexpr char kScriptMagic[8] = {'Z', 'T', 'S', 'C', 'R', 'I', 'P', '4'};
 constexpr uint32_t kScriptDirections = 2;
-constexpr size_t kScriptHeaderBytes = 12, kScriptDirectionBytes = 32;
+constexpr size_t kScriptHeaderBytes = 12, kScriptDirectionBytes = 40;
 constexpr uint32_t kPairBits = 20;
+constexpr uint32_t kPairTableHash = 0x85EBCA6Bu;
 constexpr uint32_t kLengthBits = 6;
 constexpr uint32_t kLengthMask = (1u << kLengthBits) - 1;
 constexpr uint32_t kKeyItself = kLengthMask;  // the candidate is the key: it stays as it is
@@ -38,14 +39,31 @@ struct ScriptTree {
     // from the root when a longer key begins with it (0 for none).
     const uint32_t* units = nullptr;
     const uint32_t* pairs = nullptr;  // bit set of the first two code units of the keys, hashed
+    // The nodes the first two code units of the keys lead to, by their hash (open addressing, 0 for
+    // a free slot): pairSlots, a power of two.
+    const uint32_t* pairTable = nullptr;
     const Node* nodes = nullptr;      // nodeCount + 1 records
     const uint16_t* labels = nullptr;
     const char16_t* values = nullptr;
-    uint32_t nodeCount = 0, edgeCount = 0, valueUnits = 0;
+    uint32_t nodeCount = 0, edgeCount = 0, valueUnits = 0, pairSlots = 0;
 
     bool MayContinue(char16_t a, char16_t b) const {
         const uint32_t h = ((uint32_t(a) << 16 | b) * 0x9E3779B1u) >> (32 - kPairBits);
         return pairs[h >> 5] >> (h & 31) & 1;
+    }
+
+    // The child of `at`, a node of the first level that the code unit a leads to, by the unit b.
+    uint32_t SecondNode(uint32_t at, char16_t a, char16_t b) const {
+        const uint32_t end = std::min(nodes[at + 1].firstEdge, edgeCount);
+        const uint32_t begin = std::min(nodes[at].firstEdge, end);
+        const uint32_t mask = pairSlots - 1, shift = 32 - uint32_t(std::countr_zero(pairSlots));
+        uint32_t slot = shift >= 32 ? 0 : ((uint32_t(a) << 16 | b) * kPairTableHash) >> shift;
+        for (uint32_t probes = 0; probes < pairSlots; ++probes, slot = (slot + 1) & mask) {
+            const uint32_t node = pairTable[slot];
+            if (node == 0) break;
+            if (node - 1 >= begin && node - 1 < end && labels[node - 1] == b) return node;
+        }
+        return 0;
     }
 
     // A binary search whose steps depend on the number of edges only, not on the labels, so that it
@@ -79,7 +97,7 @@ struct ScriptTree {
             best = 1;
             node = at;
         }
-        for (size_t k = 1; k < n && (at = Child(at, s[k])) != 0;) {
+        for (size_t k = 1; k < n && (at = k == 1 ? SecondNode(at, s[0], s[1]) : Child(at, s[k])) != 0;) {
             ++k;
             if (nodes[at].ref != 0) {
                 best = k;
@@ -111,19 +129,23 @@ bool ReadScriptTree(std::string_view data, uint32_t direction, ScriptTree& tree)
     const size_t entry = kScriptHeaderBytes + size_t(direction) * kScriptDirectionBytes;
     if (entry + kScriptDirectionBytes > data.size()) return false;
     const uint64_t nodes = ReadWord(data, entry), edges = ReadWord(data, entry + 4);
-    const uint64_t unitAt = ReadWord(data, entry + 8), pairAt = ReadWord(data, entry + 12);
-    const uint64_t nodeAt = ReadWord(data, entry + 16), labelAt = ReadWord(data, entry + 20);
-    const uint64_t valueAt = ReadWord(data, entry + 24), valueUnits = ReadWord(data, entry + 28);
+    const uint64_t pairSlots = ReadWord(data, entry + 8), unitAt = ReadWord(data, entry + 12);
+    const uint64_t pairAt = ReadWord(data, entry + 16), pairTableAt = ReadWord(data, entry + 20);
+    const uint64_t nodeAt = ReadWord(data, entry + 24), labelAt = ReadWord(data, entry + 28);
+    const uint64_t valueAt = ReadWord(data, entry + 32), valueUnits = ReadWord(data, entry + 36);
     const auto fits = [&](uint64_t at, uint64_t bytes, size_t alignment) {
         return at + bytes <= data.size() && reinterpret_cast<uintptr_t>(data.data() + at) % alignment == 0;
     };
     if (nodes == 0 || edges != nodes - 1 || !fits(unitAt, 4 * 65536, alignof(uint32_t)) ||
-        !fits(pairAt, (uint64_t(1) << kPairBits) / 8, alignof(uint32_t)) ||
+        !fits(pairAt, (uint64_t(1) << kPairBits) / 8, alignof(uint32_t)) || !std::has_single_bit(pairSlots) ||
+        !fits(pairTableAt, 4 * pairSlots, alignof(uint32_t)) ||
         !fits(nodeAt, sizeof(ScriptTree::Node) * (nodes + 1), alignof(ScriptTree::Node)) ||
         !fits(labelAt, 2 * edges, alignof(uint16_t)) || !fits(valueAt, 2 * valueUnits, alignof(char16_t)))
         return false;
     tree.units = reinterpret_cast<const uint32_t*>(data.data() + unitAt);
     tree.pairs = reinterpret_cast<const uint32_t*>(data.data() + pairAt);
+    tree.pairTable = reinterpret_cast<const uint32_t*>(data.data() + pairTableAt);
+    tree.pairSlots = uint32_t(pairSlots);
     tree.nodes = reinterpret_cast<const ScriptTree::Node*>(data.data() + nodeAt);
     tree.labels = reinterpret_cast<const uint16_t*>(data.data() + labelAt);
     tree.values = reinterpret_cast<const char16_t*>(data.data() + valueAt);

@@ -17,8 +17,9 @@ phrase the character.
 
 Layout (little-endian; offsets in bytes from the start of the file, every part 4-byte aligned):
   header     "ZTSCRIP4", uint32 direction count (2), then per direction (0 to traditional,
-             1 to simplified) eight uint32: node count, edge count, the offsets of its unit table,
-             pair filter, nodes, labels and values, and its number of value units
+             1 to simplified) ten uint32: node count, edge count, pair table slot count, the
+             offsets of its unit table, pair filter, pair table, nodes, labels and values, and its
+             number of value units
   unit table  65536 x uint32, by code unit u: bits 0-15 what u becomes standing alone (the
              one-unit candidate of the key u, else u itself), bits 16-31 the node the edge u from the
              root leads to when a longer key begins with u (else 0). Most characters begin no longer
@@ -27,6 +28,11 @@ Layout (little-endian; offsets in bytes from the start of the file, every part 4
   pair filter  2^20 bits as 32768 x uint32: bit h (bit h & 31 of word h >> 5) is set when a key begins with the code units
              a, b, where h = ((a << 16 | b) * 0x9E3779B1 mod 2^32) >> 12; a clear bit spares the
              search among the children of a key's first unit, which mostly fails
+  pair table  2^k x uint32 (at most half of them used): the node that the code units a, b lead
+             to from the root, for each such node, in slot ((a << 16 | b) * 0x85EBCA6B mod 2^32) >>
+             (32 - k) or, when that is taken, the next free one after it (the last slot wraps to
+             the first); 0 for a free slot. A first unit may have hundreds of children: this finds
+             the second without searching among them
   nodes      (node count + 1) x {uint32 first edge, uint32 value reference}: node n's edges are
              first[n] .. first[n + 1] - 1; nodes are numbered breadth first from the root 0, so edge
              e always leads to node e + 1; the last record only ends the edges of the node before.
@@ -65,6 +71,7 @@ OUTPUT = 'chinese-script.bin'
 OUTPUTS = [OUTPUT, 'MANIFEST.txt']
 MAGIC = b'ZTSCRIP4'
 PAIR_BITS = 20
+PAIR_TABLE_HASH = 0x85EBCA6B
 IDENTITY = 63  # value length meaning: the key itself
 
 
@@ -172,7 +179,18 @@ class Tree:
             for child in range(first[edge + 1], first[edge + 2]):
                 h = (((labels[edge] << 16 | labels[child]) * 0x9E3779B1) & 0xFFFFFFFF) >> (32 - PAIR_BITS)
                 pairs[h >> 5] |= 1 << (h & 31)
-        return unit_table, pairs, first, labels, refs, bytes(values)
+        second = [(labels[edge], labels[child], child + 1) for edge in range(first[0], first[1])
+                  for child in range(first[edge + 1], first[edge + 2])]
+        bits = 4
+        while (1 << bits) < 2 * len(second):
+            bits += 1
+        pair_table = [0] * (1 << bits)
+        for a, b, node in second:
+            slot = (((a << 16 | b) * PAIR_TABLE_HASH) & 0xFFFFFFFF) >> (32 - bits)
+            while pair_table[slot]:
+                slot = (slot + 1) & ((1 << bits) - 1)
+            pair_table[slot] = node
+        return unit_table, pairs, pair_table, first, labels, refs, bytes(values)
 
 
 def align(data):
@@ -189,25 +207,27 @@ def build(folder, scratch):
             tree.insert(key, value, replace=False)
         for key, value in phrases:
             tree.insert(key, value, replace=True)
-        unit_table, pairs, first, labels, refs, values = tree.pack()
-        parts.append((unit_table, pairs, first, labels, refs, values))
+        part = tree.pack()
+        parts.append(part)
+        refs, values = part[-2], part[-1]
         same = sum(1 for k, v in phrases + chars if len(units(k)) == len(units(v)))
         longest = max(len(units(k)) // 2 for k, _ in phrases + chars)
         counts.append('%s: %s %d entries, %s %d entries; %d nodes, %d value units; '
                       '%d entries keep their length in code units; longest key %d units'
                       % (title, phrases_file, len(phrases), chars_file, len(chars), len(refs),
                          len(values) // 2, same, longest))
-    header_size = len(MAGIC) + 4 + 32 * len(parts)
+    header_size = len(MAGIC) + 4 + 40 * len(parts)
     body, table = b'', []
-    for unit_table, pairs, first, labels, refs, values in parts:
+    for unit_table, pairs, pair_table, first, labels, refs, values in parts:
         offsets = []
         nodes = struct.pack('<%dI' % (2 * len(first)), *[v for n, f in enumerate(first)
                                                            for v in (f, refs[n] if n < len(refs) else 0)])
-        for data in (struct.pack('<65536I', *unit_table), struct.pack('<%dI' % len(pairs), *pairs), nodes,
+        for data in (struct.pack('<65536I', *unit_table), struct.pack('<%dI' % len(pairs), *pairs),
+                     struct.pack('<%dI' % len(pair_table), *pair_table), nodes,
                      struct.pack('<%dH' % len(labels), *labels), values):
             offsets.append(header_size + len(body))
             body += align(data)
-        table.append(struct.pack('<8I', len(refs), len(labels), *offsets, len(values) // 2))
+        table.append(struct.pack('<10I', len(refs), len(labels), len(pair_table), *offsets, len(values) // 2))
     data = MAGIC + struct.pack('<I', len(parts)) + b''.join(table) + body
     return data, counts
 
