@@ -19,8 +19,8 @@ static_assert(std::endian::native == std::endian::little, "the embedded tables a
 constexpr int32_t kChineseScriptResource = 601;
 constexpr char kScriptMagic[8] = {'Z', 'T', 'S', 'C', 'R', 'I', 'P', '4'};
 constexpr uint32_t kScriptDirections = 2;
-constexpr size_t kScriptHeaderBytes = 12, kScriptDirectionBytes = 40;
-constexpr uint32_t kPairBits = 20;
+constexpr size_t kScriptHeaderBytes = 12, kScriptDirectionBytes = 44;
+constexpr uint32_t kPairFilterMinBits = 10, kPairFilterMaxBits = 20;
 constexpr uint32_t kPairTableHash = 0x85EBCA6Bu;
 constexpr uint32_t kLengthBits = 6;
 constexpr uint32_t kLengthMask = (1u << kLengthBits) - 1;
@@ -38,26 +38,31 @@ struct ScriptTree {
     // By code unit: bits 0-15 what the unit becomes standing alone, bits 16-31 the node it leads to
     // from the root when a longer key begins with it (0 for none).
     const uint32_t* units = nullptr;
-    const uint32_t* pairs = nullptr;  // bit set of the first two code units of the keys, hashed
-    // The nodes the first two code units of the keys lead to, by their hash (open addressing, 0 for
-    // a free slot): pairSlots, a power of two.
+    // Bit set of the first two code units of the keys, hashed to pairShift = 32 - its log2 size.
+    const uint32_t* pairs = nullptr;
+    // The nodes the first two code units of the keys lead to, by their hash to pairTableShift = 32 -
+    // log2 pairSlots (open addressing, 0 for a free slot).
     const uint32_t* pairTable = nullptr;
     const Node* nodes = nullptr;      // nodeCount + 1 records
     const uint16_t* labels = nullptr;
     const char16_t* values = nullptr;
-    uint32_t nodeCount = 0, edgeCount = 0, valueUnits = 0, pairSlots = 0;
+    uint32_t nodeCount = 0, edgeCount = 0, valueUnits = 0;
+    uint32_t pairShift = 32 - kPairFilterMinBits, pairSlots = 1, pairTableShift = 32;
 
-    bool MayContinue(char16_t a, char16_t b) const {
-        const uint32_t h = ((uint32_t(a) << 16 | b) * 0x9E3779B1u) >> (32 - kPairBits);
-        return pairs[h >> 5] >> (h & 31) & 1;
+    // Whether a key of two or more code units may begin with a, b, where `entry` is a's: false when
+    // a begins none or the pair filter rules the pair out. The filter is read whatever a is, so that
+    // its address does not wait for the entry, and one branch decides.
+    bool MayContinue(uint32_t entry, char16_t a, char16_t b) const {
+        const uint32_t h = ((uint32_t(a) << 16 | b) * 0x9E3779B1u) >> pairShift;
+        return ((entry >> 16 != 0) & (pairs[h >> 5] >> (h & 31))) != 0;
     }
 
     // The child of `at`, a node of the first level that the code unit a leads to, by the unit b.
     uint32_t SecondNode(uint32_t at, char16_t a, char16_t b) const {
         const uint32_t end = std::min(nodes[at + 1].firstEdge, edgeCount);
         const uint32_t begin = std::min(nodes[at].firstEdge, end);
-        const uint32_t mask = pairSlots - 1, shift = 32 - uint32_t(std::countr_zero(pairSlots));
-        uint32_t slot = shift >= 32 ? 0 : ((uint32_t(a) << 16 | b) * kPairTableHash) >> shift;
+        const uint32_t mask = pairSlots - 1;
+        uint32_t slot = uint32_t(uint64_t((uint32_t(a) << 16 | b) * kPairTableHash) >> pairTableShift);
         for (uint32_t probes = 0; probes < pairSlots; ++probes, slot = (slot + 1) & mask) {
             const uint32_t node = pairTable[slot];
             if (node == 0) break;
@@ -84,8 +89,8 @@ struct ScriptTree {
     // The node a key of two or more code units at s[0, n) may continue in, 0 when none can: the
     // unit alone decides then.
     uint32_t FirstNode(const char16_t* s, size_t n) const {
-        const uint32_t at = units[s[0]] >> 16;
-        return at != 0 && n > 1 && MayContinue(s[0], s[1]) ? at : 0;
+        const uint32_t entry = units[s[0]];
+        return n > 1 && MayContinue(entry, s[0], s[1]) ? entry >> 16 : 0;
     }
 
     // The longest key at the start of s[0, n) whose first unit leads to `at`, a FirstNode: its
@@ -129,23 +134,27 @@ bool ReadScriptTree(std::string_view data, uint32_t direction, ScriptTree& tree)
     const size_t entry = kScriptHeaderBytes + size_t(direction) * kScriptDirectionBytes;
     if (entry + kScriptDirectionBytes > data.size()) return false;
     const uint64_t nodes = ReadWord(data, entry), edges = ReadWord(data, entry + 4);
-    const uint64_t pairSlots = ReadWord(data, entry + 8), unitAt = ReadWord(data, entry + 12);
-    const uint64_t pairAt = ReadWord(data, entry + 16), pairTableAt = ReadWord(data, entry + 20);
-    const uint64_t nodeAt = ReadWord(data, entry + 24), labelAt = ReadWord(data, entry + 28);
-    const uint64_t valueAt = ReadWord(data, entry + 32), valueUnits = ReadWord(data, entry + 36);
+    const uint64_t filterBits = ReadWord(data, entry + 8), pairSlots = ReadWord(data, entry + 12);
+    const uint64_t unitAt = ReadWord(data, entry + 16), pairAt = ReadWord(data, entry + 20);
+    const uint64_t pairTableAt = ReadWord(data, entry + 24), nodeAt = ReadWord(data, entry + 28);
+    const uint64_t labelAt = ReadWord(data, entry + 32), valueAt = ReadWord(data, entry + 36);
+    const uint64_t valueUnits = ReadWord(data, entry + 40);
     const auto fits = [&](uint64_t at, uint64_t bytes, size_t alignment) {
         return at + bytes <= data.size() && reinterpret_cast<uintptr_t>(data.data() + at) % alignment == 0;
     };
     if (nodes == 0 || edges != nodes - 1 || !fits(unitAt, 4 * 65536, alignof(uint32_t)) ||
-        !fits(pairAt, (uint64_t(1) << kPairBits) / 8, alignof(uint32_t)) || !std::has_single_bit(pairSlots) ||
+        filterBits < kPairFilterMinBits || filterBits > kPairFilterMaxBits ||
+        !fits(pairAt, (uint64_t(1) << filterBits) / 8, alignof(uint32_t)) || !std::has_single_bit(pairSlots) ||
         !fits(pairTableAt, 4 * pairSlots, alignof(uint32_t)) ||
         !fits(nodeAt, sizeof(ScriptTree::Node) * (nodes + 1), alignof(ScriptTree::Node)) ||
         !fits(labelAt, 2 * edges, alignof(uint16_t)) || !fits(valueAt, 2 * valueUnits, alignof(char16_t)))
         return false;
     tree.units = reinterpret_cast<const uint32_t*>(data.data() + unitAt);
     tree.pairs = reinterpret_cast<const uint32_t*>(data.data() + pairAt);
+    tree.pairShift = 32 - uint32_t(filterBits);
     tree.pairTable = reinterpret_cast<const uint32_t*>(data.data() + pairTableAt);
     tree.pairSlots = uint32_t(pairSlots);
+    tree.pairTableShift = 32 - uint32_t(std::countr_zero(pairSlots));
     tree.nodes = reinterpret_cast<const ScriptTree::Node*>(data.data() + nodeAt);
     tree.labels = reinterpret_cast<const uint16_t*>(data.data() + labelAt);
     tree.values = reinterpret_cast<const char16_t*>(data.data() + valueAt);
@@ -206,17 +215,20 @@ size_t CharacterUnits(const char16_t* s, size_t i, size_t end) {
 bool ConvertChineseScript(Text& text, int32_t toTraditional) {
     const ScriptTree* tree = ScriptTreeFor(toTraditional != 0);
     if (!tree) return false;
+    const ScriptTree& t = *tree;
     char16_t* s = text.data();
     const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const uint32_t first = tree->FirstNode(s + i, n - i);
-        if (first == 0) {
-            // No longer key: the unit on its own (no key begins inside a surrogate pair).
-            s[i] = char16_t(tree->units[s[i]]);
-            ++i;
+    size_t i = 0;
+    while (i + 1 < n) {
+        const uint32_t entry = t.units[s[i]];
+        if (t.MayContinue(entry, s[i], s[i + 1])) {
+            i += ConvertKeyAt(t, s, i, n, entry >> 16);
         } else {
-            i += ConvertKeyAt(*tree, s, i, n, first);
+            // No longer key: the unit on its own (no key begins inside a surrogate pair).
+            s[i] = char16_t(entry);
+            ++i;
         }
     }
+    if (i < n) s[i] = char16_t(t.units[s[i]]);
     return true;
 }

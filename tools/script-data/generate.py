@@ -17,18 +17,20 @@ phrase the character.
 
 Layout (little-endian; offsets in bytes from the start of the file, every part 4-byte aligned):
   header     "ZTSCRIP4", uint32 direction count (2), then per direction (0 to traditional,
-             1 to simplified) ten uint32: node count, edge count, pair table slot count, the
-             offsets of its unit table, pair filter, pair table, nodes, labels and values, and its
-             number of value units
+             1 to simplified) eleven uint32: node count, edge count, pair filter bits (log 2),
+             pair table slot count, the offsets of its unit table, pair filter, pair table, nodes,
+             labels and values, and its number of value units
   unit table  65536 x uint32, by code unit u: bits 0-15 what u becomes standing alone (the
              one-unit candidate of the key u, else u itself), bits 16-31 the node the edge u from the
              root leads to when a longer key begins with u (else 0). Most characters begin no longer
              key, or the pair filter rules one out: one read converts them, without the tree. No key
              begins with a low surrogate, so a walk never starts inside a surrogate pair
-  pair filter  2^20 bits as 32768 x uint32: bit h (bit h & 31 of word h >> 5) is set when a key begins with the code units
-             a, b, where h = ((a << 16 | b) * 0x9E3779B1 mod 2^32) >> 12; a clear bit spares the
-             search among the children of a key's first unit, which mostly fails
-  pair table  2^k x uint32 (at most half of them used): the node that the code units a, b lead
+  pair filter  2^k bits (k 10-20: at least 16 bits for each pair of first units) as 2^(k-5) x
+             uint32: bit h (bit h & 31 of word h >> 5) is set when a key begins with the code units
+             a, b, where h = ((a << 16 | b) * 0x9E3779B1 mod 2^32) >> (32 - k); a clear bit spares
+             the search among the children of a key's first unit, which mostly fails. It is read
+             for every unit whatever the unit's kind, so it is kept small
+  pair table  2^k x uint32 (at most two thirds of them used): the node that the code units a, b lead
              to from the root, for each such node, in slot ((a << 16 | b) * 0x85EBCA6B mod 2^32) >>
              (32 - k) or, when that is taken, the next free one after it (the last slot wraps to
              the first); 0 for a free slot. A first unit may have hundreds of children: this finds
@@ -70,7 +72,7 @@ DIRECTIONS = [('to traditional', 'STPhrases.ocd2', 'STCharacters.ocd2'),
 OUTPUT = 'chinese-script.bin'
 OUTPUTS = [OUTPUT, 'MANIFEST.txt']
 MAGIC = b'ZTSCRIP4'
-PAIR_BITS = 20
+PAIR_FILTER_MAX_BITS = 20
 PAIR_TABLE_HASH = 0x85EBCA6B
 IDENTITY = 63  # value length meaning: the key itself
 
@@ -165,7 +167,11 @@ class Tree:
         if first[1] >= 1 << 16:
             sys.exit('too many first code units for 16-bit node numbers in the unit table')
         unit_table = list(range(65536))
-        pairs = [0] * (1 << (PAIR_BITS - 5))
+        pair_count = first[first[1] + 1] - first[1]
+        filter_bits = 10
+        while filter_bits < PAIR_FILTER_MAX_BITS and (1 << filter_bits) < 16 * pair_count:
+            filter_bits += 1
+        pairs = [0] * (1 << (filter_bits - 5))
         for edge in range(first[0], first[1]):
             unit, node = labels[edge], edge + 1
             if 0xDC00 <= unit <= 0xDFFF:
@@ -177,12 +183,12 @@ class Tree:
             if first[node + 1] > first[node]:
                 unit_table[unit] |= node << 16
             for child in range(first[edge + 1], first[edge + 2]):
-                h = (((labels[edge] << 16 | labels[child]) * 0x9E3779B1) & 0xFFFFFFFF) >> (32 - PAIR_BITS)
+                h = (((labels[edge] << 16 | labels[child]) * 0x9E3779B1) & 0xFFFFFFFF) >> (32 - filter_bits)
                 pairs[h >> 5] |= 1 << (h & 31)
         second = [(labels[edge], labels[child], child + 1) for edge in range(first[0], first[1])
                   for child in range(first[edge + 1], first[edge + 2])]
         bits = 4
-        while (1 << bits) < 2 * len(second):
+        while 2 * (1 << bits) < 3 * len(second):
             bits += 1
         pair_table = [0] * (1 << bits)
         for a, b, node in second:
@@ -190,7 +196,7 @@ class Tree:
             while pair_table[slot]:
                 slot = (slot + 1) & ((1 << bits) - 1)
             pair_table[slot] = node
-        return unit_table, pairs, pair_table, first, labels, refs, bytes(values)
+        return unit_table, filter_bits, pairs, pair_table, first, labels, refs, bytes(values)
 
 
 def align(data):
@@ -216,9 +222,9 @@ def build(folder, scratch):
                       '%d entries keep their length in code units; longest key %d units'
                       % (title, phrases_file, len(phrases), chars_file, len(chars), len(refs),
                          len(values) // 2, same, longest))
-    header_size = len(MAGIC) + 4 + 40 * len(parts)
+    header_size = len(MAGIC) + 4 + 44 * len(parts)
     body, table = b'', []
-    for unit_table, pairs, pair_table, first, labels, refs, values in parts:
+    for unit_table, filter_bits, pairs, pair_table, first, labels, refs, values in parts:
         offsets = []
         nodes = struct.pack('<%dI' % (2 * len(first)), *[v for n, f in enumerate(first)
                                                            for v in (f, refs[n] if n < len(refs) else 0)])
@@ -227,7 +233,8 @@ def build(folder, scratch):
                      struct.pack('<%dH' % len(labels), *labels), values):
             offsets.append(header_size + len(body))
             body += align(data)
-        table.append(struct.pack('<10I', len(refs), len(labels), len(pair_table), *offsets, len(values) // 2))
+        table.append(struct.pack('<11I', len(refs), len(labels), filter_bits, len(pair_table), *offsets,
+                                 len(values) // 2))
     data = MAGIC + struct.pack('<I', len(parts)) + b''.join(table) + body
     return data, counts
 
