@@ -95,7 +95,7 @@ struct ScriptTree {
 
     // The longest key at the start of s[0, n) whose first unit leads to `at`, a FirstNode: its
     // length in code units (0 for none) and its node.
-    size_t LongestKey(const char16_t* s, size_t n, uint32_t at, uint32_t& node) const {
+    [[gnu::always_inline]] size_t LongestKey(const char16_t* s, size_t n, uint32_t at, uint32_t& node) const {
         if (at == 0 || at >= nodeCount) return 0;
         size_t best = 0;
         if (nodes[at].ref != 0) {
