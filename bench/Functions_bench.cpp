@@ -122,6 +122,27 @@ void BM_ToSimplified(benchmark::State& state) {
 }
 BENCHMARK(BM_ToSimplified)->Unit(benchmark::kMillisecond);
 
+// The conversion to traditional over 1 MB of real prose (the Chinese FAQ, its punctuation made half
+// width as the preview's group does first): runs of ASCII between the Chinese, as in real articles.
+void BM_ToTraditionalRealText(benchmark::State& state) {
+    static const Text article = [] {
+        Text t = MakeRealChineseText(1024 * 1024 / 2), title;
+        EntryList halfWidth;
+        AddEntry(halfWidth, kConversionType).conversionSettings.转换类型 = 5;
+        EngineHost host;
+        RunEngine engine(host);
+        engine.PreparePass(halfWidth);
+        engine.ApplyPass(halfWidth, t, title, 1, -1);
+        return t;
+    }();
+    for (auto _ : state) {
+        Text content = article;
+        ConvertChineseScript(content, 1);
+        benchmark::DoNotOptimize(content);
+    }
+}
+BENCHMARK(BM_ToTraditionalRealText)->Unit(benchmark::kMillisecond);
+
 // The preview of 1 MB of real Chinese text through ten steps: eight replacements, blank lines, and a
 // conversion to half width (traditional 0) or to traditional characters (traditional 1).
 void BM_PreviewTenSteps(benchmark::State& state) {

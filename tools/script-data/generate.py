@@ -16,14 +16,25 @@ longest key that starts at a position is the phrase OpenCC's converter takes the
 phrase the character.
 
 Layout (little-endian; offsets in bytes from the start of the file, every part 4-byte aligned):
-  header     "ZTSCRIP3", uint32 direction count (2), then per direction (0 to traditional,
-             1 to simplified) eight uint32: node count, edge count, the offsets of its root table,
-             pair filter, nodes, labels and values, and its number of value units
-  root table  65536 x uint16: by the first code unit of a key, the node its edge from the root
-             leads to (0 for none), so that a walk starts without a search
-  pair filter  2^20 bits as 32768 x uint32: bit h (bit h & 31 of word h >> 5) is set when a key begins with the code units
-             a, b, where h = ((a << 16 | b) * 0x9E3779B1 mod 2^32) >> 12; a clear bit spares the
-             search among the children of a key's first unit, which mostly fails
+  header     "ZTSCRIP4", uint32 direction count (2), then per direction (0 to traditional,
+             1 to simplified) eleven uint32: node count, edge count, pair filter bits (log 2),
+             pair table slot count, the offsets of its unit table, pair filter, pair table, nodes,
+             labels and values, and its number of value units
+  unit table  65536 x uint32, by code unit u: bits 0-15 what u becomes standing alone (the
+             one-unit candidate of the key u, else u itself), bits 16-31 the node the edge u from the
+             root leads to when a longer key begins with u (else 0). Most characters begin no longer
+             key, or the pair filter rules one out: one read converts them, without the tree. No key
+             begins with a low surrogate, so a walk never starts inside a surrogate pair
+  pair filter  2^k bits (k 10-20: at least 16 bits for each pair of first units) as 2^(k-5) x
+             uint32: bit h (bit h & 31 of word h >> 5) is set when a key begins with the code units
+             a, b, where h = ((a << 16 | b) * 0x9E3779B1 mod 2^32) >> (32 - k); a clear bit spares
+             the search among the children of a key's first unit, which mostly fails. It is read
+             for every unit whatever the unit's kind, so it is kept small
+  pair table  2^k x uint32 (at most two thirds of them used): the node that the code units a, b lead
+             to from the root, for each such node, in slot ((a << 16 | b) * 0x85EBCA6B mod 2^32) >>
+             (32 - k) or, when that is taken, the next free one after it (the last slot wraps to
+             the first); 0 for a free slot. A first unit may have hundreds of children: this finds
+             the second without searching among them
   nodes      (node count + 1) x {uint32 first edge, uint32 value reference}: node n's edges are
              first[n] .. first[n + 1] - 1; nodes are numbered breadth first from the root 0, so edge
              e always leads to node e + 1; the last record only ends the edges of the node before.
@@ -60,8 +71,9 @@ DIRECTIONS = [('to traditional', 'STPhrases.ocd2', 'STCharacters.ocd2'),
               ('to simplified', 'TSPhrases.ocd2', 'TSCharacters.ocd2')]
 OUTPUT = 'chinese-script.bin'
 OUTPUTS = [OUTPUT, 'MANIFEST.txt']
-MAGIC = b'ZTSCRIP3'
-PAIR_BITS = 20
+MAGIC = b'ZTSCRIP4'
+PAIR_FILTER_MAX_BITS = 20
+PAIR_TABLE_HASH = 0x85EBCA6B
 IDENTITY = 63  # value length meaning: the key itself
 
 
@@ -153,15 +165,38 @@ class Tree:
         if len(values) // 2 >= 1 << 26:
             sys.exit('too many value units')
         if first[1] >= 1 << 16:
-            sys.exit('too many first code units for a 16-bit root table')
-        root = [0] * 65536
-        pairs = [0] * (1 << (PAIR_BITS - 5))
+            sys.exit('too many first code units for 16-bit node numbers in the unit table')
+        unit_table = list(range(65536))
+        pair_count = first[first[1] + 1] - first[1]
+        filter_bits = 10
+        while filter_bits < PAIR_FILTER_MAX_BITS and (1 << filter_bits) < 16 * pair_count:
+            filter_bits += 1
+        pairs = [0] * (1 << (filter_bits - 5))
         for edge in range(first[0], first[1]):
-            root[labels[edge]] = edge + 1
+            unit, node = labels[edge], edge + 1
+            if 0xDC00 <= unit <= 0xDFFF:
+                sys.exit('a key begins with a low surrogate')
+            ref = refs[node]
+            if ref != 0 and ref != IDENTITY and ref & 63 == 1:
+                offset = (ref >> 6) * 2
+                unit_table[unit] = values[offset] | values[offset + 1] << 8
+            if first[node + 1] > first[node]:
+                unit_table[unit] |= node << 16
             for child in range(first[edge + 1], first[edge + 2]):
-                h = (((labels[edge] << 16 | labels[child]) * 0x9E3779B1) & 0xFFFFFFFF) >> (32 - PAIR_BITS)
+                h = (((labels[edge] << 16 | labels[child]) * 0x9E3779B1) & 0xFFFFFFFF) >> (32 - filter_bits)
                 pairs[h >> 5] |= 1 << (h & 31)
-        return root, pairs, first, labels, refs, bytes(values)
+        second = [(labels[edge], labels[child], child + 1) for edge in range(first[0], first[1])
+                  for child in range(first[edge + 1], first[edge + 2])]
+        bits = 4
+        while 2 * (1 << bits) < 3 * len(second):
+            bits += 1
+        pair_table = [0] * (1 << bits)
+        for a, b, node in second:
+            slot = (((a << 16 | b) * PAIR_TABLE_HASH) & 0xFFFFFFFF) >> (32 - bits)
+            while pair_table[slot]:
+                slot = (slot + 1) & ((1 << bits) - 1)
+            pair_table[slot] = node
+        return unit_table, filter_bits, pairs, pair_table, first, labels, refs, bytes(values)
 
 
 def align(data):
@@ -178,25 +213,28 @@ def build(folder, scratch):
             tree.insert(key, value, replace=False)
         for key, value in phrases:
             tree.insert(key, value, replace=True)
-        root, pairs, first, labels, refs, values = tree.pack()
-        parts.append((root, pairs, first, labels, refs, values))
+        part = tree.pack()
+        parts.append(part)
+        refs, values = part[-2], part[-1]
         same = sum(1 for k, v in phrases + chars if len(units(k)) == len(units(v)))
         longest = max(len(units(k)) // 2 for k, _ in phrases + chars)
         counts.append('%s: %s %d entries, %s %d entries; %d nodes, %d value units; '
                       '%d entries keep their length in code units; longest key %d units'
                       % (title, phrases_file, len(phrases), chars_file, len(chars), len(refs),
                          len(values) // 2, same, longest))
-    header_size = len(MAGIC) + 4 + 32 * len(parts)
+    header_size = len(MAGIC) + 4 + 44 * len(parts)
     body, table = b'', []
-    for root, pairs, first, labels, refs, values in parts:
+    for unit_table, filter_bits, pairs, pair_table, first, labels, refs, values in parts:
         offsets = []
         nodes = struct.pack('<%dI' % (2 * len(first)), *[v for n, f in enumerate(first)
                                                            for v in (f, refs[n] if n < len(refs) else 0)])
-        for data in (struct.pack('<65536H', *root), struct.pack('<%dI' % len(pairs), *pairs), nodes,
+        for data in (struct.pack('<65536I', *unit_table), struct.pack('<%dI' % len(pairs), *pairs),
+                     struct.pack('<%dI' % len(pair_table), *pair_table), nodes,
                      struct.pack('<%dH' % len(labels), *labels), values):
             offsets.append(header_size + len(body))
             body += align(data)
-        table.append(struct.pack('<8I', len(refs), len(labels), *offsets, len(values) // 2))
+        table.append(struct.pack('<11I', len(refs), len(labels), filter_bits, len(pair_table), *offsets,
+                                 len(values) // 2))
     data = MAGIC + struct.pack('<I', len(parts)) + b''.join(table) + body
     return data, counts
 
