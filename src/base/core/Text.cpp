@@ -118,32 +118,84 @@ Text& ScratchText::Spare() {
     return spare;
 }
 
+// True when view lies within the storage of text (a caller may pass a piece of the text itself).
+static bool ViewsInto(const Text& text, TextView view) {
+    const auto b = reinterpret_cast<uintptr_t>(text.data()), e = b + text.size() * sizeof(char16_t);
+    const auto v = reinterpret_cast<uintptr_t>(view.data());
+    return !view.empty() && v >= b && v < e;
+}
+
+// The number of places of find from `from` on (each search continuing after the previous place),
+// at most limit (negative: all).
+static size_t CountPlaces(TextView text, TextView find, int32_t from, int32_t limit, bool ignoreCase) {
+    size_t n = 0;
+    for (int32_t p = from; p >= 0 && (limit < 0 || n < size_t(limit)); ++n)
+        p = TextFind(text, find, p + int32_t(find.size()), ignoreCase);
+    return n;
+}
+
 int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t start, int32_t count,
                     bool ignoreCase) {
     if (find.empty() || count == 0) return 0;
     if (start < 0) start = 0;
     if (size_t(start) >= text.size()) return 0;
-    // The places first, then the result in one pass into a buffer of its final size: linear even
-    // when every position matches, and no buffer of twice the text is made while the result grows.
     int32_t pos = TextFind(text, find, start, ignoreCase);
     if (pos < 0) return 0;
-    std::vector<int32_t> places;
-    while (pos >= 0 && (count < 0 || int32_t(places.size()) < count)) {
-        places.push_back(pos);
-        pos = TextFind(text, find, pos + int32_t(find.size()), ignoreCase);
+    // Each place is found and the text up to it copied in the same pass, so a large text is read
+    // once. The search always looks at text not yet rewritten.
+    const size_t f = find.size(), r = replacement.size();
+    size_t read = size_t(pos);
+    int32_t made = 0;
+    if (r <= f) {
+        // The result is no longer than the text: rewritten in place, the write position never
+        // passing the read position (with equal lengths only the replaced units are written).
+        Text ownFind, ownReplacement;
+        if (ViewsInto(text, find)) find = ownFind = Text(find);
+        if (ViewsInto(text, replacement)) replacement = ownReplacement = Text(replacement);
+        char16_t* const p = text.data();
+        size_t write = read;
+        for (;;) {
+            std::char_traits<char16_t>::copy(p + write, replacement.data(), r);
+            write += r;
+            read += f;
+            ++made;
+            pos = count >= 0 && made >= count ? -1 : TextFind(text, find, int32_t(read), ignoreCase);
+            const size_t upto = pos < 0 ? text.size() : size_t(pos);
+            if (write != read) std::char_traits<char16_t>::move(p + write, p + read, upto - read);
+            write += upto - read;
+            read = upto;
+            if (pos < 0) break;
+        }
+        text.resize(write);
+        return made;
     }
+    // Longer: built in a reused buffer. Room is guessed first; should the result outgrow it, the
+    // rest is counted once and the buffer made its exact final size.
     ScratchText scratch;
     Text& out = scratch.text;
-    out.reserve(text.size() - places.size() * find.size() + places.size() * replacement.size());
-    size_t copied = 0;
-    for (const int32_t place : places) {
-        out.append(text, copied, size_t(place) - copied);
+    out.reserve(text.size() + text.size() / 16 + r);
+    out.append(text, 0, read);
+    bool sized = false;
+    for (;;) {
+        ++made;
+        const int32_t next =
+            count >= 0 && made >= count ? -1 : TextFind(text, find, int32_t(read + f), ignoreCase);
+        const size_t upto = next < 0 ? text.size() : size_t(next);
+        if (!sized && out.size() + r + (upto - read - f) > out.capacity()) {
+            sized = true;
+            const size_t rest = next < 0 ? 0 : CountPlaces(text, find, next, count < 0 ? -1 : count - made, ignoreCase);
+            Text larger;
+            larger.reserve(out.size() + (text.size() - read) + (rest + 1) * (r - f));
+            larger.append(out);
+            out.swap(larger);
+        }
         out.append(replacement);
-        copied = size_t(place) + find.size();
+        out.append(text, read + f, upto - read - f);
+        if (next < 0) break;
+        read = upto;
     }
-    out.append(text, copied, Text::npos);
     text.swap(out);
-    return int32_t(places.size());
+    return made;
 }
 
 static void AddPiece(TextList& out, TextView piece, bool trim, bool dropEmpty) {
