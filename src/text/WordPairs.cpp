@@ -8,6 +8,9 @@ namespace {
 
 const Text kTitlePlaceholder = u"[标题]";
 
+// Up to this many pairs the fast mode scans the text per pair instead of indexing it.
+constexpr size_t kScannedFinds = 16;
+
 Text WithTitle(const Text& text, TextView title) {
     Text copy = text;
     TextReplace(copy, kTitlePlaceholder, title);
@@ -54,8 +57,14 @@ void ReplaceByWordPairs(Text& text, const Text& findList, const Text& replaceLis
         return;
     }
 
+    // A position index (six bytes per code unit) pays off for many search texts; a few are found by
+    // scanning the text once each, which needs no memory beside it. Both give the same places.
+    const bool scan = finds->size() <= kScannedFinds;
     rg_VarnixKuaiSuXinZhaoWenBenLei index;
-    index.BuildIndex(text, ignoreCase);
+    if (!scan) index.BuildIndex(text, ignoreCase);
+    auto findFrom = [&](TextView find, int32_t from) {
+        return scan ? TextFind(text, find, from, ignoreCase) : index.FindFrom(find, from);
+    };
     IntArray starts, lengths, tags;
     bool stop = false;
     for (size_t i = 0; i < finds->size() && !stop; ++i) {
@@ -63,7 +72,7 @@ void ReplaceByWordPairs(Text& text, const Text& findList, const Text& replaceLis
         const Text& find = (*finds)[i];
         if (find.empty()) continue;
         int32_t hits = 0;
-        for (int32_t m = index.FindFrom(find, 0); m >= 0; m = index.FindFrom(find, m + 1)) {
+        for (int32_t m = findFrom(find, 0); m >= 0; m = findFrom(find, m + 1)) {
             starts.push_back(m);
             lengths.push_back(int32_t(find.size()));
             tags.push_back(int32_t(i));
