@@ -1,62 +1,53 @@
 #include "text/HtmlTagHider.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/core/Utf16Bytes.h"
 
 namespace {
 
-// A tag's first and last code unit (texts are indexed by 32 bits throughout).
-struct TagRange {
-    uint32_t first, last;
-    size_t size() const { return size_t(last - first) + 1; }
-};
-
-// The tags of text, the last one first: from the end, the last ">" before the limit closes a tag
-// when no other ">" stands between it and the nearest "<" before it; otherwise that other ">" is
-// examined next.
-std::vector<TagRange> FindTags(const Text& text) {
-    std::vector<TagRange> found;
-    size_t limit = text.size();
-    // The last "<" looked up stays the answer for every ">" up to the one it was looked up for.
-    bool known = false;
-    size_t knownLt = Text::npos, knownUpTo = 0;
-    while (limit > 0) {
-        const size_t g = text.rfind(u'>', limit - 1);
-        if (g == Text::npos) break;
-        size_t l;
-        if (known && g <= knownUpTo && (knownLt == Text::npos || g > knownLt)) {
-            l = knownLt;
-        } else {
-            l = g == 0 ? Text::npos : text.rfind(u'<', g - 1);
-            known = true;
-            knownLt = l;
-            knownUpTo = g;
+// Calls onTag(first, last) for each tag of text in order: a ">" closes a tag when a "<" stands
+// between it and the ">" before it, and the tag begins at the last such "<".
+template <class OnTag>
+void ForEachTag(TextView text, const OnTag& onTag) {
+    size_t open = Text::npos;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'<') {
+            open = i;
+        } else if (text[i] == u'>') {
+            if (open != Text::npos) onTag(open, i);
+            open = Text::npos;
         }
-        if (l == Text::npos) break;
-        const size_t other = g == 0 ? Text::npos : text.rfind(u'>', g - 1);
-        if (other != Text::npos && other > l) {
-            limit = other + 1;
-            continue;
-        }
-        found.push_back({uint32_t(l), uint32_t(g)});
-        limit = l;
     }
-    return found;
 }
 
-// text with each tag found replaced by placeholder, made at its final size.
-Text WithPlaceholders(const Text& text, const std::vector<TagRange>& found, TextView placeholder) {
-    size_t tagUnits = 0;
-    for (const TagRange& tag : found) tagUnits += tag.size();
+struct TagCount {
+    size_t tags = 0, units = 0;
+};
+
+TagCount CountTags(TextView text) {
+    TagCount count;
+    ForEachTag(text, [&](size_t first, size_t last) {
+        ++count.tags;
+        count.units += last - first + 1;
+    });
+    return count;
+}
+
+// text with each of its `count` tags replaced by placeholder, made at its final size; keep(tag)
+// receives the tags in text order.
+template <class Keep>
+Text HideEachTag(const Text& text, TextView placeholder, const TagCount& count, const Keep& keep) {
     Text out;
-    out.reserve(text.size() - tagUnits + found.size() * placeholder.size());
+    out.reserve(text.size() - count.units + count.tags * placeholder.size());
     size_t kept = 0;
-    for (size_t i = found.size(); i-- > 0;) {
-        out.append(text, kept, found[i].first - kept);
+    ForEachTag(text, [&](size_t first, size_t last) {
+        out.append(text, kept, first - kept);
         out += placeholder;
-        kept = size_t(found[i].last) + 1;
-    }
+        keep(TextView(text).substr(first, last - first + 1));
+        kept = last + 1;
+    });
     out.append(text, kept, Text::npos);
     return out;
 }
@@ -102,10 +93,11 @@ void rg_VarnixHTMLZhanWeiHuiFuLei::HideTags(Text& text, const Text& placeholderT
         Placeholder.assign(10, char(0xFF));
     if (Placeholder.size() % 2) Placeholder.push_back('\0');
     Tags.clear();
-    const std::vector<TagRange> found = FindTags(text);
-    Text out = WithPlaceholders(text, found, Utf16LeBytesToText(Placeholder));
-    Tags.reserve(found.size());
-    for (const TagRange& tag : found) Tags.push_back(TextToUtf16LeBytes(TextView(text).substr(tag.first, tag.size())));
+    const TagCount count = CountTags(text);
+    Tags.reserve(count.tags);
+    Text out = HideEachTag(text, Utf16LeBytesToText(Placeholder), count,
+                           [&](TextView tag) { Tags.push_back(TextToUtf16LeBytes(tag)); });
+    std::reverse(Tags.begin(), Tags.end());  // the last tag of the text first
     text = std::move(out);
 }
 
@@ -119,18 +111,15 @@ void rg_VarnixHTMLZhanWeiHuiFuLei::RestoreTags(Text& text, int32_t appendLeftove
 
 void HiddenTags::Hide(Text& text, TextView placeholder) {
     placeholder_ = placeholder;
-    const std::vector<TagRange> found = FindTags(text);
-    size_t tagUnits = 0;
-    for (const TagRange& tag : found) tagUnits += tag.size();
+    const TagCount count = CountTags(text);
     tags_.clear();
-    tags_.reserve(tagUnits);
+    tags_.reserve(count.units);
     ends_.clear();
-    ends_.reserve(found.size());
-    for (size_t i = found.size(); i-- > 0;) {
-        tags_.append(text, found[i].first, found[i].size());
+    ends_.reserve(count.tags);
+    text = HideEachTag(text, placeholder, count, [&](TextView tag) {
+        tags_ += tag;
         ends_.push_back(uint32_t(tags_.size()));
-    }
-    text = WithPlaceholders(text, found, placeholder);
+    });
 }
 
 void HiddenTags::Restore(Text& text, bool appendLeftovers) const {
