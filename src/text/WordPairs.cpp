@@ -8,9 +8,6 @@ namespace {
 
 const Text kTitlePlaceholder = u"[标题]";
 
-// Up to this many pairs the fast mode scans the text per pair instead of indexing it.
-constexpr size_t kScannedFinds = 16;
-
 Text WithTitle(const Text& text, TextView title) {
     Text copy = text;
     TextReplace(copy, kTitlePlaceholder, title);
@@ -57,9 +54,8 @@ void ReplaceByWordPairs(Text& text, const Text& findList, const Text& replaceLis
         return;
     }
 
-    // A position index (six bytes per code unit) pays off for many search texts; a few are found by
-    // scanning the text once each, which needs no memory beside it. Both give the same places.
-    const bool scan = finds->size() <= kScannedFinds;
+    // A few search texts are found by scanning (the same places as the index gives).
+    const bool scan = finds->size() <= kScannedSearchTexts;
     rg_VarnixKuaiSuXinZhaoWenBenLei index;
     if (!scan) index.BuildIndex(text, ignoreCase);
     auto findFrom = [&](TextView find, int32_t from) {
