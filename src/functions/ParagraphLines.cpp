@@ -18,8 +18,8 @@ namespace {
 template <class Keep>
 void RewriteLines(Text& text, const Keep& keep) {
     const TextView lineBreak = text.find(u"\r\n") != Text::npos ? TextView(u"\r\n")
-                               : text.find(u'\r') != Text::npos  ? TextView(u"\r")
-                                                                  : TextView(u"\n");
+                               : text.find(u'\r') != Text::npos ? TextView(u"\r")
+                                                                 : TextView(u"\n");
     const size_t n = text.size();
     const bool inPlace = lineBreak.size() == 2;
     Text out;

@@ -56,8 +56,8 @@ Text HideEachTag(const Text& text, TextView placeholder, const TagCount& count, 
 // appendTag(out, k) appends tag k); placeholders beyond the last tag stay, tags left over are dropped
 // or appended. The places are counted first, so that the result is made at its final size.
 template <class TagLength, class AppendTag>
-void PutTagsBack(Text& text, TextView placeholder, size_t n, const TagLength& tagLength, const AppendTag& appendTag,
-                 bool appendLeftovers) {
+void PutTagsBack(Text& text, TextView placeholder, size_t n, const TagLength& tagLength,
+                 const AppendTag& appendTag, bool appendLeftovers) {
     size_t size = text.size(), placed = 0;
     if (!placeholder.empty())
         for (size_t at = 0; placed < n && (at = text.find(placeholder, at)) != Text::npos; ++placed) {

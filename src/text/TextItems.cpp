@@ -51,10 +51,12 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
     // There are at most one item more than separators, and the result is no longer than the source
     // but for what longer separators between the items add.
     size_t items = 1;
-    for (int32_t p = TextFind(text, lineSeparator); p >= 0; p = TextFind(text, lineSeparator, p + int32_t(lineSeparator.size())))
+    for (int32_t p = TextFind(text, lineSeparator); p >= 0;
+         p = TextFind(text, lineSeparator, p + int32_t(lineSeparator.size())))
         ++items;
     content.clear();
-    content.reserve(source.size() + items * (separator.size() - std::min(separator.size(), lineSeparator.size())));
+    content.reserve(source.size() +
+                    items * (separator.size() - std::min(separator.size(), lineSeparator.size())));
 
     // Items and keys are views into the source, which stays put until the end.
     int32_t written = 0;

@@ -183,7 +183,8 @@ int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t sta
         const size_t upto = next < 0 ? text.size() : size_t(next);
         if (!sized && out.size() + r + (upto - read - f) > out.capacity()) {
             sized = true;
-            const size_t rest = next < 0 ? 0 : CountPlaces(text, find, next, count < 0 ? -1 : count - made, ignoreCase);
+            const size_t rest =
+                next < 0 ? 0 : CountPlaces(text, find, next, count < 0 ? -1 : count - made, ignoreCase);
             Text larger;
             larger.reserve(out.size() + (text.size() - read) + (rest + 1) * (r - f));
             larger.append(out);
