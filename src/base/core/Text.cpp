@@ -141,14 +141,14 @@ int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t sta
     if (size_t(start) >= text.size()) return 0;
     int32_t pos = TextFind(text, find, start, ignoreCase);
     if (pos < 0) return 0;
-    // Each place is found and the text up to it copied in the same pass, so a large text is read
-    // once. The search always looks at text not yet rewritten.
     const size_t f = find.size(), r = replacement.size();
     size_t read = size_t(pos);
     int32_t made = 0;
     if (r <= f) {
-        // The result is no longer than the text: rewritten in place, the write position never
-        // passing the read position (with equal lengths only the replaced units are written).
+        // The result is no longer than the text: rewritten in place in one pass, each place found
+        // and the text up to it moved at once. The write position never passes the read position,
+        // so the search always looks at text not yet rewritten (with equal lengths only the
+        // replaced units are written).
         Text ownFind, ownReplacement;
         if (ViewsInto(text, find)) find = ownFind = Text(find);
         if (ViewsInto(text, replacement)) replacement = ownReplacement = Text(replacement);
@@ -169,27 +169,24 @@ int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t sta
         text.resize(write);
         return made;
     }
-    // Longer: built in a reused buffer. Room is guessed first; should the result outgrow it, the
-    // rest is counted once and the buffer made its exact final size.
+    // Longer: the places are counted first, so that the result is built at its exact size (a buffer
+    // of exactly the size of one freed before can take its place), then found again as it is copied.
+    const size_t places = CountPlaces(text, find, pos, count, ignoreCase);
+    const size_t size = text.size() + places * (r - f);
     ScratchText scratch;
     Text& out = scratch.text;
-    out.reserve(text.size() + text.size() / 16 + r);
+    if (out.capacity() < size) {
+        // A fresh buffer: growing the reused one would take twice its capacity.
+        Text fresh;
+        fresh.reserve(size);
+        out.swap(fresh);
+    }
     out.append(text, 0, read);
-    bool sized = false;
     for (;;) {
         ++made;
         const int32_t next =
-            count >= 0 && made >= count ? -1 : TextFind(text, find, int32_t(read + f), ignoreCase);
+            size_t(made) == places ? -1 : TextFind(text, find, int32_t(read + f), ignoreCase);
         const size_t upto = next < 0 ? text.size() : size_t(next);
-        if (!sized && out.size() + r + (upto - read - f) > out.capacity()) {
-            sized = true;
-            const size_t rest =
-                next < 0 ? 0 : CountPlaces(text, find, next, count < 0 ? -1 : count - made, ignoreCase);
-            Text larger;
-            larger.reserve(out.size() + (text.size() - read) + (rest + 1) * (r - f));
-            larger.append(out);
-            out.swap(larger);
-        }
         out.append(replacement);
         out.append(text, read + f, upto - read - f);
         if (next < 0) break;
