@@ -169,18 +169,13 @@ int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t sta
         text.resize(write);
         return made;
     }
-    // Longer: the places are counted first, so that the result is built at its exact size (a buffer
-    // of exactly the size of one freed before can take its place), then found again as it is copied.
+    // Longer: the places are counted first, so that the result is built in a reused buffer made
+    // large enough once (no buffer of twice the text while it grows), then found again as it is
+    // copied.
     const size_t places = CountPlaces(text, find, pos, count, ignoreCase);
-    const size_t size = text.size() + places * (r - f);
     ScratchText scratch;
     Text& out = scratch.text;
-    if (out.capacity() < size) {
-        // A fresh buffer: growing the reused one would take twice its capacity.
-        Text fresh;
-        fresh.reserve(size);
-        out.swap(fresh);
-    }
+    out.reserve(text.size() + places * (r - f));
     out.append(text, 0, read);
     for (;;) {
         ++made;
