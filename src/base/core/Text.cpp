@@ -125,15 +125,6 @@ static bool ViewsInto(const Text& text, TextView view) {
     return !view.empty() && v >= b && v < e;
 }
 
-// The number of places of find from `from` on (each search continuing after the previous place),
-// at most limit (negative: all).
-static size_t CountPlaces(TextView text, TextView find, int32_t from, int32_t limit, bool ignoreCase) {
-    size_t n = 0;
-    for (int32_t p = from; p >= 0 && (limit < 0 || n < size_t(limit)); ++n)
-        p = TextFind(text, find, p + int32_t(find.size()), ignoreCase);
-    return n;
-}
-
 int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t start, int32_t count,
                     bool ignoreCase) {
     if (find.empty() || count == 0) return 0;
@@ -142,8 +133,6 @@ int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t sta
     int32_t pos = TextFind(text, find, start, ignoreCase);
     if (pos < 0) return 0;
     const size_t f = find.size(), r = replacement.size();
-    size_t read = size_t(pos);
-    int32_t made = 0;
     if (r <= f) {
         // The result is no longer than the text: rewritten in place in one pass, each place found
         // and the text up to it moved at once. The write position never passes the read position,
@@ -153,7 +142,8 @@ int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t sta
         if (ViewsInto(text, find)) find = ownFind = Text(find);
         if (ViewsInto(text, replacement)) replacement = ownReplacement = Text(replacement);
         char16_t* const p = text.data();
-        size_t write = read;
+        size_t read = size_t(pos), write = read;
+        int32_t made = 0;
         for (;;) {
             std::char_traits<char16_t>::copy(p + write, replacement.data(), r);
             write += r;
@@ -169,26 +159,25 @@ int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t sta
         text.resize(write);
         return made;
     }
-    // Longer: the places are counted first, so that the result is built in a reused buffer made
-    // large enough once (no buffer of twice the text while it grows), then found again as it is
-    // copied.
-    const size_t places = CountPlaces(text, find, pos, count, ignoreCase);
+    // Longer: the places first, then the result in one pass into a reused buffer of its final size
+    // (no buffer of twice the text while it grows).
+    std::vector<int32_t> places;
+    while (pos >= 0 && (count < 0 || int32_t(places.size()) < count)) {
+        places.push_back(pos);
+        pos = TextFind(text, find, pos + int32_t(f), ignoreCase);
+    }
     ScratchText scratch;
     Text& out = scratch.text;
-    out.reserve(text.size() + places * (r - f));
-    out.append(text, 0, read);
-    for (;;) {
-        ++made;
-        const int32_t next =
-            size_t(made) == places ? -1 : TextFind(text, find, int32_t(read + f), ignoreCase);
-        const size_t upto = next < 0 ? text.size() : size_t(next);
+    out.reserve(text.size() + places.size() * (r - f));
+    size_t copied = 0;
+    for (const int32_t place : places) {
+        out.append(text, copied, size_t(place) - copied);
         out.append(replacement);
-        out.append(text, read + f, upto - read - f);
-        if (next < 0) break;
-        read = upto;
+        copied = size_t(place) + f;
     }
+    out.append(text, copied, Text::npos);
     text.swap(out);
-    return made;
+    return int32_t(places.size());
 }
 
 static void AddPiece(TextList& out, TextView piece, bool trim, bool dropEmpty) {
