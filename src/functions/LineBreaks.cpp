@@ -50,20 +50,19 @@ void MakeParagraphs(rg_HuanHangBiaoDianGongNeng& s, Text& content) {
                                RegexEngine::kMultiline);
         std::erase_if(content, [](char16_t c) { return c == u'\r' || c == u'\n'; });
     }
-    const int32_t count = s.SentenceRegex.Execute(content);
-    if (count > 0) {
+    const IntArray starts = s.SentenceRegex.MatchStarts(content);
+    if (!starts.empty()) {
+        const size_t count = starts.size();
         const Text source = std::move(content);
         content.clear();
-        content.reserve(source.size() + source.size() * 2 / 3);
-        IntBox first;
-        s.SentenceRegex.GetMatch(0, &first);
-        content.append(source, 0, size_t(first.value));
+        // Room for the most line breaks the paragraphs can add.
+        const size_t most = (count - 1) * 2 * size_t(std::max(s.BreakCountMax, 0));
+        content.reserve(source.size() + std::min(most, source.size() * 2 / 3));
+        content.append(source, 0, size_t(starts[0]));
         int32_t n = RandomInRange(s.SentenceCountMin, s.SentenceCountMax), k = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            IntBox at, next{int32_t(source.size())};
-            s.SentenceRegex.GetMatch(i, &at);
-            if (i + 1 < count) s.SentenceRegex.GetMatch(i + 1, &next);
-            content.append(source, size_t(at.value), size_t(next.value - at.value));
+        for (size_t i = 0; i < count; ++i) {
+            const size_t at = size_t(starts[i]), next = i + 1 < count ? size_t(starts[i + 1]) : source.size();
+            content.append(source, at, next - at);
             // A paragraph of 0 or 1 sentences ends after every sentence.
             if (++k >= n || i + 1 == count) {
                 if (i + 1 < count)
@@ -83,15 +82,15 @@ void MakeParagraphs(rg_HuanHangBiaoDianGongNeng& s, Text& content) {
 
 void ConvertPunctuation(rg_HuanHangBiaoDianGongNeng& s, Text& content) {
     if (s.标点操作 == 1) {
-        rg_VarnixHTMLZhanWeiHuiFuLei hider;
-        hider.HideTags(content, kTagPlaceholder, nullptr);
+        HiddenTags hidden;
+        hidden.Hide(content, kTagPlaceholder);
         content = RegexReplace(content, u"(\\d+)([\\.．])(\\d+)", Text(u"$1") + kDecimalPoint + u"$3");
         ReplaceByWordPairs(content, u",|.|;|:|?|!|．" + s.ExtraPunct, u"，|。|；|：|？|！|。" + s.ExtraPunctConverted, true,
                            -1, u"|", false, nullptr, nullptr, nullptr, nullptr, true, s.IgnoredPunct);
         content = RegexReplace(content, Text(u"(\\d+)") + kDecimalPoint + u"(\\d+)", u"$1.$2");
         content = RegexReplace(content, u"\"([^\"]+)\"", u"“$1”");
         content = RegexReplace(content, u"'([^']+)'", u"‘$1’");
-        hider.RestoreTags(content, 1);
+        hidden.Restore(content, true);
     } else if (s.标点操作 == 2) {
         ReplaceByWordPairs(content, u"，|。|；|：|？|！|‘|’|“|”" + s.ExtraPunct,
                            u",|.|;|:|?|!|'|'|\"|\"" + s.ExtraPunctConverted, true, -1, u"|", false, nullptr, nullptr,

@@ -29,11 +29,10 @@ void RunEngine::ApplyParagraphFunction(rg_DuanLaGongNeng& s, Text& content) {
                           defaultTags);
     if (s.按符号打乱) {
         // The tags stay where they are, in their order, while the text between them moves.
-        rg_VarnixHTMLZhanWeiHuiFuLei hider;
-        const ByteBuffer placeholder("\x20\x1F\x1E\x1D", 4);
-        hider.HideTags(content, Text(), &placeholder);
+        HiddenTags hidden;
+        hidden.Hide(content, u"\u1f20\u1d1e");
         ShuffleBySymbols(content, s.打乱符号);
-        hider.RestoreTags(content, 1);
+        hidden.Restore(content, true);
     }
     if (s.摘取段落) {
         if (s.段落数1 > s.段落数2) std::swap(s.段落数1, s.段落数2);

@@ -1,6 +1,7 @@
 #include "functions/ParagraphLines.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "functions/FunctionFrame.h"
 #include "text/LineReaders.h"
@@ -9,17 +10,50 @@
 
 namespace {
 
-TextList ReadLines(const Text& text) {
-    rg_VarnixDouRuYiHangLei reader;
-    reader.Source = text;
-    reader.SetSeparator(Text());
-    TextList lines;
-    Text line;
-    while (reader.Position <= reader.LastIndex) {
-        reader.ReadLine(line);
-        lines.push_back(std::move(line));
+// Rewrites the lines of text, read as the line reader reads them with the line break the text uses
+// (CR LF when it holds one anywhere, else CR, else LF; a break at the very end ends the last line):
+// keep(line) gives the piece of each line that stays, or nothing to drop the line, and the pieces
+// are joined by CR LF. With CR LF breaks the text is rewritten in place, since no piece outgrows its
+// line; otherwise the result is made at its most possible size beside it.
+template <class Keep>
+void RewriteLines(Text& text, const Keep& keep) {
+    const TextView lineBreak = text.find(u"\r\n") != Text::npos ? TextView(u"\r\n")
+                               : text.find(u'\r') != Text::npos ? TextView(u"\r")
+                                                                 : TextView(u"\n");
+    const size_t n = text.size();
+    const bool inPlace = lineBreak.size() == 2;
+    Text out;
+    if (!inPlace) {
+        size_t breaks = 0;
+        for (const char16_t c : text) breaks += c == lineBreak[0];
+        out.reserve(n + breaks);
     }
-    return lines;
+    size_t written = 0, from = 0;
+    bool any = false;
+    while (from < n) {
+        const int32_t at = TextFind(text, lineBreak, int32_t(from));
+        const size_t end = at < 0 ? n : size_t(at);
+        const std::optional<TextView> piece = keep(TextView(text).substr(from, end - from));
+        from = end + lineBreak.size();
+        if (!piece) continue;
+        if (inPlace) {
+            // Nothing before `from` is read again, and the piece lies at or after the write position.
+            if (any) {
+                text[written++] = u'\r';
+                text[written++] = u'\n';
+            }
+            std::char_traits<char16_t>::move(text.data() + written, piece->data(), piece->size());
+            written += piece->size();
+        } else {
+            if (any) out += u"\r\n";
+            out += *piece;
+        }
+        any = true;
+    }
+    if (inPlace)
+        text.resize(written);
+    else
+        text = std::move(out);
 }
 
 Text JoinLines(const TextList& lines) {
@@ -48,19 +82,15 @@ TextArray SplitLineWordList(const Text& list) {
 
 void DeleteLineByNumber(Text& text, int32_t number, bool nonBlankOnly) {
     if (number >= 0) {
-        TextList lines = ReadLines(text);
-        TextList kept;
-        kept.reserve(lines.size());
         int32_t counted = 0;
         bool deleted = false;
-        for (Text& line : lines) {
+        RewriteLines(text, [&](TextView line) -> std::optional<TextView> {
             if (!(nonBlankOnly && IsBlankLine(line)) && !deleted && ++counted == number) {
                 deleted = true;
-                continue;
+                return std::nullopt;
             }
-            kept.push_back(std::move(line));
-        }
-        text = JoinLines(kept);
+            return line;
+        });
         return;
     }
     TextList lines = TextSplit(text, u"\r\n");
@@ -76,37 +106,37 @@ void DeleteLineByNumber(Text& text, int32_t number, bool nonBlankOnly) {
 }
 
 void DeleteLinesByWords(Text& text, const TextArray& words, bool keepContaining) {
-    TextList kept;
-    for (Text& line : ReadLines(text)) {
+    RewriteLines(text, [&](TextView line) -> std::optional<TextView> {
         const bool contains = std::any_of(words.begin(), words.end(), [&](const Text& w) {
-            return w.empty() || line.find(w) != Text::npos;
+            return w.empty() || line.find(w) != TextView::npos;
         });
-        if (contains == keepContaining) kept.push_back(std::move(line));
-    }
-    text = JoinLines(kept);
+        if (contains != keepContaining) return std::nullopt;
+        return line;
+    });
 }
 
 void DeleteLinesByLength(Text& text, int32_t length, int32_t comparison, bool trimEnds) {
-    TextList kept;
-    for (Text& line : ReadLines(text)) {
-        if (trimEnds) TrimWhitespace(line);
+    RewriteLines(text, [&](TextView line) -> std::optional<TextView> {
+        if (trimEnds) {
+            while (!line.empty() && IsTrimUnit(line.front())) line.remove_prefix(1);
+            while (!line.empty() && IsTrimUnit(line.back())) line.remove_suffix(1);
+        }
         const int64_t n = int64_t(line.size());
         const bool drop = comparison <= 0   ? n > length
                           : comparison == 1 ? n < length
                           : comparison == 2 ? n == length
                                             : n != length;
-        if (!drop) kept.push_back(std::move(line));
-    }
-    text = JoinLines(kept);
+        if (drop) return std::nullopt;
+        return line;
+    });
 }
 
 void DeleteLineEdgeChars(Text& text, int32_t left, int32_t right) {
-    TextList lines = ReadLines(text);
-    for (Text& line : lines) {
-        if (left > 0) line.erase(0, std::min(line.size(), size_t(left)));
-        if (right > 0) line.resize(line.size() - std::min(line.size(), size_t(right)));
-    }
-    text = JoinLines(lines);
+    RewriteLines(text, [&](TextView line) -> std::optional<TextView> {
+        if (left > 0) line.remove_prefix(std::min(line.size(), size_t(left)));
+        if (right > 0) line.remove_suffix(std::min(line.size(), size_t(right)));
+        return line;
+    });
 }
 
 void DeleteLastParagraph(Text& text) {

@@ -73,14 +73,14 @@ int32_t ReplaceTextFast(Text& text, TextView find, TextView replacement, bool ig
 
 void ReplaceTextFastEach(Text& text, const TextArray& finds, TextView replacement, bool ignoreCase, int32_t count) {
     // The index serves the unchanged text; once an item changed it, the remaining items search the
-    // new text directly (one scan costs far less than a new index).
+    // new text directly (one scan costs far less than a new index). A few items always scan.
     rg_VarnixKuaiSuXinZhaoWenBenLei index;
-    bool indexValid = false, changed = false;
+    bool indexValid = false, scan = finds.size() <= kScannedSearchTexts;
     IntArray hits;
     for (const Text& find : finds) {
         if (find.empty()) continue;
         hits.clear();
-        if (!changed) {
+        if (!scan) {
             if (!indexValid) {
                 index.BuildIndex(text, ignoreCase);
                 indexValid = true;
@@ -91,7 +91,7 @@ void ReplaceTextFastEach(Text& text, const TextArray& finds, TextView replacemen
         }
         if (hits.empty()) continue;
         RebuildAtHits(text, hits, find.size(), replacement);
-        changed = true;
+        scan = true;
     }
 }
 

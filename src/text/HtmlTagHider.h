@@ -26,3 +26,17 @@ class rg_VarnixHTMLZhanWeiHuiFuLei : public Object<rg_VarnixHTMLZhanWeiHuiFuLei>
 
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixHTMLZhanWeiHuiFuLei, Placeholder, Tags)
 };
+
+// The same hiding and restoring for a function's own use, with a placeholder text (not empty): the
+// tags are kept as one text and where each ends, a few bytes a tag instead of a buffer each (an
+// article of many megabytes holds millions of tags).
+class HiddenTags {
+  public:
+    void Hide(Text& text, TextView placeholder);
+    void Restore(Text& text, bool appendLeftovers) const;
+
+  private:
+    Text placeholder_;
+    Text tags_;                   // the tags in text order, one after another
+    std::vector<uint32_t> ends_;  // where each tag ends in tags_
+};

@@ -75,18 +75,40 @@ void ForEachTag(const Text& t, Visit visit) {
     }
 }
 
-// The text with each range replaced by the replacement once.
-Text ReplaceRanges(const Text& text, const Ranges& ranges, const Text& replacement) {
-    Text out;
-    out.reserve(text.size());
-    int32_t kept = 0;
+// Replaces each range of the text by the replacement once. In place when no range is shorter than
+// the replacement (removing, the usual case), else into a buffer of the final size.
+void ReplaceRanges(Text& text, const Ranges& ranges, const Text& replacement) {
+    const size_t r = replacement.size();
+    size_t size = text.size();
+    bool inPlace = true;
     for (const auto& [from, to] : ranges) {
-        out.append(text, size_t(kept), size_t(from - kept));
-        out += replacement;
-        kept = to;
+        size = size - size_t(to - from) + r;
+        inPlace = inPlace && size_t(to - from) >= r;
     }
-    out.append(text, size_t(kept), Text::npos);
-    return out;
+    if (inPlace) {
+        char16_t* const p = text.data();
+        size_t written = 0, kept = 0;
+        for (const auto& [from, to] : ranges) {
+            std::char_traits<char16_t>::move(p + written, p + kept, size_t(from) - kept);
+            written += size_t(from) - kept;
+            std::char_traits<char16_t>::copy(p + written, replacement.data(), r);
+            written += r;
+            kept = size_t(to);
+        }
+        std::char_traits<char16_t>::move(p + written, p + kept, text.size() - kept);
+        text.resize(written + text.size() - kept);
+        return;
+    }
+    Text out;
+    out.reserve(size);
+    size_t kept = 0;
+    for (const auto& [from, to] : ranges) {
+        out.append(text, kept, size_t(from) - kept);
+        out += replacement;
+        kept = size_t(to);
+    }
+    out.append(text, kept, Text::npos);
+    text = std::move(out);
 }
 
 // The lower-cased name of the tag text [first, last] (names are compared in lower case).
@@ -122,7 +144,7 @@ void RemoveElementsWithContent(Text& text, const TextList& names, const Text& re
     ResolveMatchRanges(starts, lengths, 0, 0, nullptr);  // sorted, overlapping and touching merged
     Ranges ranges;
     for (size_t i = 0; i < starts.size(); ++i) ranges.push_back({starts[i], starts[i] + lengths[i]});
-    text = ReplaceRanges(text, ranges, replacement);
+    ReplaceRanges(text, ranges, replacement);
 }
 
 }  // namespace
@@ -146,7 +168,7 @@ void RemoveHtmlTags(Text& text, const Text& removeList, const Text& keepList, co
         else
             ranges.push_back({first, last + 1});
     });
-    if (!ranges.empty()) text = ReplaceRanges(text, ranges, replacement);
+    if (!ranges.empty()) ReplaceRanges(text, ranges, replacement);
 }
 
 void FilterHtmlTagAttributes(Text& text, const Text& removeList, const Text& keepList, const Text& tagList) {

@@ -12,6 +12,10 @@
 #include "base/core/ObjectBase.h"
 #include "base/core/Text.h"
 
+// Up to this many search texts in one text, scanning the text once for each is cheaper than
+// building the index, and needs no memory beside the text.
+constexpr size_t kScannedSearchTexts = 16;
+
 class rg_VarnixKuaiSuXinZhaoWenBenLei : public Object<rg_VarnixKuaiSuXinZhaoWenBenLei> {
   public:
     static constexpr int32_t kTableSize = 65536;

@@ -117,6 +117,16 @@ int32_t rg_VarnixZhengZeBiaoDaShiLei::Execute(const Text& text) {
     return GetMatchCount();
 }
 
+IntArray rg_VarnixZhengZeBiaoDaShiLei::MatchStarts(const Text& text) {
+    IntArray starts;
+    const bool ok = regex_.ForEachMatch(text, 0, global_ ? -1 : 1, [&](const RegexMatch& m) {
+        starts.push_back(m.Start());
+        return true;
+    });
+    if (!ok) starts.clear();
+    return starts;
+}
+
 Text rg_VarnixZhengZeBiaoDaShiLei::GetMatch(int32_t i, IntBox* position) const {
     if (i < 0 || i >= GetMatchCount()) {
         if (position) position->value = 0;

@@ -33,6 +33,10 @@ class rg_VarnixZhengZeBiaoDaShiLei : public Object<rg_VarnixZhengZeBiaoDaShiLei>
     // Searches the text (one match with Global off, all with it on), keeps the matches in place of
     // the previous ones and returns their count. On error the kept matches are empty.
     int32_t Execute(const Text& text);
+    // Where the matches Execute finds start, without keeping them (the kept matches stay as they
+    // were): for a caller that needs only the places, not a copy of every matched text.
+    // Empty on error.
+    IntArray MatchStarts(const Text& text);
     int32_t GetMatchCount() const { return int32_t(matches_.size()); }
     // The value of match i; position, when given, receives its first index (0 when i is invalid).
     Text GetMatch(int32_t i, IntBox* position = nullptr) const;

@@ -47,8 +47,16 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
     reader.Source = std::move(content);
     reader.SetSeparator(separator);  // CR LF: the line break the content uses
     const Text& source = reader.Source;
+    const TextView text = source, lineSeparator = reader.Separator;
+    // There are at most one item more than separators, and the result is no longer than the source
+    // but for what longer separators between the items add.
+    size_t items = 1;
+    for (int32_t p = TextFind(text, lineSeparator); p >= 0;
+         p = TextFind(text, lineSeparator, p + int32_t(lineSeparator.size())))
+        ++items;
     content.clear();
-    content.reserve(source.size() + source.size() / 3);
+    content.reserve(source.size() +
+                    items * (separator.size() - std::min(separator.size(), lineSeparator.size())));
 
     // Items and keys are views into the source, which stays put until the end.
     int32_t written = 0;
@@ -63,7 +71,6 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
     };
     // The next item, read as the reader reads a line (its separator, detected when it is CR LF),
     // without copying it; trimmed when asked. False for a dropped empty item.
-    const TextView text = source, lineSeparator = reader.Separator;
     TextView item;
     auto next = [&]() {
         const size_t from = size_t(reader.Position);
@@ -75,10 +82,7 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
         return !(dropEmpty && item.empty());
     };
 
-    // No more items than places of the separator's first unit: a table of the right size, not one
-    // of many times that, whose every lookup would miss the cache.
-    const size_t expected =
-        lineSeparator.empty() ? 16 : size_t(std::count(source.begin(), source.end(), lineSeparator[0])) + 1;
+    const size_t expected = std::min<size_t>(items, 1u << 24);
     if (kind == 0) {
         std::unordered_set<TextView> seen;
         seen.reserve(expected);

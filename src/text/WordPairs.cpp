@@ -54,8 +54,13 @@ void ReplaceByWordPairs(Text& text, const Text& findList, const Text& replaceLis
         return;
     }
 
+    // A few search texts are found by scanning (the same places as the index gives).
+    const bool scan = finds->size() <= kScannedSearchTexts;
     rg_VarnixKuaiSuXinZhaoWenBenLei index;
-    index.BuildIndex(text, ignoreCase);
+    if (!scan) index.BuildIndex(text, ignoreCase);
+    auto findFrom = [&](TextView find, int32_t from) {
+        return scan ? TextFind(text, find, from, ignoreCase) : index.FindFrom(find, from);
+    };
     IntArray starts, lengths, tags;
     bool stop = false;
     for (size_t i = 0; i < finds->size() && !stop; ++i) {
@@ -63,7 +68,7 @@ void ReplaceByWordPairs(Text& text, const Text& findList, const Text& replaceLis
         const Text& find = (*finds)[i];
         if (find.empty()) continue;
         int32_t hits = 0;
-        for (int32_t m = index.FindFrom(find, 0); m >= 0; m = index.FindFrom(find, m + 1)) {
+        for (int32_t m = findFrom(find, 0); m >= 0; m = findFrom(find, m + 1)) {
             starts.push_back(m);
             lengths.push_back(int32_t(find.size()));
             tags.push_back(int32_t(i));

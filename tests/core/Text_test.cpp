@@ -93,6 +93,13 @@ TEST(Text, ReplaceCases) {
         EXPECT_EQ(TextReplace(t, c.find, c.repl, c.start, c.count, c.ignoreCase), c.made) << ToUtf8(c.in);
         EXPECT_EQ(t, c.out) << ToUtf8(c.in);
     }
+    // The search text and the replacement may be pieces of the text itself, which is rewritten in place.
+    Text t = u"xyabxyab";
+    EXPECT_EQ(TextReplace(t, TextView(t).substr(2, 2), TextView(t).substr(1, 1)), 2);
+    EXPECT_EQ(t, u"xyyxyy");
+    t = u"abcabc";
+    EXPECT_EQ(TextReplace(t, TextView(t).substr(0, 1), TextView(t).substr(0, 3)), 2);
+    EXPECT_EQ(t, u"abcbcabcbc");
 }
 
 TEST(Text, SplitCases) {

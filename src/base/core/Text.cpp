@@ -118,28 +118,62 @@ Text& ScratchText::Spare() {
     return spare;
 }
 
+// True when view lies within the storage of text (a caller may pass a piece of the text itself).
+static bool ViewsInto(const Text& text, TextView view) {
+    const auto b = reinterpret_cast<uintptr_t>(text.data()), e = b + text.size() * sizeof(char16_t);
+    const auto v = reinterpret_cast<uintptr_t>(view.data());
+    return !view.empty() && v >= b && v < e;
+}
+
 int32_t TextReplace(Text& text, TextView find, TextView replacement, int32_t start, int32_t count,
                     bool ignoreCase) {
     if (find.empty() || count == 0) return 0;
     if (start < 0) start = 0;
     if (size_t(start) >= text.size()) return 0;
-    // The places first, then the result in one pass into a buffer of its final size: linear even
-    // when every position matches, and no buffer of twice the text is made while the result grows.
     int32_t pos = TextFind(text, find, start, ignoreCase);
     if (pos < 0) return 0;
+    const size_t f = find.size(), r = replacement.size();
+    if (r <= f) {
+        // The result is no longer than the text: rewritten in place in one pass, each place found
+        // and the text up to it moved at once. The write position never passes the read position,
+        // so the search always looks at text not yet rewritten (with equal lengths only the
+        // replaced units are written).
+        Text ownFind, ownReplacement;
+        if (ViewsInto(text, find)) find = ownFind = Text(find);
+        if (ViewsInto(text, replacement)) replacement = ownReplacement = Text(replacement);
+        char16_t* const p = text.data();
+        size_t read = size_t(pos), write = read;
+        int32_t made = 0;
+        for (;;) {
+            std::char_traits<char16_t>::copy(p + write, replacement.data(), r);
+            write += r;
+            read += f;
+            ++made;
+            pos = count >= 0 && made >= count ? -1 : TextFind(text, find, int32_t(read), ignoreCase);
+            const size_t upto = pos < 0 ? text.size() : size_t(pos);
+            if (write != read) std::char_traits<char16_t>::move(p + write, p + read, upto - read);
+            write += upto - read;
+            read = upto;
+            if (pos < 0) break;
+        }
+        text.resize(write);
+        return made;
+    }
+    // Longer: the places first, then the result in one pass into a reused buffer of its final size
+    // (no buffer of twice the text while it grows).
     std::vector<int32_t> places;
     while (pos >= 0 && (count < 0 || int32_t(places.size()) < count)) {
         places.push_back(pos);
-        pos = TextFind(text, find, pos + int32_t(find.size()), ignoreCase);
+        pos = TextFind(text, find, pos + int32_t(f), ignoreCase);
     }
     ScratchText scratch;
     Text& out = scratch.text;
-    out.reserve(text.size() - places.size() * find.size() + places.size() * replacement.size());
+    out.reserve(text.size() + places.size() * (r - f));
     size_t copied = 0;
     for (const int32_t place : places) {
         out.append(text, copied, size_t(place) - copied);
         out.append(replacement);
-        copied = size_t(place) + find.size();
+        copied = size_t(place) + f;
     }
     out.append(text, copied, Text::npos);
     text.swap(out);
