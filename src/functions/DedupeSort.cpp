@@ -213,7 +213,9 @@ void DedupeAndSortItems(rg_QuChongPaiXuGongNeng& s, Text& content) {
     items.reserve(source.size() / 16 + 1);
     size_t from = 0;
     while (from <= source.size()) {
-        size_t at = separators.empty() ? TextView::npos : source.find_first_of(separators, from);
+        size_t at = separators.empty()       ? TextView::npos
+                    : separators.size() <= 2 ? TextFindEitherUnit(source, from, separators[0], separators.back())
+                                             : source.find_first_of(separators, from);
         if (at == TextView::npos) at = source.size();
         const TextView piece = TrimmedItem(TextView(source).substr(from, at - from));
         if (!piece.empty()) items.push_back(piece);

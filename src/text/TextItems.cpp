@@ -1,8 +1,9 @@
 #include "text/TextItems.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
+#include <bit>
+#include <functional>
+#include <vector>
 
 #include "text/LineReaders.h"
 
@@ -23,6 +24,43 @@ TextView SubItem(TextView item, TextView subSeparator, int32_t subIndex) {
         from = at + subSeparator.size();
     }
 }
+
+// A mark per distinct item (a view into one text), in one open-addressed table of 16-byte slots, at
+// most two thirds full: a lookup reads one slot, and the item's text only when the hashes agree,
+// where a table of nodes would miss the cache twice and allocate once per item.
+class ItemMarks {
+  public:
+    ItemMarks(TextView text, size_t most)
+        : base_(text.data()), slots_(std::bit_ceil(std::max<size_t>(16, most + most / 2))) {}
+
+    // The mark of item, made 0 (and added set) when it is new.
+    int32_t& Find(TextView item, bool& added) {
+        const uint32_t hash = uint32_t(std::hash<TextView>()(item)) | kUsed;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots_[i];
+            if (slot.hash == 0) {
+                const uint32_t at = item.empty() ? 0 : uint32_t(item.data() - base_);
+                slot = Slot{hash, at, uint32_t(item.size()), 0};
+                added = true;
+                return slot.mark;
+            }
+            if (slot.hash == hash && TextView(base_ + slot.at, slot.size) == item) {
+                added = false;
+                return slot.mark;
+            }
+        }
+    }
+
+  private:
+    static constexpr uint32_t kUsed = uint32_t(1) << 31;  // 0 is an empty slot
+    struct Slot {
+        uint32_t hash, at, size;
+        int32_t mark;
+    };
+    const char16_t* base_;
+    std::vector<Slot> slots_;
+};
 
 }  // namespace
 
@@ -82,27 +120,26 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
         return !(dropEmpty && item.empty());
     };
 
-    const size_t expected = std::min<size_t>(items, 1u << 24);
+    ItemMarks marks(text, items);
     if (kind == 0) {
-        std::unordered_set<TextView> seen;
-        seen.reserve(expected);
+        bool added = false;
         while (reader.Position <= reader.LastIndex)
-            if (next() && seen.insert(keyOf(item)).second) write(item);
+            if (next() && (marks.Find(keyOf(item), added), added)) write(item);
         return;
     }
     // Mark 0: seen once so far; 1: seen again.
-    std::unordered_map<TextView, int32_t> marks;
-    marks.reserve(expected);
     while (reader.Position <= reader.LastIndex) {
         if (!next()) continue;
-        auto [it, added] = marks.try_emplace(keyOf(item), 0);
-        if (added || it->second != 0) continue;
-        it->second = 1;
+        bool added = false;
+        int32_t& mark = marks.Find(keyOf(item), added);
+        if (added || mark != 0) continue;
+        mark = 1;
         if (kind == 2) write(item);
     }
     if (kind == 1) {
         reader.SetSeparator(separator);
+        bool added = false;
         while (reader.Position <= reader.LastIndex)
-            if (next() && marks[keyOf(item)] == 0) write(item);
+            if (next() && marks.Find(keyOf(item), added) == 0) write(item);
     }
 }

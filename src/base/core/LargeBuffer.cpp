@@ -80,6 +80,7 @@ class LargeBlocks {
                 const uintptr_t at = next_;
                 next_ += size;
                 blocks_[at] = Block{size, State::Live};
+                ReleaseBelow(need / 2);
                 return reinterpret_cast<void*>(at);
             }
             if (fit == free_.end()) return nullptr;
@@ -106,16 +107,26 @@ class LargeBlocks {
     void Trim(size_t above, size_t keep) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (residentFree_ <= above) return;
-        for (auto it = free_.rbegin(); it != free_.rend() && residentFree_ > keep; ++it) {
-            Block& block = blocks_[it->second];
-            if (block.state != State::FreeResident) continue;
-            ::madvise(reinterpret_cast<void*>(it->second), block.size, MADV_DONTNEED);
-            block.state = State::FreeReleased;
-            residentFree_ -= block.size;
-        }
+        for (auto it = free_.rbegin(); it != free_.rend() && residentFree_ > keep; ++it) Release(it->second);
     }
 
   private:
+    // Gives back the memory of free blocks smaller than `size`. Called when a block is made anew:
+    // a text that doubles its room as it grows leaves each smaller block behind, and the allocator's
+    // own heap would have merged those into the next one.
+    void ReleaseBelow(size_t size) {
+        for (auto it = free_.begin(); it != free_.end() && it->first < size; ++it) Release(it->second);
+    }
+
+    // Gives back the memory of the free block at `at`, if it still holds any.
+    void Release(uintptr_t at) {
+        Block& block = blocks_[at];
+        if (block.state != State::FreeResident) return;
+        ::madvise(reinterpret_cast<void*>(at), block.size, MADV_DONTNEED);
+        block.state = State::FreeReleased;
+        residentFree_ -= block.size;
+    }
+
     enum class State { Live, FreeResident, FreeReleased };
     struct Block {
         size_t size;

@@ -62,6 +62,12 @@ static size_t FindEitherUnit(const char16_t* p, size_t from, size_t end, char16_
     return end;
 }
 
+size_t TextFindEitherUnit(TextView text, size_t from, char16_t a, char16_t b) {
+    if (from >= text.size()) return TextView::npos;
+    const size_t at = FindEitherUnit(text.data(), from, text.size(), a, b);
+    return at < text.size() ? at : TextView::npos;
+}
+
 int32_t TextFind(TextView text, TextView needle, int32_t start, bool ignoreCase) {
     if (start < 0) start = 0;
     if (size_t(start) > text.size()) return -1;

@@ -30,6 +30,8 @@ inline char16_t AsciiUpper(char16_t c) {
 }
 Text AsciiLowerText(TextView text);
 
+// The first position from `from` holding a or b, or TextView::npos.
+size_t TextFindEitherUnit(TextView text, size_t from, char16_t a, char16_t b);
 // Position of needle in text at or after start; -1 when absent. ignoreCase folds ASCII letters only.
 // An empty needle is found at start when start <= length.
 int32_t TextFind(TextView text, TextView needle, int32_t start = 0, bool ignoreCase = false);
