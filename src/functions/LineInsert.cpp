@@ -61,7 +61,9 @@ void ApplyLineInsert(rg_HangChaGongNeng& s, Text& content) {
     const TextList lines = SplitLinesKeepingLast(content);
     const size_t oldLength = content.size();
     content.clear();
-    content.reserve(oldLength);
+    // Room for every line's insertions and a CR LF after it, so that the result is not moved to a
+    // buffer of twice its size on the way (room never written costs no memory).
+    content.reserve(oldLength + lines.size() * (s.行首内容.size() + s.行尾内容.size() + 2));
     if (s.编号每篇重置) s.LineCounters.fill(0);
     int32_t counted = 0;
     bool keywordTaken = false;
