@@ -26,13 +26,12 @@ int32_t PlaceholderBits(const Text& text) {
     return bits;
 }
 
-// The lines of a text at its own line break (CR LF, else CR, else LF); a break at the end opens a
-// last empty line and an empty text is one empty line.
-TextList SplitLinesKeepingLast(const Text& text) {
-    const TextView br = TextFind(text, u"\r\n") >= 0 ? TextView(u"\r\n")
-                        : TextFind(text, u"\r") >= 0 ? TextView(u"\r")
-                                                     : TextView(u"\n");
-    return TextSplit(text, br);
+// The line break a text uses: CR LF if it has one, else CR, else LF. The text's lines lie between
+// its breaks; a break at the end opens a last empty line, and an empty text is one empty line.
+TextView LineBreakOf(TextView text) {
+    return TextFind(text, u"\r\n") >= 0 ? TextView(u"\r\n")
+           : TextFind(text, u"\r") >= 0  ? TextView(u"\r")
+                                         : TextView(u"\n");
 }
 
 }  // namespace
@@ -58,12 +57,15 @@ void PrepareLineInsert(rg_HangChaGongNeng& s) {
 }
 
 void ApplyLineInsert(rg_HangChaGongNeng& s, Text& content) {
-    const TextList lines = SplitLinesKeepingLast(content);
-    const size_t oldLength = content.size();
+    // The lines are read from the article as it was, one after another, without a copy of each.
+    const Text source = std::move(content);
     content.clear();
+    const TextView text = source, br = LineBreakOf(source);
+    size_t lineCount = 1;
+    for (size_t at = text.find(br); at != TextView::npos; at = text.find(br, at + br.size())) ++lineCount;
     // Room for every line's insertions and a CR LF after it, so that the result is not moved to a
     // buffer of twice its size on the way (room never written costs no memory).
-    content.reserve(oldLength + lines.size() * (s.行首内容.size() + s.行尾内容.size() + 2));
+    content.reserve(source.size() + lineCount * (s.行首内容.size() + s.行尾内容.size() + 2));
     if (s.编号每篇重置) s.LineCounters.fill(0);
     int32_t counted = 0;
     bool keywordTaken = false;
@@ -102,9 +104,11 @@ void ApplyLineInsert(rg_HangChaGongNeng& s, Text& content) {
         }
         return t;
     };
-    for (const Text& original : lines) {
+    for (size_t from = 0;;) {
+        const size_t end = text.find(br, from);
+        const TextView original = text.substr(from, end == TextView::npos ? TextView::npos : end - from);
         if (!content.empty()) content += u"\r\n";
-        Text line = original;
+        Text line(original);
         const bool skip = (s.仅限非空行 && TrimmedCopy(line).empty()) || (s.仅插第一行 && counted > 0) ||
                           (s.行包含 && !s.ContainsWords.ContainsAnyItemIn(line)) ||
                           (s.行不含 && s.ExcludesWords.ContainsAnyItemIn(line));
@@ -116,6 +120,8 @@ void ApplyLineInsert(rg_HangChaGongNeng& s, Text& content) {
         }
         content += line;
         if (!s.仅限非空行 || !line.empty()) ++counted;
+        if (end == TextView::npos) break;
+        from = end + br.size();
     }
 }
 
