@@ -265,16 +265,24 @@ void BM_Apply(benchmark::State& state, const std::function<void(EntryList&)>& ad
     memory.Report(article.bytes);
 }
 
+// The six-step group in an engine of its own, as the window holds it.
+struct SixStepGroup {
+    BenchGroupHost host;
+    RunEngine engine{host};
+    SixStepGroup() {
+        AddSixSteps(engine.entryList);
+        host.rows = 1 + engine.entryList.Count();
+    }
+};
+
 // The six steps as the preview runs them: run list, preparation, the article copied in, the pass.
 void BM_Preview(benchmark::State& state) {
     MemoryWatch memory(state);
     const Article article(state.range(0), state.range(1));
     const Text& page = article.text;
     if (page.empty()) return state.SkipWithError("no article");
-    BenchGroupHost host;
-    RunEngine engine(host);
-    AddSixSteps(engine.entryList);
-    host.rows = 1 + engine.entryList.Count();
+    SixStepGroup group;
+    RunEngine& engine = group.engine;
     for (auto _ : state) {
         memory.FirstStart();
         if (!engine.PreviewText(page, false, true)) state.SkipWithError("the preview did not run");
@@ -306,10 +314,8 @@ void BM_Batch(benchmark::State& state) {
         std::ofstream(folder / "大文章.htm", std::ios::binary).write(utf8.data(), std::streamsize(utf8.size()));
     }
     MemoryWatch memory(state);  // the batch reads the file itself
-    BenchGroupHost host;
-    RunEngine engine(host);
-    AddSixSteps(engine.entryList);
-    host.rows = 1 + engine.entryList.Count();
+    SixStepGroup group;
+    RunEngine& engine = group.engine;
     for (auto _ : state) {
         memory.FirstStart();
         OneFileBatchHost batchHost(engine);
