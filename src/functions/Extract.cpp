@@ -27,24 +27,39 @@ void FormatExtractMatches(rg_VarnixZhengZeBiaoDaShiLei& regex, const Text& conte
     }
 }
 
-void CollectMarkedPieces(const Text& text, const Text& left, const Text& right, bool rightFirst, bool withMarkers,
-                         TextArray& pieces, IntArray& starts) {
-    pieces.clear();
-    starts.clear();
-    // The search keeps empty pieces so that pieces and positions stay paired; they are dropped here.
-    TextArray found;
-    IntArray at;
-    ExtractAllTextsBetween(found, text, left, right, nullptr, rightFirst, true, 0, 0, &at, true, false);
-    for (size_t i = 0; i < found.size() && i < at.size(); ++i) {
-        if (found[i].empty()) continue;
+namespace {
+
+void CollectMarkedSpans(TextView text, TextView left, TextView right, bool rightFirst, bool withMarkers,
+                        std::vector<MarkedSpan>& spans) {
+    FindAllSpansBetween(spans, text, left, right, nullptr, rightFirst, true);
+    // The search keeps empty pieces; they are dropped here.
+    size_t kept = 0;
+    for (const MarkedSpan& span : spans) {
+        if (span.length == 0) continue;
+        MarkedSpan& out = spans[kept++];
+        out = span;
         if (withMarkers) {
             // The markers as the text writes them, whatever their case.
-            starts.push_back(at[i]);
-            pieces.push_back(text.substr(size_t(at[i]), left.size() + found[i].size() + right.size()));
-        } else {
-            starts.push_back(at[i] + int32_t(left.size()));
-            pieces.push_back(std::move(found[i]));
+            out.start = span.left;
+            out.length = int32_t(left.size() + right.size()) + span.length;
         }
+    }
+    spans.resize(kept);
+}
+
+}  // namespace
+
+void CollectMarkedPieces(const Text& text, const Text& left, const Text& right, bool rightFirst, bool withMarkers,
+                         TextArray& pieces, IntArray& starts) {
+    std::vector<MarkedSpan> spans;
+    CollectMarkedSpans(text, left, right, rightFirst, withMarkers, spans);
+    pieces.clear();
+    starts.clear();
+    pieces.reserve(spans.size());
+    starts.reserve(spans.size());
+    for (const MarkedSpan& span : spans) {
+        starts.push_back(span.start);
+        pieces.push_back(text.substr(size_t(span.start), size_t(span.length)));
     }
 }
 
@@ -136,46 +151,58 @@ bool ApplyExtract(rg_DiQuGongNeng& s, Text& content, Text* error) {
         ApplyJsonPath(s, content);
         return true;
     }
-    TextArray pieces;
+    // Each piece as a view, into the content (markers) or into the formatted matches, with where it
+    // starts in the content.
+    TextArray formatted;
     IntArray positions;
+    std::vector<TextView> pieces;
     if (s.提取方法 == kExtractBetweenMarkers) {
         if (s.头标记.empty() || s.尾标记.empty()) return true;
-        CollectMarkedPieces(content, s.头标记, s.尾标记, s.先找尾标记 != 0, s.提取时包含标记 != 0, pieces, positions);
+        std::vector<MarkedSpan> spans;
+        CollectMarkedSpans(content, s.头标记, s.尾标记, s.先找尾标记 != 0, s.提取时包含标记 != 0, spans);
+        pieces.reserve(spans.size());
+        positions.reserve(spans.size());
+        for (const MarkedSpan& span : spans) {
+            pieces.push_back(TextView(content).substr(size_t(span.start), size_t(span.length)));
+            positions.push_back(span.start);
+        }
     } else if (s.提取方法 == kExtractRegex || s.提取方法 == kExtractWildcard) {
         const bool templated = s.提取方法 == kExtractRegex && !s.提取删除;
-        FormatExtractMatches(s.Regex, content, pieces, positions, templated ? s.尾标记 : Text(), s.TemplateGroups);
+        FormatExtractMatches(s.Regex, content, formatted, positions, templated ? s.尾标记 : Text(), s.TemplateGroups);
+        pieces.assign(formatted.begin(), formatted.end());
     } else {
         return true;
     }
     const int32_t m = int32_t(pieces.size());
     const int32_t o = n > 0 ? n - 1 : n < 0 ? m + n : 0;
     const bool inRange = o >= 0 && o < m;
+    // The result is built apart and moved in at the end: the pieces may be views into the content.
+    Text out;
     if (!s.提取删除) {
         if (n == 0) {
-            content.clear();
-            for (const Text& piece : pieces) {
-                if (!content.empty()) content += u"\r\n";
-                content += piece;
+            size_t total = 0;
+            for (const TextView piece : pieces) total += piece.size() + 2;
+            out.reserve(total);
+            for (const TextView piece : pieces) {
+                if (!out.empty()) out += u"\r\n";
+                out += piece;
             }
-        } else
-            content = inRange ? pieces[size_t(o)] : Text();
+        } else if (inRange) {
+            out = pieces[size_t(o)];
+        }
+        content = std::move(out);
         return true;
     }
+    size_t first = 0, last = pieces.size();
     if (n != 0) {
-        TextArray one;
-        IntArray at;
-        if (inRange) {
-            one.push_back(pieces[size_t(o)]);
-            at.push_back(positions[size_t(o)]);
-        }
-        pieces.swap(one);
-        positions.swap(at);
+        if (!inRange) return true;
+        first = size_t(o);
+        last = first + 1;
     }
-    if (pieces.empty()) return true;
-    Text out;
+    if (first == last) return true;
     out.reserve(content.size());
     int32_t end = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
+    for (size_t i = first; i < last; ++i) {
         const int32_t at = positions[i];
         if (at > end) out.append(content, size_t(end), size_t(at - end));
         end = at + int32_t(pieces[i].size());

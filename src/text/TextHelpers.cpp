@@ -15,7 +15,8 @@ struct Extraction {
     bool ok = false;
     int32_t left = -1;   // the left marker's position (0 for an empty left marker)
     int32_t after = -2;  // the position after the right marker
-    Text piece;
+    int32_t start = 0;   // the piece, as a range of the text
+    int32_t length = 0;
 };
 
 Extraction ExtractOnce(TextView text, TextView left, TextView right, int32_t p, bool rightFirst,
@@ -45,7 +46,10 @@ Extraction ExtractOnce(TextView text, TextView left, TextView right, int32_t p, 
     }
     const int64_t s = std::clamp<int64_t>(int64_t(a) + L + startOffset, 0, len);
     const int64_t e = std::clamp<int64_t>(int64_t(b) + endOffset, 0, len);
-    if (e > s) r.piece.assign(text.substr(size_t(s), size_t(e - s)));
+    if (e > s) {
+        r.start = int32_t(s);
+        r.length = int32_t(e - s);
+    }
     r.ok = true;
     r.left = a;
     r.after = b + R;
@@ -65,7 +69,29 @@ Text ExtractTextBetween(TextView text, TextView left, TextView right, IntBox* po
     if (position) position->value = r.ok ? r.after : -2;
     if (!r.ok) return {};
     if (positions) positions->push_back(r.left);
-    return std::move(r.piece);
+    return Text(text.substr(size_t(r.start), size_t(r.length)));
+}
+
+void FindAllSpansBetween(std::vector<MarkedSpan>& spans, TextView text, TextView left, TextView right,
+                         IntBox* position, bool rightFirst, bool ignoreCase, int32_t startOffset,
+                         int32_t endOffset) {
+    spans.clear();
+    IntBox own;
+    IntBox& box = position ? *position : own;
+    bool first = true;
+    while (box.value >= 0) {
+        ProcessPendingMessages();
+        const int32_t start = box.value;
+        const Extraction r = ExtractOnce(text, left, right, start, rightFirst, ignoreCase, startOffset, endOffset);
+        // A left marker before the start means the same piece again (only an empty left marker
+        // searched forward does that): stop rather than loop.
+        if (!r.ok || (!first && r.left < start)) break;
+        first = false;
+        spans.push_back({r.left, r.start, r.length});
+        if (r.after <= start) break;  // nothing left to advance over
+        box.value = r.after;
+    }
+    box.value = -2;
 }
 
 void ExtractAllTextsBetween(TextArray& result, TextView text, TextView left, TextView right, IntBox* position,
@@ -73,32 +99,22 @@ void ExtractAllTextsBetween(TextArray& result, TextView text, TextView left, Tex
                             IntArray* positions, bool keepEmpty, bool keepMarkers) {
     if (positions) positions->clear();
     result.clear();
-    IntBox own;
-    IntBox& box = position ? *position : own;
-    bool first = true;
-    while (box.value >= 0) {
-        ProcessPendingMessages();
-        const int32_t start = box.value;
-        Extraction r = ExtractOnce(text, left, right, start, rightFirst, ignoreCase, startOffset, endOffset);
-        // A left marker before the start means the same piece again (only an empty left marker
-        // searched forward does that): stop rather than loop.
-        if (!r.ok || (!first && r.left < start)) break;
-        first = false;
-        if (positions) positions->push_back(r.left);
-        if (keepEmpty || !r.piece.empty()) {
-            if (keepMarkers) {
-                Text item;
-                item.reserve(left.size() + r.piece.size() + right.size());
-                item.append(left).append(r.piece).append(right);
-                result.push_back(std::move(item));
-            } else {
-                result.push_back(std::move(r.piece));
-            }
+    std::vector<MarkedSpan> spans;
+    FindAllSpansBetween(spans, text, left, right, position, rightFirst, ignoreCase, startOffset, endOffset);
+    if (positions) positions->reserve(spans.size());
+    for (const MarkedSpan& span : spans) {
+        if (positions) positions->push_back(span.left);
+        if (!keepEmpty && span.length == 0) continue;
+        const TextView piece = text.substr(size_t(span.start), size_t(span.length));
+        if (keepMarkers) {
+            Text item;
+            item.reserve(left.size() + piece.size() + right.size());
+            item.append(left).append(piece).append(right);
+            result.push_back(std::move(item));
+        } else {
+            result.emplace_back(piece);
         }
-        if (r.after <= start) break;  // nothing left to advance over
-        box.value = r.after;
     }
-    box.value = -2;
 }
 
 int32_t CountOccurrences(TextView text, TextView search) {

@@ -23,6 +23,18 @@ Text ExtractTextBetween(TextView text, TextView left, TextView right, IntBox* po
                         bool rightFirst = false, bool ignoreCase = false, int32_t startOffset = 0,
                         int32_t endOffset = 0, IntArray* positions = nullptr);
 
+// Where one text between markers lies: its left marker's position, and the piece as a range.
+struct MarkedSpan {
+    int32_t left = 0;
+    int32_t start = 0;
+    int32_t length = 0;
+};
+
+// The ranges ExtractAllTextsBetween would copy out, empty pieces included, without copying them.
+void FindAllSpansBetween(std::vector<MarkedSpan>& spans, TextView text, TextView left, TextView right,
+                         IntBox* position = nullptr, bool rightFirst = false, bool ignoreCase = false,
+                         int32_t startOffset = 0, int32_t endOffset = 0);
+
 // Every text between the markers, from the box's position (null box: from 0; negative: nothing), in
 // order. Empty results are dropped unless keepEmpty; keepMarkers wraps each item in its markers.
 // positions receives the left marker's position of every success, dropped empty results included.
