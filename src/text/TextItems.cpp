@@ -33,9 +33,13 @@ class ItemMarks {
     ItemMarks(TextView text, size_t most)
         : base_(text.data()), slots_(std::bit_ceil(std::max<size_t>(16, most + most / 2))) {}
 
-    // The mark of item, made 0 (and added set) when it is new.
-    int32_t& Find(TextView item, bool& added) {
-        const uint32_t hash = uint32_t(std::hash<TextView>()(item)) | kUsed;
+    static uint32_t Hash(TextView item) { return uint32_t(std::hash<TextView>()(item)) | kUsed; }
+
+    // Asks for the slot where a lookup of this hash starts, so that it is in the cache by then.
+    void Prefetch(uint32_t hash) const { __builtin_prefetch(&slots_[size_t(hash) & (slots_.size() - 1)], 1); }
+
+    // The mark of item (whose Hash is given), made 0 (and added set) when it is new.
+    int32_t& Find(TextView item, uint32_t hash, bool& added) {
         const size_t mask = slots_.size() - 1;
         for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
             Slot& slot = slots_[i];
@@ -60,6 +64,48 @@ class ItemMarks {
     };
     const char16_t* base_;
     std::vector<Slot> slots_;
+};
+
+// Hands out the items of a text with their marks, in order. Items are read and hashed some way
+// ahead of their lookup, and their slots prefetched: a table larger than the cache would otherwise
+// stall on every item.
+template <typename NextItem, typename KeyOf>
+class MarkedItems {
+  public:
+    MarkedItems(ItemMarks& marks, NextItem next, KeyOf keyOf) : marks_(marks), next_(next), keyOf_(keyOf) {}
+
+    // Calls visit(item, mark, added) for every item that next gives (true), in order.
+    template <typename Visit>
+    void ForEach(Visit&& visit) {
+        size_t head = 0, tail = 0;
+        auto fill = [&] {
+            TextView item;
+            while (tail - head < kAhead && next_(item)) {
+                Pending& p = ring_[tail++ % kAhead];
+                p.item = item;
+                p.key = keyOf_(item);
+                p.hash = ItemMarks::Hash(p.key);
+                marks_.Prefetch(p.hash);
+            }
+        };
+        for (fill(); head < tail; fill()) {
+            const Pending& p = ring_[head++ % kAhead];
+            bool added = false;
+            int32_t& mark = marks_.Find(p.key, p.hash, added);
+            visit(p.item, mark, added);
+        }
+    }
+
+  private:
+    static constexpr size_t kAhead = 16;
+    struct Pending {
+        TextView item, key;
+        uint32_t hash = 0;
+    };
+    ItemMarks& marks_;
+    NextItem next_;
+    KeyOf keyOf_;
+    Pending ring_[kAhead];
 };
 
 }  // namespace
@@ -108,38 +154,38 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
         return subSeparator.empty() ? item : SubItem(item, subSeparator, subIndex);
     };
     // The next item, read as the reader reads a line (its separator, detected when it is CR LF),
-    // without copying it; trimmed when asked. False for a dropped empty item.
-    TextView item;
-    auto next = [&]() {
-        const size_t from = size_t(reader.Position);
-        size_t end = text.find(lineSeparator, from);
-        if (end == TextView::npos) end = text.size();
-        reader.Position = int32_t(end + lineSeparator.size());
-        item = text.substr(from, end - from);
-        if (trim) item = TrimmedItem(item);
-        return !(dropEmpty && item.empty());
+    // without copying it; trimmed when asked. Dropped empty items are skipped; false at the end.
+    auto next = [&](TextView& item) {
+        while (reader.Position <= reader.LastIndex) {
+            const size_t from = size_t(reader.Position);
+            size_t end = text.find(lineSeparator, from);
+            if (end == TextView::npos) end = text.size();
+            reader.Position = int32_t(end + lineSeparator.size());
+            item = text.substr(from, end - from);
+            if (trim) item = TrimmedItem(item);
+            if (!(dropEmpty && item.empty())) return true;
+        }
+        return false;
     };
 
     ItemMarks marks(text, items);
+    MarkedItems marked(marks, next, keyOf);
     if (kind == 0) {
-        bool added = false;
-        while (reader.Position <= reader.LastIndex)
-            if (next() && (marks.Find(keyOf(item), added), added)) write(item);
+        marked.ForEach([&](TextView item, int32_t&, bool added) {
+            if (added) write(item);
+        });
         return;
     }
     // Mark 0: seen once so far; 1: seen again.
-    while (reader.Position <= reader.LastIndex) {
-        if (!next()) continue;
-        bool added = false;
-        int32_t& mark = marks.Find(keyOf(item), added);
-        if (added || mark != 0) continue;
+    marked.ForEach([&](TextView item, int32_t& mark, bool added) {
+        if (added || mark != 0) return;
         mark = 1;
         if (kind == 2) write(item);
-    }
+    });
     if (kind == 1) {
         reader.SetSeparator(separator);
-        bool added = false;
-        while (reader.Position <= reader.LastIndex)
-            if (next() && marks.Find(keyOf(item), added) == 0) write(item);
+        marked.ForEach([&](TextView item, int32_t& mark, bool) {
+            if (mark == 0) write(item);
+        });
     }
 }
