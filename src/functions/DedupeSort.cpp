@@ -228,7 +228,11 @@ void DedupeAndSortItems(rg_QuChongPaiXuGongNeng& s, Text& content) {
     }
     content.clear();
     content.reserve(source.size() + separators.size());
+    // The items are read in their new order, scattered over the source: each is asked for some
+    // items ahead, so that copying it does not wait on memory.
+    constexpr size_t kAhead = 8;
     for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) __builtin_prefetch(items[order[i + kAhead]].data());
         if (i) content += separators;
         content += items[order[i]];
     }
