@@ -26,14 +26,6 @@ int32_t PlaceholderBits(const Text& text) {
     return bits;
 }
 
-// The line break a text uses: CR LF if it has one, else CR, else LF. The text's lines lie between
-// its breaks; a break at the end opens a last empty line, and an empty text is one empty line.
-TextView LineBreakOf(TextView text) {
-    return TextFind(text, u"\r\n") >= 0 ? TextView(u"\r\n")
-           : TextFind(text, u"\r") >= 0  ? TextView(u"\r")
-                                         : TextView(u"\n");
-}
-
 }  // namespace
 
 void PrepareLineInsert(rg_HangChaGongNeng& s) {
@@ -57,7 +49,9 @@ void PrepareLineInsert(rg_HangChaGongNeng& s) {
 }
 
 void ApplyLineInsert(rg_HangChaGongNeng& s, Text& content) {
-    // The lines are read from the article as it was, one after another, without a copy of each.
+    // The lines are read from the article as it was, one after another, without a copy of each. They
+    // lie between its line breaks: a break at the end opens a last empty line, and an empty article is
+    // one empty line.
     const Text source = std::move(content);
     content.clear();
     const TextView text = source, br = LineBreakOf(source);

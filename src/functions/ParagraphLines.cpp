@@ -17,9 +17,7 @@ namespace {
 // line; otherwise the result is made at its most possible size beside it.
 template <class Keep>
 void RewriteLines(Text& text, const Keep& keep) {
-    const TextView lineBreak = text.find(u"\r\n") != Text::npos ? TextView(u"\r\n")
-                               : text.find(u'\r') != Text::npos ? TextView(u"\r")
-                                                                 : TextView(u"\n");
+    const TextView lineBreak = LineBreakOf(text);
     const size_t n = text.size();
     const bool inPlace = lineBreak.size() == 2;
     Text out;

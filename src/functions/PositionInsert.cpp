@@ -17,9 +17,7 @@ struct LineSpan {
 // The lines of a text as the line reader gives them: at its own line break (CR LF, else CR, else
 // LF), no line for an empty text and none after a break at the very end.
 std::vector<LineSpan> ReaderLines(const Text& text) {
-    const TextView br = TextFind(text, u"\r\n") >= 0 ? TextView(u"\r\n")
-                        : TextFind(text, u"\r") >= 0 ? TextView(u"\r")
-                                                     : TextView(u"\n");
+    const TextView br = LineBreakOf(text);
     std::vector<LineSpan> lines;
     int32_t from = 0;
     const int32_t n = int32_t(text.size());

@@ -23,12 +23,7 @@ void rg_VarnixDouRuYiHangLei::SetSeparator(const Text& separator, bool multi, bo
                 if (!piece.empty()) SeparatorList.push_back(std::move(piece));
         }
     } else if (automatic) {
-        if (Source.find(u"\r\n") != Text::npos)
-            Separator = u"\r\n";
-        else if (Source.find(u'\r') != Text::npos)
-            Separator = u"\r";
-        else
-            Separator = u"\n";
+        Separator = LineBreakOf(Source);
     } else {
         Separator = separator;
     }

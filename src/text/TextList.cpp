@@ -114,14 +114,7 @@ void rg_VarnixWenBenShuZuLei::LoadSplit(TextView source, TextView separators, bo
 
     Text separator(separators);
     if (separator.empty() || separator == u"\r\n") {
-        if (anyChar)
-            separator = u"\r\n";
-        else if (source.find(u"\r\n") != TextView::npos)
-            separator = u"\r\n";
-        else if (source.find(u'\r') != TextView::npos)
-            separator = u"\r";
-        else
-            separator = u"\n";
+        separator = anyChar ? TextView(u"\r\n") : LineBreakOf(source);
     }
 
     ClearAndReserve(2000);

@@ -158,6 +158,18 @@ TEST(Text, FindAndTrim) {
     EXPECT_EQ(TrimmedCopy(u" a b ", 3), u"ab");
 }
 
+// CR LF wins wherever it stands, even after a lone CR; a lone CR wins over LF.
+TEST(Text, LineBreakOfText) {
+    const struct {
+        const char16_t* text;
+        const char16_t* expected;
+    } cases[] = {
+        {u"", u"\n"},         {u"a\nb", u"\n"},      {u"a\rb", u"\r"},       {u"a\r\nb", u"\r\n"},
+        {u"a\rb\nc\r\n", u"\r\n"}, {u"a\nb\r", u"\r"}, {u"\n\r", u"\r"},     {u"\r", u"\r"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LineBreakOf(c.text), TextView(c.expected)) << ToUtf8(c.text);
+}
+
 TEST(Text, NumberParsing) {
     EXPECT_EQ(TextToInt(u"12abc"), 12);
     EXPECT_EQ(TextToInt(u"abc"), 0);

@@ -95,6 +95,12 @@ int32_t TextFindLast(TextView text, TextView needle, int32_t start, bool ignoreC
     return -1;
 }
 
+TextView LineBreakOf(TextView text) {
+    const int32_t cr = TextFind(text, u"\r");
+    if (cr < 0) return u"\n";
+    return TextFind(text, u"\r\n", cr) >= 0 ? TextView(u"\r\n") : TextView(u"\r");
+}
+
 bool TextStartsWith(TextView text, TextView prefix, bool ignoreCase) {
     return text.size() >= prefix.size() && UnitsEqual(text.data(), prefix.data(), prefix.size(), ignoreCase);
 }

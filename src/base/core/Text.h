@@ -37,6 +37,8 @@ size_t TextFindEitherUnit(TextView text, size_t from, char16_t a, char16_t b);
 int32_t TextFind(TextView text, TextView needle, int32_t start = 0, bool ignoreCase = false);
 // Last position of needle that begins at or before start (start < 0: from the end); -1 when absent.
 int32_t TextFindLast(TextView text, TextView needle, int32_t start = -1, bool ignoreCase = false);
+// The line break a text uses: CR LF when it holds one anywhere, else CR when it holds one, else LF.
+TextView LineBreakOf(TextView text);
 bool TextStartsWith(TextView text, TextView prefix, bool ignoreCase = false);
 bool TextEndsWith(TextView text, TextView suffix, bool ignoreCase = false);
 bool TextEquals(TextView a, TextView b, bool ignoreCase);
