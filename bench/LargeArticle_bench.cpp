@@ -27,6 +27,7 @@
 #include "BenchArticle.h"
 #include "BenchEntries.h"
 #include "BenchProcess.h"
+#include "base/core/Charset.h"
 #include "base/core/LargeBuffer.h"
 #include "engine/BatchRun.h"
 #include "engine/EngineBatchHost.h"
@@ -68,7 +69,7 @@ struct Article {
     Article(int64_t megabytes, int64_t kind) {
         text = kind == 0 ? MakeHtmlPage(size_t(megabytes) * 5000, size_t(megabytes) * 2500)
                          : RealPages(size_t(megabytes) << 20);
-        bytes = ToUtf8(text).size();
+        bytes = Utf8Length(text);
     }
 };
 
