@@ -67,10 +67,13 @@ std::vector<Image> FindImages(const Text& content, bool& elementMode) {
         Image image;
         image.start = start;
         image.length = end - start;
-        image.code = content.substr(size_t(start), size_t(image.length));
-        image.address = TrimmedCopy(image.code, 0);
-        image.skipped =
-            !TextStartsWith(image.code, u"http://", true) && !TextStartsWith(image.code, u"https:/", true);
+        // Only an address line is copied: a long article is mostly other lines.
+        const TextView line = TextView(content).substr(size_t(start), size_t(image.length));
+        image.skipped = !TextStartsWith(line, u"http://", true) && !TextStartsWith(line, u"https:/", true);
+        if (!image.skipped) {
+            image.code = line;
+            image.address = TrimmedCopy(image.code, 0);
+        }
         images.push_back(std::move(image));
         if (end >= size) break;
         start = end + LineBreakLength(content, end);
