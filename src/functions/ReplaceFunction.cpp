@@ -1,6 +1,8 @@
 // The replace function (type 0): ten engines over the content; the title is only read.
 #include "functions/ReplaceFunction.h"
 
+#include <optional>
+
 #include "base/core/RegexEngine.h"
 #include "engine/RunEngine.h"
 #include "functions/FunctionFrame.h"
@@ -74,7 +76,7 @@ int32_t ReplaceTextFast(Text& text, TextView find, TextView replacement, bool ig
 void ReplaceTextFastEach(Text& text, const TextArray& finds, TextView replacement, bool ignoreCase, int32_t count) {
     // The index serves the unchanged text; once an item changed it, the remaining items search the
     // new text directly (one scan costs far less than a new index). A few items always scan.
-    rg_VarnixKuaiSuXinZhaoWenBenLei index;
+    std::optional<rg_VarnixKuaiSuXinZhaoWenBenLei> index;  // made only when used: 256 KB of table
     bool indexValid = false, scan = finds.size() <= kScannedSearchTexts;
     IntArray hits;
     for (const Text& find : finds) {
@@ -82,10 +84,10 @@ void ReplaceTextFastEach(Text& text, const TextArray& finds, TextView replacemen
         hits.clear();
         if (!scan) {
             if (!indexValid) {
-                index.BuildIndex(text, ignoreCase);
+                index.emplace().BuildIndex(text, ignoreCase);
                 indexValid = true;
             }
-            CollectHits(index, find, count, hits);
+            CollectHits(*index, find, count, hits);
         } else {
             CollectHits(text, find, ignoreCase, count, hits);
         }

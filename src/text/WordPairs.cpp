@@ -1,5 +1,7 @@
 #include "text/WordPairs.h"
 
+#include <optional>
+
 #include "base/core/MessagePump.h"
 #include "text/KeywordIndex.h"
 #include "text/MatchRanges.h"
@@ -56,10 +58,11 @@ void ReplaceByWordPairs(Text& text, const Text& findList, const Text& replaceLis
 
     // A few search texts are found by scanning (the same places as the index gives).
     const bool scan = finds->size() <= kScannedSearchTexts;
-    rg_VarnixKuaiSuXinZhaoWenBenLei index;
-    if (!scan) index.BuildIndex(text, ignoreCase);
+    // The index (256 KB of table before any text) is made only when it is used.
+    std::optional<rg_VarnixKuaiSuXinZhaoWenBenLei> index;
+    if (!scan) index.emplace().BuildIndex(text, ignoreCase);
     auto findFrom = [&](TextView find, int32_t from) {
-        return scan ? TextFind(text, find, from, ignoreCase) : index.FindFrom(find, from);
+        return scan ? TextFind(text, find, from, ignoreCase) : index->FindFrom(find, from);
     };
     IntArray starts, lengths, tags;
     bool stop = false;
