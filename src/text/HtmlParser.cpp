@@ -260,10 +260,7 @@ Text rg_VarnixWangYeJieXiLei::FindHtmlElementByPath(const Text& page, const Text
                                                     int32_t allMode, int32_t index, int32_t inner,
                                                     int32_t append) {
     const bool collecting = index == -1;
-    if (collecting) {
-        if (!append) Elements.Clear();
-        PageBytes = TextToUtf16LeBytes(page);
-    }
+    if (collecting && !append) Elements.Clear();
     searchText_ = AsciiLowerText(page);
     PageByteCount = int32_t(page.size() * 2);
 
@@ -336,6 +333,8 @@ Text rg_VarnixWangYeJieXiLei::FindHtmlElementByPath(const Text& page, const Text
     }
     searchText_.clear();
     searchText_.shrink_to_fit();
+    // Made once the lower-cased copy is gone, so that a large page is not held three times.
+    if (collecting) PageBytes = TextToUtf16LeBytes(page);
     return collecting ? IntToText(Elements.Count()) : found;
 }
 
