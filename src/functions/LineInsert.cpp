@@ -55,8 +55,7 @@ void ApplyLineInsert(rg_HangChaGongNeng& s, Text& content) {
     const Text source = std::move(content);
     content.clear();
     const TextView text = source, br = LineBreakOf(source);
-    size_t lineCount = 1;
-    for (size_t at = text.find(br); at != TextView::npos; at = text.find(br, at + br.size())) ++lineCount;
+    const size_t lineCount = size_t(CountOccurrences(text, br)) + 1;
     // Room for every line's insertions and a CR LF after it, so that the result is not moved to a
     // buffer of twice its size on the way (room never written costs no memory).
     content.reserve(source.size() + lineCount * (s.行首内容.size() + s.行尾内容.size() + 2));

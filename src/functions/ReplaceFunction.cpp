@@ -77,16 +77,13 @@ void ReplaceTextFastEach(Text& text, const TextArray& finds, TextView replacemen
     // The index serves the unchanged text; once an item changed it, the remaining items search the
     // new text directly (one scan costs far less than a new index). A few items always scan.
     std::optional<rg_VarnixKuaiSuXinZhaoWenBenLei> index;  // made only when used: 256 KB of table
-    bool indexValid = false, scan = finds.size() <= kScannedSearchTexts;
+    bool scan = finds.size() <= kScannedSearchTexts;
     IntArray hits;
     for (const Text& find : finds) {
         if (find.empty()) continue;
         hits.clear();
         if (!scan) {
-            if (!indexValid) {
-                index.emplace().BuildIndex(text, ignoreCase);
-                indexValid = true;
-            }
+            if (!index) index.emplace().BuildIndex(text, ignoreCase);
             CollectHits(*index, find, count, hits);
         } else {
             CollectHits(text, find, ignoreCase, count, hits);

@@ -120,7 +120,7 @@ void ExtractAllTextsBetween(TextArray& result, TextView text, TextView left, Tex
 int32_t CountOccurrences(TextView text, TextView search) {
     if (search.empty()) return 0;
     int32_t count = 0;
-    for (size_t p = text.find(search); p != TextView::npos; p = text.find(search, p + search.size())) ++count;
+    for (int32_t p = TextFind(text, search); p >= 0; p = TextFind(text, search, p + int32_t(search.size()))) ++count;
     return count;
 }
 

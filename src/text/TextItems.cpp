@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/LineReaders.h"
+#include "text/TextHelpers.h"
 
 namespace {
 
@@ -134,10 +135,7 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
     const TextView text = source, lineSeparator = reader.Separator;
     // There are at most one item more than separators, and the result is no longer than the source
     // but for what longer separators between the items add.
-    size_t items = 1;
-    for (int32_t p = TextFind(text, lineSeparator); p >= 0;
-         p = TextFind(text, lineSeparator, p + int32_t(lineSeparator.size())))
-        ++items;
+    const size_t items = size_t(CountOccurrences(text, lineSeparator)) + 1;
     content.clear();
     content.reserve(source.size() +
                     items * (separator.size() - std::min(separator.size(), lineSeparator.size())));
@@ -183,7 +181,7 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
         if (kind == 2) write(item);
     });
     if (kind == 1) {
-        reader.SetSeparator(separator);
+        reader.Position = 0;  // the items once more, from the start
         marked.ForEach([&](TextView item, int32_t& mark, bool) {
             if (mark == 0) write(item);
         });
