@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the project needs to build, test and run.
-# Does nothing when every package is already there.
+# Installs the Debian 12 packages the project needs to build, test and run, or, given package names,
+# those packages only. Does nothing when every package is already there.
 set -euo pipefail
 
 PACKAGES=(
@@ -21,6 +21,8 @@ PACKAGES=(
   python3-jieba golang-github-mozillazg-go-pinyin-dev  # a test regenerates the built-in word list and pinyin tables
 )
 
+if [ $# -gt 0 ]; then PACKAGES=("$@"); fi
+
 # One query for the whole list; a package dpkg has never heard of is not listed and counts as missing.
 declare -A installed=()
 while read -r name status; do
@@ -36,7 +38,14 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "These packages are missing: ${missing[*]}" >&2
+    echo "Run this script as root once, or install sudo (as root: apt-get install sudo) and add your account to it." >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 echo "Installing: ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"

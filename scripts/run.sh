@@ -9,4 +9,6 @@ if [ ! -f build/release/build.ninja ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
 fi
 cmake --build build/release --target zeltrac
-exec build/release/zeltrac "$@"
+# Started as a process of its own (not exec'd in place of this script), so that its start-up report
+# counts from its own start rather than from the build's.
+build/release/zeltrac "$@"

@@ -3,17 +3,32 @@
 # A settings folder of its own holds a source text of SIZE_MB megabytes (default 20, lines of mixed
 # Chinese and ASCII); the program (build/test/zeltrac) starts RUNS times (default 3) and reports its
 # first paint; then it is closed through the window manager and the time from the close request to
-# the end of the process is measured. Needs an X display with a window manager (DISPLAY set) and
-# xdotool. Usage: scripts/time-large-source.sh [SIZE_MB] [RUNS]
+# the end of the process is measured. It installs what it needs (xdotool, a window manager, Xvfb);
+# without DISPLAY it starts an X server of its own (Xvfb, 1600x1000) with the window manager openbox.
+# With DISPLAY set, that display needs a window manager. Usage: scripts/time-large-source.sh [SIZE_MB] [RUNS]
 set -eu
 cd "$(dirname "$0")/.."
 size=${1:-20}
 runs=${2:-3}
 program=${ZELTRAC:-$PWD/build/test/zeltrac}
-[ -x "$program" ] || { echo "build $program first (cmake --build build/test --target zeltrac)"; exit 1; }
-command -v xdotool >/dev/null || { echo "needs xdotool"; exit 1; }
+[ -x "$program" ] || { echo "build $program first (scripts/test.sh, or cmake --build build/test --target zeltrac)"; exit 1; }
+scripts/install-deps.sh xdotool openbox xvfb xauth python3
 work=$(mktemp -d /tmp/zt-time-large-source-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+x_pids=""
+trap 'for p in $x_pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    n=90
+    while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    x_pids="$!"
+    export DISPLAY=":$n"
+    sleep 1
+    openbox --sm-disable >/dev/null 2>&1 &
+    x_pids="$! $x_pids"
+    sleep 2
+    echo "display $DISPLAY (Xvfb and openbox, started for this run)"
+fi
 
 mkdir -p "$work/config/zeltrac/ini"
 python3 - "$work/config/zeltrac" "$size" <<'PY'
