@@ -17,12 +17,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "base/core/Files.h"
 #include "base/core/KeyState.h"
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/ModalServices.h"
+#include "base/ui/ProgramApplication.h"
 #include "base/ui/QtText.h"
 #include "controls/InputBox.h"
 #include "controls/TitleTip.h"
@@ -764,6 +766,52 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
         }
         f.w.reset();
     }
+}
+
+// In the death test's own process: a handler throws while a 400-file window batch converts; the
+// guard ends the program. Says on standard error how the batch ended, and exits with the loop's code.
+[[noreturn]] void HandlerThrowsDuringABatch() {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    w.Window()->show();
+    const Text base = f.folder.Join("文章");
+    constexpr int32_t kCount = 400;
+    MakeArticles(base, kCount);
+    const auto sources = FilesUnder(base);
+    f.chosenFolder = base;
+    SetSaveOnUnhandledException([&w] { w.OnProgramEnding(); });
+    int32_t thrownAfter = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.batch.processedCount < 3) return;
+        watch.stop();
+        thrownAfter = w.batch.processedCount;
+        DeliverGuarded([]() -> bool { throw std::runtime_error("a handler failed"); });
+    });
+    watch.start(0);
+    f.Click(w.batchButton);
+    const int32_t processed = w.batch.processedCount;
+    auto after = FilesUnder(base);
+    std::erase_if(after, [](const auto& file) { return file.first.starts_with(u"/排版结果/"); });
+    const auto results = FilesUnder(w.batch.batchBaseFolder + u"/排版结果");
+    bool whole = results.size() == size_t(processed);
+    for (const auto& [path, bytes] : results) {
+        const std::string text(bytes.begin(), bytes.end());
+        whole = whole && text.find("新标题2") != std::string::npos && text.ends_with("结尾");
+    }
+    bool summary = false;
+    for (const Text& m : f.messages) summary = summary || m.starts_with(u"已处理");
+    std::fprintf(stderr, "thrown after %d, converted %d of %d\n", thrownAfter, processed, kCount);
+    std::fprintf(stderr, "stopped at the next file: %s\n", processed <= thrownAfter + 1 ? "yes" : "no");
+    std::fprintf(stderr, "sources whole: %s, results whole: %s, summary: %s\n", after == sources ? "yes" : "no",
+                 whole ? "yes" : "no", summary ? "shown" : "none");
+    std::exit(UnhandledExceptionExitCode());
+}
+
+TEST(MainWindowGroup, AnExceptionThatEndsTheProgramStopsTheBatchAtItsNextFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(HandlerThrowsDuringABatch(), testing::ExitedWithCode(1),
+                "stopped at the next file: yes\nsources whole: yes, results whole: yes, summary: none\n");
 }
 
 // The page of the type, shown as a click on its cell shows it.
