@@ -814,6 +814,20 @@ TEST(MainWindowGroup, AnExceptionThatEndsTheProgramStopsTheBatchAtItsNextFile) {
                 "stopped at the next file: yes\nsources whole: yes, results whole: yes, summary: none\n");
 }
 
+TEST(MainWindowGroup, AnEditedPreviewTitleShowsAtOnce) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    ModalServices modal;
+    modal.inputBox = [](const InputBoxRequest&, Text& inOut) {
+        inOut = u"新的标题";
+        return 1;
+    };
+    ScopedModalServices answers(modal);
+    w.EditPreviewTitle(w.sourceLabel);
+    EXPECT_EQ(w.sourceLabel.GetCaption(), u"预览原文：新的标题");
+    EXPECT_EQ(w.previewTitle, u"新的标题");
+}
+
 // The page of the type, shown as a click on its cell shows it.
 PageFrame& ShowPage(GroupWindowFixture& f, int32_t type) {
     f.w->SetShownFunctionType(type);

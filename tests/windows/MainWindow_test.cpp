@@ -177,6 +177,15 @@ TEST(rg_ZhuChuangKouLei, UiStateRoundTripKeepsEveryKey) {
     EXPECT_EQ(w->batch.rememberedFolder, folder);
     EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"原文\r\n第二段");
     EXPECT_EQ(w->sourceLabel.Name, title);
+    // The stored title is in the labels at once, before any preview.
+    EXPECT_EQ(w->sourceLabel.GetCaption(), u"预览原文：标题|一");
+    EXPECT_EQ(w->resultLabel.GetCaption(), u"预览结果：标题|一");
+    // Each title ends before the controls that lie over its label's right end.
+    for (auto [label, firstOver] : {std::pair<rg_VarnixBiaoQian13*, Control*>{&w->sourceLabel, &w->wordWrapBox},
+                                    std::pair<rg_VarnixBiaoQian13*, Control*>{&w->resultLabel, &w->copyIcon}}) {
+        EXPECT_GT(label->TextRightMargin, 0);
+        EXPECT_LE(label->ControlGetLeft() + label->ControlGetWidth() - label->TextRightMargin, firstOver->ControlGetLeft());
+    }
     EXPECT_EQ(w->Window()->frameGeometry().topLeft(), QPoint(40, 30));
     const BatchOptions o = w->ReadOptions();
     EXPECT_EQ(o.inputEncoding, 3);
