@@ -635,6 +635,14 @@ struct WindowBatchFixture : GroupWindowFixture {
         answers = std::make_unique<ScopedModalServices>(modal);
         answer = IDCANCEL;  // the summary: nothing opened
     }
+    // The window shown and `count` articles under "文章", the folder the batch will be given.
+    Text ShowWithArticles(int32_t count) {
+        w->Window()->show();
+        const Text base = folder.Join("文章");
+        MakeArticles(base, count);
+        chosenFolder = base;
+        return base;
+    }
 };
 
 TEST(MainWindowGroup, WindowBatchGivesTheHeadlessBatchsResultsByteForByte) {
@@ -705,12 +713,9 @@ TEST(MainWindowGroup, WindowBatchNamesWhatItLeavesAlone) {
 TEST(MainWindowGroup, PanelChangedDuringABatchLeavesItsOptionsAsTheyWere) {
     WindowBatchFixture f;
     auto& w = *f.w;
-    w.Window()->show();
-    const Text base = f.folder.Join("文章");
     constexpr int32_t kCount = 400;
-    MakeArticles(base, kCount);
+    const Text base = f.ShowWithArticles(kCount);
     const auto sources = FilesUnder(base);
-    f.chosenFolder = base;
     ASSERT_EQ(w.newLocationBox.Checked, 1);
     // Once the batch has converted a file, the panel says: results in place.
     int32_t changedAfter = -1;
@@ -773,12 +778,9 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
 [[noreturn]] void HandlerThrowsDuringABatch() {
     WindowBatchFixture f;
     auto& w = *f.w;
-    w.Window()->show();
-    const Text base = f.folder.Join("文章");
     constexpr int32_t kCount = 400;
-    MakeArticles(base, kCount);
+    const Text base = f.ShowWithArticles(kCount);
     const auto sources = FilesUnder(base);
-    f.chosenFolder = base;
     SetSaveOnUnhandledException([&w] { w.OnProgramEnding(); });
     int32_t thrownAfter = -1;
     QTimer watch;
