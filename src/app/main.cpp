@@ -42,9 +42,10 @@ int main(int argc, char** argv) {
         SetComboColourPicker([](QWidget* near, int32_t startColour) { return PickColourNear(near, startColour); });
         // The settings file is loaded into the control-state configuration.
         ControlStateConfiguration();
-        // An exception that escapes a handler saves the settings before the program ends.
+        // An exception that escapes a handler stops the runs and saves the settings before the
+        // program ends.
         SetSaveOnUnhandledException([&mainWindow] {
-            if (mainWindow && mainWindow->windowReady) mainWindow->SaveOrLoadUiState(1, 0);
+            if (mainWindow) mainWindow->OnProgramEnding();
         });
         // Start-up loads the settings file first, then asks for the main window.
         rg_startup_class program([&] {

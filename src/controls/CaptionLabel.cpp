@@ -67,6 +67,41 @@ void rg_VarnixBiaoQian13::ConnectClicked(const EventTargetRef& receiver,
     Clicked.Bind(receiver, std::move(handler));
 }
 
+void rg_VarnixBiaoQian13::SetTextRightMargin(int32_t pixels) {
+    if (pixels == TextRightMargin) return;
+    TextRightMargin = pixels;
+    Redraw();
+}
+
+namespace {
+
+// The text, or its longest beginning followed by "…", that the box draws within `width` pixels.
+Text CaptionWithin(const PaintBox& box, const Text& text, int32_t width) {
+    const auto fits = [&](const Text& t) { return box.CanvasMeasureText(t).width <= width; };
+    if (fits(text)) return text;
+    // text[0, low) + "…" is drawn (nothing shorter is tried); no beginning longer than high fits.
+    size_t low = 0, high = text.size();
+    while (low < high) {
+        size_t mid = (low + high + 1) / 2;
+        // A pair of surrogates is kept whole.
+        if (mid < text.size() && (text[mid] & 0xFC00) == 0xDC00) {
+            if (mid - 1 > low)
+                --mid;
+            else if (mid + 1 <= high)
+                ++mid;
+            else
+                break;
+        }
+        if (fits(text.substr(0, mid) + u"…"))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return text.substr(0, low) + u"…";
+}
+
+}  // namespace
+
 void rg_VarnixBiaoQian13::Redraw() {
     if (!Ready || !HasWindow()) return;
     PaintBox& box = DrawingBox;
@@ -93,7 +128,8 @@ void rg_VarnixBiaoQian13::Redraw() {
         }
     }
     box.CanvasSetTextColour(TextColour == -2 ? Colour : TextColour);
-    box.CanvasDrawText(bar + fifth, int32_t((lineHeight - fh) * 0.5), Caption, kTextTransparent);
+    const Text shown = TextRightMargin > 0 ? CaptionWithin(box, Caption, w - TextRightMargin - bar - fifth) : Caption;
+    box.CanvasDrawText(bar + fifth, int32_t((lineHeight - fh) * 0.5), shown, kTextTransparent);
     if (VerticalLine >= 0) {
         box.CanvasSetPenColour(LineColour == -2 ? Colour : LineColour);
         if (VerticalLine == 0) {

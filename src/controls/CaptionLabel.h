@@ -35,6 +35,9 @@ class rg_VarnixBiaoQian13 : public ControlFrame<rg_VarnixBiaoQian13> {
     int32_t FontHeight = 0;
     int32_t VerticalLine = -1;  // -1 none, 0 dotted from the bar, 1 or more solid at the right edge
     int32_t TopLineFitsText = 0;
+    // > 0: pixels at the right end that the text keeps clear of (controls lie over them); a longer
+    // text ends in "…" before them.
+    int32_t TextRightMargin = 0;
 
     // Events; the sender is the label, coordinates are its client coordinates.
     EventBinding<rg_VarnixBiaoQian13&, int32_t, int32_t> Clicked;
@@ -46,6 +49,8 @@ class rg_VarnixBiaoQian13 : public ControlFrame<rg_VarnixBiaoQian13> {
     Text GetCaption() const { return Caption; }
     void SetFontText(const Text& fontText);
     void SetToolTip(const Text& text);
+    // Sets TextRightMargin and redraws when it changed.
+    void SetTextRightMargin(int32_t pixels);
     void Redraw();
     void ConnectClicked(const EventTargetRef& receiver,
                         std::function<int(rg_VarnixBiaoQian13&, int32_t, int32_t)> handler);
@@ -55,7 +60,7 @@ class rg_VarnixBiaoQian13 : public ControlFrame<rg_VarnixBiaoQian13> {
 
     ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian, rg_VarnixBiaoQian13, Reserved, DrawingBox, VisibleBox,
               LineMode, ToolTip, Colour, TextColour, Caption, BarWidth, FontText, Ready, LineColour,
-              FontHeight, VerticalLine, TopLineFitsText)
+              FontHeight, VerticalLine, TopLineFitsText, TextRightMargin)
 
   private:
     EventTargetRef events_;

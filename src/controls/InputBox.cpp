@@ -250,6 +250,8 @@ int32_t rg_VarnixShuRuKuangLei::Run(const Text& content, const Text& prompt, con
     SetContentText(KeptContent);
     SetEditorBackground(Content, inputMode ? 0xFFFFFF : 0xECECEC);
     Content.RichEditSetReadOnly(!inputMode);
+    // Typing adds to the given text: the caret after it, not before.
+    if (inputMode) Content.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
     // The height asked for is the window's outer height, frame included: the frame is known once the
     // window is shown, and guessed from the owner's before.
     const auto place = [&window, &ownerWindow, height] {

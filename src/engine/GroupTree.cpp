@@ -62,6 +62,55 @@ Text GroupTree::StoredGroupName(const Text& rowText) {
     return rowText == DefaultGroupName() ? Text() : rowText;
 }
 
+Text GroupTree::FreeGroupName(const Text& name, int32_t exceptRow) {
+    EngineHost& host = Host();
+    const int32_t rows = host.TreeNodeCount();
+    const auto taken = [&](const Text& candidate) {
+        for (int32_t r = 0; r < rows; ++r)
+            if (r != exceptRow && IsGroupRow(r) && host.TreeRowText(r) == candidate) return true;
+        return false;
+    };
+    Text candidate = name;
+    for (int32_t n = 2; taken(candidate); ++n) candidate = name + u"(" + IntToText(n) + u")";
+    return candidate;
+}
+
+std::vector<std::pair<Text, Text>> GroupTree::KeepGroupsApart(int32_t firstRow) {
+    EngineHost& host = Host();
+    std::vector<std::pair<Text, Text>> renamed;
+    // The stored group name of the last group row with entries before this one.
+    bool anyBefore = false;
+    Text before;
+    const int32_t rows = host.TreeNodeCount();
+    for (int32_t r = 0; r < rows; ++r) {
+        if (!IsGroupRow(r)) continue;
+        const Text shown = host.TreeRowText(r);
+        const int32_t children = host.TreeChildCount(r);
+        bool rename = false;
+        if (firstRow >= 0) {
+            if (r >= firstRow)
+                for (int32_t e = 0; e < firstRow && !rename; ++e) rename = IsGroupRow(e) && host.TreeRowText(e) == shown;
+        } else {
+            rename = children > 0 && anyBefore && StoredGroupName(shown) == before;
+        }
+        Text name = shown;
+        if (rename) {
+            name = FreeGroupName(shown, r);
+            host.SetTreeRowText(r, name, false);
+            const int32_t first = TreeRowToEntryIndex(r) + 1;
+            for (int32_t k = 0; k < children; ++k)
+                if (rg_PaiBanGongNeng* entry = engine_.entryList.At(first + k)) entry->groupName = StoredGroupName(name);
+            renamed.emplace_back(shown, name);
+        }
+        if (children > 0) {
+            anyBefore = true;
+            before = StoredGroupName(name);
+        }
+    }
+    if (!renamed.empty()) host.RedrawTree();
+    return renamed;
+}
+
 rg_PaiBanGongNeng* GroupTree::EntryAtRow(int32_t row) {
     if (!IsEntryRow(row)) return nullptr;
     return engine_.entryList.At(TreeRowToEntryIndex(row));
@@ -77,7 +126,10 @@ int32_t GroupTree::GroupRowCount() {
 // ---- commands ---------------------------------------------------------------------------------------------
 
 void GroupTree::InsertNewGroupRow(int32_t before) {
-    const Text name = NewGroupName(GroupRowCount() + 1);
+    // The next number, or a later one where a group already has that name.
+    int32_t number = GroupRowCount() + 1;
+    while (FreeGroupName(NewGroupName(number)) != NewGroupName(number)) ++number;
+    const Text name = NewGroupName(number);
     const int32_t row = before < 0 ? Host().InsertTreeRow(-1, name, 1, 3) : Host().InsertTreeRowBefore(before, name, 1, 3);
     if (row < 0) return;
     Host().SelectTreeRow(row);
@@ -234,6 +286,8 @@ void GroupTree::DeleteSelection() {
         list.Remove(TreeRowToEntryIndex(selected));
     }
     host.RemoveTreeRow(selected);
+    // Two groups of one name that the removed rows kept apart stay apart.
+    KeepGroupsApart();
 }
 
 void GroupTree::MoveSelectionUp() {
@@ -254,6 +308,7 @@ void GroupTree::MoveSelectionUp() {
             MoveEntryBlock(list, TreeRowToEntryIndex(r) + 1, count, TreeRowToEntryIndex(p) + 1);
         host.SwapTreeRows(p, r, true);
         host.SelectTreeRow(p);
+        KeepGroupsApart();
         return;
     }
     if (!IsEntryRow(r) || r <= 1) return;  // row 1, the first entry of the first group, stays
@@ -268,6 +323,7 @@ void GroupTree::MoveSelectionUp() {
     }
     host.SwapTreeRows(r - 1, r, false);
     host.SelectTreeRow(r - 1);
+    KeepGroupsApart();
 }
 
 void GroupTree::MoveSelectionDown() {
@@ -287,6 +343,7 @@ void GroupTree::MoveSelectionDown() {
         if (x > 0 && y > 0) MoveEntryBlock(list, TreeRowToEntryIndex(q) + 1, y, TreeRowToEntryIndex(r) + 1);
         host.SwapTreeRows(r, q, true);
         host.SelectTreeRow(q + y - x);
+        KeepGroupsApart();
         return;
     }
     if (!IsEntryRow(r) || r >= host.TreeNodeCount() - 1) return;
@@ -300,6 +357,7 @@ void GroupTree::MoveSelectionDown() {
     }
     host.SwapTreeRows(r, r + 1, false);
     host.SelectTreeRow(r + 1);
+    KeepGroupsApart();
 }
 
 void GroupTree::CopyEntries(int32_t variant) {
@@ -444,10 +502,13 @@ int32_t GroupTree::OnTreeRowRenamed(int32_t row, Text& text) {
     if (IsGroupRow(row)) {
         const int32_t n = host.TreeChildCount(row);
         const int32_t first = TreeRowToEntryIndex(row) + 1;
+        if (text.empty()) text = DefaultGroupName();
+        // A name another group has gets a number: groups of one name side by side would become one
+        // at the next start.
+        text = FreeGroupName(text, row);
         const Text stored = StoredGroupName(text);
         for (int32_t k = 0; k < n; ++k)
             if (rg_PaiBanGongNeng* entry = engine_.entryList.At(first + k)) entry->groupName = stored;
-        if (text.empty()) text = DefaultGroupName();
         return 0;
     }
     rg_PaiBanGongNeng* entry = EntryAtRow(row);

@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/RunEngine.h"
 
@@ -33,6 +35,14 @@ class GroupTree {
     static Text NewGroupName(int32_t number);
     // The group name entries of a group row with this text store: empty for "默认组".
     static Text StoredGroupName(const Text& rowText);
+    // The name when no group row but exceptRow shows it, else the name with the first number that
+    // makes it so: "甲(2)", "甲(3)", ….
+    Text FreeGroupName(const Text& name, int32_t exceptRow = -1);
+    // Gives each group row from firstRow on whose name a row before firstRow shows, or (firstRow -1) each
+    // group row that a load would join to the group before it (its entries follow that group's in
+    // entryList under the same name), a free name; the group's entries take it. Returns the renames
+    // as old name and new name.
+    std::vector<std::pair<Text, Text>> KeepGroupsApart(int32_t firstRow = -1);
 
     // ---- the group tool strip's commands (variant 1: the right-click form) ----
     void AddGroup();             // 新分组 at the end, selected and opened for renaming

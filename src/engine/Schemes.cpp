@@ -143,7 +143,11 @@ bool Schemes::ImportSchemeFile(const Text& path) {
             u"】中没有可以导入的功能：它不是导出的排版方案，或者已经损坏。当前功能组没有改变。");
         return false;
     }
+    const int32_t firstNewRow = Host().TreeNodeCount();
     if (!engine_.LoadFunctionGroup(config, keep ? 1 : 0, -1, 1)) return false;
+    // An appended group whose name a group already has takes a number: side by side, two groups of
+    // one name would become one at the next start.
+    const auto renamed = keep ? tree_.KeepGroupsApart(firstNewRow) : std::vector<std::pair<Text, Text>>();
     Host().SaveOrLoadUiState(1, 0);
 
     const int32_t selected = engine_.ValidSelectedRow();
@@ -153,12 +157,14 @@ bool Schemes::ImportSchemeFile(const Text& path) {
         }
     }
 
-    if (stored.badType > 0 || stored.stated > stored.stored) {
+    if (stored.badType > 0 || stored.stated > stored.stored || !renamed.empty()) {
         Text note = u"已导入 " + IntToText(loadable) + u" 个功能。";
         if (stored.badType > 0)
             note += u"\r\n跳过了 " + IntToText(stored.badType) + u" 个无法识别的功能（功能类型不在 0-14 之内）。";
         if (stored.stated > stored.stored)
             note += u"\r\n方案中记录了 " + IntToText(stored.stated) + u" 个功能，文件里只有 " + IntToText(stored.stored) + u" 个。";
+        for (const auto& [from, to] : renamed)
+            note += u"\r\n功能组中已有分组【" + from + u"】，导入的同名分组改名为【" + to + u"】。";
         SayOnScheme(note);
     }
     return true;

@@ -55,6 +55,18 @@ QRect PlaceOnAScreen(const QRect& outer, const std::vector<QRect>& screens, cons
     return FitInArea(placed, screen);
 }
 
+bool StoredPlaceUsable(const QRect& outer, const std::vector<QRect>& screens, const QSize& minimum) {
+    int32_t widest = 0, highest = 0;
+    bool shown = false;
+    for (const QRect& s : screens) {
+        widest = std::max(widest, s.width());
+        highest = std::max(highest, s.height());
+        shown = shown || s.intersects(outer);
+    }
+    return shown && outer.width() >= std::min(minimum.width(), widest) &&
+           outer.height() >= std::min(minimum.height(), highest);
+}
+
 namespace {
 
 // Gives a top-level window the outer size it was restored with once its frame is known: before the
@@ -79,7 +91,7 @@ class OuterSizeFixer : public QObject {
     QSize outer_;
 };
 
-void RestoreWindowPlace(QWidget* w, const StoredWindowPlace& place) {
+void RestoreWindowPlace(QWidget* w, const StoredWindowPlace& place, const QSize& minimum) {
     if (place.state == 3) {
         if (w->isVisible())
             w->showMaximized();
@@ -90,8 +102,12 @@ void RestoreWindowPlace(QWidget* w, const StoredWindowPlace& place) {
     if (place.state == 2) return;
     std::vector<QRect> screens;
     for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
+    // A place too small to see (a strip, a sliver) or on a screen that is gone: the window keeps the
+    // default size, centred, that it was made with.
+    const QRect stored(place.left, place.top, place.width, place.height);
+    if (!StoredPlaceUsable(stored, screens, minimum)) return;
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect outer = PlaceOnAScreen(QRect(place.left, place.top, place.width, place.height), screens,
+    const QRect outer = PlaceOnAScreen(stored, screens,
                                        primary ? primary->availableGeometry() : QRect());
     const QSize frame = w->frameGeometry().size() - w->geometry().size();
     w->move(outer.topLeft());
@@ -142,12 +158,8 @@ void rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadWindowPosition(Form& window, const T
     if (IsKeyDown(kKeyControl)) return;
     StoredWindowPlace place;
     if (!ParseWindowPlace(ReadText(fullKey, Text()), place) || !w) return;
-    if (place.state != 3 && place.state != 2 && (place.width <= 0 || place.height <= 0)) {
-        // A place without a size would leave nothing to see: keep the size, take the place.
-        place.width = w->frameGeometry().width();
-        place.height = w->frameGeometry().height();
-    }
-    RestoreWindowPlace(w, place);
+    // Usable: at least a third of the window's design size each way.
+    RestoreWindowPlace(w, place, QSize(window.DesignWidth() / 3, window.DesignHeight() / 3));
 }
 
 void rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadEditBox(EditBox& box, const Text& key) {

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "engine/Config.h"
 
@@ -45,6 +47,10 @@ bool ParseWindowPlace(const Text& stored, StoredWindowPlace& place);
 // The outer rectangle a restored window gets: inside the available area of the screen that shows most
 // of it (shrunk and moved when needed), or, when it lies on no screen now, of the primary screen.
 QRect PlaceOnAScreen(const QRect& outer, const std::vector<QRect>& screens, const QRect& primary);
+// Whether a stored outer rectangle gives a window worth restoring: at least `minimum` in both directions
+// (as far as the largest screen allows) and overlapping one of the screens' available areas. A window
+// that is not keeps the default size and place it was made with.
+bool StoredPlaceUsable(const QRect& outer, const std::vector<QRect>& screens, const QSize& minimum);
 
 class rg_VarnixMFCZuJianPeiZhiLei : public Object<rg_VarnixMFCZuJianPeiZhiLei, rg_VarnixPeiZhiLei> {
   public:

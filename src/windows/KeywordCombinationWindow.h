@@ -58,7 +58,7 @@ class rg_GuanJianCiZuGeChuangKouLei : public IdentityObject<rg_GuanJianCiZuGeChu
     void InitChildren() override { BuildControls(); }
     void BuildControls();
     void BindEvents() override;
-    void SaveOrLoadState(int32_t save, int32_t noFileWrite);
+    void SaveOrLoadState(int32_t save, int32_t noFileWrite) override;
     // The click handler: merge mode 1 only for the merge started by "开始合并组合".
     int RunCombination(rg_VarnixAnNiu1& sender, int32_t mergeMode);
     void Shuffle();

@@ -42,7 +42,7 @@ class rg_ZhengHangGuoLuChuangKouLei : public IdentityObject<rg_ZhengHangGuoLuChu
     int OnDestroyed();
     int OnButtonClick(rg_VarnixAnNiu1& sender);
     int OnModeBoxClicked(rg_VarnixAnNiu1& sender);
-    void SaveOrLoadState(int32_t save, int32_t noFileWrite);
+    void SaveOrLoadState(int32_t save, int32_t noFileWrite) override;
     void UpdateNewListCaption();
     void RunFilter();
     // 0 delete, 1 replace, 2 extract.

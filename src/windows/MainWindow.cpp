@@ -276,6 +276,14 @@ void rg_ZhuChuangKouLei::OnResize() {
     // The batch controls (filter, batch and preview button) scale together as the layout computes.
     for (const auto& [id, r] : layout)
         if (Control* c = ControlById(id)) c->ControlMove(r.left, r.top, r.width, r.height);
+    // The preview titles end before the boxes and icons over the labels' right ends.
+    const auto clearOf = [&](int32_t label, int32_t firstOver) {
+        const auto l = layout.find(label), o = layout.find(firstOver);
+        if (l == layout.end() || o == layout.end()) return 0;
+        return std::max(0, l->second.left + l->second.width - o->second.left + ScaleDesignValue(4));
+    };
+    sourceLabel.SetTextRightMargin(clearOf(kSourceLabel, kWordWrap));
+    resultLabel.SetTextRightMargin(clearOf(kResultLabel, kCopy));
 }
 
 void rg_ZhuChuangKouLei::FitToScreen() {

@@ -133,8 +133,14 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     int OnFirstActivated();
     // Says why the settings were not saved, unless start-up has already said it for the session.
     void ReportSettingsSaveFailure(const FileResult& saved);
-    // The close request: 0 lets the window close; 1 keeps it open (a run is being stopped first).
+    // The close request: 0 lets the window close; 1 keeps it open (a run is being stopped first, or
+    // the settings could not be saved and the user chose to stay).
     int OnClose();
+    // Asks every run (preview, batch, a tool window's) to stop at its next step: a close, or an
+    // exception that ends the program.
+    void RequestEveryRunStop();
+    // An exception is ending the program: every run stops at its next step, and the settings are saved.
+    void OnProgramEnding();
 
     // ---- UI state ----
     // Fills the page of the type, just made, with the type's saved settings.
@@ -157,6 +163,9 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     int OnCommandRightClick(Control& control);
     void RunPreview(int32_t singleStep);
     int EditPreviewTitle(rg_VarnixBiaoQian13& label);
+    // The preview title (the default one when none is set) in the source label's caption, and with
+    // alsoResult in the result label's too.
+    void ShowPreviewTitle(bool alsoResult);
     // Files dropped on the source box (true) or the result box.
     int OnSourceBoxFilesDropped(bool toSourceBox, const TextArray& paths);
     void StartOrStopBatch(const TextList& files, const TextList& folders);
@@ -260,6 +269,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     bool firstPaintSeen_ = false;
     bool closeWhenIdle_ = false;   // a close was asked during a run
     bool closing_ = false;
+    FileResult lastSettingsSave_;  // the last save of the UI state (mode 1)
     bool previewing_ = false;      // a preview or single-step preview runs
     bool sourcePending_ = false;   // the saved source text is not (all) in the box yet
     const Text* fillingSource_ = nullptr;  // the saved source text while it goes into the box

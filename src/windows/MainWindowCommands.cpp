@@ -87,8 +87,7 @@ void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
     batchButton.Redraw();
     previewButton.SetCaption(u"初始化中..");
     previewTitle = sourceLabel.Name;
-    const Text title = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
-    sourceLabel.SetCaption(u"预览原文：" + title);
+    ShowPreviewTitle(false);
     previewButton.SetCaption(u"预览中");
     previewing_ = true;
     UpdateRunGuardStates();
@@ -125,8 +124,17 @@ int rg_ZhuChuangKouLei::EditPreviewTitle(rg_VarnixBiaoQian13& label) {
     if (RunInputBox(title, u"输入一个新的预览时的内置标题，留空的话使用默认值：", Text(), title, 0) == 1) {
         sourceLabel.Name = title;
         previewTitle = title;
+        ShowPreviewTitle(false);
     }
     return 0;
+}
+
+void rg_ZhuChuangKouLei::ShowPreviewTitle(bool alsoResult) {
+    const Text title = sourceLabel.Name.empty() ? DefaultPreviewTitle() : sourceLabel.Name;
+    sourceLabel.SetCaption(u"预览原文：" + title);
+    if (!alsoResult) return;
+    resultLabel.SetCaption(u"预览结果：" + title);
+    resultLabel.SetToolTip(title);
 }
 
 int rg_ZhuChuangKouLei::OnSourceBoxFilesDropped(bool toSourceBox, const TextArray& paths) {

@@ -135,13 +135,17 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
         Text path;
         if (saved) saved = config.SaveToFile(path, files);
         if (saved) saved = files.Commit();
-        ReportSettingsSaveFailure(saved);
+        // The close asks the user itself what to do about a failure.
+        if (!closing_) ReportSettingsSaveFailure(saved);
+        lastSettingsSave_ = std::move(saved);
         return;
     }
     batch.rememberedFolder = batchButton.Name;
     config.currentSection = kUiSection;
     sourceLabel.Name = config.ReadText(kPreviewTitleKey, sourceLabel.Name);
     previewTitle = sourceLabel.Name;
+    // The stored title shows at once, not only after the next preview.
+    if (!previewTitle.empty()) ShowPreviewTitle(true);
     LoadFunctionGroup(config, 0, -1, 0);
     SetRunMode(-1);
     OnToggleClick(newLocationBox);
@@ -177,23 +181,51 @@ int rg_ZhuChuangKouLei::OnClose() {
     // window closes by itself afterwards (its state saved once, then).
     if (AnyRunActive() || ToolWindowRunning()) {
         closeWhenIdle_ = true;
-        // A batch still asking for its folder ends there: the browser closes as cancelled.
-        if (folderBrowser_) folderBrowser_->OnButtonClick(FolderBrowser::kCancel);
-        if (batch.State() != BatchState::Idle) batch.RequestStop();
-        RunEngine::RequestStop();
-        for (ToolWindow* w : ToolWindows()) w->RequestStop();
+        RequestEveryRunStop();
         return 1;
     }
     closing_ = true;
-    if (QWidget* w = Window()) w->hide();
-    CloseToolWindows();
     // Source marks that no entry reuses any more become ordinary entries.
     for (int32_t i = 0; i < entryList.Count(); ++i)
         if (entryList[i].GetReuseState(entryList) == 4) entryList[i].sourceMark = 0;
-    SaveOrLoadUiState(1, 0);
+    // Saved while every window is still there, so that a failed save can leave them all as they are:
+    // the tool windows' states go into the configuration without closing them.
+    for (ToolWindow* w : ToolWindows())
+        if (w->HasWindow()) w->SaveOrLoadState(1, 1);
+    for (;;) {
+        SaveOrLoadUiState(1, 0);
+        if (lastSettingsSave_ || SettingsSaveRefused()) break;
+        const int32_t answer = ShowMessageBox(
+            u"设置未能保存：" + lastSettingsSave_.message +
+                u"\r\n\r\n【是】再保存一次\r\n【否】不保存，关闭程序（上次保存之后的改动将会丢失）\r\n"
+                u"【取消】不关闭程序（可以先腾出空间，或把功能组导出到别处）",
+            MB_YESNOCANCEL | MB_ICONWARNING, u"信息:", Window());
+        if (answer == IDNO) break;
+        if (answer != IDYES) {
+            closing_ = false;
+            return 1;
+        }
+    }
+    if (QWidget* w = Window()) w->hide();
+    CloseToolWindows();
     WriteIconCache();
     CloseInputBox();
     return 0;
+}
+
+void rg_ZhuChuangKouLei::RequestEveryRunStop() {
+    // A batch still asking for its folder ends there: the browser closes as cancelled.
+    if (folderBrowser_) folderBrowser_->OnButtonClick(FolderBrowser::kCancel);
+    if (batch.State() != BatchState::Idle) batch.RequestStop();
+    RunEngine::RequestStop();
+    for (ToolWindow* w : ToolWindows()) w->RequestStop();
+}
+
+void rg_ZhuChuangKouLei::OnProgramEnding() {
+    // No summary waits for the user after the run: the window goes once the run has stopped.
+    if (AnyRunActive() || ToolWindowRunning()) closeWhenIdle_ = true;
+    RequestEveryRunStop();
+    if (windowReady) SaveOrLoadUiState(1, 0);
 }
 
 void rg_ZhuChuangKouLei::CloseWhenRunEnds() {

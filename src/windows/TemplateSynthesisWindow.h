@@ -51,7 +51,7 @@ class rg_GuanJianCiMoBanGeChengChuangKouLei : public IdentityObject<rg_GuanJianC
     void InsertIntoTemplate(const Text& text);
     // The panel of group index (0-8), made, placed and loaded on first use; null outside 0-8.
     rg_GuanJianCiBianJiKuangShuRuLei* GetGroupInputPanel(int32_t index);
-    void SaveOrLoadState(int32_t save, int32_t noFileWrite);
+    void SaveOrLoadState(int32_t save, int32_t noFileWrite) override;
     void Synthesize();
 
     // The clock of the date and time items (tests fix it).

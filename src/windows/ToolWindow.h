@@ -37,6 +37,9 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     void RequestStop() { stopRequest = 1; }
     // Closes the window; during a run the close waits until the run has stopped.
     void CloseWindow();
+    // save 1: puts the window's state into the configuration, and unless noFileWrite writes the
+    // settings file; 0: restores the state from it.
+    virtual void SaveOrLoadState(int32_t /*save*/, int32_t /*noFileWrite*/) {}
 
     // Called after every run ends (the main window waits on it to close).
     std::function<void()> runEnded;

@@ -89,6 +89,25 @@ TEST_F(CaptionLabelTest, NoBarMovesTheTextAndTheDottedLineToTheEdge) {
     EXPECT_EQ(PixelColour(p, 0, 26), 0xBC1D41) << "line colour -2 follows the colour, at x 0";
 }
 
+TEST_F(CaptionLabelTest, ALongTextEndsBeforeTheRightMargin) {
+    rg_VarnixBiaoQian13 label;
+    label.TextColour = 0x000080;
+    label.SetCaption(u"预览原文：一个很长很长很长很长很长很长很长很长很长很长的标题𠀀𠀀𠀀");
+    ASSERT_TRUE(host_.Add(label, 0, 0, 200, 60));
+    label.FontHeight = 17;
+    label.Redraw();
+    EXPECT_TRUE(HasColour(label.VisibleBox.CanvasGetBitmap(), QRect(140, 0, 60, 20), 0x000080)) << "runs to the edge";
+    label.SetTextRightMargin(60);
+    const QImage p = label.VisibleBox.CanvasGetBitmap();
+    EXPECT_FALSE(HasColour(p, QRect(140, 0, 60, 20), 0x000080)) << "nothing under what lies over the label";
+    EXPECT_TRUE(HasColour(p, QRect(110, 0, 30, 20), 0x000080)) << "the text with its ellipsis reaches the margin";
+    EXPECT_EQ(label.GetCaption().size(), Text(u"预览原文：一个很长很长很长很长很长很长很长很长很长很长的标题𠀀𠀀𠀀").size());
+    // A short text is drawn whole, whatever the margin.
+    label.SetCaption(u"预览原文");
+    label.Redraw();
+    EXPECT_TRUE(HasColour(label.VisibleBox.CanvasGetBitmap(), QRect(3, 0, 80, 20), 0x000080));
+}
+
 TEST_F(CaptionLabelTest, CaptionsAreCutToTheirFirstTextLineOnceTheWindowExists) {
     rg_VarnixBiaoQian13 label;
     label.SetCaption(u"选项\r\n第二行");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -94,6 +95,20 @@ TEST(InputBoxTest, ConfirmReturnsOneAndTheTextCancelReturnsZero) {
     };
     EXPECT_EQ(RunWhileOpen(cancel, u"旧的", u"请输入", Text(), &value, 0, Text(), Text(), Text()), 0);
     EXPECT_EQ(ToUtf8(value), ToUtf8(u"新的\r\n第二行")) << "cancel leaves the caller's text";
+}
+
+TEST(InputBoxTest, TypingAddsToTheGivenText) {
+    Text value = u"旧标题";
+    const auto type = [](rg_VarnixShuRuKuangLei& box) {
+        QWidget* editor = box.Content.Window();
+        ASSERT_TRUE(editor);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("二"));
+        QCoreApplication::sendEvent(editor, &commit);
+        box.OnButtonClicked(box.确定);
+    };
+    EXPECT_EQ(RunWhileOpen(type, u"旧标题", u"请输入", Text(), &value, 0, Text(), Text(), Text()), 1);
+    EXPECT_EQ(ToUtf8(value), ToUtf8(u"旧标题二"));
 }
 
 TEST(InputBoxTest, ASecondRunWhileOpenReturnsZeroAtOnce) {

@@ -471,6 +471,79 @@ TEST(GroupTree, RenamingEntriesAndGroups) {
     EXPECT_TRUE(f.Entry(2).groupName.empty());
 }
 
+// The tree a new process builds from the group as the close saves it, without the groups that hold
+// no entry (only entries are stored).
+std::string LayoutAfterRestart(F& f) {
+    rg_VarnixPeiZhiLei stored;
+    (void)f.engine.SaveFunctionGroup(stored, 0);  // only the keys matter here; no side-file folder
+    F next;
+    next.engine.LoadFunctionGroup(stored, 0, -1, 0);
+    return next.Layout();
+}
+
+std::string WithoutEmptyGroups(const std::string& layout) {
+    std::string out;
+    size_t start = 0;
+    while (start <= layout.size()) {
+        size_t end = layout.find(" | ", start);
+        if (end == std::string::npos) end = layout.size();
+        const std::string part = layout.substr(start, end - start);
+        if (!part.ends_with(":")) out += (out.empty() ? "" : " | ") + part;
+        start = end + 3;
+    }
+    return out;
+}
+
+TEST(GroupTree, GroupsOfOneNameStayApartAcrossARestart) {
+    struct Case {
+        const char* layout;
+        const char* what;
+        int32_t row;
+        const char16_t* newName;  // for "rename"
+        const char* expected;
+    } cases[] = {
+        // A name another group has takes a number.
+        {"甲: a | 乙: b", "rename", 2, u"甲", "甲: a | 甲(2): b"},
+        {"甲: a | 乙: b | 甲(2): c", "rename", 2, u"甲", "甲: a | 甲(3): b | 甲(2): c"},
+        {"默认组: a | 乙: b", "rename", 2, u"", "默认组: a | 默认组(2): b"},
+        {"甲: a | 乙: b", "rename", 2, u"乙", "甲: a | 乙: b"},  // its own name
+        // Groups of one name (an older settings file) that the removed or moved rows kept apart.
+        {"甲: a | 乙: b | 甲: c", "delete", 2, nullptr, "甲: a | 甲(2): c"},
+        {"甲: a | 乙: b | 甲: c", "delete", 3, nullptr, "甲: a | 乙: | 甲(2): c"},
+        {"甲: a | 乙: b | 甲: c", "down", 2, nullptr, "甲: a | 甲(2): c | 乙: b"},
+        {"甲: a | 乙: b | 甲: c", "up", 4, nullptr, "甲: a | 甲(2): c | 乙: b"},
+        {"甲: a | 乙: b | 甲: c", "up", 3, nullptr, "甲: a b | 乙: | 甲(2): c"},
+        {"甲: a | 乙: b | 甲: c", "down", 3, nullptr, "甲: a | 乙: | 甲(2): b c"},
+        // Apart by other groups: left as they are.
+        {"甲: a | 乙: b | 甲: c | 丙: d", "delete", 7, nullptr, "甲: a | 乙: b | 甲: c | 丙:"},
+    };
+    for (const Case& c : cases) {
+        F f;
+        f.Build(c.layout);
+        f.Select(c.row);
+        f.answers = {IDOK};
+        const std::string what = c.what;
+        if (what == "rename") {
+            Text text = c.newName;
+            f.tree.OnTreeRowRenamed(c.row, text);
+            f.host.rows[size_t(c.row)].text = text;  // the tree shows what the handler left
+        } else if (what == "delete") {
+            f.tree.DeleteSelection();
+        } else {
+            what == "up" ? f.tree.MoveSelectionUp() : f.tree.MoveSelectionDown();
+        }
+        EXPECT_EQ(f.Layout(), c.expected) << c.layout << " " << c.what << " " << c.row;
+        f.ExpectInSync();
+        EXPECT_EQ(LayoutAfterRestart(f), WithoutEmptyGroups(c.expected)) << c.layout << " " << c.what << " " << c.row;
+    }
+
+    // A new group never takes a name a group has.
+    F f;
+    f.Build("新分组二: a");
+    f.tree.AddGroup();
+    EXPECT_EQ(f.Layout(), "新分组二: a | 新分组三:");
+}
+
 TEST(GroupTree, RightClickJumpsToTheSourceAndBack) {
     F f;
     f.Build("一: src other user user2");

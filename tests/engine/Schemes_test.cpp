@@ -237,6 +237,40 @@ TEST(Schemes, ImportReplacesOrWithCtrlAppendsAndKeepsTheRunMode) {
     }
 }
 
+TEST(Schemes, AnAppendedGroupWhoseNameIsTakenIsNumberedAndStaysApartAfterARestart) {
+    SchemeFixture f;
+    f.Build("甲: a b | 乙: c");
+    const Text file = f.dir.Join("s.ini");
+    ASSERT_TRUE(f.schemes.ExportTo(file, 0));
+    f.keysDown = {kKeyControl};
+    f.dialogAnswer = file;
+    for (int round = 0; round < 2; ++round) f.schemes.ImportSchemeWithDialog();
+    EXPECT_EQ(f.Layout(), "甲: a b | 乙: c | 甲(2): a b | 乙(2): c | 甲(3): a b | 乙(3): c");
+    f.ExpectInSync();
+    ASSERT_EQ(f.boxes.size(), 2u);
+    EXPECT_EQ(f.boxes[0].text,
+              "已导入 3 个功能。\r\n功能组中已有分组【甲】，导入的同名分组改名为【甲(2)】。"
+              "\r\n功能组中已有分组【乙】，导入的同名分组改名为【乙(2)】。");
+    // What the import saved is what the next start shows.
+    rg_VarnixPeiZhiLei stored;
+    (void)f.engine.SaveFunctionGroup(stored, 0);
+    GroupTreeFixture next;
+    next.engine.LoadFunctionGroup(stored, 0, -1, 0);
+    EXPECT_EQ(next.Layout(), f.Layout());
+
+    // Into a group of other names, or replacing it: nothing to rename, nothing said.
+    SchemeFixture g;
+    g.Build("丙: x");
+    g.keysDown = {kKeyControl};
+    g.dialogAnswer = file;
+    g.schemes.ImportSchemeWithDialog();
+    EXPECT_EQ(g.Layout(), "丙: x | 甲: a b | 乙: c");
+    g.keysDown.clear();
+    g.schemes.ImportSchemeWithDialog();
+    EXPECT_EQ(g.Layout(), "甲: a b | 乙: c");
+    EXPECT_TRUE(g.boxes.empty());
+}
+
 TEST(Schemes, QuickImportMenuListsTheSchemeFolder) {
     SchemeFixture f;
     f.schemes.ShowQuickImportMenu();

@@ -21,6 +21,19 @@ TEST(StandardControls, OneStyleAndALightPaletteOnEveryDesktop) {
     EXPECT_EQ(QApplication::palette().color(QPalette::Base), QColor(Qt::white));
 }
 
+TEST(StandardControls, ADisabledEditBoxLooksDisabled) {
+    QWidget parent;
+    EditBox box;
+    box.EditSetCueText(u"提示");
+    ASSERT_TRUE(box.ControlCreate(&parent, 0, 0, 200, 26, 101));
+    parent.show();
+    // The field's inside, right of the cue text.
+    const auto inside = [&] { return box.Window()->grab().toImage().pixelColor(180, 13); };
+    EXPECT_EQ(inside(), QColor(Qt::white));
+    box.ControlSetEnabled(false);
+    EXPECT_EQ(inside(), QColor(0xF0, 0xF0, 0xF0)) << "filled with the face colour, as the system's are";
+}
+
 TEST(StandardControls, CheckBoxStateLivesInItsWidget) {
     CheckBox box;
     box.CheckBoxSetChecked(true);

@@ -55,6 +55,34 @@ TEST(ControlStateConfig, APlaceOnNoScreenMovesToThePrimaryScreen) {
     EXPECT_EQ(PlaceOnAScreen(QRect(2500, 10, 800, 600), screens, screens[0]), QRect(2080, 10, 800, 600));
 }
 
+TEST(ControlStateConfig, OnlyAUsablePlaceOnAScreenIsRestored) {
+    const std::vector<QRect> screens = {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024)};
+    const QSize minimum(426, 240);  // a third of the main window's design size
+    struct Case {
+        QRect stored;
+        bool usable;
+    };
+    const Case cases[] = {
+        {QRect(100, 100, 1280, 720), true},
+        {QRect(1700, 10, 800, 600), true},      // on the second screen
+        {QRect(-30, 700, 800, 600), true},      // partly off: fitted later
+        {QRect(100, 100, 426, 240), true},      // just large enough
+        {QRect(100, 100, 1280, 5), false},      // never shows
+        {QRect(100, 100, 1280, 30), false},     // a strip
+        {QRect(100, 100, 5, 720), false},       // a sliver
+        {QRect(100, 100, 0, 0), false},
+        {QRect(100, 100, -800, 600), false},
+        {QRect(-5000, 40, 800, 600), false},    // on a screen that is gone
+        {QRect(9000, 9000, 2000, 600), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoredPlaceUsable(c.stored, screens, minimum), c.usable)
+            << c.stored.x() << "," << c.stored.y() << "," << c.stored.width() << "," << c.stored.height();
+    // A minimum larger than every screen asks for no more than the screen.
+    EXPECT_TRUE(StoredPlaceUsable(QRect(0, 0, 800, 600), {QRect(0, 0, 800, 600)}, QSize(1280, 720)));
+    EXPECT_FALSE(StoredPlaceUsable(QRect(0, 0, 800, 600), {}, minimum));
+}
+
 TEST(ControlStateConfig, KeysFollowTheFirstNameAndTheDpiFactor) {
     rg_VarnixMFCZuJianPeiZhiLei config;
     config.currentSection = u"主界面";

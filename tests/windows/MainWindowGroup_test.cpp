@@ -17,12 +17,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "base/core/Files.h"
 #include "base/core/KeyState.h"
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/ModalServices.h"
+#include "base/ui/ProgramApplication.h"
 #include "base/ui/QtText.h"
 #include "controls/InputBox.h"
 #include "controls/TitleTip.h"
@@ -633,6 +635,14 @@ struct WindowBatchFixture : GroupWindowFixture {
         answers = std::make_unique<ScopedModalServices>(modal);
         answer = IDCANCEL;  // the summary: nothing opened
     }
+    // The window shown and `count` articles under "文章", the folder the batch will be given.
+    Text ShowWithArticles(int32_t count) {
+        w->Window()->show();
+        const Text base = folder.Join("文章");
+        MakeArticles(base, count);
+        chosenFolder = base;
+        return base;
+    }
 };
 
 TEST(MainWindowGroup, WindowBatchGivesTheHeadlessBatchsResultsByteForByte) {
@@ -703,12 +713,9 @@ TEST(MainWindowGroup, WindowBatchNamesWhatItLeavesAlone) {
 TEST(MainWindowGroup, PanelChangedDuringABatchLeavesItsOptionsAsTheyWere) {
     WindowBatchFixture f;
     auto& w = *f.w;
-    w.Window()->show();
-    const Text base = f.folder.Join("文章");
     constexpr int32_t kCount = 400;
-    MakeArticles(base, kCount);
+    const Text base = f.ShowWithArticles(kCount);
     const auto sources = FilesUnder(base);
-    f.chosenFolder = base;
     ASSERT_EQ(w.newLocationBox.Checked, 1);
     // Once the batch has converted a file, the panel says: results in place.
     int32_t changedAfter = -1;
@@ -764,6 +771,63 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
         }
         f.w.reset();
     }
+}
+
+// In the death test's own process: a handler throws while a 400-file window batch converts; the
+// guard ends the program. Says on standard error how the batch ended, and exits with the loop's code.
+[[noreturn]] void HandlerThrowsDuringABatch() {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    constexpr int32_t kCount = 400;
+    const Text base = f.ShowWithArticles(kCount);
+    const auto sources = FilesUnder(base);
+    SetSaveOnUnhandledException([&w] { w.OnProgramEnding(); });
+    int32_t thrownAfter = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.batch.processedCount < 3) return;
+        watch.stop();
+        thrownAfter = w.batch.processedCount;
+        DeliverGuarded([]() -> bool { throw std::runtime_error("a handler failed"); });
+    });
+    watch.start(0);
+    f.Click(w.batchButton);
+    const int32_t processed = w.batch.processedCount;
+    auto after = FilesUnder(base);
+    std::erase_if(after, [](const auto& file) { return file.first.starts_with(u"/排版结果/"); });
+    const auto results = FilesUnder(w.batch.batchBaseFolder + u"/排版结果");
+    bool whole = results.size() == size_t(processed);
+    for (const auto& [path, bytes] : results) {
+        const std::string text(bytes.begin(), bytes.end());
+        whole = whole && text.find("新标题2") != std::string::npos && text.ends_with("结尾");
+    }
+    bool summary = false;
+    for (const Text& m : f.messages) summary = summary || m.starts_with(u"已处理");
+    std::fprintf(stderr, "thrown after %d, converted %d of %d\n", thrownAfter, processed, kCount);
+    std::fprintf(stderr, "stopped at the next file: %s\n", processed <= thrownAfter + 1 ? "yes" : "no");
+    std::fprintf(stderr, "sources whole: %s, results whole: %s, summary: %s\n", after == sources ? "yes" : "no",
+                 whole ? "yes" : "no", summary ? "shown" : "none");
+    std::exit(UnhandledExceptionExitCode());
+}
+
+TEST(MainWindowGroup, AnExceptionThatEndsTheProgramStopsTheBatchAtItsNextFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(HandlerThrowsDuringABatch(), testing::ExitedWithCode(1),
+                "stopped at the next file: yes\nsources whole: yes, results whole: yes, summary: none\n");
+}
+
+TEST(MainWindowGroup, AnEditedPreviewTitleShowsAtOnce) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    ModalServices modal;
+    modal.inputBox = [](const InputBoxRequest&, Text& inOut) {
+        inOut = u"新的标题";
+        return 1;
+    };
+    ScopedModalServices answers(modal);
+    w.EditPreviewTitle(w.sourceLabel);
+    EXPECT_EQ(w.sourceLabel.GetCaption(), u"预览原文：新的标题");
+    EXPECT_EQ(w.previewTitle, u"新的标题");
 }
 
 // The page of the type, shown as a click on its cell shows it.

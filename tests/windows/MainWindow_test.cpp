@@ -177,6 +177,15 @@ TEST(rg_ZhuChuangKouLei, UiStateRoundTripKeepsEveryKey) {
     EXPECT_EQ(w->batch.rememberedFolder, folder);
     EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"原文\r\n第二段");
     EXPECT_EQ(w->sourceLabel.Name, title);
+    // The stored title is in the labels at once, before any preview.
+    EXPECT_EQ(w->sourceLabel.GetCaption(), u"预览原文：标题|一");
+    EXPECT_EQ(w->resultLabel.GetCaption(), u"预览结果：标题|一");
+    // Each title ends before the controls that lie over its label's right end.
+    for (auto [label, firstOver] : {std::pair<rg_VarnixBiaoQian13*, Control*>{&w->sourceLabel, &w->wordWrapBox},
+                                    std::pair<rg_VarnixBiaoQian13*, Control*>{&w->resultLabel, &w->copyIcon}}) {
+        EXPECT_GT(label->TextRightMargin, 0);
+        EXPECT_LE(label->ControlGetLeft() + label->ControlGetWidth() - label->TextRightMargin, firstOver->ControlGetLeft());
+    }
     EXPECT_EQ(w->Window()->frameGeometry().topLeft(), QPoint(40, 30));
     const BatchOptions o = w->ReadOptions();
     EXPECT_EQ(o.inputEncoding, 3);
@@ -207,9 +216,27 @@ TEST(rg_ZhuChuangKouLei, IndexesOutOfRangeInTheSettingsFileAreNotUsed) {
     EXPECT_LE(w->ShownFunctionType(), 14);
     EXPECT_EQ(w->TreeSelectedRow(), -1);
     EXPECT_EQ(w->entryList.Count(), 1);
-    // A place on no screen lands on the primary screen.
-    EXPECT_GE(w->Window()->frameGeometry().x(), 0);
-    EXPECT_GE(w->Window()->frameGeometry().y(), 0);
+    // A place on no screen is not used: the window stays where it was made.
+    EXPECT_EQ(w->Window()->pos(), QPoint(10, 10));
+}
+
+TEST(rg_ZhuChuangKouLei, AStoredPlaceThatShowsNoWindowIsNotUsed) {
+    // Made at its design size where the fixture puts it; a stored place that would show a strip, a
+    // sliver or nothing leaves it so.
+    for (const char16_t* stored : {u"100,100,1280,5,0", u"100,100,1280,30,0", u"100,100,5,720,0", u"100,100,0,0,0",
+                                   u"100,100", u"-90000,-90000,800,600,0"}) {
+        WindowFixture f;
+        f.Config().SetValue(u"主界面", u"窗口位置<DPI1>主窗口", stored);
+        auto w = f.Open();
+        EXPECT_EQ(w->Window()->pos(), QPoint(10, 10)) << ToUtf8(stored);
+        EXPECT_EQ(w->Window()->size(), QSize(w->DesignWidth(), w->DesignHeight())) << ToUtf8(stored);
+    }
+    // A usable one is taken.
+    WindowFixture f;
+    f.Config().SetValue(u"主界面", u"窗口位置<DPI1>主窗口", u"30,20,600,400,0");
+    auto w = f.Open();
+    EXPECT_EQ(w->Window()->pos(), QPoint(30, 20));
+    EXPECT_EQ(w->Window()->frameGeometry().size(), QSize(600, 400));
 }
 
 // Follows the close handler's steps.
@@ -217,6 +244,7 @@ class CloseProbe : public rg_ZhuChuangKouLei {
   public:
     std::vector<std::string> steps;
     bool hiddenFirst = false;
+    bool shownAtSave = false;
     int64_t markAtSave = -1;
 
   protected:
@@ -226,6 +254,7 @@ class CloseProbe : public rg_ZhuChuangKouLei {
     }
     void SaveOrLoadUiState(int32_t mode, int32_t skipSource) override {
         if (mode == 1) {
+            shownAtSave = Window()->isVisible();
             steps.push_back(skipSource ? "ui state without source" : "ui state");
             markAtSave = entryList.Count() ? entryList[0].sourceMark : -1;
         }
@@ -244,8 +273,68 @@ TEST(rg_ZhuChuangKouLei, CloseHandlerOrder) {
     w->entryList.Add(source);
     EXPECT_EQ(w->OnClose(), 0);
     EXPECT_TRUE(w->hiddenFirst);
-    EXPECT_EQ(w->steps, (std::vector<std::string>{"tool windows", "ui state", "icon cache", "input box"}));
+    EXPECT_TRUE(w->shownAtSave);  // a failed save is reported while the window is there
+    EXPECT_EQ(w->steps, (std::vector<std::string>{"ui state", "tool windows", "icon cache", "input box"}));
     EXPECT_EQ(w->markAtSave, 0);
+}
+
+TEST(rg_ZhuChuangKouLei, AFailedSaveOnCloseLetsTheUserRetryLeaveOrStay) {
+    // The settings folder is full: every file written into it fails as a full disk does.
+    const Text typed = u"上次保存之后写的原文";
+    struct Case {
+        std::vector<int32_t> answers;  // to the question after each failed save
+        int closeResult;
+        bool saved;
+    };
+    const Case cases[] = {
+        {{IDCANCEL}, 1, false},     // stays: the window and its text as they were
+        {{IDNO}, 0, false},         // closes without saving
+        {{IDYES, IDYES}, 0, true},  // room was made before the second retry
+    };
+    for (const Case& c : cases) {
+        WindowFixture f;
+        std::vector<int32_t> answers = c.answers;
+        bool roomMade = false;
+        bool shownAtEveryQuestion = true;
+        std::vector<Text> questions;
+        std::unique_ptr<rg_ZhuChuangKouLei> w;
+        ScopedPlatformHooks boxes([&](PlatformHooks& h) {
+            h.messageBox = [&](const Text& text, int32_t flags, const Text&, void*) {
+                questions.push_back(text);
+                roomMade = questions.size() == 2;  // before the second retry
+                shownAtEveryQuestion = shownAtEveryQuestion && w->Window()->isVisible();
+                EXPECT_EQ(flags & MB_TYPEMASK, MB_YESNOCANCEL);
+                const int32_t answer = answers.empty() ? IDCANCEL : answers.front();
+                if (!answers.empty()) answers.erase(answers.begin());
+                return answer;
+            };
+        });
+        const Text folder = f.folder.Join();
+        ScopedFileErrorForTests full([&](FileAccess access, const Text& path) {
+            return access == FileAccess::Write && path.starts_with(folder) && !roomMade ? ENOSPC : 0;
+        });
+        w = f.Open();
+        w->Window()->show();
+        w->sourceBox.CodeEditSetText(typed);
+        EXPECT_EQ(w->OnClose(), c.closeResult);
+        ASSERT_FALSE(questions.empty());
+        EXPECT_TRUE(questions[0].starts_with(u"设置未能保存：磁盘空间不足")) << ToUtf8(questions[0]);
+        EXPECT_TRUE(shownAtEveryQuestion);
+        EXPECT_EQ(questions.size(), c.answers.size());
+        EXPECT_EQ(w->Window()->isVisible(), c.closeResult == 1);
+        if (c.closeResult == 1) {
+            EXPECT_EQ(w->sourceBox.CodeEditGetText(), typed);
+            // A later close asks again.
+            answers = {IDCANCEL};
+            EXPECT_EQ(w->OnClose(), 1);
+        }
+        w.reset();
+        // What the next start finds.
+        f.Config().LoadFromFile(f.folder.Join("软件配置.ini"));
+        f.Config().controlKeyCache.clear();
+        auto next = f.Open();
+        EXPECT_EQ(next->sourceBox.CodeEditGetText() == typed, c.saved);
+    }
 }
 
 TEST(rg_ZhuChuangKouLei, CloseDuringARunWaitsForIt) {

@@ -45,6 +45,9 @@ static void InstallStyleAndPalette() {
     p.setColor(QPalette::Shadow, QColor(0x40, 0x40, 0x40));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         p.setColor(QPalette::Disabled, role, QColor(0x6D, 0x6D, 0x6D));
+    // A disabled edit field is filled with the face colour, as the system's are: white would make it
+    // look as though it took typing.
+    p.setColor(QPalette::Disabled, QPalette::Base, face);
     QApplication::setPalette(p);
 }
 
