@@ -237,7 +237,7 @@ class rg_DuanLaGongNeng : public Object<rg_DuanLaGongNeng> {
               ZT_CHOICE_IN(行字数大小, 3), ZT_SETTING_AS(Bool, 行字数忽略空),
               ZT_SETTING_AS(Bool, 删除行左右), ZT_SETTING_IN(左边删除数, kMinNumber, kMaxNumber),
               ZT_SETTING_IN(右边删除数, kMinNumber, kMaxNumber), ZT_SETTING_AS(Bool, 摘取段落),
-              ZT_SETTING_IN(摘取类型, 0, 1), ZT_SETTING_IN(比例值, 0, 100),
+              ZT_CHOICE_IN(摘取类型, 1), ZT_SETTING_IN(比例值, 0, 100),
               ZT_SETTING_IN(段落数1, kMinNumber, kMaxNumber), ZT_SETTING_IN(段落数2, kMinNumber, kMaxNumber),
               ZT_CHOICE_IN(摘取位置, 3), ZT_SETTING_AS(Bool, 打乱段落), ZT_SETTING_AS(Bool, 按符号打乱),
               ZT_SETTING(打乱符号), ZT_SETTING_AS(Bool, 删除最后段落), ZT_SETTING_AS(Bool, 删除指定段落),

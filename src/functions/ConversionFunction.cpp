@@ -54,9 +54,10 @@ void ConvertWidthOrCase(Text& text, int32_t kind) {
     }
 }
 
+// "原始内容" (0), and none (-1), which the page shows as it: the article's own encoding.
 int32_t EncodeForm(int32_t format, int32_t sourceEncoding) {
     if (format >= kFormAnsi && format <= kFormUtf16Be) return format;
-    if (format == kFormFromSource && sourceEncoding >= 0 && sourceEncoding <= 3) return sourceEncoding + 1;
+    if (sourceEncoding >= 0 && sourceEncoding <= 3) return sourceEncoding + 1;
     return kFormUtf16Le;
 }
 

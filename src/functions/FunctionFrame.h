@@ -38,6 +38,12 @@ TextArray SplitListSetting(TextView list, TextView separator, bool trimmed);
 // included; otherwise items are trimmed and empty ones dropped.
 TextArray SplitWordListSetting(TextView list, TextView separator);
 
+// A choice setting holds one of its options 0 to last, or none (-1: nothing chosen on the page, or a
+// stored value outside the options). None does nothing: the step it decides is left out.
+constexpr bool IsChosen(int32_t choice, int32_t last) {
+    return choice >= 0 && choice <= last;
+}
+
 // "[标题]" inside a settings text stands for the article's title.
 extern const char16_t kTitlePlaceholder[];
 void ReplaceTitlePlaceholder(Text& text, const Text& title);

@@ -10,6 +10,7 @@
 #include "base/core/Random.h"
 #include "base/core/Utf16Bytes.h"
 #include "engine/RunEngine.h"
+#include "functions/FunctionFrame.h"
 #include "services/PageRedirects.h"
 #include "services/WebAccess.h"
 #include "text/Escapes.h"
@@ -177,6 +178,11 @@ void ApplyImageReplace(rg_TuPianTiHuanGongNeng& settings, Text& content, int32_t
         ~StopScope() { web.StopFlag = previous; }
     } scope(web, stop);
     auto stopped = [&] { return stop && stop->load() != 0; };
+    // No target or no action chosen: no image is selected or changed, and no address is asked for.
+    if (!IsChosen(settings.替换目标, 3) || !IsChosen(settings.替换动作, 3)) {
+        status.SetStatusText(Text());
+        return;
+    }
     bool elementMode = false;
     const std::vector<Image> images = FindImages(content, elementMode);
     const int32_t n = int32_t(images.size());
@@ -201,7 +207,7 @@ void ApplyImageReplace(rg_TuPianTiHuanGongNeng& settings, Text& content, int32_t
             case 0: {
                 Text address = image.address;
                 if (!settings.父地址.empty()) address = ResolveRelativeUrl(settings.父地址, address);
-                if (settings.中文图片地址 != 0)
+                if (settings.中文图片地址 > 0)  // 0 and none (-1) leave the address as it is
                     EncodeUrlNonAscii(address, EncodesInSystemCodePage(settings.中文图片地址, sourceEncoding));
                 status.SetStatusText(u"正在检测图片 (" + IntToText(i + 1) + u"/" + IntToText(n) + u") " + address);
                 int32_t code = 404;
@@ -227,10 +233,8 @@ void ApplyImageReplace(rg_TuPianTiHuanGongNeng& settings, Text& content, int32_t
                            : settings.指定序号 < 0 ? i == n + settings.指定序号
                                                    : false;
                 break;
-            case 3:
+            default:  // 3
                 selected = randomPicks.count(i) > 0;
-                break;
-            default:
                 break;
         }
         if (!selected) continue;

@@ -290,7 +290,9 @@ void ApplyKeywordInsert(rg_CiChaGongNeng& s, Text& content, Text& title) {
     }
     if (lo == 0 && hi == 0) lo = hi = s.KeywordList.ItemCount();
     TextArray picked;
-    if (s.插入到正文 > 0) {
+    // Insertion at the locator symbols with no side chosen inserts nothing into the content.
+    const bool intoContent = s.插入到正文 > 0 && (s.插入到正文 != 2 || IsChosen(s.插入符号位置, 2));
+    if (intoContent) {
         KeywordPlacement where;
         where.mode = s.插入到正文 - 1;
         where.o = (s.插入到正文 == 8 || s.插入到正文 == 9) ? p : n;

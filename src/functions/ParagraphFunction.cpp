@@ -2,6 +2,7 @@
 // numbering, each switched on by its own setting and run in this order.
 #include "base/core/Random.h"
 #include "engine/RunEngine.h"
+#include "functions/FunctionFrame.h"
 #include "functions/ParagraphLines.h"
 #include "functions/Paragraphs.h"
 #include "text/HtmlTagHider.h"
@@ -18,7 +19,8 @@ void RunEngine::ApplyParagraphFunction(rg_DuanLaGongNeng& s, Text& content) {
     if (s.删除行行号) DeleteLineByNumber(content, s.行号, s.行号非空);
     if (s.删除行包含) DeleteLinesByWords(content, s.ContainWordList, false);
     if (s.删除行不含) DeleteLinesByWords(content, s.ExcludeWordList, true);
-    if (s.删除行字数) DeleteLinesByLength(content, s.行字数, s.行字数大小, s.行字数忽略空);
+    // A step whose choice is none (-1) is left out: no comparison, no kind or place of excerpt.
+    if (s.删除行字数 && IsChosen(s.行字数大小, 3)) DeleteLinesByLength(content, s.行字数, s.行字数大小, s.行字数忽略空);
     if (s.删除行左右) DeleteLineEdgeChars(content, s.左边删除数, s.右边删除数);
     if (s.删除最后段落) DeleteLastParagraph(content);
     if (s.删除指定段落)
@@ -34,7 +36,7 @@ void RunEngine::ApplyParagraphFunction(rg_DuanLaGongNeng& s, Text& content) {
         ShuffleBySymbols(content, s.打乱符号);
         hidden.Restore(content, true);
     }
-    if (s.摘取段落) {
+    if (s.摘取段落 && IsChosen(s.摘取类型, 1) && IsChosen(s.摘取位置, 3)) {
         if (s.段落数1 > s.段落数2) std::swap(s.段落数1, s.段落数2);
         const int32_t count = RandomInRange(s.段落数1, s.段落数2);
         ProcessParagraphs(content, s.摘取类型 != 0 ? kKeepParagraphCount : kKeepParagraphPercentage, s.比例值, count,

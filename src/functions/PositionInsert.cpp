@@ -144,7 +144,7 @@ void PreparePositionInsert(rg_WeiChaGongNeng& s) {
         PreparePositionInsertSource(s.顺序内容, s.ContentItems, s.内容提取方式);
         s.SequenceIndex = -1;
     }
-    if (s.插入位置 == 4) {
+    if (s.插入位置 == 4 && IsChosen(s.插入行类型, 5)) {
         s.LineInsertNonEmpty = s.插入行类型 > 2 ? 1 : 0;
         s.LineInsertKind = s.插入行类型 < 3 ? s.插入行类型 : s.插入行类型 - 3;
     }
@@ -219,6 +219,10 @@ void InsertAtEveryLocator(Text& content, const Text& locator, const Text& insert
 }  // namespace
 
 void ApplyPositionInsert(rg_WeiChaGongNeng& s, Text& content, Text& title) {
+    // A source, position or line kind of none inserts nothing: no item is drawn, and no position step
+    // runs (which would still add a line break or empty the title for an empty insertion).
+    if (!IsChosen(s.数据来源, 5) || !IsChosen(s.插入位置, 12) || (s.插入位置 == 4 && !IsChosen(s.插入行类型, 5)))
+        return;
     const Text insertion = BuildInsertion(s, content, title);
     switch (s.插入位置) {
         case 0: content.insert(0, insertion); break;

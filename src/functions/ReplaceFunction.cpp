@@ -186,7 +186,8 @@ void RunEngine::ApplyReplaceFunction(rg_TiHuanGongNeng& s, Text& content, Text& 
         case kDeleteLines:
         case kReplaceLines:
         case kExtractLines:
-            s.KeywordFilter.ApplyToText(content, s.替换组合, s.替换目标);
+            // The filter engine with no target chosen replaces nothing (the others set their own).
+            if (IsChosen(s.替换目标, 2)) s.KeywordFilter.ApplyToText(content, s.替换组合, s.替换目标);
             return;
         case kScriptRegex: {
             if (!s.ScriptRegex.created) {

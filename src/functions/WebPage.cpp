@@ -1,6 +1,7 @@
 #include "functions/WebPage.h"
 
 #include "engine/RunEngine.h"
+#include "functions/FunctionFrame.h"
 #include "text/Escapes.h"
 #include "text/HtmlParser.h"
 #include "text/HtmlTag.h"
@@ -90,7 +91,7 @@ void ReplaceAnchors(rg_WangYeGongNeng& s, Text& content) {
         } else if (s.替换目标 == 1) {
             fresh = old;
             written = WriteHtmlAttribute(fresh, u"href", anchor);  // a malformed anchor stays as it is
-        } else {
+        } else {  // 2, the whole link
             fresh = anchor;
         }
         if (written) TextReplace(content, old, fresh, 0, 1);
@@ -105,7 +106,7 @@ void PrepareWebPage(rg_WangYeGongNeng& s) {
     if (s.缩进处理 != 0) {
         static const int32_t kKinds[] = {0, 1, 2, 2, 2, 2, 2, 3, 3, 4, 4};
         static const int32_t kCounts[] = {0, 1, 2, 3, 4, 6, 8, 2, 4, 2, 4};
-        const bool known = s.缩进处理 > 0 && s.缩进处理 <= 10;
+        const bool known = IsChosen(s.缩进处理, 10);
         s.IndentUnitKind = known ? kKinds[s.缩进处理] : 0;
         s.IndentUnitCount = known ? kCounts[s.缩进处理] : 0;
     }
@@ -136,9 +137,13 @@ void ApplyWebPage(rg_WangYeGongNeng& s, Text& content, const Text& title) {
         RemoveHtmlTags(content, s.TagRemovalMode == 1 ? s.RemovedTagNames : Text(), s.KeptTagNames,
                        s.TagRemovalMode == 0 ? Text(u"script,head,style,object") : Text(), Text());
     }
-    if (s.空行处理 || s.空格处理 || s.缩进处理 || s.加入段落标签) {
+    // A line choice of none (-1) does nothing, as its "无处理" does.
+    const int32_t blankLines = IsChosen(s.空行处理, 2) ? s.空行处理 : 0;
+    const int32_t spaces = IsChosen(s.空格处理, 4) ? s.空格处理 : 0;
+    const bool indent = IsChosen(s.缩进处理, 10) && s.缩进处理 != 0;
+    if (blankLines || spaces || indent || s.加入段落标签) {
         const bool wrap = s.加入段落标签 != 0;
-        FormatTextLines(content, s.空行处理, s.空格处理, s.IndentUnitKind, s.IndentUnitCount,
+        FormatTextLines(content, blankLines, spaces, indent ? s.IndentUnitKind : 0, indent ? s.IndentUnitCount : 0,
                         wrap ? Text(u"<p>") : Text(), wrap ? Text(u"</p>") : Text(), Text(), Text());
     }
     // An empty list of attributes to remove removes none (an empty remove list would mean "all").
@@ -162,7 +167,8 @@ void ApplyWebPage(rg_WangYeGongNeng& s, Text& content, const Text& title) {
                 TextReplace(content, old, fresh, 0, 1);
         }
     }
-    if (s.替换锚链 && !s.AnchorList.empty()) ReplaceAnchors(s, content);
+    // No target chosen: the links stay as they are.
+    if (s.替换锚链 && IsChosen(s.替换目标, 2) && !s.AnchorList.empty()) ReplaceAnchors(s, content);
 }
 
 void RunEngine::PrepareWebPageFunction(rg_WangYeGongNeng& settings) {

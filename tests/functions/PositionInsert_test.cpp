@@ -206,7 +206,7 @@ TEST(PositionInsertFunction, DataSources) {
         {"first keyword line", 5, u"", 0, u"dog|cat", u"提取一行", "cat"},
         {"all keyword lines joined by |", 5, u"", 0, u"dog|cat", u"提取所有行使用|隔开", "cat|dog [标题]"},
         {"all keyword lines one a line", 5, u"", 0, u"dog|cat", u"提取所有行使用\\n隔开", "cat\r\ndog [标题]"},
-        {"unknown source: empty", 9, u"x", 0, u"", u"", ""},
+        {"unknown source, as none: nothing is inserted, the title stays", 9, u"x", 0, u"", u"", "T"},
     };
     for (const Case& c : cases) {
         rg_WeiChaGongNeng s;
