@@ -140,6 +140,11 @@ void rg_ZhuChuangKouLei::BuildControls() {
     contentArea_ = new QWidget;
     contentArea_->resize(DesignWidth(), DesignHeight());
     scroller_->setWidget(contentArea_);
+    // The window itself paints its background under them: its first paint starts the work that
+    // waits for the window to show.
+    scroller_->setAutoFillBackground(false);
+    scroller_->viewport()->setAutoFillBackground(false);
+    contentArea_->setAutoFillBackground(false);  // setWidget turned it on
     scroller_->setGeometry(Window()->rect());
     scroller_->show();
     for (const MainControlRow& s : MainControlTable()) {

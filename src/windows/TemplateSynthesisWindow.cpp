@@ -2,6 +2,10 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QApplication>
+#include <QTimer>
+
+#include "base/core/LargeBuffer.h"
 #include "base/core/MessageBox.h"
 #include "base/core/Text.h"
 #include "base/ui/Dpi.h"
@@ -110,6 +114,9 @@ int rg_GuanJianCiMoBanGeChengChuangKouLei::OnCreated() {
 int rg_GuanJianCiMoBanGeChengChuangKouLei::OnDestroyed() {
     SaveOrLoadState(1, 1);
     for (std::unique_ptr<rg_GuanJianCiBianJiKuangShuRuLei>& panel : panels_) panel.reset();
+    // A result of hundreds of megabytes leaves that much free memory that the allocator keeps for
+    // reuse: it goes back to the system once the window's boxes are gone.
+    QTimer::singleShot(0, qApp, [] { ReleaseSpareMemory(true); });
     return 0;
 }
 
