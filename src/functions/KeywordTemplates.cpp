@@ -137,14 +137,11 @@ CombinationSize EstimateSynthesis(const Text& templateText,
         perRow.Mul(plain + percentUnitsPerUnit);
         perRow8.Mul(percentUnitsPerUnit);
         plain8.Mul(plain);
-        perRow8.Add(plain8.value);
-        perRow8.overflow = perRow8.overflow || plain8.overflow;
+        perRow8.Add(plain8);
         perRow.Mul(size.rows);
         perRow8.Mul(size.rows);
-        units.Add(perRow.value);
-        utf8.Add(perRow8.value);
-        units.overflow = units.overflow || perRow.overflow;
-        utf8.overflow = utf8.overflow || perRow8.overflow;
+        units.Add(perRow);
+        utf8.Add(perRow8);
     }
     CheckedCount bytes{units.value};
     bytes.Mul(2);

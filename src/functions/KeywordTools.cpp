@@ -220,13 +220,11 @@ CombinationSize MeasureCombination(const KeywordGroups& groups, const Text& sepa
                 for (const Text& keyword : g) letters += keyword.size();
                 CheckedCount part{letters};
                 part.Mul(rows.value / g.size());
-                units.Add(part.value);
-                units.overflow = units.overflow || part.overflow;
+                units.Add(part);
             }
             CheckedCount frame{rows.value};
             frame.Mul((groups.size() - 1) * separatorLength + 2);
-            units.Add(frame.value);
-            units.overflow = units.overflow || frame.overflow;
+            units.Add(frame);
         }
     }
     CheckedCount bytes{units.value};

@@ -53,6 +53,11 @@ struct CheckedCount {
     bool overflow = false;
     void Mul(uint64_t factor) { overflow = overflow || __builtin_mul_overflow(value, factor, &value); }
     void Add(uint64_t term) { overflow = overflow || __builtin_add_overflow(value, term, &value); }
+    // Adds a count computed apart, its overflow with it.
+    void Add(const CheckedCount& term) {
+        overflow = overflow || term.overflow;
+        Add(term.value);
+    }
 };
 
 // What a run would write: rows and UTF-16 bytes of output, computed before writing anything.

@@ -269,8 +269,7 @@ CombinationSize SynthesisMemory(CombinationSize size) {
     CheckedCount memory{size.utf8Bytes};
     memory.Mul(2);
     memory.Add(size.bytes);
-    CheckedCount slack{size.utf8Bytes / 4};
-    memory.Add(slack.value);
+    memory.Add(size.utf8Bytes / 4);
     size.bytes = memory.value;
     size.overflow = size.overflow || memory.overflow;
     return size;
