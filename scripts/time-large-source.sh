@@ -2,10 +2,13 @@
 # Start-up to first paint and closing time of the main window with a large saved source text.
 # A settings folder of its own holds a source text of SIZE_MB megabytes (default 20, lines of mixed
 # Chinese and ASCII); the program (build/test/zeltrac) starts RUNS times (default 3) and reports its
-# first paint; then it is closed through the window manager and the time from the close request to
-# the end of the process is measured. It installs what it needs (xdotool, a window manager, Xvfb);
-# without DISPLAY it starts an X server of its own (Xvfb, 1600x1000) with the window manager openbox.
-# With DISPLAY set, that display needs a window manager. Usage: scripts/time-large-source.sh [SIZE_MB] [RUNS]
+# first paint. In each run, once the window idles: a click into the source box and Ctrl+End, then a
+# key typed at the end and a click on a function tab, each timed from the event to the moment the
+# program idles again (its CPU time stops growing); then a key typed and the window closed right
+# after it through the window manager, timed from the close request to the end of the process.
+# It installs what it needs (xdotool, a window manager, Xvfb); without DISPLAY it starts an X server of
+# its own (Xvfb, 1600x1000) with the window manager openbox. With DISPLAY set, that display needs a
+# window manager. Usage: scripts/time-large-source.sh [SIZE_MB] [RUNS]
 set -eu
 cd "$(dirname "$0")/.."
 size=${1:-20}
@@ -44,6 +47,21 @@ PY
 src="$work/config/zeltrac/ini/[主界面]Varnix火花编辑框原文"
 echo "saved source: $(($(stat -c %s "$src") / 2 / 1024 / 1024)) M characters"
 
+# The process's CPU time in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Waits until the process has used no CPU for 300 ms and prints the milliseconds from $2 (a time
+# in ms) to its last busy moment.
+idle_after() {
+    last=$(cpu_ticks "$1"); busy=$(now_ms); quiet=0
+    while [ "$quiet" -lt 30 ]; do
+        sleep 0.01
+        t=$(cpu_ticks "$1")
+        if [ "$t" != "$last" ]; then last=$t; busy=$(now_ms); quiet=0; else quiet=$((quiet + 1)); fi
+    done
+    echo $((busy - $2))
+}
+
 i=0
 while [ "$i" -lt "$runs" ]; do
     i=$((i + 1))
@@ -56,13 +74,24 @@ while [ "$i" -lt "$runs" ]; do
         win=$(xdotool search --pid "$pid" --onlyvisible --name "Zeltrac" 2>/dev/null | head -n 1 || true)
         kill -0 "$pid" 2>/dev/null || break
     done
-    sleep 8
+    sleep 2
+    idle_after "$pid" "$(now_ms)" >/dev/null
     grep "first paint" "$work/err" | sed 's/^/  /'
+    # Into the source box (its middle at the design size), to the end of the text.
+    xdotool windowactivate --sync "$win" mousemove --window "$win" 235 560 click 1 key --clearmodifiers ctrl+End
+    echo "  click and Ctrl+End: idle after $(idle_after "$pid" "$(now_ms)") ms"
+    start=$(now_ms)
+    xdotool key --clearmodifiers x
+    echo "  key at the end: idle after $(idle_after "$pid" "$start") ms"
+    start=$(now_ms)
+    xdotool mousemove --window "$win" 86 112 click 1
+    echo "  click on a tab: idle after $(idle_after "$pid" "$start") ms"
+    xdotool mousemove --window "$win" 235 560 click 1 key --clearmodifiers ctrl+End key --clearmodifiers y
     start=$(date +%s%N)
-    xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 2>/dev/null || xdotool windowclose "$win"
+    xdotool key --clearmodifiers alt+F4 2>/dev/null || xdotool windowclose "$win"
     wait "$pid" || true
     end=$(date +%s%N)
-    echo "  closed after $(((end - start) / 1000000)) ms (close request to process end)"
-    # The saved text must have come back whole.
+    echo "  key and close: closed after $(((end - start) / 1000000)) ms (close request to process end)"
+    # The saved text must have come back whole, with the keys typed.
     if [ "$(stat -c %s "$src")" -lt $((size * 1024 * 1024)) ]; then echo "  the saved source is cut short"; fi
 done

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "base/core/Charset.h"
 #include "functions/ConversionFunction.h"
 #include "functions/KeywordTools.h"
 #include "functions/TextOps.h"
@@ -115,24 +116,38 @@ CombinationSize EstimateSynthesis(const Text& templateText,
     if (size.rows == 0) return size;
     // Each row: the template and CR LF, and in place of each tag a keyword of its group's average
     // length; a unit of a keyword becomes up to 9 units in the UTF-8 percent form ("%E4%B8%AD") and up
-    // to 6 in the GBK one.
-    uint64_t units = 0;
-    bool overflow = __builtin_mul_overflow(size.rows, uint64_t(templateText.size()) + 2, &units);
+    // to 6 in the GBK one. The same in UTF-8: the plain keyword at its own average UTF-8 length, the
+    // percent forms one byte a unit.
+    CheckedCount units{size.rows}, utf8{size.rows};
+    units.Mul(uint64_t(templateText.size()) + 2);
+    utf8.Mul(uint64_t(Utf8Length(templateText)) + 2);
     for (const auto& [n, keywords] : groups) {
         if (keywords->empty()) continue;
-        uint64_t letters = 0;
-        for (const Text& k : *keywords) letters += k.size();
-        const uint64_t average = (letters + keywords->size() - 1) / keywords->size();
+        uint64_t letters = 0, utf8Letters = 0;
+        for (const Text& k : *keywords) {
+            letters += k.size();
+            utf8Letters += Utf8Length(k);
+        }
+        const auto average = [&keywords](uint64_t total) { return (total + keywords->size() - 1) / keywords->size(); };
         const Text digit(1, char16_t(u'1' + n));
-        const uint64_t tagUnitsPerUnit = CountOccurrences(templateText, u"[" + digit + u"]") +
-                                         9 * CountOccurrences(templateText, u"[" + digit + u"u]") +
-                                         6 * CountOccurrences(templateText, u"[" + digit + u"a]");
-        uint64_t perRow = 0, all = 0;
-        overflow = overflow || __builtin_mul_overflow(average, tagUnitsPerUnit, &perRow) ||
-                   __builtin_mul_overflow(perRow, size.rows, &all) || __builtin_add_overflow(units, all, &units);
+        const uint64_t plain = CountOccurrences(templateText, u"[" + digit + u"]");
+        const uint64_t percentUnitsPerUnit = 9 * CountOccurrences(templateText, u"[" + digit + u"u]") +
+                                             6 * CountOccurrences(templateText, u"[" + digit + u"a]");
+        CheckedCount perRow{average(letters)}, perRow8{average(letters)}, plain8{average(utf8Letters)};
+        perRow.Mul(plain + percentUnitsPerUnit);
+        perRow8.Mul(percentUnitsPerUnit);
+        plain8.Mul(plain);
+        perRow8.Add(plain8);
+        perRow.Mul(size.rows);
+        perRow8.Mul(size.rows);
+        units.Add(perRow);
+        utf8.Add(perRow8);
     }
-    overflow = overflow || __builtin_mul_overflow(units, uint64_t(2), &size.bytes);
-    size.overflow = overflow;
+    CheckedCount bytes{units.value};
+    bytes.Mul(2);
+    size.bytes = bytes.value;
+    size.utf8Bytes = utf8.value;
+    size.overflow = units.overflow || bytes.overflow || utf8.overflow;
     return size;
 }
 

@@ -173,14 +173,6 @@ Text ResolveSeparator(const Text& separator) {
     return separator == u"无" ? Text() : separator;
 }
 
-// a * b and a + b that stick at "overflow" once it is set.
-struct Checked {
-    uint64_t value = 0;
-    bool overflow = false;
-    void Mul(uint64_t factor) { overflow = overflow || __builtin_mul_overflow(value, factor, &value); }
-    void Add(uint64_t term) { overflow = overflow || __builtin_add_overflow(value, term, &value); }
-};
-
 }  // namespace
 
 KeywordGroups CollectKeywordGroups(const std::vector<Text>& boxTexts, bool trim) {
@@ -205,7 +197,7 @@ CombinationSize MeasureCombination(const KeywordGroups& groups, const Text& sepa
     CombinationSize size;
     if (groups.empty()) return size;
     const uint64_t separatorLength = ResolveSeparator(separator).size();
-    Checked rows{1}, units;
+    CheckedCount rows{1}, units;
     if (merge) {
         size_t longest = 0;
         for (const TextList& g : groups) longest = std::max(longest, g.size());
@@ -226,18 +218,16 @@ CombinationSize MeasureCombination(const KeywordGroups& groups, const Text& sepa
             for (const TextList& g : groups) {
                 uint64_t letters = 0;
                 for (const Text& keyword : g) letters += keyword.size();
-                Checked part{letters};
+                CheckedCount part{letters};
                 part.Mul(rows.value / g.size());
-                units.Add(part.value);
-                units.overflow = units.overflow || part.overflow;
+                units.Add(part);
             }
-            Checked frame{rows.value};
+            CheckedCount frame{rows.value};
             frame.Mul((groups.size() - 1) * separatorLength + 2);
-            units.Add(frame.value);
-            units.overflow = units.overflow || frame.overflow;
+            units.Add(frame);
         }
     }
-    Checked bytes{units.value};
+    CheckedCount bytes{units.value};
     bytes.Mul(2);
     size.rows = rows.value;
     size.bytes = bytes.value;

@@ -47,12 +47,26 @@ struct CombinationOptions {
     bool randomAcrossGroups = false;  // each row lists the groups in random order
 };
 
+// a * b and a + b that stick at "overflow" once it is set.
+struct CheckedCount {
+    uint64_t value = 0;
+    bool overflow = false;
+    void Mul(uint64_t factor) { overflow = overflow || __builtin_mul_overflow(value, factor, &value); }
+    void Add(uint64_t term) { overflow = overflow || __builtin_add_overflow(value, term, &value); }
+    // Adds a count computed apart, its overflow with it.
+    void Add(const CheckedCount& term) {
+        overflow = overflow || term.overflow;
+        Add(term.value);
+    }
+};
+
 // What a run would write: rows and UTF-16 bytes of output, computed before writing anything.
 // `overflow` when either does not fit 64 bits (a traversal over huge groups).
 struct CombinationSize {
     uint64_t rows = 0;
     uint64_t bytes = 0;
     bool overflow = false;
+    uint64_t utf8Bytes = 0;  // the same output in UTF-8, as an editor holds it (template synthesis only)
 };
 CombinationSize MeasureCombination(const KeywordGroups& groups, const Text& separator, bool merge);
 
@@ -115,9 +129,9 @@ std::array<TemplateTagUse, 9> FindTemplateGroups(const Text& templateText);
 Text SynthesizeTemplate(const Text& templateText, const std::function<SynthesisGroupInput(int32_t group)>& groupInput,
                         int32_t shortGroupMode, const ToolClock& clock);
 
-// What SynthesizeTemplate would write, before it runs: the rows, and the UTF-16 bytes estimated with
-// every tag replaced by a keyword of its group's average length (in its longest percent form for
-// "[nu]" and "[na]"). `groupInput` as for SynthesizeTemplate. Judge it with JudgeCombinationSize.
+// What SynthesizeTemplate would write, before it runs: the rows, and the UTF-16 bytes (and the UTF-8
+// bytes) estimated with every tag replaced by a keyword of its group's average length (in its longest
+// percent form for "[nu]" and "[na]"). `groupInput` as for SynthesizeTemplate.
 CombinationSize MeasureSynthesis(const Text& templateText,
                                  const std::function<SynthesisGroupInput(int32_t group)>& groupInput);
 

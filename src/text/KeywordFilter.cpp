@@ -107,7 +107,9 @@ void ApplyFilter(Text& content, const Text& templateText, int32_t mode, const st
             lengths.push_back(rangeLength);
         }
     }
+    if (stopped()) return;
     ResolveMatchRanges(starts, lengths, 0, 0, nullptr);
+    if (stopped()) return;
 
     Text result;
     if (mode == 2) {
@@ -122,6 +124,7 @@ void ApplyFilter(Text& content, const Text& templateText, int32_t mode, const st
     result.reserve(content.size() + content.size() / 10);
     size_t done = 0;
     for (size_t i = 0; i < starts.size(); ++i) {
+        if (i % 4096 == 4095 && stopped()) return;
         result.append(content, done, size_t(starts[i]) - done);
         if (!emptyTemplate) {
             Text piece = piece0;

@@ -118,7 +118,8 @@ void CodeEditBox::OnWindowCreated() {
     e->SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
     e->SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, QsciScintillaBase::SC_EOL_CRLF);
     e->SendScintilla(QsciScintillaBase::SCI_SETPASTECONVERTENDINGS, 1UL);
-    e->SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, static_cast<unsigned long>(wrapMode_));
+    wrapSuspended_ = false;
+    ApplyWrapFor(0, true);
     e->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, readOnly_ ? 1UL : 0UL);
     e->setAcceptDrops(true);
     e->viewport()->setAcceptDrops(true);
@@ -130,8 +131,23 @@ void CodeEditBox::OnWindowCreated() {
     QObject::connect(e, &QsciScintillaBase::SCN_MODIFIED, e,
                      [e](int position, int type, const char*, int length, int, int, int, int, int, int) {
                          auto* w = static_cast<CodeEditWidget*>(e);
-                         if (!w->owner_ || !(type & QsciScintillaBase::SC_MOD_INSERTTEXT)) return;
-                         w->owner_->NoteInsertion(position, length);
+                         CodeEditBox* owner = w->owner_;
+                         if (!owner) return;
+                         using S = QsciScintillaBase;
+                         // A text about to pass the wrap limit (typed, dropped, undone) is unwrapped
+                         // before the editor takes it; one back under it is wrapped again once the
+                         // change is done.
+                         if (type & S::SC_MOD_BEFOREINSERT)
+                             owner->ApplyWrapFor(owner->SendScintilla(S::SCI_GETLENGTH) + length);
+                         if ((type & S::SC_MOD_DELETETEXT) && owner->wrapSuspended_ && !owner->wrapCheckPosted_) {
+                             owner->wrapCheckPosted_ = true;
+                             QTimer::singleShot(0, e, [owner, w] {
+                                 if (w->owner_ != owner) return;
+                                 owner->wrapCheckPosted_ = false;
+                                 owner->ApplyWrapFor(owner->SendScintilla(S::SCI_GETLENGTH));
+                             });
+                         }
+                         if (type & S::SC_MOD_INSERTTEXT) owner->NoteInsertion(position, length);
                      });
     EditorCreated.Fire(*this);
 }
@@ -180,6 +196,7 @@ void CodeEditBox::CodeEditSetText(const Text& text) {
     SendScintilla(S::SCI_SETEMPTYSELECTION, 0);
     // Notes are cleared line by line: on the emptied box that is one line, not every line of a text.
     SendScintilla(S::SCI_ANNOTATIONCLEARALL);
+    ApplyWrapFor(intptr_t(utf8.size()));
     e->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     SendScintilla(S::SCI_ENDUNDOACTION);
     if (int64_t(utf8.size()) > kShownLineBytes) ShowOverlongLinesInPart(utf8, 0);
@@ -211,7 +228,9 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     SendScintilla(S::SCI_EMPTYUNDOBUFFER);
     // The room for the whole text at once: grown step by step, the editor's buffer would be copied
     // dozens of times, each copy holding the old and the new buffer.
-    SendScintilla(S::SCI_ALLOCATE, Utf8Length(text) + 1);
+    const size_t utf8Length = Utf8Length(text);
+    ApplyWrapFor(intptr_t(utf8Length));
+    SendScintilla(S::SCI_ALLOCATE, utf8Length + 1);
     Utf8Text utf8;
     size_t done = 0;
     intptr_t lineStart = 0;  // the start of the first line not yet looked at for its length
@@ -276,7 +295,9 @@ void CodeEditBox::PasteText(const Text& text) {
     // view: the new lines are guarded before the caret goes after them.
     SendScintilla(S::SCI_BEGINUNDOACTION);
     const intptr_t start = SendScintilla(S::SCI_GETSELECTIONSTART);
-    SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(start), SendScintilla(S::SCI_GETSELECTIONEND));
+    const intptr_t end = SendScintilla(S::SCI_GETSELECTIONEND);
+    ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH) - (end - start) + intptr_t(utf8.size()));
+    SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(start), end);
     SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
     GuardInsertedLines();
     SendScintilla(S::SCI_GOTOPOS, uintptr_t(start + intptr_t(utf8.size())));
@@ -412,7 +433,16 @@ void CodeEditBox::CodeEditSetEolMode(int32_t mode) {
 
 void CodeEditBox::CodeEditSetWrapMode(int32_t mode) {
     wrapMode_ = mode;
-    SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, uintptr_t(mode));
+    ApplyWrapFor(SendScintilla(QsciScintillaBase::SCI_GETLENGTH), true);
+}
+
+void CodeEditBox::ApplyWrapFor(intptr_t length, bool force) {
+    const bool suspend = wrapMode_ != 0 && length > kWrapLimitBytes;
+    const bool changed = suspend != wrapSuspended_;
+    if (!changed && !force) return;
+    wrapSuspended_ = suspend;
+    SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, uintptr_t(suspend ? 0 : wrapMode_));
+    if (changed) WrapSuspendedChanged.Fire(*this);
 }
 
 int32_t CodeEditBox::CodeEditGetWrapMode() const {

@@ -74,9 +74,19 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // 0 CR LF, 1 CR, 2 LF.
     int32_t CodeEditGetEolMode() const;
     void CodeEditSetEolMode(int32_t mode);
-    // 0 no wrapping, 1 at word boundaries, 2 anywhere.
+    // 0 no wrapping, 1 at word boundaries, 2 anywhere. The mode asked for; a text longer than
+    // kWrapLimitBytes (UTF-8) is shown unwrapped meanwhile (see CodeEditWrapSuspended).
     void CodeEditSetWrapMode(int32_t mode);
     int32_t CodeEditGetWrapMode() const;
+    // The editor lays out every line of a wrapped text to place the caret or a scroll position in it,
+    // about half a second per megabyte: above this size a wrapped box would hold the window for
+    // seconds at a click or a key. Such a text is shown unwrapped; the wrap comes back once the text
+    // is this size or less again.
+    static constexpr intptr_t kWrapLimitBytes = 2 << 20;
+    // True while a wrap mode was asked for and the text is too long for it.
+    bool CodeEditWrapSuspended() const { return wrapSuspended_; }
+    // Raised when CodeEditWrapSuspended changes.
+    EventBinding<CodeEditBox&> WrapSuspendedChanged;
     void CodeEditClearAll();
     // The editing commands of both menus: 1 undo, 2 cut, 3 copy, 4 paste, 5 delete the selection.
     // False (nothing done) for other numbers. A paste replaces the selection with the clipboard's text
@@ -114,9 +124,14 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Text inserted other than by PasteText or CodeEditSetText is guarded once the editor has taken it.
     void NoteInsertion(intptr_t position, intptr_t length);
     void GuardInsertedLines();
+    // Sets the editor's wrap mode for a text of `length` bytes: the mode asked for, or none above
+    // the limit. Only a change is sent, unless forced.
+    void ApplyWrapFor(intptr_t length, bool force = false);
     intptr_t pendingFrom_ = -1, pendingTo_ = -1;
     bool acceptFiles_ = false;
     int32_t wrapMode_ = 0;
+    bool wrapSuspended_ = false;
+    bool wrapCheckPosted_ = false;
     bool readOnly_ = false;
 };
 

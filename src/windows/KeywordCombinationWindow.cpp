@@ -208,7 +208,7 @@ void rg_GuanJianCiZuGeChuangKouLei::RunCombinationOf(bool merge) {
         stopRequest = 1;
         return;
     }
-    if (RunRefused()) return;
+    if (RunRefused(button)) return;
     const bool trim = trimBox.Checked != 0;
     std::vector<Text> texts;
     for (rg_VarnixHuoHuaBianJiKuang1* box : GroupBoxes()) texts.push_back(box->CodeEditGetText());

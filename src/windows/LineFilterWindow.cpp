@@ -167,7 +167,7 @@ int rg_ZhengHangGuoLuChuangKouLei::OnButtonClick(rg_VarnixAnNiu1& sender) {
 }
 
 void rg_ZhengHangGuoLuChuangKouLei::RunFilter() {
-    if (startButton.GetCaption() != kFilterStartCaption || RunRefused()) return;
+    if (startButton.GetCaption() != kFilterStartCaption || RunRefused(startButton)) return;
     BeginRun();
     startButton.SetCaption(kFilterBusyCaption);
     rg_VarnixShiJianCeLiangLei clock;

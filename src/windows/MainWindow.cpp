@@ -4,6 +4,9 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -129,10 +132,25 @@ void PrepareButton(rg_VarnixAnNiu1& b, const MainControlRow& s) {
 void rg_ZhuChuangKouLei::BuildControls() {
     BindEvents();
     const double f = DpiFactor();
+    scroller_ = new QScrollArea(Window());
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(false);
+    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    contentArea_ = new QWidget;
+    contentArea_->resize(DesignWidth(), DesignHeight());
+    scroller_->setWidget(contentArea_);
+    // The window itself paints its background under them: its first paint starts the work that
+    // waits for the window to show.
+    scroller_->setAutoFillBackground(false);
+    scroller_->viewport()->setAutoFillBackground(false);
+    contentArea_->setAutoFillBackground(false);  // setWidget turned it on
+    scroller_->setGeometry(Window()->rect());
+    scroller_->show();
     for (const MainControlRow& s : MainControlTable()) {
         Control* control = ControlById(s.id);
         if (!control) continue;
-        QWidget* parent = s.parent ? ControlById(s.parent)->Window() : Window();
+        QWidget* parent = s.parent ? ControlById(s.parent)->Window() : contentArea_;
         const LayoutRect r = ScaledDesignRect(s, f);
         using K = MainControlKind;
         switch (s.kind) {
@@ -268,11 +286,31 @@ bool rg_ZhuChuangKouLei::HasWindowSizeChanged() {
     return true;
 }
 
+QSize rg_ZhuChuangKouLei::LayOutScroller() {
+    QWidget* w = Window();
+    if (!w || !scroller_ || !contentArea_) return QSize();
+    // Scroll bars only where the client is smaller than the design size; a bar takes room from the
+    // other direction, which may then need its own.
+    const QSize client = w->size(), design(DesignWidth(), DesignHeight());
+    const int32_t bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    bool across = client.width() < design.width(), down = client.height() < design.height();
+    if (across && !down) down = client.height() - bar < design.height();
+    if (down && !across) across = client.width() - bar < design.width();
+    scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    scroller_->setGeometry(0, 0, client.width(), client.height());
+    const QSize shown(client.width() - (down ? bar : 0), client.height() - (across ? bar : 0));
+    const QSize content = shown.expandedTo(design);
+    contentArea_->resize(content);
+    return content;
+}
+
 void rg_ZhuChuangKouLei::OnResize() {
     QWidget* w = Window();
     if (!w || w->width() == 0 || w->height() == 0) return;
     if (!HasWindowSizeChanged()) return;
-    const auto layout = ComputeMainLayout(w->width(), w->height(), DpiFactor());
+    const QSize content = LayOutScroller();
+    const auto layout = ComputeMainLayout(content.width(), content.height(), DpiFactor());
     // The batch controls (filter, batch and preview button) scale together as the layout computes.
     for (const auto& [id, r] : layout)
         if (Control* c = ControlById(id)) c->ControlMove(r.left, r.top, r.width, r.height);
@@ -311,6 +349,19 @@ void rg_ZhuChuangKouLei::ApplyWrapMode() {
     const int32_t mode = wordWrapBox.Checked ? 2 : 0;
     sourceBox.CodeEditSetWrapMode(mode);
     resultBox.CodeEditSetWrapMode(mode);
+}
+
+void rg_ZhuChuangKouLei::UpdateWrapTip() {
+    // A box whose text is too long to wrap quickly shows it unwrapped; the box's tip says so while
+    // it lasts (the choice itself stays, and is saved).
+    Text tip = FindMainControl(main_id::kWordWrap)->toolTip;
+    Text which;
+    if (sourceBox.CodeEditWrapSuspended()) which = u"原文";
+    if (resultBox.CodeEditWrapSuspended()) which += which.empty() ? u"结果" : u"和结果";
+    if (!which.empty())
+        tip = u"预览" + which + u"超过 " + IntToText(int64_t(CodeEditBox::kWrapLimitBytes >> 20)) +
+              u" MB，自动换行会让窗口卡顿，已暂时不换行显示；文本变短后恢复自动换行。\r\n" + tip;
+    wordWrapBox.SetToolTip(tip);
 }
 
 // ---- events -----------------------------------------------------------------------------------------
@@ -357,10 +408,15 @@ void rg_ZhuChuangKouLei::BindEvents() {
         LayOutTypePage();
         return 0;
     });
-    for (rg_VarnixHuoHuaBianJiKuang1* e : {&resultBox, &sourceBox})
+    for (rg_VarnixHuoHuaBianJiKuang1* e : {&resultBox, &sourceBox}) {
         e->FilesDropped.Bind(eventTarget_, [this](CodeEditBox& sender, const TextArray& paths) {
             return OnSourceBoxFilesDropped(&sender == &sourceBox, paths);
         });
+        e->WrapSuspendedChanged.Bind(eventTarget_, [this](CodeEditBox&) {
+            UpdateWrapTip();
+            return 0;
+        });
+    }
     BindTreeEvents();
     for (rg_VarnixBiaoQian13* l : {&resultLabel, &sourceLabel})
         l->ConnectClicked(eventTarget_, [this](rg_VarnixBiaoQian13& sender, int32_t, int32_t) {

@@ -49,12 +49,17 @@
 
 class FolderBrowser;
 
+class QScrollArea;
+
 class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
                            public EngineHost,
                            public RunEngine,
                            public EngineBatchHost {
   public:
     static constexpr int32_t kDesignWidth = 1280;
+    // The area the controls lie on, and the scroll area that shows it (null before creation).
+    QWidget* ContentArea() const { return contentArea_; }
+    QScrollArea* Scroller() const { return scroller_; }
     static constexpr int32_t kDesignHeight = 720;
 
     rg_ZhuChuangKouLei();
@@ -246,10 +251,15 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     rg_VarnixAnNiu1* ButtonById(int32_t id);
     Text ReadSavedSource();
     void ApplyWrapMode();
+    // The word wrap box's tip: says when a box shows its text unwrapped because of its length.
+    void UpdateWrapTip();
     // Fits the shown type's page to the page area (making it when first shown).
     void LayOutTypePage();
     // Moves and shrinks the shown window into the available area of its screen when it sticks out.
     void FitToScreen();
+    // Sizes the scroll area to the client and the controls' area to the larger of what the scroll
+    // area shows and the design size; returns the controls' area size.
+    QSize LayOutScroller();
     void CloseWhenRunEnds();
     BatchOptions PanelOptions();
     void ShowHeldBackTitleTip();
@@ -276,6 +286,10 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     bool sourceAsSaved_ = false;   // the box was filled from the side file (unchanged while not modified)
     FolderBrowser* folderBrowser_ = nullptr;  // the batch's folder browser while it is open
     Text lastOuterSize_;           // for HasWindowSizeChanged
+    // The controls lie on contentArea_, inside scroller_ that fills the window: a window smaller than
+    // its design size (a small screen, a high scale) keeps its layout, and scrolls.
+    QScrollArea* scroller_ = nullptr;
+    QWidget* contentArea_ = nullptr;
     std::map<int32_t, Control*> controlsById_;
     TextList droppedFiles_, droppedFolders_;
     std::optional<BatchOptions> batchOptions_;       // the running batch's options, once read

@@ -2,6 +2,10 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QApplication>
+#include <QTimer>
+
+#include "base/core/LargeBuffer.h"
 #include "base/core/MessageBox.h"
 #include "base/core/Text.h"
 #include "base/ui/Dpi.h"
@@ -110,6 +114,9 @@ int rg_GuanJianCiMoBanGeChengChuangKouLei::OnCreated() {
 int rg_GuanJianCiMoBanGeChengChuangKouLei::OnDestroyed() {
     SaveOrLoadState(1, 1);
     for (std::unique_ptr<rg_GuanJianCiBianJiKuangShuRuLei>& panel : panels_) panel.reset();
+    // A result of hundreds of megabytes leaves that much free memory that the allocator keeps for
+    // reuse: it goes back to the system once the window's boxes are gone.
+    QTimer::singleShot(0, qApp, [] { ReleaseSpareMemory(true); });
     return 0;
 }
 
@@ -208,7 +215,7 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::InsertIntoTemplate(const Text& text)
 }
 
 void rg_GuanJianCiMoBanGeChengChuangKouLei::Synthesize() {
-    if (startButton.GetCaption() != kSynthesisStartCaption || RunRefused()) return;
+    if (startButton.GetCaption() != kSynthesisStartCaption || RunRefused(startButton)) return;
     startButton.SetCaption(u"准备合成");
     const Text templateText = templateBox.CodeEditGetText();
     int32_t shortGroupMode = shortGroupCombo.GetSelectedIndex();
@@ -226,9 +233,10 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::Synthesize() {
         }
         return input;
     };
-    const CombinationSize size = MeasureSynthesis(templateText, readGroup);
+    const CombinationSize size = SynthesisMemory(MeasureSynthesis(templateText, readGroup));
     const CombinationVerdict verdict = JudgeCombinationSize(size);
-    const Text amount = u"合成结果将有 " + IntToText(int64_t(size.rows)) + u" 条，约 " + MegabytesText(size.bytes) + u" MB";
+    const Text amount =
+        u"合成结果将有 " + IntToText(int64_t(size.rows)) + u" 条，合成和显示约需 " + MegabytesText(size.bytes) + u" MB 内存";
     if (verdict == CombinationVerdict::Refuse) {
         ControlMessageBox(size.overflow ? Text(u"合成结果的大小超出了可以计算的范围，无法合成。请减少关键词或缩短模板后再试。")
                                         : amount + u"，超过了上限（" + IntToText(int64_t(kCombinationMaxRows)) +
@@ -245,8 +253,24 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::Synthesize() {
         return;
     }
     startButton.SetCaption(u"正在合成");
-    const Text result = SynthesizeTemplate(
-        templateText, [&inputs](int32_t group) { return inputs[size_t(group)]; }, shortGroupMode, clock);
-    resultBox.CodeEditSetText(result);
+    {
+        const Text result = SynthesizeTemplate(
+            templateText, [&inputs](int32_t group) { return inputs[size_t(group)]; }, shortGroupMode, clock);
+        inputs = {};
+        // Slice by slice: no whole UTF-8 copy and no undo copy of a result of hundreds of megabytes.
+        resultBox.CodeEditSetTextInSlices(result, nullptr);
+    }
     startButton.SetCaption(kSynthesisStartCaption);
+}
+
+CombinationSize SynthesisMemory(CombinationSize size) {
+    // While the result goes into the result box: the result as the program's text (UTF-16), and in
+    // the box its UTF-8 bytes and a style byte for each, in buffers that grow by a part of their size.
+    CheckedCount memory{size.utf8Bytes};
+    memory.Mul(2);
+    memory.Add(size.bytes);
+    memory.Add(size.utf8Bytes / 4);
+    size.bytes = memory.value;
+    size.overflow = size.overflow || memory.overflow;
+    return size;
 }

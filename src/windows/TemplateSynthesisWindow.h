@@ -65,3 +65,8 @@ class rg_GuanJianCiMoBanGeChengChuangKouLei : public IdentityObject<rg_GuanJianC
     std::array<std::unique_ptr<rg_GuanJianCiBianJiKuangShuRuLei>, kGroupCount> panels_;
     EventTargetRef events_;
 };
+
+// The size of a synthesis as the window judges it: `bytes` the memory that the run and the result
+// box take at their peak (what the limits act on and the question says), from what MeasureSynthesis
+// gave.
+CombinationSize SynthesisMemory(CombinationSize size);

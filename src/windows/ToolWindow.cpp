@@ -74,9 +74,9 @@ void ToolWindow::CloseWindow() {
     FormClose();
 }
 
-bool ToolWindow::RunRefused() {
+bool ToolWindow::RunRefused(Control& button) {
     if (!NestedLoopsRefused()) return false;
-    ControlSetText(kRefusedDuringBatch);
+    SayRefusedDuringBatch(button.Window());
     return true;
 }
 

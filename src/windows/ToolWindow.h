@@ -49,9 +49,9 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     ZT_IDENTITY(rg_Varnix_GongNengChuangKou, ToolWindow)
 
   protected:
-    // True (and the window's title says why) when a run may not start now: a batch is converting,
-    // which a run's loop would hold until the run ended.
-    bool RunRefused();
+    // True (and a notice under the button that starts the run says why) when a run may not start
+    // now: a batch is converting, which a run's loop would hold until the run ended.
+    bool RunRefused(Control& button);
     // The run bracket around every step that pumps messages; a close waits until the last has ended.
     void BeginRun();
     void EndRun();

@@ -208,6 +208,61 @@ TEST(CodeEditBox, AHugeOneLineTextGoesInAndComesBackWhole) {
 
 // Which lines show only their start: the first byte not drawn of each line (-1: all drawn), and
 // the lines with a note. Lines end in CR LF, CR or LF; the cut falls on a character boundary.
+// A wrapped box shows a text longer than it can wrap quickly unwrapped, whichever way the text came
+// in (set, set in slices, pasted, typed, undone), and wraps again once the text is short enough; the
+// mode asked for stays, and each change is reported.
+TEST(CodeEditBox, WrapIsSuspendedAboveTheLimitAndComesBack) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    int reports = 0;
+    EventTargetRef target;
+    b.WrapSuspendedChanged.Bind(target, [&reports](CodeEditBox&) { return ++reports, 0; });
+    b.CodeEditSetWrapMode(2);
+    const size_t limit = size_t(CodeEditBox::kWrapLimitBytes);
+    const Text line = u"一行文字 a line\r\n";  // 21 UTF-8 bytes
+    auto textOf = [&line](size_t bytes) {
+        Text t;
+        for (size_t n = 0; n + 21 <= bytes; n += 21) t += line;
+        return t;
+    };
+    const Text small = textOf(limit - 100), large = textOf(limit + 100);
+    auto expectWrapped = [&](bool wrapped, const char* how) {
+        QApplication::processEvents();
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETWRAPMODE), wrapped ? 2 : 0) << how;
+        EXPECT_EQ(b.CodeEditWrapSuspended(), !wrapped) << how;
+        EXPECT_EQ(b.CodeEditGetWrapMode(), 2) << how;
+    };
+    b.CodeEditSetText(small);
+    expectWrapped(true, "set below the limit");
+    b.CodeEditSetText(large);
+    expectWrapped(false, "set above it");
+    EXPECT_EQ(reports, 1);
+    b.CodeEditSetTextInSlices(small, nullptr);
+    expectWrapped(true, "set in slices below it");
+    b.CodeEditSetTextInSlices(large, nullptr);
+    expectWrapped(false, "set in slices above it");
+    b.CodeEditSetText(small);
+    b.SendScintilla(S::SCI_DOCUMENTEND);
+    b.PasteText(textOf(200));
+    expectWrapped(false, "pasted over it");
+    b.SendScintilla(S::SCI_UNDO);
+    expectWrapped(true, "the paste undone");
+    // Typed text reaches the editor without the box.
+    const std::string typed(200, 'x');
+    b.SendScintilla(S::SCI_SETEMPTYSELECTION, 0);
+    b.SendScintillaText(S::SCI_REPLACESEL, 0, typed.c_str());
+    expectWrapped(false, "typed over it");
+    b.SendScintilla(S::SCI_DELETERANGE, 0, 200);
+    expectWrapped(true, "deleted back under it");
+    b.CodeEditSetText(large);
+    b.CodeEditSetWrapMode(0);
+    EXPECT_FALSE(b.CodeEditWrapSuspended()) << "no wrap asked for, none suspended";
+    b.CodeEditSetWrapMode(2);
+    expectWrapped(false, "asked for above it");
+    EXPECT_EQ(reports, 11);
+    EXPECT_TRUE(b.CodeEditGetText() == large);
+}
+
 TEST(CodeEditBox, OnlyOverlongLinesShowInPart) {
     EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
     auto& b = host.box;

@@ -161,20 +161,29 @@ TEST_F(LineFilterWindow, PasteButtonsTakeTextWithLinuxLineBreaks) {
 
 TEST_F(LineFilterWindow, ClosingDuringALongFilterStopsIt) {
     // The close asked for while the filter works ends the filter and then closes the window, the
-    // result box untouched.
+    // result box untouched: with a few keywords and with 200,000 (the delete and extract modes end
+    // too soon over this source for a close to come first).
     Text source;
     for (int i = 0; i < 100'000; ++i) source += u"第" + IntToText(i % 97) + u"行的文字\r\n";
     Text keywords;
     for (int i = 0; i < 97; ++i) keywords += u"第" + IntToText(i) + u"行\r\n";
-    w.sourceBox.CodeEditSetText(source);
-    w.keywordListBox.CodeEditSetText(keywords);
-    w.newListBox.CodeEditSetText(u"新行");
-    w.modeGroup.SelectIndex(1);
-    w.resultBox.CodeEditSetText(u"旧结果");
-    Later(0, [&] { w.CloseWindow(); });
-    w.OnButtonClick(w.startButton);
-    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"旧结果");
-    EXPECT_EQ(w.ControlGetText(), u"过滤已停止。");
-    Settle();
-    EXPECT_FALSE(w.HasWindow());
+    Text manyKeywords = keywords;
+    for (int i = 97; i < 200'000; ++i) manyKeywords += u"字" + IntToText(i) + u"行\r\n";
+    for (const Text* list : {&keywords, &manyKeywords}) {
+        for (int32_t mode : {1}) {
+            if (!w.HasWindow()) w.OpenOrRaise();
+            w.ControlSetText(u"整行过滤助手");
+            w.sourceBox.CodeEditSetText(source);
+            w.keywordListBox.CodeEditSetText(*list);
+            w.newListBox.CodeEditSetText(u"新行");
+            w.modeGroup.SelectIndex(mode);
+            w.resultBox.CodeEditSetText(u"旧结果");
+            Later(0, [&] { w.CloseWindow(); });
+            w.OnButtonClick(w.startButton);
+            EXPECT_EQ(w.resultBox.CodeEditGetText(), u"旧结果") << "mode " << mode;
+            EXPECT_EQ(w.ControlGetText(), u"过滤已停止。") << "mode " << mode;
+            Settle();
+            EXPECT_FALSE(w.HasWindow());
+        }
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -1074,16 +1075,37 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
     // each of which would wait in a loop of its own under the batch's.
     int32_t convertedBefore = -1;
     Text filterTitle;
+    // Each refusal is said in a notice that stays over the clicks and keys that follow: what it said,
+    // and for the tool window's run, whether it lay under the button that was clicked.
+    std::vector<QString> notices;
+    bool underStartButton = false;
+    const auto noticeText = [] {
+        auto* label = qobject_cast<QLabel*>(RefusalNoticeWindow());
+        return label ? label->text() : QString();
+    };
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (w.batch.processedCount == 0) return;
         watch.stop();
         convertedBefore = w.batch.processedCount;
         w.EditPreviewTitle(w.sourceLabel);
+        notices.push_back(noticeText());
+        if (QWidget* n = RefusalNoticeWindow()) n->hide();
+        w.OnCommandClick(w.quickExportButton, 0);
+        notices.push_back(noticeText());
+        if (QWidget* n = RefusalNoticeWindow()) n->hide();
         Text edited;
         RunInputBox(u"页面的值", u"", Text(), &edited, 0, Text(), Text(), Text(), w.Window());
+        notices.push_back(noticeText());
         w.lineFilterWindow.OpenOrRaise();
         w.lineFilterWindow.OnButtonClick(w.lineFilterWindow.startButton);
+        notices.push_back(noticeText());
+        if (QWidget* n = RefusalNoticeWindow(); n && w.lineFilterWindow.startButton.Window()) {
+            const QRect button(w.lineFilterWindow.startButton.Window()->mapToGlobal(QPoint(0, 0)),
+                               w.lineFilterWindow.startButton.Window()->size());
+            underStartButton = n->geometry().top() >= button.bottom() &&
+                               n->geometry().top() <= button.bottom() + 20 && n->geometry().left() >= button.left() - 20;
+        }
         filterTitle = w.lineFilterWindow.ControlGetText();
     });
     watch.start(0);
@@ -1092,7 +1114,11 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
     ASSERT_LT(convertedBefore, 400) << "the commands came after the batch";
     EXPECT_EQ(w.batch.processedCount, 400);
     EXPECT_EQ(inputBoxes, 0);
-    EXPECT_EQ(filterTitle, kRefusedDuringBatch);
+    ASSERT_EQ(notices.size(), 4u);
+    for (const QString& notice : notices) EXPECT_EQ(TextFromQString(notice), kRefusedDuringBatch);
+    EXPECT_TRUE(underStartButton);
+    EXPECT_EQ(filterTitle, u"整行过滤助手") << "the refusal is not left in the title";
+    EXPECT_EQ(RefusalNoticeWindow(), nullptr) << "the notice goes when the batch ends";
     // Afterwards they work again.
     w.EditPreviewTitle(w.sourceLabel);
     EXPECT_EQ(inputBoxes, 1);

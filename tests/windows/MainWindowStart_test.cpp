@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <cerrno>
 #include <memory>
@@ -199,6 +200,8 @@ TEST(MainWindowStart, ThePreviewLabelsLeaveTheirIconsClickable) {
     ScopedModalServices answers(modal);
     auto clickCentre = [&](Control& c) {
         QWidget* top = w.Window();
+        // The test screen is smaller than the window's design: the window scrolls.
+        w.Scroller()->ensureWidgetVisible(c.Window());
         const QPoint centre = c.Window()->mapTo(top, c.Window()->rect().center());
         QWidget* found = top->childAt(centre);
         ASSERT_NE(found, nullptr);

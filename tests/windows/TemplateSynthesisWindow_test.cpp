@@ -2,6 +2,10 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "text/TextHelpers.h"
 #include "ToolWindowFixture.h"
 
@@ -197,4 +201,57 @@ TEST_F(TemplateSynthesisWindow, HugeRunsAreAskedAboutOrRefused) {
     w.RunSynthesis(w.startButton);
     EXPECT_EQ(f.messages.size(), 2u);
     EXPECT_EQ(TextSplit(w.resultBox.CodeEditGetText(), u"\r\n").size(), 200'000u);
+}
+
+namespace {
+
+// The process's resident memory now, and the most it held since the last ResetPeakMemory (kB).
+int64_t ProcStatusKb(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    int64_t value = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, std::strlen(field)) == 0) value = std::atoll(line + std::strlen(field));
+    std::fclose(f);
+    return value;
+}
+bool ResetPeakMemory() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool done = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && done;
+}
+
+}  // namespace
+
+TEST_F(TemplateSynthesisWindow, TheQuestionsSizeIsTheRunsPeakMemoryWhichGoesBackOnClose) {
+    // A 2,000-character template (half Chinese) over 15,000 keywords, shown in the result box: the
+    // memory the run takes at its peak is within 1.5 times what the window estimates, and most of it
+    // goes back when the window closes.
+    if (!ResetPeakMemory()) GTEST_SKIP() << "the peak memory of the process cannot be reset here";
+    Text keywords;
+    for (int i = 0; i < 15'000; ++i) keywords += u"关键词" + IntToText(i) + u"\r\n";
+    w.GetGroupInputPanel(0)->keywordBox.CodeEditSetText(keywords);
+    Text templateText;
+    for (int i = 0; i < 250; ++i) templateText += u"模板文字abcd";
+    templateText += u"[1]|[1u]";
+    w.templateBox.CodeEditSetText(templateText);
+    const CombinationSize size = SynthesisMemory(MeasureSynthesis(templateText, [&](int32_t) {
+        return SynthesisGroupInput{keywords, 0, Text()};
+    }));
+    ASSERT_EQ(JudgeCombinationSize(size), CombinationVerdict::Run) << size.bytes;
+    Settle();
+    const int64_t before = ProcStatusKb("VmRSS:");
+    ASSERT_TRUE(ResetPeakMemory());
+    w.RunSynthesis(w.startButton);
+    const int64_t peak = ProcStatusKb("VmHWM:") - before;
+    EXPECT_TRUE(f.messages.empty());
+    EXPECT_EQ(w.resultBox.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 15'000);
+    const double estimate = double(size.bytes) / 1024;
+    EXPECT_LE(peak, estimate * 1.5) << "estimated " << estimate << " kB";
+    EXPECT_GE(peak, estimate / 1.5) << "estimated " << estimate << " kB";
+    w.CloseWindow();
+    Settle();
+    EXPECT_LE(ProcStatusKb("VmRSS:") - before, estimate / 4) << "after the close; peak " << peak << " kB";
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QTimer>
 #include <memory>
 
 #include "base/core/Files.h"
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
+#include "base/ui/DesktopHooks.h"
 #include "controls/ColourPicker.h"
 #include "controls/InputBox.h"
 #include "support/ControlReach.h"
@@ -67,7 +69,7 @@ TEST(WindowReach, EveryShownControlOfEveryWindowIsFoundAtItsCentre) {
              ReachFixture f;
              rg_ZhuChuangKouLei w;
              ASSERT_TRUE(w.FormCreate(nullptr, 10, 10, w.DesignWidth(), w.DesignHeight()));
-             inspect(w.Window(), {w.toolStrip.Window()});
+             inspect(w.ContentArea(), {w.toolStrip.Window()});
          }},
         {"banner",
          [](const ReachInspect& inspect) {
@@ -137,6 +139,59 @@ TEST(WindowReach, EveryShownControlOfEveryWindowIsFoundAtItsCentre) {
          }},
     };
     ExpectReachableInEveryCase(cases);
+}
+
+// On a 1600 x 1000 screen at the scales 1, 1.25, 1.5 and 2, set either way (a larger font DPI, which
+// scales the window up to what fits the screen's width; or a larger device pixel ratio, which leaves a
+// smaller screen in logical pixels), the window fits the screen's free area (less a frame), and every
+// shown control of the window and of every function page can be reached: scrolled into view where
+// the window is smaller than its design, the left end of each is the control's own.
+TEST(WindowReach, EveryShownControlOfTheMainWindowIsReachableOnASmallScreen) {
+    struct Screen {
+        double scale;
+        bool pixelRatio;  // true: the screen is smaller in logical pixels; false: the font DPI is larger
+    };
+    for (const Screen screen : {Screen{1, false}, Screen{1.25, false}, Screen{1.5, false}, Screen{2, false},
+                                Screen{1.25, true}, Screen{1.5, true}, Screen{2, true}}) {
+        const QSize area = screen.pixelRatio ? QSize(int(1600 / screen.scale), int(1000 / screen.scale))
+                                             : QSize(1600, 1000);
+        const double factor = screen.pixelRatio ? 1.0 : DpiFactorForScreen(96 * screen.scale, area.width());
+        const std::string at = "at scale " + std::to_string(screen.scale) +
+                               (screen.pixelRatio ? " (pixel ratio)" : " (font DPI)");
+        ScopedDpiFactor dpi(factor);
+        ReachFixture f;
+        rg_ZhuChuangKouLei w;
+        ASSERT_TRUE(w.FormCreate(nullptr, 0, 0, w.DesignWidth(), w.DesignHeight()));
+        QWidget* top = w.Window();
+        top->show();
+        // What a window manager leaves of the screen for the client: a title bar and thin borders.
+        const QSize client = QSize(w.DesignWidth(), w.DesignHeight()).boundedTo(area - QSize(2, 30));
+        top->resize(client);
+        QApplication::processEvents();
+        QScrollArea* scroller = w.Scroller();
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_EQ(scroller->geometry(), top->rect()) << at;
+        const QRect shown(scroller->viewport()->mapTo(top, QPoint(0, 0)), scroller->viewport()->size());
+        for (int32_t type = 0; type < kFunctionTypeCount; ++type) {
+            w.SetShownFunctionType(type);
+            QApplication::processEvents();
+            for (QWidget* c : w.ContentArea()->findChildren<QWidget*>()) {
+                if (!IsControlWindow(c) || !c->isVisibleTo(top) || c->width() < 8 || c->height() < 8) continue;
+                // The left end, as the page hit test probes it.
+                const QPoint inContent = c->mapTo(w.ContentArea(), QPoint(3, c->height() / 2));
+                scroller->ensureVisible(inContent.x(), inContent.y(), 8, 8);
+                const QPoint probe = c->mapTo(top, QPoint(3, c->height() / 2));
+                ASSERT_TRUE(shown.contains(probe)) << at << ": " << c->metaObject()->className() << " at ("
+                                                   << c->x() << ", " << c->y() << ") cannot be scrolled into view";
+                QWidget* found = top->childAt(probe);
+                EXPECT_TRUE(found == c || c->isAncestorOf(found))
+                    << at << ", page " << type << ": the control " << c->metaObject()->className() << " at ("
+                    << c->x() << ", " << c->y() << ") in " << c->parentWidget()->metaObject()->className()
+                    << " is covered by " << (found ? found->metaObject()->className() : "nothing");
+            }
+            scroller->ensureVisible(0, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,29 @@
 #include "base/ui/ModalServices.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QToolTip>
 
 #include "base/ui/QtText.h"
+#include "base/ui/ScreenPlacement.h"
 
 namespace {
 int g_nestedLoopRefusals = 0;
+
+// How long a refusal notice stays, unless the batch ends first.
+constexpr int kRefusalNoticeMs = 6000;
+
+QPointer<QLabel>& RefusalNotice() {
+    static QPointer<QLabel> notice;
+    return notice;
+}
+
+void HideRefusalNotice() {
+    if (QLabel* notice = RefusalNotice()) notice->hide();
+}
 
 ModalServices& Installed() {
     static ModalServices services;
@@ -31,13 +48,56 @@ ScopedNestedLoopRefusal::ScopedNestedLoopRefusal() {
 }
 
 ScopedNestedLoopRefusal::~ScopedNestedLoopRefusal() {
-    --g_nestedLoopRefusals;
+    // What was refused can be used again: the notice that said otherwise goes.
+    if (--g_nestedLoopRefusals == 0) HideRefusalNotice();
 }
 
 bool NestedLoopsRefused() {
     return g_nestedLoopRefusals > 0;
 }
 
-void SayRefusedDuringBatch() {
-    QToolTip::showText(QCursor::pos(), ToQString(Text(kRefusedDuringBatch)));
+void SayRefusedDuringBatch(QWidget* near) {
+    // A tooltip goes at the next click or key, the very ones that follow a refused command: the
+    // notice is a window of its own, which only its timer and the batch's end take away.
+    QPointer<QLabel>& notice = RefusalNotice();
+    if (!notice) {
+        notice = new QLabel;
+        notice->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        notice->setAttribute(Qt::WA_ShowWithoutActivating);
+        notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+        notice->setPalette(QToolTip::palette());
+        notice->setAutoFillBackground(true);
+        notice->setFrameStyle(QFrame::Box | QFrame::Plain);
+        notice->setMargin(6);
+        notice->setFont(QToolTip::font());
+        auto* timer = new QTimer(notice);
+        timer->setObjectName(QStringLiteral("hideTimer"));
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, notice, &QWidget::hide);
+    }
+    notice->setText(ToQString(Text(kRefusedDuringBatch)));
+    notice->adjustSize();
+    QPoint at;
+    QWidget* over = QApplication::widgetAt(QCursor::pos());
+    if (near && near->isVisible()) {
+        at = near->mapToGlobal(QPoint(0, near->height() + 4));
+    } else if (over && over != notice) {
+        // Above the pointer: the hover tip of the control under it comes below.
+        at = QCursor::pos() + QPoint(12, -notice->height() - 12);
+    } else if (QWidget* active = QApplication::activeWindow()) {
+        const QRect frame = active->geometry();
+        at = QPoint(frame.center().x() - notice->width() / 2, frame.top() + 8);
+    } else {
+        at = QCursor::pos() + QPoint(12, 20);
+    }
+    const QRect placed = FitInArea(QRect(at, notice->size()), AvailableScreenArea(near ? near : over));
+    notice->move(placed.topLeft());
+    notice->show();
+    notice->raise();
+    if (auto* timer = notice->findChild<QTimer*>(QStringLiteral("hideTimer"))) timer->start(kRefusalNoticeMs);
+}
+
+QWidget* RefusalNoticeWindow() {
+    QLabel* notice = RefusalNotice();
+    return notice && notice->isVisible() ? notice : nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include "base/core/Text.h"
 
+class QWidget;
+
 struct InputBoxRequest {
     Text content;
     Text prompt;
@@ -58,5 +60,9 @@ class ScopedNestedLoopRefusal {
 bool NestedLoopsRefused();
 // The text that tells the user why a command did nothing.
 inline constexpr char16_t kRefusedDuringBatch[] = u"正在批量处理中，完成或停止之后才能使用这个功能！";
-// Says it beside the mouse pointer, without a window that waits.
-void SayRefusedDuringBatch();
+// Says it without a window that waits: a notice under `near` (the control the user used), else at
+// the mouse pointer when it is over one of the program's windows, else at the top of the active
+// window. Clicks and keys do not take it away; it goes after a while, or when the batch ends.
+void SayRefusedDuringBatch(QWidget* near = nullptr);
+// The notice's window while it is shown, else null (for tests).
+QWidget* RefusalNoticeWindow();
