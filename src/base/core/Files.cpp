@@ -912,8 +912,15 @@ FileResult SafeWriteBatch::CommitTogether() {
     }
     const std::string prepared = RecordPath(mainFile, SaveState::Prepared);
     const std::string placing = RecordPath(mainFile, SaveState::Placing);
-    if (FileResult recorded = WriteFileAtomically(PathFromNative(prepared), FormatSaveRecord(entries)); !recorded)
-        return recorded;
+    {
+        // Its data is on the disk before its name is; the name goes with the folders' flush below.
+        const ByteBuffer bytes = FormatSaveRecord(entries);
+        StagedFile record;
+        if (FileResult r = record.StageNative(prepared, PathFromNative(prepared), bytes.data(), bytes.size(), true); !r)
+            return r;
+        record.flush_ = false;
+        if (FileResult r = record.CommitNative(prepared, false); !r) return r;
+    }
     SaveStep(prepared);
 
     FileResult failure = FileResult::Success();
@@ -975,10 +982,9 @@ FileResult SafeWriteBatch::CommitTogether() {
         }
         const FileResult undone = ApplySaveRecord(entries, SaveState::Undoing);
         for (Item& item : items) item.staged->Discard();
-        if (undone) {
-            RemoveRecord(marked ? undoing : placing);
-            return failure;
-        }
+        // A record still saying "placing" would complete what is half undone now: it goes.
+        if (undone || !marked) RemoveRecord(marked ? undoing : placing);
+        if (undone) return failure;
         // Some files could not be put back: say which hold the new content now.
         Text newer;
         for (size_t i = 0; i < items.size(); ++i) {
@@ -988,13 +994,12 @@ FileResult SafeWriteBatch::CommitTogether() {
         return FileResult::Failure(
             failure.error, failure.message + u"；恢复原来的文件时又出错（" + undone.message + u"）：" +
                                (newer.empty() ? Text(u"没有文件是新内容") : u"新内容已在 " + newer) +
-                               u"，其余文件仍是原来的。" +
-                               (marked ? u"下次读入时会再试着恢复原样。" : u"下次读入时会完成这次保存。"));
+                               u"，其余文件仍是原来的。" + (marked ? u"下次读入时会再试着恢复原样。" : u""));
     }
     FlushFoldersOf(entries);
+    // The old files' names go; the record's removal, flushed, follows them to the disk.
     for (const SaveEntry& e : entries)
         if (!e.backup.empty()) RemoveHidden(e.backup, e.backupInode);
-    FlushFoldersOf(entries);
     RemoveRecord(placing);
     for (Item& item : items)
         if (item.placed) item.placed();
