@@ -181,6 +181,17 @@ StoredGroupSummary SummarizeStoredGroup(rg_VarnixPeiZhiLei& config) {
     return summary;
 }
 
+Text IncompleteGroupReason(rg_VarnixPeiZhiLei& config) {
+    auto section = config.sectionIndex.find(kGroupSection);
+    const TextToTextMap* keys = section == config.sectionIndex.end() ? nullptr : config.MapAt(section->second);
+    if (!keys || keys->empty()) return Text();
+    if (!keys->count(kCountKey)) return u"功能组缺少功能数";
+    const StoredGroupSummary stored = SummarizeStoredGroup(config);
+    if (std::min(stored.stated, kMaxLoadedEntries) > stored.stored)
+        return u"功能组记录了 " + IntToText(stored.stated) + u" 个功能，只找到 " + IntToText(stored.stored) + u" 个";
+    return Text();
+}
+
 void RunEngine::LoadPageSection(rg_VarnixPeiZhiLei& config, int32_t type) {
     config.currentSection = PageSection(type);
     rg_PaiBanGongNeng working;

@@ -28,15 +28,35 @@ bool StartsWith(std::string_view bytes, std::string_view mark) {
 // as UTF-8 (with or without its mark) or as UTF-16BE, and such a file is read as what it is. Without
 // a mark, UTF-8 is taken only when every byte sequence is valid UTF-8 and there is no zero byte,
 // which every UTF-16 ini text has ("[", "=" and the line breaks).
-Text DecodeSettingsBytes(std::string_view bytes) {
+// utf16 tells whether the bytes were taken as UTF-16 (either byte order).
+Text DecodeSettingsBytes(std::string_view bytes, bool& utf16) {
+    utf16 = true;
     if (StartsWith(bytes, kByteOrderMark)) return Utf16LeBytesToText(bytes.substr(2));
     if (StartsWith(bytes, "\xFE\xFF")) return TextFromUtf16BeBytes(bytes.substr(2));
+    utf16 = false;
     if (StartsWith(bytes, "\xEF\xBB\xBF")) return ToText(bytes.substr(3));
     if (!bytes.empty() && bytes.find('\0') == std::string_view::npos) {
         Text text = ToText(bytes);
         if (ToUtf8(text) == bytes) return text;  // invalid sequences would not come back unchanged
     }
+    utf16 = true;
     return Utf16LeBytesToText(bytes);
+}
+
+// Signs that a file was cut short: the program writes whole UTF-16 units, ends every line, and
+// writes no section without keys. Success when there are none.
+FileResult CutShortSigns(std::string_view bytes, bool utf16, const Text& text) {
+    auto cut = [](const char16_t* why) { return FileResult::Failure(EILSEQ, Text(u"文件不完整：") + why); };
+    if (utf16 && bytes.size() % 2 != 0) return cut(u"字节数是奇数，最后一个字符只剩半个");
+    if (text.empty()) return FileResult::Success();
+    // The line end the reader takes for this text (see ParseIniText) must end its last line too.
+    const TextView end = text.find(u"\r\n") != Text::npos ? u"\r\n" : text.find(u'\r') != Text::npos ? u"\r" : u"\n";
+    if (!TextView(text).ends_with(end)) return cut(u"最后一行没有结束");
+    const TextView body = TextView(text).substr(0, text.size() - end.size());
+    const size_t brk = body.find_last_of(u"\r\n");
+    const TextView last = brk == TextView::npos ? body : body.substr(brk + 1);
+    if (last.size() >= 2 && last.front() == u'[' && last.back() == u']') return cut(u"最后一节没有内容");
+    return FileResult::Success();
 }
 
 // Whether a piece after a lone line break within a line is a line of its own rather than more of
@@ -64,12 +84,15 @@ bool rg_VarnixNeiCunPeiZhiJiLei::LoadFromFile(const Text& path) {
     filePath = path;
     ByteBuffer bytes;
     FileResult read = ReadWholeFile(path, bytes);
-    Text text = DecodeSettingsBytes(bytes);
+    bool utf16 = false;
+    Text text = DecodeSettingsBytes(bytes, utf16);
     const bool holdsText = !text.empty();
+    FileResult cutShort = read ? CutShortSigns(bytes, utf16, text) : FileResult::Success();
     ParseLines(std::move(text));
-    // A file with text in it of which nothing parsed is not this program's (or is damaged): it is
-    // kept as it is, like a file that could not be read.
+    // A file with text in it of which nothing parsed is not this program's (or is damaged), and one
+    // cut short holds less than it did: either is kept as it is, like a file that could not be read.
     if (read && sectionIndex.empty() && holdsText) read = FileResult::Failure(EILSEQ, u"文件内容无法识别");
+    if (read && !cutShort) read = std::move(cutShort);
     NoteReadResult(path, read);
     // The digest is that of the content as a save would write it, so a file with lines the store
     // drops (stray text, another line end, a damaged tail) is not rewritten with less until

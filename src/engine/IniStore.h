@@ -33,7 +33,9 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // but cannot be read (no permission, I/O error, no free descriptor), or that holds something of
     // which nothing parses, also gives an empty store, and then the store refuses to write over that
     // file until a later load of it succeeds: the little in memory never replaces settings that
-    // could not be read. Always true.
+    // could not be read. A file that shows it was cut short (an odd number of bytes in UTF-16, a
+    // last line without its line end, a last section without keys) loads what it holds and is
+    // refused the same way. Always true.
     bool LoadFromFile(const Text& path);
     // Writes the file when the content differs from what this store last loaded from or wrote to
     // that path. An empty path stands for filePath (and is set to it when a write is attempted).
@@ -67,6 +69,10 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // Why the last read of the file failed, so that the store refuses to write over it; success when
     // that read succeeded, found no file, or there was none.
     FileResult ReadFailure(const Text& path) const;
+    // Notes the result of a read of path: after a failure the store refuses to write over the file
+    // until a read of it succeeds. A reader that finds more wrong than the store can see (a stored
+    // function group that cannot be whole) notes that here too.
+    void NoteReadResult(const Text& path, const FileResult& read);
 
     // The map at a position of sectionMaps; null for a position outside it.
     const TextToTextMap* MapAt(int32_t position) const;
@@ -76,9 +82,8 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     bool CheckReadState();
 
   protected:
-    // Files whose last read failed are not written over until a read of them succeeds. Reads note
-    // their result here; writers ask before they write.
-    void NoteReadResult(const Text& path, const FileResult& read);
+    // Files whose last read failed are not written over until a read of them succeeds: writers ask
+    // before they write.
     FileResult RefusalToOverwrite(const Text& path) const;
     FileResult Save(Text& path, SafeWriteBatch* batch);
 

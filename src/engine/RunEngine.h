@@ -270,3 +270,6 @@ struct StoredGroupSummary {
     int32_t badType = 0;
 };
 StoredGroupSummary SummarizeStoredGroup(rg_VarnixPeiZhiLei& config);
+// Why the function group stored in the configuration cannot be the whole group a save wrote (keys
+// without the count every save writes, or fewer entries than the count); empty when it can.
+Text IncompleteGroupReason(rg_VarnixPeiZhiLei& config);

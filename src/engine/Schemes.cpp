@@ -58,11 +58,13 @@ Text Schemes::GetGroupNameForExport(int32_t focusOnly) {
 }
 
 FileResult Schemes::ExportTo(const Text& path, int32_t focusOnly) {
+    // An earlier export to this file that was cut off is completed or undone first.
+    if (FileResult finished = FinishInterruptedSave(path); !finished) return finished;
     rg_VarnixPeiZhiLei config;
     config.LoadFromFile(path);  // keeps the sections the group does not write
     // The scheme file and its side files land together or not at all: a scheme never names lists
     // of another group, nor an old scheme new lists.
-    SafeWriteBatch files(SafeWriteBatch::Placement::Together);
+    SafeWriteBatch files(SafeWriteBatch::Placement::Together, path);
     if (FileResult sides = engine_.SaveFunctionGroup(config, focusOnly ? 1 : 0, &files); !sides) return sides;
     Text target = path;
     if (FileResult staged = config.SaveToFile(target, files); !staged) return staged;
@@ -131,6 +133,13 @@ bool Schemes::ImportSchemeFile(const Text& path) {
     }
     if (!FileExists(path)) {
         SayOnScheme(u"找不到方案文件，功能组没有改变：\r\n" + path);
+        return false;
+    }
+    // An export to this file that was cut off is completed or undone first: its lists and the
+    // scheme are read as one.
+    if (FileResult finished = FinishInterruptedSave(path); !finished) {
+        SayOnScheme(u"方案文件上次写入时被中断，未能恢复完整，功能组没有改变：\r\n" + path + u"\r\n\r\n" + finished.message,
+                    MB_ICONERROR);
         return false;
     }
     rg_VarnixPeiZhiLei config;

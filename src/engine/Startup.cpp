@@ -6,6 +6,7 @@
 #include "base/core/MessageBox.h"
 #include "base/core/PathHelpers.h"
 #include "engine/Config.h"
+#include "engine/RunEngine.h"
 
 namespace fs = std::filesystem;
 
@@ -73,8 +74,13 @@ int rg_startup_class::StartProgram() {
         return 0;
     }
     MigrateOlderInstallation(ProgramFolder());
+    // A save on close that was cut off (the process killed) is completed or undone before the load.
+    const FileResult finished = FinishInterruptedSave(settingsPath);
     GlobalConfiguration().LoadFromFile(settingsPath);
-    SetAsideUnreadableSettings(settingsPath);
+    if (finished)
+        SetAsideUnreadableSettings(settingsPath);
+    else
+        RefuseSettingsSaves(settingsPath, finished);
     mainWindowCreated_ = CreateMainWindow();
     return 1;
 }
@@ -90,20 +96,49 @@ Text SetAsideName(const Text& path) {
     for (int32_t n = 2; PathExists(name) && n < 1000; ++n) name = stem + u".未能读出 (" + IntToText(n) + u").ini";
     return name;
 }
+
+// The settings file's long texts in "ini" ("[section]key", no prefix) get second names under the
+// prefix of the file set aside, so that it keeps its own whatever this session writes (a save
+// replaces a side file by a new one, which leaves the other name on the old). Returns how many
+// could not be kept.
+int32_t KeepSideFilesOf(const Text& settingsPath, const Text& aside) {
+    const Text folder = GetFolderPart(settingsPath) + u"/ini/";
+    const Text prefix = GetFileNameWithoutExtension(GetFileNamePart(aside));
+    int32_t failed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(ToUtf8(folder)), ec), end; !ec && it != end; it.increment(ec)) {
+        const Text name = ToText(it->path().filename().string());
+        std::error_code kind;
+        if (name.empty() || name.front() != u'[' || !it->is_regular_file(kind)) continue;
+        if (!LinkOrCopyNoReplace(folder + name, folder + prefix + name)) ++failed;
+    }
+    return failed;
+}
 }  // namespace
 
 void SetAsideUnreadableSettings(const Text& settingsPath) {
     rg_VarnixPeiZhiLei& config = GlobalConfiguration();
     g_settingsSaveRefused = false;
-    const FileResult failure = config.ReadFailure(settingsPath);
+    FileResult failure = config.ReadFailure(settingsPath);
+    if (failure) {
+        // Whole to the store, yet a function group that cannot be whole: cut short at a line end.
+        if (const Text reason = IncompleteGroupReason(config); !reason.empty()) {
+            failure = FileResult::Failure(EILSEQ, u"文件不完整：" + reason);
+            config.NoteReadResult(settingsPath, failure);
+        }
+    }
     if (failure) return;
     const Text aside = SetAsideName(settingsPath);
     const FileResult moved = MoveFileNoReplace(settingsPath, aside);
     if (moved) {
+        const int32_t sideFilesLost = KeepSideFilesOf(settingsPath, aside);
         // No file is there now: the store starts empty and saves this session's settings.
         config.LoadFromFile(settingsPath);
         SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + settingsPath +
                                u"\r\n\r\n它已原样保留，改名为：\r\n" + aside +
+                               (sideFilesLost == 0 ? Text()
+                                                   : u"\r\n（ini 文件夹中有 " + IntToText(sideFilesLost) +
+                                                         u" 个长文本未能随它另存，会被本次的设置替换。）") +
                                u"\r\n\r\n本次以默认设置启动，之后的设置保存到新的设置文件。如有这个文件完好的备份，"
                                u"可以退出程序，用备份替换新的设置文件，再启动。";
         return;
@@ -114,6 +149,15 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
                            u"\r\n\r\n也未能把它改名移开（" + moved.message +
                            u"）。为免丢失其中的内容，本次以默认设置启动，所作的更改不会保存。\r\n\r\n"
                            u"请检查这个文件及其文件夹的权限，或者把它移到别处，然后重新启动程序。";
+}
+
+void RefuseSettingsSaves(const Text& settingsPath, const FileResult& why) {
+    // The settings file and its side files may be mixed: neither is written over this session.
+    GlobalConfiguration().NoteReadResult(settingsPath, why);
+    g_settingsSaveRefused = true;
+    SettingsFileNotice() = u"设置文件上次保存时被中断，未能恢复完整（" + why.message + u"）：\r\n" + settingsPath +
+                           u"\r\n\r\n为免丢失其中的内容，本次所作的更改不会保存。\r\n\r\n"
+                           u"请检查这个文件夹的权限和磁盘空间，然后重新启动程序。";
 }
 
 Text& SettingsFileNotice() {

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "base/core/Files.h"
 #include "base/core/Text.h"
 
 class rg_startup_class {
@@ -45,12 +46,18 @@ Text& ProductDescription();
 // and stops).
 Text SettingsFilePath();
 
-// A settings file that exists but could not be read (damaged, of another program, no permission) is
-// moved aside under a new name beside it ("软件配置.未能读出.ini", numbered when taken), so that the
-// session starts on defaults and saves its settings. When it cannot be moved, it stays and the
+// A settings file that exists but could not be read (damaged, of another program, no permission) or
+// that was cut short (see LoadFromFile; also a function group that cannot be whole) is moved aside
+// under a new name beside it ("软件配置.未能读出.ini", numbered when taken), and its long texts in
+// "ini" get second names under that name's prefix, so that it keeps them whatever this session saves.
+// The session starts on defaults and saves its settings. When it cannot be moved, it stays and the
 // settings are not saved this session (SettingsSaveRefused). Either way SettingsFileNotice() then
 // holds what happened, with the paths and what the user can do, for the main window to say once.
+// The notice also says when the file's long texts in "ini" could not all be kept with it.
 void SetAsideUnreadableSettings(const Text& settingsPath);
+// A save of the settings that a killed process left unfinished could not be mended: the session's
+// settings are not saved (SettingsSaveRefused), and SettingsFileNotice() says why and what to do.
+void RefuseSettingsSaves(const Text& settingsPath, const FileResult& why);
 Text& SettingsFileNotice();
 bool SettingsSaveRefused();
 

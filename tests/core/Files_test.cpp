@@ -16,6 +16,7 @@
 #include "base/core/Containers.h"
 #include "base/core/Random.h"
 #include "base/core/Sha1.h"
+#include "support/KilledChild.h"
 
 namespace fs = std::filesystem;
 
@@ -238,6 +239,130 @@ TEST(Files, BatchTogetherPlacesAllOrNothing) {
     EXPECT_EQ(content(main), "new main");
     for (int i : {0, 299, 300, 499}) EXPECT_EQ(content(list(i)), "new");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "lists"), fs::directory_iterator()), 500);
+}
+
+namespace {
+ByteBuffer ContentOrNone(const Text& p) {
+    ByteBuffer b;
+    return ReadWholeFile(p, b) ? b : ByteBuffer("(none)");
+}
+
+// Every name under the folder, hidden ones too, relative to it.
+std::vector<std::string> NamesUnder(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) found.push_back(fs::relative(e.path(), folder).string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+}  // namespace
+
+// Killed at any step of a save placed together, and again at any step of the mending that the next
+// load runs: afterwards every file is whole, all old or all new, and no hidden file is left.
+TEST(Files, BatchTogetherKilledAtAnyStepIsAllOldOrAllNewAfterwards) {
+    const std::string kOld[] = {"ini/a", "ini/b", "main.ini"};
+    const std::string kAll[] = {"ini/a", "ini/b", "ini/c", "main.ini"};  // ini/c is new
+    int outcomes[2] = {0, 0};
+    int result = -1;
+    for (int k = 1; result != 0; ++k) {
+        ASSERT_LT(k, 100);
+        TempDir dir;
+        fs::create_directory(dir.path / "ini");
+        for (const std::string& n : kOld) ASSERT_TRUE(WriteFileAtomically(dir.Join(n.c_str()), ByteBuffer("old " + n)));
+        const Text main = dir.Join("main.ini");
+        result = RunInChildKilledAtStep(k, [&] {
+            SafeWriteBatch batch(SafeWriteBatch::Placement::Together, main);
+            for (const std::string& n : kAll)
+                if (!batch.Add(dir.Join(n.c_str()), ByteBuffer("new " + n))) _exit(2);
+            if (!batch.Commit()) _exit(3);
+        });
+        ASSERT_TRUE(result == 0 || result == -SIGKILL) << k << ": " << result;
+        int mended = -SIGKILL;
+        for (int tries = 0; mended == -SIGKILL; ++tries) {
+            ASSERT_LT(tries, 50);
+            mended = RunInChildKilledAtStep(1, [&] {
+                if (!FinishInterruptedSave(main)) _exit(4);
+            });
+        }
+        ASSERT_EQ(mended, 0) << k;
+        const bool isNew = ContentOrNone(main) == "new main.ini";
+        ++outcomes[isNew];
+        for (const std::string& n : kAll) {
+            const std::string expected = isNew ? "new " + n : n == "ini/c" ? "(none)" : "old " + n;
+            EXPECT_EQ(ContentOrNone(dir.Join(n.c_str())), expected) << "killed at step " << k;
+        }
+        std::vector<std::string> expectedNames = {"ini", "ini/a", "ini/b", "main.ini"};
+        if (isNew) expectedNames.insert(expectedNames.begin() + 3, "ini/c");
+        EXPECT_EQ(NamesUnder(dir.path), expectedNames) << "killed at step " << k;
+    }
+    EXPECT_GT(outcomes[0], 0);
+    EXPECT_GT(outcomes[1], 1);
+}
+
+// A folder where a file should go stays where it is and fails the commit; a rollback that fails
+// itself says which files hold the new content, and the next FinishInterruptedSave puts them back.
+TEST(Files, BatchTogetherKeepsFoldersAndSaysWhatAFailedRollbackLeft) {
+    TempDir dir;
+    const Text main = dir.Join("main.ini"), a = dir.Join("a"), b = dir.Join("b"), folder = dir.Join("sub");
+    for (const Text& p : {main, a, b}) ASSERT_TRUE(WriteFileAtomically(p, ByteBuffer("old")));
+    fs::create_directory(dir.path / "sub");
+    ASSERT_TRUE(WriteFileAtomically(dir.Join("sub/kept"), ByteBuffer("kept")));
+    const std::vector<std::string> before = NamesUnder(dir.path);
+    {
+        SafeWriteBatch batch(SafeWriteBatch::Placement::Together, main);
+        for (const Text& p : {a, folder, main}) ASSERT_TRUE(batch.Add(p, ByteBuffer("new")));
+        const FileResult r = batch.Commit();
+        EXPECT_EQ(r.error, EISDIR);
+        EXPECT_NE(r.message.find(folder), Text::npos) << ToUtf8(r.message);
+        EXPECT_EQ(ContentOrNone(dir.Join("sub/kept")), "kept");
+        EXPECT_EQ(ContentOrNone(a), "old");
+        EXPECT_EQ(NamesUnder(dir.path), before);
+    }
+    {
+        int placesOfA = 0;
+        ScopedFileErrorForTests fail([&](FileAccess access, const Text& p) {
+            if (access != FileAccess::Place) return 0;
+            if (p == main) return EIO;
+            return p == a && ++placesOfA == 2 ? EACCES : 0;  // the second time: putting the old one back
+        });
+        SafeWriteBatch batch(SafeWriteBatch::Placement::Together, main);
+        for (const Text& p : {a, b, main}) ASSERT_TRUE(batch.Add(p, ByteBuffer("new")));
+        const FileResult r = batch.Commit();
+        EXPECT_EQ(r.error, EIO);
+        EXPECT_NE(r.message.find(u"恢复原来的文件时又出错（没有权限）"), Text::npos) << ToUtf8(r.message);
+        EXPECT_NE(r.message.find(u"新内容已在 " + a + u"，"), Text::npos) << ToUtf8(r.message);
+        EXPECT_EQ(ContentOrNone(a), "new");
+        EXPECT_EQ(ContentOrNone(b), "old");
+        EXPECT_EQ(ContentOrNone(main), "old");
+    }
+    EXPECT_TRUE(FinishInterruptedSave(main));
+    for (const Text& p : {main, a, b}) EXPECT_EQ(ContentOrNone(p), "old");
+    EXPECT_EQ(NamesUnder(dir.path), before);
+}
+
+// The record of an interrupted save is read from the folder of the file being loaded, which may
+// come from elsewhere: it can name no file outside that folder, and none but hidden ones to remove.
+TEST(Files, AnInterruptedSaveRecordReachesNoOtherFile) {
+    TempDir dir;
+    fs::create_directory(dir.path / "schemes");
+    const Text victim = dir.Join("victim");
+    ASSERT_TRUE(WriteFileAtomically(victim, ByteBuffer("mine")));
+    struct stat st {};
+    ASSERT_EQ(::stat(ToUtf8(victim).c_str(), &st), 0);
+    const std::string inode = std::to_string(st.st_ino);
+    const std::string record =
+        (dir.path / "schemes" / (".ztsave-" + Sha1Hex(std::string("x.ini")).substr(0, 16) + ".b")).string();
+    for (const std::string& target : {std::string("../victim"), ToUtf8(victim), std::string("./../victim")}) {
+        SCOPED_TRACE(target);
+        // "Undo" a new file placed at target: it would be removed.
+        const std::string fields[] = {"zeltrac together-save 1", target, ".ztabcdef", inode, "", "0"};
+        ByteBuffer bytes;
+        for (const std::string& f : fields) bytes += f + std::string(1, '\0');
+        ASSERT_TRUE(WriteFileAtomically(ToText(record), bytes));
+        EXPECT_TRUE(IsTemporaryFileName(ToText(fs::path(record).filename().string())));
+        EXPECT_TRUE(FinishInterruptedSave(dir.Join("schemes/x.ini")));
+        EXPECT_EQ(ContentOrNone(victim), "mine");
+        EXPECT_FALSE(fs::exists(record));
+    }
 }
 
 // Each file of a batch is flushed on its own, whatever their number: one whose flush fails stays out,

@@ -314,13 +314,46 @@ TEST(IniStore, DamagedFilesLoadWhatTheyCanAndAreNotShrunk) {
         EXPECT_EQ(ReadBytes(path).size(), bytes.size());
     }
 
-    ASSERT_TRUE(WriteFileAtomically(path, Bom(good) + "\x41"));
+    ASSERT_TRUE(WriteFileAtomically(path, TextToUtf16LeBytes(good)));
     rg_VarnixNeiCunPeiZhiJiLei store;
     store.LoadFromFile(path);
     EXPECT_EQ(store.GetValue(u"s", u"k", u""), u"v");
     store.SetValue(u"s", u"k2", u"v2");  // new content is written, in the program's form
     EXPECT_TRUE(store.SaveToFile());
     EXPECT_EQ(ReadBytes(path), Bom(u"[s]\r\nk=v\r\nk2=v2\r\n"));
+}
+
+// A file cut short anywhere but right after a whole key line shows it (half a character, a last line
+// without its line end, a last section without keys): it loads what it holds, and no save writes
+// over it until a load of it succeeds.
+TEST(IniStore, ACutShortFileIsNotWrittenOver) {
+    TempFolder dir;
+    const Text path = dir.Join("软件配置.ini");
+    const Text text = u"[主界面]\r\n宽=800\r\n高=600\r\n[功能组]\r\n0_名称=甲\r\n功能数=1\r\n";
+    for (const bool utf8 : {false, true}) {
+        auto bytesOf = [&](const Text& t) { return utf8 ? ByteBuffer(ToUtf8(t)) : Bom(t); };
+        const ByteBuffer form = bytesOf(text);
+        std::vector<size_t> wholeLines = {utf8 ? 0u : 2u};  // byte counts that end a key line (or hold no text)
+        for (size_t at = 0, end; (end = text.find(u"\r\n", at)) != Text::npos; at = end + 2)
+            if (text[at] != u'[') wholeLines.push_back(bytesOf(text.substr(0, end + 2)).size());
+        for (size_t n = 1; n < form.size(); ++n) {
+            const bool shows = std::find(wholeLines.begin(), wholeLines.end(), n) == wholeLines.end();
+            SCOPED_TRACE(testing::Message() << (utf8 ? "UTF-8 " : "") << n << " bytes");
+            const ByteBuffer cut = form.substr(0, n);
+            ASSERT_TRUE(WriteFileAtomically(path, cut));
+            rg_VarnixNeiCunPeiZhiJiLei store;
+            store.LoadFromFile(path);
+            const FileResult read = store.ReadFailure(path);
+            EXPECT_EQ(!read, shows) << ToUtf8(read.message);
+            if (!utf8 && n > 60) EXPECT_EQ(store.GetValue(u"主界面", u"宽", u""), u"800");
+            store.SetValue(u"主界面", u"宽", u"801");
+            EXPECT_EQ(!store.SaveToFile(), shows);
+            if (shows) EXPECT_EQ(ReadBytes(path), cut);
+            // (Before its first whole section line, or with a UTF-8 character cut in half, a file is
+            // of no known form: it reads as unknown.)
+            if (shows && !utf8 && n > 16) EXPECT_NE(read.message.find(u"文件不完整"), Text::npos) << ToUtf8(read.message);
+        }
+    }
 }
 
 TEST(IniStore, HandlersRunningDuringASaveCannotBreakIt) {

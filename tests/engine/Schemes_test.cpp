@@ -8,6 +8,7 @@
 #include "base/core/Files.h"
 #include "base/core/PathHelpers.h"
 #include "engine/Schemes.h"
+#include "support/KilledChild.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -215,6 +216,38 @@ TEST(Schemes, FailedSideFileIsReported) {
     EXPECT_TRUE(f.host.captions.empty());
     EXPECT_NE(f.LastBox().find("导出失败"), std::string::npos);
     EXPECT_FALSE(fs::exists(file));
+}
+
+// An export over a scheme, killed at any step: the next import reads the old scheme with its own
+// lists or the new one with its own, never names of one with texts of the other, and no hidden
+// file is left; so does the next export.
+TEST(Schemes, AnExportKilledAtAnyStepImportsAsTheOldOrTheNewScheme) {
+    int outcomes[2] = {0, 0};
+    for (int k = 1, result = -1; result != 0; ++k) {
+        ASSERT_LT(k, 100);
+        SchemeFixture f;
+        const Text file = f.dir.Join("s.ini");
+        f.Build("旧: a b");
+        f.Entry(0).replaceSettings.欲替换 = u"旧列表";
+        ASSERT_TRUE(f.schemes.ExportTo(file, 0));
+        f.Build("新: c d e");
+        f.Entry(0).replaceSettings.欲替换 = u"新列表";
+        result = RunInChildKilledAtStep(k, [&] {
+            if (!f.schemes.ExportTo(file, 0)) _exit(2);
+        });
+        ASSERT_TRUE(result == 0 || result == -SIGKILL) << result;
+
+        SchemeFixture g;
+        ASSERT_TRUE(g.schemes.ImportSchemeFile(file)) << g.LastBox();
+        const bool isNew = g.Layout() == "新: c d e";
+        ++outcomes[isNew];
+        EXPECT_EQ(g.Layout(), isNew ? "新: c d e" : "旧: a b") << "killed at step " << k;
+        EXPECT_EQ(ToUtf8(g.Entry(0).replaceSettings.欲替换), isNew ? "新列表" : "旧列表") << "killed at step " << k;
+        for (const auto& e : fs::recursive_directory_iterator(f.dir.path))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path() << ", killed at step " << k;
+    }
+    EXPECT_GT(outcomes[0], 0);
+    EXPECT_GT(outcomes[1], 0);
 }
 
 TEST(Schemes, ImportReplacesOrWithCtrlAppendsAndKeepsTheRunMode) {

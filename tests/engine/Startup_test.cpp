@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include "base/core/Files.h"
 #include "base/core/Utf16Bytes.h"
 #include "engine/Config.h"
+#include "support/KilledChild.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -129,6 +131,95 @@ TEST(Startup, AnUnreadableSettingsFileIsSetAsideAndTheSessionSaves) {
     EXPECT_EQ(in.Read(aside), noise);
     EXPECT_EQ(in.Read(in.program + u"/软件配置.未能读出 (2).ini"), noise + "2");
     SettingsFileNotice().clear();
+}
+
+// A settings file cut short is set aside like an unreadable one, also where only its function group
+// shows the cut; its long texts in "ini" go with it, and this session's saves leave them as they were.
+TEST(Startup, ACutShortSettingsFileIsSetAsideWithItsLongTexts) {
+    const Text head = u"[主界面]\r\n标记=旧\r\n[功能组]\r\n0_名称=甲\r\n0_索引=0\r\n";
+    const struct {
+        const char* what;
+        ByteBuffer bytes;
+        bool setAside;
+    } cases[] = {
+        {"whole", Settings(head + u"功能数=1\r\n"), false},
+        {"half a character", Settings(head + u"功能数=1\r\n").substr(0, 61), true},
+        {"last line cut", Settings(head + u"功能数=1"), true},
+        {"no count", Settings(head), true},
+        {"fewer entries than the count", Settings(head + u"功能数=2\r\n"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installations in;
+        const Text settings = in.program + u"/软件配置.ini";
+        const Text sideFile = in.program + u"/ini/[功能组]0_欲替换";
+        const ByteBuffer longText = TextToUtf16LeBytes(u"旧的长文本");
+        in.Put(settings, c.bytes);
+        in.Put(sideFile, longText);
+        SettingsFileNotice().clear();
+
+        EXPECT_EQ(in.Start(), c.setAside ? u"<empty>" : u"旧");
+        const Text notice = std::exchange(SettingsFileNotice(), Text());
+        const Text aside = in.program + u"/软件配置.未能读出.ini";
+        if (!c.setAside) {
+            EXPECT_TRUE(notice.empty()) << ToUtf8(notice);
+            EXPECT_FALSE(PathExists(aside));
+            continue;
+        }
+        EXPECT_NE(notice.find(u"文件不完整"), Text::npos) << ToUtf8(notice);
+        EXPECT_NE(notice.find(aside), Text::npos) << ToUtf8(notice);
+        EXPECT_EQ(in.Read(aside), c.bytes);
+        rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+        config.currentSection = u"功能组";
+        ASSERT_TRUE(config.WriteLongText(u"0_欲替换", u"本次的长文本"));
+        config.SetValue(u"主界面", u"标记", u"新");
+        ASSERT_TRUE(config.SaveToFile());
+        EXPECT_EQ(in.Read(settings), Settings(u"[主界面]\r\n标记=新\r\n"));
+        // The file set aside still reads with its own long text.
+        rg_VarnixPeiZhiLei kept;
+        kept.LoadFromFile(aside);
+        kept.currentSection = u"功能组";
+        EXPECT_EQ(kept.ReadLongText(u"0_欲替换"), u"旧的长文本");
+    }
+}
+
+// The settings save on close, killed at any step: the next start-up reads the settings file and its
+// long texts as of one save, the old or the new, and leaves no hidden file.
+TEST(Startup, ASettingsSaveKilledAtAnyStepStartsWithOneWholeSave) {
+    int outcomes[2] = {0, 0};
+    for (int k = 1, result = -1; result != 0; ++k) {
+        ASSERT_LT(k, 100);
+        Installations in;
+        const Text settings = in.program + u"/软件配置.ini";
+        in.Put(settings, Settings(u"[主界面]\r\n标记=旧\r\n"));
+        in.Put(in.program + u"/ini/[主界面]原文", TextToUtf16LeBytes(u"旧原文"));
+        in.Start();
+        result = RunInChildKilledAtStep(k, [&] {
+            rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+            config.currentSection = u"主界面";
+            SafeWriteBatch files(SafeWriteBatch::Placement::Together, config.filePath);
+            config.WriteText(u"标记", u"新");
+            if (!config.WriteLongText(u"原文", u"新原文", &files) || !config.WriteLongText(u"另文", u"新", &files))
+                _exit(2);
+            Text path;
+            if (!config.SaveToFile(path, files) || !files.Commit()) _exit(3);
+        });
+        ASSERT_TRUE(result == 0 || result == -SIGKILL) << result;
+        SettingsFileNotice().clear();
+        const Text mark = in.Start();
+        EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+        ASSERT_TRUE(mark == u"旧" || mark == u"新") << "killed at step " << k;
+        const bool isNew = mark == u"新";
+        ++outcomes[isNew];
+        rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+        config.currentSection = u"主界面";
+        EXPECT_EQ(config.ReadLongText(u"原文"), isNew ? u"新原文" : u"旧原文") << "killed at step " << k;
+        EXPECT_EQ(config.ReadLongText(u"另文", u"<none>"), isNew ? u"新" : u"<none>") << "killed at step " << k;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(in.dir.path))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path() << ", killed at step " << k;
+    }
+    EXPECT_GT(outcomes[0], 0);
+    EXPECT_GT(outcomes[1], 0);
 }
 
 // Where it cannot be moved it stays untouched, no save writes over it, and the notice says what to do.

@@ -144,9 +144,15 @@ class StagedFile {
 class SafeWriteBatch {
   public:
     // Together: the files are one save (a scheme and the lists it names). Commit then puts all of
-    // them in place or none: when one cannot be flushed or placed, every target is left as it was.
+    // them in place or none: when one cannot be flushed or placed, every target is left as it was,
+    // and a target that is a folder fails the commit before anything is placed. A process killed
+    // during the commit leaves a record of it beside mainFile (by default the last file added), the
+    // file whose load reads the others; FinishInterruptedSave(mainFile), run before that load,
+    // completes the save or undoes it, so every file is read whole as all old or all new. The files
+    // must lie in mainFile's folder or below it.
     enum class Placement { EachFile, Together };
-    explicit SafeWriteBatch(Placement placement = Placement::EachFile) : placement_(placement) {}
+    explicit SafeWriteBatch(Placement placement = Placement::EachFile, Text mainFile = Text())
+        : placement_(placement), mainFile_(std::move(mainFile)) {}
     ~SafeWriteBatch() = default;  // what was not committed is discarded, targets untouched
     SafeWriteBatch(const SafeWriteBatch&) = delete;
     SafeWriteBatch& operator=(const SafeWriteBatch&) = delete;
@@ -158,7 +164,8 @@ class SafeWriteBatch {
     FileResult Add(const Text& path, const ByteBuffer& bytes, std::function<void()> placed = {});
     // Flushes and places every staged file: the first failure, else success. Each file on its own
     // places what could be placed; together, a failure places nothing. The batch is empty afterwards
-    // and can be used again.
+    // and can be used again. When a failed together-commit cannot put every file back, its message
+    // says which files hold the new content; the next FinishInterruptedSave tries again.
     FileResult Commit();
     size_t size() const { return items_.size(); }
 
@@ -174,13 +181,21 @@ class SafeWriteBatch {
     FileResult CommitTogether();
 
     Placement placement_;
+    Text mainFile_;
     std::vector<Item> items_;
     FileResult earlier_;  // the first failure of a commit made by Add
 };
 
 // True for the names StagedFile gives its temporary files (".zt" and six lower-case letters or
-// digits): a folder walk skips them, since one may be left over from a process that was killed.
+// digits) and for the record of a together-commit (".ztsave-" and more): a folder walk skips them,
+// since one may be left over from a process that was killed.
 bool IsTemporaryFileName(TextView name);
+
+// Completes or undoes a together-commit (see SafeWriteBatch) whose record lies beside mainFile, left
+// by a process killed during it: when every new file had been written, the save is completed, else
+// every file is put back as it was; the hidden files and the record go. Success when nothing was left
+// or all is mended; else the files may still be mixed, and the record stays for another try.
+FileResult FinishInterruptedSave(const Text& mainFile);
 
 // Gives the file a new name that must not exist yet (else EEXIST, and nothing changes); a file is
 // never replaced. Across file systems the file is copied (flushed to disk) and then removed.
@@ -198,8 +213,10 @@ bool PathExists(const Text& path);
 // file was written (the temporary file is removed). This lets permission and I/O failures be tested
 // the same way whoever runs the tests (root ignores permission bits). Flush: the flush of a file that
 // a SafeWriteBatch wrote fails (the file is not put in place). Place: a written file is about to be
-// put at its path (the rename or link over the target).
-enum class FileAccess { Read, Write, Flush, Place };
+// put at its path (the rename or link over the target), also when a together-commit puts an old file
+// back. Step: a together-commit or FinishInterruptedSave has made one more change on the disk (the
+// path is the file concerned); the answer is ignored: a test may end the process there.
+enum class FileAccess { Read, Write, Flush, Place, Step };
 using FileErrorSeam = std::function<int(FileAccess access, const Text& path)>;
 void SetFileErrorForTests(FileErrorSeam errorFor);
 // Installs the seam for the life of the guard and restores the previous one afterwards, so a failed
