@@ -345,13 +345,19 @@ TEST(IniStore, ACutShortFileIsNotWrittenOver) {
             store.LoadFromFile(path);
             const FileResult read = store.ReadFailure(path);
             EXPECT_EQ(!read, shows) << ToUtf8(read.message);
-            if (!utf8 && n > 60) EXPECT_EQ(store.GetValue(u"主界面", u"宽", u""), u"800");
+            if (!utf8 && n > 60) {
+                EXPECT_EQ(store.GetValue(u"主界面", u"宽", u""), u"800");
+            }
             store.SetValue(u"主界面", u"宽", u"801");
             EXPECT_EQ(!store.SaveToFile(), shows);
-            if (shows) EXPECT_EQ(ReadBytes(path), cut);
+            if (shows) {
+                EXPECT_EQ(ReadBytes(path), cut);
+            }
             // (Before its first whole section line, or with a UTF-8 character cut in half, a file is
             // of no known form: it reads as unknown.)
-            if (shows && !utf8 && n > 16) EXPECT_NE(read.message.find(u"文件不完整"), Text::npos) << ToUtf8(read.message);
+            if (shows && !utf8 && n > 16) {
+                EXPECT_NE(read.message.find(u"文件不完整"), Text::npos) << ToUtf8(read.message);
+            }
         }
     }
 }
