@@ -546,7 +546,11 @@ TEST(DirectoryTree, TreeFoldersThatAreNeverTrashed) {
         desk.answers = {IDCANCEL};  // were a question asked, it would be answered no
         f.tree->RunMenuCommand(M::kDelete);
         EXPECT_EQ(desk.boxes, TextList{u"不能把这个文件夹删除到回收站（" + Text(c.reason) + u"）：" + c.path});
-        EXPECT_FALSE(f.tree->TrashFolder(n));
+        // Asked directly too, but never for the program's own folders: were the refusal gone, this
+        // would move the test program itself.
+        if (c.path.starts_with(root) || c.path == u"/proc") {
+            EXPECT_FALSE(f.tree->TrashFolder(n));
+        }
         EXPECT_TRUE(PathExists(c.path));
     }
 }

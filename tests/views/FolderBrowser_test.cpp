@@ -162,10 +162,11 @@ void Key(QWidget* w, Qt::Key key) {
 struct FakeDesk {
     TextList boxes;
     Text clipboard;
+    int32_t answer = IDOK;
     ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
         h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
             boxes.push_back(text);
-            return IDOK;
+            return answer;
         };
         h.clipboardText = [this] { return clipboard; };
     }};
@@ -241,6 +242,7 @@ TEST(FolderBrowser, TheProgramsOwnFolderIsNotTrashed) {
     // Its path pasted, then Delete in the tree: refused with a reason that names it; it stays.
     BrowserFixture f;
     FakeDesk desk;
+    desk.answer = IDCANCEL;  // were it asked whether to trash it, the answer is no
     const Text program = ExecutableFolder();
     desk.clipboard = program;
     Text selected;
