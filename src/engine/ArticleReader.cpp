@@ -14,6 +14,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/NativePath.h"
 #include "text/Encoding.h"
+#include "text/FileNames.h"
 #include "text/TextHelpers.h"
 
 namespace {
@@ -25,25 +26,6 @@ constexpr size_t kBytesAhead = 64u << 20;
 constexpr size_t kLostCharactersNamed = 5;
 
 std::atomic<int32_t> g_failThreadStarts{0};
-
-// Characters that show nothing, or only blank room, when printed: controls, spaces and line or
-// paragraph separators, format characters (joiners, marks of direction, the byte order mark),
-// variation selectors, combining marks that would sit on the text before them, and lone surrogates.
-bool ShowsNothing(char32_t c) {
-    struct Range {
-        char32_t first, last;
-    };
-    static constexpr Range kRanges[] = {
-        {0x0000, 0x0020}, {0x007F, 0x00A0}, {0x00AD, 0x00AD}, {0x0300, 0x036F}, {0x034F, 0x034F},
-        {0x061C, 0x061C}, {0x115F, 0x1160}, {0x1680, 0x1680}, {0x180B, 0x180F}, {0x1AB0, 0x1AFF},
-        {0x1DC0, 0x1DFF}, {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x206F}, {0x20D0, 0x20FF},
-        {0x3000, 0x3000}, {0x3164, 0x3164}, {0xD800, 0xDFFF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-        {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
-    };
-    for (const Range& r : kRanges)
-        if (c >= r.first && c <= r.last) return true;
-    return false;
-}
 
 // The characters as a reader can tell them apart, separated by spaces: each as itself, or, when it
 // shows nothing, as its code point ("U+00A0").

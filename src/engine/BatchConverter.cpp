@@ -9,6 +9,7 @@
 #include "base/core/PathHelpers.h"
 #include "engine/BatchPaths.h"
 #include "text/Encoding.h"
+#include "text/FileNames.h"
 #include "text/TextHelpers.h"
 
 namespace {
@@ -108,7 +109,7 @@ Text FileOutcome::Reason() const {
         case WriteFailed:
             return u"写入失败：" + message;
         case DeleteFailed:
-            return u"结果已写入" + (result.empty() ? Text() : u" " + result) + u"，原文件无法删除：" + message;
+            return u"结果已写入" + (result.empty() ? Text() : u" " + ShownName(result)) + u"，原文件无法删除：" + message;
         case EncodeFailed:
             return u"编码失败：" + message;
         case NotText:

@@ -8,6 +8,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/PathHelpers.h"
 #include "engine/BatchPaths.h"
+#include "text/FileNames.h"
 #include "text/NumberText.h"
 
 namespace {
@@ -285,13 +286,13 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
         else
             s.text += u"（其中 " + IntToText(int32_t(written)) + u" 个结果已写入，原文件无法删除；其余原文件都在原处）：";
         for (size_t i = 0; i < s.failures.size() && i < kFailuresNamed; ++i)
-            s.text += u"\r\n" + s.failures[i].source + u"：" + s.failures[i].Reason();
+            s.text += u"\r\n" + ShownName(s.failures[i].source) + u"：" + s.failures[i].Reason();
         if (s.failures.size() > kFailuresNamed) s.text += u"\r\n……";
     }
     if (!s.skipped.empty()) {
         s.text += u"\r\n跳过 " + IntToText(int32_t(s.skipped.size())) + u" 个，未改动：";
         for (size_t i = 0; i < s.skipped.size() && i < kFailuresNamed; ++i)
-            s.text += u"\r\n" + s.skipped[i].source + u"：" + s.skipped[i].Reason();
+            s.text += u"\r\n" + ShownName(s.skipped[i].source) + u"：" + s.skipped[i].Reason();
         if (s.skipped.size() > kFailuresNamed) s.text += u"\r\n……";
     }
     if (s.missing > 0) s.text += u"\r\n跳过 " + IntToText(s.missing) + u" 个：文件已不存在";
@@ -300,7 +301,7 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     if (saveToNewLocation && !batchBaseFolder.empty() &&
         FolderExists(JoinPath(batchBaseFolder, kResultFolderName))) {
         s.folderToOpen = JoinPath(batchBaseFolder, kResultFolderName);
-        s.text += u"\r\n确定后可以打开排版结果所在目录：" + s.folderToOpen;
+        s.text += u"\r\n确定后可以打开排版结果所在目录：" + ShownName(s.folderToOpen);
         s.boxFlags = 0x3041;
     } else {
         s.boxFlags = 0x3040;

@@ -17,8 +17,8 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     TextToTextMap longTextHashes;
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixPeiZhiLei, currentSection, longTextHashes)
 
-    // Texts are stored with each line break as U+001E, so that a value stays on its line; CR LF, a
-    // lone CR and a lone LF all read back as CR LF.
+    // Texts are stored with their line breaks as control codes (see IniTextToStored), so that a value
+    // stays on its line; a lone CR, a lone LF and CR LF each read back as themselves.
     Text ReadText(const Text& key, const Text& defaultValue = Text()) const;
     bool WriteText(const Text& key, const Text& value);
     int32_t ReadInt(const Text& key, int32_t defaultValue = 0) const;

@@ -243,11 +243,12 @@ void rg_VarnixNeiCunPeiZhiJiLei::BuildIniText(Text& target) const {
             target += key;
             target += u'=';
             // A value set raw, or read leniently from an older file, may still hold a line break:
-            // it is written as the typed writes store one, so the value stays on its line.
+            // it is written as the typed writes store one, so the value stays on its line and reads
+            // back as it was.
             if (value.find_first_of(u"\r\n") == Text::npos)
                 target += value;
             else
-                target += IniTextToStored(value);
+                target += IniLineBreaksToStored(value);
             target += u"\r\n";
         }
     }

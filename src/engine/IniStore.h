@@ -3,8 +3,8 @@
 //
 // File form: FF FE, then UTF-16LE text; sections with at least one key in code-unit order of their
 // names, each as "[name]" and then "key=value" lines in code-unit order of the keys; every line ends
-// with CR LF. A value never holds a line break there: each one is written as U+001E (see
-// IniTextToStored), which reads back as CR LF; nothing else is escaped. The reader is lenient: CR LF,
+// with CR LF. A value never holds a line break there: each one is written as a control code (see
+// IniTextToStored), and reads back as the line break it was. The reader is lenient: CR LF,
 // CR or LF line ends (also mixed, see ParseIniText), blank and stray lines, repeated sections and
 // keys (the last value wins), and files that an editor saved again as UTF-8 or UTF-16BE.
 #pragma once

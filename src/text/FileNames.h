@@ -1,4 +1,4 @@
-// File names made from article texts (titles, extensions).
+// File names made from article texts (titles, extensions), and names and paths as messages show them.
 #pragma once
 
 #include "base/core/Text.h"
@@ -9,3 +9,15 @@
 // an extension (a last "." followed by up to 16 units, none of them a blank) is kept whole. A
 // character of two code units is never cut in half. Nothing else changes.
 void SanitizeFileName(Text& text);
+
+// True for a character that shows nothing, or only blank room, when printed: controls, spaces and
+// line or paragraph separators, format characters (joiners,
+// marks of direction, the byte order mark), variation selectors, combining marks and lone surrogates.
+bool ShowsNothing(char32_t c);
+
+// A name or path as a message shows it, so that two different names never look alike: each
+// character that shows nothing, the plain space aside, appears as its code point ("<U+200B>",
+// "<U+000A>"), and a byte of a
+// name on disk that is not UTF-8 (carried as U+DC80-U+DCFF, see NativePath.h) as "<0xFF>". Every
+// other character is itself.
+Text ShownName(TextView name);

@@ -2,15 +2,10 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <algorithm>
-#include <cctype>
 #include <climits>
-#include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +21,8 @@
 #include "engine/Config.h"
 #include "services/FolderWalker.h"
 #include "services/Shell.h"
+#include "services/Trash.h"
+#include "text/FileNames.h"
 #include "text/TextList.h"
 
 namespace {
@@ -53,6 +50,12 @@ Text LastComponent(const Text& path) {
     const Text p = path.size() > 1 ? RemoveTrailingBackslash(path) : path;
     const size_t slash = p.rfind(u'/');
     return slash == Text::npos ? p : p.substr(slash + 1);
+}
+
+// The path with every link resolved; empty when it leads nowhere.
+Text Resolved(const Text& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(PathToNative(path).c_str(), resolved) ? PathFromNative(resolved) : Text();
 }
 
 Text ParentFolder(const Text& path) {
@@ -121,6 +124,8 @@ DirectoryTree::DirectoryTree(rg_VarnixShuXingKuang& box, std::shared_ptr<const F
     box_.FontSize = 12;
     box_.FontName = u"微软雅黑";
     box_.SetNoColours(true);
+    // Folder names are edited as they are on disk, line breaks and all.
+    box_.EditField.EditSetKeepsLineBreaks(true);
     box_.ExpandQuery.Bind(receiver_, [this](rg_VarnixShuXingKuang&, int32_t n) { return OnExpandQuery(n); });
     box_.EditStarting.Bind(receiver_, [this](rg_VarnixShuXingKuang&, int32_t n, Text&) { return OnEditStarting(n); });
     box_.RowEdited.Bind(receiver_, [this](rg_VarnixShuXingKuang&, int32_t n, const Text& o, const Text& t) {
@@ -332,7 +337,7 @@ int32_t DirectoryTree::OnExpandQuery(int32_t n) {
 }
 
 int32_t DirectoryTree::ExpandToPath(const Text& path) {
-    Text d = TrimmedCopy(path);
+    Text d = PathAsGiven(path);
     if (d.empty() || !PathExists(d)) return -1;
     d = EnsureTrailingBackslash(d);
     // The root: the fixed folder whose path is the longest prefix of d on a component boundary
@@ -357,7 +362,8 @@ int32_t DirectoryTree::ExpandToPath(const Text& path) {
         }
     }
     if (root < 0) return -1;
-    const TextList parts = TextSplit(TextView(d).substr(rootLength), u"/", true, true);
+    // Each name as it is: one may begin or end with a space.
+    const TextList parts = TextSplit(TextView(d).substr(rootLength), u"/", false, true);
     int32_t node = root;
     for (const Text& part : parts) {
         if (IsPlaceholder(node + 1)) ListFolder(node);
@@ -374,10 +380,16 @@ int32_t DirectoryTree::ExpandToPath(const Text& path) {
 }
 
 void DirectoryTree::GoToPath(const Text& path) {
-    if (ExpandToPath(path) == -1 && PathExists(TrimmedCopy(path))) {
-        BuildRoots();
-        ExpandToPath(path);
-    }
+    if (ExpandToPath(path) != -1) return;
+    const Text given = PathAsGiven(path);
+    if (!PathExists(given)) return;
+    // Links to folders are not listed: a path through one opens the tree where the folder really is.
+    const Text real = Resolved(given);
+    const auto expand = [&] { return ExpandToPath(given) != -1 || (!real.empty() && ExpandToPath(real) != -1); };
+    if (!real.empty() && real != given && ExpandToPath(real) != -1) return;
+    const Text shown = GetSelectedPath();
+    BuildRoots();
+    if (!expand() && !shown.empty()) ExpandToPath(shown);
 }
 
 int32_t DirectoryTree::CreateNewFolder(int32_t n, bool startEditing) {
@@ -389,7 +401,7 @@ int32_t DirectoryTree::CreateNewFolder(int32_t n, bool startEditing) {
         if (PathExists(folder + name)) continue;
         if (::mkdir(PathToNative(folder + name).c_str(), 0777) != 0) {
             if (errno == EEXIST) continue;
-            ShowMessageBox(u"创建文件夹失败：" + folder + name, MB_OK, u"信息:");
+            ShowMessageBox(u"创建文件夹失败：" + ShownName(folder + name), MB_OK, u"信息:");
             return -1;
         }
         ListFolder(n);
@@ -427,18 +439,30 @@ int32_t DirectoryTree::OnRowEdited(int32_t n, const Text& oldText, const Text& n
     const Text existing = RemoveTrailingBackslash(GetNodePath(n));
     if (existing.empty()) return 1;
     const Text target = ParentFolder(existing) + newText;
-    return MoveFileNoReplace(existing, target) ? 0 : 1;
+    if (!MoveFileNoReplace(existing, target)) return 1;
+    // The node takes its new name now, so that the selected path (the node's or one below it)
+    // follows the rename for whoever shows it.
+    box_.SetNodeText(n, newText);
+    for (int32_t up = box_.GetSelectedNode(); up >= 0; up = box_.GetParentNode(up)) {
+        if (up != n) continue;
+        PathSelected.Fire(*this, 0);
+        break;
+    }
+    return 0;
 }
 
-bool DirectoryTree::TrashFolder(int32_t n) {
+FileResult DirectoryTree::TrashFolder(int32_t n) {
     if (n == -1) n = box_.GetSelectedNode();
-    if (n < 0 || box_.GetNodeTag(n) != kFolder) return false;
+    if (n < 0 || n >= box_.NodeCount || box_.GetNodeTag(n) != kFolder)
+        return FileResult::Failure(EINVAL, u"这一项不是文件夹");
     const Text path = RemoveTrailingBackslash(GetNodePath(n));
-    if (!IsFolder(path) || !FolderTrashRefusalOf(path).empty()) return false;
-    if (!MoveToTrash(path)) return false;
+    if (!IsFolder(path)) return FileResult::Failure(ENOENT, u"文件夹不存在");
+    if (const Text refusal = FolderTrashRefusalOf(path); !refusal.empty())
+        return FileResult::Failure(EPERM, u"不能删除" + refusal);
+    if (FileResult moved = MoveToTrash(path); !moved) return moved;
     const int32_t parent = box_.GetParentNode(n);
     if (parent >= 0) ListFolder(parent);
-    return true;
+    return FileResult::Success();
 }
 
 int32_t DirectoryTree::OnSelectionChanged(int32_t n, int32_t cause) {
@@ -604,12 +628,17 @@ void DirectoryTree::CheckChildren() {
 
 void DirectoryTree::JumpToClipboardPath() {
     const auto hooks = CurrentPlatformHooks();
-    const Text clip = hooks && hooks->clipboardText ? TrimmedCopy(hooks->clipboardText()) : Text();
+    const Text clip = hooks && hooks->clipboardText ? PathAsGiven(hooks->clipboardText()) : Text();
     if (clip.empty() || !PathExists(clip)) {
-        box_.ControlMessageBox(u"剪贴板中的路径不存在：" + clip, MB_OK, u"信息:");
+        box_.ControlMessageBox(u"剪贴板中的路径不存在：" + ShownName(clip), MB_OK, u"信息:");
         return;
     }
     GoToPath(IsFolder(clip) ? clip : GetFolderPart(RemoveTrailingBackslash(clip)));
+}
+
+void DirectoryTree::SayTrashFailure(const Text& path, const FileResult& result) {
+    box_.ControlMessageBox(u"删除到回收站失败，文件夹仍在原处：" + ShownName(path) + u"\r\n" + result.message,
+                           MB_OK | MB_ICONWARNING, u"信息:");
 }
 
 void DirectoryTree::DeleteSelected() {
@@ -621,17 +650,17 @@ void DirectoryTree::DeleteSelected() {
         Text real;
         const Text refusal = FolderTrashRefusalOf(path, &real);
         if (!refusal.empty()) {
-            box_.ControlMessageBox(u"不能把这个文件夹删除到回收站（" + refusal + u"）：" + (real.empty() ? path : real),
+            box_.ControlMessageBox(u"不能把这个文件夹删除到回收站（" + refusal + u"）：" + ShownName(real.empty() ? path : real),
                                    MB_OK | MB_ICONWARNING, u"信息:");
-        } else if (box_.ControlMessageBox(u"确定要删除到回收站吗？" + path, MB_OKCANCEL | MB_ICONWARNING, u"信息:") ==
-                   IDOK) {
-            TrashFolder(node);
+        } else if (box_.ControlMessageBox(u"确定要删除到回收站吗？" + ShownName(path), MB_OKCANCEL | MB_ICONWARNING,
+                                          u"信息:") == IDOK) {
+            if (FileResult trashed = TrashFolder(node); !trashed) SayTrashFailure(path, trashed);
         }
         return;
     }
     if (!IsFavourite(node)) return;
     const Text name = box_.GetNodeText(node);
-    if (box_.ControlMessageBox(u"确定要删除收藏项吗？" + name +
+    if (box_.ControlMessageBox(u"确定要删除收藏项吗？" + ShownName(name) +
                                    u"\r\n(如果需要连同收藏指向的文件夹一起删除，请按下Ctrl键再点击确定按钮)",
                                MB_OKCANCEL | MB_ICONWARNING, u"信息:") != IDOK)
         return;
@@ -641,11 +670,11 @@ void DirectoryTree::DeleteSelected() {
         Text real;
         const Text refusal = FolderTrashRefusalOf(path, &real);
         if (!refusal.empty()) {
-            box_.ControlMessageBox(u"不能把这个文件夹删除到回收站（" + refusal + u"）：" + (real.empty() ? path : real),
+            box_.ControlMessageBox(u"不能把这个文件夹删除到回收站（" + refusal + u"）：" + ShownName(real.empty() ? path : real),
                                    MB_OK | MB_ICONWARNING, u"信息:");
-        } else if (box_.ControlMessageBox(u"确定要把收藏指向的文件夹删除到回收站吗？\r\n" + real,
+        } else if (box_.ControlMessageBox(u"确定要把收藏指向的文件夹删除到回收站吗？\r\n" + ShownName(real),
                                           MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, u"信息:") == IDOK) {
-            MoveToTrash(real);
+            if (FileResult trashed = MoveToTrash(real); !trashed) SayTrashFailure(real, trashed);
         }
     }
     const Text section = FavouriteSection();
@@ -672,70 +701,6 @@ bool IsSameOrInside(const Text& inner, const Text& outer) {
                               inner[outer.size()] == u'/');
 }
 
-Text Resolved(const Text& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(PathToNative(path).c_str(), resolved) ? PathFromNative(resolved) : Text();
-}
-
-// The freedesktop.org trash's file form of a path: every byte outside the unreserved set as %XX.
-std::string PercentEncoded(const std::string& bytes) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
-}
-
-// The home trash, for names Qt cannot carry: info file first (O_EXCL claims the name), then the
-// rename, which keeps the bytes of the name. Only within one file system, as a rename is.
-bool MoveToHomeTrash(const std::string& native) {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string trash;
-    if (dataHome && *dataHome == '/')
-        trash = std::string(dataHome) + "/Trash";
-    else if (home && *home)
-        trash = std::string(home) + "/.local/share/Trash";
-    else
-        return false;
-    const std::string files = trash + "/files", info = trash + "/info";
-    for (const std::string& dir : {std::string(dataHome && *dataHome == '/' ? dataHome : ""), trash, files, info})
-        if (!dir.empty()) ::mkdir(dir.c_str(), 0700);
-    const size_t slash = native.rfind('/');
-    const std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
-    char date[32];
-    const time_t now = ::time(nullptr);
-    struct tm local {};
-    ::localtime_r(&now, &local);
-    ::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    const std::string record = "[Trash Info]\nPath=" + PercentEncoded(native) + "\nDeletionDate=" + date + "\n";
-    for (int n = 1; n < 1000; ++n) {
-        const std::string name = n == 1 ? base : base + "." + std::to_string(n);
-        const std::string infoPath = info + "/" + name + ".trashinfo";
-        const int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        const bool written = ::write(fd, record.data(), record.size()) == ssize_t(record.size());
-        const bool closed = ::close(fd) == 0;
-        struct stat st {};
-        const std::string target = files + "/" + name;
-        if (written && closed && ::lstat(target.c_str(), &st) != 0 && ::rename(native.c_str(), target.c_str()) == 0)
-            return true;
-        ::unlink(infoPath.c_str());
-        if (!written || !closed || errno != EEXIST) return false;
-    }
-    return false;
-}
-
 }  // namespace
 
 Text FolderTrashRefusal(const Text& resolvedPath) {
@@ -746,11 +711,20 @@ Text FolderTrashRefusal(const Text& resolvedPath) {
     if (::stat(native.c_str(), &self) == 0 && ::stat((native + "/..").c_str(), &parent) == 0 &&
         (self.st_dev != parent.st_dev || SameFile(self, parent)))
         return u"挂载点";
-    const Text program = Resolved(ProgramFolder());
-    if (IsSameOrInside(program, path)) return u"本软件所在目录";
-    const QString homePath = QDir::homePath();
-    const Text home = Resolved(FromQt(homePath));
-    if (IsSameOrInside(home, path)) return u"主文件夹";
+    // The folders the program needs, each named by what it is; the folder itself first, then one
+    // that holds it.
+    const struct {
+        Text folder;
+        const char16_t* name;
+    } kept[] = {
+        {Resolved(ExecutableFolder()), u"本软件所在目录"},
+        {Resolved(ProgramFolder()), u"本软件的设置所在目录"},
+        {Resolved(FromQt(QDir::homePath())), u"主文件夹"},
+    };
+    for (const auto& k : kept)
+        if (!k.folder.empty() && k.folder == path) return k.name;
+    for (const auto& k : kept)
+        if (IsSameOrInside(k.folder, path)) return u"其中有" + Text(k.name);
     return {};
 }
 
@@ -760,13 +734,6 @@ Text FolderTrashRefusalOf(const Text& path, Text* resolved) {
     return real.empty() ? Text(u"文件夹不存在") : FolderTrashRefusal(real);
 }
 
-bool MoveToTrash(const Text& path) {
-    const std::string native = PathToNative(RemoveTrailingBackslash(path));
-    struct stat st {};
-    if (native.empty() || ::lstat(native.c_str(), &st) != 0) return false;
-    const QString name = QFile::decodeName(QByteArray(native.data(), qsizetype(native.size())));
-    const QByteArray back = QFile::encodeName(name);
-    if (back.size() == qsizetype(native.size()) && std::equal(back.begin(), back.end(), native.begin()))
-        return QFile::moveToTrash(name);
-    return MoveToHomeTrash(native);
+Text PathAsGiven(const Text& text) {
+    return PathExists(text) ? text : TrimmedCopy(text);
 }

@@ -8,6 +8,7 @@
 
 #include "base/core/Containers.h"
 #include "base/core/Events.h"
+#include "base/core/Files.h"
 #include "base/core/Text.h"
 #include "base/ui/Menu.h"
 #include "views/TreeBox.h"
@@ -63,16 +64,18 @@ class rg_VarnixMuLuShuKuangCaiChanLei : public Object<rg_VarnixMuLuShuKuangCaiCh
     ZT_OBJECT(rg_VarnixMingLingJi_ChuangKouZuJian_MuLuShu, rg_VarnixMuLuShuKuangCaiChanLei)
 };
 
-// Whether a folder (its path with symbolic links resolved) may be moved to the trash when a favourite
-// goes with its folder: not "/", a mount point, the home folder, the program folder, nor a folder that
-// holds one of those. The reason is empty when it may.
+// Whether a folder (its path with symbolic links resolved) may be moved to the trash from the tree or
+// with a favourite: not "/", a mount point, the folder of the running program, the folder of its
+// settings, the home folder, nor a folder that holds one of those. The reason names which it is; it
+// is empty when the folder may go.
 Text FolderTrashRefusal(const Text& resolvedPath);
 // The same for a path as given: symbolic links are resolved first (into *resolved, when asked); a
 // path that does not lead to anything is refused too.
 Text FolderTrashRefusalOf(const Text& path, Text* resolved = nullptr);
-// Moves a file or folder to the user's trash; false when it stays where it is. Names that are not
-// valid UTF-8 are moved with their bytes intact.
-bool MoveToTrash(const Text& path);
+
+// The path a typed or pasted text names: the text itself when something is there (a name may begin
+// or end with a space), else the text without the blanks around it.
+Text PathAsGiven(const Text& text);
 
 // A name a folder may be given in place: one path component, not "." or "..", no NUL, at most 255
 // bytes on disk.
@@ -102,7 +105,8 @@ class DirectoryTree {
     Text treeName = u"目录树";
     int32_t singleCheck = 1;
 
-    // Raised with the selection's cause (1 click, 2 key, 0 program) when the selection changes.
+    // Raised with the selection's cause (1 click, 2 key, 0 program) when the selection changes, and
+    // with 0 when a rename changed the selected node's path.
     EventBinding<DirectoryTree&, int32_t> PathSelected;
     EventBinding<DirectoryTree&, const TextArray&> FilesDropped;
     // After the context menu closed (also when none could be shown).
@@ -122,15 +126,17 @@ class DirectoryTree {
     // Opens the tree down to the folder and selects it; -1 when it does not exist or is not found
     // (letter case matters below the root).
     int32_t ExpandToPath(const Text& path);
-    // ExpandToPath, and once more after rebuilding the roots when the folder exists.
+    // ExpandToPath; for a folder reached through a link, the folder where it really is; once more
+    // after rebuilding the roots when the folder exists but is not found (made after its parent was
+    // listed). When it is still not found, the tree goes back to the folder it showed.
     void GoToPath(const Text& path);
     // Creates 新文件夹N (the smallest N not taken) in node n's folder (-1: the selected node's) and
     // returns its node, or -1; the new node is selected, and its name opened for editing when asked.
     int32_t CreateNewFolder(int32_t n, bool startEditing = false);
     // Renames node n's folder or favourite; false (nothing changed) otherwise.
     bool RenameNode(int32_t n, const Text& newName);
-    // Moves node n's folder to the trash and removes the node; false when it stays.
-    bool TrashFolder(int32_t n);
+    // Moves node n's folder to the trash and removes the node; a failure (the folder stays) says why.
+    FileResult TrashFolder(int32_t n);
     // Adds a favourite (a unique id) as the last node under 收藏夹, brought into view; returns its id.
     int32_t AddFavourite(const Text& name, const Text& path);
     bool RemoveFavourite(int32_t id);
@@ -162,6 +168,7 @@ class DirectoryTree {
     // Writes a favourite's two keys under a free id and returns the id.
     int32_t StoreFavourite(const Text& name, const Text& path);
     void DeleteSelected();
+    void SayTrashFailure(const Text& path, const FileResult& result);
     void CheckChildren();
     void JumpToClipboardPath();
     void SetClipboard(const Text& text);

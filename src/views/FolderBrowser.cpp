@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <sys/stat.h>
 
+#include "base/core/MessageBox.h"
 #include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
 #include "base/core/PlatformHooks.h"
@@ -11,12 +12,18 @@
 #include "base/ui/Pictures.h"
 #include "base/ui/ScreenPlacement.h"
 #include "engine/Config.h"
+#include "text/FileNames.h"
 
 namespace {
 
 bool IsFolderPath(const Text& path) {
     struct stat st {};
     return !path.empty() && ::stat(PathToNative(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The tree's roots that hold no folder of their own show their names as their paths.
+bool IsRootWithoutFolder(const Text& text) {
+    return text == u"我的电脑" || text == u"收藏夹" || text == u"系统夹";
 }
 
 int32_t Scaled(int32_t n) {
@@ -72,6 +79,7 @@ void FolderBrowser::Build(QWidget* owner) {
     }
     PasteButton.SetToolTip(u"可以直接粘贴文件夹地址，再点击确定");
     PathEdit.ControlSetFont(u"微软雅黑, 13, 0, 0, 0, 0, 0");
+    PathEdit.EditSetKeepsLineBreaks(true);  // a folder's path, character for character
     PathEdit.ControlCreate(Window, Scaled(7), Scaled(497), Scaled(513), Scaled(32), 107);
     PathEdit.ControlSetTooltip(u"可以直接粘贴文件夹地址，再点击确定");
     Tree->PathSelected.Bind(receiver_, [this](DirectoryTree& tree, int32_t) {
@@ -120,13 +128,17 @@ void FolderBrowser::OnButtonClick(int32_t id) {
             break;
         }
         case kOk: {
-            const Text typed = TrimmedCopy(PathEdit.ControlGetText());
+            const Text typed = PathAsGiven(PathEdit.ControlGetText());
             if (IsFolderPath(typed)) {
                 ResultPath = typed;
             } else if (!typed.empty() && PathExists(typed)) {
                 // A file is not returned: its folder is selected and the window stays open.
                 if (Tree) Tree->GoToPath(GetFolderPart(typed));
                 PathEdit.ControlSetText(Tree ? Tree->GetSelectedPath() : Text());
+                break;
+            } else if (!typed.empty() && !IsRootWithoutFolder(typed)) {
+                // A path that leads nowhere is said, and the window stays open to correct it.
+                PathEdit.ControlMessageBox(u"找不到这个文件夹：" + ShownName(typed), MB_OK | MB_ICONWARNING, u"信息:");
                 break;
             }
             Window.FormEndModal(1);

@@ -10,6 +10,7 @@
 #include "base/ui/ModalServices.h"
 #include "views/FolderBrowser.h"
 #include "services/Shell.h"
+#include "text/FileNames.h"
 #include "windows/MainWindow.h"
 
 using namespace main_id;
@@ -125,7 +126,7 @@ void rg_ZhuChuangKouLei::ShowSummary(const BatchSummary& summary) {
     if (folder.empty() && !ReadOptions().saveToNewLocation && !batch.batchBaseFolder.empty() &&
         FolderExists(batch.batchBaseFolder)) {
         folder = batch.batchBaseFolder;
-        text += u"\r\n确定后可以打开排版结果所在目录：" + folder;
+        text += u"\r\n确定后可以打开排版结果所在目录：" + ShownName(folder);
         flags = 0x3041;
     }
     const int32_t answer = ShowMessageBox(text, flags, u"信息:");

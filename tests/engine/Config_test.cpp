@@ -34,7 +34,7 @@ TEST(Config, TypedValuesRoundTripThroughTheFile) {
         rg_VarnixPeiZhiLei config;
         config.LoadFromFile(path);
         config.currentSection = u"主界面";
-        config.WriteText(u"文本", u"一\r\n二\n三\x1E四");
+        config.WriteText(u"文本", u"一\r\n二\n三\x1E四\r五");
         config.WriteText(u"空", u"");
         config.WriteInt(u"最小", INT_MIN);
         config.WriteInt(u"最大", INT_MAX);
@@ -45,7 +45,7 @@ TEST(Config, TypedValuesRoundTripThroughTheFile) {
         ASSERT_TRUE(config.SaveToFile());
     }
     Text stored = Utf16LeBytesToText(ReadBytes(path));
-    EXPECT_NE(stored.find(u"文本=一\x1E二\x1E三\x1E四\r\n"), Text::npos);
+    EXPECT_NE(stored.find(u"文本=一\x1E二\x1F\x1D三\x1F\x1E四\x1F\x1C五\r\n"), Text::npos);
     EXPECT_NE(stored.find(u"长最小=-9223372036854775808\r\n"), Text::npos);
     EXPECT_NE(stored.find(u"真=真\r\n"), Text::npos);
     EXPECT_NE(stored.find(u"假=假\r\n"), Text::npos);
@@ -53,7 +53,7 @@ TEST(Config, TypedValuesRoundTripThroughTheFile) {
     rg_VarnixPeiZhiLei config;
     config.LoadFromFile(path);
     config.currentSection = u"主界面";
-    EXPECT_EQ(config.ReadText(u"文本"), u"一\r\n二\r\n三\r\n四");  // a stored U+001E comes back as CR LF
+    EXPECT_EQ(config.ReadText(u"文本"), u"一\r\n二\n三\x1E四\r五");  // each character as it was written
     EXPECT_EQ(config.ReadText(u"空", u"默认"), u"");
     EXPECT_EQ(config.ReadInt(u"最小"), INT_MIN);
     EXPECT_EQ(config.ReadInt(u"最大"), INT_MAX);

@@ -142,23 +142,24 @@ TEST(IniStore, KeysThatDoNotSurviveTheFileForm) {
 }
 
 // Whatever a value holds, it stays on its line: set raw or through the typed writes, no line break of
-// it reaches the file, so no following text becomes a key or a section. Every line break reads back
-// as CR LF.
+// it reaches the file, so no following text becomes a key or a section. Every value reads back as it
+// was written, a lone CR, a lone LF and CR LF each as itself.
 TEST(IniStore, NoValueEndsItsLine) {
     struct Case {
         const char16_t* value;
-        const char16_t* readBack;  // as the typed read gives it
+        const char16_t* rawReadBack;  // the typed read of the value set raw (a stored form)
     };
     const Case cases[] = {
-        {u"，\n[其它]", u"，\r\n[其它]"},
-        {u"a\n[x]\n0_去重类型=0", u"a\r\n[x]\r\n0_去重类型=0"},
-        {u"〔〕\r[索引8]\r提取方法=3", u"〔〕\r\n[索引8]\r\n提取方法=3"},
+        {u"，\n[其它]", u"，\n[其它]"},
+        {u"a\n[x]\n0_去重类型=0", u"a\n[x]\n0_去重类型=0"},
+        {u"〔〕\r[索引8]\r提取方法=3", u"〔〕\r[索引8]\r提取方法=3"},
         {u"one\r\ntwo=2\r\nthree", u"one\r\ntwo=2\r\nthree"},
-        {u"\n\r", u"\r\n\r\n"},
-        {u"end\r", u"end\r\n"},
-        {u"end\n", u"end\r\n"},
+        {u"\n\r", u"\n\r"},
+        {u"end\r", u"end\r"},
+        {u"end\n", u"end\n"},
         {u"\r\n[s]\r\n", u"\r\n[s]\r\n"},
         {u"a\x1E" u"b", u"a\r\nb"},  // a stored separator has always meant CR LF
+        {u"a\x1F\x1D" u"b", u"a\nb"},
     };
     TempFolder dir;
     const Text path = dir.Join("x.ini");
@@ -182,7 +183,8 @@ TEST(IniStore, NoValueEndsItsLine) {
         EXPECT_EQ(loaded.MapAt(loaded.sectionIndex[section])->size(), std::size(cases));
         for (size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(ToUtf8(cases[i].value));
-            EXPECT_EQ(loaded.ReadText(IntToText(int32_t(i))), cases[i].readBack) << ToUtf8(section);
+            const Text expected = section == Text(u"raw") ? cases[i].rawReadBack : cases[i].value;
+            EXPECT_EQ(loaded.ReadText(IntToText(int32_t(i))), expected) << ToUtf8(section);
         }
     }
     // What was read is written again as it was.

@@ -216,6 +216,20 @@ TEST(Controls, OneLineBoxTakesPastedLineBreaksAsCrLf) {
     // Text the program sets reads the same way.
     box.ControlSetText(u"一\n二\r三");
     EXPECT_EQ(box.ControlGetText(), u"一\r\n二\r\n三");
+
+    // A box that holds a path or a name keeps every character, set or pasted, from when it is told.
+    box.EditSetKeepsLineBreaks(true);
+    for (const char16_t* path : {u"/a\nb/", u"/a\rb\r\nc\n/"}) {
+        box.ControlSetText(path);
+        EXPECT_EQ(box.ControlGetText(), path);
+        box.ControlSetText(u"");
+        QGuiApplication::clipboard()->setText(ToQString(path));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box.ControlGetText(), path);
+    }
+    box.EditSetKeepsLineBreaks(false);
+    box.ControlSetText(u"a\nb");
+    EXPECT_EQ(box.ControlGetText(), u"a\r\nb");
 }
 
 TEST(Controls, CopiesShareTheWidgetAndOnlyTheCreatorDestroysIt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include "TreeBoxHost.h"
 #include "base/core/Files.h"
 #include "base/core/NativePath.h"
+#include "base/core/PathHelpers.h"
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/ModalServices.h"
@@ -429,8 +431,9 @@ TEST(DirectoryTree, DeletingFoldersAndFavourites) {
 }
 
 TEST(DirectoryTree, FoldersThatAreNeverTrashed) {
-    DirectoryFixture f;  // the program folder is root/home
+    DirectoryFixture f;  // the settings are in root/home
     const QString home = QDir::homePath();
+    const Text program = ExecutableFolder();
     const struct {
         Text path;
         const char16_t* reason;
@@ -438,8 +441,10 @@ TEST(DirectoryTree, FoldersThatAreNeverTrashed) {
         {u"/", u"根目录"},
         {u"/proc", u"挂载点"},
         {FromQt(home), u"主文件夹"},
-        {f.root + u"home", u"本软件所在目录"},
-        {f.root.substr(0, f.root.size() - 1), u"本软件所在目录"},  // it holds the program folder
+        {program, u"本软件所在目录"},
+        {GetFolderPart(program), u"其中有本软件所在目录"},
+        {f.root + u"home", u"本软件的设置所在目录"},
+        {f.root.substr(0, f.root.size() - 1), u"其中有本软件的设置所在目录"},
         {f.root + u"vol", u""},
     };
     for (const auto& c : cases) EXPECT_EQ(FolderTrashRefusal(c.path), c.reason) << ToUtf8(c.path);
@@ -504,27 +509,32 @@ TEST(DirectoryTree, NamesLikeTheNodeMarkerKeepTheirOwnFolders) {
     EXPECT_TRUE(PathExists(m + evenLookalike));
     f.tree->ExpandToPath(m + odd);
     f.tree->RunMenuCommand(M::kDelete);
-    EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + m + odd + u"/"});
+    // The confirmation shows the combining mark as its code point, so that the name is told apart.
+    EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + m + u"\u0100<U+0302>\u0404/"});
     EXPECT_FALSE(PathExists(m + odd));
     EXPECT_TRUE(PathExists(trash.Files() + odd));
     EXPECT_TRUE(PathExists(m + oddLookalike));
 }
 
 TEST(DirectoryTree, TreeFoldersThatAreNeverTrashed) {
-    // As with a favourite's folder: the program's folder, a folder that holds it and a mount point
-    // are refused before any question, and the refusal names the folder.
-    DirectoryFixture f;  // the program folder is root/home
+    // As with a favourite's folder: the running program's folder, its settings folder, a folder that
+    // holds one of them and a mount point are refused before any question, and the refusal names the
+    // folder and what it is.
+    DirectoryFixture f;  // the settings are in root/home
     FakeDesk desk;
     TemporaryTrash trash;
     rg_VarnixShuXingKuang& b = f.box();
     using M = rg_VarnixMuLuShuKuangCaiChanLei;
     const Text root = f.root.substr(0, f.root.size() - 1);
+    const Text program = ExecutableFolder();
     const struct {
         Text path;
         const char16_t* reason;
     } cases[] = {
-        {f.root + u"home", u"本软件所在目录"},
-        {root, u"本软件所在目录"},
+        {program, u"本软件所在目录"},
+        {GetFolderPart(program), u"其中有本软件所在目录"},
+        {f.root + u"home", u"本软件的设置所在目录"},
+        {root, u"其中有本软件的设置所在目录"},
         {u"/proc", u"挂载点"},
     };
     for (const auto& c : cases) {
@@ -536,9 +546,154 @@ TEST(DirectoryTree, TreeFoldersThatAreNeverTrashed) {
         desk.answers = {IDCANCEL};  // were a question asked, it would be answered no
         f.tree->RunMenuCommand(M::kDelete);
         EXPECT_EQ(desk.boxes, TextList{u"不能把这个文件夹删除到回收站（" + Text(c.reason) + u"）：" + c.path});
-        EXPECT_FALSE(f.tree->TrashFolder(n));
+        // Asked directly too, but never for the program's own folders: were the refusal gone, this
+        // would move the test program itself.
+        if (c.path.starts_with(root) || c.path == u"/proc") {
+            EXPECT_FALSE(f.tree->TrashFolder(n));
+        }
         EXPECT_TRUE(PathExists(c.path));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// "a"+LF+"b" beside its CR LF look-alike, each with a file of its own.
+struct LineBreakFolders {
+    Text parent, lf, crlf;
+    explicit LineBreakFolders(const Text& under) : parent(under), lf(under + u"a\nb"), crlf(under + u"a\r\nb") {
+        for (const Text& f : {lf, crlf}) {
+            MakeFolder(f);
+            QFile file(QString::fromStdU16String(f + u"/f.txt"));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+};
+
+TEST(DirectoryTree, RenameByKeysKeepsTheLineFeed) {
+    // F2 on "a"+LF+"b", End, "2", Enter: that folder is renamed, the look-alike stays.
+    DirectoryFixture f;
+    LineBreakFolders folders(f.root + u"vol/");
+    const int32_t n = f.tree->ExpandToPath(folders.lf);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(f.tree->GetNodePath(n), folders.lf + u"/");
+    f.host.Key(Qt::Key_F2);
+    QWidget* edit = f.box().EditField.Window();
+    ASSERT_TRUE(f.box().Editing);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_2);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(f.box().Editing);
+    EXPECT_TRUE(PathExists(folders.lf + u"2/f.txt"));
+    EXPECT_TRUE(PathExists(folders.crlf + u"/f.txt"));
+    EXPECT_FALSE(PathExists(folders.crlf + u"2"));
+    EXPECT_EQ(f.tree->GetSelectedPath(), folders.lf + u"2/");
+}
+
+TEST(DirectoryTree, FavouriteKeepsItsPathAcrossARestart) {
+    // F7 on "a"+LF+"b", the settings saved and read again by a new tree: the favourite is that folder,
+    // and Ctrl+删除 moves that folder to the trash, not its look-alike.
+    DirectoryFixture f;
+    FakeDesk desk;
+    TemporaryTrash trash;
+    LineBreakFolders folders(f.root + u"vol/");
+    const Text file = f.root + u"settings.ini";
+    f.settings.LoadFromFile(file);
+    f.tree->ExpandToPath(folders.lf);
+    f.tree->OnKeyDown(0x76, 0);
+    ASSERT_TRUE(f.settings.SaveToFile());
+
+    rg_VarnixPeiZhiLei restarted;
+    restarted.LoadFromFile(file);
+    TreeHost host;
+    DirectoryTree tree(host.tree(), f.sources, restarted);
+    tree.BuildRoots();
+    const int32_t node = NodeWithText(host.tree(), u"a\nb");
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(tree.GetNodePath(node), folders.lf + u"/");
+    host.tree().SelectNode(node);
+    desk.ctrl = true;
+    desk.answers = {IDOK, IDOK};
+    tree.RunMenuCommand(rg_VarnixMuLuShuKuangCaiChanLei::kDelete);
+    ASSERT_EQ(desk.boxes.size(), 2u);
+    EXPECT_EQ(desk.boxes[1], u"确定要把收藏指向的文件夹删除到回收站吗？\r\n" + f.root + u"vol/a<U+000A>b");
+    EXPECT_FALSE(PathExists(folders.lf));
+    EXPECT_TRUE(PathExists(folders.crlf + u"/f.txt"));
+    EXPECT_TRUE(PathExists(trash.Files() + u"a\nb/f.txt"));
+}
+
+TEST(DirectoryTree, TrashConfirmationShowsInvisibleCharacters) {
+    DirectoryFixture f;
+    FakeDesk desk;
+    TemporaryTrash trash;
+    const Text names[] = {u"sock\u200B", u"sock\u00A0x", u"x\u3000", u" lead"};
+    const Text shown[] = {u"sock<U+200B>", u"sock<U+00A0>x", u"x<U+3000>", u" lead"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        MakeFolder(f.root + u"vol/" + names[i]);
+        f.tree->GoToPath(f.root + u"vol/" + names[i]);
+        ASSERT_EQ(f.tree->GetSelectedPath(), f.root + u"vol/" + names[i] + u"/") << i;
+        desk.boxes.clear();
+        desk.answers = {IDCANCEL};
+        f.tree->RunMenuCommand(rg_VarnixMuLuShuKuangCaiChanLei::kDelete);
+        EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + f.root + u"vol/" + shown[i] + u"/"});
+    }
+}
+
+TEST(DirectoryTree, DeleteWithoutLocalShareGoesToTheHomeTrash) {
+    // A home without ".local/share" and XDG_DATA_HOME unset: the trash is made there, never under
+    // the working folder; a failure is said and the folder stays.
+    DirectoryFixture f;
+    FakeDesk desk;
+    QTemporaryDir home, work;
+    struct Environment {
+        QByteArray home = qgetenv("HOME");
+        QString work = QDir::currentPath();
+        ~Environment() {
+            QDir::setCurrent(work);
+            qputenv("HOME", home);
+        }
+    } restored;
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    QDir::setCurrent(work.path());
+    const std::string odd = PathToNative(f.root + u"vol/a") + "/bad\xff";
+    ASSERT_EQ(::mkdir(odd.c_str(), 0777), 0);
+    const int32_t n = f.tree->ExpandToPath(PathFromNative(odd));
+    ASSERT_GE(n, 0);
+    f.tree->RunMenuCommand(rg_VarnixMuLuShuKuangCaiChanLei::kDelete);
+    EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + f.root + u"vol/a/bad<0xFF>/"});
+    struct stat st {};
+    EXPECT_NE(::lstat(odd.c_str(), &st), 0);
+    const std::string trash = home.path().toStdString() + "/.local/share/Trash";
+    EXPECT_EQ(::lstat((trash + "/files/bad\xff").c_str(), &st), 0);
+    EXPECT_EQ(::lstat((trash + "/info/bad\xff.trashinfo").c_str(), &st), 0);
+    EXPECT_TRUE(QDir(work.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+
+    // The trash cannot be made (a file where ~/.local would be): said, and the folder stays.
+    std::filesystem::remove_all(home.path().toStdString() + "/.local");
+    ASSERT_TRUE(QFile(home.path() + "/.local").open(QIODevice::WriteOnly));
+    ASSERT_GE(f.tree->ExpandToPath(f.root + u"vol/a/b"), 0);
+    desk.boxes.clear();
+    f.tree->RunMenuCommand(rg_VarnixMuLuShuKuangCaiChanLei::kDelete);
+    ASSERT_EQ(desk.boxes.size(), 2u);
+    EXPECT_TRUE(desk.boxes[1].starts_with(u"删除到回收站失败，文件夹仍在原处：" + f.root + u"vol/a/b/\r\n")) << ToUtf8(desk.boxes[1]);
+    EXPECT_TRUE(PathExists(f.root + u"vol/a/b/c"));
+    EXPECT_EQ(f.tree->GetSelectedPath(), f.root + u"vol/a/b/");
+}
+
+TEST(DirectoryTree, PathThroughAFolderLinkOpensTheTree) {
+    // A path through a link to a folder opens the tree to the folder where it really is; the rest of
+    // the tree stays as it was.
+    DirectoryFixture f;
+    ASSERT_EQ(::symlink(PathToNative(f.root + u"vol/a").c_str(), PathToNative(f.root + u"desk/link").c_str()), 0);
+    const int32_t many = f.tree->ExpandToPath(f.root + u"vol/多");
+    ASSERT_GE(many, 0);
+    f.tree->GoToPath(f.root + u"desk/link/b/c");
+    EXPECT_EQ(f.tree->GetSelectedPath(), f.root + u"vol/a/b/c/");
+    // A path that exists but cannot be shown (a hidden folder) leaves the tree where it was.
+    f.tree->GoToPath(f.root + u"vol/.hidden");
+    EXPECT_EQ(f.tree->GetSelectedPath(), f.root + u"vol/a/b/c/");
 }
 
 }  // namespace

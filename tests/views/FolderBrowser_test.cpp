@@ -8,11 +8,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
 
 #include "base/core/Files.h"
+#include "base/core/MessageBox.h"
 #include "base/core/NativePath.h"
+#include "base/core/PlatformHooks.h"
 #include "engine/Config.h"
 
 namespace {
@@ -139,6 +142,119 @@ TEST(FolderBrowser, OkReturnsTheFolderClickedEvenBesideALookalike) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(result, f.root + marker + u"/");
+}
+
+}  // namespace
+
+namespace {
+
+// A click on a button as the user gives it.
+void Click(rg_VarnixAnNiu1& button) {
+    QWidget* w = button.DisplayBox.Window();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+void Key(QWidget* w, Qt::Key key) {
+    QTest::keyClick(w, key);
+}
+
+// Message boxes and the clipboard, answered by the test.
+struct FakeDesk {
+    TextList boxes;
+    Text clipboard;
+    int32_t answer = IDOK;
+    ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
+        h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
+            boxes.push_back(text);
+            return answer;
+        };
+        h.clipboardText = [this] { return clipboard; };
+    }};
+};
+
+TEST(FolderBrowser, OkOnTheLineFeedFolderReturnsItNotItsLookalike) {
+    // "a"+LF+"b" beside "a"+CR LF+"b": the one reached with the keys is the one the path box shows and
+    // 确定 returns. With only the CR LF form in the path box and no such folder, 确定 says so and the
+    // window stays open.
+    BrowserFixture f;
+    FakeDesk desk;
+    const Text lf = f.root + u"a\nb", crlf = f.root + u"a\r\nb";
+    for (const Text& folder : {lf, crlf}) ASSERT_EQ(::mkdir(PathToNative(folder).c_str(), 0777), 0);
+    Text shown;
+    const Text result = f.Run(f.root, [&] {
+        QWidget* canvas = f.browser.TreeBox.VisibleCanvas.Window();
+        Key(canvas, Qt::Key_Right);  // opens the volume
+        Key(canvas, Qt::Key_Down);   // its first folder: "a"+LF+"b" comes first by its bytes
+        shown = f.browser.PathEdit.ControlGetText();
+        Click(f.browser.OkButton);
+    });
+    EXPECT_EQ(shown, lf + u"/");
+    EXPECT_EQ(result, lf + u"/");
+
+    ASSERT_EQ(::rmdir(PathToNative(crlf).c_str()), 0);
+    bool stillOpen = false;
+    const Text none = f.Run(f.root, [&] {
+        f.browser.PathEdit.ControlSetText(crlf);
+        Click(f.browser.OkButton);
+        stillOpen = f.browser.Window.FormIsModal();
+        Click(f.browser.CancelButton);
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(none, u"");
+    EXPECT_EQ(desk.boxes, TextList{u"找不到这个文件夹：" + f.root + u"a<U+000D><U+000A>b"});
+}
+
+TEST(FolderBrowser, PathBoxFollowsARename) {
+    BrowserFixture f;
+    Text shown;
+    const Text result = f.Run(f.root + u"甲", [&] {
+        QWidget* canvas = f.browser.TreeBox.VisibleCanvas.Window();
+        Key(canvas, Qt::Key_F2);
+        QWidget* edit = f.browser.TreeBox.EditField.Window();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_2);
+        QTest::keyClick(edit, Qt::Key_Return);
+        shown = f.browser.PathEdit.ControlGetText();
+        Click(f.browser.OkButton);
+    });
+    EXPECT_EQ(shown, f.root + u"甲2/");
+    EXPECT_EQ(result, f.root + u"甲2/");
+    EXPECT_TRUE(PathExists(f.root + u"甲2/乙/文.txt"));
+}
+
+TEST(FolderBrowser, PastedPathThroughALinkOpensTheTreeThere) {
+    BrowserFixture f;
+    FakeDesk desk;
+    ASSERT_EQ(::symlink(PathToNative(f.root + u"甲").c_str(), PathToNative(f.root + u"链接").c_str()), 0);
+    desk.clipboard = f.root + u"链接/乙";
+    Text selected;
+    const Text result = f.Run(Text(), [&] {
+        Click(f.browser.PasteButton);
+        selected = f.browser.Tree->GetSelectedPath();
+        Click(f.browser.OkButton);
+    });
+    EXPECT_EQ(selected, f.root + u"甲/乙/");
+    EXPECT_TRUE(result == f.root + u"链接/乙" || result == f.root + u"甲/乙/") << ToUtf8(result);
+    EXPECT_TRUE(desk.boxes.empty());
+}
+
+TEST(FolderBrowser, TheProgramsOwnFolderIsNotTrashed) {
+    // Its path pasted, then Delete in the tree: refused with a reason that names it; it stays.
+    BrowserFixture f;
+    FakeDesk desk;
+    desk.answer = IDCANCEL;  // were it asked whether to trash it, the answer is no
+    const Text program = ExecutableFolder();
+    desk.clipboard = program;
+    Text selected;
+    f.Run(Text(), [&] {
+        Click(f.browser.PasteButton);
+        selected = f.browser.Tree->GetSelectedPath();
+        Key(f.browser.TreeBox.VisibleCanvas.Window(), Qt::Key_Delete);
+        Click(f.browser.CancelButton);
+    });
+    EXPECT_EQ(selected, program + u"/");
+    EXPECT_EQ(desk.boxes, TextList{u"不能把这个文件夹删除到回收站（本软件所在目录）：" + program});
+    EXPECT_TRUE(FolderExists(program));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -22,6 +23,7 @@
 
 #include "base/core/Files.h"
 #include "base/core/KeyState.h"
+#include "base/core/NativePath.h"
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/ModalServices.h"
@@ -1123,4 +1125,137 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
     w.EditPreviewTitle(w.sourceLabel);
     EXPECT_EQ(inputBoxes, 1);
     w.lineFilterWindow.CloseWindow();
+}
+
+namespace {
+
+// Gives every text member a value of its own holding a lone CR, a lone LF and CR LF; numbers and
+// truth values keep their defaults.
+struct LineBreakValues : IniReader {
+    static bool IsChoice(const Text& stored) {
+        return stored == u"真" || stored == u"假" ||
+               (!stored.empty() && stored.find_first_not_of(u"-0123456789") == Text::npos);
+    }
+    Text ReadIniValue(const Text& key, const Text& defaultText) override {
+        return IsChoice(defaultText) ? defaultText : IniTextToStored(u"一\r二\n三\r\n" + key + u"\n");
+    }
+    Text ReadIniLongText(const Text& key, const Text&) override { return u"\r长\n文\r\n" + key; }
+};
+
+}  // namespace
+
+// Texts holding a lone CR, a lone LF and CR LF in every kind of stored value: the settings of every
+// function type's entry (one-line and multi-line fields, long texts in side files), the batch's
+// folder, a favourite's name and path. After a save and a new start, and through a scheme file, each
+// comes back character for character.
+TEST(MainWindowGroup, LineBreaksOfEveryKindSurviveARestartAndASchemeFile) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    w.SetRunMode(1);
+    for (int32_t t = 0; t < kFunctionTypeCount; ++t) {
+        if (t == kNoneType) continue;
+        ShowPage(f, t);
+        f.Click(w.addButton);
+    }
+    ASSERT_EQ(w.entryList.Count(), kFunctionTypeCount - 1);
+    LineBreakValues values;
+    for (int32_t i = 0; i < w.entryList.Count(); ++i)
+        w.entryList[i].VisitSettings(w.entryList[i].functionType, [&](auto& s) { s.ReadIni(values); });
+    const std::vector<TextToTextMap> group = GroupKeys(w);
+    size_t withBreaks = 0;
+    for (const TextToTextMap& keys : group)
+        for (const auto& [key, value] : keys) withBreaks += value.find(u'\x1F') != Text::npos || key.starts_with(u"(side");
+    EXPECT_GT(withBreaks, 40u);
+    const Text folder = u"/tmp/批量\r目\n录\r\n/";
+    w.batch.rememberedFolder = folder;
+    rg_VarnixPeiZhiLei& config = ControlStateConfiguration();
+    config.currentSection = u"目录树_收藏夹";
+    config.WriteText(u"1名称", u"收\r藏\n夹\r\n");
+    config.WriteText(u"1路径", u"/tmp/a\rb\nc\r\nd/");
+    const Text scheme = f.folder.Join("方案.ini");
+    {
+        const auto dialogs = GroupWindowFixture::DialogsChoose(scheme);
+        f.Click(w.exportButton);
+    }
+    w.SaveOrLoadUiState(1, 0);
+
+    f.Restart();
+    EXPECT_EQ(GroupKeys(*f.w), group);
+    EXPECT_EQ(f.w->batch.rememberedFolder, folder);
+    rg_VarnixPeiZhiLei& again = ControlStateConfiguration();
+    again.currentSection = u"目录树_收藏夹";
+    EXPECT_EQ(again.ReadText(u"1名称"), u"收\r藏\n夹\r\n");
+    EXPECT_EQ(again.ReadText(u"1路径"), u"/tmp/a\rb\nc\r\nd/");
+
+    // The scheme file gives the same group to a window that holds another.
+    f.w->entryList[0].replaceSettings.替换成 = u"别的";
+    {
+        const auto dialogs = GroupWindowFixture::DialogsChoose(scheme);
+        f.Click(f.w->importButton);
+    }
+    EXPECT_EQ(GroupKeys(*f.w), group);
+}
+
+// Names that look alike (a zero-width space, a no-break space) or hold a line feed: the summary shows
+// those characters as code points, each name on its line.
+TEST(MainWindowGroup, WindowBatchSummaryShowsInvisibleCharacters) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    const Text base = f.folder.Join("文章");
+    ASSERT_TRUE(CreateFolders(base));
+    const Text names[] = {u"pipe.txt", u"pipe\u200B.txt", u"pipe\u00A0.txt", u"pi\npe.txt"};
+    for (const Text& name : names) ASSERT_EQ(::mkfifo(PathToNative(base + u"/" + name).c_str(), 0600), 0);
+    f.chosenFolder = base;
+    f.Click(w.batchButton);
+    ASSERT_EQ(f.messages.size(), 1u);
+    const Text& summary = f.messages[0];
+    for (const char16_t* shown : {u"pipe.txt", u"pipe<U+200B>.txt", u"pipe<U+00A0>.txt", u"pi<U+000A>pe.txt"})
+        EXPECT_NE(summary.find(u"\r\n" + base + u"/" + shown + u"：这是一个命名管道"), Text::npos)
+            << ToUtf8(shown) << "\n" << ToUtf8(summary);
+    EXPECT_EQ(summary.find(u'\n' + Text(u"pe.txt")), Text::npos);
+}
+
+// The batch's folder picked in the real folder browser with the keys and 确定: "a"+LF+"b", beside its
+// CR LF look-alike. With 删除原文件 and 不允许备份 the picked folder's articles go; the other folder's
+// stay byte for byte.
+TEST(MainWindowGroup, WindowBatchRunsOnTheFolderPickedInTheBrowser) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    f.answers.reset();  // no answer for the folder browser: the window itself is shown
+    const Text base = f.folder.Join("文章");
+    const Text lf = base + u"/a\nb", crlf = base + u"/a\r\nb";
+    MakeArticles(lf, 3);
+    MakeArticles(crlf, 3);
+    const auto sibling = FilesUnder(crlf);
+    w.batch.rememberedFolder = base;
+    w.newLocationBox.SetChecked(1);
+    w.OnToggleClick(w.newLocationBox);
+    w.deleteSourceBox.SetChecked(1);
+    w.noBackupBox.SetChecked(1);
+    Text shownPath;
+    bool driven = false;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->focusWidget()) return;
+        drive.stop();
+        driven = true;
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Right);  // opens 文章
+        QTest::keyClick(modal->focusWidget(), Qt::Key_Down);   // its first folder: "a"+LF+"b"
+        for (QLineEdit* edit : modal->findChildren<QLineEdit*>())
+            if (edit->isVisible()) shownPath = TextFromQString(edit->text());
+        for (QWidget* child : modal->findChildren<QWidget*>()) {
+            if (child->property("zt_control_id").toInt() != 103 || child->parentWidget() != modal) continue;
+            QWidget* target = child->childAt(child->rect().center());
+            if (!target) target = child;
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(child, child->rect().center()));
+        }
+    });
+    drive.start(10);
+    f.Click(w.batchButton);
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(shownPath, lf + u"/");
+    EXPECT_EQ(w.batch.processedCount, 3);
+    EXPECT_EQ(FilesUnder(crlf), sibling);
+    EXPECT_FALSE(PathExists(lf + u"/甲/文章0.htm"));
 }

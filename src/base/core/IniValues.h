@@ -9,16 +9,22 @@
 // How a member is kept in a settings file.
 enum class IniKind {
     Auto,      // from the member's type: Text as Text, bool as Bool, int32_t as Int, int64_t as Int64
-    Text,      // the text with every line break stored as U+001E, so that it stays on its line
+    Text,      // the text with its line breaks stored as control codes, so that it stays on its line
     LongText,  // a side file of its own; the member is an ordinary text in memory
     Int,       // decimal; read like the C library's wide-text-to-long conversion
     Int64,     // decimal
     Bool,      // "真" or "假"; an int32_t member holds 1 or 0
 };
 
-// Every line break becomes U+001E: CR LF, and also a lone CR or LF, which thus come back as CR LF.
+// The stored form of a text: no CR or LF in it, and IniTextFromStored gives back exactly the text.
+// CR LF is stored as U+001E, as older files store every line break; a lone CR as U+001F U+001C, a lone
+// LF as U+001F U+001D, and U+001E and U+001F themselves as U+001F before them.
 Text IniTextToStored(TextView value);
-// U+001E becomes CR LF.
+// A stored form whose line breaks (as a value set raw or read leniently may hold) take their stored
+// forms; nothing else changes, so that it reads as before and stays on its line.
+Text IniLineBreaksToStored(TextView stored);
+// The text of a stored form. U+001E is CR LF; U+001F is the escape only before U+001C to U+001F, else
+// itself, so that everything older files hold reads as it always did.
 Text IniTextFromStored(TextView stored);
 // "真" or "假".
 const char16_t* IniBoolText(bool value);

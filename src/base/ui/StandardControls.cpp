@@ -68,7 +68,7 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
     edit->setReadOnly(readOnly_);
     edit->setPlaceholderText(ToQString(cueText_));
     if (centred_) edit->setAlignment(Qt::AlignCenter);
-    edit->setValidator(new CrLfLineBreaks(edit));
+    if (!keepsLineBreaks_) edit->setValidator(new CrLfLineBreaks(edit));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit] { OnWidgetTextChanged(edit); });
     return edit;
 }
@@ -118,6 +118,15 @@ void EditBox::EditSetReadOnly(bool readOnly) {
 void EditBox::EditSelectAll() {
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->selectAll();
     if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->selectAll();
+}
+
+void EditBox::EditSetKeepsLineBreaks(bool keeps) {
+    keepsLineBreaks_ = keeps;
+    auto* edit = qobject_cast<QLineEdit*>(Window());
+    if (!edit) return;
+    const QValidator* old = edit->validator();
+    edit->setValidator(keeps ? nullptr : new CrLfLineBreaks(edit));
+    delete old;
 }
 
 void EditBox::EditSetCentred(bool centred) {
