@@ -92,7 +92,8 @@ struct Article {
 // Reads and decodes one file: the options' input encoding (0 detects), line breaks made CR LF when
 // they ask. identity: the file's identity when the caller has just taken it. Only regular files are
 // read (see ReadWholeFile); a file with NUL bytes that is not UTF-16, or is UTF-16 without a mark that
-// does not read as text, is no text (notText, no content).
+// does not read as text, is no text (notText, no content). An article longer than the program holds
+// (ArticleUnitLimit) fails to read (EFBIG, the reason naming the limit), without its content.
 Article ReadArticle(const Text& path, const BatchOptions& options, std::optional<FileIdentity> identity = std::nullopt);
 
 // Runs the group over a read article whose file title is fileTitle, and encodes the result as the

@@ -22,6 +22,7 @@
 #include "engine/BatchTree.h"
 #include "engine/EngineBatchHost.h"
 #include "support/LoopbackHttpServer.h"
+#include "text/ArticleLimit.h"
 
 namespace {
 
@@ -221,6 +222,42 @@ TEST(BatchSafety, TerminalOutputInUtf16ConvertsAndBinariesAreSkipped) {
     ASSERT_EQ(s.skipped.size(), binaries.size());
     for (const auto& [name, bytes] : binaries)
         EXPECT_NE(s.text.find(tree.Path(name) + u"：不是文本文件"), Text::npos) << name << "\n" << ToUtf8(s.text);
+}
+
+// An article longer than the program holds is refused when it is read, with the limit in the
+// summary, and stays as it was; one at the limit converts. (The limit is lowered for the test.)
+TEST(BatchSafety, ArticlesPastTheLimitAreRefusedWhenRead) {
+    struct LowLimit {
+        LowLimit() { SetArticleUnitLimitForTests(100); }
+        ~LowLimit() { SetArticleUnitLimitForTests(0); }
+    } lowLimit;
+    const Text hundred(100, u'字');
+    for (bool sideBySide : {false, true}) {
+        BatchTree tree;
+        tree.Put("at-limit.txt", Utf8(hundred));
+        tree.Put("long.txt", Utf8(hundred + u"字"));                 // 303 bytes, 101 units
+        tree.Put("long16.txt", Utf16Le(hundred + u"字", true));      // the mark is no unit
+        tree.Put("large.txt", ByteBuffer(404, 'a'));                 // refused by its size alone
+        SafetyHost host;
+        host.options = InPlaceWithoutBackup();
+        host.sideBySide = sideBySide;
+        BatchRun batch(host);
+        batch.StartOrStopBatch({}, {tree.base});
+        EXPECT_TRUE(tree.Read("at-limit.txt") == Utf8(hundred + u"【改】"));
+        EXPECT_TRUE(tree.Read("long.txt") == Utf8(hundred + u"字"));
+        EXPECT_TRUE(tree.Read("long16.txt") == Utf16Le(hundred + u"字", true));
+        EXPECT_TRUE(tree.Read("large.txt") == ByteBuffer(404, 'a'));
+        ASSERT_EQ(host.summaries.size(), 1u);
+        const BatchSummary& s = host.summaries[0];
+        EXPECT_EQ(s.converted, 1);
+        EXPECT_EQ(s.failed, 3);
+        for (const FileOutcome& f : s.failures) EXPECT_EQ(f.kind, FileOutcome::ReadFailed) << ToUtf8(f.source);
+        const Text limit = u"，本程序一篇文章最多 100 个字符（UTF-16 编码单元）";
+        for (const Text& named : {tree.Path("long.txt") + u"：读取失败：文章太长（101 个字符）" + limit,
+                                  tree.Path("long16.txt") + u"：读取失败：文章太长（101 个字符）" + limit,
+                                  tree.Path("large.txt") + u"：读取失败：文件太大（404 字节）" + limit})
+            EXPECT_NE(s.text.find(named), Text::npos) << ToUtf8(named) << "\n" << ToUtf8(s.text);
+    }
 }
 
 // A result written beside a source that could not be removed is named as such.
