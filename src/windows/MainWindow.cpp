@@ -14,6 +14,7 @@
 #include "base/ui/Dpi.h"
 #include "controls/IconCache.h"
 #include "controls/TitleTip.h"
+#include "text/ArticleLimit.h"
 #include "windows/ControlStateConfig.h"
 
 using namespace main_id;
@@ -349,10 +350,17 @@ void rg_ZhuChuangKouLei::BindEvents() {
         LayOutTypePage();
         return 0;
     });
-    for (rg_VarnixHuoHuaBianJiKuang1* e : {&resultBox, &sourceBox})
+    for (rg_VarnixHuoHuaBianJiKuang1* e : {&resultBox, &sourceBox}) {
         e->FilesDropped.Bind(eventTarget_, [this](CodeEditBox& sender, const TextArray& paths) {
             return OnSourceBoxFilesDropped(&sender == &sourceBox, paths);
         });
+        // A preview box takes no more than an article may hold.
+        e->CodeEditSetPasteLimit(ArticleUnitLimit());
+        e->TextRefused.Bind(eventTarget_, [this](CodeEditBox&, int64_t units) {
+            (void)FitsPreviewBox(size_t(units));
+            return 0;
+        });
+    }
     BindTreeEvents();
     for (rg_VarnixBiaoQian13* l : {&resultLabel, &sourceLabel})
         l->ConnectClicked(eventTarget_, [this](rg_VarnixBiaoQian13& sender, int32_t, int32_t) {
