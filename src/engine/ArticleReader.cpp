@@ -13,6 +13,7 @@
 
 #include "base/core/MessagePump.h"
 #include "base/core/NativePath.h"
+#include "text/ArticleLimit.h"
 #include "text/Encoding.h"
 #include "text/FileNames.h"
 #include "text/TextHelpers.h"
@@ -67,6 +68,13 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     // Taken before the bytes: a change during the read shows at the article's turn.
     if (!identity) identity = IdentityOf(path);
     if (identity) a.identity = *identity;
+    // Past the program's limit the article is refused, not cut: a file too large for any encoding to
+    // fit (at most four bytes make a code unit) is not even read.
+    const size_t limit = ArticleUnitLimit();
+    if (identity && identity->size > 0 && uint64_t(identity->size) / 4 > limit) {
+        a.read = FileResult::Failure(EFBIG, ArticleFileTooLargeText(uint64_t(identity->size)));
+        return a;
+    }
     // Decoded straight into the article's text, the file's bytes given back as they are read.
     FileBytes file;
     a.read = file.Read(path);
@@ -84,6 +92,11 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     const bool utf16 = code == 2 || code == 3;
     if (hasNul && (!utf16 || (!a.hadBom && !IsTextUnits(a.content)))) {
         a.notText = true;
+        a.content = Text();
+        return a;
+    }
+    if (a.content.size() > limit) {
+        a.read = FileResult::Failure(EFBIG, ArticleTooLongText(u"文章", a.content.size()));
         a.content = Text();
         return a;
     }

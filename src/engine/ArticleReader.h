@@ -58,7 +58,8 @@ std::optional<FileIdentity> IdentityOf(const Text& path);
 
 struct Article {
     FileResult read;  // the read's failure, if any
-    // The file holds NUL bytes and was not read as UTF-16: no text, left alone.
+    // The file holds NUL bytes and was not read as UTF-16, or was read as UTF-16 without a byte order
+    // mark and does not read as text (IsTextUnits): no text, left alone.
     bool notText = false;
     Text content;
     Text encodingName;  // as given, or detected
@@ -90,7 +91,9 @@ struct Article {
 
 // Reads and decodes one file: the options' input encoding (0 detects), line breaks made CR LF when
 // they ask. identity: the file's identity when the caller has just taken it. Only regular files are
-// read (see ReadWholeFile); a file with NUL bytes that is not UTF-16 is no text (notText, no content).
+// read (see ReadWholeFile); a file with NUL bytes that is not UTF-16, or is UTF-16 without a mark that
+// does not read as text, is no text (notText, no content). An article longer than the program holds
+// (ArticleUnitLimit) fails to read (EFBIG, the reason naming the limit), without its content.
 Article ReadArticle(const Text& path, const BatchOptions& options, std::optional<FileIdentity> identity = std::nullopt);
 
 // Runs the group over a read article whose file title is fileTitle, and encodes the result as the

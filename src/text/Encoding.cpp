@@ -414,16 +414,21 @@ bool LooksLikeUtf8(std::string_view bytes) {
 
 bool IsTextUnits(TextView text) {
     const size_t n = text.size();
+    size_t controls = 0;
     for (size_t i = 0; i < n; ++i) {
         const char16_t c = text[i];
         if (c < 0x20) {
-            if (c != u'\t' && c != u'\n' && c != u'\f' && c != u'\r') return false;
+            if (c == 0) return false;
+            controls += c != u'\t' && c != u'\n' && c != u'\f' && c != u'\r';
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             if (c >= 0xDC00 || i + 1 == n || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
             ++i;
+        } else if (c >= 0xFFFE) {
+            return false;
         }
     }
-    return true;
+    // Overstruck or coloured terminal output holds at most one control in three units.
+    return controls * 2 <= n;
 }
 
 ByteBuffer MakeBomBytes(const Text& name, bool wanted) {

@@ -31,9 +31,11 @@ void Utf8BytesToUtf16Bytes(ByteBuffer& bytes);
 // than bytes are invalid (each byte of a four-byte sequence counts as invalid).
 bool LooksLikeUtf8(std::string_view bytes);
 
-// True when the units read as text: no C0 control character but tab, line feed, form feed and
-// carriage return, and no surrogate without its partner. Bytes taken for UTF-16 without a byte
-// order mark (a program, an image) seldom pass.
+// True when the units read as text, judged by what real text never holds: a NUL unit, a surrogate
+// without its partner, the noncharacters U+FFFE and U+FFFF, or controls (C0 but tab, line feed, form
+// feed and carriage return) in more than half of its units. Saved terminal output with escapes,
+// backspaces, bells or vertical tabs passes; bytes taken for UTF-16 without a byte order mark that
+// are a program, an image, an archive or a database do not.
 bool IsTextUnits(TextView text);
 
 // The byte order mark of "UTF-8", "UTF-16"/"UTF-16LE" or "UTF-16BE" (any letter case) when wanted;

@@ -114,6 +114,7 @@ namespace {
 struct AttributeScan {
     Text t;  // the tag with CR and LF as spaces
     int32_t s = -1, ns = 0;
+    int32_t afterBlanks = 0;  // the first unit after the blanks last looked past
     Text name;
     bool quoted = false;
     char16_t quote = 0;
@@ -221,6 +222,14 @@ void TokenizeTagAttributes(const Text& tag, KeyValueList& pairs, PositionList& r
         if (token.empty()) {
             if (c == u'>') a.s = i;
             return;
+        }
+        if (c == u' ') {
+            // Blanks before "=" belong to the attribute: «src = "a.png"» is one, as HTML reads it.
+            if (a.afterBlanks <= i) {
+                a.afterBlanks = i;
+                while (size_t(a.afterBlanks) < a.t.size() && IsBlank(a.t[size_t(a.afterBlanks)])) ++a.afterBlanks;
+            }
+            if (size_t(a.afterBlanks) < a.t.size() && a.t[size_t(a.afterBlanks)] == u'=') return;
         }
         a.name = std::move(token);
         a.ns = a.s + 1;

@@ -75,7 +75,8 @@ void ParseAttributeList(const Text& name, const Text& value, KeyValueList& pairs
 Text ParseTagAttributes(const Text& tag, KeyValueList& pairs, const Text& wanted, rg_VarnixWeiZhiLei& range);
 
 // The editing form: every attribute in order with its name as written (trimmed) and raw value, and
-// its range (P10/P11 inclusive). Pairs are cleared first; ranges are appended to.
+// its range (P10/P11 inclusive). Blanks around "=" belong to the attribute («src = "a.png"» is one,
+// as in the matching form). Pairs are cleared first; ranges are appended to.
 void TokenizeTagAttributes(const Text& tag, KeyValueList& pairs, PositionList& ranges);
 
 // Without newValue: the attribute's trimmed value, empty when the tag has none. With newValue: a

@@ -78,6 +78,20 @@ class CodeEditWidget : public QsciScintillaBase {
     }
     void dropEvent(QDropEvent* e) override {
         if (!TakesFiles(e->mimeData())) {
+            // Dropped text is refused as a paste is when the box would grow past its limit; the
+            // refusal is told once the drop has ended.
+            if (owner_ && e->mimeData() && e->mimeData()->hasText()) {
+                const Text text = owner_->WithBoxLineBreaks(TextFromQString(e->mimeData()->text()));
+                if (const size_t length = owner_->LengthPastLimit(text.size(), 0, 0)) {
+                    QDragLeaveEvent leave;
+                    QsciScintillaBase::dragLeaveEvent(&leave);
+                    e->ignore();
+                    QTimer::singleShot(0, this, [this, length] {
+                        if (owner_) owner_->TextRefused.Fire(*owner_, int64_t(length));
+                    });
+                    return;
+                }
+            }
             QsciScintillaBase::dropEvent(e);
             return;
         }
@@ -283,14 +297,38 @@ Text CodeEditBox::WithBoxLineBreaks(Text text) const {
     return text;
 }
 
+size_t CodeEditBox::LengthPastLimit(size_t units, intptr_t from, intptr_t to) const {
+    using S = QsciScintillaBase;
+    if (pasteLimit_ == 0) return 0;
+    const intptr_t length = SendScintilla(S::SCI_GETLENGTH);
+    // The editor's UTF-8 has at least one byte per UTF-16 code unit: the units are counted only
+    // when the bytes come near the limit.
+    size_t kept = size_t(length - (to - from));
+    if (kept + units > pasteLimit_)
+        kept = size_t(SendScintilla(S::SCI_COUNTCODEUNITS, 0, from) +
+                      SendScintilla(S::SCI_COUNTCODEUNITS, uintptr_t(to), length));
+    return kept + units > pasteLimit_ ? kept + units : 0;
+}
+
 void CodeEditBox::ReplaceWithPastedText(const Text& text) {
-    CodeEditSetText(WithBoxLineBreaks(text));
+    Text pasted = WithBoxLineBreaks(text);
+    if (const size_t length = LengthPastLimit(pasted.size(), 0, SendScintilla(QsciScintillaBase::SCI_GETLENGTH))) {
+        TextRefused.Fire(*this, int64_t(length));
+        return;
+    }
+    CodeEditSetText(pasted);
 }
 
 void CodeEditBox::PasteText(const Text& text) {
     using S = QsciScintillaBase;
     if (!Editor() || CodeEditIsReadOnly()) return;
-    const Utf8Text utf8 = ToUtf8(WithBoxLineBreaks(text));
+    const Text pasted = WithBoxLineBreaks(text);
+    if (const size_t length = LengthPastLimit(pasted.size(), SendScintilla(S::SCI_GETSELECTIONSTART),
+                                              SendScintilla(S::SCI_GETSELECTIONEND))) {
+        TextRefused.Fire(*this, int64_t(length));
+        return;
+    }
+    const Utf8Text utf8 = ToUtf8(pasted);
     // The target replacement takes the text with its length and moves neither the caret nor the
     // view: the new lines are guarded before the caret goes after them.
     SendScintilla(S::SCI_BEGINUNDOACTION);

@@ -48,6 +48,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     EventBinding<CodeEditBox&, int32_t, int32_t> ContextMenuRequested;
     // Files and folders dropped on the editor (local paths; text drops are the editor's own).
     EventBinding<CodeEditBox&, const TextArray&> FilesDropped;
+    // A paste or a text drop refused because the box's text would be longer than its paste limit:
+    // the length (UTF-16 code units) it would have had. The box is unchanged.
+    EventBinding<CodeEditBox&, int64_t> TextRefused;
 
     // Scintilla messages; 0 without an editor window.
     intptr_t SendScintilla(unsigned int message, uintptr_t wParam = 0, intptr_t lParam = 0) const;
@@ -106,6 +109,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     bool CodeEditIsReadOnly() const;
     // Whether dropped files are reported through FilesDropped (and not opened as text).
     void CodeEditAcceptFiles(bool accept);
+    // The longest text (UTF-16 code units) a paste (PasteText, ReplaceWithPastedText) or a text drop
+    // may leave in the box; 0: no limit. One that would leave it longer is refused (TextRefused).
+    void CodeEditSetPasteLimit(size_t units) { pasteLimit_ = units; }
 
     QsciScintillaBase* Editor() const;
 
@@ -127,6 +133,10 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Sets the editor's wrap mode for a text of `length` bytes: the mode asked for, or none above
     // the limit. Only a change is sent, unless forced.
     void ApplyWrapFor(intptr_t length, bool force = false);
+    // The length (code units) the text would have with `units` in place of its part from `from` to
+    // `to` (editor positions), when that is past the paste limit; 0 when it fits.
+    size_t LengthPastLimit(size_t units, intptr_t from, intptr_t to) const;
+    size_t pasteLimit_ = 0;
     intptr_t pendingFrom_ = -1, pendingTo_ = -1;
     bool acceptFiles_ = false;
     int32_t wrapMode_ = 0;

@@ -17,6 +17,7 @@
 #include "base/ui/Dpi.h"
 #include "controls/IconCache.h"
 #include "controls/TitleTip.h"
+#include "text/ArticleLimit.h"
 #include "windows/ControlStateConfig.h"
 
 using namespace main_id;
@@ -414,6 +415,12 @@ void rg_ZhuChuangKouLei::BindEvents() {
         });
         e->WrapSuspendedChanged.Bind(eventTarget_, [this](CodeEditBox&) {
             UpdateWrapTip();
+            return 0;
+        });
+        // A preview box takes no more than an article may hold.
+        e->CodeEditSetPasteLimit(ArticleUnitLimit());
+        e->TextRefused.Bind(eventTarget_, [this](CodeEditBox&, int64_t units) {
+            (void)FitsPreviewBox(size_t(units));
             return 0;
         });
     }

@@ -173,6 +173,9 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     void ShowPreviewTitle(bool alsoResult);
     // Files dropped on the source box (true) or the result box.
     int OnSourceBoxFilesDropped(bool toSourceBox, const TextArray& paths);
+    // False, with a message, when a text of `units` code units is longer than an article may be: it
+    // does not go into the preview boxes.
+    bool FitsPreviewBox(size_t units);
     void StartOrStopBatch(const TextList& files, const TextList& folders);
     // The buttons that start a run or change the group follow the run guard.
     void UpdateRunGuardStates();

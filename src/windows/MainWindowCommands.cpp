@@ -7,6 +7,7 @@
 #include "base/core/PathHelpers.h"
 #include "base/core/PlatformHooks.h"
 #include "engine/GlobalTables.h"
+#include "text/ArticleLimit.h"
 #include "windows/MainWindow.h"
 
 using namespace main_id;
@@ -46,6 +47,7 @@ int rg_ZhuChuangKouLei::OnCommandClick(Control& control, int32_t variant) {
             break;
         case kPaste: {
             Text text = ClipboardGetText();
+            if (!FitsPreviewBox(text.size())) break;
             // Wrapping a huge text makes the editor slow: it is switched off for such a paste.
             if (wordWrapBox.Checked && int64_t(text.size()) > kWrapOffLength) wordWrapBox.SetChecked(0);
             ApplyWrapMode();
@@ -145,6 +147,12 @@ int rg_ZhuChuangKouLei::OnSourceBoxFilesDropped(bool toSourceBox, const TextArra
         if (i) joined += u"\r\n";
         joined += namesOnly ? GetFileNameWithoutExtension(paths[i]) : paths[i];
     }
-    ReplaceSourceText(joined);
+    if (FitsPreviewBox(joined.size())) ReplaceSourceText(joined);
     return 0;
+}
+
+bool rg_ZhuChuangKouLei::FitsPreviewBox(size_t units) {
+    if (units <= ArticleUnitLimit()) return true;
+    ShowMessageBox(ArticleTooLongText(u"文本", units) + u"，未放入预览框。", MB_OK | MB_ICONWARNING, u"信息:");
+    return false;
 }

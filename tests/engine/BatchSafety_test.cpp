@@ -12,7 +12,9 @@
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "FakeEngineHost.h"
 #include "engine/ArticleReader.h"
@@ -20,6 +22,7 @@
 #include "engine/BatchTree.h"
 #include "engine/EngineBatchHost.h"
 #include "support/LoopbackHttpServer.h"
+#include "text/ArticleLimit.h"
 
 namespace {
 
@@ -151,6 +154,110 @@ TEST(BatchSafety, AWalkLeavesProgramsPipesAndSocketsAloneAndNamesThem) {
                               tree.Path("pipe.txt") + u"：这是一个命名管道，不是普通文件，未改动",
                               tree.Path("sock.txt") + u"：这是一个套接字，不是普通文件，未改动"})
         EXPECT_NE(s.text.find(named), Text::npos) << ToUtf8(named) << "\n" << ToUtf8(s.text);
+}
+
+namespace {
+
+// Files of the kinds a folder of articles may hold by mistake, named .txt: a program, an image, an
+// archive, a document and a database, in their real layouts (small).
+std::vector<std::pair<std::string, ByteBuffer>> BinariesNamedTxt() {
+    using namespace std::string_literals;
+    std::vector<std::pair<std::string, ByteBuffer>> files;
+    ByteBuffer program;
+    EXPECT_TRUE(ReadWholeFile(u"/bin/true", program));
+    files.push_back({"elf.txt", program});
+    files.push_back({"png.txt", "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x30\0\0\0\x30\x08\x06\0\0\0\x57\x02\xF9\x87"
+                                "\0\0\0\x0BIDATx\x9C\x63\xD8\xDC\x10\x3E\x05\x00\x07\xE4\x01\x8F\xA1\x1F\xDD\x00"
+                                "\0\0\0\0IEND\xAE\x42\x60\x82"s});
+    files.push_back({"zip.txt", "PK\x03\x04\x0A\0\0\0\0\0\x21\x5B\x8F\x57\x86\xA6\x10\x36\x05\0\0\0\x05\0\0\0"
+                                "\x05\0\0\0a.txthello"
+                                "PK\x01\x02\x14\x03\x0A\0\0\0\0\0\x21\x5B\x8F\x57\x86\xA6\x10\x36\x05\0\0\0\x05\0\0\0"
+                                "\x05\0\0\0\0\0\0\0\0\0\0\0\xA4\x81\0\0\0\0a.txt"
+                                "PK\x05\x06\0\0\0\0\x01\0\x01\0\x33\0\0\0\x26\0\0\0\0\0"s});
+    files.push_back({"pdf.txt", "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<</Length 12/Filter/FlateDecode>>\nstream\n"
+                                "x\x9C\x03\0\0\0\0\x01\xD8\x3E\xDC\xFF\nendstream\nendobj\n"
+                                "trailer\n<</Root 1 0 R>>\n%%EOF\n"s});
+    ByteBuffer database = "SQLite format 3\0\x10\0\x01\x01\0\x40\x20\x20\0\0\0\x01"s;
+    database.resize(4096, '\0');
+    files.push_back({"sqlite.txt", database});
+    return files;
+}
+
+}  // namespace
+
+// UTF-16 without a byte order mark is told from a binary by what real text never holds: saved
+// terminal output (colour codes, overstrike, bells, vertical tabs) converts in either byte order, with
+// or without a mark, while binaries named .txt stay byte for byte and are named.
+TEST(BatchSafety, TerminalOutputInUtf16ConvertsAndBinariesAreSkipped) {
+    const Text texts[] = {
+        u"\x1B[1m名称\x1B[0m\r\n    ab - Apache HTTP 服务器性能测试工具\r\n\x1B[33m选项\x1B[0m：-n 请求数\r\n",
+        u"N\bNA\bAM\bME\bE\r\n总\b总览\b览 \x1B[4m用法\x1B[24m\r\n",
+        u"完成\a\r\n\v第二页\r\n",
+    };
+    BatchTree tree;
+    std::map<std::string, ByteBuffer> expected;
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        for (bool bom : {false, true}) {
+            const std::string n = std::to_string(i) + (bom ? "-bom" : "");
+            tree.Put("le" + n + ".txt", Utf16Le(texts[i], bom));
+            tree.Put("be" + n + ".txt", Utf16Be(texts[i], bom));
+            expected["le" + n + ".txt"] = Utf16Le(texts[i] + u"【改】", bom);
+            expected["be" + n + ".txt"] = Utf16Be(texts[i] + u"【改】", bom);
+        }
+    }
+    const auto binaries = BinariesNamedTxt();
+    for (const auto& [name, bytes] : binaries) {
+        tree.Put(name, bytes);
+        expected[name] = bytes;
+    }
+    SafetyHost host;
+    host.options = InPlaceWithoutBackup();
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {tree.base});
+    for (const auto& [name, bytes] : expected) EXPECT_TRUE(tree.Read(name) == bytes) << name;
+    ASSERT_EQ(host.summaries.size(), 1u);
+    const BatchSummary& s = host.summaries[0];
+    EXPECT_EQ(s.converted, int32_t(std::size(texts) * 4));
+    EXPECT_EQ(s.failed, 0);
+    ASSERT_EQ(s.skipped.size(), binaries.size());
+    for (const auto& [name, bytes] : binaries)
+        EXPECT_NE(s.text.find(tree.Path(name) + u"：不是文本文件"), Text::npos) << name << "\n" << ToUtf8(s.text);
+}
+
+// An article longer than the program holds is refused when it is read, with the limit in the
+// summary, and stays as it was; one at the limit converts. (The limit is lowered for the test.)
+TEST(BatchSafety, ArticlesPastTheLimitAreRefusedWhenRead) {
+    struct LowLimit {
+        LowLimit() { SetArticleUnitLimitForTests(100); }
+        ~LowLimit() { SetArticleUnitLimitForTests(0); }
+    } lowLimit;
+    const Text hundred(100, u'字');
+    for (bool sideBySide : {false, true}) {
+        BatchTree tree;
+        tree.Put("at-limit.txt", Utf8(hundred));
+        tree.Put("long.txt", Utf8(hundred + u"字"));                 // 303 bytes, 101 units
+        tree.Put("long16.txt", Utf16Le(hundred + u"字", true));      // the mark is no unit
+        tree.Put("large.txt", ByteBuffer(404, 'a'));                 // refused by its size alone
+        SafetyHost host;
+        host.options = InPlaceWithoutBackup();
+        host.sideBySide = sideBySide;
+        BatchRun batch(host);
+        batch.StartOrStopBatch({}, {tree.base});
+        EXPECT_TRUE(tree.Read("at-limit.txt") == Utf8(hundred + u"【改】"));
+        EXPECT_TRUE(tree.Read("long.txt") == Utf8(hundred + u"字"));
+        EXPECT_TRUE(tree.Read("long16.txt") == Utf16Le(hundred + u"字", true));
+        EXPECT_TRUE(tree.Read("large.txt") == ByteBuffer(404, 'a'));
+        ASSERT_EQ(host.summaries.size(), 1u);
+        const BatchSummary& s = host.summaries[0];
+        EXPECT_EQ(s.converted, 1);
+        EXPECT_EQ(s.failed, 3);
+        for (const FileOutcome& f : s.failures) EXPECT_EQ(f.kind, FileOutcome::ReadFailed) << ToUtf8(f.source);
+        const Text limit = u"，本程序一篇文章最多 100 个字符（UTF-16 编码单元）";
+        for (const Text& named : {tree.Path("long.txt") + u"：读取失败：文章太长（101 个字符）" + limit,
+                                  tree.Path("long16.txt") + u"：读取失败：文章太长（101 个字符）" + limit,
+                                  tree.Path("large.txt") + u"：读取失败：文件太大（404 字节）" + limit})
+            EXPECT_NE(s.text.find(named), Text::npos) << ToUtf8(named) << "\n" << ToUtf8(s.text);
+    }
 }
 
 // A result written beside a source that could not be removed is named as such.

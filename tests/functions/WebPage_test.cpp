@@ -83,6 +83,14 @@ TEST(WebPageFunction, RangesLinesAttributesAndDecoding) {
                   a.expected)
             << ToUtf8(a.choice);
     }
+    // Blanks around "=" go with their attribute, kept or removed.
+    for (const Attr& a : {Attr{u"所有属性但保留：src", "<p><img src = \"a.png\"></p>"},
+                          Attr{u"指定属性：alt", "<p><img src = \"a.png\"></p>"}}) {
+        rg_WangYeGongNeng s;
+        s.删除标签属性 = 1;
+        s.标签属性 = a.choice;
+        EXPECT_EQ(ToUtf8(Clean(s, u"<p><img src = \"a.png\" alt = \"t\"></p>")), a.expected) << ToUtf8(a.choice);
+    }
 
     rg_WangYeGongNeng decode;
     decode.网页转义符解码 = 1;

@@ -263,7 +263,8 @@ TEST(Encoding, IsTextInList) {
     EXPECT_TRUE(IsTextInList(u"词", u"　词　|x", u"|", false));
 }
 
-// What counts as text when bytes are taken for UTF-16 without a byte order mark.
+// What counts as text when bytes are taken for UTF-16 without a byte order mark: evidence that real
+// text never shows, not one control character.
 TEST(Encoding, IsTextUnits) {
     const struct {
         std::u16string units;
@@ -272,14 +273,20 @@ TEST(Encoding, IsTextUnits) {
         {u"", true},
         {u"正文 tab\t CR LF\r\n form feed\f", true},
         {u"\U0001F600 paired", true},
-        {std::u16string(u"a\0b", 3), false},  // NUL
-        {u"\x01", false},
-        {u"\x1B[0m", false},
+        {u"\x1B[33m选项\x1B[0m", true},             // colour codes
+        {u"N\bNA\bAM\bM 总\b总", true},              // overstrike: a third of the units
+        {u"响铃\a 纵向\v 退格\b", true},
         {u"\x7F\x80 DEL and C1 are not C0", true},
+        {u"\x1B\x1B[", false},                        // mostly controls
+        {u"\x01", false},
+        {std::u16string(u"a\0b", 3), false},          // NUL
+        {std::u16string(u"正文\0", 3), false},
         {u"\xD83D", false},              // a high surrogate at the end
         {u"\xD83D a", false},            // followed by no low one
         {u"a\xDE00", false},             // a low one alone
         {u"\xD83D\xD83D\xDE00", false},  // two highs, then one low
+        {u"正文\xFFFE", false},           // noncharacters: a swapped mark, -1 as a number
+        {u"\xFFFF正文", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsTextUnits(Text(c.units)), c.text) << ToUtf8(Text(c.units));
 }

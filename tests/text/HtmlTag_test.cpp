@@ -123,6 +123,11 @@ TEST(HtmlTag, EditingFormKeepsEveryAttributeAsWritten) {
         {u"<!-- note -->", {{u"note", u"", 5, 8}, {u"--", u"", 10, 11}}},
         {u"<A HREF=X\r\nid=\"\">", {{u"HREF", u"X", 3, 8}, {u"id", u"", 10, 15}}},  // extra blanks belong to the name
         {u"<br>", {}},
+        // Blanks around "=" belong to the attribute, as in the matching form.
+        {u"<img src = \"a.png\" alt = \"t\">", {{u"src", u"a.png", 5, 17}, {u"alt", u"t", 19, 27}}},
+        {u"<a href  =x>", {{u"href", u"x", 3, 10}}},
+        {u"<a href\r\n=\r\n'x' id=y>", {{u"href", u"x", 3, 14}, {u"id", u"y", 16, 19}}},
+        {u"<input disabled name = q>", {{u"disabled", u"", 7, 14}, {u"name", u"q", 16, 23}}},
     };
     for (const auto& [tag, expected] : cases) EXPECT_EQ(Tokenize(tag), expected) << ToUtf8(tag);
 
@@ -232,6 +237,17 @@ TEST(HtmlTag, WrittenAttributesReadBackOnRandomTags) {
         int named = 0;
         for (const Attribute& a : Tokenize(written)) named += TextEquals(a.name, name, true);
         EXPECT_EQ(named, 1);
+        // Each attribute kept alone still reads back whole, and removed it leaves the others.
+        const std::vector<Attribute> attributes = Tokenize(written);
+        for (const Attribute& a : attributes) {
+            Text alone = written, without = written;
+            RemoveTagAttributes(alone, u"", a.name);
+            EXPECT_EQ(AccessHtmlAttribute(alone, a.name, nullptr), AccessHtmlAttribute(written, a.name, nullptr))
+                << ToUtf8(alone);
+            EXPECT_EQ(Tokenize(alone).size(), 1u) << ToUtf8(alone);
+            RemoveTagAttributes(without, a.name, u"");
+            EXPECT_EQ(Tokenize(without).size(), attributes.size() - 1) << ToUtf8(without);
+        }
     }
 }
 
@@ -252,6 +268,11 @@ TEST(HtmlTag, RemovesAttributesByRemoveOrKeepList) {
         {u"<input disabled name=q>", u"disabled", u"", u"<input name=q>"},
         {u"<br>", u"", u"", u"<br>"},
         {u"<a href=x title='y\">", u"", u"", u"<a>"},  // an open quote takes everything but the ">"
+        // Blanks around "=" go with the attribute, kept or removed.
+        {u"<img src = \"a.png\" alt = \"t\">", u"", u"src", u"<img src = \"a.png\">"},
+        {u"<img src = \"a.png\" alt = \"t\">", u"alt", u"", u"<img src = \"a.png\">"},
+        {u"<img src = \"a.png\" alt = \"t\">", u"src", u"", u"<img alt = \"t\">"},
+        {u"<a href =x id= y>", u"", u"", u"<a>"},
     };
     for (const Case& c : cases) {
         Text tag = c.tag;

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+#include <Qsci/qsciscintillabase.h>
+#include <functional>
 #include <memory>
 
 #include "base/core/Files.h"
@@ -14,6 +19,7 @@
 #include "controls/TitleTip.h"
 #include "engine/GlobalTables.h"
 #include "support/TempFolder.h"
+#include "text/ArticleLimit.h"
 #include "windows/ControlStateConfig.h"
 
 using namespace main_id;
@@ -420,6 +426,70 @@ TEST(rg_ZhuChuangKouLei, PasteIconTurnsWrapOffForHugeTexts) {
     w->resultBox.CodeEditSetText(u"结果");
     w->OnCommandClick(w->copyIcon, 0);
     EXPECT_EQ(f.clipboard, u"结果");
+}
+
+// Past the length an article may hold (lowered for the test), a paste or a drop into the preview
+// boxes is refused with a message, by every way in, and the box keeps its text; up to it, it goes in.
+TEST(rg_ZhuChuangKouLei, PreviewBoxesRefuseTextsLongerThanAnArticle) {
+    struct LowLimit {
+        LowLimit() { SetArticleUnitLimitForTests(10); }
+        ~LowLimit() { SetArticleUnitLimitForTests(0); }
+    } lowLimit;
+    WindowFixture f;
+    auto w = f.Open();
+    using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
+    auto drop = [](CodeEditBox& box, const QString& text) {
+        auto* data = new QMimeData;
+        data->setText(text);
+        QWidget* target = box.Editor()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(QPoint(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        QCoreApplication::processEvents();
+        delete data;
+    };
+    const Text refusal = u"个字符），本程序一篇文章最多 10 个字符（UTF-16 编码单元），未放入预览框。";
+    const struct {
+        const char* way;
+        std::function<void()> act;
+        Text clipboard;
+        int64_t length;  // the refused length named
+    } refused[] = {
+        {"paste icon", [&] { w->OnCommandClick(w->pasteIcon, 0); }, Text(11, u'字'), 11},
+        {"Ctrl+V", [&] { QTest::keyClick(w->sourceBox.Editor(), Qt::Key_V, Qt::ControlModifier); }, Text(9, u'字'), 11},
+        {"menu 粘贴", [&] { w->sourceBox.RunMenuCommand(M::kPaste); }, u"a\nb\nc\nd", 12},  // line breaks become CR LF
+        {"menu 粘贴全部", [&] { w->sourceBox.RunMenuCommand(M::kPasteAll); }, Text(11, u'字'), 11},
+        {"result box", [&] { w->resultBox.RunMenuCommand(M::kPaste); }, Text(9, u'字'), 11},
+        {"text drop", [&] { drop(w->sourceBox, QString(9, QChar(0x5B57))); }, Text(), 11},
+        {"files dropped", [&] { w->OnSourceBoxFilesDropped(true, {u"/tmp/a.txt", u"/tmp/b.txt"}); }, Text(), 22},
+    };
+    for (const auto& r : refused) {
+        w->sourceBox.CodeEditSetText(u"原文");
+        w->resultBox.CodeEditSetText(u"结果");
+        f.clipboard = r.clipboard;
+        f.messages.clear();
+        r.act();
+        ASSERT_EQ(f.messages.size(), 1u) << r.way;
+        EXPECT_EQ(f.messages[0], u"文本太长（" + IntToText(r.length) + u" " + refusal) << r.way;
+        EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"原文") << r.way;
+        EXPECT_EQ(w->resultBox.CodeEditGetText(), u"结果") << r.way;
+    }
+    // Up to the limit a paste goes in; a selection it replaces does not count.
+    f.messages.clear();
+    w->sourceBox.CodeEditSetText(u"原文");
+    f.clipboard = Text(8, u'字');
+    w->sourceBox.RunMenuCommand(M::kPaste);
+    EXPECT_EQ(w->sourceBox.CodeEditGetText().size(), 10u);
+    w->sourceBox.SendScintilla(QsciScintillaBase::SCI_SELECTALL);
+    f.clipboard = Text(10, u'新');
+    w->sourceBox.RunMenuCommand(M::kPaste);
+    EXPECT_EQ(w->sourceBox.CodeEditGetText(), Text(10, u'新'));
+    w->OnCommandClick(w->pasteIcon, 0);
+    EXPECT_EQ(w->sourceBox.CodeEditGetText(), Text(10, u'新'));
+    EXPECT_TRUE(f.messages.empty());
 }
 
 TEST(rg_ZhuChuangKouLei, RightClickOnAddWithoutSelectionSaysSo) {
