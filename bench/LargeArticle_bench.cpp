@@ -3,7 +3,7 @@
 // 32 MB should be about 16 times that of 2 MB. The article is a web page of Chinese paragraphs with
 // links and images (bench_article::MakeHtmlPage), so every type finds work in it.
 //
-// The allocator is set up as the program sets it at start-up (KeepLargeBuffersForReuse).
+// No set-up call: the core must keep its large buffers for reuse by itself.
 //
 // Every size runs for at least three seconds, so that the time of 32 MB, like that of 2 MB, is the
 // mean of several runs with the memory of the earlier ones reused. The first run of each benchmark
@@ -38,11 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace bench_article;
-
-const bool kProgramHeap = [] {
-    KeepLargeBuffersForReuse();
-    return true;
-}();
 
 // The Chinese Debian FAQ's web pages (package debian-faq-zh-cn), each whole with its head, one after
 // another as often as needed for `bytes` of UTF-8; empty when they are not installed.
