@@ -6,13 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <map>
-#include <string>
 
 #include "BenchArticle.h"
+#include "BenchMemory.h"
 #include "engine/FunctionSettings.h"
 #include "functions/DedupeSort.h"
 
@@ -81,15 +78,6 @@ void BM_PinyinSort(benchmark::State& state) {
 }
 BENCHMARK(BM_PinyinSort)->Unit(benchmark::kMillisecond);
 
-// Resident memory in kB: the current (VmRSS) or the peak since the last reset (VmHWM).
-int64_t StatusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::strlen(key)));
-    return 0;
-}
-
 // Removing repeats from (range(0)) MB of blank lines (CR LF) with 删除空行 on: nothing is kept and the
 // table holds nothing. Counter "grow_x": the growth of the peak resident memory during the first
 // run over the text's size (taken as one byte per character); run each size in a process of its
@@ -108,16 +96,13 @@ void BM_DedupeBlankLines(benchmark::State& state) {
         int64_t startKb = 0;
         if (first) {
             malloc_trim(0);
-            if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-                std::fputs("5", f);  // resets the peak
-                std::fclose(f);
-            }
-            startKb = StatusKb("VmRSS:");
+            bench_memory::ResetPeakMemory();
+            startKb = bench_memory::StatusKb("VmRSS:");
         }
         state.ResumeTiming();
         DedupeAndSortItems(s, content);
         benchmark::DoNotOptimize(content.data());
-        if (first) growthKb = double(StatusKb("VmHWM:") - startKb);
+        if (first) growthKb = double(bench_memory::StatusKb("VmHWM:") - startKb);
         if (!content.empty()) state.SkipWithError("blank lines were kept");
     }
     state.counters["grow_x"] = growthKb * 1024 / double(units);
