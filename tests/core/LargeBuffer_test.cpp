@@ -1,6 +1,7 @@
 #include "base/core/LargeBuffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdint>
@@ -65,6 +66,9 @@ TEST(LargeBuffer, FirstLargeBufferComesFromTheBlocksWithoutASetUpCall) {
 #ifdef ZT_SANITIZER_ALLOCATOR
     GTEST_SKIP() << "the sanitizer's allocator serves every buffer in this build";
 #else
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < (rlim_t(128) << 30))
+        GTEST_SKIP() << "the address space is limited: the blocks' range is not reserved";
     const Text probe(size_t(4) << 20, u'x');
     EXPECT_TRUE(IsLargeBlock(probe.data()));
 #endif
