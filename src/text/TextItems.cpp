@@ -162,12 +162,12 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
     reader.SetSeparator(separator);  // CR LF: the line break the content uses
     const Text& source = reader.Source;
     const TextView text = source, lineSeparator = reader.Separator;
-    // There are at most one item more than separators, and the result is no longer than the source
-    // but for what longer separators between the items add.
-    const size_t items = size_t(CountOccurrences(text, lineSeparator)) + 1;
+    // The result is no longer than the source but for what longer separators between the items add;
+    // there are at most one item more than separators (counted only when the separator grows).
+    const size_t longer = separator.size() - std::min(separator.size(), lineSeparator.size());
+    const size_t items = longer == 0 ? 0 : size_t(CountOccurrences(text, lineSeparator)) + 1;
     content.clear();
-    content.reserve(source.size() +
-                    items * (separator.size() - std::min(separator.size(), lineSeparator.size())));
+    content.reserve(source.size() + items * longer);
 
     // Items and keys are views into the source, which stays put until the end.
     int32_t written = 0;
