@@ -1,12 +1,15 @@
 // Dedupe and sort of 1,000,000 lines in process (scripts/bench-dedupe-sort.sh times the same work as
 // a whole process beside LC_ALL=C sort -u), and sorting 100,000 Chinese lines by their pinyin.
 // The lines are real Chinese prose (the Chinese Debian FAQ) cut into pieces of 4-30 characters, a
-// third of them repeats.
+// third of them repeats. Also an article of blank lines only, with 删除空行 on, for the table that
+// must not grow with the line breaks.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <map>
 
 #include "BenchArticle.h"
+#include "BenchMemory.h"
 #include "engine/FunctionSettings.h"
 #include "functions/DedupeSort.h"
 
@@ -74,5 +77,36 @@ void BM_PinyinSort(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PinyinSort)->Unit(benchmark::kMillisecond);
+
+// Removing repeats from (range(0)) MB of blank lines (CR LF) with 删除空行 on: nothing is kept and the
+// table holds nothing. Counter "grow_x": the growth of the peak resident memory during the first
+// run over the text's size (taken as one byte per character); run each size in a process of its
+// own (--benchmark_filter) so that memory kept from earlier benchmarks does not hide it.
+void BM_DedupeBlankLines(benchmark::State& state) {
+    const size_t units = size_t(state.range(0)) << 20;
+    Text lines;
+    for (size_t i = 0; i < units / 2; ++i) lines += u"\r\n";
+    double growthKb = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rg_QuChongPaiXuGongNeng s = Settings(1, -1);
+        s.删除空行 = 1;
+        Text content = lines;
+        const bool first = growthKb < 0;
+        int64_t startKb = 0;
+        if (first) {
+            malloc_trim(0);
+            bench_memory::ResetPeakMemory();
+            startKb = bench_memory::StatusKb("VmRSS:");
+        }
+        state.ResumeTiming();
+        DedupeAndSortItems(s, content);
+        benchmark::DoNotOptimize(content.data());
+        if (first) growthKb = double(bench_memory::StatusKb("VmHWM:") - startKb);
+        if (!content.empty()) state.SkipWithError("blank lines were kept");
+    }
+    state.counters["grow_x"] = growthKb * 1024 / double(units);
+}
+BENCHMARK(BM_DedupeBlankLines)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,7 @@
 // 32 MB should be about 16 times that of 2 MB. The article is a web page of Chinese paragraphs with
 // links and images (bench_article::MakeHtmlPage), so every type finds work in it.
 //
-// The allocator is set up as the program sets it at start-up (KeepLargeBuffersForReuse).
+// No set-up call: the core must keep its large buffers for reuse by itself.
 //
 // Every size runs for at least three seconds, so that the time of 32 MB, like that of 2 MB, is the
 // mean of several runs with the memory of the earlier ones reused. The first run of each benchmark
@@ -26,6 +26,7 @@
 #include "BatchTree.h"
 #include "BenchArticle.h"
 #include "BenchEntries.h"
+#include "BenchMemory.h"
 #include "BenchProcess.h"
 #include "base/core/Charset.h"
 #include "base/core/LargeBuffer.h"
@@ -38,11 +39,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace bench_article;
-
-const bool kProgramHeap = [] {
-    KeepLargeBuffersForReuse();
-    return true;
-}();
+using bench_memory::ResetPeakMemory;
+using bench_memory::StatusKb;
 
 // The Chinese Debian FAQ's web pages (package debian-faq-zh-cn), each whole with its head, one after
 // another as often as needed for `bytes` of UTF-8; empty when they are not installed.
@@ -76,21 +74,6 @@ struct Article {
 const TextList& Words() {
     static const TextList words = MakeWords(MakeArticle(200000), 200, 5);
     return words;
-}
-
-// Resident memory in kB: the current (VmRSS) or the peak since the last reset (VmHWM).
-int64_t StatusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::strlen(key)));
-    return 0;
-}
-void ResetPeakMemory() {
-    if (FILE* f = fopen("/proc/self/clear_refs", "w")) {
-        fputs("5", f);
-        fclose(f);
-    }
 }
 
 // Resets the peak before the article is made and reports it after the run, with the first

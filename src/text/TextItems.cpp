@@ -1,7 +1,6 @@
 #include "text/TextItems.h"
 
 #include <algorithm>
-#include <bit>
 #include <functional>
 #include <vector>
 
@@ -28,26 +27,32 @@ TextView SubItem(TextView item, TextView subSeparator, int32_t subIndex) {
 
 // A mark per distinct item (a view into one text), in one open-addressed table of 16-byte slots, at
 // most two thirds full: a lookup reads one slot, and the item's text only when the hashes agree,
-// where a table of nodes would miss the cache twice and allocate once per item.
+// where a table of nodes would miss the cache twice and allocate once per item. The table starts
+// small and doubles as items are added, so that its size follows the distinct items, not the line
+// breaks (a text of blank lines with the empty ones dropped adds none).
 class ItemMarks {
   public:
-    ItemMarks(TextView text, size_t most)
-        : base_(text.data()), slots_(std::bit_ceil(std::max<size_t>(16, most + most / 2))) {}
+    explicit ItemMarks(TextView text) : base_(text.data()), slots_(kFirstSize) {}
 
     static uint32_t Hash(TextView item) { return uint32_t(std::hash<TextView>()(item)) | kUsed; }
 
     // Asks for the slot where a lookup of this hash starts, so that it is in the cache by then.
     void Prefetch(uint32_t hash) const { __builtin_prefetch(&slots_[size_t(hash) & (slots_.size() - 1)], 1); }
 
-    // The mark of item (whose Hash is given), made 0 (and added set) when it is new.
+    // The mark of item (whose Hash is given), made 0 (and added set) when it is new. The reference
+    // holds until the next call.
     int32_t& Find(TextView item, uint32_t hash, bool& added) {
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        for (size_t i = Home(hash);; i = Next(i)) {
             Slot& slot = slots_[i];
             if (slot.hash == 0) {
-                const uint32_t at = item.empty() ? 0 : uint32_t(item.data() - base_);
-                slot = Slot{hash, at, uint32_t(item.size()), 0};
                 added = true;
+                const uint32_t at = item.empty() ? 0 : uint32_t(item.data() - base_);
+                if (3 * (used_ + 1) > 2 * slots_.size()) {
+                    Grow();
+                    return Place(Slot{hash, at, uint32_t(item.size()), 0}).mark;
+                }
+                ++used_;
+                slot = Slot{hash, at, uint32_t(item.size()), 0};
                 return slot.mark;
             }
             if (slot.hash == hash && TextView(base_ + slot.at, slot.size) == item) {
@@ -59,12 +64,36 @@ class ItemMarks {
 
   private:
     static constexpr uint32_t kUsed = uint32_t(1) << 31;  // 0 is an empty slot
+    static constexpr size_t kFirstSize = 1024;
     struct Slot {
         uint32_t hash, at, size;
         int32_t mark;
     };
+
+    size_t Home(uint32_t hash) const { return size_t(hash) & (slots_.size() - 1); }
+    size_t Next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+
+    // Puts a slot not in the table yet into the first free place of its run.
+    Slot& Place(const Slot& s) {
+        size_t i = Home(s.hash);
+        while (slots_[i].hash != 0) i = Next(i);
+        ++used_;
+        return slots_[i] = s;
+    }
+
+    // Doubles the table. The old slots are read in order, so their new places are written in two
+    // runs that move forward, mostly within the cache.
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.hash != 0) Place(s);
+    }
+
     const char16_t* base_;
     std::vector<Slot> slots_;
+    size_t used_ = 0;
 };
 
 // Hands out the items of a text with their marks, in order. Items are read and hashed some way
@@ -133,12 +162,12 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
     reader.SetSeparator(separator);  // CR LF: the line break the content uses
     const Text& source = reader.Source;
     const TextView text = source, lineSeparator = reader.Separator;
-    // There are at most one item more than separators, and the result is no longer than the source
-    // but for what longer separators between the items add.
-    const size_t items = size_t(CountOccurrences(text, lineSeparator)) + 1;
+    // The result is no longer than the source but for what longer separators between the items add;
+    // there are at most one item more than separators (counted only when the separator grows).
+    const size_t longer = separator.size() - std::min(separator.size(), lineSeparator.size());
+    const size_t items = longer == 0 ? 0 : size_t(CountOccurrences(text, lineSeparator)) + 1;
     content.clear();
-    content.reserve(source.size() +
-                    items * (separator.size() - std::min(separator.size(), lineSeparator.size())));
+    content.reserve(source.size() + items * longer);
 
     // Items and keys are views into the source, which stays put until the end.
     int32_t written = 0;
@@ -166,7 +195,7 @@ void DedupeTextItems(Text& content, Text& separator, int32_t kind, const Text& s
         return false;
     };
 
-    ItemMarks marks(text, items);
+    ItemMarks marks(text);
     MarkedItems marked(marks, next, keyOf);
     if (kind == 0) {
         marked.ForEach([&](TextView item, int32_t&, bool added) {

@@ -1,9 +1,14 @@
 #include "base/core/LargeBuffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <cstdint>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,13 +27,76 @@ bool HoldsPattern(const Text& t, char16_t owner) {
     return true;
 }
 
+// No set-up call: the first large buffer sets the blocks up.
 bool LargeBlocksInUse() {
-    KeepLargeBuffersForReuse();
     const Text probe(size_t(4) << 20, u'x');
     return IsLargeBlock(probe.data());
 }
 
+struct Mapping {
+    uintptr_t begin = 0, end = 0;
+    std::string permissions;  // as in /proc/self/maps: "rw-p", "---p", …
+};
+
+std::vector<Mapping> Mappings() {
+    std::vector<Mapping> all;
+    std::ifstream in("/proc/self/maps");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        Mapping m;
+        char dash = 0;
+        fields >> std::hex >> m.begin >> dash >> m.end >> m.permissions;
+        all.push_back(m);
+    }
+    return all;
+}
+
+// The permissions of the mapping that holds p; empty when none does.
+std::string PermissionsAt(const void* p) {
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    for (const Mapping& m : Mappings())
+        if (m.begin <= at && at < m.end) return m.permissions;
+    return {};
+}
+
 }  // namespace
+
+TEST(LargeBuffer, FirstLargeBufferComesFromTheBlocksWithoutASetUpCall) {
+#ifdef ZT_SANITIZER_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator serves every buffer in this build";
+#else
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < (rlim_t(128) << 30))
+        GTEST_SKIP() << "the address space is limited: the blocks' range is not reserved";
+    const Text probe(size_t(4) << 20, u'x');
+    EXPECT_TRUE(IsLargeBlock(probe.data()));
+#endif
+}
+
+// The blocks' range is reserved without access: only the blocks handed out can be written, and a
+// block whose memory was given back is closed again until it is handed out anew.
+TEST(LargeBuffer, OnlyBlocksInUseAreOpenForWriting) {
+    if (!LargeBlocksInUse()) GTEST_SKIP() << "the system allocator serves every buffer in this build";
+    for (const Mapping& m : Mappings())
+        EXPECT_FALSE(m.permissions.find('w') != std::string::npos && m.end - m.begin > (size_t(8) << 30))
+            << std::hex << m.begin << "-" << m.end << " " << m.permissions;
+
+    const void* first = nullptr;
+    {
+        const Text t = PatternedText(size_t(5) << 20, 3);
+        first = t.data();
+        ASSERT_TRUE(IsLargeBlock(first));
+        EXPECT_EQ(PermissionsAt(first).substr(0, 2), "rw");
+    }
+    ReleaseSpareMemory(true);
+    EXPECT_EQ(PermissionsAt(first).substr(0, 3), "---");
+
+    const Text again = PatternedText(size_t(5) << 20, 4);  // the same block, opened again
+    EXPECT_EQ(again.data(), first);
+    EXPECT_EQ(PermissionsAt(again.data()).substr(0, 2), "rw");
+    EXPECT_TRUE(HoldsPattern(again, 4));
+}
 
 TEST(LargeBuffer, FreedBlockServesTheNextLargeBufferOfAnotherThread) {
     if (!LargeBlocksInUse()) GTEST_SKIP() << "the system allocator serves every buffer in this build";

@@ -368,10 +368,17 @@ TEST(Json, SkippingADeepContainerEndsWhereParsingItWould) {
 // ---- JSON files installed by Debian packages -------------------------------------------------------
 
 // A strict reader of standard JSON that keeps every key and scalar as written, as a reference.
+// (Members are a struct of their own, not a pair: clang refuses a pair of a type not complete yet
+// with this standard library.)
+struct RefMember;
 struct RefValue {
-    char kind = 0;                                   // 'o' object, 'a' array, 's' string, 'b' bare scalar
-    Text raw;                                        // scalars: the source text (strings with their quotes)
-    std::vector<std::pair<Text, RefValue>> members;  // objects: raw key (without quotes); arrays: empty keys
+    char kind = 0;                   // 'o' object, 'a' array, 's' string, 'b' bare scalar
+    Text raw;                        // scalars: the source text (strings with their quotes)
+    std::vector<RefMember> members;  // objects: raw key (without quotes); arrays: empty keys
+};
+struct RefMember {
+    Text key;
+    RefValue value;
 };
 
 class StrictReader {
@@ -418,7 +425,7 @@ class StrictReader {
                 }
                 RefValue child;
                 if (!Value(child, depth + 1)) return false;
-                v.members.emplace_back(std::move(key), std::move(child));
+                v.members.push_back({std::move(key), std::move(child)});
                 Blank();
                 if (p_ >= s_.size()) return false;
                 if (s_[p_] == ',') {

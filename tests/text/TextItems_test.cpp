@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,38 @@ TEST(DedupeTextItems, SeparatorIsNormalisedInPlace) {
         Text content = u"x", separator = ToText(in);
         DedupeTextItems(content, separator, 0, u"", 0, false, false);
         EXPECT_EQ(ToUtf8(separator), out) << in;
+    }
+}
+
+// Thousands of distinct items, so that the table of marks grows several times while it is filled:
+// every kind agrees with a plain model, and the marks set in the first pass survive the growth.
+TEST(DedupeTextItems, ManyDistinctItemsAgreeWithAModel) {
+    std::mt19937 random(7);
+    std::vector<std::string> items;
+    for (int i = 0; i < 30000; ++i) {
+        const unsigned r = random() % 8000;
+        items.push_back(r % 10 == 0 ? std::string() : "项" + std::to_string(r));  // some empty lines
+    }
+    std::string joined;
+    std::map<std::string, int> counts;
+    for (const std::string& item : items) {
+        joined += item + "\r\n";
+        if (!item.empty()) ++counts[item];
+    }
+    for (int32_t kind : {0, 1, 2}) {
+        // 0: each item at its first place; 1: the items that occur once; 2: the repeated ones, each
+        // at its second place.
+        std::string expected;
+        std::map<std::string, int> seen;
+        for (const std::string& item : items) {
+            if (item.empty()) continue;
+            const int at = ++seen[item];
+            if ((kind == 0 && at == 1) || (kind == 1 && counts[item] == 1) || (kind == 2 && at == 2))
+                expected += (expected.empty() ? "" : "\r\n") + item;
+        }
+        Text content = ToText(joined), separator;
+        DedupeTextItems(content, separator, kind, u"", 0, false, true);
+        EXPECT_EQ(ToUtf8(content), expected) << "kind " << kind;
     }
 }
 

@@ -35,23 +35,23 @@ constexpr size_t kSpareLimit = size_t(256) << 20;
 std::atomic<bool> keepingBuffers{false};
 
 // Blocks of kHugePage and more for `operator new`, cut from one range of address space reserved
-// at start-up and backed by huge pages where the kernel offers them. A freed block stays resident
-// for the next buffer of about its size, in any thread: the allocator's own per-thread heaps hold
-// at most 64 MB each and give a heap back as soon as it is empty, so without this every large
-// buffer made by a worker thread would fault in fresh pages, 4 KB at a time.
+// at the first large buffer and backed by huge pages where the kernel offers them. A freed block
+// stays resident for the next buffer of about its size, in any thread: the allocator's own
+// per-thread heaps hold at most 64 MB each and give a heap back as soon as it is empty, so without
+// this every large buffer made by a worker thread would fault in fresh pages, 4 KB at a time.
+//
+// The range is reserved without access, so it counts against no commit limit; each block is opened
+// for reading and writing when it is handed out, and closed again when its memory is given back.
 class LargeBlocks {
   public:
-    static constexpr size_t kReserved = size_t(64) << 30;  // address space only; untouched pages cost nothing
+    static constexpr size_t kReserved = size_t(64) << 30;  // address space only
 
     // Reserves the range; false when the system does not give it (the allocator then serves all).
     bool Reserve() {
-        void* range = ::mmap(nullptr, kReserved + kHugePage, PROT_READ | PROT_WRITE,
-                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* range = ::mmap(nullptr, kReserved + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                             -1, 0);
         if (range == MAP_FAILED) return false;
         const uintptr_t begin = Up(reinterpret_cast<uintptr_t>(range), kHugePage);
-#ifdef MADV_HUGEPAGE
-        ::madvise(reinterpret_cast<void*>(begin), kReserved, MADV_HUGEPAGE);
-#endif
         next_ = begin;
         size_.store(kReserved, std::memory_order_relaxed);
         base_.store(begin, std::memory_order_release);
@@ -76,7 +76,7 @@ class LargeBlocks {
             // A new block has room for an eighth more, so that it also serves the next buffer of a
             // text that grows a little with each step (its untouched end costs no memory).
             const size_t size = std::min(Up(need + need / 8, kHugePage), size_t(end - next_));
-            if (size >= need) {
+            if (size >= need && Open(next_, size)) {
                 const uintptr_t at = next_;
                 next_ += size;
                 blocks_[at] = Block{size, State::Live};
@@ -86,8 +86,9 @@ class LargeBlocks {
             if (fit == free_.end()) return nullptr;
         }
         const uintptr_t at = fit->second;
-        free_.erase(fit);
         Block& block = blocks_[at];
+        if (block.state == State::FreeReleased && !Open(at, block.size)) return nullptr;
+        free_.erase(fit);
         if (block.state == State::FreeResident) residentFree_ -= block.size;
         block.state = State::Live;
         return reinterpret_cast<void*>(at);
@@ -118,11 +119,24 @@ class LargeBlocks {
         for (auto it = free_.begin(); it != free_.end() && it->first < size; ++it) Release(it->second);
     }
 
-    // Gives back the memory of the free block at `at`, if it still holds any.
+    // Opens [at, at + size) of the range for reading and writing; false when the system refuses
+    // (no memory left to commit).
+    static bool Open(uintptr_t at, size_t size) {
+        if (::mprotect(reinterpret_cast<void*>(at), size, PROT_READ | PROT_WRITE) != 0) return false;
+#ifdef MADV_HUGEPAGE
+        ::madvise(reinterpret_cast<void*>(at), size, MADV_HUGEPAGE);
+#endif
+        return true;
+    }
+
+    // Gives back the memory of the free block at `at`, if it still holds any, and closes it: mapping
+    // it anew without access drops both its pages and its charge against the commit limit.
     void Release(uintptr_t at) {
         Block& block = blocks_[at];
         if (block.state != State::FreeResident) return;
-        ::madvise(reinterpret_cast<void*>(at), block.size, MADV_DONTNEED);
+        void* p = reinterpret_cast<void*>(at);
+        if (::mmap(p, block.size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) != p)
+            ::madvise(p, block.size, MADV_DONTNEED);
         block.state = State::FreeReleased;
         residentFree_ -= block.size;
     }
@@ -149,19 +163,27 @@ LargeBlocks& Blocks() {
 
 std::atomic<bool> largeBlocksOn{false};
 
-}  // namespace
-
-void KeepLargeBuffersForReuse() {
-    // No buffer is mapped on its own (the allocator allows no mapping threshold above 32 MB), and a
-    // freed block at the top of the heap is not given back while the run goes on; ReleaseSpareMemory
-    // does that after it.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
-    keepingBuffers.store(true);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    if (!largeBlocksOn.load() && Blocks().Reserve()) largeBlocksOn.store(true);
-#endif
+// Sets the allocator up for large buffers, once, at the first buffer of kHugePage or more: a run
+// over a text of many megabytes (each step builds its result beside its input) then reuses pages
+// touched before instead of mapping fresh ones, each of which faults on its first touch. Without it
+// a buffer of 32 MB or more is mapped afresh every time and freed memory goes back at once, and a
+// text of 30 MB costs dozens of times what one of 2 MB does. True when the large blocks serve.
+[[maybe_unused]] bool LargeBuffersSetUp() {
+    static const bool blocksOn = [] {
+        // No buffer is mapped on its own (the allocator allows no mapping threshold above 32 MB),
+        // and a freed block at the top of the heap is not given back while the run goes on;
+        // ReleaseSpareMemory does that after it.
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        keepingBuffers.store(true);
+        const bool on = Blocks().Reserve();
+        largeBlocksOn.store(on);
+        return on;
+    }();
+    return blocksOn;
 }
+
+}  // namespace
 
 bool IsLargeBlock(const void* p) {
     return largeBlocksOn.load(std::memory_order_relaxed) && Blocks().Owns(p);
@@ -228,11 +250,11 @@ void LargeRoom::Expect(char* base, size_t capacity, size_t written, size_t more)
     preparedTo_ = to;
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// Large buffers come from the blocks above once KeepLargeBuffersForReuse has run; everything else
-// from malloc as before. The array, sized and nothrow forms of the standard library call these.
+#ifndef ZT_SANITIZER_ALLOCATOR
+// Large buffers come from the blocks above, set up at the first one; everything else from malloc
+// as before. The array, sized and nothrow forms of the standard library call these.
 void* operator new(std::size_t n) {
-    if (n >= kHugePage && largeBlocksOn.load(std::memory_order_relaxed))
+    if (n >= kHugePage && LargeBuffersSetUp())
         if (void* p = Blocks().Allocate(n)) return p;
     for (;;) {
         if (void* p = std::malloc(n != 0 ? n : 1)) return p;
@@ -243,13 +265,17 @@ void* operator new(std::size_t n) {
 }
 
 // What is not a block came from malloc in the function above.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept {
     if (IsLargeBlock(p)) return Blocks().Free(p);
     std::free(p);
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 void operator delete(void* p, std::size_t) noexcept {
     operator delete(p);

@@ -15,13 +15,23 @@
 
 #include "base/core/Text.h"
 
-// Has the allocator keep freed memory for reuse, so that the buffers of a run over a text of many
-// megabytes (each step builds its result beside its input) use pages touched before instead of
-// mapping fresh ones, each of which faults on its first touch. Without it a buffer of 32 MB or more
-// is mapped afresh every time and freed memory goes back at once: a text of 30 MB costs dozens of
-// times what one of 2 MB does. Call it once at start-up, before other threads run.
-void KeepLargeBuffersForReuse();
-// Whether p is a buffer of 2 MB or more that the reuse above handed out (for tests).
+// Defined under AddressSanitizer and ThreadSanitizer, whose allocator serves everything: it must see
+// every allocation and free, so the large blocks below are not used. GCC and clang tell of them
+// differently.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZT_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZT_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
+// Buffers of 2 MB or more come from blocks that stay with the process once freed, for the next
+// buffer of about their size: the buffers of a run over a text of many megabytes (each step builds
+// its result beside its input) use pages touched before instead of mapping fresh ones, each of
+// which faults on its first touch. The allocator sets this up by itself at the first such buffer.
+//
+// Whether p is a buffer of 2 MB or more that those blocks handed out (for tests).
 bool IsLargeBlock(const void* p);
 // After a run: when the memory kept free has grown far beyond what usual articles need (a very
 // large article went through), gives it back to the system. Cheap when there is nothing to give.

@@ -8,7 +8,6 @@
 #include <QtGlobal>
 #include <vector>
 
-#include "base/core/LargeBuffer.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/DesktopHooks.h"
 #include "base/ui/Fonts.h"
@@ -62,8 +61,6 @@ QTranslator* InstallQtChineseTranslation(const QString& folder) {
 }
 
 void StartWindowLayer() {
-    // Texts of megabytes go back and forth between the editors and the runs.
-    KeepLargeBuffersForReuse();
     InstallStyleAndPalette();
     InstallFontSubstitutions();
     InstallPlatformHooks(DesktopHooks());
