@@ -328,7 +328,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const T
                 break;
             }
         }
-        committed = staged.Commit(candidate, replace);
+        committed = staged.Commit(candidate, replace, &replaced_);
         if (committed) outcome.result = candidate;
         if (committed.error != EEXIST) break;
     }

@@ -66,8 +66,12 @@ class BatchConverter {
     // stop: the batch's stop; while it is set nothing waits for the readers.
     void ReadAhead(std::vector<Text> paths, const BatchOptions& options, ArticlePipeline pipeline = {},
                    std::vector<Text> baseFolders = {}, const std::atomic<int32_t>* stop = nullptr);
-    // Ends the reading ahead.
-    void EndReadAhead() { reader_.Stop(); }
+    // Ends the reading ahead, and waits until the earlier results this batch replaced are given back
+    // to the file system.
+    void EndReadAhead() {
+        reader_.Stop();
+        replaced_.Wait();
+    }
     // Makes paths sources of the batch: no result of the batch is written over them.
     void AddSource(const Text& path) { sources_.insert(path); }
 
@@ -110,6 +114,8 @@ class BatchConverter {
     std::unordered_set<Text> sources_;
     std::unordered_set<Text> results_;
     std::unordered_set<Text> madeFolders_;
+    // Earlier results replaced in the result folder: their storage goes on threads of their own.
+    ReplacedFiles replaced_;
     std::vector<FileOutcome> failures_;
     std::vector<FileOutcome> skipped_;
     int32_t converted_ = 0;

@@ -394,6 +394,58 @@ TEST(Files, BatchFlushesEachFileAndKeepsOneThatCouldNotBeFlushed) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 43);
 }
 
+namespace {
+size_t OpenDescriptors() {
+    return size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+}  // namespace
+
+// Commits that hand what they replace to ReplacedFiles: more files than may wait at a time, a free name
+// (nothing to hand over), a name taken without replace, and a symbolic link replaced as a name. Every
+// target ends up with its new bytes, the file a link pointed to keeps its own, nothing but the targets
+// is left in the folder, and no descriptor stays open once Wait returns.
+TEST(Files, CommitsHandReplacedFilesOverAndLeaveNoDescriptorOpen) {
+    TempDir dir;
+    const size_t before = OpenDescriptors();
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(WriteFileAtomically(dir.Join(("r" + std::to_string(i)).c_str()), ByteBuffer("old")));
+    ASSERT_TRUE(WriteFileAtomically(dir.Join("pointed"), ByteBuffer("pointed")));
+    fs::create_symlink("pointed", dir.path / "link");
+    {
+        ReplacedFiles replaced;
+        for (int round = 0; round < 2; ++round) {  // a second batch after Wait starts workers again
+            for (int i = 0; i < kFiles; ++i) {
+                StagedFile staged;
+                const ByteBuffer bytes("new" + std::to_string(round));
+                ASSERT_TRUE(staged.Stage(dir.Join(("r" + std::to_string(i)).c_str()), bytes, false));
+                ASSERT_TRUE(staged.Commit(dir.Join(("r" + std::to_string(i)).c_str()), true, &replaced));
+            }
+            replaced.Wait();
+            EXPECT_EQ(OpenDescriptors(), before);
+        }
+        StagedFile fresh, refused, overLink;
+        ASSERT_TRUE(fresh.Stage(dir.Join("fresh"), ByteBuffer("fresh"), false));
+        ASSERT_TRUE(fresh.Commit(dir.Join("fresh"), true, &replaced));
+        ASSERT_TRUE(refused.Stage(dir.Join("r0"), ByteBuffer("refused"), false));
+        EXPECT_EQ(refused.Commit(dir.Join("r0"), false, &replaced).error, EEXIST);
+        refused.Discard();
+        ASSERT_TRUE(overLink.Stage(dir.Join("link"), ByteBuffer("link"), false));
+        ASSERT_TRUE(overLink.Commit(dir.Join("link"), true, &replaced));
+    }  // the destructor waits
+    EXPECT_EQ(OpenDescriptors(), before);
+    size_t names = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path)) {
+        ++names;
+        const std::string name = entry.path().filename().string();
+        ByteBuffer b;
+        ASSERT_TRUE(ReadWholeFile(ToText(entry.path().string()), b)) << name;
+        EXPECT_EQ(b, name[0] == 'r' ? ByteBuffer("new1") : ByteBuffer(name)) << name;
+    }
+    EXPECT_EQ(names, size_t(kFiles + 3));
+    EXPECT_FALSE(fs::is_symlink(dir.path / "link"));
+}
+
 TEST(Files, ReadsTellMissingFromUnreadable) {
     TempDir dir;
     const Text p = dir.Join("a.txt");

@@ -486,11 +486,66 @@ FileResult StagedFile::Verify(const ByteBuffer& expected) const {
     return FileResult::Success();
 }
 
-FileResult StagedFile::Commit(const Text& path, bool replace) {
-    return CommitNative(Native(path), replace);
+void ReplacedFiles::Release(int fd) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return waiting_.size() < kMostWaiting; });
+    waiting_.push_back(fd);
+    if (workers_.size() < kWorkers && workers_.size() < waiting_.size()) workers_.emplace_back([this] { Work(); });
+    changed_.notify_all();
 }
 
-FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace) {
+void ReplacedFiles::Work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [&] { return ending_ || !waiting_.empty(); });
+        if (waiting_.empty()) return;
+        const int fd = waiting_.back();
+        waiting_.pop_back();
+        changed_.notify_all();
+        hold.unlock();
+        ::close(fd);
+        hold.lock();
+    }
+}
+
+void ReplacedFiles::Wait() {
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ending_ = true;
+        workers.swap(workers_);
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers) worker.join();
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const int fd : waiting_) ::close(fd);  // only when no worker could be started
+    waiting_.clear();
+    ending_ = false;
+}
+
+namespace {
+
+// A descriptor that keeps the file at target alive over its replacement (-1: none wanted or none
+// there). Closed by the caller, or by replaced once the replacement went through.
+int HoldReplacedFile(const std::string& target, ReplacedFiles* replaced) {
+    return replaced ? ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+}
+
+void LetGoReplacedFile(int held, ReplacedFiles* replaced, bool renamed) {
+    if (held < 0) return;
+    if (renamed)
+        replaced->Release(held);
+    else
+        ::close(held);
+}
+
+}  // namespace
+
+FileResult StagedFile::Commit(const Text& path, bool replace, ReplacedFiles* replaced) {
+    return CommitNative(Native(path), replace, replaced);
+}
+
+FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced) {
     struct stat st {};
     const bool replacing = replace && ::stat(target.c_str(), &st) == 0;
     if (replacing && S_ISREG(st.st_mode)) TakeOverAttributes(fd_, st);
@@ -504,10 +559,12 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace) 
             hidden = TemporaryName(folder_);
             error = LinkOpenFile(fd_, hidden);
         }
+        const int held = error == 0 ? HoldReplacedFile(target, replaced) : -1;
         if (error == 0 && ::rename(hidden.c_str(), target.c_str()) != 0) {
             error = errno;
             ::unlink(hidden.c_str());
         }
+        LetGoReplacedFile(held, replaced, error == 0);
     }
     if (error == EEXIST && !replace) return FileResult::Failure(error);
     if (error != 0) {
@@ -520,18 +577,20 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace) 
     return FileResult::Success();
 }
 
-FileResult StagedFile::CommitNative(const std::string& target, bool replace) {
+FileResult StagedFile::CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced) {
     if (int e = SeamError(FileAccess::Place, PathFromNative(target))) {
         Discard();
         return FileResult::Failure(e);
     }
-    if (fd_ >= 0) return CommitAnonymous(target, replace);
+    if (fd_ >= 0) return CommitAnonymous(target, replace, replaced);
     if (temporary_.empty()) return FileResult::Failure(ENOENT);
     int error = 0;
     if (replace) {
         struct stat st {};
         if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) TakeOverAttributes(temporary_, st);
+        const int held = HoldReplacedFile(target, replaced);
         if (::rename(temporary_.c_str(), target.c_str()) != 0) error = errno;
+        LetGoReplacedFile(held, replaced, error == 0);
     } else {
         error = RenameNoReplace(temporary_, target);
     }

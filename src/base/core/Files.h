@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cerrno>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/core/LargeBuffer.h"
@@ -82,6 +85,35 @@ inline FileResult WriteFileAtomically(const Text& path, const ByteBuffer& bytes)
     return WriteFileAtomically(path, bytes.data(), bytes.size());
 }
 
+// Files that a commit replaced, given back to the file system on a few threads of their own. The
+// storage of a file that is on the disk goes when its last name and descriptor go, and on some disks
+// that takes milliseconds, nearly all of it waiting: a batch that replaces thousands of earlier results
+// would wait for each one in turn. Here it holds a descriptor of each replaced file over the rename and
+// closes it on a worker, many side by side; at most kMostWaiting wait at a time.
+class ReplacedFiles {
+  public:
+    ReplacedFiles() = default;
+    ~ReplacedFiles() { Wait(); }
+    ReplacedFiles(const ReplacedFiles&) = delete;
+    ReplacedFiles& operator=(const ReplacedFiles&) = delete;
+
+    // Takes over fd, a descriptor of a file whose name was replaced, and closes it on a worker.
+    void Release(int fd);
+    // Returns once every descriptor taken over is closed.
+    void Wait();
+
+  private:
+    void Work();
+
+    static constexpr size_t kMostWaiting = 256;
+    static constexpr size_t kWorkers = 16;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<int> waiting_;
+    std::vector<std::thread> workers_;
+    bool ending_ = false;
+};
+
 // A new file written beside its target and put in place whole, so the target is either untouched or
 // complete. Where the file system allows, the file is written without any name (O_TMPFILE) and gets
 // its target's name by a link: a process killed before that leaves nothing behind. Elsewhere it is
@@ -108,8 +140,9 @@ class StagedFile {
     // Puts the temporary file at path, a name in the same folder. Without replace an existing
     // path is left alone and the result's error is EEXIST; with replace an existing file is replaced
     // and its permission bits (and owner and group where allowed) go over to the new one. A path
-    // that is a symbolic link is replaced as a name: the file it points to is not touched.
-    FileResult Commit(const Text& path, bool replace);
+    // that is a symbolic link is replaced as a name: the file it points to is not touched. With
+    // replaced, a file replaced is given back to the file system there rather than here.
+    FileResult Commit(const Text& path, bool replace, ReplacedFiles* replaced = nullptr);
     // Removes the temporary file when there is one.
     void Discard();
 
@@ -121,10 +154,10 @@ class StagedFile {
     // Waits until the staged data is on the disk.
     FileResult Sync() const;
     FileResult StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size, bool flush);
-    FileResult CommitNative(const std::string& target, bool replace);
+    FileResult CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced = nullptr);
     // Gives an anonymous staged file a hidden name and closes it, so that it holds no descriptor.
     FileResult Park();
-    FileResult CommitAnonymous(const std::string& target, bool replace);
+    FileResult CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced);
 
     int fd_ = -1;            // the nameless file, open for reading and writing; -1 when none
     std::string temporary_;  // native path of the named temporary file; empty when none

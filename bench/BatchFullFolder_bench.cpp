@@ -1,0 +1,98 @@
+// A batch of many small files (200-2,000 bytes, UTF-8, in one folder, no function group) twice: first
+// while the result folder is empty, then again while it holds the first batch's results, which the
+// second replaces (range 1: 0). Range 1: 1 places the results beside the sources instead, with
+// backups, so that the second batch's backups take numbered names. Before each batch the files are
+// flushed to the disk. delete_ms: the time to delete the results afterwards (the share of the second
+// batch that replacing them costs at least, where deleting files is slow). Both batches of one size run in the same iteration, so that other work on the
+// machine weighs on both alike; the counters give each one's mean and full / empty.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "BenchEntries.h"
+#include "BenchProcess.h"
+#include "engine/EngineBatchHost.h"
+#include "engine/RunEngine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SmallFiles {
+    bench_process::TempFolder temp{"zt-bench-full-folder"};
+    fs::path sources = temp.path / "文章";
+    explicit SmallFiles(int64_t count) {
+        fs::create_directories(sources);
+        std::string line = "这是一篇很短的文章，用来测量结果文件夹已满时的批量处理。\n";
+        for (int64_t i = 0; i < count; ++i) {
+            const std::string name = "短文" + std::to_string(i) + ".txt";
+            FILE* f = fopen((sources / name).c_str(), "wb");
+            if (!f) continue;
+            for (int64_t lines = 2 + i % 20; lines > 0; --lines) fwrite(line.data(), 1, line.size(), f);
+            fclose(f);
+        }
+    }
+};
+
+struct QuietHost : EngineBatchHost {
+    int32_t converted = 0;
+    explicit QuietHost(RunEngine& engine) : EngineBatchHost(engine) {}
+    void ShowSummary(const BatchSummary& summary) override { converted = summary.converted; }
+};
+
+// One batch over the folder; its seconds, or a negative number when not every file was converted.
+double TimedBatch(const fs::path& folder, int64_t count, bool inPlace) {
+    BenchGroupHost host;
+    RunEngine engine{host};
+    QuietHost batchHost(engine);
+    batchHost.options.saveToNewLocation = !inPlace;
+    // What the last batch wrote is on the disk, as it is when a user runs a batch again later.
+    ::sync();
+    BatchRun batch(batchHost);
+    const auto start = std::chrono::steady_clock::now();
+    batch.StartOrStopBatch({}, {ToText(folder.string())});
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return batchHost.converted == count ? took.count() : -1;
+}
+
+void BM_BatchIntoFullResultFolder(benchmark::State& state) {
+    const int64_t count = state.range(0);
+    const bool inPlace = state.range(1) != 0;
+    SmallFiles files(count);
+    // A dropped folder's results go under its parent.
+    const fs::path results = files.temp.path / "排版结果";
+    double emptySeconds = 0, fullSeconds = 0, deleteSeconds = 0;
+    for (auto _ : state) {
+        const double empty = TimedBatch(files.sources, count, inPlace);
+        const double full = TimedBatch(files.sources, count, inPlace);
+        if (empty < 0 || full < 0) state.SkipWithError("not every file was converted");
+        emptySeconds += empty;
+        fullSeconds += full;
+        state.PauseTiming();
+        // The floor of a batch that replaces its results: deleting them, flushed, from the disk.
+        ::sync();
+        const auto start = std::chrono::steady_clock::now();
+        fs::remove_all(results);
+        const std::chrono::duration<double> deleting = std::chrono::steady_clock::now() - start;
+        deleteSeconds += deleting.count();
+        fs::remove_all(files.temp.path / "原文件备份");
+        state.ResumeTiming();
+    }
+    const double runs = double(state.iterations());
+    state.counters["empty_ms"] = 1000 * emptySeconds / runs;
+    state.counters["full_ms"] = 1000 * fullSeconds / runs;
+    state.counters["delete_ms"] = 1000 * deleteSeconds / runs;
+    state.counters["full_per_empty"] = emptySeconds > 0 ? fullSeconds / emptySeconds : 0;
+}
+BENCHMARK(BM_BatchIntoFullResultFolder)
+    ->ArgsProduct({{1000, 10000, 66000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
