@@ -15,30 +15,58 @@ scripts/install-deps.sh
 . scripts/build-env.sh
 
 jobs=$(nproc)
+
+# Prints each stage's wall time and the CPU time of the processes it ran (user + system), so a log
+# shows where a run's time goes.
+stage_start=0
+stage_cpu=0
+cpu_of_children() {
+  # `times` prints the shell's own times, then those of its finished children.
+  times | awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
+}
+stage() {
+  local now cpu
+  now=$SECONDS
+  cpu=$(cpu_of_children)
+  if [ -n "${stage_name:-}" ]; then
+    echo "== stage '$stage_name': $((now - stage_start)) s wall, $((cpu - stage_cpu)) CPU-s on $jobs cores"
+  fi
+  stage_name=${1:-}
+  stage_start=$now
+  stage_cpu=$cpu
+}
 # Line tables (-g1) are enough for the backtraces of a failing test or a sanitizer report; full debug
 # information made the heavy files compile half as fast again.
 debug=-g1
 
+stage "test build"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
   -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 cmake --build build/test -j "$jobs"
 if [ "${ZT_BENCH_OBJECTS:-0}" = "1" ]; then
+  stage "benchmark objects"
   cmake --build build/test -j "$jobs" --target zt_bench_objects
 fi
+stage "tests"
 (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
 if [ "${ZT_SANITIZE:-0}" = "1" ]; then
+  stage "AddressSanitizer build"
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DZT_SANITIZE=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
   cmake --build build/asan -j "$jobs" --target zt_tests
+  stage "AddressSanitizer tests"
   (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
      ctest --output-on-failure -j "$jobs")
 fi
 
 if [ "${ZT_TSAN:-0}" = "1" ]; then
   # -O1 is enough for ThreadSanitizer and compiles faster than -O2.
+  stage "ThreadSanitizer build"
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $debug -DNDEBUG" \
     -DZT_TSAN=ON -DZT_CORE_ONLY=OFF -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
   cmake --build build/tsan -j "$jobs" --target zt_tests
+  stage "ThreadSanitizer tests"
   (cd build/tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/../../scripts/tsan-suppressions.txt" \
      ctest --output-on-failure -j "$jobs")
 fi
+stage
