@@ -20,14 +20,15 @@ jobs=$(nproc)
 # shows where a run's time goes.
 stage_start=0
 stage_cpu=0
-cpu_of_children() {
-  # `times` prints the shell's own times, then those of its finished children.
-  times | awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }'
-}
+stage_times=$(mktemp)
+trap 'rm -f "$stage_times"' EXIT
 stage() {
   local now cpu
   now=$SECONDS
-  cpu=$(cpu_of_children)
+  # `times` prints the shell's own times, then those of its finished children; it runs in this shell
+  # (a pipe or a command substitution would run it in a subshell that has no children yet).
+  times >"$stage_times"
+  cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$stage_times")
   if [ -n "${stage_name:-}" ]; then
     echo "== stage '$stage_name': $((now - stage_start)) s wall, $((cpu - stage_cpu)) CPU-s on $jobs cores"
   fi
