@@ -10,12 +10,12 @@
 
 namespace {
 
-struct Fields {
+struct FontFields {
     const char16_t* face;
     int32_t size, bold, italic, underline, strikeout, angle;
 };
 
-void ExpectFields(const rg_VarnixZiTiLei1& f, const Fields& e, const std::string& label) {
+void ExpectFields(const rg_VarnixZiTiLei1& f, const FontFields& e, const std::string& label) {
     EXPECT_EQ(f.Face, e.face) << label;
     EXPECT_EQ(f.Size, e.size) << label;
     EXPECT_EQ(f.Bold, e.bold) << label;
@@ -28,7 +28,7 @@ void ExpectFields(const rg_VarnixZiTiLei1& f, const Fields& e, const std::string
 TEST(rg_VarnixZiTiLei1, ParsesFontTextsAndFormatsThemBack) {
     const struct {
         Text text;
-        Fields fields;
+        FontFields fields;
         const char16_t* formatted;
     } cases[] = {
         {u"", {u"", 0, 0, 0, 0, 0, 0}, u", 0, 0, 0, 0, 0, 0"},

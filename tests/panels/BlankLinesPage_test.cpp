@@ -5,15 +5,6 @@
 #include "PageChecks.h"
 #include "support/ScopedDpi.h"
 
-namespace {
-
-std::vector<Text> Captions(const rg_VarnixXuanZhongKuangChanXuanLei1& group) {
-    std::vector<Text> out;
-    for (const rg_VarnixAnNiu1* b : group.Members) out.push_back(b->GetCaption());
-    return out;
-}
-
-}  // namespace
 
 TEST(BlankLinesPageTest, GroupsInAppendOrderAndDefaults) {
     ScopedDpiFactor dpi(1.0);

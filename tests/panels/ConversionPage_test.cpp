@@ -8,10 +8,10 @@
 
 namespace {
 
-using Page = rg_ZhuaiHuanMianBanLei;
+using ConversionPanel = rg_ZhuaiHuanMianBanLei;
 
 // The strip shown: 101, 109, 114, 142 by their ids, 0 for none.
-int32_t ShownStrip(Page& p) {
+int32_t ShownStrip(ConversionPanel& p) {
     int32_t shown = 0, count = 0;
     for (ShapePanel* s : {&p.字符格式条, &p.编码范围条, &p.扩展条, &p.拼音条})
         if (s->ControlIsVisible()) {
@@ -30,7 +30,7 @@ constexpr int32_t kStripOfKind[25] = {114, 114, 114, 114, 114, 114, 101, 101, 10
 TEST(ConversionPageTest, EveryFieldBoundOnceAndRoundTrip) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kConversionType);
+    auto& page = f.Show<ConversionPanel>(kConversionType);
     ExpectEveryFieldBoundOnce<rg_ZhuaiHuanGongNeng>(page.Bindings());
     ExpectRandomRoundTrip<rg_ZhuaiHuanGongNeng>(page, 6);
 }
@@ -38,7 +38,7 @@ TEST(ConversionPageTest, EveryFieldBoundOnceAndRoundTrip) {
 TEST(ConversionPageTest, KindsInGroupOrderWithTheirIdsAndLooks) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kConversionType);
+    auto& page = f.Show<ConversionPanel>(kConversionType);
     const char16_t* const captions[25] = {
         u"到繁体",       u"到简体",       u"到大写",         u"到小写",         u"到全角",         u"到半角",
         u"Bytes编码",    u"Bytes解码",    u"Bytes.Hex编码",  u"Bytes.Hex解码",  u"Bytes.Bin编码",  u"Bytes.Bin解码",
@@ -71,12 +71,12 @@ TEST(ConversionPageTest, StripsByKind) {
         ScopedDpiFactor dpi(factor);
         PageFixture f;
         f.area.show();
-        auto& page = f.Show<Page>(kConversionType);
+        auto& page = f.Show<ConversionPanel>(kConversionType);
         EXPECT_EQ(page.字符格式条.ControlGetLeft(), int32_t(13 * factor + 0.5));
         for (int32_t kind = 0; kind < 25; ++kind) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " at " << factor);
             rg_PaiBanGongNeng entry;
-            Page::SettingsIn(entry).转换类型 = kind;
+            ConversionPanel::SettingsIn(entry).转换类型 = kind;
             page.LoadEntry(entry);
             EXPECT_EQ(ShownStrip(page), kStripOfKind[kind]);
             EXPECT_EQ(page.连接符.State == rg_VarnixAnNiu1::kNormal, kind >= 18 && kind <= 21);
@@ -95,9 +95,9 @@ TEST(ConversionPageTest, ClicksAsTheUserMakesThem) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kConversionType);
+    auto& page = f.Show<ConversionPanel>(kConversionType);
     rg_PaiBanGongNeng entry;
-    Page::SettingsIn(entry).转换类型 = 18;
+    ConversionPanel::SettingsIn(entry).转换类型 = 18;
     page.LoadEntry(entry);
     EXPECT_EQ(ShownStrip(page), 109);
     Click(page.UCS2编码);
@@ -114,8 +114,8 @@ TEST(ConversionPageTest, ClicksAsTheUserMakesThem) {
     EXPECT_EQ(page.URL解码.Checked, 1);
 
     // Pinyin with 替换格式 off: its box is disabled until 替换格式 is checked.
-    Page::SettingsIn(entry).转换类型 = 24;
-    Page::SettingsIn(entry).自定义替换格式 = 0;
+    ConversionPanel::SettingsIn(entry).转换类型 = 24;
+    ConversionPanel::SettingsIn(entry).自定义替换格式 = 0;
     page.LoadEntry(entry);
     EXPECT_EQ(ShownStrip(page), 142);
     EXPECT_FALSE(page.替换格式框.ControlIsEnabled());
@@ -128,23 +128,23 @@ TEST(ConversionPageTest, ClicksAsTheUserMakesThem) {
 TEST(ConversionPageTest, SpecialConversions) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kConversionType);
+    auto& page = f.Show<ConversionPanel>(kConversionType);
     // 字符格式: value → the radio checked (104=0, 107=1, 106=2, 103=3, 102=4); out of range: none.
     RadioButton* radios[5] = {&page.选原始内容, &page.选ANSI, &page.选UTF8, &page.选Unicode, &page.选UnicodeBE};
     for (int32_t value : {0, 1, 2, 3, 4, 7, -1}) {
         SCOPED_TRACE(value);
         rg_PaiBanGongNeng entry;
-        Page::SettingsIn(entry).字符格式 = value;
+        ConversionPanel::SettingsIn(entry).字符格式 = value;
         page.LoadEntry(entry);
         for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(radios[i]->RadioGetChecked(), i == value ? 1 : 0);
         rg_PaiBanGongNeng back;
         page.ReadEntry(back);
-        EXPECT_EQ(Page::SettingsIn(back).字符格式, value >= 0 && value <= 4 ? value : 0);
+        EXPECT_EQ(ConversionPanel::SettingsIn(back).字符格式, value >= 0 && value <= 4 ? value : 0);
     }
     page.选UnicodeBE.RadioSetChecked(true);
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).字符格式, 4);
+    EXPECT_EQ(ConversionPanel::SettingsIn(back).字符格式, 4);
 
     // 拼音概率 as percent: a row's number selects it; another number shows as its text; a text without
     // digits reads 0.
@@ -155,25 +155,25 @@ TEST(ConversionPageTest, SpecialConversions) {
     };
     for (Chance c : {Chance{30, 2, u"30%"}, Chance{5, 0, u"5%"}, Chance{33, -1, u"33%"}}) {
         rg_PaiBanGongNeng entry;
-        Page::SettingsIn(entry).拼音概率 = c.value;
+        ConversionPanel::SettingsIn(entry).拼音概率 = c.value;
         page.LoadEntry(entry);
         EXPECT_EQ(page.拼音概率.GetSelectedIndex(), c.row);
         EXPECT_EQ(page.拼音概率.GetText(), c.shown);
         page.ReadEntry(back);
-        EXPECT_EQ(Page::SettingsIn(back).拼音概率, c.value);
+        EXPECT_EQ(ConversionPanel::SettingsIn(back).拼音概率, c.value);
     }
     page.拼音概率.SelectText(u"很多");
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).拼音概率, 0);
+    EXPECT_EQ(ConversionPanel::SettingsIn(back).拼音概率, 0);
 
     // A kind outside 0-24 checks none, shows no strip and reads 0.
     rg_PaiBanGongNeng odd;
-    Page::SettingsIn(odd).转换类型 = 30;
+    ConversionPanel::SettingsIn(odd).转换类型 = 30;
     page.LoadEntry(odd);
     EXPECT_EQ(page.CheckedKind(), -1);
     EXPECT_EQ(ShownStrip(page), 0);
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).转换类型, 0);
+    EXPECT_EQ(ConversionPanel::SettingsIn(back).转换类型, 0);
 }
 
 // From the saved section: a kind or a byte form out of range checks nothing (never the nearest one),
@@ -186,17 +186,17 @@ TEST(ConversionPageTest, BadStoredValuesGiveADefinedState) {
     f.config.WriteText(u"字符格式", u"9");
     f.config.WriteText(u"拼音概率", u"百分之三十");
     f.config.WriteText(u"带音调", u"1");
-    auto& page = f.Show<Page>(kConversionType);
+    auto& page = f.Show<ConversionPanel>(kConversionType);
     EXPECT_EQ(page.CheckedKind(), -1);
     for (RadioButton* r : {&page.选原始内容, &page.选ANSI, &page.选UTF8, &page.选Unicode, &page.选UnicodeBE})
         EXPECT_EQ(r->RadioGetChecked(), 0);
     EXPECT_EQ(page.拼音概率.GetText(), u"0%");
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).转换类型, 0);
-    EXPECT_EQ(Page::SettingsIn(back).字符格式, 0);
-    EXPECT_EQ(Page::SettingsIn(back).拼音概率, 0);
-    EXPECT_EQ(Page::SettingsIn(back).带音调, 0) << "only 真 is true";
+    EXPECT_EQ(ConversionPanel::SettingsIn(back).转换类型, 0);
+    EXPECT_EQ(ConversionPanel::SettingsIn(back).字符格式, 0);
+    EXPECT_EQ(ConversionPanel::SettingsIn(back).拼音概率, 0);
+    EXPECT_EQ(ConversionPanel::SettingsIn(back).带音调, 0) << "only 真 is true";
 }
 
 TEST(ConversionPageTest, PreviewThroughThePageMatchesTheSavedForm) {
@@ -205,7 +205,7 @@ TEST(ConversionPageTest, PreviewThroughThePageMatchesTheSavedForm) {
     traditional.转换类型 = 0;
     traditional.同时转换文件名 = 1;
     PageFixture f;
-    const PreviewResults shown = ExpectSamePreviewBothWays(f, Page::kType, traditional, u"简体中文的软件\r\n");
+    const PreviewResults shown = ExpectSamePreviewBothWays(f, ConversionPanel::kType, traditional, u"简体中文的软件\r\n");
     EXPECT_NE(shown.throughPage.find(u"軟件"), Text::npos) << ToUtf8(shown.throughPage);
 
     rg_ZhuaiHuanGongNeng url;
@@ -214,5 +214,5 @@ TEST(ConversionPageTest, PreviewThroughThePageMatchesTheSavedForm) {
     url.换行 = 0;
     url.ASCII字符 = 1;
     PageFixture other;
-    EXPECT_NE(ExpectSamePreviewBothWays(other, Page::kType, url, u"a-b 中文\r\nc").throughPage, u"a-b 中文\r\nc");
+    EXPECT_NE(ExpectSamePreviewBothWays(other, ConversionPanel::kType, url, u"a-b 中文\r\nc").throughPage, u"a-b 中文\r\nc");
 }

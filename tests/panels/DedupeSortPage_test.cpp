@@ -8,20 +8,10 @@
 
 namespace {
 
-using Page = rg_QuChongPaiXuMianBanLei;
-
-bool Usable(const rg_VarnixAnNiu1& b) {
-    return b.State != rg_VarnixAnNiu1::kDisabled;
-}
-
-std::vector<Text> Captions(const rg_VarnixXuanZhongKuangChanXuanLei1& group) {
-    std::vector<Text> out;
-    for (const rg_VarnixAnNiu1* b : group.Members) out.push_back(b->GetCaption());
-    return out;
-}
+using DedupePanel = rg_QuChongPaiXuMianBanLei;
 
 // The dedupe options: three field boxes and two check boxes.
-void ExpectDedupeOptions(Page& p, bool enabled) {
+void ExpectDedupeOptions(DedupePanel& p, bool enabled) {
     for (auto* field : {&p.去重分隔符, &p.子分隔符, &p.子序号}) EXPECT_EQ(field->Disabled, enabled ? 0 : 1);
     for (auto* box : {&p.删除空行, &p.删除首尾空}) EXPECT_EQ(Usable(*box), enabled);
 }
@@ -31,7 +21,7 @@ void ExpectDedupeOptions(Page& p, bool enabled) {
 TEST(DedupeSortPageTest, GroupsDefaultsAndRoundTrip) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kDedupeSortType);
+    auto& page = f.Show<DedupePanel>(kDedupeSortType);
     EXPECT_EQ(Captions(page.dedupeGroup),
               (std::vector<Text>{u"不去重", u"删除重复", u"提取重复", u"提取非重复"}));
     EXPECT_EQ(Captions(page.sortGroup), (std::vector<Text>{u"不排序", u"按字节数", u"按字符数", u"按文本",
@@ -61,7 +51,7 @@ TEST(DedupeSortPageTest, SortKindTable) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kDedupeSortType);
+    auto& page = f.Show<DedupePanel>(kDedupeSortType);
     for (int32_t kind = 0; kind < 7; ++kind) {
         SCOPED_TRACE(kind);
         const bool sorted = kind != 0, numbered = kind == 6;
@@ -94,7 +84,7 @@ TEST(DedupeSortPageTest, NoDedupeDisablesItsOptions) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kDedupeSortType);
+    auto& page = f.Show<DedupePanel>(kDedupeSortType);
     rg_PaiBanGongNeng entry;
     entry.dedupeSortSettings.去重类型 = 0;
     entry.dedupeSortSettings.分隔符 = u",";
@@ -117,7 +107,7 @@ TEST(DedupeSortPageTest, PreviewEqualsTheSameSettingsFromAnIniSection) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kDedupeSortType);
+    auto& page = f.Show<DedupePanel>(kDedupeSortType);
     Click(page.删除重复);
     page.去重分隔符.SelectText(u",");
     Click(page.按字符数);

@@ -9,11 +9,7 @@
 
 namespace {
 
-using Page = rg_ShanChuMianBanLei;
-
-bool Usable(const rg_VarnixAnNiu1& b) {
-    return b.State != rg_VarnixAnNiu1::kDisabled;
-}
+using DeletePanel = rg_ShanChuMianBanLei;
 
 // What one switch governs: windowed controls, custom buttons and boxes (state 3), combo boxes.
 struct Governed {
@@ -23,7 +19,7 @@ struct Governed {
     std::vector<rg_VarnixZuGeKuang1*> combos;
 };
 
-std::vector<Governed> EnableTable(Page& p) {
+std::vector<Governed> EnableTable(DeletePanel& p) {
     return {
         {&p.删非数母汉, {&p.保留字符框}, {}, {}},
         {&p.删连续数字, {&p.连续数字框}, {}, {}},
@@ -47,7 +43,7 @@ void ExpectGoverned(const Governed& g, bool on) {
 TEST(DeletePageTest, EveryFieldBoundOnceAndRoundTrip) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kDeleteType);
+    auto& page = f.Show<DeletePanel>(kDeleteType);
     ExpectEveryFieldBoundOnce<rg_ShanChuGongNeng>(page.Bindings());
     ExpectRandomRoundTrip<rg_ShanChuGongNeng>(page, 7);
     EXPECT_EQ(page.输入右边.ControlId(), 101);
@@ -57,7 +53,7 @@ TEST(DeletePageTest, EveryFieldBoundOnceAndRoundTrip) {
 TEST(DeletePageTest, InitialTextsAreValuesThePreviewUses) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kDeleteType);
+    auto& page = f.Show<DeletePanel>(kDeleteType);
     rg_PaiBanGongNeng entry;
     page.ReadEntry(entry);
     const rg_ShanChuGongNeng& s = entry.deleteSettings;
@@ -80,7 +76,7 @@ TEST(DeletePageTest, EachSwitchEnablesItsRow) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kDeleteType);
+    auto& page = f.Show<DeletePanel>(kDeleteType);
     const auto table = EnableTable(page);
 
     rg_PaiBanGongNeng off;  // every switch off
@@ -114,7 +110,7 @@ TEST(DeletePageTest, EachSwitchEnablesItsRow) {
 TEST(DeletePageTest, ReplacementInputFollowsBetweenMode) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kDeleteType);
+    auto& page = f.Show<DeletePanel>(kDeleteType);
     struct Case {
         int32_t between, mode;
         bool usable;
@@ -147,7 +143,7 @@ TEST(DeletePageTest, ReplacementInputFollowsBetweenMode) {
 TEST(DeletePageTest, InputAndPasteButtons) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kDeleteType);
+    auto& page = f.Show<DeletePanel>(kDeleteType);
     InputBoxRequest seen;
     int32_t answer = 1;
     ModalServices answers;
@@ -194,7 +190,7 @@ TEST(DeletePageTest, InputAndPasteButtons) {
 TEST(DeletePageTest, RunLengthReadsItsLeadingNumber) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kDeleteType);
+    auto& page = f.Show<DeletePanel>(kDeleteType);
     for (auto [text, value] :
          {std::pair{u"12x", 12}, std::pair{u"abc", 0}, std::pair{u"", 0}, std::pair{u" 7", 7}}) {
         page.连续数字框.ControlSetText(text);
@@ -208,7 +204,7 @@ TEST(DeletePageTest, PreviewEqualsTheSameSettingsFromAnIniSection) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kDeleteType);
+    auto& page = f.Show<DeletePanel>(kDeleteType);
     Click(page.删数字);
     Click(page.删指定单字);
     page.指定单字框.ControlSetText(u"的了");
@@ -234,7 +230,7 @@ TEST(DeletePageTest, PreviewEqualsTheSameSettingsFromAnIniSection) {
 TEST(DeletePageTest, MegabyteListsStayWhole) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kDeleteType);
+    auto& page = f.Show<DeletePanel>(kDeleteType);
     Text big;
     while (big.size() < 1 << 20) big += u"词语|";
     rg_PaiBanGongNeng entry;

@@ -9,11 +9,7 @@
 
 namespace {
 
-using Page = rg_DiQuMianBanLei;
-
-bool Usable(const rg_VarnixAnNiu1& b) {
-    return b.State != rg_VarnixAnNiu1::kDisabled;
-}
+using ExtractPanel = rg_DiQuMianBanLei;
 
 // Everything the refresh derives, as one comparable record.
 struct Derived {
@@ -23,7 +19,7 @@ struct Derived {
     bool operator==(const Derived&) const = default;
 };
 
-Derived Observe(Page& p) {
+Derived Observe(ExtractPanel& p) {
     return {p.头标记标签.ControlGetText(), p.尾标记标签.ControlGetText(), p.提取时包含标记.GetCaption(),
             p.尾标记框.ControlIsEnabled(), Usable(p.先找尾标记),          Usable(p.提取时包含标记),
             p.模板帮助.ControlIsVisible(), p.头标记框.ControlGetWidth(),  p.粘贴头标记.ControlGetLeft()};
@@ -34,7 +30,7 @@ Derived Observe(Page& p) {
 TEST(ExtractPageTest, EveryFieldBoundOnceAndRoundTrip) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kExtractType);
+    auto& page = f.Show<ExtractPanel>(kExtractType);
     ExpectEveryFieldBoundOnce<rg_DiQuGongNeng>(page.Bindings());
     ExpectRandomRoundTrip<rg_DiQuGongNeng>(page, 8);
     std::vector<Text> captions;
@@ -75,7 +71,7 @@ TEST(ExtractPageTest, MethodTable) {
         ScopedDpiFactor dpi(factor);
         PageFixture f;
         f.area.show();
-        auto& page = f.Show<Page>(kExtractType);
+        auto& page = f.Show<ExtractPanel>(kExtractType);
         const int32_t tailLeft = page.尾标记框.ControlGetLeft(), tailWidth = page.尾标记框.ControlGetWidth();
         const int32_t headLeft = page.头标记框.ControlGetLeft();
         for (const Case& c : cases) {
@@ -112,7 +108,7 @@ TEST(ExtractPageTest, OptionClicksAndTheDeleteSwitch) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kExtractType);
+    auto& page = f.Show<ExtractPanel>(kExtractType);
     rg_PaiBanGongNeng entry;
     entry.extractSettings.提取方法 = 2;
     page.LoadEntry(entry);
@@ -145,7 +141,7 @@ TEST(ExtractPageTest, OptionClicksAndTheDeleteSwitch) {
 TEST(ExtractPageTest, CountTextsAndOddValuesStayAsTyped) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kExtractType);
+    auto& page = f.Show<ExtractPanel>(kExtractType);
     struct Case {
         const char16_t* count;
         int32_t selected;
@@ -171,7 +167,7 @@ TEST(ExtractPageTest, CountTextsAndOddValuesStayAsTyped) {
 TEST(ExtractPageTest, PasteAndHelpButtons) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kExtractType);
+    auto& page = f.Show<ExtractPanel>(kExtractType);
     Text clip = u"<p>\r\n";
     ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.clipboardText = [&] { return clip; }; });
     page.OnButtonClicked(page.粘贴头标记);
@@ -202,7 +198,7 @@ TEST(ExtractPageTest, PreviewEqualsTheSameSettingsFromAnIniSection) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kExtractType);
+    auto& page = f.Show<ExtractPanel>(kExtractType);
     Click(page.正则表达式);
     page.头标记框.ControlSetText(u"(\\w+)=(\\w+)");
     page.尾标记框.ControlSetText(u"<2>-<1>");

@@ -15,12 +15,6 @@
 
 namespace {
 
-std::vector<Text> Captions(const rg_VarnixXuanZhongKuangChanXuanLei1& group) {
-    std::vector<Text> out;
-    for (const rg_VarnixAnNiu1* b : group.Members) out.push_back(b->GetCaption());
-    return out;
-}
-
 bool Usable(const rg_VarnixZuGeKuang1& c) {
     return c.Disabled == 0;
 }

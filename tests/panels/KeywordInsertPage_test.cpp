@@ -10,14 +10,14 @@
 
 namespace {
 
-using Page = rg_CiChaMianBanLei;
+using KeywordPanel = rg_CiChaMianBanLei;
 
 }  // namespace
 
 TEST(KeywordInsertPageTest, ControlsInIdOrderWithTheirStartingStates) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kKeywordInsertType);
+    auto& page = f.Show<KeywordPanel>(kKeywordInsertType);
     EXPECT_EQ(page.标题插首行.ControlId(), 101);
     EXPECT_EQ(page.关键词框.ControlId(), 116);
     EXPECT_EQ(page.百分比.ControlId(), 120);
@@ -30,7 +30,7 @@ TEST(KeywordInsertPageTest, ControlsInIdOrderWithTheirStartingStates) {
     EXPECT_EQ(page.换词.Checked, 1);
     rg_PaiBanGongNeng entry;
     page.ReadEntry(entry);
-    const auto& s = Page::SettingsIn(entry);
+    const auto& s = KeywordPanel::SettingsIn(entry);
     EXPECT_EQ(s.插入到正文, 1);
     EXPECT_EQ(s.百分比1, 30);
     EXPECT_EQ(s.百分比2, 30);
@@ -40,7 +40,7 @@ TEST(KeywordInsertPageTest, ControlsInIdOrderWithTheirStartingStates) {
 TEST(KeywordInsertPageTest, EveryFieldBoundOnceAndRoundTrip) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kKeywordInsertType);
+    auto& page = f.Show<KeywordPanel>(kKeywordInsertType);
     ExpectEveryFieldBoundOnce<rg_CiChaGongNeng>(page.Bindings());
     ExpectRandomRoundTrip<rg_CiChaGongNeng>(page, 2, 8);
 }
@@ -62,7 +62,7 @@ TEST(KeywordInsertPageTest, ContentPositionShowsOneGroupTable) {
         ScopedDpiFactor dpi(factor);
         PageFixture f;
         f.area.show();
-        auto& page = f.Show<Page>(kKeywordInsertType);
+        auto& page = f.Show<KeywordPanel>(kKeywordInsertType);
         const int32_t left = ScaleDesignValue(451);
         for (auto* c : {&page.定位符号组, &page.间隔字符数, &page.百分比})
             EXPECT_EQ(c->ControlGetLeft(), left);
@@ -72,7 +72,7 @@ TEST(KeywordInsertPageTest, ContentPositionShowsOneGroupTable) {
                              << "position " << c.position << (fromLoad ? " loaded" : " chosen"));
                 if (fromLoad) {
                     rg_PaiBanGongNeng entry;
-                    Page::SettingsIn(entry).插入到正文 = c.position;
+                    KeywordPanel::SettingsIn(entry).插入到正文 = c.position;
                     page.LoadEntry(entry);
                 } else {
                     page.插入到正文.SelectIndex(c.position);
@@ -86,7 +86,7 @@ TEST(KeywordInsertPageTest, ContentPositionShowsOneGroupTable) {
                 EXPECT_EQ(IsEnabled(page.符号位置), c.locatorEnabled);
                 rg_PaiBanGongNeng back;
                 page.ReadEntry(back);
-                EXPECT_EQ(Page::SettingsIn(back).插入到正文,
+                EXPECT_EQ(KeywordPanel::SettingsIn(back).插入到正文,
                           c.position >= 0 && c.position <= 9 ? c.position : -1);
             }
         }
@@ -96,7 +96,7 @@ TEST(KeywordInsertPageTest, ContentPositionShowsOneGroupTable) {
 TEST(KeywordInsertPageTest, SourceAndTitleChoicesTable) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kKeywordInsertType);
+    auto& page = f.Show<KeywordPanel>(kKeywordInsertType);
     struct Case {
         int32_t source, title;
         bool keywordBox, titleOptions;
@@ -105,7 +105,7 @@ TEST(KeywordInsertPageTest, SourceAndTitleChoicesTable) {
                           {3, 2, false, true}, {-1, -1, true, false}, {7, 9, true, false}};
     for (const Case& c : cases) {
         rg_PaiBanGongNeng entry;
-        auto& s = Page::SettingsIn(entry);
+        auto& s = KeywordPanel::SettingsIn(entry);
         s.取词自 = c.source;
         s.插入到标题 = c.title;
         s.关键词列表 = u"甲\r\n乙";
@@ -115,7 +115,7 @@ TEST(KeywordInsertPageTest, SourceAndTitleChoicesTable) {
         EXPECT_EQ(IsEnabled(page.标题仅插一次), c.titleOptions) << c.title;
         rg_PaiBanGongNeng back;
         page.ReadEntry(back);
-        EXPECT_EQ(ToUtf8(Page::SettingsIn(back).关键词列表), "甲\r\n乙")
+        EXPECT_EQ(ToUtf8(KeywordPanel::SettingsIn(back).关键词列表), "甲\r\n乙")
             << "a disabled box still hands its text on";
     }
     // A choice by the user steers the same way; other combos change nothing.
@@ -129,7 +129,7 @@ TEST(KeywordInsertPageTest, SourceAndTitleChoicesTable) {
 TEST(KeywordInsertPageTest, PercentRangeCombo) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kKeywordInsertType);
+    auto& page = f.Show<KeywordPanel>(kKeywordInsertType);
     struct Shown {
         int32_t low, high;
         const char* text;
@@ -137,8 +137,8 @@ TEST(KeywordInsertPageTest, PercentRangeCombo) {
     for (const Shown& c :
          {Shown{30, 30, "30%"}, Shown{0, 50, "0%-50%"}, Shown{10, 50, "10%-50%"}, Shown{0, 0, "0%"}}) {
         rg_PaiBanGongNeng entry;
-        Page::SettingsIn(entry).百分比1 = c.low;
-        Page::SettingsIn(entry).百分比2 = c.high;
+        KeywordPanel::SettingsIn(entry).百分比1 = c.low;
+        KeywordPanel::SettingsIn(entry).百分比2 = c.high;
         page.LoadEntry(entry);
         EXPECT_EQ(ToUtf8(page.百分比.GetText()), c.text);
     }
@@ -151,15 +151,15 @@ TEST(KeywordInsertPageTest, PercentRangeCombo) {
         page.百分比.EditPart.ControlSetText(t.text);
         rg_PaiBanGongNeng back;
         page.ReadEntry(back);
-        EXPECT_EQ(Page::SettingsIn(back).百分比1, t.low) << ToUtf8(t.text);
-        EXPECT_EQ(Page::SettingsIn(back).百分比2, t.high) << ToUtf8(t.text);
+        EXPECT_EQ(KeywordPanel::SettingsIn(back).百分比1, t.low) << ToUtf8(t.text);
+        EXPECT_EQ(KeywordPanel::SettingsIn(back).百分比2, t.high) << ToUtf8(t.text);
     }
 }
 
 TEST(KeywordInsertPageTest, DropsPasteAndTheTemplateBox) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kKeywordInsertType);
+    auto& page = f.Show<KeywordPanel>(kKeywordInsertType);
     const TextArray paths = {u"/图片/一.png", u"/图片/二.jpg", u"/图片/三.gif"};
     page.OnFilesDropped(page.关键词再组合, paths);
     EXPECT_EQ(page.关键词框.CodeEditGetText().rfind(u"【关键词1】", 0), 0u) << "other targets change nothing";
@@ -210,7 +210,7 @@ TEST(KeywordInsertPageTest, StoredTextsAndBadValues) {
     f.config.WriteText(u"插入的次数", u"2-4次");
     f.config.WriteText(u"取词自", u"x");
     f.area.show();
-    auto& page = f.Show<Page>(kKeywordInsertType);
+    auto& page = f.Show<KeywordPanel>(kKeywordInsertType);
     EXPECT_EQ(page.插入到正文.GetSelectedIndex(), -1) << "out of range selects nothing";
     EXPECT_FALSE(page.百分比.ControlIsVisible());
     EXPECT_EQ(ToUtf8(page.百分比.GetText()), "0%-100%");
@@ -219,8 +219,8 @@ TEST(KeywordInsertPageTest, StoredTextsAndBadValues) {
     EXPECT_TRUE(IsEnabled(page.关键词框));
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
-    EXPECT_EQ(ToUtf8(Page::SettingsIn(back).插入的次数), "2-4次");
-    EXPECT_EQ(Page::SettingsIn(back).取词自, 0);
+    EXPECT_EQ(ToUtf8(KeywordPanel::SettingsIn(back).插入的次数), "2-4次");
+    EXPECT_EQ(KeywordPanel::SettingsIn(back).取词自, 0);
 }
 
 // The recombination box is two rows high and its edit part takes several lines: a saved template
@@ -232,12 +232,12 @@ TEST(KeywordInsertPageTest, RecombinationTemplateTakesSeveralLines) {
     f.config.currentSection = u"索引2";
     f.config.WriteText(u"关键词再组合", twoLines);
     f.area.show();
-    auto& page = f.Show<Page>(kKeywordInsertType);
+    auto& page = f.Show<KeywordPanel>(kKeywordInsertType);
     EXPECT_TRUE(page.关键词再组合.EditIsMultiLine());
     EXPECT_EQ(ToUtf8(page.关键词再组合.GetText()), ToUtf8(twoLines));
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
-    EXPECT_EQ(ToUtf8(Page::SettingsIn(back).关键词再组合), ToUtf8(twoLines));
+    EXPECT_EQ(ToUtf8(KeywordPanel::SettingsIn(back).关键词再组合), ToUtf8(twoLines));
 }
 
 TEST(KeywordInsertPageTest, PreviewThroughThePageEqualsTheSavedSection) {
@@ -261,7 +261,7 @@ TEST(KeywordInsertPageTest, PastedKeywordsKeepOneALine) {
     // Copied on Linux, the keywords end in LF; in the box they end in CR LF as typed ones do.
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kKeywordInsertType);
+    auto& page = f.Show<KeywordPanel>(kKeywordInsertType);
     ScopedPlatformHooks hooks([](PlatformHooks& h) { h.clipboardText = [] { return Text(u"手机\n电脑\r平板"); }; });
     Click(page.粘贴);
     EXPECT_EQ(page.关键词框.CodeEditGetText(), u"手机\r\n电脑\r\n平板");

@@ -8,10 +8,6 @@
 
 namespace {
 
-bool Usable(const rg_VarnixAnNiu1& b) {
-    return b.State != rg_VarnixAnNiu1::kDisabled;
-}
-
 // The four line-break options, as one answer: all usable, none usable, or a mixture (-1).
 int LineBreakOptionsUsable(rg_HuanHangBiaoDianMianBanLei& page) {
     const bool boxes[] = {Usable(page.标点视为句子), Usable(page.删除原文换行),

@@ -62,6 +62,18 @@ inline void Click(rg_VarnixAnNiu1& button) {
     button.OnButtonUp(3);
 }
 
+// A custom-drawn button that takes clicks.
+inline bool Usable(const rg_VarnixAnNiu1& b) {
+    return b.State != rg_VarnixAnNiu1::kDisabled;
+}
+
+// The captions of an option group's members, in order.
+inline std::vector<Text> Captions(const rg_VarnixXuanZhongKuangChanXuanLei1& group) {
+    std::vector<Text> out;
+    for (const rg_VarnixAnNiu1* b : group.Members) out.push_back(b->GetCaption());
+    return out;
+}
+
 // Answers for the input box only (the page editors' tests).
 inline ModalServices InputBoxAnswer(std::function<int32_t(const InputBoxRequest&, Text&)> answer) {
     ModalServices services;

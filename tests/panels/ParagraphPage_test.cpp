@@ -12,7 +12,7 @@
 
 namespace {
 
-using Page = rg_DuanLaMianBanLei;
+using ParagraphPanel = rg_DuanLaMianBanLei;
 
 // Whether a dependent control takes input, whatever its kind.
 bool Usable(Control* c) {
@@ -26,7 +26,7 @@ struct EnableRow {
     std::vector<Control*> dependents;
 };
 
-std::vector<EnableRow> EnableTable(Page& p) {
+std::vector<EnableRow> EnableTable(ParagraphPanel& p) {
     return {
         {&p.删除行左右, {&p.左边删除数框, &p.右边删除数框}},
         {&p.摘取段落, {&p.按比例, &p.按段落数, &p.比例框, &p.段落数1框, &p.段落数2框, &p.摘取位置}},
@@ -45,7 +45,7 @@ std::vector<EnableRow> EnableTable(Page& p) {
 TEST(ParagraphPageTest, EveryFieldBoundOnceAndRoundTrip) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kParagraphType);
+    auto& page = f.Show<ParagraphPanel>(kParagraphType);
     ExpectEveryFieldBoundOnce<rg_DuanLaGongNeng>(page.Bindings());
     ExpectRandomRoundTrip<rg_DuanLaGongNeng>(page, 5);
 }
@@ -53,7 +53,7 @@ TEST(ParagraphPageTest, EveryFieldBoundOnceAndRoundTrip) {
 TEST(ParagraphPageTest, BuiltState) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kParagraphType);
+    auto& page = f.Show<ParagraphPanel>(kParagraphType);
     EXPECT_EQ(page.每篇序号归零.ControlId(), 101);
     EXPECT_EQ(page.分隔线.ControlGetLeft(), 352);
     EXPECT_EQ(page.分隔线.ControlGetWidth(), 1);
@@ -75,7 +75,7 @@ TEST(ParagraphPageTest, EnableTable) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kParagraphType);
+    auto& page = f.Show<ParagraphPanel>(kParagraphType);
     rg_PaiBanGongNeng off;
     page.LoadEntry(off);
     const auto table = EnableTable(page);
@@ -99,7 +99,7 @@ TEST(ParagraphPageTest, NumberingOptionsDependOnThreeBoxes) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kParagraphType);
+    auto& page = f.Show<ParagraphPanel>(kParagraphType);
     struct Case {
         int32_t numbering, readd, custom;
         bool button, indent, trim;
@@ -111,7 +111,7 @@ TEST(ParagraphPageTest, NumberingOptionsDependOnThreeBoxes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.numbering << c.readd << c.custom);
         rg_PaiBanGongNeng entry;
-        auto& s = Page::SettingsIn(entry);
+        auto& s = ParagraphPanel::SettingsIn(entry);
         s.重置段落序号 = c.numbering;
         s.删除行序再添加 = c.readd;
         s.自定义序号格式 = c.custom;
@@ -131,9 +131,9 @@ TEST(ParagraphPageTest, NumberingOptionsDependOnThreeBoxes) {
 TEST(ParagraphPageTest, SpecialConversions) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kParagraphType);
+    auto& page = f.Show<ParagraphPanel>(kParagraphType);
     rg_PaiBanGongNeng entry;
-    auto& s = Page::SettingsIn(entry);
+    auto& s = ParagraphPanel::SettingsIn(entry);
     s.行号 = -2;
     s.指定段落序号 = 0;
     s.比例值 = 30;
@@ -166,24 +166,24 @@ TEST(ParagraphPageTest, SpecialConversions) {
         t.box->ControlSetText(t.text);
         rg_PaiBanGongNeng back;
         page.ReadEntry(back);
-        EXPECT_EQ(Page::SettingsIn(back).*t.field, t.expected) << ToUtf8(t.text);
+        EXPECT_EQ(ParagraphPanel::SettingsIn(back).*t.field, t.expected) << ToUtf8(t.text);
     }
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).归零标签, u"em|b");
-    EXPECT_EQ(Page::SettingsIn(back).摘取类型, 0);
+    EXPECT_EQ(ParagraphPanel::SettingsIn(back).归零标签, u"em|b");
+    EXPECT_EQ(ParagraphPanel::SettingsIn(back).摘取类型, 0);
 
     // Neither radio checked reads 1.
     page.按比例.RadioSetChecked(false);
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).摘取类型, 1);
+    EXPECT_EQ(ParagraphPanel::SettingsIn(back).摘取类型, 1);
 }
 
 TEST(ParagraphPageTest, EditorsAndTheirScratchTexts) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kParagraphType);
+    auto& page = f.Show<ParagraphPanel>(kParagraphType);
     page.删除行包含.Checked = page.删除行不含.Checked = page.删除段落序号.Checked = 1;
     page.定义序号格式.CheckBoxSetChecked(true);
     page.RefreshOptionStates(nullptr, 1);
@@ -236,22 +236,22 @@ TEST(ParagraphPageTest, BadStoredValuesGiveADefinedState) {
     f.config.WriteText(u"摘取类型", u"7");
     const Text huge = Text(100 * 1024, u'号') + u"[数字]";
     f.config.WriteText(u"序号格式", huge);
-    auto& page = f.Show<Page>(kParagraphType);
+    auto& page = f.Show<ParagraphPanel>(kParagraphType);
     EXPECT_EQ(page.行字数大小.GetSelectedIndex(), -1);
     EXPECT_EQ(page.摘取位置.GetSelectedIndex(), -1);
     EXPECT_EQ(page.比例框.ControlGetText(), u"0%");
     EXPECT_EQ(page.按段落数.RadioGetChecked(), 1);
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).序号格式, huge);
+    EXPECT_EQ(ParagraphPanel::SettingsIn(back).序号格式, huge);
 
     // Loaded from an entry as it is (not through the section): a choice beyond the list selects none
     // and reads back -1.
     rg_PaiBanGongNeng entry;
-    Page::SettingsIn(entry).行字数大小 = 9;
+    ParagraphPanel::SettingsIn(entry).行字数大小 = 9;
     page.LoadEntry(entry);
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).行字数大小, -1);
+    EXPECT_EQ(ParagraphPanel::SettingsIn(back).行字数大小, -1);
 }
 
 TEST(ParagraphPageTest, PreviewThroughThePageMatchesTheSavedForm) {

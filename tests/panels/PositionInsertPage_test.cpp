@@ -13,14 +13,14 @@
 
 namespace {
 
-using Page = rg_WeiChaMianBanLei;
+using PositionPanel = rg_WeiChaMianBanLei;
 
 }  // namespace
 
 TEST(PositionInsertPageTest, ControlsInIdOrderInsideTheirFrame) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kPositionInsertType);
+    auto& page = f.Show<PositionPanel>(kPositionInsertType);
     EXPECT_EQ(page.内容格式.ControlId(), 101);
     EXPECT_EQ(page.插入到.ControlId(), 111);
     EXPECT_EQ(page.全部.ControlId(), 112);
@@ -48,7 +48,7 @@ TEST(PositionInsertPageTest, ControlsInIdOrderInsideTheirFrame) {
 TEST(PositionInsertPageTest, EveryFieldBoundOnceAndRoundTrip) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kPositionInsertType);
+    auto& page = f.Show<PositionPanel>(kPositionInsertType);
     ExpectEveryFieldBoundOnce<rg_WeiChaGongNeng>(page.Bindings());
     ExpectRandomRoundTrip<rg_WeiChaGongNeng>(page, 3, 8);
 }
@@ -72,7 +72,7 @@ TEST(PositionInsertPageTest, DataSourceTable) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kPositionInsertType);
+    auto& page = f.Show<PositionPanel>(kPositionInsertType);
     const std::pair<const char16_t*, Control*> top[] = {
         {u"106", &page.输入固定内容}, {u"108", &page.输入随机内容}, {u"104", &page.随机数量},
         {u"109", &page.输入顺序内容}, {u"105", &page.顺序数量},     {u"107", &page.行号},
@@ -83,7 +83,7 @@ TEST(PositionInsertPageTest, DataSourceTable) {
         for (bool fromLoad : {true, false}) {
             if (fromLoad) {
                 rg_PaiBanGongNeng entry;
-                Page::SettingsIn(entry).数据来源 = c.source;
+                PositionPanel::SettingsIn(entry).数据来源 = c.source;
                 page.LoadEntry(entry);
             } else {
                 page.数据来源.SelectIndex(c.source);
@@ -96,7 +96,7 @@ TEST(PositionInsertPageTest, DataSourceTable) {
         }
         rg_PaiBanGongNeng back;
         page.ReadEntry(back);
-        EXPECT_EQ(Page::SettingsIn(back).数据来源, c.source >= 0 && c.source <= 5 ? c.source : -1);
+        EXPECT_EQ(PositionPanel::SettingsIn(back).数据来源, c.source >= 0 && c.source <= 5 ? c.source : -1);
     }
     page.数据来源.SelectIndex(0);
     page.RefreshOptionStates(&page.行号, 0);
@@ -115,7 +115,7 @@ TEST(PositionInsertPageTest, PositionFieldsTable) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kPositionInsertType);
+    auto& page = f.Show<PositionPanel>(kPositionInsertType);
     const auto check = [&](const Case& c, const char* how) {
         SCOPED_TRACE(testing::Message() << "position " << c.position << " " << how);
         EXPECT_EQ(IsEnabled(page.指定行号), c.line);
@@ -126,17 +126,17 @@ TEST(PositionInsertPageTest, PositionFieldsTable) {
     };
     for (const Case& c : cases) {
         rg_PaiBanGongNeng entry;
-        Page::SettingsIn(entry).插入位置 = c.position;
-        Page::SettingsIn(entry).定位字符 = u"之";
-        Page::SettingsIn(entry).全部字符 = 1;
+        PositionPanel::SettingsIn(entry).插入位置 = c.position;
+        PositionPanel::SettingsIn(entry).定位字符 = u"之";
+        PositionPanel::SettingsIn(entry).全部字符 = 1;
         page.LoadEntry(entry);
         check(c, "loaded");
         rg_PaiBanGongNeng back;
         page.ReadEntry(back);
         const bool inRange = c.position >= 0 && c.position <= 12;
-        EXPECT_EQ(Page::SettingsIn(back).插入位置, inRange ? c.position : 0) << "none checked reads as 头部";
-        EXPECT_EQ(ToUtf8(Page::SettingsIn(back).定位字符), "之") << "disabled fields keep their values";
-        EXPECT_EQ(Page::SettingsIn(back).全部字符, 1);
+        EXPECT_EQ(PositionPanel::SettingsIn(back).插入位置, inRange ? c.position : 0) << "none checked reads as 头部";
+        EXPECT_EQ(ToUtf8(PositionPanel::SettingsIn(back).定位字符), "之") << "disabled fields keep their values";
+        EXPECT_EQ(PositionPanel::SettingsIn(back).全部字符, 1);
         if (!inRange) continue;
         Click(*page.PositionBoxes()[0]);
         Click(*page.PositionBoxes()[size_t(c.position)]);
@@ -151,11 +151,11 @@ TEST(PositionInsertPageTest, PositionFieldsTable) {
 TEST(PositionInsertPageTest, NumberFieldsAndStepArrows) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kPositionInsertType);
+    auto& page = f.Show<PositionPanel>(kPositionInsertType);
     rg_PaiBanGongNeng entry;
-    Page::SettingsIn(entry).某行号 = -2;
-    Page::SettingsIn(entry).指定行 = -1;
-    Page::SettingsIn(entry).插入位置 = 12;  // 位置: its field is enabled
+    PositionPanel::SettingsIn(entry).某行号 = -2;
+    PositionPanel::SettingsIn(entry).指定行 = -1;
+    PositionPanel::SettingsIn(entry).插入位置 = 12;  // 位置: its field is enabled
     page.LoadEntry(entry);
     EXPECT_EQ(ToUtf8(page.行号.GetText()), "-2");
     EXPECT_EQ(page.行号.GetSelectedIndex(), 6) << "the list item -2";
@@ -163,9 +163,9 @@ TEST(PositionInsertPageTest, NumberFieldsAndStepArrows) {
     page.非空行号.EditPart.ControlSetText(u"第三行");
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).某行号, -2);
-    EXPECT_EQ(Page::SettingsIn(back).指定行, -1);
-    EXPECT_EQ(Page::SettingsIn(back).非空某行号, 0) << "a text without digits reads as 0";
+    EXPECT_EQ(PositionPanel::SettingsIn(back).某行号, -2);
+    EXPECT_EQ(PositionPanel::SettingsIn(back).指定行, -1);
+    EXPECT_EQ(PositionPanel::SettingsIn(back).非空某行号, 0) << "a text without digits reads as 0";
 
     struct Step {
         const char16_t* text;
@@ -191,7 +191,7 @@ TEST(PositionInsertPageTest, NumberFieldsAndStepArrows) {
 TEST(PositionInsertPageTest, DroppedPathsAndTheNotice) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kPositionInsertType);
+    auto& page = f.Show<PositionPanel>(kPositionInsertType);
     page.OnFilesDropped(page.头部, {u"/a.txt"});
     EXPECT_TRUE(page.输入随机内容.Name.empty()) << "other targets change nothing";
     // Two paths dropped at once: the first is the content.
@@ -205,16 +205,16 @@ TEST(PositionInsertPageTest, DroppedPathsAndTheNotice) {
     EXPECT_EQ(ToUtf8(page.输入顺序内容.GetCaption()), ToUtf8(kDropNotice));
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
-    EXPECT_EQ(ToUtf8(Page::SettingsIn(back).随机内容), "/内容/一.txt");
-    EXPECT_EQ(ToUtf8(Page::SettingsIn(back).顺序内容), "/内容/三.txt");
+    EXPECT_EQ(ToUtf8(PositionPanel::SettingsIn(back).随机内容), "/内容/一.txt");
+    EXPECT_EQ(ToUtf8(PositionPanel::SettingsIn(back).顺序内容), "/内容/三.txt");
 
     // A page that goes while its notice runs leaves nothing behind that fires.
     {
         auto other = std::make_unique<PageFixture>();
-        auto& gone = other->Show<Page>(kPositionInsertType);
+        auto& gone = other->Show<PositionPanel>(kPositionInsertType);
         gone.OnFilesDropped(gone.输入随机内容, {u"/x.txt"});
     }
-    QTest::qWait(Page::kDropNoticeMs + 200);
+    QTest::qWait(PositionPanel::kDropNoticeMs + 200);
     EXPECT_EQ(ToUtf8(page.输入随机内容.GetCaption()), "输入随机内容");
     EXPECT_EQ(ToUtf8(page.输入顺序内容.GetCaption()), "输入顺序内容");
     EXPECT_EQ(page.dropNoticeTimer.TimerInterval(), 0) << "the timer stops after the notice";
@@ -223,7 +223,7 @@ TEST(PositionInsertPageTest, DroppedPathsAndTheNotice) {
 TEST(PositionInsertPageTest, ContentInputBoxes) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kPositionInsertType);
+    auto& page = f.Show<PositionPanel>(kPositionInsertType);
     InputBoxAnswers boxes([](const InputBoxRequest& r) { return r.content + u"+"; });
     auto& asked = boxes.asked;
     auto& answer = boxes.answer;
@@ -256,7 +256,7 @@ TEST(PositionInsertPageTest, BadValuesFromTheSettingsFile) {
     f.config.WriteText(u"插入行类型", u"9");
     f.config.WriteText(u"指定行", u"很多");
     f.config.WriteText(u"全部字符", u"1");
-    auto& page = f.Show<Page>(kPositionInsertType);
+    auto& page = f.Show<PositionPanel>(kPositionInsertType);
     // Choices out of range select nothing (an option group reads that as 0).
     EXPECT_EQ(page.positionGroup.GetSelectedIndex(), 0);
     EXPECT_FALSE(IsEnabled(page.定位位置));

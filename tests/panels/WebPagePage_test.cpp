@@ -9,10 +9,10 @@
 
 namespace {
 
-using Page = rg_WangYeMianBanLei;
+using WebPanel = rg_WangYeMianBanLei;
 
 // The controls that the check boxes enable, by name, and the text of those enabled.
-Text EnabledControls(Page& p) {
+Text EnabledControls(WebPanel& p) {
     const std::pair<const char16_t*, bool> states[] = {
         {u"101", IsEnabled(p.输入锚链)},       {u"127", IsEnabled(p.输入按顺序调用)},
         {u"102", IsEnabled(p.目标按顺序替换)}, {u"128", IsEnabled(p.替换数量)},
@@ -33,7 +33,7 @@ Text EnabledControls(Page& p) {
 TEST(WebPagePageTest, ControlsInIdOrderWithTheirStartingStates) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kWebPageType);
+    auto& page = f.Show<WebPanel>(kWebPageType);
     EXPECT_EQ(page.输入锚链.ControlId(), 101);
     EXPECT_EQ(page.标签范围.ControlId(), 119);
     EXPECT_EQ(page.替换目标.ControlId(), 129);
@@ -49,7 +49,7 @@ TEST(WebPagePageTest, ControlsInIdOrderWithTheirStartingStates) {
     // The defaults of the page, read into an entry, are what the saved section would hold.
     rg_PaiBanGongNeng entry;
     page.ReadEntry(entry);
-    const auto& s = Page::SettingsIn(entry);
+    const auto& s = WebPanel::SettingsIn(entry);
     EXPECT_EQ(s.概率, 100);
     EXPECT_EQ(s.替换数量, 0);
     EXPECT_EQ(s.替换目标, 1);
@@ -61,7 +61,7 @@ TEST(WebPagePageTest, ControlsInIdOrderWithTheirStartingStates) {
 TEST(WebPagePageTest, EveryFieldBoundOnceAndRoundTrip) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kWebPageType);
+    auto& page = f.Show<WebPanel>(kWebPageType);
     ExpectEveryFieldBoundOnce<rg_WangYeGongNeng>(page.Bindings());
     // A load that finds both URL decoders on keeps URL-UTF8 only.
     ExpectRandomRoundTrip<rg_WangYeGongNeng>(page, 1, 8, [](rg_WangYeGongNeng& s) {
@@ -87,10 +87,10 @@ TEST(WebPagePageTest, RefreshAfterLoadTable) {
     };
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kWebPageType);
+    auto& page = f.Show<WebPanel>(kWebPageType);
     for (const Case& c : cases) {
         rg_PaiBanGongNeng entry;
-        auto& s = Page::SettingsIn(entry);
+        auto& s = WebPanel::SettingsIn(entry);
         s.替换锚链 = c.anchors;
         s.删除标签范围 = c.range;
         s.一个标签 = c.oneTag;
@@ -101,7 +101,7 @@ TEST(WebPagePageTest, RefreshAfterLoadTable) {
             << c.anchors << c.range << c.oneTag << c.attributes << c.html;
         rg_PaiBanGongNeng back;
         page.ReadEntry(back);
-        EXPECT_EQ(Page::SettingsIn(back).一个标签, c.oneTag) << "a disabled box keeps its state";
+        EXPECT_EQ(WebPanel::SettingsIn(back).一个标签, c.oneTag) << "a disabled box keeps its state";
     }
 }
 
@@ -109,10 +109,10 @@ TEST(WebPagePageTest, TheTwoUrlDecodersExcludeEachOther) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     f.area.show();
-    auto& page = f.Show<Page>(kWebPageType);
+    auto& page = f.Show<WebPanel>(kWebPageType);
     rg_PaiBanGongNeng entry;
-    Page::SettingsIn(entry).URL解码 = 1;
-    Page::SettingsIn(entry).URLUTF8解码 = 1;
+    WebPanel::SettingsIn(entry).URL解码 = 1;
+    WebPanel::SettingsIn(entry).URLUTF8解码 = 1;
     page.LoadEntry(entry);
     EXPECT_EQ(page.URLUTF8解码.Checked, 1) << "after a load URL-UTF8 wins";
     EXPECT_EQ(page.URL解码.Checked, 0);
@@ -143,9 +143,9 @@ TEST(WebPagePageTest, TheTwoUrlDecodersExcludeEachOther) {
 TEST(WebPagePageTest, StoredValuesShowAndReadBack) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kWebPageType);
+    auto& page = f.Show<WebPanel>(kWebPageType);
     rg_PaiBanGongNeng entry;
-    auto& s = Page::SettingsIn(entry);
+    auto& s = WebPanel::SettingsIn(entry);
     s.概率 = 0;
     s.替换数量 = 0;
     s.标签本身 = u"指定标签：span";
@@ -165,7 +165,7 @@ TEST(WebPagePageTest, StoredValuesShowAndReadBack) {
     for (auto* c : {&page.空行, &page.空格, &page.缩进, &page.替换目标}) EXPECT_EQ(c->GetSelectedIndex(), -1);
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
-    const auto& b = Page::SettingsIn(back);
+    const auto& b = WebPanel::SettingsIn(back);
     EXPECT_EQ(b.概率, 0);
     EXPECT_EQ(b.替换数量, 0);
     EXPECT_EQ(ToUtf8(b.标签本身), "指定标签：span");
@@ -182,14 +182,14 @@ TEST(WebPagePageTest, StoredValuesShowAndReadBack) {
     for (const Typed& t : {Typed{u"55%", 55}, Typed{u"abc", 0}, Typed{u"%70", 0}, Typed{u" 30 %", 30}}) {
         page.概率.EditPart.ControlSetText(t.percent);
         page.ReadEntry(back);
-        EXPECT_EQ(Page::SettingsIn(back).概率, t.expected) << ToUtf8(t.percent);
+        EXPECT_EQ(WebPanel::SettingsIn(back).概率, t.expected) << ToUtf8(t.percent);
     }
     page.替换数量.SelectIndex(0);
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).替换数量, 0);
+    EXPECT_EQ(WebPanel::SettingsIn(back).替换数量, 0);
     page.替换数量.SelectIndex(3);
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).替换数量, 10);
+    EXPECT_EQ(WebPanel::SettingsIn(back).替换数量, 10);
 }
 
 // Values of the wrong kind in the saved section read as 0; a choice out of range selects nothing, as
@@ -205,7 +205,7 @@ TEST(WebPagePageTest, BadValuesFromTheSettingsFile) {
     f.config.WriteText(u"URL解码", u"真");
     f.config.WriteText(u"URLUTF8解码", u"真");
     f.config.WriteText(u"删除标签范围", u"maybe");
-    auto& page = f.Show<Page>(kWebPageType);
+    auto& page = f.Show<WebPanel>(kWebPageType);
     EXPECT_EQ(ToUtf8(page.概率.GetText()), "0%");
     EXPECT_EQ(page.空行.GetSelectedIndex(), -1);
     EXPECT_EQ(page.替换目标.GetSelectedIndex(), -1);
@@ -218,7 +218,7 @@ TEST(WebPagePageTest, BadValuesFromTheSettingsFile) {
 TEST(WebPagePageTest, InputBoxesEditTheAnchorListAndTheTagRange) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
-    auto& page = f.Show<Page>(kWebPageType);
+    auto& page = f.Show<WebPanel>(kWebPageType);
     InputBoxAnswers boxes([](const InputBoxRequest& r) { return u"edited:" + r.content; });
     auto& asked = boxes.asked;
     auto& answer = boxes.answer;
@@ -251,7 +251,7 @@ TEST(WebPagePageTest, InputBoxesEditTheAnchorListAndTheTagRange) {
     page.输入锚链.Name = Text(100 * 1024, u'链');
     rg_PaiBanGongNeng back;
     page.ReadEntry(back);
-    EXPECT_EQ(Page::SettingsIn(back).输入锚链.size(), 100u * 1024);
+    EXPECT_EQ(WebPanel::SettingsIn(back).输入锚链.size(), 100u * 1024);
 }
 
 TEST(WebPagePageTest, PreviewThroughThePageEqualsTheSavedSection) {

@@ -34,10 +34,10 @@ QUrl Local(const Text& path) {
     return QUrl::fromLocalFile(ToQString(path));
 }
 
-struct Seen {
+struct DropSeen {
     int32_t count, index;
     Text path, extension;
-    bool operator==(const Seen&) const = default;
+    bool operator==(const DropSeen&) const = default;
 };
 
 TEST(FileDrop, TwoFilesAndTwoFoldersRaiseOneEventEachInOrder) {
@@ -55,7 +55,7 @@ TEST(FileDrop, TwoFilesAndTwoFoldersRaiseOneEventEachInOrder) {
     EXPECT_EQ(target.GetClassInfo().name, "rg_Varnix_MingLingJi::rg_VarnixWenJianTuoFangLei");
 
     // Like the program's drop handlers: collect the paths, act at the last one.
-    std::vector<Seen> seen;
+    std::vector<DropSeen> seen;
     rg_VarnixWenBenShuZuLei dropped;
     Text collected;
     int asked = 0;
@@ -84,7 +84,7 @@ TEST(FileDrop, TwoFilesAndTwoFoldersRaiseOneEventEachInOrder) {
     ASSERT_TRUE(Drop(&window, {Local(file1), Local(dir1), QUrl(QStringLiteral("https://example.org/x.htm")),
                                Local(file2), Local(dir2)}));
     EXPECT_EQ(seen,
-              (std::vector<Seen>{
+              (std::vector<DropSeen>{
                   {4, 0, file1, u".txt"}, {4, 1, dir1, u".dir"}, {4, 2, file2, u".gz"}, {4, 3, dir2, u""}}))
         << "web addresses are not files";
     EXPECT_EQ(asked, 1) << "one question for the whole drop";

@@ -16,14 +16,11 @@
 #include "base/core/PathHelpers.h"
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
+#include "base/ui/QtText.h"
 #include "base/ui/ModalServices.h"
 #include "engine/Config.h"
 
 namespace {
-
-Text FromQt(const QString& s) {
-    return Text(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
-}
 
 void MakeFolder(const Text& path) {
     ASSERT_EQ(::mkdir(PathToNative(path).c_str(), 0777), 0) << PathToNative(path);
@@ -42,7 +39,7 @@ class FakeSources : public FolderSources {
 // A temporary tree: root/desk/, root/vol/a/b/c/d/, root/vol/多/新文件夹1, 新文件夹2, root/home/.
 struct DirectoryFixture {
     QTemporaryDir dir;
-    Text root = FromQt(dir.path()) + u"/";
+    Text root = TextFromQString(dir.path()) + u"/";
     std::shared_ptr<FakeSources> sources = std::make_shared<FakeSources>();
     rg_VarnixPeiZhiLei settings;
     TreeHost host;
@@ -242,7 +239,7 @@ struct TemporaryTrash {
         std::error_code ec;
         std::filesystem::remove_all(data.path().toStdString() + "/Trash", ec);
     }
-    Text Files() const { return FromQt(data.path()) + u"/Trash/files/"; }
+    Text Files() const { return TextFromQString(data.path()) + u"/Trash/files/"; }
 };
 
 int32_t NodeWithText(rg_VarnixShuXingKuang& b, const Text& text) {
@@ -395,7 +392,7 @@ TEST(DirectoryTree, DeletingFoldersAndFavourites) {
     MakeFolder(f.root + u"real");
     ASSERT_EQ(::symlink(PathToNative(f.root + u"real").c_str(), PathToNative(f.root + u"link").c_str()), 0);
     const int32_t linked = f.tree->AddFavourite(u"链接", f.root + u"link");
-    const int32_t home = f.tree->AddFavourite(u"家", FromQt(QDir::homePath()));
+    const int32_t home = f.tree->AddFavourite(u"家", TextFromQString(QDir::homePath()));
     const auto removeFavourite = [&](const Text& name, bool ctrl) {
         desk.boxes.clear();
         desk.ctrl = ctrl;
@@ -440,7 +437,7 @@ TEST(DirectoryTree, FoldersThatAreNeverTrashed) {
     } cases[] = {
         {u"/", u"根目录"},
         {u"/proc", u"挂载点"},
-        {FromQt(home), u"主文件夹"},
+        {TextFromQString(home), u"主文件夹"},
         {program, u"本软件所在目录"},
         {GetFolderPart(program), u"其中有本软件所在目录"},
         {f.root + u"home", u"本软件的设置所在目录"},

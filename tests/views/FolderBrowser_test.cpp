@@ -16,15 +16,12 @@
 #include "base/core/MessageBox.h"
 #include "base/core/NativePath.h"
 #include "base/core/PlatformHooks.h"
+#include "base/ui/QtText.h"
 #include "engine/Config.h"
 
 namespace {
 
-Text FromQt(const QString& s) {
-    return Text(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
-}
-
-class FakeSources : public FolderSources {
+class BrowserSources : public FolderSources {
   public:
     Text root;
     Text Desktop() const override { return {}; }
@@ -35,8 +32,8 @@ class FakeSources : public FolderSources {
 
 struct BrowserFixture {
     QTemporaryDir dir;
-    Text root = FromQt(dir.path()) + u"/";
-    std::shared_ptr<FakeSources> sources = std::make_shared<FakeSources>();
+    Text root = TextFromQString(dir.path()) + u"/";
+    std::shared_ptr<BrowserSources> sources = std::make_shared<BrowserSources>();
     rg_VarnixPeiZhiLei settings;
     FolderBrowser browser{sources, &settings};
 
@@ -159,7 +156,7 @@ void Key(QWidget* w, Qt::Key key) {
 }
 
 // Message boxes and the clipboard, answered by the test.
-struct FakeDesk {
+struct BrowserDesk {
     TextList boxes;
     Text clipboard;
     int32_t answer = IDOK;
@@ -177,7 +174,7 @@ TEST(FolderBrowser, OkOnTheLineFeedFolderReturnsItNotItsLookalike) {
     // 确定 returns. With only the CR LF form in the path box and no such folder, 确定 says so and the
     // window stays open.
     BrowserFixture f;
-    FakeDesk desk;
+    BrowserDesk desk;
     const Text lf = f.root + u"a\nb", crlf = f.root + u"a\r\nb";
     for (const Text& folder : {lf, crlf}) ASSERT_EQ(::mkdir(PathToNative(folder).c_str(), 0777), 0);
     Text shown;
@@ -224,7 +221,7 @@ TEST(FolderBrowser, PathBoxFollowsARename) {
 
 TEST(FolderBrowser, PastedPathThroughALinkOpensTheTreeThere) {
     BrowserFixture f;
-    FakeDesk desk;
+    BrowserDesk desk;
     ASSERT_EQ(::symlink(PathToNative(f.root + u"甲").c_str(), PathToNative(f.root + u"链接").c_str()), 0);
     desk.clipboard = f.root + u"链接/乙";
     Text selected;
@@ -241,7 +238,7 @@ TEST(FolderBrowser, PastedPathThroughALinkOpensTheTreeThere) {
 TEST(FolderBrowser, TheProgramsOwnFolderIsNotTrashed) {
     // Its path pasted, then Delete in the tree: refused with a reason that names it; it stays.
     BrowserFixture f;
-    FakeDesk desk;
+    BrowserDesk desk;
     desk.answer = IDCANCEL;  // were it asked whether to trash it, the answer is no
     const Text program = ExecutableFolder();
     desk.clipboard = program;
