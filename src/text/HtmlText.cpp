@@ -59,7 +59,7 @@ size_t TagEnd(const Text& t, size_t s, size_t lastGt) {
 // so markup inside a value stays part of its tag and a "<" never closed takes nothing beyond its own
 // ">". A "<" without a ">" after it is text. Every unit is looked at by one tag at most.
 template <class Visit>
-void ForEachTag(const Text& t, Visit visit) {
+void ForEachHtmlTag(const Text& t, Visit visit) {
     const size_t lastGt = t.rfind(u'>');
     if (lastGt == Text::npos) return;
     for (size_t pos = 0;;) {
@@ -158,7 +158,7 @@ void RemoveHtmlTags(Text& text, const Text& removeList, const Text& keepList, co
     const TextList removeNames = TextSplit(removeList, u",", true, true);
     const TextList keepNames = TextSplit(keepList, u",", true, true);
     Ranges ranges;
-    ForEachTag(text, [&](int32_t first, int32_t last) {
+    ForEachHtmlTag(text, [&](int32_t first, int32_t last) {
         const Text name = LowerTagName(text, first, last, 0);
         const bool remove = !removeNames.empty() ? Listed(removeNames, name)
                                                  : keepNames.empty() || !Listed(keepNames, name);
@@ -176,7 +176,7 @@ void FilterHtmlTagAttributes(Text& text, const Text& removeList, const Text& kee
     Text out;
     out.reserve(text.size());
     size_t kept = 0;
-    ForEachTag(text, [&](int32_t first, int32_t last) {
+    ForEachHtmlTag(text, [&](int32_t first, int32_t last) {
         const Text name = LowerTagName(text, first, last, 1);
         if (name.empty()) return;  // end tags
         if (tagNames.empty() ? TextStartsWith(name, u"!--") : !Listed(tagNames, name)) return;

@@ -17,6 +17,7 @@
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
 #include "base/core/Charset.h"
+#include "support/SanitizerRounds.h"
 
 namespace fs = std::filesystem;
 
@@ -176,7 +177,7 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
     // How long a whole run takes, per mode, so the kills land anywhere in it. Modes 4-7 are modes 0-3
     // with the articles side by side on worker threads.
     std::map<int, std::chrono::microseconds> duration;
-    for (int run = 0; run < 20 + 8; ++run) {
+    for (int run = 0; run < 8 + RoundsUnderSanitizers(20); ++run) {
         const int variant = run % 8;
         const int mode = variant % 4;
         const bool sideBySide = variant >= 4;

@@ -14,6 +14,7 @@
 #include "base/core/Files.h"
 #include "base/core/Utf16Bytes.h"
 #include "engine/GlobalTables.h"
+#include "support/SanitizerRounds.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ std::map<std::string, ByteBuffer> FilesOf(const fs::path& folder) {
 }
 
 TEST(SchemeGenerator, RandomValidGroupsRoundTripExactly) {
-    for (uint32_t seed = 1; seed <= 1000; ++seed) {
+    for (uint32_t seed = 1; seed <= uint32_t(RoundsUnderSanitizers(1000)); ++seed) {
         SCOPED_TRACE(seed);
         Random r(seed);
         ScratchFolder first, second;
@@ -210,7 +211,7 @@ Text Damage(Random& r, Text text) {
 }
 
 TEST(SchemeGenerator, DamagedSchemesLoadWhatTheyCan) {
-    for (uint32_t seed = 1; seed <= 1000; ++seed) {
+    for (uint32_t seed = 1; seed <= uint32_t(RoundsUnderSanitizers(1000)); ++seed) {
         SCOPED_TRACE(seed);
         Random r(seed + 50000);
         ScratchFolder folder;

@@ -9,6 +9,7 @@
 #include "base/core/Utf16Bytes.h"
 #include "text/MatchRanges.h"
 #include "base/core/Random.h"
+#include "support/SanitizerRounds.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST(KeywordFilter, AgreesWithALiteralScanOnRandomTexts) {
         for (int32_t n = RandomInRange(0, maxLength); n > 0; --n) t += alphabet[size_t(RandomInRange(0, 4))];
         return t;
     };
-    for (int trial = 0; trial < 3000; ++trial) {
+    for (int trial = 0; trial < RoundsUnderSanitizers(3000); ++trial) {
         const Text content = randomText(24);
         TextList keywords;
         for (int n = RandomInRange(0, 3); n > 0; --n) keywords.push_back(randomText(3));

@@ -10,6 +10,7 @@
 
 #include "TreeBoxTrees.h"
 #include "base/core/Utf16Bytes.h"
+#include "support/SanitizerRounds.h"
 
 namespace {
 
@@ -395,7 +396,7 @@ class Editor {
 
 TEST(TreeBoxRandom, TablesAndScansAgreeWithAModelWhileBuildsRun) {
     std::mt19937 rng(20240518);
-    constexpr int kRounds = 50, kSequencesPerRound = 200;  // 10,000 edit sequences
+    constexpr int kRounds = RoundsUnderSanitizers(50), kSequencesPerRound = 200;  // 10,000 edit sequences
     Stats stats;
     for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
         // Tree sizes spread evenly on a log scale up to 5,000 nodes.
