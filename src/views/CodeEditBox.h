@@ -114,6 +114,10 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void CodeEditSetPasteLimit(size_t units) { pasteLimit_ = units; }
 
     QsciScintillaBase* Editor() const;
+    // The editor's change reports (SCI_SETMODEVENTMASK) while no assistive tool listens: only those
+    // made before an insertion or a deletion (the others count characters from the start of the
+    // text); all of them while one listens.
+    static intptr_t ChangeReportMask();
 
     ZT_OBJECT(, CodeEditBox)
 
