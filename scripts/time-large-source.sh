@@ -49,9 +49,9 @@ echo "saved source: $(($(stat -c %s "$src") / 2 / 1024 / 1024)) M characters"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # Waits until the program's main thread has been idle for 300 ms and prints the milliseconds from $2
-# (a time in ms) to its last busy moment. Busy: more than 2 ms of CPU time within a 10 ms poll, so
-# the light periodic work of an idle window (the caret's blink, a button's hover check while the
-# pointer rests on it) does not count as work.
+# (a time in ms) to its last busy moment. Busy: more than 5 ms of CPU time within a 10 ms poll, so
+# the light periodic work of an idle window (the caret's blink, 1-3 ms every half second; a button's
+# hover check while the pointer rests on it) does not count as work.
 idle_after() {
     python3 - "$1" "$2" <<'PY'
 import sys, time
@@ -71,7 +71,7 @@ while True:
     t = cpu()
     if t is None:
         break
-    if t - last > 2000000:
+    if t - last > 5000000:
         busy = now
         quiet_since = now
     last = t
