@@ -47,38 +47,26 @@ PY
 src="$work/config/zeltrac/ini/[主界面]Varnix火花编辑框原文"
 echo "saved source: $(($(stat -c %s "$src") / 2 / 1024 / 1024)) M characters"
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Milliseconds since boot, to 10 ms, read without starting a program (a start costs tens of ms
+# under load).
+uptime_ms() { read -r up _ </proc/uptime; up_ms=$((${up%.*}${up#*.} * 10)); }
+now_ms() { uptime_ms; echo "$up_ms"; }
 # Waits until the program's main thread has been idle for 300 ms and prints the milliseconds from $2
 # (a time in ms) to its last busy moment. Busy: more than 5 ms of CPU time within a 10 ms poll, so
 # the light periodic work of an idle window (the caret's blink, 1-3 ms every half second; a button's
 # hover check while the pointer rests on it) does not count as work.
 idle_after() {
-    python3 - "$1" "$2" <<'PY'
-import sys, time
-pid, start = sys.argv[1], int(sys.argv[2])
-def cpu():
-    try:
-        with open("/proc/%s/schedstat" % pid) as f:
-            return int(f.read().split()[0])
-    except OSError:
-        return None
-last = cpu()
-busy = time.time_ns() // 1000000
-quiet_since = busy
-while True:
-    time.sleep(0.01)
-    now = time.time_ns() // 1000000
-    t = cpu()
-    if t is None:
-        break
-    if t - last > 5000000:
-        busy = now
-        quiet_since = now
-    last = t
-    if now - quiet_since >= 300:
-        break
-print(max(0, busy - start))
-PY
+    read -r last _ 2>/dev/null <"/proc/$1/schedstat" || { echo 0; return; }
+    uptime_ms; busy=$up_ms; quiet_since=$busy
+    while :; do
+        sleep 0.01
+        read -r t _ 2>/dev/null <"/proc/$1/schedstat" || break
+        uptime_ms; now=$up_ms
+        if [ $((t - last)) -gt 5000000 ]; then busy=$now; quiet_since=$now; fi
+        last=$t
+        [ $((now - quiet_since)) -lt 300 ] || break
+    done
+    echo $((busy - $2))
 }
 
 i=0

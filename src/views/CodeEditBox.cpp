@@ -304,7 +304,9 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     // dozens of times, each copy holding the old and the new buffer.
     const size_t utf8Length = Utf8Length(text);
     ApplyWrapFor(intptr_t(utf8Length));
-    SendScintilla(S::SCI_ALLOCATE, utf8Length + 1);
+    // With room to type in: the first key after a hand-over would otherwise have the editor copy
+    // the whole text (and its styles) into a larger buffer.
+    SendScintilla(S::SCI_ALLOCATE, utf8Length + 1 + TypingRoom(utf8Length));
     Utf8Text utf8;
     size_t done = 0;
     intptr_t lineStart = 0;  // the start of the first line not yet looked at for its length

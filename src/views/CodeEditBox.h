@@ -11,6 +11,7 @@
 // destruction): SendScintilla then answers 0.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -68,6 +69,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // undo step is kept (it would hold the text a second time). Returns the code units handed over.
     size_t CodeEditSetTextInSlices(TextView text, const std::function<bool(size_t handedOver)>& between);
     static constexpr size_t kSliceUnits = 1 << 18;
+    // The room (UTF-8 bytes) the editor gets beyond a handed-over text of `bytes`, so that typing into
+    // it does not make the editor grow its buffers (a copy of the whole text) at the first key.
+    static constexpr size_t TypingRoom(size_t bytes) { return std::max<size_t>(bytes / 16, 64 * 1024); }
     // The style of a line's part that is not shown, and of the note under such a line.
     static constexpr int32_t kHiddenStyle = 1, kNoteStyle = 2;
     Text CodeEditGetText() const;

@@ -356,6 +356,19 @@ TEST(CodeEditBox, SlicedTextGoesInWholeOrEndsAfterALineBreak) {
     EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlong)), 0);
     EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlong - 1)), 0);
 
+    // Keys typed at the end of a handed-over text find room: the editor keeps the text where it is
+    // (a larger buffer would be a copy of all of it at the first key).
+    Text shortLines;
+    for (int i = 0; i < 100; ++i) shortLines += u"一行\r\n";
+    b.CodeEditSetTextInSlices(shortLines, nullptr);
+    const auto textAt = [&] { return b.SendScintilla(S::SCI_GETRANGEPOINTER, 0, 1); };
+    const intptr_t before = textAt();
+    b.ControlSetFocus();
+    b.SendScintilla(S::SCI_DOCUMENTEND);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(b.Editor(), Qt::Key_X);
+    EXPECT_EQ(b.CodeEditGetText(), shortLines + Text(20, u'x'));
+    EXPECT_EQ(textAt(), before);
+
     // Ended after the first slice: whole lines only, the CR LF on the edge kept together.
     const size_t done = b.CodeEditSetTextInSlices(lines, [](size_t) { return false; });
     EXPECT_EQ(done, slice + 1);
