@@ -4,7 +4,7 @@
 # Chinese and ASCII); the program (build/test/zeltrac) starts RUNS times (default 3) and reports its
 # first paint. In each run, once the window idles: a click into the source box and Ctrl+End, then a
 # key typed at the end and a click on a function tab, each timed from the event to the moment the
-# program idles again (its CPU time stops growing); then a key typed and the window closed right
+# program idles again (see idle_after); then a key typed and the window closed right
 # after it through the window manager, timed from the close request to the end of the process.
 # It installs what it needs (xdotool, a window manager, Xvfb); without DISPLAY it starts an X server of
 # its own (Xvfb, 1600x1000) with the window manager openbox. With DISPLAY set, that display needs a
@@ -47,17 +47,24 @@ PY
 src="$work/config/zeltrac/ini/[主界面]Varnix火花编辑框原文"
 echo "saved source: $(($(stat -c %s "$src") / 2 / 1024 / 1024)) M characters"
 
-# The process's CPU time in clock ticks.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Waits until the process has used no CPU for 300 ms and prints the milliseconds from $2 (a time
-# in ms) to its last busy moment.
+# Milliseconds since boot, to 10 ms, read without starting a program (a start costs tens of ms
+# under load).
+uptime_ms() { read -r up _ </proc/uptime; up_ms=$((${up%.*}${up#*.} * 10)); }
+now_ms() { uptime_ms; echo "$up_ms"; }
+# Waits until the program's main thread has been idle for 300 ms and prints the milliseconds from $2
+# (a time in ms) to its last busy moment. Busy: more than 5 ms of CPU time within a 10 ms poll, so
+# the light periodic work of an idle window (the caret's blink, 1-3 ms every half second; a button's
+# hover check while the pointer rests on it) does not count as work.
 idle_after() {
-    last=$(cpu_ticks "$1"); busy=$(now_ms); quiet=0
-    while [ "$quiet" -lt 30 ]; do
+    read -r last _ 2>/dev/null <"/proc/$1/schedstat" || { echo 0; return; }
+    uptime_ms; busy=$up_ms; quiet_since=$busy
+    while :; do
         sleep 0.01
-        t=$(cpu_ticks "$1")
-        if [ "$t" != "$last" ]; then last=$t; busy=$(now_ms); quiet=0; else quiet=$((quiet + 1)); fi
+        read -r t _ 2>/dev/null <"/proc/$1/schedstat" || break
+        uptime_ms; now=$up_ms
+        if [ $((t - last)) -gt 5000000 ]; then busy=$now; quiet_since=$now; fi
+        last=$t
+        [ $((now - quiet_since)) -lt 300 ] || break
     done
     echo $((busy - $2))
 }

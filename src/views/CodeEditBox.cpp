@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -111,14 +112,72 @@ class CodeEditWidget : public QsciScintillaBase {
     }
 };
 
+// ---- reports for assistive tools -----------------------------------------------------------------
+
+// The editor library reports every insertion and deletion, and every update of the view, to
+// assistive tools with the character offset of the change or of the caret, counted from the start of
+// the text each time: over a second per report in a text of 100 MB, so a key typed at its end held
+// the window for seconds. Nobody reads these reports unless an assistive tool listens. Until one
+// does, the editor reports no insertion or deletion (the box's own checks take the reports made
+// before a change, which count nothing), and the editor's accessible object is a plain one that the
+// library does not update.
+namespace {
+
+bool assistiveToolListening = false;
+
+QAccessibleInterface* PlainEditorAccessible(const QString&, QObject* object) {
+    if (assistiveToolListening || !dynamic_cast<CodeEditWidget*>(object)) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
+// Follows whether an assistive tool listens, and sets every editor's reports to match.
+class AssistiveToolObserver : public QAccessible::ActivationObserver {
+  public:
+    void accessibilityActiveChanged(bool active) override {
+        if (active == assistiveToolListening) return;
+        assistiveToolListening = active;
+        for (QWidget* w : QApplication::allWidgets()) {
+            auto* editor = dynamic_cast<CodeEditWidget*>(w);
+            if (!editor) continue;
+            if (editor->owner_) editor->owner_->SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK,
+                                                              uintptr_t(CodeEditBox::ChangeReportMask()));
+            // The accessible object made for the other state goes; the next one asked for fits.
+            if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(editor))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        }
+    }
+};
+
+// Once, after the editor library has installed its own factory (it does so as its first editor is
+// made): a factory installed later is asked first.
+void FollowAssistiveTools() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    assistiveToolListening = QAccessible::isActive();
+    QAccessible::installFactory(PlainEditorAccessible);
+    static AssistiveToolObserver observer;
+    QAccessible::installActivationObserver(&observer);
+}
+
+}  // namespace
+
 // ---- CodeEditBox ----------------------------------------------------------------------------------
+
+intptr_t CodeEditBox::ChangeReportMask() {
+    using S = QsciScintillaBase;
+    return assistiveToolListening ? intptr_t(S::SC_MODEVENTMASKALL)
+                                  : intptr_t(S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE);
+}
 
 CodeEditBox::~CodeEditBox() {
     if (auto* w = dynamic_cast<CodeEditWidget*>(Window()); w && w->owner_ == this) w->owner_ = nullptr;
 }
 
 QWidget* CodeEditBox::MakeWindow(QWidget* parent) {
-    return new CodeEditWidget(parent, this);
+    auto* editor = new CodeEditWidget(parent, this);
+    FollowAssistiveTools();
+    return editor;
 }
 
 QsciScintillaBase* CodeEditBox::Editor() const {
@@ -132,6 +191,7 @@ void CodeEditBox::OnWindowCreated() {
     e->SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
     e->SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, QsciScintillaBase::SC_EOL_CRLF);
     e->SendScintilla(QsciScintillaBase::SCI_SETPASTECONVERTENDINGS, 1UL);
+    SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     wrapSuspended_ = false;
     ApplyWrapFor(0, true);
     e->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, readOnly_ ? 1UL : 0UL);
@@ -148,12 +208,14 @@ void CodeEditBox::OnWindowCreated() {
                          CodeEditBox* owner = w->owner_;
                          if (!owner) return;
                          using S = QsciScintillaBase;
+                         // Only the reports made before a change are looked at: the others are
+                         // not made while no assistive tool listens (ChangeReportMask).
                          // A text about to pass the wrap limit (typed, dropped, undone) is unwrapped
                          // before the editor takes it; one back under it is wrapped again once the
                          // change is done.
                          if (type & S::SC_MOD_BEFOREINSERT)
                              owner->ApplyWrapFor(owner->SendScintilla(S::SCI_GETLENGTH) + length);
-                         if ((type & S::SC_MOD_DELETETEXT) && owner->wrapSuspended_ && !owner->wrapCheckPosted_) {
+                         if ((type & S::SC_MOD_BEFOREDELETE) && owner->wrapSuspended_ && !owner->wrapCheckPosted_) {
                              owner->wrapCheckPosted_ = true;
                              QTimer::singleShot(0, e, [owner, w] {
                                  if (w->owner_ != owner) return;
@@ -161,7 +223,7 @@ void CodeEditBox::OnWindowCreated() {
                                  owner->ApplyWrapFor(owner->SendScintilla(S::SCI_GETLENGTH));
                              });
                          }
-                         if (type & S::SC_MOD_INSERTTEXT) owner->NoteInsertion(position, length);
+                         if (type & S::SC_MOD_BEFOREINSERT) owner->NoteInsertion(position, length);
                      });
     EditorCreated.Fire(*this);
 }
@@ -200,8 +262,7 @@ void CodeEditBox::CodeEditSetText(const Text& text) {
     // assistive tools: for a whole new text that is two conversions of megabytes nobody reads unless
     // such a tool listens. Without one, the replacement goes unreported (the update report that the
     // box's events come from is separate and still arrives).
-    const intptr_t mask = SendScintilla(S::SCI_GETMODEVENTMASK);
-    const bool quiet = !QAccessible::isActive();
+    const bool quiet = !assistiveToolListening;
     if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, 0);
     // One undo step, as a set-text message makes it; the text goes in with its length, so a NUL
     // character in it does not cut it short.
@@ -214,7 +275,7 @@ void CodeEditBox::CodeEditSetText(const Text& text) {
     e->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     SendScintilla(S::SCI_ENDUNDOACTION);
     if (int64_t(utf8.size()) > kShownLineBytes) ShowOverlongLinesInPart(utf8, 0);
-    if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(mask));
+    if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     pendingFrom_ = pendingTo_ = -1;
 }
 
@@ -222,8 +283,7 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
                                             const std::function<bool(size_t handedOver)>& between) {
     using S = QsciScintillaBase;
     if (!Editor()) return 0;
-    const intptr_t mask = SendScintilla(S::SCI_GETMODEVENTMASK);
-    const bool quiet = !QAccessible::isActive();
+    const bool quiet = !assistiveToolListening;
     const bool wasReadOnly = SendScintilla(S::SCI_GETREADONLY) != 0;
     // Each message round sets the editor as the hand-over needs it, since `between` may run anything.
     auto enter = [&] {
@@ -234,7 +294,7 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     auto leave = [&](bool done) {
         SendScintilla(S::SCI_SETUNDOCOLLECTION, 1);
         SendScintilla(S::SCI_SETREADONLY, done ? uintptr_t(wasReadOnly) : 1);
-        if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(mask));
+        if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     };
     enter();
     SendScintilla(S::SCI_CLEARALL);
@@ -244,7 +304,9 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     // dozens of times, each copy holding the old and the new buffer.
     const size_t utf8Length = Utf8Length(text);
     ApplyWrapFor(intptr_t(utf8Length));
-    SendScintilla(S::SCI_ALLOCATE, utf8Length + 1);
+    // With room to type in: the first key after a hand-over would otherwise have the editor copy
+    // the whole text (and its styles) into a larger buffer.
+    SendScintilla(S::SCI_ALLOCATE, utf8Length + 1 + TypingRoom(utf8Length));
     Utf8Text utf8;
     size_t done = 0;
     intptr_t lineStart = 0;  // the start of the first line not yet looked at for its length

@@ -11,6 +11,7 @@
 // destruction): SendScintilla then answers 0.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -68,6 +69,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // undo step is kept (it would hold the text a second time). Returns the code units handed over.
     size_t CodeEditSetTextInSlices(TextView text, const std::function<bool(size_t handedOver)>& between);
     static constexpr size_t kSliceUnits = 1 << 18;
+    // The room (UTF-8 bytes) the editor gets beyond a handed-over text of `bytes`, so that typing into
+    // it does not make the editor grow its buffers (a copy of the whole text) at the first key.
+    static constexpr size_t TypingRoom(size_t bytes) { return std::max<size_t>(bytes / 16, 64 * 1024); }
     // The style of a line's part that is not shown, and of the note under such a line.
     static constexpr int32_t kHiddenStyle = 1, kNoteStyle = 2;
     Text CodeEditGetText() const;
@@ -114,6 +118,10 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void CodeEditSetPasteLimit(size_t units) { pasteLimit_ = units; }
 
     QsciScintillaBase* Editor() const;
+    // The editor's change reports (SCI_SETMODEVENTMASK) while no assistive tool listens: only those
+    // made before an insertion or a deletion (the others count characters from the start of the
+    // text); all of them while one listens.
+    static intptr_t ChangeReportMask();
 
     ZT_OBJECT(, CodeEditBox)
 

@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <algorithm>
 #include <QInputMethodEvent>
@@ -355,6 +356,19 @@ TEST(CodeEditBox, SlicedTextGoesInWholeOrEndsAfterALineBreak) {
     EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlong)), 0);
     EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlong - 1)), 0);
 
+    // Keys typed at the end of a handed-over text find room: the editor keeps the text where it is
+    // (a larger buffer would be a copy of all of it at the first key).
+    Text shortLines;
+    for (int i = 0; i < 100; ++i) shortLines += u"一行\r\n";
+    b.CodeEditSetTextInSlices(shortLines, nullptr);
+    const auto textAt = [&] { return b.SendScintilla(S::SCI_GETRANGEPOINTER, 0, 1); };
+    const intptr_t before = textAt();
+    b.ControlSetFocus();
+    b.SendScintilla(S::SCI_DOCUMENTEND);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(b.Editor(), Qt::Key_X);
+    EXPECT_EQ(b.CodeEditGetText(), shortLines + Text(20, u'x'));
+    EXPECT_EQ(textAt(), before);
+
     // Ended after the first slice: whole lines only, the CR LF on the edge kept together.
     const size_t done = b.CodeEditSetTextInSlices(lines, [](size_t) { return false; });
     EXPECT_EQ(done, slice + 1);
@@ -427,6 +441,45 @@ TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
     clipboard.text = longLine;
     QTest::keyClick(b.Editor(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(b.CodeEditGetText(), u"ro");
+}
+
+// The editor library's reports for assistive tools count the characters from the start of the text
+// to the change or the caret, each time (seconds per key in a text of 100 MB). While no tool
+// listens, typed and deleted text makes no such report and the editor's accessible object is a
+// plain one the library does not update; once one listens, both are the library's again. The box's
+// own look at inserted text works either way.
+TEST(CodeEditBox, ReportsForAssistiveToolsOnlyWhileOneListens) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    int changeReports = 0;
+    QObject::connect(b.Editor(), &QsciScintillaBase::SCN_MODIFIED, b.Editor(),
+                     [&](int, int type, const char*, int, int, int, int, int, int, int) {
+                         if (type & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT)) ++changeReports;
+                     });
+    struct Restore {
+        ~Restore() { QAccessible::setActive(false); }
+    } restore;
+    const Utf8Text longLine = ToUtf8(Text(size_t(CodeEditBox::kShownLineBytes) + 10, u'x'));
+    for (const bool listening : {false, true, false}) {
+        SCOPED_TRACE(listening ? "a tool listens" : "no tool listens");
+        QAccessible::setActive(listening);
+        b.CodeEditSetText(u"ab");
+        b.ControlSetFocus();
+        b.SendScintilla(S::SCI_DOCUMENTEND);
+        changeReports = 0;
+        QTest::keyClick(b.Editor(), Qt::Key_C);
+        QTest::keyClick(b.Editor(), Qt::Key_Backspace);
+        QTest::keyClick(b.Editor(), Qt::Key_D);
+        EXPECT_EQ(b.CodeEditGetText(), u"abd");
+        EXPECT_EQ(changeReports, listening ? 3 : 0);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(b.Editor());
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->textInterface() != nullptr, listening);
+        b.SendScintillaText(S::SCI_INSERTTEXT, 0, (longLine + "\r\n").c_str());
+        QApplication::processEvents();
+        EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(CodeEditBox::kShownLineBytes)), CodeEditBox::kHiddenStyle);
+    }
 }
 
 // The text goes in with its length: a NUL character does not cut it short, and the replacement is

@@ -72,10 +72,10 @@ FileResult PrepareWrite(const Text& path) {
 }
 }  // namespace
 
-FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes) {
+FileResult WriteBytesToFile(const Text& path, const void* data, size_t size) {
     if (FileResult ready = PrepareWrite(path); !ready) return ready;
-    FileResult result = WriteFileAtomically(path, bytes);
-    if (!result) result = WriteFileAtomically(path, bytes);
+    FileResult result = WriteFileAtomically(path, data, size);
+    if (!result) result = WriteFileAtomically(path, data, size);
     return result;
 }
 

@@ -33,7 +33,10 @@ int TargetRefusesWrites(const Text& path);
 // through a temporary file and a rename, so the old file stays intact when the write fails; one
 // failed attempt is retried. A file without write permission is left alone (a failure), as a program
 // opening it for writing would be refused. A failure for an empty path.
-FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes);
+FileResult WriteBytesToFile(const Text& path, const void* data, size_t size);
+inline FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes) {
+    return WriteBytesToFile(path, bytes.data(), bytes.size());
+}
 // The same into a batch: the file is staged now and put in place by the batch's Commit, which
 // flushes it together with the batch's other files. placed runs once it is in place.
 FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes, SafeWriteBatch& batch,
