@@ -105,8 +105,11 @@ TEST(PageTransferTest, PlatformRowsWithAndWithoutWidgets) {
 }
 
 TEST(PageTransferTest, CheckAndOptionRowsOfCustomBoxes) {
+    // With a text member, as every settings class has: the table's text rows are compiled for this
+    // class too, and on a class without one the compiler warns about them.
     struct Settings {
         int32_t check = 0, option = 0;
+        Text unused;
     };
     rg_VarnixXuanZhongKuang1 check, a, b, c;
     rg_VarnixXuanZhongKuangChanXuanLei1 group;
@@ -115,14 +118,14 @@ TEST(PageTransferTest, CheckAndOptionRowsOfCustomBoxes) {
     t.Check(&Settings::check, check);
     t.Option(&Settings::option, group);
 
-    t.Load(Settings{1, 2});
+    t.Load(Settings{1, 2, {}});
     EXPECT_EQ(check.Checked, 1);
     EXPECT_EQ(c.Checked, 1);
     Settings r;
     t.Read(r);
     EXPECT_EQ(r.option, 2);
     // An option outside the group checks no member and reads back as 0.
-    t.Load(Settings{0, 7});
+    t.Load(Settings{0, 7, {}});
     EXPECT_EQ(a.Checked + b.Checked + c.Checked, 0);
     t.Read(r);
     EXPECT_EQ(r.option, 0);
