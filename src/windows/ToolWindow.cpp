@@ -64,6 +64,11 @@ void ToolWindow::OpenOrRaise() {
         BringWindowToFront(Window());
         return;
     }
+    // A window opens with the title it was made with, not the last run's status.
+    if (openingTitle_.empty())
+        openingTitle_ = ControlGetText();
+    else
+        ControlSetText(openingTitle_);
     const QPoint place = OpeningPlace();
     if (!FormCreate(nullptr, place.x(), place.y(), DesignWidth(), DesignHeight())) return;
     FormShow();

@@ -64,6 +64,7 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     QPoint OpeningPlace() const;
 
     EventTargetRef eventTarget_;
+    Text openingTitle_;
     int32_t runDepth_ = 0;
     bool closeWhenStopped_ = false;
 };
