@@ -373,7 +373,7 @@ TEST(LineFilter, SlicesOfSeveralSearchBlocksAgreeWithAPlainFilter) {
 // between blocks would return in full.
 TEST(LineFilter, AStopEndsTheSearchOfABlockWithoutHits) {
     Text source;
-    for (int i = 0; i < 2'000; ++i) source += Text(100, u' ') + u"\r\n";
+    for (int i = 0; i < 2'000; ++i) source.append(100, u' ').append(u"\r\n");
     Text keywords;
     for (int i = 0; i < 20'000; ++i) keywords += u"  甲" + IntToText(i) + u"\r\n";
     std::atomic<bool> stop{false};

@@ -172,7 +172,7 @@ TEST_F(LineFilterWindow, ClosingDuringALongFilterStopsIt) {
     Text manyKeywords = keywords;
     for (int i = 97; i < 200'000; ++i) manyKeywords += u"字" + IntToText(i) + u"行\r\n";
     Text blankSource;
-    for (int i = 0; i < 2'000; ++i) blankSource += Text(100, u' ') + u"\r\n";
+    for (int i = 0; i < 2'000; ++i) blankSource.append(100, u' ').append(u"\r\n");
     Text blankKeywords;
     for (int i = 0; i < 20'000; ++i) blankKeywords += u"  甲" + IntToText(i) + u"\r\n";
     struct Case {
