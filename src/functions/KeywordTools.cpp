@@ -43,10 +43,17 @@ size_t FilterLines(char16_t* const units, const size_t size, const WordSet& word
         if (stop && stop->load(std::memory_order_relaxed)) return written;
         const size_t blockEnd = SearchBlockEnd(units, size, start);
         size_t hit = blockEnd;
-        words.ForEachHit(units + start, blockEnd - start, [&](size_t p, int32_t, int32_t) {
-            hit = start + p;
-            return false;
-        });
+        // The search itself looks at the stop too: with many keywords under a first pair that the
+        // text holds often, a block without a hit takes seconds.
+        bool stopped = false;
+        words.ForEachHit(
+            units + start, blockEnd - start,
+            [&](size_t p, int32_t, int32_t) {
+                hit = start + p;
+                return false;
+            },
+            [&] { return !(stopped = stop && stop->load(std::memory_order_relaxed)); });
+        if (stopped) return written;
         if (hit == blockEnd) {
             if (blockEnd == size) break;
             // A block without a hit: its whole lines stay (delete) or go (extract).

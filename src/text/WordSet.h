@@ -34,6 +34,13 @@ class WordSet {
     // the search by returning false.
     template <class Found>
     void ForEachHit(const char16_t* text, size_t size, Found&& found) const {
+        ForEachHit(text, size, found, [] { return true; });
+    }
+    // The same, asking goOn() before each stretch of 64 positions: false ends the search. A long
+    // search (many words under one first pair, each looked at wherever the pair occurs) can then be
+    // stopped from another thread without waiting for a hit.
+    template <class Found, class GoOn>
+    void ForEachHit(const char16_t* text, size_t size, Found&& found, GoOn&& goOn) const {
         // Locals, so that the loop keeps them in registers whatever found writes.
         const uint64_t* const singleBits = singleUnits_.data();
         const uint64_t* const pairBits = pairBits_.data();
@@ -45,6 +52,7 @@ class WordSet {
         // searched in turn) overlap instead of coming one after another.
         constexpr size_t kStretch = 64;
         for (size_t first = 0; first < size; first += kStretch) {
+            if (!goOn()) return;
             const size_t end = std::min(size, first + kStretch);
             uint64_t singles = 0, pairs = 0;
             for (size_t p = first; p < end; ++p) {

@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "base/core/PathHelpers.h"
 #include "base/core/Resources.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/ScreenPlacement.h"
 #include "controls/IconCache.h"
 #include "controls/TitleTip.h"
 #include "text/ArticleLimit.h"
@@ -133,21 +133,9 @@ void PrepareButton(rg_VarnixAnNiu1& b, const MainControlRow& s) {
 void rg_ZhuChuangKouLei::BuildControls() {
     BindEvents();
     const double f = DpiFactor();
-    scroller_ = new QScrollArea(Window());
-    scroller_->setFrameShape(QFrame::NoFrame);
-    scroller_->setWidgetResizable(false);
-    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    contentArea_ = new QWidget;
-    contentArea_->resize(DesignWidth(), DesignHeight());
-    scroller_->setWidget(contentArea_);
-    // The window itself paints its background under them: its first paint starts the work that
-    // waits for the window to show.
-    scroller_->setAutoFillBackground(false);
-    scroller_->viewport()->setAutoFillBackground(false);
-    contentArea_->setAutoFillBackground(false);  // setWidget turned it on
-    scroller_->setGeometry(Window()->rect());
-    scroller_->show();
+    // The window itself paints its background under the scroll area: its first paint starts the
+    // work that waits for the window to show.
+    contentArea_ = MakeDesignScroller(Window(), QSize(DesignWidth(), DesignHeight()), scroller_);
     for (const MainControlRow& s : MainControlTable()) {
         Control* control = ControlById(s.id);
         if (!control) continue;
@@ -288,29 +276,16 @@ bool rg_ZhuChuangKouLei::HasWindowSizeChanged() {
 }
 
 QSize rg_ZhuChuangKouLei::LayOutScroller() {
-    QWidget* w = Window();
-    if (!w || !scroller_ || !contentArea_) return QSize();
-    // Scroll bars only where the client is smaller than the design size; a bar takes room from the
-    // other direction, which may then need its own.
-    const QSize client = w->size(), design(DesignWidth(), DesignHeight());
-    const int32_t bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
-    bool across = client.width() < design.width(), down = client.height() < design.height();
-    if (across && !down) down = client.height() - bar < design.height();
-    if (down && !across) across = client.width() - bar < design.width();
-    scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    scroller_->setGeometry(0, 0, client.width(), client.height());
-    const QSize shown(client.width() - (down ? bar : 0), client.height() - (across ? bar : 0));
-    const QSize content = shown.expandedTo(design);
-    contentArea_->resize(content);
-    return content;
+    return LayOutDesignScroller(Window(), scroller_, contentArea_, QSize(DesignWidth(), DesignHeight()));
 }
 
 void rg_ZhuChuangKouLei::OnResize() {
     QWidget* w = Window();
     if (!w || w->width() == 0 || w->height() == 0) return;
-    if (!HasWindowSizeChanged()) return;
+    // The scroll area follows every change of the client: once the window manager has framed the
+    // window, the outer size can stay what it was while the client shrinks by the frame.
     const QSize content = LayOutScroller();
+    if (!HasWindowSizeChanged()) return;
     const auto layout = ComputeMainLayout(content.width(), content.height(), DpiFactor());
     // The batch controls (filter, batch and preview button) scale together as the layout computes.
     for (const auto& [id, r] : layout)

@@ -199,6 +199,12 @@ void rg_ZhuChuangKouLei::RunGroupCommand(int32_t id, int32_t variant) {
     // the group it found (the buttons of the others are disabled; a click queued before that lands here).
     const bool keepsGroup = id == kCopyEntries || id == kExport || id == kQuickExport;
     if (!keepsGroup && AnyRunActive()) return;
+    // The save dialog would wait in a loop of its own under a converting batch's: refused here, with
+    // the notice under the button, rather than by the dialog itself.
+    if (id == kExport && NestedLoopsRefused()) {
+        SayRefusedDuringBatch(exportButton.Window());
+        return;
+    }
     switch (id) {
         case kAddGroup: variant == 1 ? groupEditor.InsertGroupBefore() : groupEditor.AddGroup(); break;
         case kAdd: groupEditor.AddEntry(variant); break;

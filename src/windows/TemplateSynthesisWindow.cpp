@@ -139,7 +139,7 @@ rg_GuanJianCiBianJiKuangShuRuLei* rg_GuanJianCiMoBanGeChengChuangKouLei::GetGrou
     if (HasWindow()) {
         const double f = std::max(1.0, DpiFactor());
         const int32_t top = templateLabel.ControlGetTop();
-        panel.ControlCreate(*this, groupSwitcher.ControlGetLeft() + int32_t(5 * f), top,
+        panel.ControlCreate(ChildArea(), groupSwitcher.ControlGetLeft() + int32_t(5 * f), top,
                             groupSwitcher.ControlGetWidth() - int32_t(16 * f),
                             groupSwitcher.ControlGetTop() - int32_t(5 * f) - top, 0xFFFF);
     }

@@ -1,7 +1,9 @@
 #include "windows/ToolWindow.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "base/ui/Dpi.h"
 #include "base/ui/ModalServices.h"
 #include "base/ui/Pictures.h"
+#include "base/ui/ScreenPlacement.h"
 #include "windows/MainWindow.h"
 
 namespace {
@@ -51,6 +54,38 @@ QPoint ToolWindow::OpeningPlace() const {
             std::max(area.y(), std::min(y, area.y() + area.height() - DesignHeight()))};
 }
 
+void ToolWindow::OnWindowCreated() {
+    QScrollArea* scroller = nullptr;
+    content_ = MakeDesignScroller(Window(), QSize(DesignWidth(), DesignHeight()), scroller);
+    scroller_ = scroller;
+    activated_ = false;
+    Form::OnWindowCreated();
+}
+
+QWidget* ToolWindow::ChildArea() {
+    return content_ ? content_.data() : Window();
+}
+
+QWidget* ToolWindow::ContentArea() const {
+    return content_;
+}
+
+QScrollArea* ToolWindow::Scroller() const {
+    return scroller_;
+}
+
+bool ToolWindow::HandleWindowEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize)
+        LayOutDesignScroller(Window(), scroller_, content_, QSize(DesignWidth(), DesignHeight()));
+    // Once the window manager has framed the window, the frame counts too: the whole window within
+    // the screen's free area.
+    if (event->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        KeepInsideScreen(Window());
+    }
+    return Form::HandleWindowEvent(event);
+}
+
 int32_t ToolWindow::DesignWidth() const {
     return ScaleDesignValue(kDesignWidth);
 }
@@ -64,6 +99,11 @@ void ToolWindow::OpenOrRaise() {
         BringWindowToFront(Window());
         return;
     }
+    // A window opens with the title it was made with, not the last run's status.
+    if (openingTitle_.empty())
+        openingTitle_ = ControlGetText();
+    else
+        ControlSetText(openingTitle_);
     const QPoint place = OpeningPlace();
     if (!FormCreate(nullptr, place.x(), place.y(), DesignWidth(), DesignHeight())) return;
     FormShow();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 
@@ -15,6 +16,8 @@
 #include "controls/CheckBox.h"
 #include "controls/ComboBox.h"
 #include "views/CodeEditBox.h"
+
+class QScrollArea;
 
 class ToolWindow : public IdentityObject<ToolWindow, Form> {
   public:
@@ -41,6 +44,12 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     // settings file; 0: restores the state from it.
     virtual void SaveOrLoadState(int32_t /*save*/, int32_t /*noFileWrite*/) {}
 
+    // The controls lie in ContentArea(), of the design size at least, inside Scroller(), which fills
+    // the window and scrolls where the window is smaller than its design (null without a window).
+    QWidget* ChildArea() override;
+    QWidget* ContentArea() const;
+    QScrollArea* Scroller() const;
+
     // Called after every run ends (the main window waits on it to close).
     std::function<void()> runEnded;
     // 1 asks the running run to stop.
@@ -49,6 +58,8 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     ZT_IDENTITY(rg_Varnix_GongNengChuangKou, ToolWindow)
 
   protected:
+    void OnWindowCreated() override;
+    bool HandleWindowEvent(QEvent* event) override;
     // True (and a notice under the button that starts the run says why) when a run may not start
     // now: a batch is converting, which a run's loop would hold until the run ended.
     bool RunRefused(Control& button);
@@ -64,6 +75,10 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     QPoint OpeningPlace() const;
 
     EventTargetRef eventTarget_;
+    QPointer<QScrollArea> scroller_;
+    QPointer<QWidget> content_;
+    bool activated_ = false;
+    Text openingTitle_;
     int32_t runDepth_ = 0;
     bool closeWhenStopped_ = false;
 };

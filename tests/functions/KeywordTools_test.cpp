@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
+#include <thread>
 #include <string>
 #include <utility>
 
@@ -361,6 +365,23 @@ TEST(LineFilter, SlicesOfSeveralSearchBlocksAgreeWithAPlainFilter) {
                                             << deleted.size() << " expected";
         EXPECT_EQ(madeExtracted, extracted) << ToUtf8(keywordText);
     }
+}
+
+// Many keywords under a first pair that every position of the text holds, none of them found: one
+// block of lines takes seconds to search. A stop set meanwhile ends the search inside that block,
+// so what comes back is short of the whole text, which a search that looked at the stop only
+// between blocks would return in full.
+TEST(LineFilter, AStopEndsTheSearchOfABlockWithoutHits) {
+    Text source;
+    for (int i = 0; i < 2'000; ++i) source.append(100, u' ').append(u"\r\n");
+    Text keywords;
+    for (int i = 0; i < 20'000; ++i) keywords += u"  甲" + IntToText(i) + u"\r\n";
+    std::atomic<bool> stop{false};
+    auto job = std::async(std::launch::async,
+                          [&] { return FilterLinesByKeywords(source, keywords, Text(), kLineFilterDelete, &stop); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+    EXPECT_LT(job.get().size(), source.size()) << "the search ran to the end of its block after the stop";
 }
 
 TEST(Recombination, PatternKinds) {

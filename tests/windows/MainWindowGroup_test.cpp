@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
@@ -1062,10 +1063,26 @@ TEST(MainWindowGroup, ImportWithCtrlKeepsEachCopysReuseSource) {
     f.ExpectTreeMatchesList();
 }
 
+namespace {
+
+// True when the notice window starts just below the control and reaches under it (it may be moved
+// sideways to stay on the screen).
+bool UnderControl(const QWidget& notice, const QWidget& control) {
+    const QRect c(control.mapToGlobal(QPoint(0, 0)), control.size());
+    const QRect n = notice.geometry();
+    return n.top() >= c.bottom() && n.top() <= c.bottom() + 20 && n.left() <= c.right() && n.right() >= c.left();
+}
+
+}  // namespace
+
 TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
     WindowBatchFixture f;
     auto& w = *f.w;
     w.Window()->show();
+    // The test platform's screen is smaller than the window: 导出 scrolled into view, where its
+    // notice can show under it.
+    QApplication::processEvents();
+    w.Scroller()->ensureWidgetVisible(w.exportButton.Window());
     const Text base = f.folder.Join("文章");
     MakeArticles(base, 400);
     f.chosenFolder = base;
@@ -1073,14 +1090,23 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
     f.answers.reset();
     f.modal.inputBox = [&inputBoxes](const InputBoxRequest&, Text&) { return ++inputBoxes, 0; };
     f.answers = std::make_unique<ScopedModalServices>(f.modal);
-    // Once the batch converts: the preview-title edit, a page's input box and a tool window's run,
-    // each of which would wait in a loop of its own under the batch's.
+    // 导出's save dialog: the real one would wait under the batch; this one chooses a scheme file.
+    int32_t fileDialogs = 0;
+    const Text scheme = f.folder.Join("方案.ini");
+    ScopedPlatformHooks dialogs([&fileDialogs, scheme](PlatformHooks& h) {
+        h.fileDialog = [&fileDialogs, scheme](const FileDialogRequest&, Text& chosen) {
+            chosen = scheme;
+            return ++fileDialogs, true;
+        };
+    });
+    // Once the batch converts: 导出, the preview-title edit, a page's input box and a tool window's
+    // run, each of which would wait in a loop of its own under the batch's.
     int32_t convertedBefore = -1;
     Text filterTitle;
     // Each refusal is said in a notice that stays over the clicks and keys that follow: what it said,
     // and for the tool window's run, whether it lay under the button that was clicked.
     std::vector<QString> notices;
-    bool underStartButton = false;
+    bool underStartButton = false, underExportButton = false;
     const auto noticeText = [] {
         auto* label = qobject_cast<QLabel*>(RefusalNoticeWindow());
         return label ? label->text() : QString();
@@ -1090,6 +1116,12 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
         if (w.batch.processedCount == 0) return;
         watch.stop();
         convertedBefore = w.batch.processedCount;
+        w.OnCommandClick(w.exportButton, 0);
+        notices.push_back(noticeText());
+        if (QWidget* n = RefusalNoticeWindow()) {
+            underExportButton = UnderControl(*n, *w.exportButton.Window());
+            n->hide();
+        }
         w.EditPreviewTitle(w.sourceLabel);
         notices.push_back(noticeText());
         if (QWidget* n = RefusalNoticeWindow()) n->hide();
@@ -1102,12 +1134,8 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
         w.lineFilterWindow.OpenOrRaise();
         w.lineFilterWindow.OnButtonClick(w.lineFilterWindow.startButton);
         notices.push_back(noticeText());
-        if (QWidget* n = RefusalNoticeWindow(); n && w.lineFilterWindow.startButton.Window()) {
-            const QRect button(w.lineFilterWindow.startButton.Window()->mapToGlobal(QPoint(0, 0)),
-                               w.lineFilterWindow.startButton.Window()->size());
-            underStartButton = n->geometry().top() >= button.bottom() &&
-                               n->geometry().top() <= button.bottom() + 20 && n->geometry().left() >= button.left() - 20;
-        }
+        if (QWidget* n = RefusalNoticeWindow(); n && w.lineFilterWindow.startButton.Window())
+            underStartButton = UnderControl(*n, *w.lineFilterWindow.startButton.Window());
         filterTitle = w.lineFilterWindow.ControlGetText();
     });
     watch.start(0);
@@ -1116,14 +1144,20 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
     ASSERT_LT(convertedBefore, 400) << "the commands came after the batch";
     EXPECT_EQ(w.batch.processedCount, 400);
     EXPECT_EQ(inputBoxes, 0);
-    ASSERT_EQ(notices.size(), 4u);
+    EXPECT_EQ(fileDialogs, 0);
+    EXPECT_FALSE(PathExists(scheme));
+    ASSERT_EQ(notices.size(), 5u);
     for (const QString& notice : notices) EXPECT_EQ(TextFromQString(notice), kRefusedDuringBatch);
+    EXPECT_TRUE(underExportButton);
     EXPECT_TRUE(underStartButton);
     EXPECT_EQ(filterTitle, u"整行过滤助手") << "the refusal is not left in the title";
     EXPECT_EQ(RefusalNoticeWindow(), nullptr) << "the notice goes when the batch ends";
     // Afterwards they work again.
     w.EditPreviewTitle(w.sourceLabel);
     EXPECT_EQ(inputBoxes, 1);
+    f.Click(w.exportButton);
+    EXPECT_EQ(fileDialogs, 1);
+    EXPECT_TRUE(PathExists(scheme));
     w.lineFilterWindow.CloseWindow();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/DesktopHooks.h"
+#include "base/ui/ScreenPlacement.h"
 #include "controls/ColourPicker.h"
 #include "controls/InputBox.h"
 #include "support/ControlReach.h"
@@ -56,7 +58,7 @@ ReachCase ToolWindowCase(const char* name) {
                 W w;
                 w.OpenOrRaise();
                 QApplication::processEvents();
-                inspect(w.Window(), ToolPanels(w));
+                inspect(w.ContentArea(), ToolPanels(w));
                 w.CloseWindow();
                 QApplication::processEvents();
             }};
@@ -141,57 +143,124 @@ TEST(WindowReach, EveryShownControlOfEveryWindowIsFoundAtItsCentre) {
     ExpectReachableInEveryCase(cases);
 }
 
-// On a 1600 x 1000 screen at the scales 1, 1.25, 1.5 and 2, set either way (a larger font DPI, which
-// scales the window up to what fits the screen's width; or a larger device pixel ratio, which leaves a
-// smaller screen in logical pixels), the window fits the screen's free area (less a frame), and every
-// shown control of the window and of every function page can be reached: scrolled into view where
-// the window is smaller than its design, the left end of each is the control's own.
+// Every shown control inside `content` (the scrolled part of the window `top`) scrolled into view
+// in turn: its left end, as the page hit test probes it, comes into the scroll area's viewport, and
+// the pointer there finds the control.
+void ExpectEachControlScrollsIntoReach(QWidget* top, QScrollArea* scroller, QWidget* content, const std::string& at) {
+    const QRect shown(scroller->viewport()->mapTo(top, QPoint(0, 0)), scroller->viewport()->size());
+    int checked = 0;
+    for (QWidget* c : content->findChildren<QWidget*>()) {
+        if (!IsControlWindow(c) || !c->isVisibleTo(top) || c->width() < 8 || c->height() < 8) continue;
+        ++checked;
+        const QPoint inContent = c->mapTo(content, QPoint(3, c->height() / 2));
+        scroller->ensureVisible(inContent.x(), inContent.y(), 8, 8);
+        const QPoint probe = c->mapTo(top, QPoint(3, c->height() / 2));
+        ASSERT_TRUE(shown.contains(probe)) << at << ": " << c->metaObject()->className() << " at (" << c->x() << ", "
+                                           << c->y() << ") cannot be scrolled into view";
+        QWidget* found = top->childAt(probe);
+        EXPECT_TRUE(found == c || c->isAncestorOf(found))
+            << at << ": the control " << c->metaObject()->className() << " at (" << c->x() << ", " << c->y()
+            << ") in " << c->parentWidget()->metaObject()->className() << " is covered by "
+            << (found ? found->metaObject()->className() : "nothing");
+    }
+    EXPECT_GT(checked, 0) << at << ": no shown control";
+    scroller->ensureVisible(0, 0);
+}
+
+// A 1600 x 1000 screen at a scale, set either way: a larger font DPI, which scales the windows up to
+// what fits the screen's width; or a larger device pixel ratio, which leaves a smaller screen in
+// logical pixels.
+struct SmallScreen {
+    double scale;
+    bool pixelRatio;
+    QSize Area() const { return pixelRatio ? QSize(int(1600 / scale), int(1000 / scale)) : QSize(1600, 1000); }
+    double Factor() const { return pixelRatio ? 1.0 : DpiFactorForScreen(96 * scale, Area().width()); }
+    std::string Name() const {
+        return "at scale " + std::to_string(scale) + (pixelRatio ? " (pixel ratio)" : " (font DPI)");
+    }
+};
+const SmallScreen kSmallScreens[] = {{1, false},   {1.25, false}, {1.5, false}, {2, false},
+                                     {1.25, true}, {1.5, true},   {2, true}};
+// What a window manager leaves of the screen for the client: a title bar and thin borders.
+const QSize kFrame(2, 30);
+
+// On a 1600 x 1000 screen at the scales 1, 1.25, 1.5 and 2, the window fits the screen's free area
+// (less a frame), and every shown control of the window and of every function page can be reached:
+// scrolled into view where the window is smaller than its design, the left end of each is the
+// control's own.
 TEST(WindowReach, EveryShownControlOfTheMainWindowIsReachableOnASmallScreen) {
-    struct Screen {
-        double scale;
-        bool pixelRatio;  // true: the screen is smaller in logical pixels; false: the font DPI is larger
-    };
-    for (const Screen screen : {Screen{1, false}, Screen{1.25, false}, Screen{1.5, false}, Screen{2, false},
-                                Screen{1.25, true}, Screen{1.5, true}, Screen{2, true}}) {
-        const QSize area = screen.pixelRatio ? QSize(int(1600 / screen.scale), int(1000 / screen.scale))
-                                             : QSize(1600, 1000);
-        const double factor = screen.pixelRatio ? 1.0 : DpiFactorForScreen(96 * screen.scale, area.width());
-        const std::string at = "at scale " + std::to_string(screen.scale) +
-                               (screen.pixelRatio ? " (pixel ratio)" : " (font DPI)");
-        ScopedDpiFactor dpi(factor);
+    for (const SmallScreen& screen : kSmallScreens) {
+        const std::string at = screen.Name();
+        ScopedDpiFactor dpi(screen.Factor());
         ReachFixture f;
         rg_ZhuChuangKouLei w;
         ASSERT_TRUE(w.FormCreate(nullptr, 0, 0, w.DesignWidth(), w.DesignHeight()));
         QWidget* top = w.Window();
         top->show();
-        // What a window manager leaves of the screen for the client: a title bar and thin borders.
-        const QSize client = QSize(w.DesignWidth(), w.DesignHeight()).boundedTo(area - QSize(2, 30));
+        const QSize client = QSize(w.DesignWidth(), w.DesignHeight()).boundedTo(screen.Area() - kFrame);
         top->resize(client);
         QApplication::processEvents();
         QScrollArea* scroller = w.Scroller();
         ASSERT_NE(scroller, nullptr);
         EXPECT_EQ(scroller->geometry(), top->rect()) << at;
-        const QRect shown(scroller->viewport()->mapTo(top, QPoint(0, 0)), scroller->viewport()->size());
         for (int32_t type = 0; type < kFunctionTypeCount; ++type) {
             w.SetShownFunctionType(type);
             QApplication::processEvents();
-            for (QWidget* c : w.ContentArea()->findChildren<QWidget*>()) {
-                if (!IsControlWindow(c) || !c->isVisibleTo(top) || c->width() < 8 || c->height() < 8) continue;
-                // The left end, as the page hit test probes it.
-                const QPoint inContent = c->mapTo(w.ContentArea(), QPoint(3, c->height() / 2));
-                scroller->ensureVisible(inContent.x(), inContent.y(), 8, 8);
-                const QPoint probe = c->mapTo(top, QPoint(3, c->height() / 2));
-                ASSERT_TRUE(shown.contains(probe)) << at << ": " << c->metaObject()->className() << " at ("
-                                                   << c->x() << ", " << c->y() << ") cannot be scrolled into view";
-                QWidget* found = top->childAt(probe);
-                EXPECT_TRUE(found == c || c->isAncestorOf(found))
-                    << at << ", page " << type << ": the control " << c->metaObject()->className() << " at ("
-                    << c->x() << ", " << c->y() << ") in " << c->parentWidget()->metaObject()->className()
-                    << " is covered by " << (found ? found->metaObject()->className() : "nothing");
-            }
-            scroller->ensureVisible(0, 0);
+            ExpectEachControlScrollsIntoReach(top, scroller, w.ContentArea(), at + ", page " + std::to_string(type));
         }
     }
+}
+
+// The tool windows (designed at 1132 x 600) on the same screens: fitted into the free area (less a
+// frame), fixed at that size, with scroll bars only in the directions where the window is smaller
+// than its design, and every shown control reachable.
+template <class W>
+void ExpectToolWindowReachableOnSmallScreens(const char* name) {
+    for (const SmallScreen& screen : kSmallScreens) {
+        std::string at = name;
+        at += ' ';
+        at += screen.Name();
+        ScopedDpiFactor dpi(screen.Factor());
+        ReachFixture f;
+        W w;
+        w.OpenOrRaise();
+        QWidget* top = w.Window();
+        ASSERT_NE(top, nullptr) << at;
+        QApplication::processEvents();
+        // The test platform's screen is smaller than these: the window at its design size again,
+        // then fitted into this screen's free area as on showing.
+        const QSize design(w.DesignWidth(), w.DesignHeight());
+        top->setFixedSize(design);
+        KeepInsideArea(top, QRect(QPoint(0, 0), screen.Area() - kFrame));
+        QApplication::processEvents();
+        const QSize platformFrame = top->frameGeometry().size() - top->size();
+        EXPECT_EQ(top->size(), design.boundedTo(screen.Area() - kFrame - platformFrame)) << at;
+        QScrollArea* scroller = w.Scroller();
+        ASSERT_NE(scroller, nullptr) << at;
+        EXPECT_EQ(scroller->geometry(), top->rect()) << at;
+        const bool across = top->width() < design.width(), down = top->height() < design.height();
+        if (across) {
+            EXPECT_TRUE(scroller->horizontalScrollBar()->isVisibleTo(top)) << at;
+        }
+        if (down) {
+            EXPECT_TRUE(scroller->verticalScrollBar()->isVisibleTo(top)) << at;
+        }
+        if (!across && !down) {
+            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisibleTo(top) || scroller->verticalScrollBar()->isVisibleTo(top))
+                << at << ": scroll bars on a window of its design size";
+        }
+        EXPECT_GE(w.ContentArea()->width(), design.width()) << at;
+        EXPECT_GE(w.ContentArea()->height(), design.height()) << at;
+        ExpectEachControlScrollsIntoReach(top, scroller, w.ContentArea(), at);
+        w.CloseWindow();
+        QApplication::processEvents();
+    }
+}
+
+TEST(WindowReach, EveryShownControlOfTheToolWindowsIsReachableOnASmallScreen) {
+    ExpectToolWindowReachableOnSmallScreens<rg_GuanJianCiZuGeChuangKouLei>("keyword combination window");
+    ExpectToolWindowReachableOnSmallScreens<rg_ZhengHangGuoLuChuangKouLei>("line filter window");
+    ExpectToolWindowReachableOnSmallScreens<rg_GuanJianCiMoBanGeChengChuangKouLei>("template synthesis window");
 }
 
 }  // namespace

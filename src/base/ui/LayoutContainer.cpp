@@ -23,7 +23,7 @@ void LayoutContainer::PrepareChildren() {
 
 bool LayoutContainer::CreateChild(Control& child, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!HasWindow()) return false;
-    return child.ControlCreate(Window(), ScaleDesignValue(x), ScaleDesignValue(y), ScaleDesignValue(width),
+    return child.ControlCreate(ChildArea(), ScaleDesignValue(x), ScaleDesignValue(y), ScaleDesignValue(width),
                                ScaleDesignValue(height), nextChildId_++);
 }
 

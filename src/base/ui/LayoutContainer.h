@@ -28,6 +28,9 @@ class LayoutContainer : public Object<LayoutContainer, Control> {
     virtual int32_t DesignHeight() const { return 0; }
     // Builds the children; runs when the widget is created, before Created.
     virtual void InitChildren() {}
+    // Where CreateChild puts the children: the container's own widget, unless a derived container
+    // keeps them in a part of it (a scrolled area).
+    virtual QWidget* ChildArea() { return Window(); }
     // Binds the events the class handles.
     virtual void BindEvents() {}
 

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -34,8 +36,11 @@ QRect AvailableScreenArea(const QWidget* widget) {
 
 void KeepInsideScreen(QWidget* window) {
     if (!window || !window->isWindow()) return;
-    const QRect area = AvailableScreenArea(window);
-    if (area.isEmpty()) return;
+    KeepInsideArea(window, AvailableScreenArea(window));
+}
+
+void KeepInsideArea(QWidget* window, const QRect& area) {
+    if (!window || !window->isWindow() || area.isEmpty()) return;
     // The frame (title bar and borders) counts too once the window manager has given it one.
     const QRect frame = window->frameGeometry();
     const QRect inner = window->geometry();
@@ -52,4 +57,37 @@ void KeepInsideScreen(QWidget* window) {
         window->resize(size);
     }
     window->move(fitted.topLeft());
+}
+
+QWidget* MakeDesignScroller(QWidget* window, const QSize& design, QScrollArea*& scroller) {
+    scroller = new QScrollArea(window);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(false);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->resize(design);
+    scroller->setWidget(content);
+    scroller->setAutoFillBackground(false);
+    scroller->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);  // setWidget turned it on
+    scroller->setGeometry(window->rect());
+    scroller->show();
+    return content;
+}
+
+QSize LayOutDesignScroller(QWidget* window, QScrollArea* scroller, QWidget* content, const QSize& design) {
+    if (!window || !scroller || !content) return QSize();
+    const QSize client = window->size();
+    const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
+    bool across = client.width() < design.width(), down = client.height() < design.height();
+    if (across && !down) down = client.height() - bar < design.height();
+    if (down && !across) across = client.width() - bar < design.width();
+    scroller->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    scroller->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    scroller->setGeometry(0, 0, client.width(), client.height());
+    const QSize shown(client.width() - (down ? bar : 0), client.height() - (across ? bar : 0));
+    const QSize size = shown.expandedTo(design);
+    content->resize(size);
+    return size;
 }
