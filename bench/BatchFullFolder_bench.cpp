@@ -1,15 +1,20 @@
 // A batch of many small files (200-2,000 bytes, UTF-8, in one folder, no function group) twice: first
 // while the result folder is empty, then again while it holds the first batch's results, which the
 // second replaces (range 1: 0). Range 1: 1 places the results beside the sources instead, with
-// backups, so that the second batch's backups take numbered names. Before each batch the files are
-// flushed to the disk. delete_ms: the time to delete the results afterwards (the share of the second
-// batch that replacing them costs at least, where deleting files is slow). Both batches of one size run in the same iteration, so that other work on the
-// machine weighs on both alike; the counters give each one's mean and full / empty.
+// backups, so that the second batch's backups take numbered names. Range 2: 1 flushes the files to
+// the disk before each batch, as they are when a user runs a batch again later; 0 runs the batches
+// back to back. A batch's time ends when it reports its end (every result in place); freed_ms ends
+// once the storage of the results the second batch replaced is given back too (the program waits for
+// that before it ends). delete_ms: the time to delete the results afterwards (the share of the second
+// batch that replacing them costs at least, where deleting files is slow). Both batches of one size
+// run in the same iteration, so that other work on the machine weighs on both alike; the counters give
+// each one's mean and full / empty.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -45,34 +50,43 @@ struct QuietHost : EngineBatchHost {
     void ShowSummary(const BatchSummary& summary) override { converted = summary.converted; }
 };
 
-// One batch over the folder; its seconds, or a negative number when not every file was converted.
-double TimedBatch(const fs::path& folder, int64_t count, bool inPlace) {
+struct BatchTimes {
+    double reported = -1;  // until the batch reported its end; negative when not every file was converted
+    double freed = 0;      // until the converter was done with the files it replaced
+};
+
+// One batch over the folder.
+BatchTimes TimedBatch(const fs::path& folder, int64_t count, bool inPlace, bool flush) {
     BenchGroupHost host;
     RunEngine engine{host};
     QuietHost batchHost(engine);
     batchHost.options.saveToNewLocation = !inPlace;
     // What the last batch wrote is on the disk, as it is when a user runs a batch again later.
-    ::sync();
-    BatchRun batch(batchHost);
+    if (flush) ::sync();
+    auto batch = std::make_unique<BatchRun>(batchHost);
     const auto start = std::chrono::steady_clock::now();
-    batch.StartOrStopBatch({}, {ToText(folder.string())});
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return batchHost.converted == count ? took.count() : -1;
+    batch->StartOrStopBatch({}, {ToText(folder.string())});
+    const std::chrono::duration<double> reported = std::chrono::steady_clock::now() - start;
+    batch.reset();
+    const std::chrono::duration<double> freed = std::chrono::steady_clock::now() - start;
+    return {batchHost.converted == count ? reported.count() : -1, freed.count()};
 }
 
 void BM_BatchIntoFullResultFolder(benchmark::State& state) {
     const int64_t count = state.range(0);
     const bool inPlace = state.range(1) != 0;
+    const bool flush = state.range(2) != 0;
     SmallFiles files(count);
     // A dropped folder's results go under its parent.
     const fs::path results = files.temp.path / "排版结果";
-    double emptySeconds = 0, fullSeconds = 0, deleteSeconds = 0;
+    double emptySeconds = 0, fullSeconds = 0, freedSeconds = 0, deleteSeconds = 0;
     for (auto _ : state) {
-        const double empty = TimedBatch(files.sources, count, inPlace);
-        const double full = TimedBatch(files.sources, count, inPlace);
-        if (empty < 0 || full < 0) state.SkipWithError("not every file was converted");
-        emptySeconds += empty;
-        fullSeconds += full;
+        const BatchTimes empty = TimedBatch(files.sources, count, inPlace, flush);
+        const BatchTimes full = TimedBatch(files.sources, count, inPlace, flush);
+        if (empty.reported < 0 || full.reported < 0) state.SkipWithError("not every file was converted");
+        emptySeconds += empty.reported;
+        fullSeconds += full.reported;
+        freedSeconds += full.freed;
         state.PauseTiming();
         // The floor of a batch that replaces its results: deleting them, flushed, from the disk.
         ::sync();
@@ -86,11 +100,12 @@ void BM_BatchIntoFullResultFolder(benchmark::State& state) {
     const double runs = double(state.iterations());
     state.counters["empty_ms"] = 1000 * emptySeconds / runs;
     state.counters["full_ms"] = 1000 * fullSeconds / runs;
+    state.counters["freed_ms"] = 1000 * freedSeconds / runs;
     state.counters["delete_ms"] = 1000 * deleteSeconds / runs;
     state.counters["full_per_empty"] = emptySeconds > 0 ? fullSeconds / emptySeconds : 0;
 }
 BENCHMARK(BM_BatchIntoFullResultFolder)
-    ->ArgsProduct({{1000, 10000, 66000, 100000}, {0, 1}})
+    ->ArgsProduct({{1000, 10000, 66000, 100000}, {0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -76,6 +76,9 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
                                            ResultExtension(options.extension, path));
     if (!staged->Stage(firstName, article.bytes, rules.flush)) return;
     if (rules.sourceWillChange && !staged->Verify(article.bytes)) return;
+    // An earlier result in the result folder is replaced through a hidden name: taken here, beside
+    // the other workers, rather than on the batch's thread.
+    if (!rules.inPlace && PathExists(firstName) && !staged->Park()) return;
     article.staged = std::move(staged);
     article.stagedFolder = resultFolder;
 }

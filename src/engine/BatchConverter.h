@@ -9,7 +9,7 @@
 // batch, another result of the batch, or, beside the sources, any file but its own source: it gets
 // " (2)", " (3)", … instead. Results left by an earlier batch in the result folder are replaced.
 // A process killed at any moment leaves every source complete at its place or in the backup
-// folder, at worst next to a hidden temporary file that folder walks skip.
+// folder, at worst next to hidden temporary files (results written ahead) that folder walks skip.
 #pragma once
 
 #include <cstdint>
@@ -66,11 +66,12 @@ class BatchConverter {
     // stop: the batch's stop; while it is set nothing waits for the readers.
     void ReadAhead(std::vector<Text> paths, const BatchOptions& options, ArticlePipeline pipeline = {},
                    std::vector<Text> baseFolders = {}, const std::atomic<int32_t>* stop = nullptr);
-    // Ends the reading ahead, and waits until the earlier results this batch replaced are given back
-    // to the file system.
+    // Ends the reading ahead. Every result is in place by now; the storage of the earlier results it
+    // replaced goes back to the file system on threads of its own meanwhile, which the converter's
+    // end waits for.
     void EndReadAhead() {
         reader_.Stop();
-        replaced_.Wait();
+        replaced_.HandOver();
     }
     // Makes paths sources of the batch: no result of the batch is written over them.
     void AddSource(const Text& path) { sources_.insert(path); }
@@ -114,7 +115,8 @@ class BatchConverter {
     std::unordered_set<Text> sources_;
     std::unordered_set<Text> results_;
     std::unordered_set<Text> madeFolders_;
-    // Earlier results replaced in the result folder: their storage goes on threads of their own.
+    // Earlier results replaced in the result folder: their storage goes on threads of their own, also
+    // after the batch ended.
     ReplacedFiles replaced_;
     std::vector<FileOutcome> failures_;
     std::vector<FileOutcome> skipped_;

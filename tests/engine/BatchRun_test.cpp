@@ -1,7 +1,9 @@
 #include "engine/BatchRun.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -63,7 +65,11 @@ struct FakeHost : BatchHost {
         dialogStarts.push_back(start);
         return chosenFolder;
     }
-    void ShowSummary(const BatchSummary& summary) override { summaries.push_back(summary); }
+    void ShowSummary(const BatchSummary& summary) override {
+        summaries.push_back(summary);
+        if (onSummary) onSummary();
+    }
+    std::function<void()> onSummary;
 };
 
 const ByteBuffer kRunSource = Utf8(u"正文");
@@ -324,6 +330,52 @@ TEST(BatchRun, SideBySideEndsAsOneAtATime) {
         for (const auto& [name, bytes] : ends[1])
             EXPECT_TRUE(ends[0].count(name) && ends[0].at(name) == bytes) << name;
     }
+}
+
+// A batch run again over the same folder replaces the results of the first (written ahead on workers,
+// more than are handed to the threads that free the earlier ones at a time): when the summary comes,
+// every result holds its new bytes whole and no temporary file is left; a result's permission bits
+// stay its own; once the batch goes, so has every descriptor of a replaced file.
+TEST(BatchRun, RunAgainReplacesEveryResultBeforeItsSummary) {
+    const auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    BatchTree tree;
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i) tree.Put("today/文" + std::to_string(i) + ".txt", kRunSource);
+    const auto mode = [&](const char* name) {
+        struct stat st {};
+        return ::stat(ToUtf8(tree.Path(name)).c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    for (const Text round : {u"一", u"二"}) {
+        SCOPED_TRACE(ToUtf8(round));
+        FakeHost host;
+        host.group = [&](Text& content, Text&, int32_t) { content += round; };
+        host.sideBySide = true;
+        int checked = 0;
+        host.onSummary = [&] {
+            int results = 0, temporaries = 0;
+            for (const auto& [name, bytes] : tree.Files()) {
+                temporaries += IsTemporaryFileName(ToText(name.substr(name.rfind('/') + 1)));
+                results += name.rfind("排版结果/today/", 0) == 0 && bytes == Utf8(u"正文" + round);
+            }
+            EXPECT_EQ(results, kFiles);
+            EXPECT_EQ(temporaries, 0);
+            ++checked;
+        };
+        {
+            BatchRun batch(host);
+            batch.StartOrStopBatch({}, {tree.Path("today")});
+        }
+        EXPECT_EQ(checked, 1);
+        EXPECT_EQ(host.summaries.at(0).converted, kFiles);
+        EXPECT_EQ(openDescriptors(), before);
+        // The second run keeps the bits of a result the user changed, and those of the others.
+        if (round == Text(u"一")) ::chmod(ToUtf8(tree.Path("排版结果/today/文7.txt")).c_str(), 0600);
+    }
+    EXPECT_EQ(mode("排版结果/today/文7.txt"), 0600u);
+    EXPECT_EQ(mode("排版结果/today/文8.txt"), mode("today/文8.txt") & 0666);
 }
 
 // Results written ahead that are not used (a stop, options changed meanwhile) go again: no temporary

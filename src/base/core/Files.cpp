@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,25 +123,33 @@ int LinkOpenFile(int fd, const std::string& to) {
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
+// True when the file's permission bits are the target's already, so that no chmod is needed (most
+// replaced files have the mode a new file gets). After a chown, which clears the set-user-id and
+// set-group-id bits, they are set again.
+bool SameModeBits(bool known, bool chowned, const struct stat& own, const struct stat& target) {
+    return known && !chowned && (own.st_mode & 07777) == (target.st_mode & 07777);
+}
+
 // The same for an open file: owner, group and permission bits of the target it replaces.
 void TakeOverAttributes(int fd, const struct stat& target) {
     struct stat own {};
-    if (::fstat(fd, &own) == 0 && (own.st_uid != target.st_uid || own.st_gid != target.st_gid)) {
-        if (::fchown(fd, target.st_uid, target.st_gid) != 0) (void)::fchown(fd, uid_t(-1), target.st_gid);
-    }
-    if (::fchmod(fd, target.st_mode & 07777) != 0) (void)::fchmod(fd, target.st_mode & 0777);
+    const bool known = ::fstat(fd, &own) == 0;
+    const bool otherOwner = known && (own.st_uid != target.st_uid || own.st_gid != target.st_gid);
+    if (otherOwner && ::fchown(fd, target.st_uid, target.st_gid) != 0) (void)::fchown(fd, uid_t(-1), target.st_gid);
+    if (!SameModeBits(known, otherOwner, own, target) && ::fchmod(fd, target.st_mode & 07777) != 0)
+        (void)::fchmod(fd, target.st_mode & 0777);
 }
 
 // An existing target's owner, group and permission bits go over to its replacement. Setting the
 // owner needs privileges (and the group membership of it), so what cannot be kept is left as it is.
 void TakeOverAttributes(const std::string& file, const struct stat& target) {
     struct stat own {};
-    if (::lstat(file.c_str(), &own) == 0 && (own.st_uid != target.st_uid || own.st_gid != target.st_gid)) {
-        if (::lchown(file.c_str(), target.st_uid, target.st_gid) != 0)
-            (void)::lchown(file.c_str(), uid_t(-1), target.st_gid);
-    }
-    // After chown, which clears set-user-id and set-group-id bits.
-    if (::chmod(file.c_str(), target.st_mode & 07777) != 0) (void)::chmod(file.c_str(), target.st_mode & 0777);
+    const bool known = ::lstat(file.c_str(), &own) == 0;
+    const bool otherOwner = known && (own.st_uid != target.st_uid || own.st_gid != target.st_gid);
+    if (otherOwner && ::lchown(file.c_str(), target.st_uid, target.st_gid) != 0)
+        (void)::lchown(file.c_str(), uid_t(-1), target.st_gid);
+    if (!SameModeBits(known, otherOwner, own, target) && ::chmod(file.c_str(), target.st_mode & 07777) != 0)
+        (void)::chmod(file.c_str(), target.st_mode & 0777);
 }
 
 // After a rename the new directory entry is on disk only once the folder is flushed. The data is in
@@ -486,22 +495,52 @@ FileResult StagedFile::Verify(const ByteBuffer& expected) const {
     return FileResult::Success();
 }
 
+namespace {
+size_t MostReplacedFilesWaiting() {
+    struct rlimit limit {};
+    const size_t open = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? size_t(limit.rlim_cur) : 1024;
+    return std::clamp<size_t>(open / 2, 256, 16384);
+}
+}  // namespace
+
+ReplacedFiles::ReplacedFiles() : mostWaiting_(MostReplacedFilesWaiting()) {}
+
 void ReplacedFiles::Release(int fd) {
+    std::lock_guard<std::mutex> hand(handing_);
+    handed_.push_back(fd);
+    if (handed_.size() >= kHandedAtOnce) HandOverHeld();
+}
+
+void ReplacedFiles::HandOver() {
+    std::lock_guard<std::mutex> hand(handing_);
+    HandOverHeld();
+}
+
+void ReplacedFiles::HandOverHeld() {
+    if (handed_.empty()) return;
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return waiting_.size() < kMostWaiting; });
-    waiting_.push_back(fd);
-    if (workers_.size() < kWorkers && workers_.size() < waiting_.size()) workers_.emplace_back([this] { Work(); });
-    changed_.notify_all();
+    room_.wait(hold, [&] { return waiting_.size() < mostWaiting_; });
+    waiting_.insert(waiting_.end(), handed_.begin(), handed_.end());
+    handed_.clear();
+    // Sleeping workers are woken, or more started, once for many files: a wake-up for every file
+    // takes the batch thread's time from its own work.
+    if (idle_ > 0) work_.notify_all();
+    while (workers_.size() < kWorkers && workers_.size() < waiting_.size()) workers_.emplace_back([this] { Work(); });
 }
 
 void ReplacedFiles::Work() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        changed_.wait(hold, [&] { return ending_ || !waiting_.empty(); });
-        if (waiting_.empty()) return;
+        if (waiting_.empty()) {
+            if (ending_) return;
+            ++idle_;
+            work_.wait(hold, [&] { return ending_ || !waiting_.empty(); });
+            --idle_;
+            continue;
+        }
         const int fd = waiting_.back();
         waiting_.pop_back();
-        changed_.notify_all();
+        if (waiting_.size() + 1 == mostWaiting_) room_.notify_all();
         hold.unlock();
         ::close(fd);
         hold.lock();
@@ -510,12 +549,13 @@ void ReplacedFiles::Work() {
 
 void ReplacedFiles::Wait() {
     std::vector<std::thread> workers;
+    HandOver();
     {
         std::lock_guard<std::mutex> hold(lock_);
         ending_ = true;
         workers.swap(workers_);
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (std::thread& worker : workers) worker.join();
     std::lock_guard<std::mutex> hold(lock_);
     for (const int fd : waiting_) ::close(fd);  // only when no worker could be started
@@ -549,8 +589,9 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace, 
     struct stat st {};
     const bool replacing = replace && ::stat(target.c_str(), &st) == 0;
     if (replacing && S_ISREG(st.st_mode)) TakeOverAttributes(fd_, st);
-    // A free name is simply taken; the link never replaces anything.
-    int error = LinkOpenFile(fd_, target);
+    // A free name is simply taken; the link never replaces anything. A name that is there needs
+    // no try.
+    int error = replacing ? EEXIST : LinkOpenFile(fd_, target);
     if (error == EEXIST && replace) {
         // Replacing needs a rename: the file gets a hidden name for that moment.
         std::string hidden;

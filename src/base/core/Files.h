@@ -89,28 +89,41 @@ inline FileResult WriteFileAtomically(const Text& path, const ByteBuffer& bytes)
 // storage of a file that is on the disk goes when its last name and descriptor go, and on some disks
 // that takes milliseconds, nearly all of it waiting: a batch that replaces thousands of earlier results
 // would wait for each one in turn. Here it holds a descriptor of each replaced file over the rename and
-// closes it on a worker, many side by side; at most kMostWaiting wait at a time.
+// closes it on a worker, many side by side; they are handed to the workers a few at a time. As many
+// wait as half the descriptors the process may open allow (at least 256, at most 16,384), so that a
+// batch need not wait for the disk while it works. The files are nameless meanwhile: a process that
+// ends without Wait (killed, too) gives them back as it ends.
 class ReplacedFiles {
   public:
-    ReplacedFiles() = default;
+    ReplacedFiles();
     ~ReplacedFiles() { Wait(); }
     ReplacedFiles(const ReplacedFiles&) = delete;
     ReplacedFiles& operator=(const ReplacedFiles&) = delete;
 
     // Takes over fd, a descriptor of a file whose name was replaced, and closes it on a worker.
     void Release(int fd);
+    // Hands the descriptors Release collected to the workers now (at a batch's end) rather than
+    // with the next ones.
+    void HandOver();
     // Returns once every descriptor taken over is closed.
     void Wait();
 
   private:
+    // HandOver with handing_ held.
+    void HandOverHeld();
     void Work();
 
-    static constexpr size_t kMostWaiting = 256;
+    static constexpr size_t kHandedAtOnce = 32;
     static constexpr size_t kWorkers = 16;
+    std::mutex handing_;
+    std::vector<int> handed_;  // released, not yet handed to the workers
     std::mutex lock_;
-    std::condition_variable changed_;
+    std::condition_variable work_;  // a file waits, or the end
+    std::condition_variable room_;  // fewer than mostWaiting_ wait
     std::vector<int> waiting_;
+    size_t mostWaiting_;  // half the descriptors the process may open, within bounds
     std::vector<std::thread> workers_;
+    size_t idle_ = 0;  // workers asleep on work_
     bool ending_ = false;
 };
 
@@ -143,6 +156,10 @@ class StagedFile {
     // that is a symbolic link is replaced as a name: the file it points to is not touched. With
     // replaced, a file replaced is given back to the file system there rather than here.
     FileResult Commit(const Text& path, bool replace, ReplacedFiles* replaced = nullptr);
+    // Gives an anonymous staged file a hidden name and closes it, so that it holds no descriptor.
+    // Replacing a file needs that name anyway: a file staged ahead for a name that is taken gets it
+    // where it is staged, not where it is committed.
+    FileResult Park();
     // Removes the temporary file when there is one.
     void Discard();
 
@@ -155,8 +172,6 @@ class StagedFile {
     FileResult Sync() const;
     FileResult StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size, bool flush);
     FileResult CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced = nullptr);
-    // Gives an anonymous staged file a hidden name and closes it, so that it holds no descriptor.
-    FileResult Park();
     FileResult CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced);
 
     int fd_ = -1;            // the nameless file, open for reading and writing; -1 when none
