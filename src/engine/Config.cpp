@@ -1,6 +1,5 @@
 #include "engine/Config.h"
 
-#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <filesystem>
@@ -17,19 +16,9 @@ constexpr char16_t kSettingsBaseName[] = u"软件配置";
 
 rg_VarnixPeiZhiLei* g_installedConfig = nullptr;
 
-// The text's UTF-16LE bytes: on a little-endian machine the text's own storage, so that a large
-// text (the main window's source, hundreds of megabytes) is not copied to be hashed and written;
-// elsewhere a converted copy kept in `copy`.
-std::string_view Utf16LeBytesOf(const Text& text, ByteBuffer& copy) {
-    if constexpr (std::endian::native == std::endian::little)
-        return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
-    copy = TextToUtf16LeBytes(text);
-    return copy;
-}
-
 Text Sha1OfText(const Text& text) {
     ByteBuffer copy;
-    const std::string_view units = Utf16LeBytesOf(text, copy);
+    const std::string_view units = Utf16LeBytesView(text, copy);
     return ToText(Sha1Hex(units.data(), units.size()));
 }
 
@@ -149,7 +138,7 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value,
         longTextHashes[path] = digest;
     });
     ByteBuffer copy;
-    const std::string_view bytes = Utf16LeBytesOf(value, copy);
+    const std::string_view bytes = Utf16LeBytesView(value, copy);
     if (FileResult written = WriteBytesToFile(path, bytes.data(), bytes.size()); !written) return written;
     longTextHashes[path] = digest;
     return FileResult::Success();

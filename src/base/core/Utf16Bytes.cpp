@@ -16,6 +16,13 @@ ByteBuffer TextToUtf16LeBytes(TextView text) {
     return out;
 }
 
+std::string_view Utf16LeBytesView(TextView text, ByteBuffer& copy) {
+    if constexpr (std::endian::native == std::endian::little)
+        return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
+    copy = TextToUtf16LeBytes(text);
+    return copy;
+}
+
 ByteBuffer TextToUtf16BeBytes(TextView text) {
     ByteBuffer out(text.size() * 2, '\0');
     for (size_t i = 0; i < text.size(); ++i) {

@@ -8,5 +8,8 @@
 
 ByteBuffer TextToUtf16LeBytes(TextView text);
 ByteBuffer TextToUtf16BeBytes(TextView text);
+// The text's UTF-16LE bytes without a copy: on a little-endian machine its own storage, elsewhere a
+// converted copy kept in `copy`. For large texts that are only read as bytes (hashed, written).
+std::string_view Utf16LeBytesView(TextView text, ByteBuffer& copy);
 // Pairs of bytes as UTF-16LE code units; an odd last byte is dropped.
 Text Utf16LeBytesToText(std::string_view bytes);
