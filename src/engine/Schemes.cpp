@@ -144,6 +144,11 @@ bool Schemes::ImportSchemeFile(const Text& path) {
     }
     rg_VarnixPeiZhiLei config;
     config.LoadFromFile(path);
+    // Part of a group is not the scheme: a file cut short is not imported at all.
+    if (const FileResult read = config.ReadFailure(path); read.error == kFileCutShort) {
+        SayOnScheme(u"方案文件不完整，没有导入，功能组没有改变：\r\n" + path + u"\r\n\r\n" + read.message, MB_ICONERROR);
+        return false;
+    }
     const bool keep = IsKeyDown(kKeyControl);
     const StoredGroupSummary stored = SummarizeStoredGroup(config);
     const int32_t loadable = stored.stored - stored.badType;
