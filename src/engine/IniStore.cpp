@@ -73,8 +73,9 @@ bool HasEndLine(TextView text) {
 // whose head was edited away) is judged as before by what every save writes: whole UTF-16 units
 // after the byte order mark, an end to every line, no section without keys.
 FileResult CutShortSigns(std::string_view bytes, bool utf16, const Text& text) {
-    auto cut = [](const char16_t* why) { return FileResult::Failure(kFileCutShort, Text(u"文件不完整：") + why); };
-    if (BeginsWithHead(text)) return HasEndLine(text) ? FileResult::Success() : cut(u"结尾缺失，没有最后的结束行");
+    auto cut = [](TextView why) { return FileResult::Failure(kFileCutShort, u"文件不完整：" + Text(why)); };
+    if (BeginsWithHead(text))
+        return HasEndLine(text) ? FileResult::Success() : cut(u"结尾缺失，没有最后一行“" + Text(kIniEndLine) + u"”");
     if (utf16 && bytes.size() % 2 != 0) return cut(u"字节数是奇数，最后一个字符只剩半个");
     // A settings or scheme file always holds a section: a byte order mark alone is what a cut left.
     // A file of no bytes stays an empty store (an empty "软件配置.ini" is how a portable install is

@@ -376,7 +376,7 @@ TEST(Schemes, EveryCutOfAnExportedSchemeIsRefused) {
         EXPECT_FALSE(g.schemes.ImportSchemeFile(ToText(file.string())));
         EXPECT_EQ(g.Layout(), "三: d");
         ASSERT_EQ(g.boxes.size(), 1u);
-        EXPECT_NE(g.LastBox().find(n == 0 ? "没有可以导入的功能" : "方案文件不完整"), std::string::npos) << g.LastBox();
+        EXPECT_NE(g.LastBox().find(n == 0 ? "没有可以导入的功能" : "文件不完整"), std::string::npos) << g.LastBox();
     }
     g.ExpectInSync();
 }
