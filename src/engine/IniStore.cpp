@@ -69,12 +69,13 @@ bool HasEndLine(TextView text) {
 }
 
 // Signs that a file was cut short; success when there are none. A file whose head announces the
-// end line is whole exactly when that line is there. Any other file (of an earlier version, or one
-// whose head was edited away) is judged as before by what every save writes: whole UTF-16 units
-// after the byte order mark, an end to every line, no section without keys.
-FileResult CutShortSigns(std::string_view bytes, bool utf16, const Text& text) {
+// end line (ownHead, see BeginsWithHead) is whole exactly when that line is there. Any other file
+// (of an earlier version, or one whose head was edited away) is judged as before by what every save
+// writes: whole UTF-16 units after the byte order mark, an end to every line, no section without
+// keys.
+FileResult CutShortSigns(std::string_view bytes, bool utf16, const Text& text, bool ownHead) {
     auto cut = [](TextView why) { return FileResult::Failure(kFileCutShort, u"文件不完整：" + Text(why)); };
-    if (BeginsWithHead(text))
+    if (ownHead)
         return HasEndLine(text) ? FileResult::Success() : cut(u"结尾缺失，没有最后一行“" + Text(kIniEndLine) + u"”");
     if (utf16 && bytes.size() % 2 != 0) return cut(u"字节数是奇数，最后一个字符只剩半个");
     // A settings or scheme file always holds a section: a byte order mark alone is what a cut left.
@@ -119,8 +120,8 @@ bool rg_VarnixNeiCunPeiZhiJiLei::LoadFromFile(const Text& path) {
     bool utf16 = false;
     Text text = DecodeSettingsBytes(bytes, utf16);
     const bool holdsText = !text.empty();
-    FileResult cutShort = read ? CutShortSigns(bytes, utf16, text) : FileResult::Success();
     const bool ownHead = BeginsWithHead(text);
+    FileResult cutShort = read ? CutShortSigns(bytes, utf16, text, ownHead) : FileResult::Success();
     ParseLines(std::move(text));
     // A file with text in it of which nothing parsed is not this program's (or is damaged), and one
     // cut short holds less than it did: either is kept as it is, like a file that could not be read.
