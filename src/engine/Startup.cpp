@@ -123,7 +123,7 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
     if (failure) {
         // Whole to the store, yet a function group that cannot be whole: cut short at a line end.
         if (const Text reason = IncompleteGroupReason(config); !reason.empty()) {
-            failure = FileResult::Failure(EILSEQ, u"文件不完整：" + reason);
+            failure = FileResult::Failure(kFileCutShort, u"文件不完整：" + reason);
             config.NoteReadResult(settingsPath, failure);
         }
     }

@@ -348,6 +348,39 @@ TEST(Schemes, QuickImportMenuListsTheSchemeFolder) {
               "1\n0\n动态顶级菜单\n动态顶级菜单\n30000\n\n\n0\n0\n0\n0\n0\n1\n子菜单\n子菜单\n30001\n\n\n0\n0\n0\n0\n0");
 }
 
+// An exported scheme cut at any byte, and so at every line end, is refused with a message and the
+// group stays as it was: part of a scheme is not the scheme. A cut that keeps the end line lost
+// nothing and imports; a file of no bytes holds nothing to import.
+TEST(Schemes, EveryCutOfAnExportedSchemeIsRefused) {
+    SchemeFixture f;
+    f.Build("一: a b | 二: c");
+    f.Entry(1).replaceSettings.欲替换 = u"甲\r\n乙";
+    const fs::path file = f.dir.path / "s.ini";
+    ASSERT_TRUE(f.schemes.ExportTo(ToText(file.string()), 0));
+    const std::string whole = ReadBytes(file);
+
+    SchemeFixture g;
+    g.Build("三: d");
+    for (size_t n = 0; n < whole.size(); ++n) {
+        const bool lineEnd = n >= 4 && whole.compare(n - 4, 4, std::string("\r\0\n\0", 4)) == 0;
+        SCOPED_TRACE(testing::Message() << "cut to " << n << " of " << whole.size() << " bytes" << (lineEnd ? ", at a line end" : ""));
+        WriteBytes(file, whole.substr(0, n));
+        g.boxes.clear();
+        if (n >= whole.size() - 2) {  // a cut between the last CR and LF keeps the end line whole
+            EXPECT_TRUE(g.schemes.ImportSchemeFile(ToText(file.string()))) << g.LastBox();
+            EXPECT_EQ(g.Layout(), "一: a b | 二: c");
+            EXPECT_EQ(ToUtf8(g.Entry(1).replaceSettings.欲替换), "甲\r\n乙");
+            g.Build("三: d");
+            continue;
+        }
+        EXPECT_FALSE(g.schemes.ImportSchemeFile(ToText(file.string())));
+        EXPECT_EQ(g.Layout(), "三: d");
+        ASSERT_EQ(g.boxes.size(), 1u);
+        EXPECT_NE(g.LastBox().find(n == 0 ? "没有可以导入的功能" : "文件不完整"), std::string::npos) << g.LastBox();
+    }
+    g.ExpectInSync();
+}
+
 TEST(Schemes, DamagedSchemesLoadWhatTheyCanAndSaySo) {
     struct Case {
         const char* name;
