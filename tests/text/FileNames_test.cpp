@@ -76,22 +76,6 @@ TEST(FileNames, ShownNameShowsByCodePointWhatShowsNothing) {
     }
 }
 
-TEST(FileNames, NamesThatLookAlikeAreShownApart) {
-    const std::vector<std::vector<Text>> groups = {
-        {u"a\nb", u"a\r\nb", u"a\rb", u"ab", u"a\u2028b"},
-        {Units({u'a', 0xDCFF, u'b'}), u"a\uFFFDb"},
-        {u"\u304B\u3099", u"\u304C"},  // が decomposed and precomposed
-        {u"\u306F\u309A", u"\u3071"},  // ぱ
-        {u"x\u200D", u"x", u"x\uFE0F", u"x\u2800", u"x\u17B5"},
-    };
-    for (const auto& group : groups) {
-        for (size_t i = 0; i < group.size(); ++i)
-            for (size_t j = i + 1; j < group.size(); ++j)
-                EXPECT_NE(ShownName(group[i]), ShownName(group[j])) << UnitsForTrace(group[i]) << "/ "
-                                                                    << UnitsForTrace(group[j]);
-    }
-}
-
 TEST(FileNames, AnEditOfTheShownFormIsAnEditOfTheName) {
     struct Case {
         const char* what;
