@@ -176,6 +176,52 @@ TEST(Schemes, QuickExportChecksTheNameAndAsksBeforeReplacing) {
     EXPECT_EQ(f.boxes.size(), shown);
 }
 
+// Scheme names and paths that print alike are told apart wherever they are shown: in the messages
+// and in the rows of the quick-import menu.
+TEST(Schemes, NamesThatLookAlikeReadApartInMessagesAndTheMenu) {
+    SchemeFixture f;
+    f.Build("一: a");
+    f.host.inputBoxAnswer = [](const Text&, Text& inOut) {
+        inOut = u"方\u200B案";
+        return 1;
+    };
+    f.schemes.QuickExportScheme(0);
+    ASSERT_TRUE(fs::exists(f.SchemePath("方\u200B案"))) << f.LastBox();
+    f.answers = {IDCANCEL};
+    f.schemes.QuickExportScheme(0);
+    EXPECT_EQ(f.LastBox(), "【排版方案】文件夹下已有方案【方<U+200B>案】，要用当前功能组替换它吗？");
+
+    ASSERT_TRUE(f.schemes.ExportTo(ToText(f.SchemePath("方案").string()), 0));
+    f.schemes.ShowQuickImportMenu();
+    const std::string menu = ToUtf8(f.host.menus.back());
+    EXPECT_NE(menu.find("\n方案：方案\n"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("\n方案：方<U+200B>案\n"), std::string::npos) << menu;
+
+    f.schemes.ImportSchemeFile(f.dir.Join("缺\u200B.ini"));
+    EXPECT_EQ(f.LastBox(), "找不到方案文件，功能组没有改变：\r\n" + ToUtf8(f.dir.Join("缺<U+200B>.ini")));
+    WriteBytes(f.dir.path / "空\u200B.ini", "");
+    f.schemes.ImportSchemeFile(f.dir.Join("空\u200B.ini"));
+    EXPECT_EQ(f.LastBox().rfind("【空<U+200B>】中没有可以导入的功能", 0), 0u) << f.LastBox();
+
+    f.dialogAnswer = f.dir.Join("导\u200B出.ini");
+    {
+        ScopedFileErrorForTests fail([](FileAccess a, const Text&) { return a == FileAccess::Write ? ENOSPC : 0; });
+        f.schemes.ExportScheme(0);
+    }
+    EXPECT_EQ(f.LastBox().rfind("导出失败，方案没有保存：\r\n" + ToUtf8(f.dir.Join("导<U+200B>出.ini")) + "\r\n", 0), 0u)
+        << f.LastBox();
+
+    // A program folder whose scheme folder cannot be made.
+    SetProgramFolderForTests(f.dir.Join("程\u200B序"));
+    WriteBytes(f.dir.path / "程\u200B序" / "排版方案", "x");
+    f.schemes.QuickExportScheme(0);
+    EXPECT_EQ(f.LastBox().rfind("无法创建【排版方案】文件夹，方案没有保存：\r\n" +
+                                    ToUtf8(f.dir.Join("程<U+200B>序/排版方案")) + "\r\n",
+                                0),
+              0u)
+        << f.LastBox();
+}
+
 TEST(Schemes, FailedWritesAreReportedNotShownAsExported) {
     SchemeFixture f;
     f.Build("一: a");

@@ -134,6 +134,24 @@ TEST(Startup, AnUnreadableSettingsFileIsSetAsideAndTheSessionSaves) {
     SettingsFileNotice().clear();
 }
 
+// The notice names the settings files as other file messages name files: a folder name that prints
+// nothing is shown by its code point.
+TEST(Startup, TheNoticeShowsTheSettingsFilesAsMessagesDo) {
+    Installations in;
+    in.program = in.dir.Join("配\u200B置/zeltrac");
+    SetProgramFolderForTests(in.program);
+    ByteBuffer noise;
+    for (int i = 0; i < 4096; ++i) noise += char((i * 7919 + 13) % 251);
+    in.Put(in.program + u"/软件配置.ini", noise);
+    SettingsFileNotice().clear();
+    in.Start();
+    const Text notice = std::exchange(SettingsFileNotice(), Text());
+    const Text shown = in.dir.Join("配<U+200B>置/zeltrac");
+    EXPECT_NE(notice.find(shown + u"/软件配置.ini\r\n"), Text::npos) << ToUtf8(notice);
+    EXPECT_NE(notice.find(shown + u"/软件配置.未能读出.ini"), Text::npos) << ToUtf8(notice);
+    EXPECT_EQ(notice.find(u"\u200B"), Text::npos) << ToUtf8(notice);
+}
+
 // A settings file cut short is set aside like an unreadable one, also where only its function group
 // shows the cut; its long texts in "ini" go with it, and this session's saves leave them as they were.
 TEST(Startup, ACutShortSettingsFileIsSetAsideWithItsLongTexts) {
