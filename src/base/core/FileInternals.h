@@ -33,5 +33,12 @@ std::string TemporaryName(const std::string& folder);
 int LinkOpenFile(int fd, const std::string& to);
 // The owner, group and permission bits of the replaced target go over to the file, where allowed.
 void TakeOverAttributes(const std::string& file, const struct stat& target);
+void TakeOverAttributes(int fd, const struct stat& target);
+
+// The main files of together-saves as this process last found them (before a load) or left them
+// (after a save): a change since is another instance's save.
+void NoteMainFile(const std::string& mainFile);
+bool IsNotedMainFile(const std::string& mainFile);
+bool ChangedSinceNoted(const std::string& mainFile);
 
 }  // namespace file_internals

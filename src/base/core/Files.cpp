@@ -89,13 +89,21 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Renames without replacing: 0, or the errno (EEXIST when `to` exists). File systems without the
-// no-replace rename get a hard link and an unlink, which never replace either.
+// no-replace rename get a hard link and an unlink, which never replace either. Those that have
+// neither (FAT through FUSE, some network shares) get a look and a plain rename: only a file that
+// appears between the two could be replaced, and the callers hold the folder's save lock or use
+// names nothing else takes.
 int RenameNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EMLINK) return errno;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace file_internals

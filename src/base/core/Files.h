@@ -5,6 +5,7 @@
 //   TogetherSave.h   the files of one save put in place all or none, also across a kill;
 //   ReplacedFiles.h  replaced files given back to the file system on threads of their own;
 //   Folders.h        folder checks and creation, and the program's settings folder;
+//   FolderLocks.h    the save lock of a folder and the marks of a folder in use, between instances;
 // and declares here the whole-file reads and the moves and links that never replace.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "base/core/FileResult.h"
+#include "base/core/FolderLocks.h"
 #include "base/core/Folders.h"
 #include "base/core/LargeBuffer.h"
 #include "base/core/ReplacedFiles.h"

@@ -38,6 +38,40 @@ bool FolderExists(const Text& path) {
     return fs::is_directory(ToPath(path), ec);
 }
 
+namespace {
+std::string RealPathOf(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+}
+
+// The path with every link resolved as far as it exists; the part that does not exist yet (which can
+// hold no link) follows as it is. Empty when it cannot be resolved.
+std::string ResolvedAsFarAsItExists(const std::string& path) {
+    std::string real = RealPathOf(path);
+    std::string rest;
+    for (std::string above = path; real.empty();) {
+        const std::string up = file_internals::FolderOf(above);
+        if (up == above) return std::string();
+        rest = fs::path(above).filename().string() + (rest.empty() ? "" : "/" + rest);
+        above = up;
+        real = RealPathOf(above);
+    }
+    return rest.empty() ? real : (real == "/" ? real : real + "/") + rest;
+}
+}  // namespace
+
+bool LiesWithinFolder(const Text& path, const Text& folder) {
+    const std::string base = ResolvedAsFarAsItExists(Native(folder));
+    std::string p = Native(path);
+    // The file a link at the end leads to, also one that does not exist yet.
+    if (base.empty() || file_internals::ResolveLinks(p) != 0) return false;
+    const std::string real = ResolvedAsFarAsItExists(p);
+    return !real.empty() && (real == base || real.compare(0, base.size() + 1, base == "/" ? base : base + "/") == 0);
+}
+
 FileResult CreateFolders(const Text& path, bool flush) {
     const fs::path target = ToPath(path);
     std::error_code ec;

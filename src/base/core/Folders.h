@@ -8,6 +8,9 @@
 
 bool FileExists(const Text& path);    // a regular file (links followed)
 bool FolderExists(const Text& path);  // a directory (links followed)
+// Whether the path really lies in the folder or below it: every link on the way resolved, a link at
+// its end too. A path that does not exist yet counts by the nearest folder above it that does.
+bool LiesWithinFolder(const Text& path, const Text& folder);
 // Creates the folder and its missing parents; success when it exists afterwards. With flush, every
 // folder it makes is on the disk when it returns (its parent is flushed after it).
 FileResult CreateFolders(const Text& path, bool flush = false);

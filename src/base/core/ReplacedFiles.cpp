@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
 
 namespace {
+std::atomic<int> g_refusedWorkerStarts{0};
+
 size_t MostReplacedFilesWaiting() {
     struct rlimit limit {};
     const size_t open = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? size_t(limit.rlim_cur) : 1024;
@@ -36,7 +40,25 @@ void ReplacedFiles::HandOverHeld() {
     // Sleeping workers are woken, or more started, once for many files: a wake-up for every file
     // takes the batch thread's time from its own work.
     if (idle_ > 0) work_.notify_all();
-    while (workers_.size() < kWorkers && workers_.size() < waiting_.size()) workers_.emplace_back([this] { Work(); });
+    try {
+        while (workers_.size() < kWorkers && workers_.size() < waiting_.size()) {
+            if (g_refusedWorkerStarts.load() > 0 && g_refusedWorkerStarts.fetch_sub(1) > 0)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            workers_.emplace_back([this] { Work(); });
+        }
+    } catch (const std::system_error&) {
+        // The system refuses threads (a process limit, a loaded machine): the workers there are do
+        // the rest, and without any, this thread closes the files itself.
+    }
+    if (!workers_.empty()) return;
+    std::vector<int> closing;
+    closing.swap(waiting_);
+    hold.unlock();
+    for (const int fd : closing) ::close(fd);
+}
+
+void ReplacedFiles::FailThreadStartsForTests(int count) {
+    g_refusedWorkerStarts.store(count);
 }
 
 void ReplacedFiles::Work() {

@@ -16,7 +16,8 @@
 // closes it on a worker, many side by side; they are handed to the workers a few at a time. As many
 // wait as half the descriptors the process may open allow (at least 256, at most 16,384), so that a
 // batch need not wait for the disk while it works. The files are nameless meanwhile: a process that
-// ends without Wait (killed, too) gives them back as it ends.
+// ends without Wait (killed, too) gives them back as it ends. Where the system refuses threads, fewer
+// workers (or none: the caller's thread) close them: slower, never a failure.
 class ReplacedFiles {
   public:
     ReplacedFiles();
@@ -31,6 +32,9 @@ class ReplacedFiles {
     void HandOver();
     // Returns once every descriptor taken over is closed.
     void Wait();
+
+    // Tests: the next `count` worker starts fail as if the system refused a thread.
+    static void FailThreadStartsForTests(int count);
 
   private:
     // HandOver with handing_ held.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <cerrno>
 #include <random>
@@ -19,10 +20,13 @@
 
 #include "base/core/FileInternals.h"
 #include "base/core/Files.h"
+#include "base/core/FolderLocks.h"
 #include "base/core/LargeBuffer.h"
 #include "base/core/NativePath.h"
 #include "base/core/ReplacedFiles.h"
+#include "base/core/Sha1.h"
 
+namespace fs = std::filesystem;
 using namespace file_internals;
 
 namespace {
@@ -60,15 +64,6 @@ bool SameModeBits(bool known, bool chowned, const struct stat& own, const struct
     return known && !chowned && (own.st_mode & 07777) == (target.st_mode & 07777);
 }
 
-// An open file takes over the owner, group and permission bits of the target it replaces.
-void TakeOverAttributes(int fd, const struct stat& target) {
-    struct stat own {};
-    const bool known = ::fstat(fd, &own) == 0;
-    const bool otherOwner = known && (own.st_uid != target.st_uid || own.st_gid != target.st_gid);
-    if (otherOwner && ::fchown(fd, target.st_uid, target.st_gid) != 0) (void)::fchown(fd, uid_t(-1), target.st_gid);
-    if (!SameModeBits(known, otherOwner, own, target) && ::fchmod(fd, target.st_mode & 07777) != 0)
-        (void)::fchmod(fd, target.st_mode & 0777);
-}
 
 }  // namespace
 
@@ -102,14 +97,36 @@ void TakeOverAttributes(const std::string& file, const struct stat& target) {
         (void)::chmod(file.c_str(), target.st_mode & 0777);
 }
 
+// An open file takes over the owner, group and permission bits of the target it replaces.
+void TakeOverAttributes(int fd, const struct stat& target) {
+    struct stat own {};
+    const bool known = ::fstat(fd, &own) == 0;
+    const bool otherOwner = known && (own.st_uid != target.st_uid || own.st_gid != target.st_gid);
+    if (otherOwner && ::fchown(fd, target.st_uid, target.st_gid) != 0) (void)::fchown(fd, uid_t(-1), target.st_gid);
+    if (!SameModeBits(known, otherOwner, own, target) && ::fchmod(fd, target.st_mode & 07777) != 0)
+        (void)::fchmod(fd, target.st_mode & 0777);
+}
+
 }  // namespace file_internals
 
 FileResult WriteFileAtomically(const Text& path, const void* data, size_t size) {
-    std::string target = Native(path);
+    const std::string given = Native(path);
+    // The main file of together-saves (the settings file) is written alone only under its folder's
+    // save lock, and never over another instance's save: it would name that save's side files.
+    std::unique_ptr<FolderSaveLock> lock;
+    if (IsNotedMainFile(given)) {
+        lock = std::make_unique<FolderSaveLock>(PathFromNative(FolderOf(given)));
+        if (!lock->Result()) return lock->Result();
+        if (ChangedSinceNoted(given))
+            return FileResult::Failure(ESTALE, u"另一个窗口在这之后保存过这个文件，这次没有写入，以免它与一起保存的文件不一致：" + path);
+    }
+    std::string target = given;
     if (int e = ResolveLinks(target)) return FileResult::Failure(e);
     StagedFile staged;
     if (FileResult r = staged.StageNative(target, path, data, size, true); !r) return r;
-    return staged.CommitNative(target, true);
+    FileResult placed = staged.CommitNative(target, true);
+    if (placed && lock) NoteMainFile(given);
+    return placed;
 }
 
 FileResult StagedFile::Stage(const Text& targetPath, const void* data, size_t size, bool flush) {
@@ -335,10 +352,17 @@ std::vector<FileResult> SafeWriteBatch::FlushEach(const std::vector<Item>& items
 
 FileResult SafeWriteBatch::Add(const Text& path, const ByteBuffer& bytes, std::function<void()> placed) {
     std::string target = Native(path);
-    if (int e = ResolveLinks(target)) return FileResult::Failure(e);
+    // Files saved together replace a link as a name: the record of the save names only files in
+    // the main file's folder, and a link there may lead anywhere.
+    if (placement_ != Placement::Together)
+        if (int e = ResolveLinks(target)) return FileResult::Failure(e);
     auto staged = std::make_unique<StagedFile>();
     if (FileResult r = staged->StageNative(target, path, bytes.data(), bytes.size(), false); !r) return r;
-    Item item{path, std::move(target), std::move(staged), std::move(placed)};
+    Item item{path, std::move(target), std::move(staged), std::move(placed), {}, 0};
+    if (placement_ == Placement::Together) {
+        item.fresh = Sha1Hex(bytes);
+        item.size = bytes.size();
+    }
     auto same = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.target == item.target; });
     if (same != items_.end()) {
         *same = std::move(item);
@@ -401,4 +425,33 @@ bool IsTemporaryFileName(TextView name) {
     for (char16_t c : name.substr(3))
         if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return false;
     return true;
+}
+
+size_t ClearLeftoverTemporaryFiles(const Text& folder) {
+    FolderSaveLock lock(folder);
+    if (!lock.Result() || FolderUsedElsewhere(folder, FolderUseKind::Results)) return 0;
+    const std::string native = Native(folder);
+    auto holdsRecord = [](const std::string& where) {
+        std::error_code ec;
+        for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().compare(0, 8, ".ztsave-") == 0) return true;
+        return false;
+    };
+    if (holdsRecord(native) || holdsRecord(FolderOf(native))) return 0;
+    const int dir = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return 0;
+    size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != 9 || !IsTemporaryFileName(PathFromNative(name))) continue;
+        struct stat st {};
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || st.st_nlink != 1)
+            continue;
+        if (::unlinkat(dir, name.c_str(), 0) == 0) ++removed;
+    }
+    ::close(dir);
+    if (removed > 0) FlushFolder(native);
+    return removed;
 }

@@ -5,6 +5,7 @@
 // placed Together it is one save (see TogetherSave.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "base/core/LargeBuffer.h"
 #include "base/core/Text.h"
 
+class FolderSaveLock;
 class ReplacedFiles;
 
 // Writes bytes to a temporary file in the target's folder, flushes it to disk and renames it over
@@ -98,9 +100,13 @@ class SafeWriteBatch {
     // completes the save or undoes it, so every file is read whole as all old or all new. The files
     // must lie in mainFile's folder or below it.
     enum class Placement { EachFile, Together };
-    explicit SafeWriteBatch(Placement placement = Placement::EachFile, Text mainFile = Text())
-        : placement_(placement), mainFile_(std::move(mainFile)) {}
-    ~SafeWriteBatch() = default;  // what was not committed is discarded, targets untouched
+    // Together with a main file, the batch holds the save lock of its folder (FolderLocks.h) from
+    // here to its end, so that what a caller decides to write is decided against the files as they
+    // are; a lock that cannot be had is Commit's result. Together, a target that is a symbolic link is
+    // replaced as a name (the file it points to is never written), and the files must really lie in
+    // mainFile's folder or below it, folder links resolved.
+    explicit SafeWriteBatch(Placement placement = Placement::EachFile, Text mainFile = Text());
+    ~SafeWriteBatch();  // what was not committed is discarded, targets untouched
     SafeWriteBatch(const SafeWriteBatch&) = delete;
     SafeWriteBatch& operator=(const SafeWriteBatch&) = delete;
 
@@ -115,6 +121,10 @@ class SafeWriteBatch {
     // says which files hold the new content; the next FinishInterruptedSave tries again.
     FileResult Commit();
     size_t size() const { return items_.size(); }
+    // Together with a main file: another process saved the main file since this one last read it
+    // (FinishInterruptedSave before its load) or saved it. What this process remembers having
+    // written is then no guide to what the disk holds: it writes everything again.
+    bool MainFileSavedElsewhere() const;
 
   private:
     struct Item {
@@ -122,6 +132,8 @@ class SafeWriteBatch {
         std::string target;   // native, links resolved
         std::unique_ptr<StagedFile> staged;
         std::function<void()> placed;
+        std::string fresh;  // together: SHA-1 of the bytes, which the save record names
+        uint64_t size = 0;
     };
     // Flushes each item's staged data: per item, success or why it could not be flushed.
     static std::vector<FileResult> FlushEach(const std::vector<Item>& items);
@@ -129,6 +141,7 @@ class SafeWriteBatch {
 
     Placement placement_;
     Text mainFile_;
+    std::unique_ptr<FolderSaveLock> lock_;  // together with a main file: its folder's save lock
     std::vector<Item> items_;
     FileResult earlier_;  // the first failure of a commit made by Add
 };
@@ -137,3 +150,9 @@ class SafeWriteBatch {
 // digits) and for the record of a together-commit (".ztsave-" and more): a folder walk skips them,
 // since one may be left over from a process that was killed.
 bool IsTemporaryFileName(TextView name);
+
+// Removes the hidden temporary files (".zt" and six letters or digits) that killed processes left in
+// the folder: only this user's, only while no live instance writes results there (FolderLocks.h),
+// and none while a save record beside them or in the folder above may still need them. Takes the
+// folder's save lock for it. Returns how many went.
+size_t ClearLeftoverTemporaryFiles(const Text& folder);
