@@ -11,7 +11,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -27,6 +29,51 @@ constexpr auto kSaveLockPatience = std::chrono::seconds(10);
 // Errors of a lock call that mean the file system keeps no such locks.
 bool NoLocksHere(int error) {
     return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == EBADF || error == ENOSYS;
+}
+
+// Waits for the exclusive flock on fd until the deadline: 0, or the errno (EWOULDBLOCK when the
+// deadline came first). The wait is a blocking flock on a thread of its own, which the system wakes
+// the moment the holder lets go: polling would hardly ever meet the instant between two saves of a
+// busy instance. A wait given up lets go of the lock should it come later.
+int WaitForFlock(int fd, std::chrono::steady_clock::time_point deadline) {
+    struct Wait {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+        bool givenUp = false;
+        int error = 0;
+    };
+    const int copy = ::dup(fd);  // the same open of the folder: its lock is fd's
+    if (copy < 0) return errno;
+    auto wait = std::make_shared<Wait>();
+    try {
+        std::thread([wait, copy] {
+            int error = 0;
+            while (::flock(copy, LOCK_EX) != 0)
+                if ((error = errno) != EINTR) break;
+            std::lock_guard<std::mutex> hold(wait->lock);
+            if (wait->givenUp && error == 0) ::flock(copy, LOCK_UN);
+            ::close(copy);
+            wait->done = true;
+            wait->error = error;
+            wait->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: asked again and again instead.
+        ::close(copy);
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+            if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+            if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::unique_lock<std::mutex> hold(wait->lock);
+    if (!wait->ended.wait_until(hold, deadline, [&] { return wait->done; })) {
+        wait->givenUp = true;
+        return EWOULDBLOCK;
+    }
+    return wait->error;
 }
 
 int OpenFolder(const std::string& folder) {
@@ -79,18 +126,11 @@ FolderSaveLock::FolderSaveLock(const Text& folder) {
             return;
         }
     }
-    // Another instance: asked again and again until the deadline, without holding the table.
+    // Another instance: waited for without holding the table.
     table.unlock();
     int error = 0;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-        error = errno;
-        if (error == EINTR) continue;
-        if (error != EWOULDBLOCK) break;
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        error = 0;
-    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
+    if (error == EWOULDBLOCK) error = WaitForFlock(fd, deadline);
     table.lock();
     if (error != 0 && !NoLocksHere(error)) {
         ::close(fd);
