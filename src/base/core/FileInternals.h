@@ -22,6 +22,8 @@ int WriteAll(int fd, const void* data, size_t size);
 int ResolveLinks(std::string& path);
 // Flushes the folder's entries to the disk; a folder that cannot be flushed is no failure.
 void FlushFolder(const std::string& folder);
+// The path with every link on it resolved (realpath); empty when it cannot be resolved.
+std::string RealPath(const std::string& path);
 // The folder of a path, "." for a bare name.
 std::string FolderOf(const std::string& path);
 // Renames without replacing: 0, or the errno (EEXIST when `to` exists).

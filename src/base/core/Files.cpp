@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -81,6 +82,14 @@ void FlushFolder(const std::string& folder) {
     if (fd < 0) return;
     (void)::fsync(fd);
     ::close(fd);
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
 }
 
 std::string FolderOf(const std::string& path) {

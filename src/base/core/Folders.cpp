@@ -39,25 +39,17 @@ bool FolderExists(const Text& path) {
 }
 
 namespace {
-std::string RealPathOf(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return std::string();
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
-}
-
 // The path with every link resolved as far as it exists; the part that does not exist yet (which can
 // hold no link) follows as it is. Empty when it cannot be resolved.
 std::string ResolvedAsFarAsItExists(const std::string& path) {
-    std::string real = RealPathOf(path);
+    std::string real = file_internals::RealPath(path);
     std::string rest;
     for (std::string above = path; real.empty();) {
         const std::string up = file_internals::FolderOf(above);
         if (up == above) return std::string();
         rest = fs::path(above).filename().string() + (rest.empty() ? "" : "/" + rest);
         above = up;
-        real = RealPathOf(above);
+        real = file_internals::RealPath(above);
     }
     return rest.empty() ? real : (real == "/" ? real : real + "/") + rest;
 }

@@ -121,19 +121,10 @@ std::string FreeHiddenName(const std::string& folder, std::vector<std::string>& 
     return name;
 }
 
-// The folder as it really is, links resolved; empty when it cannot be resolved.
-std::string RealFolder(const std::string& folder) {
-    char* real = ::realpath(folder.c_str(), nullptr);
-    if (!real) return std::string();
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
-}
-
 // The path relative to the main file's real folder, by where its own folder really lies (a folder
 // link inside is resolved, its last part is not); false when it lies outside.
 bool RelativeToMainFolder(const std::string& mainReal, const std::string& path, std::string& relative) {
-    const std::string folder = RealFolder(FolderOf(path));
+    const std::string folder = RealPath(FolderOf(path));
     if (folder.empty() || mainReal.empty()) return false;
     const std::string name = NameOf(path);
     if (name.empty() || name == "." || name == "..") return false;
@@ -290,7 +281,7 @@ class EntryFolders {
 // target that is a link leads to a file in the folder too. Else the record is not one of ours.
 bool NamesOnlyItsFolder(const std::string& mainFile, const std::vector<SaveEntry>& entries) {
     EntryFolders folders(FolderOf(mainFile));
-    const std::string mainReal = RealFolder(FolderOf(mainFile));
+    const std::string mainReal = RealPath(FolderOf(mainFile));
     for (const SaveEntry& e : entries) {
         const int dir = folders.Of(e);
         if (folders.ReachesElsewhere()) return false;
@@ -599,7 +590,7 @@ FileResult SafeWriteBatch::CommitTogether() {
         if (!flushed) return std::move(flushed);
 
     if (FileResult earlier = FinishHeld(mainFile, true, nullptr); !earlier) return earlier;
-    const std::string mainReal = RealFolder(FolderOf(mainFile));
+    const std::string mainReal = RealPath(FolderOf(mainFile));
     // Each new file and each old one that it replaces get a hidden name, chosen now and recorded
     // before any of them exists.
     std::vector<SaveEntry> entries(items.size());
