@@ -20,6 +20,7 @@ PACKAGES=(
   opencc libopencc-dev  # the conversion benchmark compares with the opencc command, a test with the library;
                         # a test regenerates the built-in Chinese script tables (opencc_dict, libopencc-data)
   python3-jieba golang-github-mozillazg-go-pinyin-dev  # a test regenerates the built-in word list and pinyin tables
+  dosfstools fusefat  # a test saves on a FAT image (mounted by the kernel, or by FUSE where it has no FAT driver)
 )
 
 if [ $# -gt 0 ]; then PACKAGES=("$@"); fi

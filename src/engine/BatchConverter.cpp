@@ -65,12 +65,13 @@ Text FirstResultName(const Text& resultFolder, const Text& title, const Text& ex
 // On a worker: the processed article's result written under a temporary name in its folder, as Place
 // would write it. Anything that fails here is left to Place, which tries again and reports it.
 void StageAhead(Article& article, const Text& path, const Text& baseFolder, const Text& fileTitle,
-                const BatchOptions& options) {
+                const BatchOptions& options, ResultFolders& folders) {
     if (!article.encodeFailure) return;
     const PlaceRules rules(options);
     Text resultFolder, backupPath;
     PlaceOf(path, baseFolder, options, resultFolder, backupPath);
     if (!CreateFolders(resultFolder, rules.flush)) return;
+    folders.Claim(resultFolder);
     auto staged = std::make_unique<StagedFile>();
     const Text firstName = FirstResultName(resultFolder, ResultTitle(article.title, fileTitle),
                                            ResultExtension(options.extension, path));
@@ -136,7 +137,8 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
     auto stages = std::make_shared<const std::vector<ArticleStage>>(std::move(pipeline.stages));
     reader_.Start(
         std::move(paths), options, pipeline.workers,
-        [stages, phases = PhasesOf(*stages), bases = std::move(baseFolders), options, turnStages](
+        [stages, phases = PhasesOf(*stages), bases = std::move(baseFolders), options, turnStages,
+         folders = resultFolders_](
             size_t worker, size_t phase, size_t index, const Text& path, Article& article) {
             const Text fileTitle = GetFileNameWithoutExtension(path);
             if (phase == 0) BeginProcessing(article, fileTitle, options);
@@ -150,14 +152,30 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
             if (!RunOverArticle(article, run)) return false;
             if (phase + 1 < phases.size()) return true;
             FinishProcessing(article, options, turnStages > 0);
-            if (index < bases.size()) StageAhead(article, path, bases[index], fileTitle, options);
+            if (index < bases.size()) StageAhead(article, path, bases[index], fileTitle, options, *folders);
             return true;
         },
         stop, turnStages);
 }
 
+void ResultFolders::Claim(const Text& folder) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (claimed_.count(folder)) return;
+    // Cleared and marked under the folder's save lock: another instance that meets the folder at the
+    // same moment either sees the mark or has cleared before this one writes there.
+    FolderSaveLock clearing(folder);
+    (void)ClearLeftoverTemporaryFiles(folder);
+    claimed_[folder] = std::make_unique<FolderUse>(folder, FolderUseKind::Results);
+}
+
+void ResultFolders::Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    claimed_.clear();
+}
+
 void BatchConverter::Begin() {
     reader_.Stop();
+    resultFolders_->Clear();
     inOrderAhead_ = false;
     again_ = nullptr;
     stop_ = nullptr;
@@ -293,6 +311,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const T
     if (!ahead) {
         if (FileResult made = MakeFolder(resultFolder, flush); !made)
             return With(outcome, FileOutcome::WriteFailed, made);
+        resultFolders_->Claim(resultFolder);
         const Text firstName = FirstResultName(resultFolder, title, extension);
         if (FileResult written = staged.Stage(firstName, article.bytes, flush); !written)
             return With(outcome, FileOutcome::WriteFailed, written);

@@ -14,6 +14,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +51,19 @@ struct FileOutcome {
     bool Skipped() const { return kind == NotText || kind == NotRegular; }
     // "读取失败：" and the system's message, and so on; empty for Converted, Missing and Stopped.
     Text Reason() const;
+};
+
+// The folders a batch writes results into. The first time one is met (by a worker writing ahead or by
+// the batch's thread), the hidden files a killed batch left there are cleared, unless another live
+// instance writes there; then it is marked in use until the next batch begins.
+class ResultFolders {
+  public:
+    void Claim(const Text& folder);
+    void Clear();
+
+  private:
+    std::mutex lock_;
+    std::unordered_map<Text, std::unique_ptr<FolderUse>> claimed_;
 };
 
 class BatchConverter {
@@ -118,6 +134,9 @@ class BatchConverter {
     // Earlier results replaced in the result folder: their storage goes on threads of their own, also
     // after the batch ended.
     ReplacedFiles replaced_;
+    // The folders results are written into (a result folder, or the sources' own): marked in use for
+    // the batch, each cleared of what a killed batch left there when first met.
+    std::shared_ptr<ResultFolders> resultFolders_ = std::make_shared<ResultFolders>();
     std::vector<FileOutcome> failures_;
     std::vector<FileOutcome> skipped_;
     int32_t converted_ = 0;

@@ -22,11 +22,19 @@ Text Sha1OfText(const Text& text) {
     return ToText(Sha1Hex(units.data(), units.size()));
 }
 
-// Whether the path names a regular file of no bytes (links followed).
+// Whether the path names a regular file of no bytes (a link is not followed).
 bool IsEmptyFile(const Text& path) {
     std::error_code ec;
     const std::filesystem::path p(ToUtf8(path));  // the bytes of the name as they are
-    return std::filesystem::is_regular_file(p, ec) && std::filesystem::file_size(p, ec) == 0 && !ec;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(p, ec)) &&
+           std::filesystem::file_size(p, ec) == 0 && !ec;
+}
+
+// A side file is read, and written other than as a name of its own, only where it really lies in
+// the configuration's folder: a scheme from elsewhere may hold links to any file of the user's.
+FileResult SideFileOutside(const Text& path, const Text& configFile) {
+    if (LiesWithinFolder(path, GetFolderPart(configFile))) return FileResult::Success();
+    return FileResult::Failure(EACCES, u"长文本文件是指向所在文件夹之外的链接，为免读写别处的文件，没有使用它");
 }
 
 // The thread the configuration belongs to: the first one that touches it.
@@ -109,7 +117,8 @@ Text rg_VarnixPeiZhiLei::ReadLongText(const Text& key, const Text& defaultValue)
     const Text path = LongTextPath(key);
     if (path.empty()) return defaultValue;
     ByteBuffer bytes;
-    const FileResult read = ReadWholeFile(path, bytes);
+    FileResult read = SideFileOutside(path, filePath);
+    if (read) read = ReadWholeFile(path, bytes);
     // A side file that exists but cannot be read gives the empty text, and is not written over
     // until it has been read.
     NoteReadResult(path, read);
@@ -134,14 +143,21 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value,
         longTextHashes[path] = digest;
         return FileResult::Success();
     }
+    // A batch saved together replaces a link as a name; a single write would follow it.
     if (batch) return WriteBytesToFile(path, TextToUtf16LeBytes(value), *batch, [this, path, digest] {
         longTextHashes[path] = digest;
     });
+    if (FileResult outside = SideFileOutside(path, filePath); !outside) return outside;
     ByteBuffer copy;
     const std::string_view bytes = Utf16LeBytesView(value, copy);
     if (FileResult written = WriteBytesToFile(path, bytes.data(), bytes.size()); !written) return written;
     longTextHashes[path] = digest;
     return FileResult::Success();
+}
+
+void rg_VarnixPeiZhiLei::ForgetWrittenFiles() {
+    longTextHashes.clear();
+    ForgetWrittenContent();
 }
 
 Text ConfigIniAccess::ReadIniValue(const Text& key, const Text& defaultText) {

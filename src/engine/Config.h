@@ -32,13 +32,19 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // A long text lives in the file ini/<prefix>[<section>]<key> beside the configuration file, as
     // raw UTF-16LE. The prefix is the configuration file's name without extension, empty for
     // "软件配置". A missing side file reads as the default; an existing empty one as the empty text,
-    // and so does one that cannot be read, which is then not written over until it has been read.
+    // and so does one that cannot be read, which is then not written over until it has been read. A
+    // side file that does not really lie in the configuration's folder (a link, or a folder link,
+    // leading out of it: a received scheme's) is never read; it counts as one that cannot be read.
     Text ReadLongText(const Text& key, const Text& defaultValue = Text());
     // Rewrites the side file when its content changed (an empty text is written every time).
     // Succeeds when the side file is up to date; a failed write is tried again at the next call.
     // With a batch, the side file is staged into it and written by the batch's Commit, which must
     // come while this object lives.
     FileResult WriteLongText(const Text& key, const Text& value, SafeWriteBatch* batch = nullptr);
+
+    // Forgets what this object last read or wrote, side files and the file itself: the next save
+    // writes them all (another process saved them since).
+    void ForgetWrittenFiles();
 
     // The side file's path; empty when there is none (no configuration file path, or a section or
     // key that cannot be part of a file name).

@@ -37,6 +37,17 @@ bool HasEntryKeys(const rg_VarnixPeiZhiLei& config, const Text& prefix) {
 
 }  // namespace
 
+FileResult RunEngine::SaveSettingsWithGroup(rg_VarnixPeiZhiLei& config) {
+    SafeWriteBatch files(SafeWriteBatch::Placement::Together, config.filePath);
+    // What this instance remembers writing is no guide to files another one wrote since.
+    if (files.MainFileSavedElsewhere()) config.ForgetWrittenFiles();
+    FileResult saved = SaveFunctionGroup(config, 0, &files);
+    Text path;
+    if (saved) saved = config.SaveToFile(path, files);
+    if (saved) saved = files.Commit();
+    return saved;
+}
+
 FileResult RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly, SafeWriteBatch* batch) {
     config.DeleteValue(kGroupSection, Text());  // no entry of an earlier, longer group survives
 

@@ -89,6 +89,10 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // function group that cannot be whole) notes that here too.
     void NoteReadResult(const Text& path, const FileResult& read);
 
+    // Forgets what was last loaded from or written to every file, so that the next save writes the
+    // file whatever it holds: another process may have written it since.
+    void ForgetWrittenContent() { knownDigests_.clear(); }
+
     // The map at a position of sectionMaps; null for a position outside it.
     const TextToTextMap* MapAt(int32_t position) const;
 

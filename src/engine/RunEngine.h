@@ -127,6 +127,10 @@ class RunEngine {
     // and go to the disk at its Commit (with the configuration file itself, for a save that must land
     // whole); without one they are written before this returns.
     FileResult SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly, SafeWriteBatch* batch = nullptr);
+    // The settings save: the configuration file and the whole group's side files, placed together
+    // under the folder's save lock. When another instance saved these settings since this one read
+    // or saved them, every file is written again, so that this save replaces that one whole.
+    FileResult SaveSettingsWithGroup(rg_VarnixPeiZhiLei& config);
     // type -1: the whole group (replacing or appending; refused, returning false, while a run is
     // active); 0-14: section "索引" + type into that page.
     bool LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisting, int32_t type, int32_t fromScheme);

@@ -1,5 +1,8 @@
 #include "engine/Schemes.h"
 
+#include <filesystem>
+
+#include "base/core/NativePath.h"
 #include "base/core/KeyState.h"
 #include "base/core/MessageBox.h"
 #include "base/core/PathHelpers.h"
@@ -24,6 +27,21 @@ Text MenuCaption(Text caption) {
         if (c == u'\n' || c == u'\r') c = u' ';
     TextReplace(caption, u"&", u"&&");
     return caption;
+}
+
+// How many side files of the scheme (ini/<name>[…) lead out of the scheme's folder through a link:
+// they are not read.
+int32_t SideFilesLeadingOut(const Text& schemePath) {
+    const Text folder = GetFolderPart(schemePath);
+    const std::string prefix = ToUtf8(GetFileNameWithoutExtension(schemePath) + u"[");
+    int32_t count = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(PathToNative(folder + u"/ini"), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0 && !LiesWithinFolder(PathFromNative(it->path().string()), folder))
+            ++count;
+    }
+    return count;
 }
 
 Text MenuItemLines(int32_t level, const Text& caption, const Text& name, int32_t id) {
@@ -58,13 +76,14 @@ Text Schemes::GetGroupNameForExport(int32_t focusOnly) {
 }
 
 FileResult Schemes::ExportTo(const Text& path, int32_t focusOnly) {
+    // The scheme file and its side files land together or not at all: a scheme never names lists
+    // of another group, nor an old scheme new lists. The batch holds the folder's save lock from
+    // here on, so that no other instance saves there meanwhile.
+    SafeWriteBatch files(SafeWriteBatch::Placement::Together, path);
     // An earlier export to this file that was cut off is completed or undone first.
     if (FileResult finished = FinishInterruptedSave(path); !finished) return finished;
     rg_VarnixPeiZhiLei config;
     config.LoadFromFile(path);  // keeps the sections the group does not write
-    // The scheme file and its side files land together or not at all: a scheme never names lists
-    // of another group, nor an old scheme new lists.
-    SafeWriteBatch files(SafeWriteBatch::Placement::Together, path);
     if (FileResult sides = engine_.SaveFunctionGroup(config, focusOnly ? 1 : 0, &files); !sides) return sides;
     Text target = path;
     if (FileResult staged = config.SaveToFile(target, files); !staged) return staged;
@@ -137,7 +156,8 @@ bool Schemes::ImportSchemeFile(const Text& path) {
         return false;
     }
     // An export to this file that was cut off is completed or undone first: its lists and the
-    // scheme are read as one.
+    // scheme are read as one, under the folder's save lock.
+    FolderSaveLock reading(GetFolderPart(path));
     if (FileResult finished = FinishInterruptedSave(path); !finished) {
         SayOnScheme(u"方案文件上次写入时被中断，未能恢复完整，功能组没有改变：\r\n" + ShownName(path) + u"\r\n\r\n" +
                         finished.message,
@@ -161,6 +181,7 @@ bool Schemes::ImportSchemeFile(const Text& path) {
             u"】中没有可以导入的功能：它不是导出的排版方案，或者已经损坏。当前功能组没有改变。");
         return false;
     }
+    const int32_t outsideLinks = SideFilesLeadingOut(path);
     const int32_t firstNewRow = Host().TreeNodeCount();
     if (!engine_.LoadFunctionGroup(config, keep ? 1 : 0, -1, 1)) return false;
     // An appended group whose name a group already has takes a number: side by side, two groups of
@@ -175,7 +196,7 @@ bool Schemes::ImportSchemeFile(const Text& path) {
         }
     }
 
-    if (stored.badType > 0 || stored.stated > stored.stored || !renamed.empty()) {
+    if (stored.badType > 0 || stored.stated > stored.stored || !renamed.empty() || outsideLinks > 0) {
         Text note = u"已导入 " + IntToText(loadable) + u" 个功能。";
         if (stored.badType > 0)
             note += u"\r\n跳过了 " + IntToText(stored.badType) + u" 个无法识别的功能（功能类型不在 0-14 之内）。";
@@ -183,6 +204,9 @@ bool Schemes::ImportSchemeFile(const Text& path) {
             note += u"\r\n方案中记录了 " + IntToText(stored.stated) + u" 个功能，文件里只有 " + IntToText(stored.stored) + u" 个。";
         for (const auto& [from, to] : renamed)
             note += u"\r\n功能组中已有分组【" + from + u"】，导入的同名分组改名为【" + to + u"】。";
+        if (outsideLinks > 0)
+            note += u"\r\n方案的 ini 文件夹中有 " + IntToText(outsideLinks) +
+                    u" 个长文本文件是指向方案文件夹之外的链接，为免读入别处的文件，没有导入它们的内容。";
         SayOnScheme(note);
     }
     return true;

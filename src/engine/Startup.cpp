@@ -48,6 +48,23 @@ void CopyFolderContents(const Text& from, const Text& to) {
             CopyOneFile(ToText(it->path().string()), dest);
     }
 }
+
+void AddSettingsNotice(const Text& text) {
+    Text& notice = SettingsFileNotice();
+    notice += (notice.empty() ? Text() : Text(u"\r\n\r\n")) + text;
+}
+
+// Marks the settings folder as used by this instance for the rest of the process; true when another
+// live instance uses it too.
+bool MarkSettingsInUse(const Text& folder) {
+    static Text marked;
+    static std::unique_ptr<FolderUse> use;
+    if (use && marked == folder) return false;
+    const bool others = FolderUsedElsewhere(folder, FolderUseKind::Settings);
+    use = std::make_unique<FolderUse>(folder, FolderUseKind::Settings);
+    marked = folder;
+    return others;
+}
 }  // namespace
 
 rg_startup_class::rg_startup_class(MainWindowCreator createMainWindow)
@@ -75,13 +92,24 @@ int rg_startup_class::StartProgram() {
         return 0;
     }
     MigrateOlderInstallation(ProgramFolder());
+    const Text folder = GetFolderPart(settingsPath);
+    const bool anotherWindow = MarkSettingsInUse(folder);
+    // The settings file and the group's side files (read as the window is made) are read as one
+    // save: no other instance saves them meanwhile.
+    FolderSaveLock reading(folder);
     // A save on close that was cut off (the process killed) is completed or undone before the load.
-    const FileResult finished = FinishInterruptedSave(settingsPath);
+    Text ignoredRecord;
+    const FileResult finished = FinishInterruptedSave(settingsPath, &ignoredRecord);
     GlobalConfiguration().LoadFromFile(settingsPath);
     if (finished)
         SetAsideUnreadableSettings(settingsPath);
     else
         RefuseSettingsSaves(settingsPath, finished);
+    if (!ignoredRecord.empty()) AddSettingsNotice(ignoredRecord);
+    if (anotherWindow)
+        AddSettingsNotice(u"另一个窗口也在使用同一份设置：\r\n" + settingsPath +
+                          u"\r\n\r\n两个窗口可以同时使用。每个窗口关闭时（以及预览、批量处理之前）保存的都是它自己的设置和功能组，"
+                          u"后保存的整份替换先保存的，不会混在一起。要保留在哪个窗口中所做的更改，就最后关闭哪个窗口。");
     mainWindowCreated_ = CreateMainWindow();
     return 1;
 }

@@ -130,11 +130,7 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
         config.WriteText(kPreviewTitleKey, sourceLabel.Name);
         // The settings file and the group's side files land together or not at all.
         FileResult saved = config.TakeWriteFailure();
-        SafeWriteBatch files(SafeWriteBatch::Placement::Together, config.filePath);
-        if (saved) saved = SaveFunctionGroup(config, 0, &files);
-        Text path;
-        if (saved) saved = config.SaveToFile(path, files);
-        if (saved) saved = files.Commit();
+        if (saved) saved = SaveSettingsWithGroup(config);
         // The close asks the user itself what to do about a failure.
         if (!closing_) ReportSettingsSaveFailure(saved);
         lastSettingsSave_ = std::move(saved);

@@ -341,6 +341,7 @@ TEST(Files, BatchTogetherKeepsFoldersAndSaysWhatAFailedRollbackLeft) {
 
 // The record of an interrupted save is read from the folder of the file being loaded, which may
 // come from elsewhere: it can name no file outside that folder, and none but hidden ones to remove.
+// One that tries is not one of ours: it stays as it is, and nothing of it is done.
 TEST(Files, AnInterruptedSaveRecordReachesNoOtherFile) {
     TempDir dir;
     fs::create_directory(dir.path / "schemes");
@@ -361,7 +362,7 @@ TEST(Files, AnInterruptedSaveRecordReachesNoOtherFile) {
         EXPECT_TRUE(IsTemporaryFileName(ToText(fs::path(record).filename().string())));
         EXPECT_TRUE(FinishInterruptedSave(dir.Join("schemes/x.ini")));
         EXPECT_EQ(ContentOrNone(victim), "mine");
-        EXPECT_FALSE(fs::exists(record));
+        EXPECT_TRUE(fs::exists(record));
     }
 }
 

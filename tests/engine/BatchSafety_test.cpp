@@ -21,6 +21,7 @@
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
 #include "engine/EngineBatchHost.h"
+#include "support/KilledChild.h"
 #include "support/LoopbackHttpServer.h"
 #include "text/ArticleLimit.h"
 
@@ -401,4 +402,95 @@ TEST(BatchSafety, AStopReachesTheWaitsInsideAnArticle) {
         EXPECT_LT(run.PreviewStoppedAfterAMoment(local), 5.0);
         EXPECT_EQ(run.engine.contentText, local);
     }
+}
+
+namespace {
+size_t OpenDescriptorCount() {
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// Hidden names in the result folder of the tree's folder "today" (a dropped folder's results go under its parent).
+std::vector<std::string> HiddenResults(const BatchTree& tree) {
+    std::vector<std::string> hidden;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(ToUtf8(tree.Path("排版结果/today")), ec))
+        if (e.path().filename().string()[0] == '.') hidden.push_back(e.path().filename().string());
+    return hidden;
+}
+}  // namespace
+
+// A batch into a full result folder while the system refuses every thread: the earlier results it
+// replaces are given back on the batch's own thread, every file converts, and no descriptor stays open.
+TEST(BatchSafety, RefusedThreadsInAFullResultFolderCostNoFile) {
+    BatchTree tree;
+    for (int i = 0; i < 80; ++i) tree.Put("today/f" + std::to_string(i) + ".txt", Utf8(u"正文"));
+    SafetyHost host;
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {tree.Path("today/")});  // the result folder fills
+    const size_t before = OpenDescriptorCount();
+    ArticleReader::FailThreadStartsForTests(1000);
+    ReplacedFiles::FailThreadStartsForTests(1000);
+    batch.StartOrStopBatch({}, {tree.Path("today/")});
+    ReplacedFiles::FailThreadStartsForTests(0);
+    ArticleReader::FailThreadStartsForTests(0);
+    ASSERT_EQ(host.summaries.size(), 2u);
+    EXPECT_EQ(host.summaries[1].converted, 80) << ToUtf8(host.summaries[1].text);
+    EXPECT_EQ(host.summaries[1].text.find(u"中断"), Text::npos) << ToUtf8(host.summaries[1].text);
+    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_EQ(tree.Read("排版结果/today/f79.txt"), Utf8(u"正文【改】"));
+    EXPECT_TRUE(HiddenResults(tree).empty());
+}
+
+// A batch into a full result folder killed while it places results leaves hidden results behind; the
+// next batch into that folder clears them, but not while another live instance writes results there.
+TEST(BatchSafety, WhatAKilledBatchLeftInTheResultFolderIsClearedByTheNextOne) {
+    BatchTree tree;
+    for (int i = 0; i < 60; ++i) tree.Put("today/f" + std::to_string(i) + ".txt", Utf8(u"正文" + IntToText(i)));
+    SafetyHost host;
+    host.sideBySide = true;  // workers write results ahead, under hidden names beside earlier ones
+    BatchRun(host).StartOrStopBatch({}, {tree.Path("today/")});
+    size_t leftBehind = 0;
+    for (int k : {5, 20, 40}) {
+        const int result = RunInChildKilledAtStep(1000, [&] {
+            int placed = 0;
+            SetFileErrorForTests([&](FileAccess access, const Text&) {
+                if (access == FileAccess::Place && ++placed == k) ::raise(SIGKILL);
+                return 0;
+            });
+            SafetyHost child;
+            child.sideBySide = true;
+            BatchRun(child).StartOrStopBatch({}, {tree.Path("today/")});
+        });
+        ASSERT_EQ(result, -SIGKILL);
+        leftBehind = std::max(leftBehind, HiddenResults(tree).size());
+    }
+    EXPECT_GT(leftBehind, 0u);
+    ASSERT_FALSE(HiddenResults(tree).empty());
+
+    // Another instance writing results there now: its hidden files may be any of these.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        FolderUse use(tree.Path("排版结果/today"), FolderUseKind::Results);
+        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const std::vector<std::string> hidden = HiddenResults(tree);
+    BatchRun(host).StartOrStopBatch({}, {tree.Path("today/")});
+    EXPECT_EQ(HiddenResults(tree), hidden);
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    BatchRun(host).StartOrStopBatch({}, {tree.Path("today/")});
+    EXPECT_TRUE(HiddenResults(tree).empty());
+    ASSERT_EQ(host.summaries.size(), 3u);
+    EXPECT_EQ(host.summaries.back().converted, 60);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(tree.Read("排版结果/today/f" + std::to_string(i) + ".txt"), Utf8(u"正文" + IntToText(i) + u"【改】"));
 }

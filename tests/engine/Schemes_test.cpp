@@ -7,6 +7,7 @@
 #include "GroupTreeFixture.h"
 #include "base/core/Files.h"
 #include "base/core/PathHelpers.h"
+#include "base/core/Utf16Bytes.h"
 #include "engine/Schemes.h"
 #include "support/KilledChild.h"
 #include "support/TempFolder.h"
@@ -462,3 +463,53 @@ TEST(Schemes, DamagedSchemesLoadWhatTheyCanAndSaySo) {
 }
 
 }  // namespace
+
+// A received scheme whose side files are links to a file outside its folder (or reach it through a
+// folder link): importing it reads none of them into the group and says so; exporting back over the
+// scheme replaces each link as a name, and refuses a folder link: the outside files keep their content.
+TEST(Schemes, SideFilesLinkedOutOfTheSchemeFolderAreNeitherReadNorWrittenThrough) {
+    for (const bool folderLink : {false, true}) {
+        SCOPED_TRACE(folderLink ? "the ini folder a link" : "each side file a link");
+        SchemeFixture f;
+        f.Build("旧: a b");
+        f.Entry(0).replaceSettings.欲替换 = u"方案的列表";
+        const fs::path folder = f.dir.path / "received";
+        fs::create_directories(folder);
+        const Text file = ToText((folder / "s.ini").string());
+        ASSERT_TRUE(f.schemes.ExportTo(file, 0));
+        const fs::path outside = f.dir.path / "private";
+        const std::string secret = std::string(TextToUtf16LeBytes(u"私人内容"));
+        int links = 0;
+        if (folderLink) {
+            fs::rename(folder / "ini", outside);
+            for (const auto& e : fs::directory_iterator(outside)) WriteBytes(e.path(), secret);
+            fs::create_directory_symlink(outside, folder / "ini");
+            links = int(std::distance(fs::directory_iterator(outside), fs::directory_iterator()));
+        } else {
+            WriteBytes(outside / "secret", secret);
+            for (const auto& e : fs::directory_iterator(folder / "ini")) {
+                fs::remove(e.path());
+                fs::create_symlink(outside / "secret", e.path());
+                ++links;
+            }
+        }
+        ASSERT_GT(links, 0);
+        const auto outsideBefore = FilesUnder(outside);
+
+        SchemeFixture g;
+        ASSERT_TRUE(g.schemes.ImportSchemeFile(file));
+        EXPECT_NE(g.LastBox().find("指向方案文件夹之外的链接"), std::string::npos) << g.LastBox();
+        EXPECT_EQ(ToUtf8(g.Entry(0).replaceSettings.欲替换), "");
+        const FileResult exported = g.schemes.ExportTo(file, 0);
+        EXPECT_EQ(bool(exported), !folderLink) << ToUtf8(exported.message);
+        if (folderLink) {
+            EXPECT_NE(exported.message.find(u"不在主文件的文件夹中"), Text::npos) << ToUtf8(exported.message);
+        }
+        EXPECT_EQ(FilesUnder(outside), outsideBefore);
+        if (!folderLink) {
+            for (const auto& e : fs::directory_iterator(folder / "ini")) {
+                EXPECT_FALSE(fs::is_symlink(e.path())) << e.path();
+            }
+        }
+    }
+}

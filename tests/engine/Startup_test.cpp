@@ -316,3 +316,34 @@ TEST(Startup, AnUnreadableSettingsFileThatCannotBeMovedIsNeverWrittenOver) {
     EXPECT_FALSE(GlobalConfiguration().SaveToFile());
     EXPECT_EQ(in.Read(settings), noise);
 }
+
+// A second instance started on the same settings is told so at its first activation, with what it
+// means; an instance that ended leaves no such mark.
+TEST(Startup, ASecondInstanceOnTheSameSettingsIsTold) {
+    Installations in;
+    in.Put(in.program + u"/软件配置.ini", Settings(u"[主界面]\r\n标记=一\r\n"));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        FolderUse use(in.program, FolderUseKind::Settings);  // as the first instance's start-up marks it
+        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    SettingsFileNotice().clear();
+    EXPECT_EQ(in.Start(), u"一");
+    EXPECT_NE(SettingsFileNotice().find(u"另一个窗口也在使用同一份设置"), Text::npos) << ToUtf8(SettingsFileNotice());
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    Installations again;
+    again.Put(again.program + u"/软件配置.ini", Settings(u"[主界面]\r\n标记=二\r\n"));
+    SettingsFileNotice().clear();
+    EXPECT_EQ(again.Start(), u"二");
+    EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+}

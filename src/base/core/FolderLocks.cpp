@@ -1,0 +1,194 @@
+// Folder locks: flock for the save lock, open-file-description range locks for the marks of use (one
+// byte per kind), both on the folder itself (see FolderLocks.h).
+#include "base/core/FolderLocks.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "base/core/FileInternals.h"
+
+using file_internals::Native;
+
+namespace {
+// How long a save waits for another one in the same folder: a save takes milliseconds, so this is
+// one that hangs (its process stopped), and the user hears so rather than waits.
+constexpr auto kSaveLockPatience = std::chrono::seconds(10);
+
+// Errors of a lock call that mean the file system keeps no such locks.
+bool NoLocksHere(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == EBADF || error == ENOSYS;
+}
+
+// Waits for the exclusive flock on fd until the deadline: 0, or the errno (EWOULDBLOCK when the
+// deadline came first). The wait is a blocking flock on a thread of its own, which the system wakes
+// the moment the holder lets go: polling would hardly ever meet the instant between two saves of a
+// busy instance. A wait given up lets go of the lock should it come later.
+int WaitForFlock(int fd, std::chrono::steady_clock::time_point deadline) {
+    struct Wait {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+        bool givenUp = false;
+        int error = 0;
+    };
+    const int copy = ::dup(fd);  // the same open of the folder: its lock is fd's
+    if (copy < 0) return errno;
+    auto wait = std::make_shared<Wait>();
+    try {
+        std::thread([wait, copy] {
+            int error = 0;
+            while (::flock(copy, LOCK_EX) != 0)
+                if ((error = errno) != EINTR) break;
+            std::lock_guard<std::mutex> hold(wait->lock);
+            if (wait->givenUp && error == 0) ::flock(copy, LOCK_UN);
+            ::close(copy);
+            wait->done = true;
+            wait->error = error;
+            wait->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: asked again and again instead.
+        ::close(copy);
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+            if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+            if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::unique_lock<std::mutex> hold(wait->lock);
+    if (!wait->ended.wait_until(hold, deadline, [&] { return wait->done; })) {
+        wait->givenUp = true;
+        return EWOULDBLOCK;
+    }
+    return wait->error;
+}
+
+int OpenFolder(const std::string& folder) {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+}  // namespace
+
+// One folder's lock as this process holds it: the flock belongs to an open of the folder, so every
+// thread of the process shares it; the thread that holds it may take it again.
+struct FolderSaveLock::Held {
+    int fd = -1;
+    std::thread::id owner;
+    int count = 0;
+};
+
+namespace {
+std::mutex g_lockTable;
+std::condition_variable g_lockReleased;
+// By the folder's device and inode, so that two spellings of one folder are one lock.
+std::map<std::pair<dev_t, ino_t>, FolderSaveLock::Held*>& LockTable() {
+    static std::map<std::pair<dev_t, ino_t>, FolderSaveLock::Held*> table;
+    return table;
+}
+}  // namespace
+
+FolderSaveLock::FolderSaveLock(const Text& folder) {
+    const int fd = OpenFolder(Native(folder));
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        result_ = FileResult::Failure(errno);
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    std::unique_lock<std::mutex> table(g_lockTable);
+    auto& locks = LockTable();
+    const auto deadline = std::chrono::steady_clock::now() + kSaveLockPatience;
+    for (;;) {
+        auto it = locks.find(key);
+        if (it == locks.end()) break;
+        if (it->second->owner == std::this_thread::get_id()) {
+            ++it->second->count;
+            held_ = it->second;
+            ::close(fd);
+            return;
+        }
+        if (g_lockReleased.wait_until(table, deadline) == std::cv_status::timeout) {
+            ::close(fd);
+            result_ = FileResult::Failure(EBUSY, u"这个文件夹中正有另一个保存在进行，等了很久也没有结束：" + folder);
+            return;
+        }
+    }
+    // Another instance: waited for without holding the table.
+    table.unlock();
+    int error = 0;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
+    if (error == EWOULDBLOCK) error = WaitForFlock(fd, deadline);
+    table.lock();
+    if (error != 0 && !NoLocksHere(error)) {
+        ::close(fd);
+        result_ = FileResult::Failure(error, error == EWOULDBLOCK
+                                                 ? u"另一个窗口正在读写这个文件夹中的设置或方案，等了很久也没有结束：" + folder
+                                                 : FileErrorMessage(error));
+        return;
+    }
+    // No thread of this process can hold it now: it would hold the flock too, until it is out of the table.
+    held_ = new Held{fd, std::this_thread::get_id(), 1};
+    locks[key] = held_;
+}
+
+FolderSaveLock::~FolderSaveLock() {
+    if (!held_) return;
+    std::lock_guard<std::mutex> table(g_lockTable);
+    if (--held_->count > 0) return;
+    for (auto it = LockTable().begin(); it != LockTable().end(); ++it) {
+        if (it->second != held_) continue;
+        LockTable().erase(it);
+        break;
+    }
+    ::close(held_->fd);  // the flock goes with the last descriptor of the open
+    delete held_;
+    g_lockReleased.notify_all();
+}
+
+namespace {
+struct flock UseRangeOf(FolderUseKind kind, short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = off_t(kind);
+    range.l_len = 1;
+    return range;
+}
+}  // namespace
+
+FolderUse::FolderUse(const Text& folder, FolderUseKind kind) {
+    fd_ = OpenFolder(Native(folder));
+    if (fd_ < 0) return;
+    struct flock range = UseRangeOf(kind, F_RDLCK);
+    if (::fcntl(fd_, F_OFD_SETLK, &range) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FolderUse::~FolderUse() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FolderUsedElsewhere(const Text& folder, FolderUseKind kind) {
+    const int fd = OpenFolder(Native(folder));
+    if (fd < 0) return false;
+    // Asked as for a write lock, which any mark of use would stand against.
+    struct flock range = UseRangeOf(kind, F_WRLCK);
+    const bool used = ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+    ::close(fd);
+    return used;
+}

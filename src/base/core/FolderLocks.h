@@ -1,0 +1,51 @@
+// Locks over folders between instances of the program, and between threads of one. Promise: two
+// saves into one folder (a settings save, a scheme export, the mending of a save that was cut off)
+// never run at the same moment, whichever instance makes them; and a folder that a live instance
+// uses (its settings folder, a result folder a batch writes into) can be told from one that none
+// uses, so that only what no live instance holds is cleared. Nothing is written for either: they
+// are the system's locks on the folder itself, and go with the process however it ends.
+#pragma once
+
+#include "base/core/FileResult.h"
+#include "base/core/Text.h"
+
+// The save lock of a folder: held over every together-save into it and the mending of one that was
+// cut off. Waits up to a few seconds for another holder, then fails with its reason. Reentrant on one
+// thread: a save that mends the last one first takes it once. A folder on a file system that has no
+// locks (some network shares) is not locked, and that is no failure.
+class FolderSaveLock {
+  public:
+    explicit FolderSaveLock(const Text& folder);
+    ~FolderSaveLock();
+    FolderSaveLock(const FolderSaveLock&) = delete;
+    FolderSaveLock& operator=(const FolderSaveLock&) = delete;
+
+    // Success when the lock is held (or the file system has none).
+    const FileResult& Result() const { return result_; }
+
+    struct Held;  // the process's hold of one folder, shared by its FolderSaveLocks on one thread
+
+  private:
+    Held* held_ = nullptr;
+    FileResult result_;
+};
+
+// What a live instance uses a folder for. Each is told apart from the others.
+enum class FolderUseKind { Settings = 0, Results = 1 };
+
+// Marks the folder as used by this process for the object's life (a shared lock: any number of
+// users at once).
+class FolderUse {
+  public:
+    FolderUse(const Text& folder, FolderUseKind kind);
+    ~FolderUse();
+    FolderUse(const FolderUse&) = delete;
+    FolderUse& operator=(const FolderUse&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+// Whether another open of the folder (another instance, or another FolderUse of this one) marks it
+// used for that kind. False where the file system has no locks.
+bool FolderUsedElsewhere(const Text& folder, FolderUseKind kind);

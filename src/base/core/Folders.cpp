@@ -1,0 +1,136 @@
+// Folders: existence checks, making folders, and where the program keeps its settings.
+#include "base/core/Folders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/core/FileInternals.h"
+#include "base/core/NativePath.h"
+
+namespace fs = std::filesystem;
+using file_internals::FlushFolder;
+using file_internals::Native;
+
+namespace {
+std::mutex g_programFolderLock;
+Text g_programFolderOverride;
+
+fs::path ToPath(const Text& p) {
+    return fs::path(Native(p));
+}
+}  // namespace
+
+bool FileExists(const Text& path) {
+    std::error_code ec;
+    return fs::is_regular_file(ToPath(path), ec);
+}
+
+bool FolderExists(const Text& path) {
+    std::error_code ec;
+    return fs::is_directory(ToPath(path), ec);
+}
+
+namespace {
+// The path with every link resolved as far as it exists; the part that does not exist yet (which can
+// hold no link) follows as it is. Empty when it cannot be resolved.
+std::string ResolvedAsFarAsItExists(const std::string& path) {
+    std::string real = file_internals::RealPath(path);
+    std::string rest;
+    for (std::string above = path; real.empty();) {
+        const std::string up = file_internals::FolderOf(above);
+        if (up == above) return std::string();
+        rest = fs::path(above).filename().string() + (rest.empty() ? "" : "/" + rest);
+        above = up;
+        real = file_internals::RealPath(above);
+    }
+    return rest.empty() ? real : (real == "/" ? real : real + "/") + rest;
+}
+}  // namespace
+
+bool LiesWithinFolder(const Text& path, const Text& folder) {
+    const std::string base = ResolvedAsFarAsItExists(Native(folder));
+    std::string p = Native(path);
+    // The file a link at the end leads to, also one that does not exist yet.
+    if (base.empty() || file_internals::ResolveLinks(p) != 0) return false;
+    const std::string real = ResolvedAsFarAsItExists(p);
+    return !real.empty() && (real == base || real.compare(0, base.size() + 1, base == "/" ? base : base + "/") == 0);
+}
+
+FileResult CreateFolders(const Text& path, bool flush) {
+    const fs::path target = ToPath(path);
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) return FileResult::Success();
+    // Made one level at a time, from the first missing one down, so each can be flushed.
+    std::vector<fs::path> missing;
+    for (fs::path p = target; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) return FileResult::Failure(errno);
+        if (flush) FlushFolder(it->has_parent_path() ? it->parent_path().string() : std::string("."));
+    }
+    if (fs::is_directory(target, ec)) return FileResult::Success();
+    return FileResult::Failure(ENOTDIR);
+}
+
+Text ExecutableFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return u".";
+    return ToText(exe.parent_path().string());
+}
+
+Text ChooseUserSettingsFolder(const UserFolderSources& from) {
+    auto absolute = [](const char* folder) { return folder && folder[0] == '/'; };
+    if (absolute(from.configHome)) return ToText(from.configHome) + u"/zeltrac";
+    if (absolute(from.home)) return ToText(from.home) + u"/.config/zeltrac";
+    if (absolute(from.accountHome)) return ToText(from.accountHome) + u"/.config/zeltrac";
+    if (absolute(from.runtimeDir)) return ToText(from.runtimeDir) + u"/zeltrac";
+    return Text();
+}
+
+Text ProgramFolder() {
+    {
+        std::lock_guard<std::mutex> lock(g_programFolderLock);
+        if (!g_programFolderOverride.empty()) return g_programFolderOverride;
+    }
+    static const Text folder = [] {
+        Text exeFolder = ExecutableFolder();
+        if (FileExists(exeFolder + u"/软件配置.ini")) return exeFolder;
+        UserFolderSources sources;
+        sources.configHome = std::getenv("XDG_CONFIG_HOME");
+        sources.home = std::getenv("HOME");
+        sources.runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+        // Without HOME (a service, a cleared environment) the account database still knows the home.
+        std::string accountHome;
+        if (!sources.home || sources.home[0] != '/') {
+            std::vector<char> buffer(16384);
+            struct passwd entry {};
+            struct passwd* found = nullptr;
+            if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+                found->pw_dir)
+                accountHome = found->pw_dir;
+            sources.accountHome = accountHome.c_str();
+        }
+        Text f = ChooseUserSettingsFolder(sources);
+        if (!f.empty()) (void)CreateFolders(f);  // a folder that cannot be made shows when settings are saved
+        return f;
+    }();
+    return folder;
+}
+
+void SetProgramFolderForTests(const Text& folder) {
+    std::lock_guard<std::mutex> lock(g_programFolderLock);
+    g_programFolderOverride = folder;
+    while (g_programFolderOverride.size() > 1 && g_programFolderOverride.back() == u'/')
+        g_programFolderOverride.pop_back();
+}

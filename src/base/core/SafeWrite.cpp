@@ -1,0 +1,457 @@
+// Safe single writes: a file is written beside its target under no name or a hidden one, flushed, and
+// put in place whole by a link or a rename, so the target is either as it was or complete, also
+// when the process is killed.
+#include "base/core/SafeWrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <atomic>
+#include <cerrno>
+#include <random>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/core/FileInternals.h"
+#include "base/core/Files.h"
+#include "base/core/FolderLocks.h"
+#include "base/core/LargeBuffer.h"
+#include "base/core/NativePath.h"
+#include "base/core/ReplacedFiles.h"
+#include "base/core/Sha1.h"
+
+namespace fs = std::filesystem;
+using namespace file_internals;
+
+namespace {
+
+int CreateTemporaryFile(const std::string& folder, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryName(folder);
+        // The mode passes through the umask, so a new target gets the permissions any other new
+        // file would; nothing touches the process-wide umask.
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// A file opened with O_TMPFILE can be given a name through its /proc entry without privileges; where
+// /proc is missing, files are staged under names.
+bool CanLinkOpenFiles() {
+    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+    return usable;
+}
+
+// A new file without a name in the folder, open for reading and writing; -1 where the file system
+// (or the kernel) cannot make one.
+int CreateAnonymousFile(const std::string& folder) {
+    if (!CanLinkOpenFiles()) return -1;
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+}
+
+// True when the file's permission bits are the target's already, so that no chmod is needed (most
+// replaced files have the mode a new file gets). After a chown, which clears the set-user-id and
+// set-group-id bits, they are set again.
+bool SameModeBits(bool known, bool chowned, const struct stat& own, const struct stat& target) {
+    return known && !chowned && (own.st_mode & 07777) == (target.st_mode & 07777);
+}
+
+
+}  // namespace
+
+namespace file_internals {
+
+// Creates a new, empty file with a short random name in the folder. The name must stay short:
+// the target's own name may already be as long as the file system allows.
+std::string TemporaryName(const std::string& folder) {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::minstd_rand rng{std::random_device{}()};
+    std::string name = folder + "/.zt";
+    for (int i = 0; i < 6; ++i) name += kChars[rng() % (sizeof kChars - 1)];
+    return name;
+}
+
+// Gives the open file the name `to`, which must not exist: 0 or the errno (EEXIST when it does).
+int LinkOpenFile(int fd, const std::string& to) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// An existing target's owner, group and permission bits go over to its replacement. Setting the
+// owner needs privileges (and the group membership of it), so what cannot be kept is left as it is.
+void TakeOverAttributes(const std::string& file, const struct stat& target) {
+    struct stat own {};
+    const bool known = ::lstat(file.c_str(), &own) == 0;
+    const bool otherOwner = known && (own.st_uid != target.st_uid || own.st_gid != target.st_gid);
+    if (otherOwner && ::lchown(file.c_str(), target.st_uid, target.st_gid) != 0)
+        (void)::lchown(file.c_str(), uid_t(-1), target.st_gid);
+    if (!SameModeBits(known, otherOwner, own, target) && ::chmod(file.c_str(), target.st_mode & 07777) != 0)
+        (void)::chmod(file.c_str(), target.st_mode & 0777);
+}
+
+// An open file takes over the owner, group and permission bits of the target it replaces.
+void TakeOverAttributes(int fd, const struct stat& target) {
+    struct stat own {};
+    const bool known = ::fstat(fd, &own) == 0;
+    const bool otherOwner = known && (own.st_uid != target.st_uid || own.st_gid != target.st_gid);
+    if (otherOwner && ::fchown(fd, target.st_uid, target.st_gid) != 0) (void)::fchown(fd, uid_t(-1), target.st_gid);
+    if (!SameModeBits(known, otherOwner, own, target) && ::fchmod(fd, target.st_mode & 07777) != 0)
+        (void)::fchmod(fd, target.st_mode & 0777);
+}
+
+}  // namespace file_internals
+
+FileResult WriteFileAtomically(const Text& path, const void* data, size_t size) {
+    const std::string given = Native(path);
+    // The main file of together-saves (the settings file) is written alone only under its folder's
+    // save lock, and never over another instance's save: it would name that save's side files.
+    std::unique_ptr<FolderSaveLock> lock;
+    if (IsNotedMainFile(given)) {
+        lock = std::make_unique<FolderSaveLock>(PathFromNative(FolderOf(given)));
+        if (!lock->Result()) return lock->Result();
+        if (ChangedSinceNoted(given))
+            return FileResult::Failure(ESTALE, u"另一个窗口在这之后保存过这个文件，这次没有写入，以免它与一起保存的文件不一致：" + path);
+    }
+    std::string target = given;
+    if (int e = ResolveLinks(target)) return FileResult::Failure(e);
+    StagedFile staged;
+    if (FileResult r = staged.StageNative(target, path, data, size, true); !r) return r;
+    FileResult placed = staged.CommitNative(target, true);
+    if (placed && lock) NoteMainFile(given);
+    return placed;
+}
+
+FileResult StagedFile::Stage(const Text& targetPath, const void* data, size_t size, bool flush) {
+    return StageNative(Native(targetPath), targetPath, data, size, flush);
+}
+
+FileResult StagedFile::StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size,
+                                   bool flush) {
+    Discard();
+    folder_ = FolderOf(target);
+    flush_ = flush;
+    if (const int fd = CreateAnonymousFile(folder_); fd >= 0) {
+        int error = WriteAll(fd, data, size);
+        if (error == 0) error = SeamError(FileAccess::Write, seamPath);
+        if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
+        if (error != 0) {
+            ::close(fd);  // the file goes with its last descriptor
+            return FileResult::Failure(error);
+        }
+        fd_ = fd;
+        return FileResult::Success();
+    }
+    std::string temporary;
+    const int fd = CreateTemporaryFile(folder_, temporary);
+    if (fd < 0) return FileResult::Failure(errno);
+    int error = WriteAll(fd, data, size);
+    if (error == 0) error = SeamError(FileAccess::Write, seamPath);
+    if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return FileResult::Failure(error);
+    }
+    temporary_ = std::move(temporary);
+    return FileResult::Success();
+}
+
+FileResult StagedFile::Verify(const ByteBuffer& expected) const {
+    if (fd_ >= 0) {
+        ByteBuffer bytes;
+        ReserveLarge(bytes, expected.size());
+        char chunk[1 << 16];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(fd_, chunk, sizeof chunk, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return FileResult::Failure(errno);
+            if (n == 0) break;
+            bytes.append(chunk, size_t(n));
+            at += n;
+        }
+        if (bytes != expected) return FileResult::Failure(EIO, u"写入后读回的内容不一致");
+        return FileResult::Success();
+    }
+    if (temporary_.empty()) return FileResult::Failure(ENOENT);
+    ByteBuffer bytes;
+    if (FileResult read = ReadWholeFile(PathFromNative(temporary_), bytes); !read) return read;
+    if (bytes != expected) return FileResult::Failure(EIO, u"写入后读回的内容不一致");
+    return FileResult::Success();
+}
+
+namespace {
+
+// A descriptor that keeps the file at target alive over its replacement (-1: none wanted or none
+// there). Closed by the caller, or by replaced once the replacement went through.
+int HoldReplacedFile(const std::string& target, ReplacedFiles* replaced) {
+    return replaced ? ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+}
+
+void LetGoReplacedFile(int held, ReplacedFiles* replaced, bool renamed) {
+    if (held < 0) return;
+    if (renamed)
+        replaced->Release(held);
+    else
+        ::close(held);
+}
+
+}  // namespace
+
+FileResult StagedFile::Commit(const Text& path, bool replace, ReplacedFiles* replaced) {
+    return CommitNative(Native(path), replace, replaced);
+}
+
+FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced) {
+    struct stat st {};
+    const bool replacing = replace && ::stat(target.c_str(), &st) == 0;
+    if (replacing && S_ISREG(st.st_mode)) TakeOverAttributes(fd_, st);
+    // A free name is simply taken; the link never replaces anything. A name that is there needs
+    // no try.
+    int error = replacing ? EEXIST : LinkOpenFile(fd_, target);
+    if (error == EEXIST && replace) {
+        // Replacing needs a rename: the file gets a hidden name for that moment.
+        std::string hidden;
+        error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            hidden = TemporaryName(folder_);
+            error = LinkOpenFile(fd_, hidden);
+        }
+        const int held = error == 0 ? HoldReplacedFile(target, replaced) : -1;
+        if (error == 0 && ::rename(hidden.c_str(), target.c_str()) != 0) {
+            error = errno;
+            ::unlink(hidden.c_str());
+        }
+        LetGoReplacedFile(held, replaced, error == 0);
+    }
+    if (error == EEXIST && !replace) return FileResult::Failure(error);
+    if (error != 0) {
+        Discard();
+        return FileResult::Failure(error);
+    }
+    ::close(fd_);
+    fd_ = -1;
+    if (flush_) FlushFolder(folder_);
+    return FileResult::Success();
+}
+
+FileResult StagedFile::CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced) {
+    if (int e = SeamError(FileAccess::Place, PathFromNative(target))) {
+        Discard();
+        return FileResult::Failure(e);
+    }
+    if (fd_ >= 0) return CommitAnonymous(target, replace, replaced);
+    if (temporary_.empty()) return FileResult::Failure(ENOENT);
+    int error = 0;
+    if (replace) {
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) TakeOverAttributes(temporary_, st);
+        const int held = HoldReplacedFile(target, replaced);
+        if (::rename(temporary_.c_str(), target.c_str()) != 0) error = errno;
+        LetGoReplacedFile(held, replaced, error == 0);
+    } else {
+        error = RenameNoReplace(temporary_, target);
+    }
+    // A name that is taken leaves the temporary file for another try under another name.
+    if (error == EEXIST) return FileResult::Failure(error);
+    if (error != 0) {
+        Discard();
+        return FileResult::Failure(error);
+    }
+    temporary_.clear();
+    if (flush_) FlushFolder(folder_);
+    return FileResult::Success();
+}
+
+void StagedFile::StartWriteback() const {
+    if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+FileResult StagedFile::Sync() const {
+    if (fd_ >= 0) return ::fsync(fd_) == 0 ? FileResult::Success() : FileResult::Failure(errno);
+    if (temporary_.empty()) return FileResult::Failure(ENOENT);
+    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileResult::Failure(errno);
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error == 0 ? FileResult::Success() : FileResult::Failure(error);
+}
+
+FileResult StagedFile::Park() {
+    if (fd_ < 0) return FileResult::Success();
+    int error = EEXIST;
+    std::string name;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        name = TemporaryName(folder_);
+        error = LinkOpenFile(fd_, name);
+    }
+    if (error != 0) {
+        Discard();
+        return FileResult::Failure(error);
+    }
+    ::close(fd_);
+    fd_ = -1;
+    temporary_ = std::move(name);
+    return FileResult::Success();
+}
+
+void StagedFile::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (temporary_.empty()) return;
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+namespace {
+// Staged files a batch holds at most before it commits them: each may be an open file.
+constexpr size_t kBatchOpenFiles = 256;
+// From this many files on, a batch flushes them side by side: the file system can then put several
+// files' flushes into one journal commit, and the wait for the disk is paid about once.
+constexpr size_t kBatchParallelFlush = 8;
+// Threads that flush besides the committing one.
+constexpr size_t kBatchFlushHelpers = 3;
+}  // namespace
+
+std::vector<FileResult> SafeWriteBatch::FlushEach(const std::vector<Item>& items) {
+    std::vector<FileResult> results(items.size());
+    for (const Item& item : items) item.staged->StartWriteback();
+    std::atomic<size_t> next{0};
+    auto flush = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < items.size();) {
+            if (int e = SeamError(FileAccess::Flush, items[i].path))
+                results[i] = FileResult::Failure(e);
+            else
+                results[i] = items[i].staged->Sync();
+        }
+    };
+    // The committing thread waits for its helpers without handling messages: a window handler run in
+    // the middle of a save could start another save of the same files.
+    std::vector<std::thread> helpers;
+    if (items.size() >= kBatchParallelFlush) {
+        const size_t count = std::min(kBatchFlushHelpers, items.size() / kBatchParallelFlush);
+        try {
+            while (helpers.size() < count) helpers.emplace_back(flush);
+        } catch (const std::system_error&) {
+            // Fewer helpers (or none): the committing thread flushes the rest.
+        }
+    }
+    flush();
+    for (std::thread& helper : helpers) helper.join();
+    return results;
+}
+
+FileResult SafeWriteBatch::Add(const Text& path, const ByteBuffer& bytes, std::function<void()> placed) {
+    std::string target = Native(path);
+    // Files saved together replace a link as a name: the record of the save names only files in
+    // the main file's folder, and a link there may lead anywhere.
+    if (placement_ != Placement::Together)
+        if (int e = ResolveLinks(target)) return FileResult::Failure(e);
+    auto staged = std::make_unique<StagedFile>();
+    if (FileResult r = staged->StageNative(target, path, bytes.data(), bytes.size(), false); !r) return r;
+    Item item{path, std::move(target), std::move(staged), std::move(placed), {}, 0};
+    if (placement_ == Placement::Together) {
+        item.fresh = Sha1Hex(bytes);
+        item.size = bytes.size();
+    }
+    auto same = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.target == item.target; });
+    if (same != items_.end()) {
+        *same = std::move(item);
+        return FileResult::Success();
+    }
+    items_.push_back(std::move(item));
+    if (items_.size() >= kBatchOpenFiles) {
+        // Files placed together wait for the others; past this many they wait under a hidden name
+        // rather than as an open file.
+        if (placement_ == Placement::Together) {
+            if (FileResult parked = items_.back().staged->Park(); !parked) {
+                items_.pop_back();
+                return parked;
+            }
+        } else if (FileResult r = Commit(); !r && earlier_) {
+            earlier_ = std::move(r);
+        }
+    }
+    return FileResult::Success();
+}
+FileResult SafeWriteBatch::Commit() {
+    if (placement_ == Placement::Together) return CommitTogether();
+    FileResult result = std::exchange(earlier_, FileResult::Success());
+    auto keep = [&](FileResult r) {
+        if (result && !r) result = std::move(r);
+    };
+    std::vector<Item> items = std::move(items_);
+    items_.clear();
+    std::vector<FileResult> flushed = FlushEach(items);
+    std::vector<std::string> folders;
+    std::vector<std::function<void()>> placedCalls;
+    for (size_t i = 0; i < items.size(); ++i) {
+        Item& item = items[i];
+        if (FileResult ok = std::move(flushed[i]); !ok) {
+            item.staged->Discard();
+            keep(std::move(ok));
+            continue;
+        }
+        if (FileResult placed = item.staged->CommitNative(item.target, true); !placed) {
+            keep(std::move(placed));
+            continue;
+        }
+        if (std::find(folders.begin(), folders.end(), item.staged->folder_) == folders.end())
+            folders.push_back(item.staged->folder_);
+        if (item.placed) placedCalls.push_back(std::move(item.placed));
+    }
+    for (const std::string& folder : folders) FlushFolder(folder);
+    for (auto& placed : placedCalls) placed();
+    return result;
+}
+
+bool IsTemporaryFileName(TextView name) {
+    // A together-commit's record: ".ztsave-", 16 hex digits, "." and its state.
+    if (name.size() == 26 && name.substr(0, 8) == u".ztsave-" && name[24] == u'.') {
+        for (char16_t c : name.substr(8, 16))
+            if (!((c >= u'a' && c <= u'f') || (c >= u'0' && c <= u'9'))) return false;
+        return name[25] == u'p' || name[25] == u'f' || name[25] == u'b';
+    }
+    if (name.size() != 9 || name.substr(0, 3) != u".zt") return false;
+    for (char16_t c : name.substr(3))
+        if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return false;
+    return true;
+}
+
+size_t ClearLeftoverTemporaryFiles(const Text& folder) {
+    FolderSaveLock lock(folder);
+    if (!lock.Result() || FolderUsedElsewhere(folder, FolderUseKind::Results)) return 0;
+    const std::string native = Native(folder);
+    auto holdsRecord = [](const std::string& where) {
+        std::error_code ec;
+        for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().filename().string().compare(0, 8, ".ztsave-") == 0) return true;
+        return false;
+    };
+    if (holdsRecord(native) || holdsRecord(FolderOf(native))) return 0;
+    const int dir = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return 0;
+    size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != 9 || !IsTemporaryFileName(PathFromNative(name))) continue;
+        struct stat st {};
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || st.st_nlink != 1)
+            continue;
+        if (::unlinkat(dir, name.c_str(), 0) == 0) ++removed;
+    }
+    ::close(dir);
+    if (removed > 0) FlushFolder(native);
+    return removed;
+}

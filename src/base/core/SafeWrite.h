@@ -1,0 +1,158 @@
+// Safe single writes. Promise: a target is either left exactly as it was or holds the complete new
+// content, whatever fails and also when the process is killed; the old file is never deleted or
+// truncated first, and a kill leaves at most a hidden temporary name (IsTemporaryFileName) that a
+// folder walk skips. A SafeWriteBatch writes many files so, with their flushes to the disk shared;
+// placed Together it is one save (see TogetherSave.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/core/FileResult.h"
+#include "base/core/LargeBuffer.h"
+#include "base/core/Text.h"
+
+class FolderSaveLock;
+class ReplacedFiles;
+
+// Writes bytes to a temporary file in the target's folder, flushes it to disk and renames it over
+// the target, then flushes the folder. The old file is never deleted or truncated first: a failed
+// write leaves it intact. A new file gets mode 0666 less the umask; an existing target keeps its
+// permission bits, and its owner and group where the process may set them. A target that is a
+// symbolic link stays one: the file it points to is replaced. The folder must exist.
+FileResult WriteFileAtomically(const Text& path, const void* data, size_t size);
+inline FileResult WriteFileAtomically(const Text& path, const ByteBuffer& bytes) {
+    return WriteFileAtomically(path, bytes.data(), bytes.size());
+}
+
+// A new file written beside its target and put in place whole, so the target is either untouched or
+// complete. Where the file system allows, the file is written without any name (O_TMPFILE) and gets
+// its target's name by a link: a process killed before that leaves nothing behind. Elsewhere it is
+// written under a hidden temporary name (see IsTemporaryFileName) and renamed; a StagedFile that goes
+// away uncommitted removes it, and one left behind by a killed process is only ever that hidden name.
+// Replacing an existing target takes a hidden name for the moment of the rename in both cases.
+class StagedFile {
+  public:
+    StagedFile() = default;
+    ~StagedFile() { Discard(); }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Writes the bytes to a temporary file in the folder of targetPath (which must exist). With flush,
+    // the data is on the disk when Stage returns. The write seam is asked with targetPath.
+    FileResult Stage(const Text& targetPath, const void* data, size_t size, bool flush);
+    FileResult Stage(const Text& targetPath, const ByteBuffer& bytes, bool flush) {
+        return Stage(targetPath, bytes.data(), bytes.size(), flush);
+    }
+    // Reads the temporary file back and compares it with the bytes it should hold.
+    FileResult Verify(const ByteBuffer& expected) const;
+    // True while the staged file has no name at all (written with O_TMPFILE).
+    bool Anonymous() const { return fd_ >= 0; }
+    // Puts the temporary file at path, a name in the same folder. Without replace an existing
+    // path is left alone and the result's error is EEXIST; with replace an existing file is replaced
+    // and its permission bits (and owner and group where allowed) go over to the new one. A path
+    // that is a symbolic link is replaced as a name: the file it points to is not touched. With
+    // replaced, a file replaced is given back to the file system there rather than here.
+    FileResult Commit(const Text& path, bool replace, ReplacedFiles* replaced = nullptr);
+    // Gives an anonymous staged file a hidden name and closes it, so that it holds no descriptor.
+    // Replacing a file needs that name anyway: a file staged ahead for a name that is taken gets it
+    // where it is staged, not where it is committed.
+    FileResult Park();
+    // Removes the temporary file when there is one.
+    void Discard();
+
+  private:
+    friend FileResult WriteFileAtomically(const Text& path, const void* data, size_t size);
+    friend class SafeWriteBatch;
+    // Starts writing the staged data to the disk without waiting for it.
+    void StartWriteback() const;
+    // Waits until the staged data is on the disk.
+    FileResult Sync() const;
+    FileResult StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size, bool flush);
+    FileResult CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced = nullptr);
+    FileResult CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced);
+
+    int fd_ = -1;            // the nameless file, open for reading and writing; -1 when none
+    std::string temporary_;  // native path of the named temporary file; empty when none
+    std::string folder_;
+    bool flush_ = false;
+};
+
+// Many files written as WriteFileAtomically writes one, with their data flushed to the disk together:
+// a flush per file and one per folder each wait for the disk, which for many small files costs far
+// more than writing them. Each file is staged without a flush; Commit starts the write-back of all of
+// them, flushes each file (many side by side on a few threads, so their waits for the disk overlap),
+// puts each in place over its target, and then flushes each folder once. A target is thus either
+// untouched or complete, as with WriteFileAtomically, on any file system.
+//     SafeWriteBatch batch;
+//     for (...) if (FileResult r = batch.Add(path, bytes); !r) ...;
+//     if (FileResult r = batch.Commit(); !r) ...;
+class SafeWriteBatch {
+  public:
+    // Together: the files are one save (a scheme and the lists it names). Commit then puts all of
+    // them in place or none: when one cannot be flushed or placed, every target is left as it was,
+    // and a target that is a folder fails the commit before anything is placed. A process killed
+    // during the commit leaves a record of it beside mainFile (by default the last file added), the
+    // file whose load reads the others; FinishInterruptedSave(mainFile), run before that load,
+    // completes the save or undoes it, so every file is read whole as all old or all new. The files
+    // must lie in mainFile's folder or below it.
+    enum class Placement { EachFile, Together };
+    // Together with a main file, the batch holds the save lock of its folder (FolderLocks.h) from
+    // here to its end, so that what a caller decides to write is decided against the files as they
+    // are; a lock that cannot be had is Commit's result. Together, a target that is a symbolic link is
+    // replaced as a name (the file it points to is never written), and the files must really lie in
+    // mainFile's folder or below it, folder links resolved.
+    explicit SafeWriteBatch(Placement placement = Placement::EachFile, Text mainFile = Text());
+    ~SafeWriteBatch();  // what was not committed is discarded, targets untouched
+    SafeWriteBatch(const SafeWriteBatch&) = delete;
+    SafeWriteBatch& operator=(const SafeWriteBatch&) = delete;
+
+    // Stages the bytes for path (its folder must exist): the staging's own failure, else success.
+    // A later Add for the same path replaces the earlier one. placed runs once the file is in place.
+    // A batch that holds many files commits those first, so that it never holds too many open files;
+    // a failure of that commit is Commit's result.
+    FileResult Add(const Text& path, const ByteBuffer& bytes, std::function<void()> placed = {});
+    // Flushes and places every staged file: the first failure, else success. Each file on its own
+    // places what could be placed; together, a failure places nothing. The batch is empty afterwards
+    // and can be used again. When a failed together-commit cannot put every file back, its message
+    // says which files hold the new content; the next FinishInterruptedSave tries again.
+    FileResult Commit();
+    size_t size() const { return items_.size(); }
+    // Together with a main file: another process saved the main file since this one last read it
+    // (FinishInterruptedSave before its load) or saved it. What this process remembers having
+    // written is then no guide to what the disk holds: it writes everything again.
+    bool MainFileSavedElsewhere() const;
+
+  private:
+    struct Item {
+        Text path;            // as given, for the write seam and the callback
+        std::string target;   // native, links resolved
+        std::unique_ptr<StagedFile> staged;
+        std::function<void()> placed;
+        std::string fresh;  // together: SHA-1 of the bytes, which the save record names
+        uint64_t size = 0;
+    };
+    // Flushes each item's staged data: per item, success or why it could not be flushed.
+    static std::vector<FileResult> FlushEach(const std::vector<Item>& items);
+    FileResult CommitTogether();
+
+    Placement placement_;
+    Text mainFile_;
+    std::unique_ptr<FolderSaveLock> lock_;  // together with a main file: its folder's save lock
+    std::vector<Item> items_;
+    FileResult earlier_;  // the first failure of a commit made by Add
+};
+
+// True for the names StagedFile gives its temporary files (".zt" and six lower-case letters or
+// digits) and for the record of a together-commit (".ztsave-" and more): a folder walk skips them,
+// since one may be left over from a process that was killed.
+bool IsTemporaryFileName(TextView name);
+
+// Removes the hidden temporary files (".zt" and six letters or digits) that killed processes left in
+// the folder: only this user's, only while no live instance writes results there (FolderLocks.h),
+// and none while a save record beside them or in the folder above may still need them. Takes the
+// folder's save lock for it. Returns how many went.
+size_t ClearLeftoverTemporaryFiles(const Text& folder);

@@ -1,0 +1,25 @@
+// The together-save. Promise: the files of one save (a scheme and the lists it names, the settings
+// and their side files) are all of one save or all of the one before, also across a kill: a
+// SafeWriteBatch placed Together keeps a record beside its main file while it changes anything, and
+// FinishInterruptedSave, run before the main file is read, completes or undoes what a killed save left.
+#pragma once
+
+#include "base/core/FileResult.h"
+#include "base/core/FolderLocks.h"
+#include "base/core/SafeWrite.h"
+#include "base/core/Text.h"
+
+// Completes or undoes a together-commit (see SafeWriteBatch) whose record lies beside mainFile, left
+// by a process killed during it: when every new file had been written, the save is completed, else
+// every file is put back as it was; the hidden files and the record go. Success when nothing was left
+// or all is mended; else the files may still be mixed, and the record stays for another try.
+// A record that is not one of ours (it names a file outside the folder, or through a link, a hidden file
+// that is not this user's or does not hold what it says…) is left as it is and nothing of it is done;
+// ignoredRecord then says so, for a caller whose own save is at stake. A record whose files no longer
+// suffice to complete or undo it (a copy that lacks some) is kept, and the failure says what the files
+// hold. Takes the folder's save lock (FolderLocks.h).
+FileResult FinishInterruptedSave(const Text& mainFile, Text* ignoredRecord = nullptr);
+
+// Another process saved mainFile since this one last read it (FinishInterruptedSave before its load)
+// or saved it. False for a file this process never did either with.
+bool SavedElsewhereSince(const Text& mainFile);

@@ -1,0 +1,315 @@
+// The together-save against what a folder from elsewhere may hold (records, links, hard links,
+// hidden files of another user), against a copied or re-mounted folder, and against a second
+// process saving the same files at the same moment.
+#include "base/core/TogetherSave.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/core/Files.h"
+#include "base/core/FolderLocks.h"
+#include "base/core/Sha1.h"
+#include "support/KilledChild.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+ByteBuffer BytesAt(const fs::path& p) {
+    ByteBuffer b;
+    return ReadWholeFile(ToText(p.string()), b) ? b : ByteBuffer("(none)");
+}
+
+void Put(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    ASSERT_TRUE(WriteFileAtomically(ToText(p.string()), ByteBuffer(bytes)));
+}
+
+std::string RecordOf(const fs::path& main, char state) {
+    const std::string name = main.filename().string();
+    return (main.parent_path() / (".ztsave-" + Sha1Hex(name.data(), name.size()).substr(0, 16) + "." + state)).string();
+}
+
+ByteBuffer Fields(const std::vector<std::string>& fields) {
+    ByteBuffer bytes;
+    for (const std::string& f : fields) bytes += f + std::string(1, '\0');
+    return bytes;
+}
+
+std::vector<std::string> HiddenUnder(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().filename().string()[0] == '.') found.push_back(fs::relative(e.path(), folder).string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A save of three files that share one tag, through a lock of its own.
+FileResult SaveTagged(const fs::path& folder, const std::string& tag) {
+    const Text main = ToText((folder / "main.ini").string());
+    SafeWriteBatch batch(SafeWriteBatch::Placement::Together, main);
+    for (const char* list : {"ini/a", "ini/b"})
+        if (FileResult r = batch.Add(ToText((folder / list).string()), ByteBuffer(tag + " " + list)); !r) return r;
+    if (FileResult r = batch.Add(main, ByteBuffer(tag)); !r) return r;
+    return batch.Commit();
+}
+}  // namespace
+
+// A scheme folder from elsewhere whose record names a file outside it, through a link at the end of
+// its path or a folder link inside it, with a few hundred inode guesses (as the first record format
+// allowed) or with the right content (as an attacker who knows the file could write): importing the
+// scheme file mends nothing there and removes nothing outside, and the record stays as it was.
+TEST(TogetherSave, ARecordFromElsewhereRemovesNothingOutsideItsFolder) {
+    TempFolder dir;
+    const fs::path victim = dir.path / "软件配置.ini";
+    const fs::path scheme = dir.path / "received";
+    Put(victim, "mine");
+    Put(scheme / "s.ini", "scheme");
+    fs::create_symlink("../软件配置.ini", scheme / "ini.lst");
+    fs::create_symlink("..", scheme / "up");
+    struct stat st {};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    const std::string sha1 = Sha1Hex(ByteBuffer("mine"));
+    for (const std::string target : {"ini.lst", "up/软件配置.ini"}) {
+        for (const char state : {'b', 'f', 'p'}) {
+            SCOPED_TRACE(target + " " + state);
+            // The first format: "undo" a new file placed at target, once for every inode guess.
+            std::vector<std::string> guesses = {"zeltrac together-save 1"};
+            for (ino_t ino = st.st_ino - 150; ino <= st.st_ino + 150; ++ino)
+                for (const std::string& f : {target, std::string(".ztabcdef"), std::to_string(ino), std::string(), std::string("0")})
+                    guesses.push_back(f);
+            // The present format, with the outside file's true content.
+            const std::vector<std::string> knowing = {"zeltrac together-save 2", target, ".ztabcdef", "4", sha1, "", "", ""};
+            for (const ByteBuffer& record : {Fields(guesses), Fields(knowing)}) {
+                Put(RecordOf(scheme / "s.ini", state), record);
+                Text ignored;
+                EXPECT_TRUE(FinishInterruptedSave(ToText((scheme / "s.ini").string()), &ignored));
+                EXPECT_NE(ignored.find(u"已忽略"), Text::npos);
+                EXPECT_EQ(BytesAt(victim), "mine");
+                EXPECT_EQ(BytesAt(RecordOf(scheme / "s.ini", state)), record);  // nothing of it done
+                fs::remove(RecordOf(scheme / "s.ini", state));
+            }
+        }
+    }
+}
+
+// What else a received folder may hold against the user. Each case: the files outside the folder and
+// the user's own keep their content and mode, and the folder's own files are all old or all new.
+TEST(TogetherSave, AReceivedFolderCannotTurnARecordAgainstTheUser) {
+    TempFolder dir;
+    const fs::path secret = dir.path / "secret";
+    Put(secret, "key");
+    ::chmod(secret.c_str(), 0600);
+    const fs::path scheme = dir.path / "received";
+    const fs::path main = scheme / "s.ini";
+    const std::string keySha1 = Sha1Hex(ByteBuffer("key"));
+    struct Case {
+        const char* what;
+        std::vector<std::string> record;
+        char state;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        // A hidden "new" file that is a second name of the secret: placing it would take over the
+        // scheme file's mode (0644) for the secret.
+        {"hard link as the new file", {"zeltrac together-save 2", "s.ini", ".ztaaaaaa", "3", keySha1, "", "", ""}, 'f',
+         [&] { fs::create_hard_link(secret, scheme / ".ztaaaaaa"); }},
+        // A hidden file that is a symbolic link to the secret.
+        {"link as the new file", {"zeltrac together-save 2", "s.ini", ".ztaaaaaa", "3", keySha1, "", "", ""}, 'f',
+         [&] { fs::create_symlink(secret, scheme / ".ztaaaaaa"); }},
+        // A name reached through a folder link, in a record in the present format.
+        {"folder link", {"zeltrac together-save 2", "up/secret", ".ztaaaaaa", "3", keySha1, "", "", ""}, 'b',
+         [&] { fs::create_symlink("..", scheme / "up"); }},
+        // One target named twice, and one hidden name used twice.
+        {"target twice", {"zeltrac together-save 2", "s.ini", ".ztaaaaaa", "3", keySha1, "", "", "",
+                          "s.ini", ".ztbbbbbb", "3", keySha1, "", "", ""}, 'f', [] {}},
+        {"hidden name twice", {"zeltrac together-save 2", "s.ini", ".ztaaaaaa", "3", keySha1, ".ztaaaaaa", "3", keySha1}, 'b', [] {}},
+        // Absolute and climbing paths.
+        {"absolute", {"zeltrac together-save 2", secret.string(), ".ztaaaaaa", "3", keySha1, "", "", ""}, 'b', [] {}},
+        {"climbing", {"zeltrac together-save 2", "x/../../secret", ".ztaaaaaa", "3", keySha1, "", "", ""}, 'b', [] {}},
+        // The record itself a link to a record elsewhere.
+        {"record is a link", {}, 'f', [&] {
+             Put(dir.path / "elsewhere", std::string(Fields({"zeltrac together-save 2", "s.ini", ".ztaaaaaa", "3", keySha1, "", "", ""})));
+             fs::create_symlink(dir.path / "elsewhere", RecordOf(main, 'f'));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(scheme);
+        Put(main, "old");
+        c.plant();
+        if (!c.record.empty()) Put(RecordOf(main, c.state), std::string(Fields(c.record)));
+        (void)FinishInterruptedSave(ToText(main.string()));
+        EXPECT_EQ(BytesAt(secret), "key");
+        struct stat st {};
+        ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_TRUE(BytesAt(main) == "old" || BytesAt(main) == "key") << BytesAt(main);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(c.record.empty() ? RecordOf(main, 'f') : RecordOf(main, c.state))));
+    }
+}
+
+// An export cut off between two placements, then copied elsewhere (as after a crash, to a stick):
+// the copy's record is completed by content, not by inode numbers that the copy does not share. A
+// copy that lacks one of the hidden files cannot be completed or undone: that is said, with what the
+// files hold, and the record and the hidden files stay.
+TEST(TogetherSave, ACopiedHalfSaveIsCompletedOrToldAndKept) {
+    TempFolder dir;
+    const fs::path origin = dir.path / "origin";
+    for (int i = 0; i < 6; ++i) Put(origin / "ini" / std::to_string(i), "old " + std::to_string(i));
+    Put(origin / "s.ini", "old");
+    // Killed once three of the seven files are in place.
+    int placed = 0;
+    const int result = RunInChildKilledAtStep(1000, [&] {
+        SetFileErrorForTests([&](FileAccess access, const Text&) {
+            if (access == FileAccess::Place && ++placed == 4) ::raise(SIGKILL);
+            return 0;
+        });
+        SafeWriteBatch batch(SafeWriteBatch::Placement::Together, ToText((origin / "s.ini").string()));
+        for (int i = 0; i < 6; ++i) (void)batch.Add(ToText((origin / "ini" / std::to_string(i)).string()), ByteBuffer("new " + std::to_string(i)));
+        (void)batch.Add(ToText((origin / "s.ini").string()), ByteBuffer("new"));
+        (void)batch.Commit();
+    });
+    ASSERT_EQ(result, -SIGKILL);
+    ASSERT_FALSE(HiddenUnder(origin).empty());
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole copy" : "a hidden file missing");
+        const fs::path copy = dir.path / (whole ? "whole" : "partial");
+        fs::copy(origin, copy, fs::copy_options::recursive);
+        if (!whole) {
+            // A new list not yet in place: without it the save can be neither completed nor undone
+            // to the end the record says.
+            for (const std::string& hidden : HiddenUnder(copy))
+                if (hidden.find("ini/.zt") == 0 && BytesAt(copy / hidden).substr(0, 3) == "new") {
+                    fs::remove(copy / hidden);
+                    break;
+                }
+        }
+        const std::vector<std::string> hiddenBefore = HiddenUnder(copy);
+        const FileResult finished = FinishInterruptedSave(ToText((copy / "s.ini").string()));
+        if (whole) {
+            EXPECT_TRUE(finished) << ToUtf8(finished.message);
+            EXPECT_EQ(BytesAt(copy / "s.ini"), "new");
+            for (int i = 0; i < 6; ++i) EXPECT_EQ(BytesAt(copy / "ini" / std::to_string(i)), "new " + std::to_string(i));
+            EXPECT_TRUE(HiddenUnder(copy).empty());
+        } else {
+            EXPECT_FALSE(finished);
+            EXPECT_NE(finished.message.find(u"既不够把它完成，也不够恢复原样"), Text::npos) << ToUtf8(finished.message);
+            EXPECT_NE(finished.message.find(u"个隐藏文件"), Text::npos) << ToUtf8(finished.message);
+            EXPECT_EQ(HiddenUnder(copy), hiddenBefore);
+        }
+    }
+}
+
+// Two processes save the same three files 200 times each at the same moment: every save lands whole
+// (none fails), the files are always one save's when read under the lock, and nothing hidden stays.
+TEST(TogetherSave, TwoProcessesSavingAtOnceEachLandWhole) {
+    TempFolder dir;
+    fs::create_directory(dir.path / "ini");
+    ASSERT_TRUE(SaveTagged(dir.path, "start"));
+    std::vector<pid_t> children;
+    for (const char* who : {"p", "q"}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int failed = 0;
+            for (int i = 0; i < 200; ++i)
+                if (!SaveTagged(dir.path, who + std::to_string(i))) ++failed;
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    int mixed = 0;
+    for (int i = 0; i < 100; ++i) {
+        FolderSaveLock lock(dir.Join());
+        ASSERT_TRUE(lock.Result());
+        ::usleep(2000);
+        const ByteBuffer tag = BytesAt(dir.path / "main.ini");
+        if (BytesAt(dir.path / "ini/a") != tag + " ini/a" || BytesAt(dir.path / "ini/b") != tag + " ini/b") ++mixed;
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(mixed, 0);
+    EXPECT_TRUE(HiddenUnder(dir.path).empty()) << HiddenUnder(dir.path).front();
+}
+
+namespace {
+// A FAT file system in an image, mounted by the kernel or, where it has no FAT driver (a container),
+// by the FUSE one. Unmount and mount again model taking a stick out and putting it back.
+struct FatImage {
+    fs::path image, mount;
+    bool fuse = false;
+    std::string why;  // empty when mounted
+    explicit FatImage(const fs::path& folder) : image(folder / "fat.img"), mount(folder / "fat") {
+        fs::create_directory(mount);
+        const std::string make = "truncate -s 16M '" + image.string() + "' && mkfs.vfat '" + image.string() + "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) {
+            why = "mkfs.vfat is missing (package dosfstools)";
+            return;
+        }
+        if (!Mount()) why = "neither a loop mount of vfat nor fusefat is allowed here";
+    }
+    bool Mount() {
+        if (!fuse && std::system(("mount -o loop '" + image.string() + "' '" + mount.string() + "' >/dev/null 2>&1").c_str()) == 0)
+            return true;
+        fuse = std::system(("fusefat -o rw+ '" + image.string() + "' '" + mount.string() + "' >/dev/null 2>&1").c_str()) == 0;
+        return fuse;
+    }
+    void Unmount() { (void)std::system(("umount '" + mount.string() + "' >/dev/null 2>&1").c_str()); }
+    ~FatImage() {
+        if (why.empty()) Unmount();
+    }
+};
+}  // namespace
+
+// On FAT, which has no hard links and numbers its files anew at every mount, a save killed at any
+// step is completed or undone after the stick is taken out and put back, and leaves no hidden file.
+TEST(TogetherSave, AFatStickKilledAtAnyStepAndPluggedAgainIsWhole) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
+    int outcomes[2] = {0, 0};
+    for (int k = 1, result = -1; result != 0; ++k) {
+        ASSERT_LT(k, 100);
+        TempFolder dir;
+        FatImage fat(dir.path);
+        if (!fat.why.empty()) GTEST_SKIP() << fat.why;
+        const fs::path folder = fat.mount / "scheme";
+        Put(folder / "ini/a", "old a");
+        Put(folder / "s.ini", "old");
+        result = RunInChildKilledAtStep(k, [&] {
+            SafeWriteBatch batch(SafeWriteBatch::Placement::Together, ToText((folder / "s.ini").string()));
+            for (const char* n : {"ini/a", "ini/b", "s.ini"})
+                if (FileResult r = batch.Add(ToText((folder / n).string()), ByteBuffer(std::string("new ") + n)); !r) {
+                    std::fprintf(stderr, "%s\n", ToUtf8(r.message).c_str());
+                    _exit(2);
+                }
+            if (FileResult r = batch.Commit(); !r) {
+                std::fprintf(stderr, "%s\n", ToUtf8(r.message).c_str());
+                _exit(3);
+            }
+        });
+        ASSERT_TRUE(result == 0 || result == -SIGKILL) << result;
+        fat.Unmount();
+        ASSERT_TRUE(fat.Mount());
+        const FileResult finished = FinishInterruptedSave(ToText((folder / "s.ini").string()));
+        ASSERT_TRUE(finished) << "killed at step " << k << ": " << ToUtf8(finished.message);
+        const bool isNew = BytesAt(folder / "s.ini") == "new s.ini";
+        ++outcomes[isNew];
+        EXPECT_EQ(BytesAt(folder / "ini/a"), isNew ? "new ini/a" : "old a") << "killed at step " << k;
+        EXPECT_EQ(BytesAt(folder / "ini/b"), isNew ? "new ini/b" : "(none)") << "killed at step " << k;
+        EXPECT_TRUE(HiddenUnder(folder).empty()) << "killed at step " << k;
+    }
+    EXPECT_GT(outcomes[0], 0);
+    EXPECT_GT(outcomes[1], 0);
+}
