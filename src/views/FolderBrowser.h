@@ -46,8 +46,14 @@ class FolderBrowser {
 
   private:
     void Build(QWidget* owner);
+    // Puts a path given to the window (pasted, dropped, the start folder) into the path box as it is,
+    // and opens the tree there when it can show it.
+    void GoToGivenPath(const Text& path);
+    // Leaves a node selected only while it names the folder in the path box.
+    void KeepTreeToPathBox();
 
     std::shared_ptr<const FolderSources> sources_;
     rg_VarnixPeiZhiLei* settings_;
+    bool goingToGivenPath_ = false;
     EventTargetRef receiver_;
 };

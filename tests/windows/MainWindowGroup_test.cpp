@@ -1293,3 +1293,70 @@ TEST(MainWindowGroup, WindowBatchRunsOnTheFolderPickedInTheBrowser) {
     EXPECT_EQ(FilesUnder(crlf), sibling);
     EXPECT_FALSE(PathExists(lf + u"/甲/文章0.htm"));
 }
+
+// The batch's folder pasted into the real folder browser with its paste button: a hidden folder, which
+// the tree does not list, while the browser shows the last batch's folder, reached with the keys. With
+// 删除原文件 and 不允许备份 the batch runs on the pasted folder; the earlier folder's files stay byte
+// for byte, and Delete in the tree after the paste asks about nothing.
+TEST(MainWindowGroup, WindowBatchRunsOnAPastedHiddenFolder) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    f.answers.reset();  // no answer for the folder browser: the window itself is shown
+    const Text base = f.folder.Join("文章");
+    const Text earlier = base + u"/上次", hidden = base + u"/.隐藏";
+    MakeArticles(earlier, 3);
+    MakeArticles(hidden, 3);
+    const auto kept = FilesUnder(earlier);
+    w.batch.rememberedFolder = earlier;
+    w.newLocationBox.SetChecked(1);
+    w.OnToggleClick(w.newLocationBox);
+    w.deleteSourceBox.SetChecked(1);
+    w.noBackupBox.SetChecked(1);
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(hidden));
+    Text shownBefore, shownAfter;
+    bool driven = false;
+    const auto button = [](QWidget* modal, int32_t id) -> QWidget* {
+        for (QWidget* child : modal->findChildren<QWidget*>()) {
+            if (child->property("zt_control_id").toInt() != id || child->parentWidget() != modal) continue;
+            QWidget* target = child->childAt(child->rect().center());
+            return target ? target : child;
+        }
+        return nullptr;
+    };
+    const auto pathBox = [](QWidget* modal) {
+        for (QLineEdit* edit : modal->findChildren<QLineEdit*>())
+            if (edit->isVisible()) return TextFromQString(edit->text());
+        return Text();
+    };
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->focusWidget()) return;
+        drive.stop();
+        driven = true;
+        QWidget* tree = modal->focusWidget();
+        QTest::keyClick(tree, Qt::Key_Down);  // 上次's first folder
+        QTest::keyClick(tree, Qt::Key_Up);    // 上次 again
+        shownBefore = pathBox(modal);
+        for (const int32_t id : {106, 0, 103}) {
+            if (id == 0) {
+                shownAfter = pathBox(modal);
+                QTest::keyClick(tree, Qt::Key_Delete);
+                continue;
+            }
+            QWidget* target = button(modal, id);
+            ASSERT_TRUE(target) << id;
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+        }
+    });
+    drive.start(10);
+    f.Click(w.batchButton);
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(shownBefore, earlier + u"/");
+    EXPECT_EQ(shownAfter, hidden);
+    for (const Text& said : f.messages) EXPECT_EQ(said.find(u"回收站"), Text::npos) << ToUtf8(said);
+    EXPECT_EQ(w.batch.processedCount, 3);
+    EXPECT_EQ(FilesUnder(earlier), kept);
+    EXPECT_FALSE(PathExists(hidden + u"/甲/文章0.htm"));
+    EXPECT_EQ(FilesUnder(hidden + u"/排版结果").size(), 3u);
+}

@@ -31,6 +31,7 @@ namespace {
 std::mutex g_filesLock;
 FileErrorSeam g_errorSeam;
 Text g_programFolderOverride;
+Text g_executableFolderOverride;
 
 // A program path as the bytes the system takes (names that are not UTF-8 included).
 std::string Native(const Text& p) {
@@ -1209,6 +1210,10 @@ FileResult CreateFolders(const Text& path, bool flush) {
 }
 
 Text ExecutableFolder() {
+    {
+        std::lock_guard<std::mutex> lock(g_filesLock);
+        if (!g_executableFolderOverride.empty()) return g_executableFolderOverride;
+    }
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return u".";
@@ -1252,6 +1257,11 @@ Text ProgramFolder() {
         return f;
     }();
     return folder;
+}
+
+void SetExecutableFolderForTests(const Text& folder) {
+    std::lock_guard<std::mutex> lock(g_filesLock);
+    g_executableFolderOverride = folder;
 }
 
 void SetProgramFolderForTests(const Text& folder) {
