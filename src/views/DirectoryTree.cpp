@@ -53,12 +53,6 @@ Text LastComponent(const Text& path) {
     return slash == Text::npos ? p : p.substr(slash + 1);
 }
 
-// The path with every link resolved; empty when it leads nowhere.
-Text Resolved(const Text& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(PathToNative(path).c_str(), resolved) ? PathFromNative(resolved) : Text();
-}
-
 // Why a folder may not be named so, or empty: one path component, not "." or "..", no NUL, at
 // most 255 bytes on disk.
 Text FolderNameRefusal(const Text& name) {
@@ -117,6 +111,11 @@ std::vector<FolderPlace> SystemFolderSources::SystemFolders() const {
         if (!path.empty()) places.push_back({k.name, path});
     }
     return places;
+}
+
+Text ResolvedPath(const Text& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(PathToNative(path).c_str(), resolved) ? PathFromNative(resolved) : Text();
 }
 
 bool IsValidFolderName(const Text& name) {
@@ -414,7 +413,7 @@ int32_t DirectoryTree::GoToPath(const Text& path) {
     const Text given = PathAsGiven(path);
     if (given.empty() || !PathExists(given)) return -1;
     // Links to folders are not listed: a path through one opens the tree where the folder really is.
-    const Text real = Resolved(given);
+    const Text real = ResolvedPath(given);
     if (!real.empty() && real != given)
         if (const int32_t found = ExpandToPath(real); found != -1) return found;
     // A folder made after its parent was listed is found once the roots are built again. A hidden
@@ -779,9 +778,9 @@ Text FolderTrashRefusal(const Text& resolvedPath) {
         Text folder;
         const char16_t* name;
     } kept[] = {
-        {Resolved(ExecutableFolder()), u"本软件所在目录"},
-        {Resolved(ProgramFolder()), u"本软件的设置所在目录"},
-        {Resolved(FromQt(QDir::homePath())), u"主文件夹"},
+        {ResolvedPath(ExecutableFolder()), u"本软件所在目录"},
+        {ResolvedPath(ProgramFolder()), u"本软件的设置所在目录"},
+        {ResolvedPath(FromQt(QDir::homePath())), u"主文件夹"},
     };
     for (const auto& k : kept)
         if (!k.folder.empty() && k.folder == path) return k.name;
@@ -793,7 +792,7 @@ Text FolderTrashRefusal(const Text& resolvedPath) {
 }
 
 Text FolderTrashRefusalOf(const Text& path, Text* resolved) {
-    const Text real = Resolved(path);
+    const Text real = ResolvedPath(path);
     if (resolved) *resolved = real;
     return real.empty() ? Text(u"文件夹不存在") : FolderTrashRefusal(real);
 }

@@ -77,6 +77,9 @@ Text FolderTrashRefusalOf(const Text& path, Text* resolved = nullptr);
 // or end with a space), else the text without the blanks around it.
 Text PathAsGiven(const Text& text);
 
+// The path with every link, "." and ".." resolved; empty when it leads nowhere.
+Text ResolvedPath(const Text& path);
+
 // A name a folder may be given in place: one path component, not "." or "..", no NUL, at most 255
 // bytes on disk.
 bool IsValidFolderName(const Text& name);

@@ -30,15 +30,12 @@ int32_t Scaled(int32_t n) {
     return int32_t(n * DpiFactor() + 0.5);
 }
 
-// Two texts that name one folder: the same folder on disk (through links, "..", a trailing "/"),
-// or, where either names nothing, the same text.
+// Two texts that name one folder: the same path once links, "." and ".." are resolved and a
+// trailing "/" is dropped, or, where either leads nowhere, the same text. A folder bound to another
+// place by a bind mount is the same directory but not the same folder here: its path differs.
 bool NamesSameFolder(const Text& a, const Text& b) {
-    struct stat sa {}, sb {};
-    const Text pa = PathAsGiven(a), pb = PathAsGiven(b);
-    if (!pa.empty() && !pb.empty() && ::stat(PathToNative(pa).c_str(), &sa) == 0 &&
-        ::stat(PathToNative(pb).c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return a == b;
+    const Text ra = ResolvedPath(PathAsGiven(a)), rb = ResolvedPath(PathAsGiven(b));
+    return !ra.empty() && !rb.empty() ? ra == rb : a == b;
 }
 
 }  // namespace

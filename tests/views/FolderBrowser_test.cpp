@@ -21,6 +21,7 @@
 #include "base/ui/ModalServices.h"
 #include "base/ui/QtText.h"
 #include "engine/Config.h"
+#include "support/ScopedMount.h"
 
 namespace {
 
@@ -364,6 +365,28 @@ TEST(FolderBrowser, ARightClickedFolderIsTheOneThePathBoxNames) {
     EXPECT_EQ(shown, f.root + u"甲/");
     EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + f.root + u"甲/"});
     EXPECT_EQ(result, f.root + u"甲/");
+}
+
+TEST(FolderBrowser, AFolderAndItsBindMountAreTwoFolders) {
+    // "b2" is "b1" bound to another place: one directory under two paths. Down from the one to the
+    // other shows the other's path, the one that Delete names and 确定 returns.
+    BrowserFixture f;
+    BrowserDesk desk;
+    desk.answer = IDCANCEL;
+    for (const char16_t* name : {u"b1", u"b2"}) ASSERT_EQ(::mkdir(PathToNative(f.root + name).c_str(), 0777), 0);
+    const ScopedMount bind(PathToNative(f.root + u"b2"), PathToNative(f.root + u"b1"));
+    if (bind.Error() != 0) GTEST_SKIP() << bind.Why();
+    Text shown;
+    const Text result = f.Run(f.root + u"b1", [&] {
+        QWidget* canvas = f.browser.TreeBox.VisibleCanvas.Window();
+        Key(canvas, Qt::Key_Down);
+        shown = f.browser.PathEdit.ControlGetText();
+        Key(canvas, Qt::Key_Delete);
+        Click(f.browser.OkButton);
+    });
+    EXPECT_EQ(shown, f.root + u"b2/");
+    EXPECT_EQ(desk.boxes, TextList{u"不能把这个文件夹删除到回收站（挂载点）：" + f.root + u"b2"});
+    EXPECT_EQ(result, f.root + u"b2/");
 }
 
 }  // namespace
