@@ -70,9 +70,10 @@ bool IsOwnFolder(const std::string& path) {
 }
 
 // The top of the file system that holds the folder (resolved): its mount point from the table;
-// without the table, the highest folder above it on the same device.
+// without the table (or in a root that shows no mount point above the folder), the highest folder
+// above it on the same device.
 std::string TopOfFileSystem(const MountTable& mounts, const std::string& folder, dev_t device) {
-    if (mounts.Read()) return mounts.TopOf(folder);
+    if (std::string mounted = mounts.TopOf(folder); !mounted.empty()) return mounted;
     std::string top = folder;
     while (top != "/") {
         const size_t slash = top.rfind('/');

@@ -108,8 +108,9 @@ class DirectoryTree {
     Text treeName = u"目录树";
     int32_t singleCheck = 1;
 
-    // Raised with the selection's cause (1 click, 2 key, 0 program) when the selection changes, and
-    // with 0 when a rename changed the selected node's path.
+    // Raised with the selection's cause (1 click, 2 key, 3 right click, 0 program) when the selected
+    // folder changes (not while a listing moves its node), and with 0 when a rename changed the
+    // selected node's path or 读入 asks for it.
     EventBinding<DirectoryTree&, int32_t> PathSelected;
     EventBinding<DirectoryTree&, const TextArray&> FilesDropped;
     // After the context menu closed (also when none could be shown).

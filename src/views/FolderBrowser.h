@@ -33,7 +33,7 @@ class FolderBrowser {
 
     // The button handlers (the window's buttons call them).
     void OnButtonClick(int32_t id);
-    // Dropped paths: the tree goes to the folder that holds the first one.
+    // Dropped paths: the path box takes the folder that holds the first one, and the tree goes there.
     void OnFilesDropped(const TextArray& paths);
 
     Form Window;

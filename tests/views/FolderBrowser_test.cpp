@@ -265,15 +265,17 @@ TEST(FolderBrowser, TheProgramsOwnFolderIsNotTrashed) {
 }
 
 TEST(FolderBrowser, AGivenPathStaysAndNothingActsOnAnotherFolder) {
-    // Whatever the path box is given (pasted, dropped, typed; through a link or ".."; hidden; leading
-    // nowhere) stays there as given and 确定 returns exactly that. The tree keeps a node selected only
+    // Whatever the path box is given (pasted, dropped, typed; through a link or ".."; hidden; beside
+    // a look-alike; leading nowhere) stays there as given and 确定 returns exactly that. The tree keeps a node selected only
     // while it names that folder, so that Delete, F7 and 新建 never act on another one: the window
     // opened at 甲/乙 each time.
     BrowserFixture f;
     BrowserDesk desk;
     desk.answer = IDCANCEL;
     const Text hidden = f.root + u"甲/.隐藏", typed = f.root + u"typed", start = f.root + u"甲/乙/";
-    for (const Text& folder : {hidden, typed}) ASSERT_EQ(::mkdir(PathToNative(folder).c_str(), 0777), 0);
+    const Text crlf = f.root + u"a\r\nb";  // beside "a"+LF+"b", which the tree shows alike
+    for (const Text& folder : {hidden, typed, crlf, f.root + u"a\nb"})
+        ASSERT_EQ(::mkdir(PathToNative(folder).c_str(), 0777), 0);
     ASSERT_TRUE(WriteFileAtomically(hidden + u"/文.txt", ByteBuffer{'x'}));
     ASSERT_EQ(::symlink(PathToNative(f.root + u"甲").c_str(), PathToNative(f.root + u"链接").c_str()), 0);
     const Text cannotShow = u"目录树中无法显示这个文件夹，不能在其中新建文件夹：";
@@ -309,6 +311,8 @@ TEST(FolderBrowser, AGivenPathStaysAndNothingActsOnAnotherFolder) {
          u"",
          {cannotShow + typed},
          typed},
+        {"beside a look-alike", crlf, paste(crlf), crlf + u"/",
+         {u"确定要删除到回收站吗？" + f.root + u"a<U+000D><U+000A>b/"}, crlf},
         {"nowhere", f.root + u"无处", paste(f.root + u"无处"), u"", {u"找不到这个文件夹：" + f.root + u"无处"}, u""},
     };
     for (const auto& c : cases) {
