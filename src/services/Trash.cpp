@@ -10,11 +10,11 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/core/NativePath.h"
+#include "services/MountTable.h"
 
 namespace {
 
@@ -53,20 +53,6 @@ std::string DataHome() {
     return home.empty() ? std::string() : Joined(WithoutTrailingSlashes(home), ".local/share");
 }
 
-// The device of the folder, or of the nearest folder above it that exists (links followed).
-bool DeviceOfNearest(std::string path, dev_t& device) {
-    for (;;) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
-            device = st.st_dev;
-            return true;
-        }
-        if (path == "/" || (errno != ENOENT && errno != ENOTDIR)) return false;
-        const size_t slash = path.rfind('/');
-        path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-    }
-}
-
 // Makes the folder and the missing ones above it (each 0700); 0 or the error.
 int MakeFolders(const std::string& path) {
     struct stat st {};
@@ -83,46 +69,11 @@ bool IsOwnFolder(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
-// A mount point as /proc/self/mountinfo writes it: space, tab, newline and backslash as \ooo.
-std::string UnescapedMountPoint(const std::string& field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(field[i + 1]) &&
-            std::isdigit(field[i + 2]) && std::isdigit(field[i + 3])) {
-            out += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
-bool IsSameOrBelow(const std::string& path, const std::string& folder) {
-    if (folder == "/") return true;
-    return path == folder ||
-           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
-}
-
-// The top of the file system that holds the folder (resolved): its mount point, the longest one
-// that holds it; without the mount table, the highest folder above it on the same device.
-std::string TopOfFileSystem(const std::string& folder, dev_t device) {
-    std::string best;
-    std::ifstream table("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(table, line)) {
-        // id parent major:minor root mount-point …
-        size_t start = 0;
-        for (int field = 0; field < 4 && start != std::string::npos; ++field) {
-            start = line.find(' ', start);
-            if (start != std::string::npos) ++start;
-        }
-        if (start == std::string::npos) continue;
-        const size_t end = line.find(' ', start);
-        const std::string point = UnescapedMountPoint(line.substr(start, end == std::string::npos ? end : end - start));
-        if (IsSameOrBelow(folder, point) && point.size() > best.size()) best = point;
-    }
-    if (!best.empty()) return best;
+// The top of the file system that holds the folder (resolved): its mount point from the table;
+// without the table (or in a root that shows no mount point above the folder), the highest folder
+// above it on the same device.
+std::string TopOfFileSystem(const MountTable& mounts, const std::string& folder, dev_t device) {
+    if (std::string mounted = mounts.TopOf(folder); !mounted.empty()) return mounted;
     std::string top = folder;
     while (top != "/") {
         const size_t slash = top.rfind('/');
@@ -132,6 +83,26 @@ std::string TopOfFileSystem(const std::string& folder, dev_t device) {
         top = up;
     }
     return top;
+}
+
+// Where a path really is: the nearest folder above it that exists, with its links resolved, and the
+// rest as named; *device is that folder's. Empty when not even "/" resolves.
+std::string ResolvedAsFarAsItExists(const std::string& path, dev_t* device) {
+    std::string head = path, rest;
+    for (;;) {
+        char resolved[PATH_MAX];
+        struct stat st {};
+        if (::realpath(head.c_str(), resolved) && ::stat(resolved, &st) == 0) {
+            *device = st.st_dev;
+            return rest.empty() ? std::string(resolved) : Joined(resolved, rest);
+        }
+        if (head == "/" || head.empty()) return {};
+        const size_t slash = head.rfind('/');
+        if (slash == std::string::npos) return {};
+        const std::string name = head.substr(slash + 1);
+        rest = rest.empty() ? name : name + "/" + rest;
+        head = slash == 0 ? "/" : head.substr(0, slash);
+    }
 }
 
 // The trash at the top of another file system: ".Trash/<uid>" under an administrator's ".Trash"
@@ -222,18 +193,30 @@ FileResult MoveToTrash(const Text& path) {
     if (::lstat(item.c_str(), &itemStat) != 0) return TrashFailure(errno, ErrorText(errno));
     if (::stat(parent.c_str(), &parentStat) != 0) return TrashFailure(errno, ErrorText(errno));
 
-    // The home trash when it is on the same file system, else the trash at the top of that one.
+    // A mount never goes to the trash, nor a folder with one below it: emptying the trash would
+    // delete what is on the mounted disk. A link goes as itself, so only what is at its place counts.
+    const MountTable mounts = MountTable::Current();
+    if (mounts.IsMountPoint(item)) return TrashFailure(EBUSY, u"这是一个挂载点");
+    if (S_ISDIR(itemStat.st_mode) && mounts.HoldsMountPoint(item)) return TrashFailure(EBUSY, u"其中有挂载点");
+
+    // The home trash when it is on the same mount (a rename cannot leave a mount, not even a bind
+    // mount of the same disk), else the trash at the top of the mount that holds the item.
     std::string trash, recordedPath = item;
     const std::string dataHome = DataHome();
+    const std::string homeTrash = dataHome.empty() ? std::string() : Joined(dataHome, "Trash");
     dev_t homeDevice = 0;
-    if (!dataHome.empty() && DeviceOfNearest(Joined(dataHome, "Trash"), homeDevice) &&
-        homeDevice == parentStat.st_dev) {
-        trash = Joined(dataHome, "Trash");
+    const std::string homeTrashReal = homeTrash.empty() ? std::string() : ResolvedAsFarAsItExists(homeTrash, &homeDevice);
+    const bool home = !homeTrashReal.empty() && (mounts.Read() ? mounts.TopOf(homeTrashReal) == mounts.TopOf(parent)
+                                                               : homeDevice == parentStat.st_dev);
+    if (home) {
+        // Checked before anything is made: a trash reached through a link into the item itself.
+        if (IsSameOrBelow(homeTrashReal, item)) return TrashFailure(EINVAL, u"回收站就在它里面");
+        trash = homeTrash;
         for (const char* sub : {"files", "info"})
             if (const int e = MakeFolders(Joined(trash, sub)))
                 return TrashFailure(e, u"无法建立回收站 " + PathFromNative(trash) + u"：" + ErrorText(e));
     } else {
-        const std::string top = TopOfFileSystem(parent, parentStat.st_dev);
+        const std::string top = TopOfFileSystem(mounts, parent, parentStat.st_dev);
         trash = TrashAtTop(top);
         if (trash.empty())
             return TrashFailure(EACCES, u"它所在的磁盘（" + PathFromNative(top) + u"）上没有可以使用的回收站");

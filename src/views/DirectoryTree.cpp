@@ -20,6 +20,7 @@
 #include "controls/IconCache.h"
 #include "engine/Config.h"
 #include "services/FolderWalker.h"
+#include "services/MountTable.h"
 #include "services/Shell.h"
 #include "services/Trash.h"
 #include "text/FileNames.h"
@@ -52,10 +53,15 @@ Text LastComponent(const Text& path) {
     return slash == Text::npos ? p : p.substr(slash + 1);
 }
 
-// The path with every link resolved; empty when it leads nowhere.
-Text Resolved(const Text& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(PathToNative(path).c_str(), resolved) ? PathFromNative(resolved) : Text();
+// Why a folder may not be named so, or empty: one path component, not "." or "..", no NUL, at
+// most 255 bytes on disk.
+Text FolderNameRefusal(const Text& name) {
+    if (name.empty()) return u"名称不能为空";
+    if (name == u"." || name == u"..") return u"名称不能是“.”或“..”";
+    if (name.find(u'/') != Text::npos) return u"名称中不能有“/”";
+    if (name.find(u'\0') != Text::npos) return u"名称中不能有空字符";
+    if (PathToNative(name).size() > 255) return u"名称太长：最多 255 个字节（一个汉字占 3 个字节）";
+    return {};
 }
 
 Text ParentFolder(const Text& path) {
@@ -107,10 +113,13 @@ std::vector<FolderPlace> SystemFolderSources::SystemFolders() const {
     return places;
 }
 
+Text ResolvedPath(const Text& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(PathToNative(path).c_str(), resolved) ? PathFromNative(resolved) : Text();
+}
+
 bool IsValidFolderName(const Text& name) {
-    if (name.empty() || name == u"." || name == u"..") return false;
-    if (name.find(u'/') != Text::npos || name.find(u'\0') != Text::npos) return false;
-    return PathToNative(name).size() <= 255;
+    return FolderNameRefusal(name).empty();
 }
 
 // ---- the tree ------------------------------------------------------------------------------------
@@ -326,12 +335,26 @@ void DirectoryTree::ListFolder(int32_t n) {
             ++count;
         }
     }
+    // The selection stays on its folder: after the listed nodes it moves with them; inside them (the
+    // folder was listed again) it is looked up again by its path. No selection event is passed on:
+    // the selected folder has not changed, and meanwhile the index the tree box names may hold
+    // another node.
     const int32_t selected = box_.GetSelectedNode();
+    bool inside = false;
+    for (int32_t up = selected > n ? box_.GetParentNode(selected) : -1; up >= n; up = box_.GetParentNode(up))
+        inside = inside || up == n;
+    const Text selectedPath = inside ? GetNodePath(selected) : Text();
     const int32_t before = box_.NodeCount;
+    ++quiet_;
     box_.ReplaceNodes(n, 2, buffer, count);
-    if (selected > n) box_.SelectNode(selected + box_.NodeCount - before);
+    if (inside)
+        box_.SelectNode(-1);
+    else if (selected > n)
+        box_.SelectNode(selected + box_.NodeCount - before);
     box_.RedrawEnabled = 1;
     box_.Redraw(-1);
+    if (inside && IsFolder(selectedPath)) ExpandToPath(selectedPath);
+    --quiet_;
 }
 
 int32_t DirectoryTree::OnExpandQuery(int32_t n) {
@@ -343,14 +366,11 @@ int32_t DirectoryTree::OnExpandQuery(int32_t n) {
     return 0;
 }
 
-int32_t DirectoryTree::ExpandToPath(const Text& path) {
-    Text d = PathAsGiven(path);
-    if (d.empty() || !PathExists(d)) return -1;
-    d = EnsureTrailingBackslash(d);
-    // The root: the fixed folder whose path is the longest prefix of d on a component boundary
-    // (every root path ends with "/"); the desktop and documents folders win over the volumes.
+int32_t DirectoryTree::RootNodeOf(const Text& d, size_t& rootLength) {
+    // The fixed folder whose path is the longest prefix of d on a component boundary (every root
+    // path ends with "/"); the desktop and documents folders win over the volumes.
     int32_t root = -1;
-    size_t rootLength = 0;
+    rootLength = 0;
     const auto consider = [&](int32_t node, const Text& rootPath, bool preferred) {
         if (rootPath.empty() || d.compare(0, rootPath.size(), rootPath) != 0) return;
         if (preferred ? rootPath.size() < rootLength : rootPath.size() <= rootLength) return;
@@ -368,6 +388,15 @@ int32_t DirectoryTree::ExpandToPath(const Text& path) {
             consider(n, GetNodePath(n), false);
         }
     }
+    return root;
+}
+
+int32_t DirectoryTree::ExpandToPath(const Text& path) {
+    Text d = PathAsGiven(path);
+    if (d.empty() || !PathExists(d)) return -1;
+    d = EnsureTrailingBackslash(d);
+    size_t rootLength = 0;
+    const int32_t root = RootNodeOf(d, rootLength);
     if (root < 0) return -1;
     // Each name as it is: one may begin or end with a space.
     const TextList parts = TextSplit(TextView(d).substr(rootLength), u"/", false, true);
@@ -386,17 +415,42 @@ int32_t DirectoryTree::ExpandToPath(const Text& path) {
     return node;
 }
 
-void DirectoryTree::GoToPath(const Text& path) {
-    if (ExpandToPath(path) != -1) return;
+int32_t DirectoryTree::GoToPath(const Text& path) {
+    if (const int32_t found = ExpandToPath(path); found != -1) return found;
     const Text given = PathAsGiven(path);
-    if (!PathExists(given)) return;
+    if (given.empty() || !PathExists(given)) return -1;
     // Links to folders are not listed: a path through one opens the tree where the folder really is.
-    const Text real = Resolved(given);
-    const auto expand = [&] { return ExpandToPath(given) != -1 || (!real.empty() && ExpandToPath(real) != -1); };
-    if (!real.empty() && real != given && ExpandToPath(real) != -1) return;
-    const Text shown = GetSelectedPath();
-    BuildRoots();
-    if (!expand() && !shown.empty()) ExpandToPath(shown);
+    const Text real = ResolvedPath(given);
+    if (!real.empty() && real != given)
+        if (const int32_t found = ExpandToPath(real); found != -1) return found;
+    // A folder made after its parent was listed is found once the roots are built again. A hidden
+    // one never is: for it the tree stays as it is.
+    if (!IsNeverListed(real.empty() ? given : real)) {
+        const Text shown = GetSelectedPath();
+        BuildRoots();
+        int32_t found = ExpandToPath(given);
+        if (found == -1 && !real.empty()) found = ExpandToPath(real);
+        if (found != -1) return found;
+        // Opened again where it was, without passing that selection on: it is not the folder asked for.
+        ++quiet_;
+        if (!shown.empty()) ExpandToPath(shown);
+        --quiet_;
+    }
+    // Nothing stays selected, so that no command acts on another folder than the one asked for.
+    ++quiet_;
+    box_.SelectNode(-1);
+    --quiet_;
+    box_.Redraw(-1);
+    return -1;
+}
+
+bool DirectoryTree::IsNeverListed(const Text& path) {
+    const Text d = EnsureTrailingBackslash(path);
+    size_t rootLength = 0;
+    if (RootNodeOf(d, rootLength) < 0) return false;
+    for (const Text& part : TextSplit(TextView(d).substr(rootLength), u"/", false, true))
+        if (!part.empty() && part[0] == u'.') return true;
+    return false;
 }
 
 int32_t DirectoryTree::CreateNewFolder(int32_t n, bool startEditing) {
@@ -435,18 +489,30 @@ int32_t DirectoryTree::OnEditStarting(int32_t n) {
 }
 
 int32_t DirectoryTree::OnRowEdited(int32_t n, const Text& oldText, const Text& newText) {
+    // An edit left empty or as it was changes nothing and needs no word.
     if (newText.empty() || newText == oldText) return 1;
     const int32_t tag = box_.GetNodeTag(n);
     if (tag == kPlace && ParentTag(n) == kFavouritesRoot) {
         settings_.currentSection = FavouriteSection();
         return settings_.WriteText(IntToText(box_.GetNodeExtra(n)) + u"名称", newText) ? 0 : 1;
     }
-    if (tag != kFolder || !IsValidFolderName(newText)) return 1;
+    if (tag != kFolder) return 1;
     // The edited node's folder, not the selected one's.
     const Text existing = RemoveTrailingBackslash(GetNodePath(n));
     if (existing.empty()) return 1;
-    const Text target = ParentFolder(existing) + newText;
-    if (!MoveFileNoReplace(existing, target)) return 1;
+    Text refusal = FolderNameRefusal(newText);
+    if (refusal.empty()) {
+        const Text target = ParentFolder(existing) + newText;
+        const FileResult moved = MoveFileNoReplace(existing, target);
+        if (!moved) refusal = moved.error == EEXIST ? u"这里已有名为“" + ShownName(newText) + u"”的文件或文件夹"
+                                                    : moved.message;
+    }
+    if (!refusal.empty()) {
+        // Said after the edit has closed: the node keeps its name.
+        box_.ControlMessageBox(u"重命名失败，文件夹仍是原来的名称：" + ShownName(existing) + u"\r\n" + refusal,
+                               MB_OK | MB_ICONWARNING, u"信息:");
+        return 1;
+    }
     // The node takes its new name now, so that the selected path (the node's or one below it)
     // follows the rename for whoever shows it.
     box_.SetNodeText(n, newText);
@@ -473,13 +539,15 @@ FileResult DirectoryTree::TrashFolder(int32_t n) {
 }
 
 int32_t DirectoryTree::OnSelectionChanged(int32_t n, int32_t cause) {
-    if (n == -1 || cause == 3) return 0;
-    if (singleCheck) {
+    if (n == -1 || quiet_) return 0;
+    if (singleCheck && cause != 3) {
         IntArray checked;
         box_.ListCheckedNodes(checked, nullptr, nullptr, nullptr);
         if (checked.size() == 1) box_.SetNodeCheckState(checked[0], 0, false, nullptr, true);
         if (checked.size() <= 1) box_.SetNodeCheckState(n, 1, false);
     }
+    // A right click selects the node its menu acts on; whoever shows the selected path shows that
+    // one too, so that what a command acts on is never other than what is shown.
     if (!fillingChildren_) PathSelected.Fire(*this, cause);
     return 0;
 }
@@ -640,7 +708,9 @@ void DirectoryTree::JumpToClipboardPath() {
         box_.ControlMessageBox(u"剪贴板中的路径不存在：" + ShownName(clip), MB_OK, u"信息:");
         return;
     }
-    GoToPath(IsFolder(clip) ? clip : GetFolderPart(RemoveTrailingBackslash(clip)));
+    const Text folder = IsFolder(clip) ? clip : GetFolderPart(RemoveTrailingBackslash(clip));
+    if (GoToPath(folder) == -1)
+        box_.ControlMessageBox(u"目录树中无法显示这个文件夹：" + ShownName(folder), MB_OK, u"信息:");
 }
 
 void DirectoryTree::SayTrashFailure(const Text& path, const FileResult& result) {
@@ -694,49 +764,42 @@ void DirectoryTree::DeleteSelected() {
 
 // ---- the trash -----------------------------------------------------------------------------------
 
-namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// True when `inner` is `outer` or lies inside it (both resolved, without a trailing "/").
-bool IsSameOrInside(const Text& inner, const Text& outer) {
-    if (outer.empty()) return false;
-    if (outer == u"/") return true;
-    return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-                              inner[outer.size()] == u'/');
-}
-
-}  // namespace
-
 Text FolderTrashRefusal(const Text& resolvedPath) {
     const Text path = resolvedPath.size() > 1 ? RemoveTrailingBackslash(resolvedPath) : resolvedPath;
     if (path.empty() || path == u"/") return u"根目录";
-    struct stat self {}, parent {};
+    // Mount points come from the mount table: a bind mount shows the same device as its parent.
+    // Without the table, a device change at the folder still tells one.
     const std::string native = PathToNative(path);
-    if (::stat(native.c_str(), &self) == 0 && ::stat((native + "/..").c_str(), &parent) == 0 &&
-        (self.st_dev != parent.st_dev || SameFile(self, parent)))
-        return u"挂载点";
+    const MountTable mounts = MountTable::Current();
+    if (mounts.Read()) {
+        if (mounts.IsMountPoint(native)) return u"挂载点";
+    } else {
+        struct stat self {}, parent {};
+        if (::stat(native.c_str(), &self) == 0 && ::stat((native + "/..").c_str(), &parent) == 0 &&
+            (self.st_dev != parent.st_dev || self.st_ino == parent.st_ino))
+            return u"挂载点";
+    }
     // The folders the program needs, each named by what it is; the folder itself first, then one
     // that holds it.
     const struct {
         Text folder;
         const char16_t* name;
     } kept[] = {
-        {Resolved(ExecutableFolder()), u"本软件所在目录"},
-        {Resolved(ProgramFolder()), u"本软件的设置所在目录"},
-        {Resolved(FromQt(QDir::homePath())), u"主文件夹"},
+        {ResolvedPath(ExecutableFolder()), u"本软件所在目录"},
+        {ResolvedPath(ProgramFolder()), u"本软件的设置所在目录"},
+        {ResolvedPath(FromQt(QDir::homePath())), u"主文件夹"},
     };
     for (const auto& k : kept)
         if (!k.folder.empty() && k.folder == path) return k.name;
     for (const auto& k : kept)
-        if (IsSameOrInside(k.folder, path)) return u"其中有" + Text(k.name);
+        if (!k.folder.empty() && IsSameOrBelow(PathToNative(k.folder), native)) return u"其中有" + Text(k.name);
+    // Emptying the trash would delete what is on a disk mounted below it.
+    if (mounts.HoldsMountPoint(native)) return u"其中有挂载点";
     return {};
 }
 
 Text FolderTrashRefusalOf(const Text& path, Text* resolved) {
-    const Text real = Resolved(path);
+    const Text real = ResolvedPath(path);
     if (resolved) *resolved = real;
     return real.empty() ? Text(u"文件夹不存在") : FolderTrashRefusal(real);
 }

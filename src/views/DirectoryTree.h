@@ -77,6 +77,9 @@ Text FolderTrashRefusalOf(const Text& path, Text* resolved = nullptr);
 // or end with a space), else the text without the blanks around it.
 Text PathAsGiven(const Text& text);
 
+// The path with every link, "." and ".." resolved; empty when it leads nowhere.
+Text ResolvedPath(const Text& path);
+
 // A name a folder may be given in place: one path component, not "." or "..", no NUL, at most 255
 // bytes on disk.
 bool IsValidFolderName(const Text& name);
@@ -105,8 +108,9 @@ class DirectoryTree {
     Text treeName = u"目录树";
     int32_t singleCheck = 1;
 
-    // Raised with the selection's cause (1 click, 2 key, 0 program) when the selection changes, and
-    // with 0 when a rename changed the selected node's path.
+    // Raised with the selection's cause (1 click, 2 key, 3 right click, 0 program) when the selected
+    // folder changes (not while a listing moves its node), and with 0 when a rename changed the
+    // selected node's path or 读入 asks for it.
     EventBinding<DirectoryTree&, int32_t> PathSelected;
     EventBinding<DirectoryTree&, const TextArray&> FilesDropped;
     // After the context menu closed (also when none could be shown).
@@ -128,8 +132,10 @@ class DirectoryTree {
     int32_t ExpandToPath(const Text& path);
     // ExpandToPath; for a folder reached through a link, the folder where it really is; once more
     // after rebuilding the roots when the folder exists but is not found (made after its parent was
-    // listed). When it is still not found, the tree goes back to the folder it showed.
-    void GoToPath(const Text& path);
+    // listed). The node, or -1: then a folder that exists but cannot be shown (hidden, below one
+    // that cannot be read) leaves the tree open where it was with nothing selected, so that no
+    // command acts on another folder; a path that leads nowhere leaves the tree as it was.
+    int32_t GoToPath(const Text& path);
     // Creates 新文件夹N (the smallest N not taken) in node n's folder (-1: the selected node's) and
     // returns its node, or -1; the new node is selected, and its name opened for editing when asked.
     int32_t CreateNewFolder(int32_t n, bool startEditing = false);
@@ -159,6 +165,10 @@ class DirectoryTree {
     void AppendFolderNode(const Text& text, int32_t tag, int32_t extra, int32_t level, const Text& path,
                           uint8_t expandState = 0);
     bool IsPlaceholder(int32_t n);
+    // The root node whose folder holds d (ending in "/"), and the length of that folder's path.
+    int32_t RootNodeOf(const Text& d, size_t& rootLength);
+    // A path below its root with a hidden name in it: the tree never lists it.
+    bool IsNeverListed(const Text& path);
     int32_t ParentTag(int32_t n);
     int32_t OnExpandQuery(int32_t n);
     int32_t OnEditStarting(int32_t n);
@@ -180,5 +190,8 @@ class DirectoryTree {
     std::vector<FolderPlace> volumes_, systemFolders_;
     IntToTextMap favouritePaths_;
     int32_t fillingChildren_ = 0;
+    // While set, selection changes are not passed on (a listing in progress, or a node selected
+    // only to open the tree where it was).
+    int32_t quiet_ = 0;
     EventTargetRef receiver_;
 };

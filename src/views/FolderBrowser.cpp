@@ -30,6 +30,14 @@ int32_t Scaled(int32_t n) {
     return int32_t(n * DpiFactor() + 0.5);
 }
 
+// Two texts that name one folder: the same path once links, "." and ".." are resolved and a
+// trailing "/" is dropped, or, where either leads nowhere, the same text. A folder bound to another
+// place by a bind mount is the same directory but not the same folder here: its path differs.
+bool NamesSameFolder(const Text& a, const Text& b) {
+    const Text ra = ResolvedPath(PathAsGiven(a)), rb = ResolvedPath(PathAsGiven(b));
+    return !ra.empty() && !rb.empty() ? ra == rb : a == b;
+}
+
 }  // namespace
 
 FolderBrowser::FolderBrowser(std::shared_ptr<const FolderSources> sources, rg_VarnixPeiZhiLei* settings)
@@ -82,8 +90,18 @@ void FolderBrowser::Build(QWidget* owner) {
     PathEdit.EditSetHoldsName(true);  // a folder's path, character for character
     PathEdit.ControlCreate(Window, Scaled(7), Scaled(497), Scaled(513), Scaled(32), 107);
     PathEdit.ControlSetTooltip(u"可以直接粘贴文件夹地址，再点击确定");
+    // The path box shows what the tree selects, except while the window itself takes the tree to a
+    // path it was given: that path stays as it was given.
     Tree->PathSelected.Bind(receiver_, [this](DirectoryTree& tree, int32_t) {
-        PathEdit.ControlSetText(tree.GetSelectedPath());
+        if (goingToGivenPath_) return 0;
+        const Text selected = tree.GetSelectedPath();
+        if (!NamesSameFolder(PathEdit.ControlGetText(), selected)) PathEdit.ControlSetText(selected);
+        return 0;
+    });
+    // A path typed into the box: the tree keeps its selection only while it names that folder, so
+    // that its commands never act on another one.
+    PathEdit.TextEdited.Bind(receiver_, [this](EditBox&) {
+        KeepTreeToPathBox();
         return 0;
     });
     Tree->FilesDropped.Bind(receiver_, [this](DirectoryTree&, const TextArray& paths) {
@@ -100,7 +118,7 @@ Text FolderBrowser::ShowModal(const Text& prompt, const Text& startFolder, QWidg
     Build(owner);
     Prompt.ControlSetText(prompt);
     PathEdit.ControlSetText(Text());
-    if (!startFolder.empty()) Tree->GoToPath(startFolder);
+    if (!startFolder.empty() && IsFolderPath(PathAsGiven(startFolder))) GoToGivenPath(startFolder);
     // Once shown, the start folder's node is scrolled into view (its rows have a size only then).
     Window.Shown.Bind(receiver_, [this](LayoutContainer&) {
         QTimer::singleShot(0, Window.Window(), [this] {
@@ -116,15 +134,31 @@ Text FolderBrowser::ShowModal(const Text& prompt, const Text& startFolder, QWidg
 
 void FolderBrowser::OnFilesDropped(const TextArray& paths) {
     if (paths.empty() || !Tree) return;
-    Tree->GoToPath(GetFolderPart(RemoveTrailingBackslash(paths.front())));
+    GoToGivenPath(GetFolderPart(RemoveTrailingBackslash(paths.front())));
+}
+
+void FolderBrowser::GoToGivenPath(const Text& path) {
+    PathEdit.ControlSetText(path);
+    if (!Tree) return;
+    goingToGivenPath_ = true;
+    Tree->GoToPath(path);
+    goingToGivenPath_ = false;
+    KeepTreeToPathBox();
+}
+
+void FolderBrowser::KeepTreeToPathBox() {
+    if (!Tree) return;
+    const int32_t selected = TreeBox.GetSelectedNode();
+    if (selected < 0 || NamesSameFolder(PathEdit.ControlGetText(), Tree->GetSelectedPath())) return;
+    TreeBox.SelectNode(-1);
+    TreeBox.Redraw(-1);
 }
 
 void FolderBrowser::OnButtonClick(int32_t id) {
     switch (id) {
         case kPaste: {
             const auto hooks = CurrentPlatformHooks();
-            PathEdit.ControlSetText(hooks && hooks->clipboardText ? hooks->clipboardText() : Text());
-            if (Tree) Tree->GoToPath(PathEdit.ControlGetText());
+            GoToGivenPath(hooks && hooks->clipboardText ? hooks->clipboardText() : Text());
             break;
         }
         case kOk: {
@@ -132,9 +166,8 @@ void FolderBrowser::OnButtonClick(int32_t id) {
             if (IsFolderPath(typed)) {
                 ResultPath = typed;
             } else if (!typed.empty() && PathExists(typed)) {
-                // A file is not returned: its folder is selected and the window stays open.
-                if (Tree) Tree->GoToPath(GetFolderPart(typed));
-                PathEdit.ControlSetText(Tree ? Tree->GetSelectedPath() : Text());
+                // A file is not returned: its folder is shown and the window stays open.
+                GoToGivenPath(GetFolderPart(typed));
                 break;
             } else if (!typed.empty() && !IsRootWithoutFolder(typed)) {
                 // A path that leads nowhere is said, and the window stays open to correct it.
@@ -144,9 +177,18 @@ void FolderBrowser::OnButtonClick(int32_t id) {
             Window.FormEndModal(1);
             break;
         }
-        case kNew:
-            if (Tree) Tree->CreateNewFolder(-1, true);
+        case kNew: {
+            if (!Tree) break;
+            // In the folder selected in the tree, which is the one the path box names; a folder the
+            // tree cannot show gets no new folder from here.
+            const Text named = PathAsGiven(PathEdit.ControlGetText());
+            if (TreeBox.GetSelectedNode() < 0 && IsFolderPath(named))
+                PathEdit.ControlMessageBox(u"目录树中无法显示这个文件夹，不能在其中新建文件夹：" + ShownName(named),
+                                           MB_OK | MB_ICONWARNING, u"信息:");
+            else
+                Tree->CreateNewFolder(-1, true);
             break;
+        }
         case kCancel:
             ResultPath.clear();
             Window.FormEndModal(0);

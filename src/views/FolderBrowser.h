@@ -33,7 +33,7 @@ class FolderBrowser {
 
     // The button handlers (the window's buttons call them).
     void OnButtonClick(int32_t id);
-    // Dropped paths: the tree goes to the folder that holds the first one.
+    // Dropped paths: the path box takes the folder that holds the first one, and the tree goes there.
     void OnFilesDropped(const TextArray& paths);
 
     Form Window;
@@ -46,8 +46,14 @@ class FolderBrowser {
 
   private:
     void Build(QWidget* owner);
+    // Puts a path given to the window (pasted, dropped, the start folder) into the path box as it is,
+    // and opens the tree there when it can show it.
+    void GoToGivenPath(const Text& path);
+    // Leaves a node selected only while it names the folder in the path box.
+    void KeepTreeToPathBox();
 
     std::shared_ptr<const FolderSources> sources_;
     rg_VarnixPeiZhiLei* settings_;
+    bool goingToGivenPath_ = false;
     EventTargetRef receiver_;
 };

@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "base/core/NativePath.h"
+#include "support/ScopedMount.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -149,12 +148,8 @@ TEST(Trash, OtherFileSystemUsesTheTrashAtItsTop) {
     TrashHome t;
     TempFolder mountPoint;
     const std::string top = mountPoint.path.string();
-    if (::mount("zt-trash-test", top.c_str(), "tmpfs", 0, "size=4m,mode=0777") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        std::string at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{top};
+    const ScopedMount tmpfs(top);
+    if (tmpfs.Error() != 0) GTEST_SKIP() << tmpfs.Why();
     const std::string uid = std::to_string(::getuid());
 
     // Without ".Trash": ".Trash-<uid>", the record's path from the top.
@@ -185,6 +180,81 @@ TEST(Trash, OtherFileSystemUsesTheTrashAtItsTop) {
     EXPECT_NE(refused.message.find(u"没有可以使用的回收站"), Text::npos) << ToUtf8(refused.message);
     EXPECT_TRUE(Exists(top + "/w"));
     EXPECT_TRUE(std::filesystem::is_empty(t.work.path));
+}
+
+// Mount points come from the mount table: a tmpfs below a folder and a bind mount of a folder on the
+// same disk (root only; skipped where mounting is not allowed). Neither a mount point nor a folder
+// that holds one goes to the trash, and nothing is made for it; inside the bind mount an item goes to
+// the trash at that mount's top, since a rename cannot leave the mount.
+TEST(Trash, MountsStayAndABindMountHasItsOwnTrash) {
+    TrashHome t;
+    const std::string items = t.items.path.string();
+    const std::string data = items + "/data", source = items + "/源", bound = items + "/绑 定";
+    for (const std::string& folder : {data, data + "/usb", data + "/keep", source, source + "/里面", bound})
+        MakeFolder(folder);
+    const ScopedMount usb(data + "/usb");
+    if (usb.Error() != 0) GTEST_SKIP() << usb.Why();
+    const ScopedMount bind(bound, source);
+    ASSERT_EQ(bind.Error(), 0) << bind.Why();
+    ASSERT_TRUE(std::ofstream(data + "/usb/盘上.txt") << "x");
+
+    const struct {
+        std::string path;
+        const char16_t* reason;
+    } refused[] = {
+        {data, u"其中有挂载点"},
+        {data + "/usb", u"这是一个挂载点"},
+        {bound, u"这是一个挂载点"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        const FileResult moved = MoveToTrash(PathFromNative(c.path));
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(moved.message, c.reason);
+        EXPECT_TRUE(Exists(c.path));
+    }
+    EXPECT_TRUE(Exists(data + "/usb/盘上.txt"));
+    EXPECT_FALSE(Exists(t.Trash()));
+
+    // The mount point's name holds a space, as the table writes it: "\040".
+    const FileResult moved = MoveToTrash(PathFromNative(bound + "/里面"));
+    ASSERT_TRUE(moved) << ToUtf8(moved.message);
+    const std::string trash = bound + "/.Trash-" + std::to_string(::getuid());
+    EXPECT_TRUE(Exists(trash + "/files/里面"));
+    EXPECT_FALSE(Exists(source + "/里面"));
+    EXPECT_NE(FileText(trash + "/info/里面.trashinfo").find("\nPath=%E9%87%8C%E9%9D%A2\n"), std::string::npos);
+    EXPECT_FALSE(Exists(t.Trash()));
+    EXPECT_TRUE(std::filesystem::is_empty(t.work.path));
+}
+
+// A home trash that lies in the item itself, through a link (the trash, or the folder above it), is
+// refused before anything is made there.
+TEST(Trash, AHomeTrashInsideTheItemIsRefusedBeforeAnythingIsMade) {
+    const struct {
+        const char* what;
+        std::string link;    // under the home
+        std::string target;  // under the item
+        std::string trash;   // where the trash would be, under the item
+    } cases[] = {
+        {"the trash", ".local/share/Trash", "t", "t"},
+        {"the folder above it", ".local/share", "s", "s/Trash"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrashHome t;
+        const std::string item = t.items.path.string() + "/data";
+        MakeFolder(item);
+        MakeFolder(item + "/" + c.target);
+        std::filesystem::create_directories(t.home.path / c.link);
+        std::filesystem::remove(t.home.path / c.link);
+        ASSERT_EQ(::symlink((item + "/" + c.target).c_str(), (t.home.path / c.link).c_str()), 0);
+        const FileResult moved = MoveToTrash(PathFromNative(item));
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(moved.message, u"回收站就在它里面");
+        EXPECT_FALSE(Exists(item + "/" + c.trash + "/files"));
+        EXPECT_FALSE(Exists(item + "/" + c.trash + "/info"));
+        EXPECT_TRUE(Exists(item));
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "base/ui/QtText.h"
 #include "base/ui/ModalServices.h"
 #include "engine/Config.h"
+#include "support/ScopedMount.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ class FakeSources : public FolderSources {
     std::vector<FolderPlace> SystemFolders() const override { return systemFolders; }
 };
 
-// A temporary tree: root/desk/, root/vol/a/b/c/d/, root/vol/多/新文件夹1, 新文件夹2, root/home/.
+// A temporary tree: root/desk/, root/vol/a/b/c/d/, root/vol/多/新文件夹1, 新文件夹2, root/home/
+// (the settings), root/vol/软件/bin/ (the program's folder, wherever the test program was built).
 struct DirectoryFixture {
     QTemporaryDir dir;
     Text root = TextFromQString(dir.path()) + u"/";
@@ -48,16 +50,22 @@ struct DirectoryFixture {
 
     DirectoryFixture() {
         for (const char16_t* p : {u"desk", u"desk/桌面下", u"vol", u"vol/a", u"vol/a/b", u"vol/a/b/c", u"vol/a/b/c/d",
-                                  u"vol/多", u"vol/多/新文件夹1", u"vol/多/新文件夹2", u"vol/.hidden", u"home"})
+                                  u"vol/多", u"vol/多/新文件夹1", u"vol/多/新文件夹2", u"vol/.hidden", u"home",
+                                  u"vol/软件", u"vol/软件/bin"})
             MakeFolder(root + p);
         sources->desktop = root + u"desk/";
         sources->volumes = {{u"/", u"/"}, {u"数据", root + u"vol/"}, {u"空", Text()}};
         sources->systemFolders = {{u"主文件夹", root + u"home/"}};
         SetProgramFolderForTests(root + u"home");
+        SetExecutableFolderForTests(program);
         tree = std::make_unique<DirectoryTree>(host.tree(), sources, settings);
         tree->BuildRoots();
     }
-    ~DirectoryFixture() { SetProgramFolderForTests(Text()); }
+    ~DirectoryFixture() {
+        SetProgramFolderForTests(Text());
+        SetExecutableFolderForTests(Text());
+    }
+    const Text program = root + u"vol/软件/bin";
     rg_VarnixShuXingKuang& box() { return host.tree(); }
 };
 
@@ -116,13 +124,6 @@ TEST(DirectoryTree, CreateRenameAndTrash) {
     EXPECT_EQ(b.GetNodeText(made), u"新文件夹3");
     EXPECT_TRUE(PathExists(f.root + u"vol/多/新文件夹3"));
 
-    // Renames that must be refused leave the node and the disk as they were.
-    for (const Text& bad : {Text(u"新文件夹1"), Text(u"a/b"), Text(u".."), Text(u"."), Text(u""), Text(300, u'x')}) {
-        EXPECT_FALSE(f.tree->RenameNode(made, bad));
-        EXPECT_EQ(b.GetNodeText(made), u"新文件夹3");
-    }
-    EXPECT_TRUE(PathExists(f.root + u"vol/多/新文件夹3"));
-    EXPECT_TRUE(PathExists(f.root + u"vol/多/新文件夹1"));
     // The edited node is renamed even when another node is selected.
     b.SelectNode(parent);
     EXPECT_TRUE(f.tree->RenameNode(made, u"改名"));
@@ -429,9 +430,11 @@ TEST(DirectoryTree, DeletingFoldersAndFavourites) {
 }
 
 TEST(DirectoryTree, FoldersThatAreNeverTrashed) {
-    DirectoryFixture f;  // the settings are in root/home
+    DirectoryFixture f;  // the program in root/vol/软件/bin
+    MakeFolder(f.root + u"home/设置");
+    SetProgramFolderForTests(f.root + u"home/设置");
     const QString home = QDir::homePath();
-    const Text program = ExecutableFolder();
+    const Text program = f.program;
     const struct {
         Text path;
         const char16_t* reason;
@@ -441,9 +444,10 @@ TEST(DirectoryTree, FoldersThatAreNeverTrashed) {
         {TextFromQString(home), u"主文件夹"},
         {program, u"本软件所在目录"},
         {GetFolderPart(program), u"其中有本软件所在目录"},
-        {f.root + u"home", u"本软件的设置所在目录"},
-        {f.root.substr(0, f.root.size() - 1), u"其中有本软件的设置所在目录"},
-        {f.root + u"vol", u""},
+        {f.root + u"home/设置", u"本软件的设置所在目录"},
+        {f.root + u"home", u"其中有本软件的设置所在目录"},
+        {f.root.substr(0, f.root.size() - 1), u"其中有本软件所在目录"},
+        {f.root + u"vol/a", u""},
     };
     for (const auto& c : cases) EXPECT_EQ(FolderTrashRefusal(c.path), c.reason) << ToUtf8(c.path);
 }
@@ -518,21 +522,24 @@ TEST(DirectoryTree, TreeFoldersThatAreNeverTrashed) {
     // As with a favourite's folder: the running program's folder, its settings folder, a folder that
     // holds one of them and a mount point are refused before any question, and the refusal names the
     // folder and what it is.
-    DirectoryFixture f;  // the settings are in root/home
+    DirectoryFixture f;  // the program in root/vol/软件/bin
     FakeDesk desk;
     TemporaryTrash trash;
     rg_VarnixShuXingKuang& b = f.box();
     using M = rg_VarnixMuLuShuKuangCaiChanLei;
+    MakeFolder(f.root + u"home/设置");
+    SetProgramFolderForTests(f.root + u"home/设置");
     const Text root = f.root.substr(0, f.root.size() - 1);
-    const Text program = ExecutableFolder();
+    const Text program = f.program;
     const struct {
         Text path;
         const char16_t* reason;
     } cases[] = {
         {program, u"本软件所在目录"},
         {GetFolderPart(program), u"其中有本软件所在目录"},
-        {f.root + u"home", u"本软件的设置所在目录"},
-        {root, u"其中有本软件的设置所在目录"},
+        {f.root + u"home/设置", u"本软件的设置所在目录"},
+        {f.root + u"home", u"其中有本软件的设置所在目录"},
+        {root, u"其中有本软件所在目录"},
         {u"/proc", u"挂载点"},
     };
     for (const auto& c : cases) {
@@ -544,11 +551,8 @@ TEST(DirectoryTree, TreeFoldersThatAreNeverTrashed) {
         desk.answers = {IDCANCEL};  // were a question asked, it would be answered no
         f.tree->RunMenuCommand(M::kDelete);
         EXPECT_EQ(desk.boxes, TextList{u"不能把这个文件夹删除到回收站（" + Text(c.reason) + u"）：" + c.path});
-        // Asked directly too, but never for the program's own folders: were the refusal gone, this
-        // would move the test program itself.
-        if (c.path.starts_with(root) || c.path == u"/proc") {
-            EXPECT_FALSE(f.tree->TrashFolder(n));
-        }
+        // Asked directly too: refused the same way.
+        EXPECT_FALSE(f.tree->TrashFolder(n));
         EXPECT_TRUE(PathExists(c.path));
     }
 }
@@ -689,9 +693,158 @@ TEST(DirectoryTree, PathThroughAFolderLinkOpensTheTree) {
     ASSERT_GE(many, 0);
     f.tree->GoToPath(f.root + u"desk/link/b/c");
     EXPECT_EQ(f.tree->GetSelectedPath(), f.root + u"vol/a/b/c/");
-    // A path that exists but cannot be shown (a hidden folder) leaves the tree where it was.
-    f.tree->GoToPath(f.root + u"vol/.hidden");
-    EXPECT_EQ(f.tree->GetSelectedPath(), f.root + u"vol/a/b/c/");
+    // A path that exists but cannot be shown (a hidden folder) leaves nothing selected.
+    EXPECT_EQ(f.tree->GoToPath(f.root + u"vol/.hidden"), -1);
+    EXPECT_EQ(f.tree->GetSelectedPath(), u"");
+}
+
+TEST(DirectoryTree, RefusedRenamesSayWhy) {
+    // A name taken or one a folder cannot have: the node and the disk stay as they were and a message
+    // says why; an edit left empty or as it was says nothing.
+    DirectoryFixture f;
+    FakeDesk desk;
+    rg_VarnixShuXingKuang& b = f.box();
+    const Text folder = f.root + u"vol/多/新文件夹2";
+    const int32_t n = f.tree->ExpandToPath(folder);
+    ASSERT_GE(n, 0);
+    const Text said = u"重命名失败，文件夹仍是原来的名称：" + folder + u"\r\n";
+    const Text tooLong = u"名称太长：最多 255 个字节（一个汉字占 3 个字节）";
+    const struct {
+        Text name, why;
+    } cases[] = {
+        {u"新文件夹1", u"这里已有名为“新文件夹1”的文件或文件夹"},
+        {u"a/b", u"名称中不能有“/”"},
+        {u"..", u"名称不能是“.”或“..”"},
+        {u".", u"名称不能是“.”或“..”"},
+        {Text(256, u'x'), tooLong},
+        {Text(86, u'长'), tooLong},  // 258 bytes on disk
+        {u"", u""},
+        {u"新文件夹2", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.name));
+        desk.boxes.clear();
+        EXPECT_FALSE(f.tree->RenameNode(n, c.name));
+        EXPECT_EQ(b.GetNodeText(n), u"新文件夹2");
+        EXPECT_EQ(desk.boxes, c.why.empty() ? TextList{} : TextList{said + c.why});
+    }
+    EXPECT_TRUE(PathExists(folder));
+    EXPECT_TRUE(PathExists(f.root + u"vol/多/新文件夹1"));
+
+    // Through the keys: F2, the sibling's name, Enter.
+    desk.boxes.clear();
+    f.host.Key(Qt::Key_F2);
+    ASSERT_TRUE(b.Editing);
+    QWidget* edit = b.EditField.Window();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_1);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(b.Editing);
+    EXPECT_EQ(desk.boxes, TextList{said + u"这里已有名为“新文件夹1”的文件或文件夹"});
+    EXPECT_EQ(b.GetNodeText(n), u"新文件夹2");
+    EXPECT_EQ(f.tree->GetSelectedPath(), folder + u"/");
+    EXPECT_TRUE(PathExists(folder));
+}
+
+TEST(DirectoryTree, SelectionNeverMovesToAFolderNotAskedFor) {
+    // A folder that exists but that the tree does not list (hidden, or below a hidden one, also
+    // through a link) is not found, and nothing stays selected: no selection is passed on, Delete
+    // asks about nothing, and the jump to the clipboard path says that the tree cannot show it.
+    // Trashing the selected folder does not select its neighbour either.
+    DirectoryFixture f;
+    FakeDesk desk;
+    rg_VarnixShuXingKuang& b = f.box();
+    using M = rg_VarnixMuLuShuKuangCaiChanLei;
+    TextList passedOn;
+    EventTargetRef receiver;
+    f.tree->PathSelected.Bind(receiver, [&](DirectoryTree& tree, int32_t) {
+        passedOn.push_back(tree.GetSelectedPath());
+        return 0;
+    });
+    MakeFolder(f.root + u"vol/.hidden/内");
+    MakeFolder(f.root + u"vol/多/.藏");
+    ASSERT_EQ(::symlink(PathToNative(f.root + u"vol/.hidden").c_str(), PathToNative(f.root + u"desk/链接").c_str()), 0);
+    const Text earlier = f.root + u"vol/多/新文件夹2";
+    for (const Text& hidden : {f.root + u"vol/.hidden", f.root + u"vol/.hidden/内", f.root + u"desk/链接/内",
+                               f.root + u"vol/多/.藏", f.root + u"vol/a/../多/.藏"}) {
+        SCOPED_TRACE(ToUtf8(hidden));
+        // The earlier folder is selected after a folder that is listed on the way.
+        f.tree->BuildRoots();
+        ASSERT_GE(f.tree->ExpandToPath(earlier), 0);
+        passedOn.clear();
+        desk.boxes.clear();
+        EXPECT_EQ(f.tree->GoToPath(hidden), -1);
+        EXPECT_EQ(passedOn, TextList{});
+        EXPECT_EQ(f.tree->GetSelectedPath(), u"");
+        EXPECT_GE(NodeWithText(b, u"新文件夹2"), 0) << "the tree stays open where it was";
+        f.host.Key(Qt::Key_Delete);
+        f.tree->RunMenuCommand(M::kNewFolder);
+        EXPECT_EQ(desk.boxes, TextList{});
+        desk.clipboard = hidden;
+        f.tree->RunMenuCommand(M::kJumpToClipboardPath);
+        EXPECT_EQ(desk.boxes, TextList{u"目录树中无法显示这个文件夹：" + hidden});
+        EXPECT_EQ(f.tree->GetSelectedPath(), u"");
+        EXPECT_EQ(passedOn, TextList{});
+    }
+    EXPECT_TRUE(PathExists(earlier));
+
+    TemporaryTrash trash;
+    ASSERT_GE(f.tree->ExpandToPath(earlier), 0);
+    passedOn.clear();
+    desk.boxes.clear();
+    f.host.Key(Qt::Key_Delete);
+    EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + earlier + u"/"});
+    EXPECT_FALSE(PathExists(earlier));
+    EXPECT_EQ(f.tree->GetSelectedPath(), u"");
+    EXPECT_EQ(passedOn, TextList{});
+    EXPECT_TRUE(PathExists(f.root + u"vol/多/新文件夹1"));
+}
+
+TEST(DirectoryTree, MountPointsComeFromTheMountTable) {
+    // A tmpfs mounted below a folder and a bind mount of a folder of the same disk: the mount points
+    // and the folder that holds one are refused before any question, whatever their devices say. A
+    // folder inside the bind mount goes to the trash at that mount's top.
+    DirectoryFixture f;
+    FakeDesk desk;
+    TemporaryTrash trash;
+    using M = rg_VarnixMuLuShuKuangCaiChanLei;
+    const Text data = f.root + u"vol/data", source = f.root + u"vol/源", bound = f.root + u"vol/绑定";
+    for (const Text& folder : {data, data + u"/usb", data + u"/keep", source, source + u"/里面", bound})
+        MakeFolder(folder);
+    const ScopedMount usb(PathToNative(data + u"/usb"));
+    if (usb.Error() != 0) GTEST_SKIP() << usb.Why();
+    const ScopedMount bind(PathToNative(bound), PathToNative(source));
+    ASSERT_EQ(bind.Error(), 0) << bind.Why();
+    ASSERT_TRUE(WriteFileAtomically(data + u"/usb/盘上.txt", ByteBuffer{'x'}));
+
+    const struct {
+        Text path;
+        const char16_t* reason;
+    } cases[] = {
+        {data, u"其中有挂载点"},
+        {data + u"/usb", u"挂载点"},
+        {bound, u"挂载点"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.path));
+        EXPECT_EQ(FolderTrashRefusal(c.path), c.reason);
+        ASSERT_GE(f.tree->ExpandToPath(c.path), 0);
+        desk.boxes.clear();
+        desk.answers = {IDOK, IDOK};  // were a question asked, it would be answered yes
+        f.host.Key(Qt::Key_Delete);
+        EXPECT_EQ(desk.boxes, TextList{u"不能把这个文件夹删除到回收站（" + Text(c.reason) + u"）：" + c.path});
+        EXPECT_TRUE(PathExists(c.path));
+    }
+    EXPECT_TRUE(PathExists(data + u"/usb/盘上.txt"));
+
+    ASSERT_GE(f.tree->ExpandToPath(bound + u"/里面"), 0);
+    desk.boxes.clear();
+    desk.answers = {IDOK};
+    f.tree->RunMenuCommand(M::kDelete);
+    ASSERT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + bound + u"/里面/"});
+    EXPECT_FALSE(PathExists(source + u"/里面"));
+    EXPECT_TRUE(PathExists(bound + u"/.Trash-" + IntToText(int32_t(::getuid())) + u"/files/里面"));
 }
 
 TEST(DirectoryTree, RowsOfLookAlikeNamesReadApart) {

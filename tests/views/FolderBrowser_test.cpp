@@ -10,14 +10,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/core/Files.h"
 #include "base/core/MessageBox.h"
 #include "base/core/NativePath.h"
 #include "base/core/PlatformHooks.h"
+#include "base/ui/ModalServices.h"
 #include "base/ui/QtText.h"
 #include "engine/Config.h"
+#include "support/ScopedMount.h"
 
 namespace {
 
@@ -98,8 +102,8 @@ TEST(FolderBrowser, CancelCloseAndNonFoldersReturnNothing) {
         f.browser.OnButtonClick(FolderBrowser::kOk);
     });
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(shown, f.root + u"甲/乙/");
-    EXPECT_EQ(result, f.root + u"甲/乙/");
+    EXPECT_EQ(shown, f.root + u"甲/乙");
+    EXPECT_EQ(result, f.root + u"甲/乙");
 }
 
 TEST(FolderBrowser, DroppedFileSelectsItsFolder) {
@@ -231,16 +235,22 @@ TEST(FolderBrowser, PastedPathThroughALinkOpensTheTreeThere) {
         Click(f.browser.OkButton);
     });
     EXPECT_EQ(selected, f.root + u"甲/乙/");
-    EXPECT_TRUE(result == f.root + u"链接/乙" || result == f.root + u"甲/乙/") << ToUtf8(result);
+    EXPECT_EQ(result, f.root + u"链接/乙");
     EXPECT_TRUE(desk.boxes.empty());
 }
 
 TEST(FolderBrowser, TheProgramsOwnFolderIsNotTrashed) {
-    // Its path pasted, then Delete in the tree: refused with a reason that names it; it stays.
+    // Its path pasted, then Delete in the tree: refused with a reason that names it; it stays. The
+    // program's folder is one in the test's own folder, wherever the test program was built.
     BrowserFixture f;
     BrowserDesk desk;
     desk.answer = IDCANCEL;  // were it asked whether to trash it, the answer is no
-    const Text program = ExecutableFolder();
+    const Text program = f.root + u"程序";
+    ASSERT_EQ(::mkdir(PathToNative(program).c_str(), 0777), 0);
+    SetExecutableFolderForTests(program);
+    struct Restore {
+        ~Restore() { SetExecutableFolderForTests(Text()); }
+    } restore;
     desk.clipboard = program;
     Text selected;
     f.Run(Text(), [&] {
@@ -252,6 +262,135 @@ TEST(FolderBrowser, TheProgramsOwnFolderIsNotTrashed) {
     EXPECT_EQ(selected, program + u"/");
     EXPECT_EQ(desk.boxes, TextList{u"不能把这个文件夹删除到回收站（本软件所在目录）：" + program});
     EXPECT_TRUE(FolderExists(program));
+}
+
+TEST(FolderBrowser, AGivenPathStaysAndNothingActsOnAnotherFolder) {
+    // Whatever the path box is given (pasted, dropped, typed; through a link or ".."; hidden; beside
+    // a look-alike; leading nowhere) stays there as given and 确定 returns exactly that. The tree keeps a node selected only
+    // while it names that folder, so that Delete, F7 and 新建 never act on another one: the window
+    // opened at 甲/乙 each time.
+    BrowserFixture f;
+    BrowserDesk desk;
+    desk.answer = IDCANCEL;
+    const Text hidden = f.root + u"甲/.隐藏", typed = f.root + u"typed", start = f.root + u"甲/乙/";
+    const Text crlf = f.root + u"a\r\nb";  // beside "a"+LF+"b", which the tree shows alike
+    for (const Text& folder : {hidden, typed, crlf, f.root + u"a\nb"})
+        ASSERT_EQ(::mkdir(PathToNative(folder).c_str(), 0777), 0);
+    ASSERT_TRUE(WriteFileAtomically(hidden + u"/文.txt", ByteBuffer{'x'}));
+    ASSERT_EQ(::symlink(PathToNative(f.root + u"甲").c_str(), PathToNative(f.root + u"链接").c_str()), 0);
+    const Text cannotShow = u"目录树中无法显示这个文件夹，不能在其中新建文件夹：";
+    const auto paste = [&](const Text& text) {
+        return [&f, &desk, text] {
+            desk.clipboard = text;
+            Click(f.browser.PasteButton);
+        };
+    };
+    const struct {
+        const char* what;
+        Text given;
+        std::function<void()> act;
+        Text selected;  // what the tree shows selected afterwards
+        TextList boxes;  // what Delete, F7, 新建 and 确定 said
+        Text result;
+    } cases[] = {
+        {"hidden, pasted", hidden, paste(hidden), u"", {cannotShow + hidden}, hidden},
+        {"hidden with a slash", hidden + u"/", paste(hidden + u"/"), u"", {cannotShow + hidden + u"/"}, hidden + u"/"},
+        {"a file in it, dropped", hidden, [&] { f.browser.OnFilesDropped({hidden + u"/文.txt"}); }, u"",
+         {cannotShow + hidden}, hidden},
+        {"through ..", start + u"../乙", paste(start + u"../乙"), start, {u"确定要删除到回收站吗？" + start}, start + u"../乙"},
+        {"through a link", f.root + u"链接/乙", paste(f.root + u"链接/乙"), start, {u"确定要删除到回收站吗？" + start},
+         f.root + u"链接/乙"},
+        {"typed",
+         typed,
+         [&] {
+             QWidget* edit = f.browser.PathEdit.Window();
+             edit->setFocus();
+             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(edit, QString::fromStdU16String(typed));
+         },
+         u"",
+         {cannotShow + typed},
+         typed},
+        {"beside a look-alike", crlf, paste(crlf), crlf + u"/",
+         {u"确定要删除到回收站吗？" + f.root + u"a<U+000D><U+000A>b/"}, crlf},
+        {"nowhere", f.root + u"无处", paste(f.root + u"无处"), u"", {u"找不到这个文件夹：" + f.root + u"无处"}, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desk.boxes.clear();
+        Text shown, selected;
+        size_t favourites = 0, favouritesAfter = 0;
+        const Text result = f.Run(start, [&] {
+            c.act();
+            shown = f.browser.PathEdit.ControlGetText();
+            selected = f.browser.Tree->GetSelectedPath();
+            QWidget* canvas = f.browser.TreeBox.VisibleCanvas.Window();
+            favourites = f.browser.Tree->FavouritePaths().size();
+            Key(canvas, Qt::Key_Delete);
+            Key(canvas, Qt::Key_F7);
+            favouritesAfter = f.browser.Tree->FavouritePaths().size();
+            if (selected.empty()) Click(f.browser.NewButton);
+            Click(f.browser.OkButton);
+            if (c.result.empty()) Click(f.browser.CancelButton);  // 确定 said why and left it open
+        });
+        EXPECT_EQ(shown, c.given);
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(desk.boxes, c.boxes);
+        EXPECT_EQ(favouritesAfter, favourites + (c.selected.empty() ? 0 : 1));
+        EXPECT_EQ(result, c.result);
+    }
+    EXPECT_TRUE(PathExists(hidden + u"/文.txt"));
+    EXPECT_FALSE(PathExists(hidden + u"/新文件夹1"));
+}
+
+TEST(FolderBrowser, ARightClickedFolderIsTheOneThePathBoxNames) {
+    // The menu acts on the node right-clicked, so the path box names it too; Delete then asks about
+    // that folder, the one 确定 would return.
+    BrowserFixture f;
+    BrowserDesk desk;
+    desk.answer = IDCANCEL;
+    ModalServices answers;
+    answers.popupMenu = [](const Text&) { return 0; };  // the menu closed without a choice
+    ScopedModalServices menu(answers);
+    Text shown;
+    const Text result = f.Run(f.root + u"甲/乙", [&] {
+        rg_VarnixShuXingKuang& box = f.browser.TreeBox;
+        const int32_t parent = box.GetParentNode(box.GetSelectedNode());
+        box.Redraw(-1);
+        const int32_t row = box.DrawnRowOf(parent);
+        ASSERT_GE(row, 0);
+        const QPoint at((box.RowHitStart[size_t(row)] + box.RowHitEnd[size_t(row)]) / 2 + box.CanvasLeft,
+                        row * (box.LastRowHeight + box.RowGap) + box.RowMargin + box.LastRowHeight / 2);
+        QTest::mouseClick(box.VisibleCanvas.Window(), Qt::RightButton, Qt::NoModifier, at);
+        shown = f.browser.PathEdit.ControlGetText();
+        Key(box.VisibleCanvas.Window(), Qt::Key_Delete);
+        Click(f.browser.OkButton);
+    });
+    EXPECT_EQ(shown, f.root + u"甲/");
+    EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + f.root + u"甲/"});
+    EXPECT_EQ(result, f.root + u"甲/");
+}
+
+TEST(FolderBrowser, AFolderAndItsBindMountAreTwoFolders) {
+    // "b2" is "b1" bound to another place: one directory under two paths. Down from the one to the
+    // other shows the other's path, the one that Delete names and 确定 returns.
+    BrowserFixture f;
+    BrowserDesk desk;
+    desk.answer = IDCANCEL;
+    for (const char16_t* name : {u"b1", u"b2"}) ASSERT_EQ(::mkdir(PathToNative(f.root + name).c_str(), 0777), 0);
+    const ScopedMount bind(PathToNative(f.root + u"b2"), PathToNative(f.root + u"b1"));
+    if (bind.Error() != 0) GTEST_SKIP() << bind.Why();
+    Text shown;
+    const Text result = f.Run(f.root + u"b1", [&] {
+        QWidget* canvas = f.browser.TreeBox.VisibleCanvas.Window();
+        Key(canvas, Qt::Key_Down);
+        shown = f.browser.PathEdit.ControlGetText();
+        Key(canvas, Qt::Key_Delete);
+        Click(f.browser.OkButton);
+    });
+    EXPECT_EQ(shown, f.root + u"b2/");
+    EXPECT_EQ(desk.boxes, TextList{u"不能把这个文件夹删除到回收站（挂载点）：" + f.root + u"b2"});
+    EXPECT_EQ(result, f.root + u"b2/");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -616,6 +617,25 @@ struct GroupOnlyHost : EngineHost {
     bool IsRunModeButtonDown(RunMode mode) override { return mode == RunMode::FunctionGroup; }
 };
 
+// What the folder browser's path box shows.
+Text ShownPathBox(QWidget* browser) {
+    for (QLineEdit* edit : browser->findChildren<QLineEdit*>())
+        if (edit->isVisible()) return TextFromQString(edit->text());
+    return Text();
+}
+
+// A click in the middle of the folder browser's button with that control id.
+void ClickBrowserButton(QWidget* browser, int32_t id) {
+    for (QWidget* child : browser->findChildren<QWidget*>()) {
+        if (child->property("zt_control_id").toInt() != id || child->parentWidget() != browser) continue;
+        QWidget* target = child->childAt(child->rect().center());
+        if (!target) target = child;
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(child, child->rect().center()));
+        return;
+    }
+    ADD_FAILURE() << "no button " << id;
+}
+
 struct WindowBatchFixture : GroupWindowFixture {
     ModalServices modal;
     std::unique_ptr<ScopedModalServices> answers;
@@ -638,6 +658,30 @@ struct WindowBatchFixture : GroupWindowFixture {
         };
         answers = std::make_unique<ScopedModalServices>(modal);
         answer = IDCANCEL;  // the summary: nothing opened
+    }
+    // 新位置保存, 删除原文件 and 不允许备份 on, and the batch started at `remembered` through the real
+    // folder browser (no answer for it), which `drive` works once it is shown with the focus in it.
+    // False when the browser never showed.
+    bool BatchDeletingOriginalsThroughTheBrowser(const Text& remembered, const std::function<void(QWidget*)>& drive) {
+        answers.reset();
+        auto& win = *w;
+        win.batch.rememberedFolder = remembered;
+        win.newLocationBox.SetChecked(1);
+        win.OnToggleClick(win.newLocationBox);
+        win.deleteSourceBox.SetChecked(1);
+        win.noBackupBox.SetChecked(1);
+        bool driven = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->focusWidget()) return;
+            timer.stop();
+            driven = true;
+            drive(modal);
+        });
+        timer.start(10);
+        Click(win.batchButton);
+        return driven;
     }
     // The window shown and `count` articles under "文章", the folder the batch will be given.
     Text ShowWithArticles(int32_t count) {
@@ -1255,42 +1299,54 @@ TEST(MainWindowGroup, WindowBatchSummaryShowsInvisibleCharacters) {
 TEST(MainWindowGroup, WindowBatchRunsOnTheFolderPickedInTheBrowser) {
     WindowBatchFixture f;
     auto& w = *f.w;
-    f.answers.reset();  // no answer for the folder browser: the window itself is shown
     const Text base = f.folder.Join("文章");
     const Text lf = base + u"/a\nb", crlf = base + u"/a\r\nb";
     MakeArticles(lf, 3);
     MakeArticles(crlf, 3);
     const auto sibling = FilesUnder(crlf);
-    w.batch.rememberedFolder = base;
-    w.newLocationBox.SetChecked(1);
-    w.OnToggleClick(w.newLocationBox);
-    w.deleteSourceBox.SetChecked(1);
-    w.noBackupBox.SetChecked(1);
     Text shownPath;
-    bool driven = false;
-    QTimer drive;
-    QObject::connect(&drive, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->focusWidget()) return;
-        drive.stop();
-        driven = true;
-        QTest::keyClick(modal->focusWidget(), Qt::Key_Right);  // opens 文章
-        QTest::keyClick(modal->focusWidget(), Qt::Key_Down);   // its first folder: "a"+LF+"b"
-        for (QLineEdit* edit : modal->findChildren<QLineEdit*>())
-            if (edit->isVisible()) shownPath = TextFromQString(edit->text());
-        for (QWidget* child : modal->findChildren<QWidget*>()) {
-            if (child->property("zt_control_id").toInt() != 103 || child->parentWidget() != modal) continue;
-            QWidget* target = child->childAt(child->rect().center());
-            if (!target) target = child;
-            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(child, child->rect().center()));
-        }
-    });
-    drive.start(10);
-    f.Click(w.batchButton);
-    ASSERT_TRUE(driven);
+    ASSERT_TRUE(f.BatchDeletingOriginalsThroughTheBrowser(base, [&](QWidget* browser) {
+        QTest::keyClick(browser->focusWidget(), Qt::Key_Right);  // opens 文章
+        QTest::keyClick(browser->focusWidget(), Qt::Key_Down);   // its first folder: "a"+LF+"b"
+        shownPath = ShownPathBox(browser);
+        ClickBrowserButton(browser, 103);
+    }));
     // The path box shows the line feed by its code point; the batch runs on the folder itself.
     EXPECT_EQ(shownPath, base + u"/a<U+000A>b/");
     EXPECT_EQ(w.batch.processedCount, 3);
     EXPECT_EQ(FilesUnder(crlf), sibling);
     EXPECT_FALSE(PathExists(lf + u"/甲/文章0.htm"));
+}
+
+// The batch's folder pasted into the real folder browser with its paste button: a hidden folder, which
+// the tree does not list, while the browser shows the last batch's folder, reached with the keys. With
+// 删除原文件 and 不允许备份 the batch runs on the pasted folder; the earlier folder's files stay byte
+// for byte, and Delete in the tree after the paste asks about nothing.
+TEST(MainWindowGroup, WindowBatchRunsOnAPastedHiddenFolder) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    const Text base = f.folder.Join("文章");
+    const Text earlier = base + u"/上次", hidden = base + u"/.隐藏";
+    MakeArticles(earlier, 3);
+    MakeArticles(hidden, 3);
+    const auto kept = FilesUnder(earlier);
+    QGuiApplication::clipboard()->setText(QString::fromStdU16String(hidden));
+    Text shownBefore, shownAfter;
+    ASSERT_TRUE(f.BatchDeletingOriginalsThroughTheBrowser(earlier, [&](QWidget* browser) {
+        QWidget* tree = browser->focusWidget();
+        QTest::keyClick(tree, Qt::Key_Down);  // 上次's first folder
+        QTest::keyClick(tree, Qt::Key_Up);    // 上次 again
+        shownBefore = ShownPathBox(browser);
+        ClickBrowserButton(browser, 106);  // the paste button
+        shownAfter = ShownPathBox(browser);
+        QTest::keyClick(tree, Qt::Key_Delete);
+        ClickBrowserButton(browser, 103);  // 确定
+    }));
+    EXPECT_EQ(shownBefore, earlier + u"/");
+    EXPECT_EQ(shownAfter, hidden);
+    for (const Text& said : f.messages) EXPECT_EQ(said.find(u"回收站"), Text::npos) << ToUtf8(said);
+    EXPECT_EQ(w.batch.processedCount, 3);
+    EXPECT_EQ(FilesUnder(earlier), kept);
+    EXPECT_FALSE(PathExists(hidden + u"/甲/文章0.htm"));
+    EXPECT_EQ(FilesUnder(hidden + u"/排版结果").size(), 3u);
 }

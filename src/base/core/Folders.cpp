@@ -22,6 +22,7 @@ using file_internals::Native;
 namespace {
 std::mutex g_programFolderLock;
 Text g_programFolderOverride;
+Text g_executableFolderOverride;
 
 fs::path ToPath(const Text& p) {
     return fs::path(Native(p));
@@ -83,6 +84,10 @@ FileResult CreateFolders(const Text& path, bool flush) {
 }
 
 Text ExecutableFolder() {
+    {
+        std::lock_guard<std::mutex> lock(g_programFolderLock);
+        if (!g_executableFolderOverride.empty()) return g_executableFolderOverride;
+    }
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return u".";
@@ -126,6 +131,11 @@ Text ProgramFolder() {
         return f;
     }();
     return folder;
+}
+
+void SetExecutableFolderForTests(const Text& folder) {
+    std::lock_guard<std::mutex> lock(g_programFolderLock);
+    g_executableFolderOverride = folder;
 }
 
 void SetProgramFolderForTests(const Text& folder) {

@@ -17,6 +17,8 @@ FileResult CreateFolders(const Text& path, bool flush = false);
 
 // The folder of the running executable, without a trailing "/".
 Text ExecutableFolder();
+// Points ExecutableFolder() at another folder (tests); an empty text restores the real one.
+void SetExecutableFolderForTests(const Text& folder);
 // Where the program keeps its settings: the executable's folder when it holds "软件配置.ini"
 // (a portable install), else the user's settings folder (see ChooseUserSettingsFolder), created on
 // first use. No trailing "/". Empty when no folder of this user can be found; start-up then stops.
