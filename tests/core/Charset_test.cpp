@@ -173,3 +173,87 @@ TEST(Charset, Utf8WithLineBreaksAsCrLf) {
         EXPECT_EQ(text, u"x" + c.text) << c.utf8;
     }
 }
+
+namespace {
+
+// An exact decoder's answer checked against decoding leniently and encoding again: every byte comes
+// back exactly when it says so; otherwise the bytes before the one it names come back from its text,
+// and the whole does not.
+template <class Exact, class Encode>
+void ExpectExact(std::string_view bytes, Exact exact, Encode encode, const Text& lenient, const std::string& label) {
+    Text text;
+    size_t notBack;
+    {
+        Utf16Writer writer(text);
+        notBack = exact(bytes, writer);
+    }
+    if (notBack == kAllBytesBack) {
+        ASSERT_EQ(encode(text), bytes) << label;
+        ASSERT_EQ(text, lenient) << label;
+        return;
+    }
+    ASSERT_LT(notBack, bytes.size()) << label;
+    ASSERT_EQ(encode(text), bytes.substr(0, notBack)) << label;
+    ASSERT_NE(encode(lenient), bytes) << label;
+}
+
+}  // namespace
+
+// The exact decoders: UTF-8 and the GBK tables prove while they decode, any other charset by
+// encoding again as it goes. Every GBK byte and pair, and random mixes of valid characters, stray
+// bytes, cut sequences, overlong forms and surrogate halves in each charset.
+TEST(Charset, ExactDecodersStopWhereBytesDoNotComeBack) {
+    auto gbk = [](const Text& t) { return TextToAnsi(t); };
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        const ByteBuffer one(1, char(lead));
+        ExpectExact(one, DecodeAnsiExact, gbk, AnsiToText(one), "single " + std::to_string(lead));
+        for (int trail = 0x00; trail <= 0xFF; ++trail) {
+            const ByteBuffer pair{char(lead), char(trail)};
+            ExpectExact(pair, DecodeAnsiExact, gbk, AnsiToText(pair), "pair " + std::to_string(lead * 256 + trail));
+        }
+    }
+
+    auto utf8 = [](const Text& t) { return ToUtf8(t); };
+    auto viaIcu = [](const char* charset) {
+        return [charset](const Text& t) {
+            ByteBuffer b;
+            EXPECT_TRUE(EncodeCharset(t, charset, b));
+            return b;
+        };
+    };
+    auto lenientIcu = [](std::string_view bytes, const char* charset) {
+        Text t;
+        EXPECT_TRUE(DecodeCharset(bytes, charset, t));
+        return t;
+    };
+    const struct {
+        const char* charset;
+        std::vector<std::string> pieces;
+    } mixes[] = {
+        {"UTF-8",
+         {"a", "\r\n", "\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\xE9", "\xC0\x80",
+          "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\x80", std::string(1, '\0')}},
+        {"windows-936", {"a", "\r\n", "\xD6\xD0", "\x80", "\xFF", "\x81", "\xA1\x7F", "\x95\x34", "\xA2\xE3"}},
+        {"gb18030", {"a", "\r\n", "\xD6\xD0", "\x95\x34\xB2\x35", "\x81\x30", "\xFF", "\x80", "\x84\x31\xA4\x39"}},
+        {"windows-950", {"a", "\r\n", "\xA4\x40", "\xB1\x60", "\xFF", "\xA1", "\xF9\xFE", "\xC8\x7F"}},
+        {"UTF-32LE", {std::string("\x41\0\0\0", 4), std::string("\x2D\x4E\0\0", 4), std::string("\xB7\x0B\x02\0", 4),
+                      std::string("\0\xD8\0\0", 4), std::string("\0\0\x11\0", 4), std::string("\x41\0", 2)}},
+    };
+    std::mt19937 random(11);
+    for (const auto& mix : mixes) {
+        const bool own = std::string_view(mix.charset) == "UTF-8" || std::string_view(mix.charset) == "windows-936";
+        for (int round = 0; round < 400; ++round) {
+            std::string bytes;
+            for (int k = int(random() % 10); k > 0; --k) bytes += mix.pieces[random() % mix.pieces.size()];
+            const std::string label = std::string(mix.charset) + " round " + std::to_string(round);
+            if (std::string_view(mix.charset) == "UTF-8") {
+                ExpectExact(bytes, DecodeUtf8Exact, utf8, ToText(bytes), label);
+            } else if (own) {
+                ExpectExact(bytes, DecodeAnsiExact, gbk, AnsiToText(bytes), label);
+            }
+            // Every charset also through the converter's own exact path.
+            auto exact = [&](std::string_view b, Utf16Writer& w) { return DecodeCharsetExact(b, mix.charset, w); };
+            ExpectExact(bytes, exact, viaIcu(mix.charset), lenientIcu(bytes, mix.charset), label + " icu");
+        }
+    }
+}

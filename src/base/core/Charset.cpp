@@ -197,9 +197,11 @@ TextView Utf16Reader::Next() {
 
 namespace {
 
-// kCrLf: every LF without a CR before it is written as CR LF.
-template <bool kCrLf>
-void DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
+// kCrLf: every LF without a CR before it is written as CR LF. kExact: decoding stops at the first
+// invalid sequence, whose offset is the result (kAllBytesBack when there is none); otherwise such a
+// sequence becomes U+FFFD and decoding goes on.
+template <bool kCrLf, bool kExact = false>
+size_t DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
     out.Reserve(kCrLf ? 2 * s.size() : s.size());
     const size_t n = s.size();
     auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
@@ -244,21 +246,26 @@ void DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
         }
         uint32_t cp;
         size_t len;
+        bool valid = true;
         if ((b & 0xE0) == 0xC0 && b >= 0xC2 && cont(i + 1)) {
             cp = ((b & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
             len = 2;
         } else if ((b & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
             cp = ((b & 0x0Fu) << 12) | ((uint8_t(s[i + 1]) & 0x3Fu) << 6) | (uint8_t(s[i + 2]) & 0x3Fu);
             len = 3;
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+            valid = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
         } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
             cp = ((b & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) | ((uint8_t(s[i + 2]) & 0x3Fu) << 6) |
                  (uint8_t(s[i + 3]) & 0x3Fu);
             len = 4;
-            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+            valid = cp >= 0x10000 && cp <= 0x10FFFF;
         } else {
-            cp = 0xFFFD;
             len = 1;
+            valid = false;
+        }
+        if (!valid) {
+            if constexpr (kExact) return i;
+            cp = 0xFFFD;
         }
         i += len;
         if (cp >= 0x10000) {
@@ -269,12 +276,17 @@ void DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
             out.Put(char16_t(cp));
         }
     }
+    return kAllBytesBack;
 }
 
 }  // namespace
 
 void DecodeUtf8(std::string_view bytes, Utf16Writer& out) {
     DecodeUtf8Units<false>(bytes, out);
+}
+
+size_t DecodeUtf8Exact(std::string_view bytes, Utf16Writer& out) {
+    return DecodeUtf8Units<false, true>(bytes, out);
 }
 
 void DecodeUtf8CrLf(std::string_view bytes, Utf16Writer& out) {
@@ -403,6 +415,50 @@ bool DecodeCharset(std::string_view bytes, const char* icuName, Utf16Writer& out
     return true;
 }
 
+size_t DecodeCharsetExact(std::string_view bytes, const char* icuName, Utf16Writer& out) {
+    ConverterPtr to = OpenConverter(icuName), back = OpenConverter(icuName);
+    if (!to || !back) return 0;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_setToUCallBack(to.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    ucnv_setFromUCallBack(back.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    if (U_FAILURE(err)) return 0;
+    out.Reserve(bytes.size());
+    // The units decoded so far go through the second converter as they come, and its bytes must be
+    // the bytes read, in order: `matched` of them are so far.
+    size_t matched = 0;
+    auto giveBack = [&](const UChar* units, size_t count, bool last) -> bool {
+        const UChar* from = units;
+        char scratch[4096];
+        UErrorCode e;
+        do {
+            char* target = scratch;
+            e = U_ZERO_ERROR;
+            ucnv_fromUnicode(back.get(), &target, scratch + sizeof scratch, &from, units + count, nullptr, last, &e);
+            const size_t n = size_t(target - scratch);
+            const size_t comparable = std::min(n, bytes.size() - matched);
+            const size_t same = size_t(std::mismatch(scratch, scratch + comparable, bytes.data() + matched).first - scratch);
+            matched += same;
+            if (same < n) return false;
+        } while (e == U_BUFFER_OVERFLOW_ERROR);
+        return U_SUCCESS(e);
+    };
+    const char* source = bytes.data();
+    const char* const sourceEnd = source + bytes.size();
+    do {
+        UChar* const start = reinterpret_cast<UChar*>(out.Room(Utf16Writer::kSize));
+        UChar* target = start;
+        err = U_ZERO_ERROR;
+        ucnv_toUnicode(to.get(), &target, start + Utf16Writer::kSize, &source, sourceEnd, nullptr, true, &err);
+        const size_t count = size_t(target - start);
+        if (!giveBack(start, count, err != U_BUFFER_OVERFLOW_ERROR)) return matched;
+        out.Advance(count);
+    } while (err == U_BUFFER_OVERFLOW_ERROR);
+    // A sequence the converter refused ends the decoding where it begins: everything before it
+    // came back.
+    if (U_FAILURE(err)) return matched;
+    return matched == bytes.size() ? kAllBytesBack : matched;
+}
+
 bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out) {
     out.clear();
     Utf16Writer writer(out);
@@ -492,18 +548,27 @@ struct AnsiDecodeTables {
     // decoding loop.
     std::vector<char16_t> pairs = std::vector<char16_t>(65536, 0);
 
+    // The tables hold only characters that the encoder writes back as the same bytes; the few that
+    // the code page maps one way only go to the converter like invalid bytes, so an exact decode
+    // finds every byte it cannot give back where the tables end.
     AnsiDecodeTables() {
         ConverterPtr c = OpenConverter(AnsiConverterName());
-        if (!c) return;
+        ConverterPtr back = OpenConverter(AnsiConverterName());
+        if (!c || !back) return;
         UErrorCode err = U_ZERO_ERROR;
         ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-        // One character from exactly these bytes, or 0.
+        ucnv_setFromUCallBack(back.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        // One character from exactly these bytes that encodes as them again, or 0.
         auto decodeOne = [&](const char* bytes, int32_t length) -> char16_t {
             UChar unit[4];
             UErrorCode e = U_ZERO_ERROR;
             ucnv_resetToUnicode(c.get());
             int32_t n = ucnv_toUChars(c.get(), unit, 4, bytes, length, &e);
             if (U_FAILURE(e) || n != 1 || U16_IS_SURROGATE(unit[0]) || unit[0] == 0) return 0;
+            char again[8];
+            ucnv_resetFromUnicode(back.get());
+            const int32_t m = ucnv_fromUChars(back.get(), again, int32_t(sizeof again), unit, 1, &e);
+            if (U_FAILURE(e) || m != length || std::memcmp(again, bytes, size_t(length)) != 0) return 0;
             return char16_t(unit[0]);
         };
         for (int b = 0x80; b < 256; ++b) {
@@ -522,8 +587,10 @@ struct AnsiDecodeTables {
     // Anything the tables do not cover (a byte or pair that is no character, a lead byte at the
     // end) goes to the converter, up to the next byte below 0x40: such a byte is never the second
     // byte of a pair, so the converter ends there where it would have ended reading on, and the
-    // tables take over again.
-    void Decode(std::string_view bytes, Utf16Writer& out) const {
+    // tables take over again. kExact: decoding stops at the first such byte instead, whose offset is
+    // the result (kAllBytesBack when the tables covered every byte).
+    template <bool kExact = false>
+    size_t Decode(std::string_view bytes, Utf16Writer& out) const {
         out.Reserve(bytes.size());
         const size_t n = bytes.size();
         ConverterPtr converter;
@@ -549,6 +616,7 @@ struct AnsiDecodeTables {
                 out.Put(unit);
                 i += 2;
             } else {
+                if constexpr (kExact) return i;
                 size_t end = i + 1;
                 while (end < n && uint8_t(bytes[end]) >= 0x40) ++end;
                 if (!converter) converter = OpenConverter(AnsiConverterName());
@@ -556,6 +624,7 @@ struct AnsiDecodeTables {
                 i = end;
             }
         }
+        return kAllBytesBack;
     }
 
     // Bytes the tables do not cover, through the converter (substitutes for what is no character).
@@ -678,9 +747,21 @@ bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out) {
 
 }  // namespace
 
-void DecodeAnsi(std::string_view bytes, Utf16Writer& out) {
+namespace {
+
+const AnsiDecodeTables& AnsiDecoding() {
     static const AnsiDecodeTables tables;
-    tables.Decode(bytes, out);
+    return tables;
+}
+
+}  // namespace
+
+void DecodeAnsi(std::string_view bytes, Utf16Writer& out) {
+    AnsiDecoding().Decode(bytes, out);
+}
+
+size_t DecodeAnsiExact(std::string_view bytes, Utf16Writer& out) {
+    return AnsiDecoding().Decode<true>(bytes, out);
 }
 
 Text AnsiToText(std::string_view bytes) {
