@@ -2,15 +2,15 @@
 // (tools/reader-corpus/make-corpus.py): real texts in every encoding the reader takes, one line and
 // many, texts with stray NUL bytes, and real binaries. A batch in place (no result folder, no backup)
 // whose group changes nothing gives every file back byte for byte or leaves it untouched and names it;
-// with line breaks corrected, only line breaks differ, checked by decoding both in the encoding the
-// file was made in. The test prints the counts per kind.
+// with line breaks corrected, only line breaks differ: the result is the file with its line breaks made
+// CR LF in the encoding it was made in. The test prints the counts per kind, and the encodings the
+// reader took the files it converted for.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 
 #include "engine/ArticleReader.h"
@@ -29,21 +29,33 @@ struct UnchangingHost : BatchHost {
     void ShowSummary(const BatchSummary& summary) override { summaries.push_back(summary); }
 };
 
-// The encoding a corpus file was made in, by its kind (folder) and name; empty for a binary.
-Text MadeIn(const std::string& kind, const std::string& name) {
-    if (kind == "stray-nul") return name.rfind("gbk-", 0) == 0 ? u"GBK" : u"UTF-8";
-    if (kind == "logs" || kind == "data") return u"UTF-8";
-    if (kind.rfind("text-", 0) != 0 && kind.rfind("line-", 0) != 0) return {};
-    for (const auto& [part, encoding] : {std::pair{"utf16le", u"UTF-16"}, {"utf16be", u"UTF-16BE"},
-                                         {"utf32le", u"UTF-32LE"}, {"gb18030", u"GB18030"}, {"gbk", u"GBK"},
-                                         {"big5", u"BIG5"}, {"utf8", u"UTF-8"}})
-        if (kind.find(part) != std::string::npos) return encoding;
-    return u"UTF-8";
+// The charset (ICU's name) a corpus file was made in, by its kind (folder) and name; nullptr for a
+// binary.
+const char* MadeIn(const std::string& kind, const std::string& name) {
+    if (kind == "stray-nul") return name.rfind("gbk-", 0) == 0 ? "windows-936" : "UTF-8";
+    if (kind == "logs" || kind == "data") return "UTF-8";
+    if (kind.rfind("text-", 0) != 0 && kind.rfind("line-", 0) != 0) return nullptr;
+    for (const auto& [part, charset] : {std::pair{"utf16le", "UTF-16LE"}, {"utf16be", "UTF-16BE"}, {"utf32le", "UTF-32LE"},
+                                        {"gb18030", "gb18030"}, {"gbk", "windows-936"}, {"big5", "windows-950"}})
+        if (kind.find(part) != std::string::npos) return charset;
+    return "UTF-8";
 }
 
+// The bytes with their line breaks made CR LF in the charset they were made in, the mark the kind
+// gives them kept; empty when they do not decode.
+ByteBuffer WithCrLf(const ByteBuffer& bytes, const std::string& kind, const char* charset) {
+    size_t mark = 0;
+    if (kind.find("bom") != std::string::npos) mark = std::string_view(charset) == "UTF-8" ? 3 : std::string_view(charset) == "UTF-32LE" ? 4 : 2;
+    Text text;
+    if (!DecodeCharset(std::string_view(bytes).substr(mark), charset, text)) return {};
+    NormalizeLineBreaks(text, u"\r\n");
+    ByteBuffer out;
+    if (!EncodeCharset(text, charset, out)) return {};
+    return bytes.substr(0, mark) + out;
+}
 struct KindCounts {
     int files = 0, converted = 0, notText = 0, otherSkip = 0, failed = 0, changed = 0;
-    std::set<std::string> readAs;
+    std::map<std::string, int> readAs;
 };
 
 }  // namespace
@@ -90,15 +102,8 @@ TEST(ReaderCorpus, ABatchThatChangesNothingGivesEveryFileBack) {
                 ++k.converted;
                 // Converted: byte for byte, or with line breaks corrected only they differ in the
                 // encoding the file was made in. A binary taken for text has no such encoding.
-                const Text made = MadeIn(kind, name);
-                if (lineBreaks && !same && !made.empty()) {
-                    Text a = made, b = made;
-                    Text before = DecodeTextFile(bytes, a, nullptr, {});
-                    NormalizeLineBreaks(before, u"\r\n");
-                    same = before == DecodeTextFile(after, b, nullptr, {}) &&
-                           EncodeTextFile(before, a, bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
-                                                             bytes.starts_with("\xFE\xFF")) == after;
-                }
+                if (const char* made = MadeIn(kind, name); lineBreaks && !same && made)
+                    same = WithCrLf(bytes, kind, made) == after;
             } else if (found->second->kind == FileOutcome::NotText) {
                 ++k.notText;
             } else if (found->second->Skipped()) {
@@ -120,7 +125,7 @@ TEST(ReaderCorpus, ABatchThatChangesNothingGivesEveryFileBack) {
         for (const auto& [relative, bytes] : original) {
             if (outcomes.count(tree.Path(relative))) continue;
             probe.Put("a.txt", bytes);
-            kinds[relative.substr(0, relative.find('/'))].readAs.insert(ToUtf8(ReadArticle(probe.Path("a.txt"), read).encodingName));
+            ++kinds[relative.substr(0, relative.find('/'))].readAs[ToUtf8(ReadArticle(probe.Path("a.txt"), read).encodingName)];
         }
         std::printf("\n自动矫正换行 %s: %d files, %d converted, %d skipped, %d failed, %d changed\n",
                     lineBreaks ? "on" : "off", int(original.size()), s.converted, int(s.skipped.size()), s.failed,
@@ -129,11 +134,12 @@ TEST(ReaderCorpus, ABatchThatChangesNothingGivesEveryFileBack) {
                     "failed", "changed", "read as");
         for (const auto& [kind, k] : kinds) {
             std::string readAs;
-            for (const std::string& n : k.readAs)
-                if (!n.empty()) readAs += (readAs.empty() ? "" : ", ") + n;
+            for (const auto& [n, count] : k.readAs)
+                readAs += (readAs.empty() ? "" : ", ") + n + " " + std::to_string(count);
             std::printf("%-26s %5d %9d %8d %10d %6d %7d  %s\n", kind.c_str(), k.files, k.converted, k.notText,
                         k.otherSkip, k.failed, k.changed, readAs.c_str());
         }
+        for (const FileOutcome& f : s.failures) std::printf("failed: %s: %s\n", ToUtf8(f.source).c_str(), ToUtf8(f.Reason()).c_str());
         EXPECT_EQ(changed, 0);
     }
 }
