@@ -56,6 +56,22 @@ bool IsWideUnitEncoding(const Text& name) {
            lower == u"utf-32be";
 }
 
+// Whether the text holds a U+0000, looked for four units at a time: with a mark, UTF-16 text of
+// hundreds of megabytes is checked for nothing else.
+bool HasNulUnit(TextView text) {
+    const char16_t* units = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, units + i, 8);
+        if ((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull) return true;
+    }
+    for (; i < n; ++i)
+        if (units[i] == 0) return true;
+    return false;
+}
+
 // Why an article is left alone whose byte at `offset` does not come back from its text: "第 N 字节
 // 不是有效的 GB18030，未改动", N counted from 1, the encoding as the program names it.
 Text NotBackText(size_t offset, size_t byteCount, const Text& encodingName) {
@@ -134,7 +150,7 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     }
     // Units of two or four bytes that are no text: a NUL unit (which no text holds, even with a mark:
     // FF FE 00 00 is UTF-32's), or without a mark anything IsTextUnits refuses.
-    if (wideUnits && (a.hadBom ? a.content.find(u'\0') != Text::npos : !IsTextUnits(a.content))) {
+    if (wideUnits && (a.hadBom ? HasNulUnit(a.content) : !IsTextUnits(a.content))) {
         a.notText = true;
         a.content = Text();
         return a;
