@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "base/core/Files.h"
 #include "text/Encoding.h"
@@ -17,9 +18,15 @@ Text LimitClause() {
 // Code units that UTF-8 bytes give at least: one per byte that is not a continuation byte (a valid
 // character has one such byte and gives one unit or two; anything invalid gives one unit per byte).
 uint64_t Utf8UnitsAtLeast(std::string_view bytes) {
-    uint64_t units = 0;
-    for (char b : bytes) units += (uint8_t(b) & 0xC0) != 0x80;
-    return units;
+    uint64_t continuations = 0;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        continuations += uint64_t(__builtin_popcountll(word & ~(word << 1) & 0x8080808080808080ull));  // 10xxxxxx
+    }
+    for (; i < bytes.size(); ++i) continuations += (uint8_t(bytes[i]) & 0xC0) == 0x80;
+    return bytes.size() - continuations;
 }
 
 // Code units that bytes in GBK, GB18030 or Big5 give at least: one per character of four bytes
@@ -33,6 +40,13 @@ size_t DoubleByteUnitsAtLeast(std::string_view bytes, bool atEnd, uint64_t& unit
     const auto at = [&](size_t k) { return uint8_t(bytes[k]); };
     size_t i = 0;
     while (i < n) {
+        // Eight bytes below 0x80 at a time: ASCII runs are most of many texts.
+        uint64_t word;
+        if (i + 8 <= n && (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            units += 8;
+            i += 8;
+            continue;
+        }
         if (!lead(at(i))) {
             ++units;
             ++i;
@@ -109,8 +123,10 @@ Text ArticlePastLimitInFile(const Text& path, uint64_t size, const Text& inputEn
                 doubleByte = !utf8;
             }
         }
-        consumed = doubleByte ? DoubleByteUnitsAtLeast(slice, atEnd, doubleByteUnits) : slice.size();
-        if (utf8) utf8Units += Utf8UnitsAtLeast(slice.substr(0, consumed));
+        // A count already past the limit need not go on: the other one decides.
+        consumed = doubleByte && doubleByteUnits <= limit ? DoubleByteUnitsAtLeast(slice, atEnd, doubleByteUnits)
+                                                          : slice.size();
+        if (utf8 && utf8Units <= limit) utf8Units += Utf8UnitsAtLeast(slice.substr(0, consumed));
         read += consumed;
         const uint64_t least = utf8 && doubleByte ? std::min(utf8Units, doubleByteUnits)
                                : utf8             ? utf8Units
