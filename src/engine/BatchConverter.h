@@ -33,8 +33,8 @@ struct FileOutcome {
         WriteFailed,   // the result could not be written; the source is where it was
         DeleteFailed,  // the result is written, but the source could not be removed
         EncodeFailed,  // the output encoding cannot hold the result; nothing changed
-        NotText,       // not a text file (NUL bytes and other controls, or UTF-16 that is no text); skipped untouched
-        NotBack,       // its text would not give back its bytes in the encoding it was read in; skipped untouched
+        NotText,       // no text (binary controls, or UTF-16 that reads as none); skipped untouched
+        NotBack,       // its text would not give back the bytes read; skipped untouched
         NotRegular,    // a named pipe, socket or device; skipped untouched
         Stopped,       // the batch's stop cut the file's work short; nothing changed
     };

@@ -23,7 +23,8 @@ uint64_t Utf8UnitsAtLeast(std::string_view bytes) {
     for (; i + 8 <= bytes.size(); i += 8) {
         uint64_t word;
         std::memcpy(&word, bytes.data() + i, 8);
-        continuations += uint64_t(__builtin_popcountll(word & ~(word << 1) & 0x8080808080808080ull));  // 10xxxxxx
+        continuations +=
+            uint64_t(__builtin_popcountll(word & ~(word << 1) & 0x8080808080808080ull));  // 10xxxxxx
     }
     for (; i < bytes.size(); ++i) continuations += (uint8_t(bytes[i]) & 0xC0) == 0x80;
     return bytes.size() - continuations;
@@ -124,8 +125,9 @@ Text ArticlePastLimitInFile(const Text& path, uint64_t size, const Text& inputEn
             }
         }
         // A count already past the limit need not go on: the other one decides.
-        consumed = doubleByte && doubleByteUnits <= limit ? DoubleByteUnitsAtLeast(slice, atEnd, doubleByteUnits)
-                                                          : slice.size();
+        consumed = doubleByte && doubleByteUnits <= limit
+                       ? DoubleByteUnitsAtLeast(slice, atEnd, doubleByteUnits)
+                       : slice.size();
         if (utf8 && utf8Units <= limit) utf8Units += Utf8UnitsAtLeast(slice.substr(0, consumed));
         read += consumed;
         const uint64_t least = utf8 && doubleByte ? std::min(utf8Units, doubleByteUnits)

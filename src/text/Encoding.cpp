@@ -675,7 +675,8 @@ Text DecodeTextFile(std::string_view bytes, Text& encodingName, BoolBox* bomPres
             Decode(codec, source, writer);
         } else {
             const size_t notBack = DecodeExact(codec, source, writer);
-            *firstNotBack = notBack == kAllBytesBack ? kAllBytesBack : notBack + size_t(source.data() - bytes.data());
+            *firstNotBack =
+                notBack == kAllBytesBack ? kAllBytesBack : notBack + size_t(source.data() - bytes.data());
         }
     }
     return text;

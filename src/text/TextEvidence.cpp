@@ -19,9 +19,9 @@ namespace {
 class CommonCharacters {
   public:
     CommonCharacters() {
-        AddBlock("windows-936", 0xB0, 0xD7, {{0xA1, 0xFE}});              // GB 2312 level 1
+        AddBlock("windows-936", 0xB0, 0xD7, {{0xA1, 0xFE}});                // GB 2312 level 1
         AddBlock("windows-950", 0xA4, 0xC6, {{0x40, 0x7E}, {0xA1, 0xFE}});  // Big5 level 1
-        AddBlock("windows-949", 0xB0, 0xC8, {{0xA1, 0xFE}});              // KS X 1001 Hangul
+        AddBlock("windows-949", 0xB0, 0xC8, {{0xA1, 0xFE}});                // KS X 1001 Hangul
     }
     bool Has(char16_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
 
@@ -135,7 +135,8 @@ Text Utf16OrderWithoutMark(std::string_view bytes) {
         // Without a NUL byte (no ASCII at all, CJK alone), only a clear lead that chance does not give:
         // three units at least, nine in ten of them common CJK characters or punctuation, a quarter
         // more than in one-byte units.
-        if (units < 3 || bestGood * 10 < units * 9 || uint64_t(bestGood) * s * 4 < (uint64_t(singleGood) * 4 + s) * u)
+        if (units < 3 || bestGood * 10 < units * 9 ||
+            uint64_t(bestGood) * s * 4 < (uint64_t(singleGood) * 4 + s) * u)
             return {};
     }
     return order;

@@ -19,8 +19,8 @@ inline constexpr size_t kEvidenceSampleBytes = 64 * 1024;
 // characters of GB 2312 level 1 and Big5 level 1, the Hangul syllables of KS X 1001, the letters of
 // the one alphabet the sample uses most): half of it at least, and more than in one-byte units, where
 // a NUL byte is no such character. A sample without any NUL byte (CJK alone) needs three units, nine
-// in ten of them common CJK characters or punctuation, and a clear lead. When both orders read alike, the one that puts the
-// NUL bytes in the high byte of a unit (where ASCII has them) wins.
+// in ten of them common CJK characters or punctuation, and a clear lead. When both orders read alike, the one
+// that puts the NUL bytes in the high byte of a unit (where ASCII has them) wins.
 Text Utf16OrderWithoutMark(std::string_view bytes);
 
 // For bytes read in one-byte units (UTF-8, GBK, GB18030, Big5) that hold NUL bytes: true when they

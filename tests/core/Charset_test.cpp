@@ -13,7 +13,8 @@ namespace {
 const struct {
     const char* tables;
     const char* icuOnly;
-} kTableCodePages[] = {{"windows-936", "windows-936-2000"}, {"windows-950", "ms950"}, {"gb18030", "windows-54936"}};
+} kTableCodePages[] = {
+    {"windows-936", "windows-936-2000"}, {"windows-950", "ms950"}, {"gb18030", "windows-54936"}};
 
 Text Decoded(std::string_view bytes, const char* charset) {
     Text out;
@@ -37,21 +38,23 @@ TEST(Charset, TablesAgreeWithConverter) {
             for (int trail = 0x00; trail <= 0xFF; ++trail) {
                 ByteBuffer pair{char(lead), char(trail)};
                 Text expected = Decoded(pair, page.icuOnly);
-                ASSERT_EQ(Decoded(pair, page.tables), expected) << page.tables << std::hex << " " << lead << " " << trail;
+                ASSERT_EQ(Decoded(pair, page.tables), expected)
+                    << page.tables << std::hex << " " << lead << " " << trail;
                 if (expected.size() == 1 && expected[0] != 0xFFFD && expected[0] != 0x1A) allValid += pair;
             }
         }
         EXPECT_EQ(Decoded(allValid, page.tables), Decoded(allValid, page.icuOnly)) << page.tables;
         std::mt19937 random(7);
-        const char pieces[][5] = {"a", "\r\n", "\xD6\xD0", "\x80", "\xFF", "\x81", "\xA1\x7F", "\x95\x34",
-                                  "\x95\x34\xB2\x35", "\xA4\x40", "0", ""};
+        const char pieces[][5] = {"a",        "\r\n",     "\xD6\xD0",         "\x80",     "\xFF", "\x81",
+                                  "\xA1\x7F", "\x95\x34", "\x95\x34\xB2\x35", "\xA4\x40", "0",    ""};
         for (int round = 0; round < 500; ++round) {
             ByteBuffer bytes;
             for (int k = 0; k < 12; ++k) {
                 const char* piece = pieces[random() % std::size(pieces)];
                 bytes += piece[0] ? ByteBuffer(piece) : ByteBuffer(1, '\0');
             }
-            ASSERT_EQ(Decoded(bytes, page.tables), Decoded(bytes, page.icuOnly)) << page.tables << " " << round;
+            ASSERT_EQ(Decoded(bytes, page.tables), Decoded(bytes, page.icuOnly))
+                << page.tables << " " << round;
         }
     }
     EXPECT_EQ(AnsiToText("\xD6\xD0\xCE\xC4"), u"中文");
@@ -190,7 +193,8 @@ namespace {
 // back exactly when it says so; otherwise the bytes before the one it names come back from its text,
 // and the whole does not.
 template <class Exact, class Encode>
-void ExpectExact(std::string_view bytes, Exact exact, Encode encode, const Text& lenient, const std::string& label) {
+void ExpectExact(std::string_view bytes, Exact exact, Encode encode, const Text& lenient,
+                 const std::string& label) {
     Text text;
     size_t notBack;
     {
@@ -219,7 +223,8 @@ TEST(Charset, ExactDecodersStopWhereBytesDoNotComeBack) {
         ExpectExact(one, DecodeAnsiExact, gbk, AnsiToText(one), "single " + std::to_string(lead));
         for (int trail = 0x00; trail <= 0xFF; ++trail) {
             const ByteBuffer pair{char(lead), char(trail)};
-            ExpectExact(pair, DecodeAnsiExact, gbk, AnsiToText(pair), "pair " + std::to_string(lead * 256 + trail));
+            ExpectExact(pair, DecodeAnsiExact, gbk, AnsiToText(pair),
+                        "pair " + std::to_string(lead * 256 + trail));
         }
     }
 
@@ -243,13 +248,21 @@ TEST(Charset, ExactDecodersStopWhereBytesDoNotComeBack) {
         const char* icuOnly;
         std::vector<std::string> pieces;
     } mixes[] = {
-        {"UTF-8", "UTF8",
+        {"UTF-8",
+         "UTF8",
          {"a", "\r\n", "\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\xE9", "\xC0\x80",
           "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\x80", std::string(1, '\0')}},
-        {"windows-936", "windows-936-2000", {"a", "\r\n", "\xD6\xD0", "\x80", "\xFF", "\x81", "\xA1\x7F", "\x95\x34", "\xA2\xE3"}},
-        {"gb18030", "windows-54936", {"a", "\r\n", "\xD6\xD0", "\x95\x34\xB2\x35", "\x81\x30", "\xFF", "\x80", "\x84\x31\xA4\x39", "0"}},
-        {"windows-950", "ms950", {"a", "\r\n", "\xA4\x40", "\xB1\x60", "\xFF", "\xA1", "\xF9\xFE", "\xC8\x7F", "\x80"}},
-        {"UTF-32LE", "UTF32_LittleEndian",
+        {"windows-936",
+         "windows-936-2000",
+         {"a", "\r\n", "\xD6\xD0", "\x80", "\xFF", "\x81", "\xA1\x7F", "\x95\x34", "\xA2\xE3"}},
+        {"gb18030",
+         "windows-54936",
+         {"a", "\r\n", "\xD6\xD0", "\x95\x34\xB2\x35", "\x81\x30", "\xFF", "\x80", "\x84\x31\xA4\x39", "0"}},
+        {"windows-950",
+         "ms950",
+         {"a", "\r\n", "\xA4\x40", "\xB1\x60", "\xFF", "\xA1", "\xF9\xFE", "\xC8\x7F", "\x80"}},
+        {"UTF-32LE",
+         "UTF32_LittleEndian",
          {std::string("\x41\0\0\0", 4), std::string("\x2D\x4E\0\0", 4), std::string("\xB7\x0B\x02\0", 4),
           std::string("\0\xD8\0\0", 4), std::string("\0\0\x11\0", 4), std::string("\x41\0", 2)}},
     };
@@ -260,10 +273,14 @@ TEST(Charset, ExactDecodersStopWhereBytesDoNotComeBack) {
             for (int k = int(random() % 10); k > 0; --k) bytes += mix.pieces[random() % mix.pieces.size()];
             const std::string label = std::string(mix.charset) + " round " + std::to_string(round);
             const Text lenient = lenientIcu(bytes, mix.icuOnly);
-            if (std::string_view(mix.charset) == "UTF-8") ExpectExact(bytes, DecodeUtf8Exact, utf8, lenient, label);
-            if (std::string_view(mix.charset) == "windows-936") ExpectExact(bytes, DecodeAnsiExact, gbk, lenient, label);
+            if (std::string_view(mix.charset) == "UTF-8")
+                ExpectExact(bytes, DecodeUtf8Exact, utf8, lenient, label);
+            if (std::string_view(mix.charset) == "windows-936")
+                ExpectExact(bytes, DecodeAnsiExact, gbk, lenient, label);
             for (const char* name : {mix.charset, mix.icuOnly}) {
-                auto exact = [&](std::string_view b, Utf16Writer& w) { return DecodeCharsetExact(b, name, w); };
+                auto exact = [&](std::string_view b, Utf16Writer& w) {
+                    return DecodeCharsetExact(b, name, w);
+                };
                 ExpectExact(bytes, exact, viaIcu(mix.icuOnly), lenient, label + " " + name);
             }
         }

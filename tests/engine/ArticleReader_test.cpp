@@ -77,7 +77,8 @@ std::map<Text, Text> SkippedReasons(const BatchSummary& s) {
 // A plain ASCII log of `lines` lines.
 std::string AsciiLog(int lines) {
     std::string log;
-    for (int i = 0; i < lines; ++i) log += "2024-05-0" + std::to_string(i % 9 + 1) + " status installed libfoo:amd64\n";
+    for (int i = 0; i < lines; ++i)
+        log += "2024-05-0" + std::to_string(i % 9 + 1) + " status installed libfoo:amd64\n";
     return log;
 }
 
@@ -101,7 +102,8 @@ TEST(ArticleReader, StrayNulTextsComeBackByteForByte) {
     std::string even = WithNulBeforeEvenLineFeed(AsciiLog(4));
     if (even.size() % 2) even += "\n";
     const std::string odd = even + "!";
-    const std::string treemagic = "MIME-TreeMagic\0\n[50:x-content/audio-dvd]\n>\"AUDIO_TS/AUDIO_TS.IFO\"=file\n"s;
+    const std::string treemagic =
+        "MIME-TreeMagic\0\n[50:x-content/audio-dvd]\n>\"AUDIO_TS/AUDIO_TS.IFO\"=file\n"s;
     const std::string chinese = ToUtf8(u"第一行：中文日志\n") + "\0"s + ToUtf8(u"第二行\n");
     const std::map<std::string, std::string> files = {
         {"even.txt", even}, {"odd.txt", odd}, {"treemagic.txt", treemagic}, {"chinese.txt", chinese}};
@@ -159,7 +161,8 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
         {"utf16-chosen-odd.txt", Utf16Le(text, false) + "!", 3,
          u"第 23 字节不是有效的 UTF-16LE（字节数是奇数，最后一个字符只剩半个），未改动"},
         // A Latin-1 "é" in a UTF-8 article: it became EF BF BD.
-        {"utf8-latin1.txt", Utf8(u"中文正文 caf") + "\xE9" + Utf8(u" 第二句。"), 0, u"第 17 字节不是有效的 UTF-8，未改动"},
+        {"utf8-latin1.txt", Utf8(u"中文正文 caf") + "\xE9" + Utf8(u" 第二句。"), 0,
+         u"第 17 字节不是有效的 UTF-8，未改动"},
         {"utf8-chosen-gbk.txt", Gbk(text), 2, u"第 1 字节不是有效的 UTF-8，未改动"},
         // Detected as GB18030 by its four-byte sequence; a byte 0xFF is no GB18030.
         {"gb18030-stray.txt", gb18030Text + "\xFF" + gb18030Text, 0, u"第 25 字节不是有效的 GB18030，未改动"},
@@ -207,13 +210,15 @@ TEST(ArticleReader, Utf32WithItsMarkIsReadAsUtf32) {
     EXPECT_EQ(s.converted, 1) << ToUtf8(s.text);
     EXPECT_EQ(Hex(tree.Read("utf32.txt")), Hex(utf32(u"第一行\r\n第二行 𠮷\r\n【改】")));
     EXPECT_TRUE(tree.Read("nul-unit.txt") == Utf16Le(u"a\0b"s, true));
-    EXPECT_EQ(SkippedReasons(s), (std::map<Text, Text>{{tree.Path("nul-unit.txt"), u"不是文本文件（含有空字节），未改动"}}));
+    EXPECT_EQ(SkippedReasons(s),
+              (std::map<Text, Text>{{tree.Path("nul-unit.txt"), u"不是文本文件（含有空字节），未改动"}}));
 }
 
 // UTF-16 without a mark is read on the evidence of the whole text, with or without a line break: one
 // line of Chinese with a space, a title with Latin letters, and Chinese alone (no NUL byte at all).
 TEST(ArticleReader, OneLineUtf16TextsAreRead) {
-    const Text lines[] = {u"中文标题 原标题", u"中文标题原标题1 Title", u"中文标题原标题", u"关于本软件的使用说明"};
+    const Text lines[] = {u"中文标题 原标题", u"中文标题原标题1 Title", u"中文标题原标题",
+                          u"关于本软件的使用说明"};
     BatchTree tree;
     std::map<std::string, ByteBuffer> want;
     for (size_t i = 0; i < std::size(lines); ++i) {
@@ -251,7 +256,8 @@ TEST(ArticleReader, AFileChangedDuringTheBatchIsReadAgainExactly) {
         const BatchSummary s = RunOver(tree, host);
         EXPECT_TRUE(tree.Read("c.txt") == lossy);
         EXPECT_TRUE(tree.Read("a.txt") == Utf8(u"正文【改】"));
-        EXPECT_EQ(SkippedReasons(s), (std::map<Text, Text>{{tree.Path("c.txt"), u"第 11 字节不是有效的 UTF-8，未改动"}}));
+        EXPECT_EQ(SkippedReasons(s),
+                  (std::map<Text, Text>{{tree.Path("c.txt"), u"第 11 字节不是有效的 UTF-8，未改动"}}));
     }
 }
 
@@ -268,8 +274,8 @@ TEST(ArticleReader, LongArticlesAreRefusedFromAFewOfTheirBytes) {
     BatchTree tree;
     const ByteBuffer large(4004, 'a');
     tree.Put("large.txt", large);
-    tree.Put("fits.txt", Utf8(thousand));                   // 3,000 bytes, 1,000 units
-    tree.Put("fits-gbk.txt", Gbk(thousand));                // 2,000 bytes, 1,000 units
+    tree.Put("fits.txt", Utf8(thousand));     // 3,000 bytes, 1,000 units
+    tree.Put("fits-gbk.txt", Gbk(thousand));  // 2,000 bytes, 1,000 units
     tree.Put("long.txt", Utf8(thousand + u"文"));
     tree.Put("long16.txt", Utf16Le(thousand + u"文", false));
     ReaderHost host;
@@ -283,15 +289,17 @@ TEST(ArticleReader, LongArticlesAreRefusedFromAFewOfTheirBytes) {
     const Text limit = u"，本程序一篇文章最多 1000 个字符（UTF-16 编码单元）";
     std::map<Text, Text> failures;
     for (const FileOutcome& f : s.failures) failures[f.source] = f.Reason();
-    EXPECT_EQ(failures, (std::map<Text, Text>{
-                            {tree.Path("large.txt"), u"读取失败：文件太大（4004 字节）" + limit},
-                            {tree.Path("long.txt"), u"读取失败：文章太长（读到第 3003 字节已超过上限）" + limit},
-                            {tree.Path("long16.txt"), u"读取失败：文章太长（1001 个字符）" + limit},
-                        }));
+    EXPECT_EQ(failures,
+              (std::map<Text, Text>{
+                  {tree.Path("large.txt"), u"读取失败：文件太大（4004 字节）" + limit},
+                  {tree.Path("long.txt"), u"读取失败：文章太长（读到第 3003 字节已超过上限）" + limit},
+                  {tree.Path("long16.txt"), u"读取失败：文章太长（1001 个字符）" + limit},
+              }));
     // A chosen encoding counts its own way: as UTF-8 the same.
     BatchOptions utf8 = InPlace(false);
     utf8.inputEncoding = 2;
-    EXPECT_EQ(ReadArticle(tree.Path("long.txt"), utf8).read.message, u"文章太长（读到第 3003 字节已超过上限）" + limit);
+    EXPECT_EQ(ReadArticle(tree.Path("long.txt"), utf8).read.message,
+              u"文章太长（读到第 3003 字节已超过上限）" + limit);
 
     // The bytes are read a slice at a time and no further than the limit is passed: 3,900 letters
     // in slices of 1,000 bytes are refused after the second.

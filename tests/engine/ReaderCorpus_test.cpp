@@ -35,8 +35,12 @@ const char* MadeIn(const std::string& kind, const std::string& name) {
     if (kind == "stray-nul") return name.rfind("gbk-", 0) == 0 ? "windows-936" : "UTF-8";
     if (kind == "logs" || kind == "data") return "UTF-8";
     if (kind.rfind("text-", 0) != 0 && kind.rfind("line-", 0) != 0) return nullptr;
-    for (const auto& [part, charset] : {std::pair{"utf16le", "UTF-16LE"}, {"utf16be", "UTF-16BE"}, {"utf32le", "UTF-32LE"},
-                                        {"gb18030", "gb18030"}, {"gbk", "windows-936"}, {"big5", "windows-950"}})
+    for (const auto& [part, charset] : {std::pair{"utf16le", "UTF-16LE"},
+                                        {"utf16be", "UTF-16BE"},
+                                        {"utf32le", "UTF-32LE"},
+                                        {"gb18030", "gb18030"},
+                                        {"gbk", "windows-936"},
+                                        {"big5", "windows-950"}})
         if (kind.find(part) != std::string::npos) return charset;
     return "UTF-8";
 }
@@ -45,7 +49,8 @@ const char* MadeIn(const std::string& kind, const std::string& name) {
 // gives them kept; empty when they do not decode.
 ByteBuffer WithCrLf(const ByteBuffer& bytes, const std::string& kind, const char* charset) {
     size_t mark = 0;
-    if (kind.find("bom") != std::string::npos) mark = std::string_view(charset) == "UTF-8" ? 3 : std::string_view(charset) == "UTF-32LE" ? 4 : 2;
+    if (kind.find("bom") != std::string::npos)
+        mark = std::string_view(charset) == "UTF-8" ? 3 : std::string_view(charset) == "UTF-32LE" ? 4 : 2;
     Text text;
     if (!DecodeCharset(std::string_view(bytes).substr(mark), charset, text)) return {};
     NormalizeLineBreaks(text, u"\r\n");
@@ -61,16 +66,19 @@ struct KindCounts {
 }  // namespace
 
 TEST(ReaderCorpus, ABatchThatChangesNothingGivesEveryFileBack) {
-    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "the corpus is made with /usr/bin/python3, which is not installed";
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "the corpus is made with /usr/bin/python3, which is not installed";
     TempFolder scratch;
     const std::filesystem::path corpus = scratch.path / "corpus";
     // Five files of each kind keep the test short; ZT_CORPUS_PER_KIND asks for more.
     const char* perKind = std::getenv("ZT_CORPUS_PER_KIND");
     const std::string command = "PER_KIND=" + std::string(perKind ? perKind : "5") + " /usr/bin/python3 '" +
-                                TestSourceDir() + "/tools/reader-corpus/make-corpus.py' '" + corpus.string() + "'";
+                                TestSourceDir() + "/tools/reader-corpus/make-corpus.py' '" + corpus.string() +
+                                "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const auto original = BatchTree::Files(ToText(corpus.string()));
-    if (original.empty()) GTEST_SKIP() << "this machine has none of the corpus's inputs (manual pages, logs, binaries)";
+    if (original.empty())
+        GTEST_SKIP() << "this machine has none of the corpus's inputs (manual pages, logs, binaries)";
 
     for (const bool lineBreaks : {false, true}) {
         BatchTree tree;
@@ -114,8 +122,8 @@ TEST(ReaderCorpus, ABatchThatChangesNothingGivesEveryFileBack) {
             if (!same) {
                 ++k.changed;
                 ++changed;
-                ADD_FAILURE() << relative << " changed (line breaks " << lineBreaks << "): " << bytes.size() << " -> "
-                              << after.size() << " bytes";
+                ADD_FAILURE() << relative << " changed (line breaks " << lineBreaks << "): " << bytes.size()
+                              << " -> " << after.size() << " bytes";
             }
         }
         // The encodings the reader took, per kind, for the table.
@@ -125,13 +133,14 @@ TEST(ReaderCorpus, ABatchThatChangesNothingGivesEveryFileBack) {
         for (const auto& [relative, bytes] : original) {
             if (outcomes.count(tree.Path(relative))) continue;
             probe.Put("a.txt", bytes);
-            ++kinds[relative.substr(0, relative.find('/'))].readAs[ToUtf8(ReadArticle(probe.Path("a.txt"), read).encodingName)];
+            ++kinds[relative.substr(0, relative.find('/'))]
+                  .readAs[ToUtf8(ReadArticle(probe.Path("a.txt"), read).encodingName)];
         }
         std::printf("\n自动矫正换行 %s: %d files, %d converted, %d skipped, %d failed, %d changed\n",
-                    lineBreaks ? "on" : "off", int(original.size()), s.converted, int(s.skipped.size()), s.failed,
-                    changed);
-        std::printf("%-26s %5s %9s %8s %10s %6s %7s  %s\n", "kind", "files", "converted", "not text", "other skip",
-                    "failed", "changed", "read as");
+                    lineBreaks ? "on" : "off", int(original.size()), s.converted, int(s.skipped.size()),
+                    s.failed, changed);
+        std::printf("%-26s %5s %9s %8s %10s %6s %7s  %s\n", "kind", "files", "converted", "not text",
+                    "other skip", "failed", "changed", "read as");
         for (const auto& [kind, k] : kinds) {
             std::string readAs;
             for (const auto& [n, count] : k.readAs)
@@ -139,7 +148,8 @@ TEST(ReaderCorpus, ABatchThatChangesNothingGivesEveryFileBack) {
             std::printf("%-26s %5d %9d %8d %10d %6d %7d  %s\n", kind.c_str(), k.files, k.converted, k.notText,
                         k.otherSkip, k.failed, k.changed, readAs.c_str());
         }
-        for (const FileOutcome& f : s.failures) std::printf("failed: %s: %s\n", ToUtf8(f.source).c_str(), ToUtf8(f.Reason()).c_str());
+        for (const FileOutcome& f : s.failures)
+            std::printf("failed: %s: %s\n", ToUtf8(f.source).c_str(), ToUtf8(f.Reason()).c_str());
         EXPECT_EQ(changed, 0);
     }
 }

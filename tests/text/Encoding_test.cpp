@@ -142,7 +142,8 @@ TEST(Encoding, DetectionTellsGb18030FromGbk) {
         for (int k = 0; k < count; ++k) bytes += pieces[random() % std::size(pieces)];
         if (LooksLikeUtf8(bytes)) continue;
         ASSERT_EQ(DetectTextEncoding(bytes, false, nullptr, {}) == u"GB18030", walkFindsFour(bytes))
-            << round << " " << ToUtf8(DetectTextEncoding(bytes, false, nullptr, {})) << " " << ToUtf8(Utf16LeBytesToText(bytes));
+            << round << " " << ToUtf8(DetectTextEncoding(bytes, false, nullptr, {})) << " "
+            << ToUtf8(Utf16LeBytesToText(bytes));
     }
 }
 
@@ -530,7 +531,10 @@ TEST(Encoding, LargeFilesReadWhole) {
     const ByteBuffer gbkText = ToEncoded(text, "windows-936");
     // Stray bytes: 0xFF, a lead byte before a digit and before a line break, a lead byte at the end.
     ByteBuffer gbk;
-    const char* strays[] = {"\xFF", "\x81" "0", "\xD6\r\n", "\x81\x7F"};
+    const char* strays[] = {"\xFF",
+                            "\x81"
+                            "0",
+                            "\xD6\r\n", "\x81\x7F"};
     for (size_t i = 0, k = 0, step = gbkText.size() / 9; i < gbkText.size(); i += step, ++k) {
         gbk.append(gbkText, i, step);
         gbk += strays[k % std::size(strays)];
@@ -638,7 +642,9 @@ TEST(Encoding, Utf16WithoutMarkByEvidence) {
     // An ASCII log with one NUL byte just before a line feed at an even offset ("\0\n" reads as a
     // big-endian line feed), even and odd in length.
     std::string log;
-    for (int i = 0; i < 4; ++i) log += "2024-05-01 12:00:0" + std::to_string(i) + " status installed libfoo" + std::string(size_t(i), 'x') + "\n";
+    for (int i = 0; i < 4; ++i)
+        log += "2024-05-01 12:00:0" + std::to_string(i) + " status installed libfoo" +
+               std::string(size_t(i), 'x') + "\n";
     size_t lf = log.find('\n');
     while (lf != std::string::npos && lf % 2 != 0) lf = log.find('\n', lf + 1);
     ASSERT_NE(lf, std::string::npos);
@@ -653,7 +659,8 @@ TEST(Encoding, Utf16WithoutMarkByEvidence) {
     } cases[] = {
         {"ascii log, stray NUL, even length", log, u"GBK"},
         {"ascii log, stray NUL, odd length", log + "!", u"GBK"},
-        {"data file with a NUL after its magic", "MIME-TreeMagic\0\n[50:x-content/audio-dvd]\n>\"AUDIO_TS\"=file\n"s, u"GBK"},
+        {"data file with a NUL after its magic",
+         "MIME-TreeMagic\0\n[50:x-content/audio-dvd]\n>\"AUDIO_TS\"=file\n"s, u"GBK"},
         {"utf-8 chinese, stray NUL", ToUtf8(u"第一行中文\n") + "\0"s + ToUtf8(u"第二行\n"), u"UTF-8"},
         {"gbk chinese, NUL before a line feed", TextToAnsi(u"中文") + "\0\n"s, u"GBK"},
         {"one line, a space", le(u"中文标题 原标题"), u"UTF-16"},
@@ -712,8 +719,9 @@ TEST(Encoding, ExactDecodingNamesTheFirstByteNotBack) {
         EXPECT_EQ(notBack, c.notBack) << c.label;
         EXPECT_EQ(name, c.nameAfter) << c.label;
     }
-    for (const char* file : {"zh-gbk.txt", "zh-gb18030.txt", "zh-big5.txt", "zh-utf8.txt", "zh-utf8-bom.txt",
-                             "zh-utf16le.txt", "zh-utf16le-bom.txt", "zh-utf16be.txt", "zh-utf16be-bom.txt"}) {
+    for (const char* file :
+         {"zh-gbk.txt", "zh-gb18030.txt", "zh-big5.txt", "zh-utf8.txt", "zh-utf8-bom.txt", "zh-utf16le.txt",
+          "zh-utf16le-bom.txt", "zh-utf16be.txt", "zh-utf16be-bom.txt"}) {
         const ByteBuffer bytes = ReadData(file);
         Text name;
         BoolBox bom;

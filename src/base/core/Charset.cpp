@@ -368,8 +368,15 @@ void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
 
 namespace {
 
+struct TakeEveryChunk {
+    bool operator()(const UChar*, size_t, bool) const { return true; }
+};
+
 // All the bytes through the converter into out, a chunk at a time; the converter's last error.
-UErrorCode ToUnicode(UConverter* c, std::string_view bytes, Utf16Writer& out) {
+// check(units, count, last) sees each chunk before it is taken; when it answers false, the chunk is
+// not taken and the result is U_INVALID_CHAR_FOUND.
+template <class Check = TakeEveryChunk>
+UErrorCode ToUnicode(UConverter* c, std::string_view bytes, Utf16Writer& out, Check&& check = {}) {
     const char* source = bytes.data();
     const char* const sourceEnd = source + bytes.size();
     UErrorCode err;
@@ -378,7 +385,9 @@ UErrorCode ToUnicode(UConverter* c, std::string_view bytes, Utf16Writer& out) {
         UChar* target = start;
         err = U_ZERO_ERROR;
         ucnv_toUnicode(c, &target, start + Utf16Writer::kSize, &source, sourceEnd, nullptr, true, &err);
-        out.Advance(size_t(target - start));
+        const size_t count = size_t(target - start);
+        if (!check(start, count, err != U_BUFFER_OVERFLOW_ERROR)) return U_INVALID_CHAR_FOUND;
+        out.Advance(count);
     } while (err == U_BUFFER_OVERFLOW_ERROR);
     return err;
 }
@@ -405,10 +414,12 @@ bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out);
 // second converter as they come, and its bytes must be the bytes read, in order.
 class ExactConverter {
   public:
-    explicit ExactConverter(const char* icuName) : to_(OpenConverter(icuName)), back_(OpenConverter(icuName)) {
+    explicit ExactConverter(const char* icuName)
+        : to_(OpenConverter(icuName)), back_(OpenConverter(icuName)) {
         UErrorCode err = U_ZERO_ERROR;
         if (to_) ucnv_setToUCallBack(to_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-        if (back_) ucnv_setFromUCallBack(back_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        if (back_)
+            ucnv_setFromUCallBack(back_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
         if (U_FAILURE(err)) to_.reset();
     }
     bool Open() const { return to_ && back_; }
@@ -420,20 +431,11 @@ class ExactConverter {
         ucnv_resetToUnicode(to_.get());
         ucnv_resetFromUnicode(back_.get());
         matched_ = 0;
-        const char* source = bytes.data();
-        const char* const sourceEnd = source + bytes.size();
-        UErrorCode err;
-        do {
-            UChar* const start = reinterpret_cast<UChar*>(out.Room(Utf16Writer::kSize));
-            UChar* target = start;
-            err = U_ZERO_ERROR;
-            ucnv_toUnicode(to_.get(), &target, start + Utf16Writer::kSize, &source, sourceEnd, nullptr, true, &err);
-            const size_t count = size_t(target - start);
-            if (!GiveBack(bytes, start, count, err != U_BUFFER_OVERFLOW_ERROR)) return matched_;
-            out.Advance(count);
-        } while (err == U_BUFFER_OVERFLOW_ERROR);
-        // A sequence the converter refused ends the decoding where it begins: everything before it
-        // came back.
+        const UErrorCode err = ToUnicode(
+            to_.get(), bytes, out,
+            [&](const UChar* units, size_t count, bool last) { return GiveBack(bytes, units, count, last); });
+        // A sequence the converter refused, or units that did not give back their bytes, end the
+        // decoding there: everything before came back.
         if (U_FAILURE(err)) return matched_;
         return matched_ == bytes.size() ? kAllBytesBack : matched_;
     }
@@ -447,7 +449,8 @@ class ExactConverter {
         do {
             char* target = scratch;
             e = U_ZERO_ERROR;
-            ucnv_fromUnicode(back_.get(), &target, scratch + sizeof scratch, &from, units + count, nullptr, last, &e);
+            ucnv_fromUnicode(back_.get(), &target, scratch + sizeof scratch, &from, units + count, nullptr,
+                             last, &e);
             const size_t n = size_t(target - scratch);
             const size_t comparable = std::min(n, bytes.size() - matched_);
             const size_t same =
@@ -626,7 +629,8 @@ struct DoubleByteTables {
         std::vector<char16_t> decoded(codes.size(), 0);  // by offset in codes: the one unit from there
         for (size_t k = 0; k < unitCount; ++k) {
             const size_t at = size_t(unitFrom[k]);
-            const bool alone = (k == 0 || unitFrom[k - 1] != unitFrom[k]) && (k + 1 == unitCount || unitFrom[k + 1] != unitFrom[k]);
+            const bool alone = (k == 0 || unitFrom[k - 1] != unitFrom[k]) &&
+                               (k + 1 == unitCount || unitFrom[k + 1] != unitFrom[k]);
             if (alone && !U16_IS_SURROGATE(units[k]) && units[k] != 0) decoded[at] = char16_t(units[k]);
         }
         // The characters found, encoded again in one go: a unit is kept when its bytes are the bytes it
@@ -650,7 +654,8 @@ struct DoubleByteTables {
         for (size_t k = 0; k < byteCount; ++k) encoded[size_t(byteFrom[k])] += bytes[k];
         for (size_t j = 0; j < found.size(); ++j) {
             const uint16_t code = candidates[found[j]];
-            const std::string want = code < 0x100 ? std::string(1, char(code)) : std::string{char(code >> 8), char(code & 0xFF)};
+            const std::string want =
+                code < 0x100 ? std::string(1, char(code)) : std::string{char(code >> 8), char(code & 0xFF)};
             if (encoded[j] != want) continue;
             if (code < 0x100)
                 single[code] = again[j];
@@ -699,7 +704,8 @@ struct DoubleByteTables {
                 const std::string_view piece = bytes.substr(i, end - i);
                 if constexpr (kExact) {
                     if (!exact) exact = std::make_unique<ExactConverter>(converter);
-                    if (const size_t notBack = exact->Decode(piece, out); notBack != kAllBytesBack) return i + notBack;
+                    if (const size_t notBack = exact->Decode(piece, out); notBack != kAllBytesBack)
+                        return i + notBack;
                 } else {
                     if (!lenient) lenient = OpenConverter(converter);
                     if (lenient) {
