@@ -25,8 +25,8 @@ Text Utf16OrderWithoutMark(std::string_view bytes);
 
 // For bytes read in one-byte units (UTF-8, GBK, GB18030, Big5) that hold NUL bytes: true when they
 // are text all the same, that is when the NUL bytes and the other controls text never uses (C0
-// codes but BEL, BS, TAB, LF, VT, FF, CR, SUB, ESC and the separators FS to US) are a few: at most
-// 2 and one in 64 bytes. Counted over all the bytes.
+// codes but BEL, BS, TAB, LF, VT, FF, CR, SUB, ESC and the separators FS to US) are a few: 2, and one
+// more for every 64 bytes. Counted over all the bytes.
 bool FewBinaryControls(std::string_view bytes);
 
 // How many units of the text are characters texts are made of (see Utf16OrderWithoutMark); the
