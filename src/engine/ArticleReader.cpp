@@ -16,6 +16,7 @@
 #include "text/ArticleLimit.h"
 #include "text/Encoding.h"
 #include "text/FileNames.h"
+#include "text/TextEvidence.h"
 #include "text/TextHelpers.h"
 
 namespace {
@@ -48,6 +49,45 @@ Text NameCharacters(const std::u32string& characters) {
     return named;
 }
 
+// Encodings whose units are two or four bytes: their text is judged by its units, not its bytes.
+bool IsWideUnitEncoding(const Text& name) {
+    const Text lower = AsciiLowerText(name);
+    return lower == u"utf-16" || lower == u"utf-16le" || lower == u"utf-16be" || lower == u"utf-32le" ||
+           lower == u"utf-32be";
+}
+
+// Whether the text holds a U+0000, looked for four units at a time: with a mark, UTF-16 text of
+// hundreds of megabytes is checked for nothing else.
+bool HasNulUnit(TextView text) {
+    const char16_t* units = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, units + i, 8);
+        if ((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull) return true;
+    }
+    for (; i < n; ++i)
+        if (units[i] == 0) return true;
+    return false;
+}
+
+// Why an article is left alone whose byte at `offset` does not come back from its text: "第 N 字节
+// 不是有效的 GB18030，未改动", N counted from 1, the encoding as the program names it.
+Text NotBackText(size_t offset, size_t byteCount, const Text& encodingName) {
+    Text shown = encodingName;
+    for (char16_t& c : shown) c = AsciiUpper(c);
+    if (shown == u"UTF-16") shown = u"UTF-16LE";
+    Text why = u"第 " + IntToText(int64_t(offset) + 1) + u" 字节不是有效的 " + shown;
+    // Units of two or four bytes: a file that ends inside its last one.
+    if (IsWideUnitEncoding(encodingName)) {
+        const size_t unit = shown.starts_with(u"UTF-16") ? 2 : 4;
+        if (byteCount % unit != 0 && offset >= byteCount - byteCount % unit)
+            why += unit == 2 ? u"（字节数是奇数，最后一个字符只剩半个）" : u"（最后一个字符不完整）";
+    }
+    return why + u"，未改动";
+}
+
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(const Text& path) {
@@ -68,12 +108,21 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     // Taken before the bytes: a change during the read shows at the article's turn.
     if (!identity) identity = IdentityOf(path);
     if (identity) a.identity = *identity;
+    const Text chosen = BatchEncodingName(options.inputEncoding);
     // Past the program's limit the article is refused, not cut: a file too large for any encoding to
-    // fit (at most four bytes make a code unit) is not even read.
+    // fit (at most four bytes make a code unit) is not even read, and a large one only as far as it
+    // takes to show it.
     const size_t limit = ArticleUnitLimit();
-    if (identity && identity->size > 0 && uint64_t(identity->size) / 4 > limit) {
-        a.read = FileResult::Failure(EFBIG, ArticleFileTooLargeText(uint64_t(identity->size)));
-        return a;
+    if (identity && identity->size > 0) {
+        const uint64_t size = uint64_t(identity->size);
+        if (size / 4 > limit) {
+            a.read = FileResult::Failure(EFBIG, ArticleFileTooLargeText(size));
+            return a;
+        }
+        if (Text refused = ArticlePastLimitInFile(path, size, chosen); !refused.empty()) {
+            a.read = FileResult::Failure(EFBIG, refused);
+            return a;
+        }
     }
     // Decoded straight into the article's text, the file's bytes given back as they are read.
     FileBytes file;
@@ -81,16 +130,27 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     if (!a.read) return a;
     const std::string_view bytes = file.View();
     a.digest = std::hash<std::string_view>{}(bytes);
-    const bool hasNul = std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
-    a.encodingName = BatchEncodingName(options.inputEncoding);
+    a.encodingName = chosen.empty() ? DetectTextEncoding(bytes, false, nullptr, Text()) : chosen;
+    // Text in one-byte units may hold a stray NUL byte or two; a binary holds many of them, or of
+    // the other controls text never uses.
+    const bool wideUnits = IsWideUnitEncoding(a.encodingName);
+    if (!wideUnits && std::memchr(bytes.data(), 0, bytes.size()) != nullptr && !FewBinaryControls(bytes)) {
+        a.notText = true;
+        return a;
+    }
     BoolBox bom;
-    a.content = DecodeTextFile(bytes, a.encodingName, &bom, Text(), &file);
+    size_t notBack = kAllBytesBack;
+    const size_t byteCount = bytes.size();
+    a.content = DecodeTextFile(bytes, a.encodingName, &bom, Text(), &file, &notBack);
     a.hadBom = bom.value;
-    // NUL bytes belong to UTF-16 text only; anything else with them is no text to rewrite, and so are
-    // bytes taken for UTF-16 without a byte order mark that do not decode to text.
-    const int32_t code = ArticleEncodingCode(a.encodingName);
-    const bool utf16 = code == 2 || code == 3;
-    if (hasNul && (!utf16 || (!a.hadBom && !IsTextUnits(a.content)))) {
+    if (notBack != kAllBytesBack) {
+        a.notBack = FileResult::Failure(EILSEQ, NotBackText(notBack, byteCount, a.encodingName));
+        a.content = Text();
+        return a;
+    }
+    // Units of two or four bytes that are no text: a NUL unit (which no text holds, even with a mark:
+    // FF FE 00 00 is UTF-32's), or without a mark anything IsTextUnits refuses.
+    if (wideUnits && (a.hadBom ? HasNulUnit(a.content) : !IsTextUnits(a.content))) {
         a.notText = true;
         a.content = Text();
         return a;
@@ -241,7 +301,7 @@ void ArticleReader::Read(size_t worker) {
         inFlightBytes_ += job.cost;
         guard.unlock();
         job.article = ReadArticle(job.path, options_, identity);
-        if (work_ && job.article.read && !job.article.notText) {
+        if (work_ && job.article.Taken()) {
             Advance(worker, std::move(job), guard);
         } else {
             guard.lock();

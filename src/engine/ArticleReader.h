@@ -58,9 +58,17 @@ std::optional<FileIdentity> IdentityOf(const Text& path);
 
 struct Article {
     FileResult read;  // the read's failure, if any
-    // The file holds NUL bytes and was not read as UTF-16, or was read as UTF-16 without a byte order
-    // mark and does not read as text (IsTextUnits): no text, left alone.
+    // No text, left alone: read in one-byte units, it holds NUL bytes and more than a few controls
+    // text never uses (FewBinaryControls); read as UTF-16 or UTF-32 without a byte order mark, it does
+    // not read as text (IsTextUnits), or with one it holds a NUL unit.
     bool notText = false;
+    // The text would not give back the bytes read: encoded again in the encoding it was read in, with
+    // its mark, some byte would differ (an invalid sequence, a byte without its partner, a character
+    // the code page maps one way only). No text, left alone; the message names the encoding and the
+    // byte ("第 1234 字节不是有效的 GB18030，未改动").
+    FileResult notBack;
+    // Whether the article holds a text to work on.
+    bool Taken() const { return read && !notText && notBack; }
     Text content;
     Text encodingName;  // as given, or detected
     bool hadBom = false;
@@ -91,9 +99,12 @@ struct Article {
 
 // Reads and decodes one file: the options' input encoding (0 detects), line breaks made CR LF when
 // they ask. identity: the file's identity when the caller has just taken it. Only regular files are
-// read (see ReadWholeFile); a file with NUL bytes that is not UTF-16, or is UTF-16 without a mark that
-// does not read as text, is no text (notText, no content). An article longer than the program holds
-// (ArticleUnitLimit) fails to read (EFBIG, the reason naming the limit), without its content.
+// read (see ReadWholeFile). An article is taken only when its text, encoded back in the encoding it
+// was read in (chosen or detected, its mark included), gives exactly the bytes read; else it is left
+// alone (notBack), and so is a file that is no text (notText); neither has content. An article
+// longer than the program holds (ArticleUnitLimit) fails to read (EFBIG, the reason naming the
+// limit), without its content, refused from the byte count or from as few of its bytes as show it
+// (ArticlePastLimitInFile) before the file is read whole.
 Article ReadArticle(const Text& path, const BatchOptions& options, std::optional<FileIdentity> identity = std::nullopt);
 
 // Runs the group over a read article whose file title is fileTitle, and encodes the result as the

@@ -118,6 +118,8 @@ Text FileOutcome::Reason() const {
             return u"编码失败：" + message;
         case NotText:
             return u"不是文本文件（含有空字节），未改动";
+        case NotBack:
+            return message;
         case NotRegular:
             return message + u"，未改动";
         default:
@@ -275,6 +277,7 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
         return With(outcome, kind, article.read);
     }
     if (article.notText) return With(outcome, FileOutcome::NotText, FileResult::Success());
+    if (!article.notBack) return With(outcome, FileOutcome::NotBack, article.notBack);
 
     const Text fileTitle = GetFileNameWithoutExtension(path);
     if (!article.processed) {

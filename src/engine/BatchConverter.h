@@ -36,7 +36,8 @@ struct FileOutcome {
         WriteFailed,   // the result could not be written; the source is where it was
         DeleteFailed,  // the result is written, but the source could not be removed
         EncodeFailed,  // the output encoding cannot hold the result; nothing changed
-        NotText,       // not a text file (NUL bytes, not UTF-16); skipped untouched
+        NotText,       // no text (binary controls, or UTF-16 that reads as none); skipped untouched
+        NotBack,       // its text would not give back the bytes read; skipped untouched
         NotRegular,    // a named pipe, socket or device; skipped untouched
         Stopped,       // the batch's stop cut the file's work short; nothing changed
     };
@@ -47,8 +48,9 @@ struct FileOutcome {
     FileResult error;
 
     bool Failed() const { return kind != Converted && kind != Missing && !Skipped() && kind != Stopped; }
-    // Left alone for what it is: no text, or no regular file.
-    bool Skipped() const { return kind == NotText || kind == NotRegular; }
+    // Left alone for what it is: no text, not the text of the encoding it was read in, or no regular
+    // file.
+    bool Skipped() const { return kind == NotText || kind == NotBack || kind == NotRegular; }
     // "读取失败：" and the system's message, and so on; empty for Converted, Missing and Stopped.
     Text Reason() const;
 };

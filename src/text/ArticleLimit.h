@@ -22,3 +22,22 @@ Text ArticleTooLongText(const Text& what, uint64_t units);
 // The same for a file whose byte count alone is past the limit (every encoding takes at most four
 // bytes per code unit): "文件太大（N 字节），本程序一篇文章最多 …".
 Text ArticleFileTooLargeText(uint64_t bytes);
+// The same for an article whose first `bytes` bytes give more code units than the limit: "文章太长
+// （读到第 N 字节已超过上限），本程序一篇文章最多 …".
+Text ArticleTooLongAtText(uint64_t bytes);
+
+// Whether the article in a file of `size` bytes is past the limit, told without holding the file:
+// from the byte count where that alone proves it, else from its bytes read a slice at a time, which
+// stop as soon as they give more code units than the limit in any encoding the article may be read
+// in. Memory stays within one slice, and a file of gigabytes is refused in seconds. The counts are
+// lower bounds, without decoding: UTF-8 gives a unit at least per byte that is no continuation
+// byte; GBK, GB18030 and Big5 one per character of one, two or four bytes; UTF-16 one per two bytes.
+// inputEncoding: the encoding chosen ("ANSI", "UTF-8", "UTF-16", "UTF-16BE"), or empty to detect it
+// from the first slice (a byte order mark, UTF-16 by evidence; anything else counts the least of
+// UTF-8 and the two-byte code pages). Empty when the article may fit, else why it is refused. A file
+// of at most ArticleUnitLimit() bytes always fits (no encoding gives more units than bytes) and is
+// not read; nor is a file that cannot be read (its reading fails later with the reason).
+// sliceBytes: how much is read at a time.
+inline constexpr size_t kLimitSliceBytes = size_t(8) << 20;
+Text ArticlePastLimitInFile(const Text& path, uint64_t size, const Text& inputEncoding,
+                            size_t sliceBytes = kLimitSliceBytes);

@@ -51,6 +51,9 @@ constexpr std::array kCharsets{
     CharsetAlias{"unicode", "UTF-16LE"},
     CharsetAlias{"utf-16be", "UTF-16BE"},
     CharsetAlias{"unicodefffe", "UTF-16BE"},
+    // Read from their byte order marks; written with them again.
+    CharsetAlias{"utf-32le", "UTF-32LE"},
+    CharsetAlias{"utf-32be", "UTF-32BE"},
     // Single-byte code pages. iso-8859-1 and iso-8859-9 stand for the Windows code pages 1252 and
     // 1254, as the code-page table and browsers have it.
     CharsetAlias{"us-ascii", "US-ASCII"},

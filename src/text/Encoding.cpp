@@ -13,6 +13,7 @@
 #include "base/core/Files.h"
 #include "base/core/LargeBuffer.h"
 #include "base/core/Utf16Bytes.h"
+#include "text/TextEvidence.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ bool BeginsWith(std::string_view bytes, std::string_view prefix) {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+constexpr std::string_view kUtf32LeBom{"\xFF\xFE\0\0", 4};
+constexpr std::string_view kUtf32BeBom{"\0\0\xFE\xFF", 4};
 
 // Statistical checks look at the start of a buffer only; 16 KB (thousands of characters) is plenty
 // for a decision.
@@ -55,13 +58,6 @@ std::vector<std::pair<std::string, int>> GuessCharsets(std::string_view bytes) {
     return guesses;
 }
 
-int ConfidenceOf(const std::vector<std::pair<std::string, int>>& guesses, std::string_view name) {
-    for (const auto& [n, c] : guesses) {
-        if (n == name) return c;
-    }
-    return 0;
-}
-
 // "_autodetect" picks the Japanese charset the content looks like; Shift-JIS when unsure.
 const char* DetectJapaneseConverter(std::string_view bytes) {
     for (const auto& [name, confidence] : GuessCharsets(bytes)) {
@@ -72,13 +68,13 @@ const char* DetectJapaneseConverter(std::string_view bytes) {
     return "windows-932";
 }
 
-// Traditional Chinese in Big5 is valid GBK byte-wise, so only the character statistics tell them
-// apart; GBK wins unless Big5 is clearly the better reading.
+// Traditional Chinese in Big5 is valid GBK byte-wise, so only the characters tell them apart; GBK
+// wins unless Big5 is the better reading.
 //
 // Big5 gives about two characters in five a trail byte from 0x40 to 0x7E; GB2312 (simplified Chinese)
 // gives none and GBK's extensions are rare. A text of many double-byte characters with few such
-// trails is never the better Big5 reading, and is told so without the detector, which costs about a
-// millisecond per call (most of a batch over GBK articles).
+// trails is never the better Big5 reading, and is told so without decoding it twice (most of a batch
+// over GBK articles).
 bool FewBig5TrailBytes(std::string_view bytes) {
     size_t pairs = 0, lowTrails = 0;
     for (size_t i = 0; i + 1 < bytes.size();) {
@@ -95,11 +91,19 @@ bool FewBig5TrailBytes(std::string_view bytes) {
     return pairs >= 64 && lowTrails * 20 < pairs;
 }
 
+// Otherwise the reading with more of the common characters of its own standard wins: traditional
+// text read as GBK, and simplified text read as Big5, turn into rare characters (see TextLikeUnits).
+// The statistics of ICU's detector do not tell a title or a line apart.
 bool LooksLikeBig5(std::string_view bytes) {
-    if (FewBig5TrailBytes(bytes.substr(0, kSampleBytes))) return false;
-    auto guesses = GuessCharsets(bytes);
-    int big5 = ConfidenceOf(guesses, "Big5");
-    return big5 >= 50 && big5 > ConfidenceOf(guesses, "GB18030");
+    const std::string_view sample = bytes.substr(0, kSampleBytes);
+    if (FewBig5TrailBytes(sample)) return false;
+    Text big5, gbk;
+    if (!DecodeCharset(sample, "windows-950", big5)) return false;
+    {
+        Utf16Writer writer(gbk);
+        DecodeAnsi(sample, writer);
+    }
+    return TextLikeUnits(big5) > TextLikeUnits(gbk);
 }
 
 // GBK never has a digit as second byte; GB18030's four-byte sequences (characters outside GBK,
@@ -152,29 +156,6 @@ bool HasGb18030FourByteSequence(std::string_view bytes) {
         if (digit(at(j)) && lead(at(j - 1)) && lead(at(j + 1)) && digit(at(j + 2)) && startsOnBoundary(j)) return true;
     }
     return false;
-}
-
-// The byte order of UTF-16 without a byte order mark, from the whole sample. Line breaks and tabs
-// (units 000D, 000A, 0009) show it best. Without them, zeroBytes lets the side the zero bytes are on
-// decide: Latin letters, digits and punctuation have a zero high byte, while a Chinese text has few
-// zero bytes at all and its first character may well have a zero low byte ("一" is U+4E00). Only
-// samples with zero bytes qualify, which single-byte and multi-byte text files do not have.
-// Returns "UTF-16", "UTF-16BE" or empty when the sample does not tell.
-Text Utf16ByteOrder(std::string_view bytes, bool zeroBytes) {
-    std::string_view sample = bytes.substr(0, kSampleBytes);
-    if (sample.find('\0') == std::string_view::npos) return {};
-    auto isBreakOrTab = [](uint8_t b) { return b == '\r' || b == '\n' || b == '\t'; };
-    size_t little = 0, big = 0, zeroSecond = 0, zeroFirst = 0;
-    for (size_t i = 0; i + 1 < sample.size(); i += 2) {
-        uint8_t first = uint8_t(sample[i]), second = uint8_t(sample[i + 1]);
-        if (second == 0 && isBreakOrTab(first)) ++little;
-        if (first == 0 && isBreakOrTab(second)) ++big;
-        zeroSecond += second == 0;
-        zeroFirst += first == 0;
-    }
-    if (little != big) return little > big ? u"UTF-16" : u"UTF-16BE";
-    if (zeroBytes && zeroSecond != zeroFirst) return zeroSecond > zeroFirst ? u"UTF-16" : u"UTF-16BE";
-    return {};
 }
 
 // How a normalised encoding name is decoded and encoded.
@@ -231,6 +212,30 @@ void Decode(const Codec& codec, std::string_view bytes, Utf16Writer& out) {
         case CodecKind::Unknown:
             break;
     }
+}
+
+// Decode, stopping at the first byte the text would not give back: its offset in bytes, or
+// kAllBytesBack. UTF-8 and GBK prove it while they decode (valid sequences only, no substitute
+// made); UTF-16 gives back every byte but an odd last one; any other charset encodes its units again
+// as they come and compares.
+size_t DecodeExact(const Codec& codec, std::string_view bytes, Utf16Writer& out) {
+    switch (codec.kind) {
+        case CodecKind::Utf8:
+            return DecodeUtf8Exact(bytes, out);
+        case CodecKind::Utf16Le:
+        case CodecKind::Utf16Be:
+            if (bytes.size() % 2 != 0) return bytes.size() - 1;
+            Decode(codec, bytes, out);
+            return kAllBytesBack;
+        case CodecKind::Converter:
+            if (std::strcmp(codec.converter, AnsiConverterName()) == 0) return DecodeAnsiExact(bytes, out);
+            return DecodeCharsetExact(bytes, codec.converter, out);
+        case CodecKind::JapaneseAuto:
+            return DecodeCharsetExact(bytes, DetectJapaneseConverter(bytes), out);
+        case CodecKind::Unknown:
+            break;
+    }
+    return bytes.empty() ? kAllBytesBack : 0;
 }
 
 // Encodes the units into out: appended in UTF-8 and UTF-16, else out is emptied first. A charset
@@ -437,6 +442,8 @@ ByteBuffer MakeBomBytes(const Text& name, bool wanted) {
     if (upper == u"UTF-8") return ByteBuffer(kUtf8Bom);
     if (upper == u"UTF-16" || upper == u"UTF-16LE") return ByteBuffer(kUtf16LeBom);
     if (upper == u"UTF-16BE") return ByteBuffer(kUtf16BeBom);
+    if (upper == u"UTF-32LE") return ByteBuffer(kUtf32LeBom);
+    if (upper == u"UTF-32BE") return ByteBuffer(kUtf32BeBom);
     return {};
 }
 
@@ -447,16 +454,13 @@ Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLeng
         return Text(name);
     };
     if (BeginsWith(bytes, kUtf8Bom)) return withBom(u"UTF-8", 3);
+    // UTF-32's marks begin like UTF-16LE's; a UTF-16 text never begins with a NUL unit.
+    if (BeginsWith(bytes, kUtf32LeBom)) return withBom(u"UTF-32LE", 4);
+    if (BeginsWith(bytes, kUtf32BeBom)) return withBom(u"UTF-32BE", 4);
     if (BeginsWith(bytes, kUtf16LeBom)) return withBom(u"UTF-16", 2);
     if (BeginsWith(bytes, kUtf16BeBom)) return withBom(u"UTF-16BE", 2);
-    // A zero byte in the first unit means UTF-16; which order is read from the whole sample, and
-    // only when that does not tell from the first unit.
-    if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0')) {
-        Text name = Utf16ByteOrder(bytes, true);
-        if (!name.empty()) return name;
-        return bytes[1] == '\0' ? u"UTF-16" : u"UTF-16BE";
-    }
-    Text name = Utf16ByteOrder(bytes, false);
+    // UTF-16 without a mark only on the evidence of the whole sample, never of one zero byte.
+    Text name = Utf16OrderWithoutMark(bytes);
     if (!name.empty()) return name;
 
     if (htmlLookup) {
@@ -569,10 +573,15 @@ ByteBuffer EncodeTextFile(TextView text, Text& toName, bool withBom) {
         toName = u"UTF-8";
         to = CodecFor(toName);
     }
-    ByteBuffer out = MakeBomBytes(toName, withBom);  // only UTF-8 and UTF-16 have one, and append
+    ByteBuffer out = MakeBomBytes(toName, withBom);
     Utf16Reader units(text);
-    Encode(to, units, out);
-    return out;
+    if (out.empty() || to.kind != CodecKind::Converter) {
+        Encode(to, units, out);  // UTF-8 and UTF-16 append to their mark
+        return out;
+    }
+    ByteBuffer body;  // a converter (UTF-32) writes a buffer of its own
+    Encode(to, units, body);
+    return out + body;
 }
 
 std::u32string UnencodableInEncoding(TextView text, const Text& encodingName, size_t most) {
@@ -606,6 +615,10 @@ std::pair<Codec, std::string_view> Detect(std::string_view bytes, Text& encoding
             bomLength = 2;
         } else if (upper == u"UTF-16BE" && BeginsWith(bytes, kUtf16BeBom)) {
             bomLength = 2;
+        } else if (upper == u"UTF-32LE" && BeginsWith(bytes, kUtf32LeBom)) {
+            bomLength = 4;
+        } else if (upper == u"UTF-32BE" && BeginsWith(bytes, kUtf32BeBom)) {
+            bomLength = 4;
         }
     } else {
         IntBox box;
@@ -652,13 +665,19 @@ void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodin
 }
 
 Text DecodeTextFile(std::string_view bytes, Text& encodingName, BoolBox* bomPresent, const Text& fallbackName,
-                    ReleasableBytes* release) {
+                    ReleasableBytes* release, size_t* firstNotBack) {
     auto [codec, source] = Detect(bytes, encodingName, bomPresent, fallbackName);
     Text text;
     {
         Utf16Writer writer(text);
         writer.ReleaseInput(release);
-        Decode(codec, source, writer);
+        if (!firstNotBack) {
+            Decode(codec, source, writer);
+        } else {
+            const size_t notBack = DecodeExact(codec, source, writer);
+            *firstNotBack =
+                notBack == kAllBytesBack ? kAllBytesBack : notBack + size_t(source.data() - bytes.data());
+        }
     }
     return text;
 }

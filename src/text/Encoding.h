@@ -6,6 +6,7 @@
 // knows (the code-page table's names and the usual web names). Texts in memory are always UTF-16.
 #pragma once
 
+#include "base/core/Charset.h"
 #include "base/core/Containers.h"
 #include "base/core/Text.h"
 #include "base/core/Utf16Bytes.h"
@@ -38,14 +39,16 @@ bool LooksLikeUtf8(std::string_view bytes);
 // are a program, an image, an archive or a database do not.
 bool IsTextUnits(TextView text);
 
-// The byte order mark of "UTF-8", "UTF-16"/"UTF-16LE" or "UTF-16BE" (any letter case) when wanted;
-// empty for any other name or when not wanted.
+// The byte order mark of "UTF-8", "UTF-16"/"UTF-16LE", "UTF-16BE", "UTF-32LE" or "UTF-32BE" (any
+// letter case) when wanted; empty for any other name or when not wanted.
 ByteBuffer MakeBomBytes(const Text& name, bool wanted);
 
 // The encoding name of the bytes. bomLength is written only when a byte order mark is found
-// (callers set it to 0 first). With htmlLookup a charset declared by a <meta> tag is honoured when
-// the program knows it. fallbackName is used when the bytes neither carry a mark nor look like
-// UTF-8; without one, Chinese bytes are told apart as "GBK", "GB18030" or "BIG5".
+// (callers set it to 0 first); FF FE 00 00 and 00 00 FE FF are the marks of "UTF-32LE" and
+// "UTF-32BE". UTF-16 without a mark is named only on the evidence of the whole sample
+// (Utf16OrderWithoutMark). With htmlLookup a charset declared by a <meta> tag is honoured when the
+// program knows it. fallbackName is used when the bytes neither carry a mark nor look like UTF-8;
+// without one, Chinese bytes are told apart as "GBK", "GB18030" or "BIG5".
 Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName);
 
 // The charset declared by the first "<meta" tag that declares one, as written there; empty when
@@ -92,8 +95,12 @@ Text ReadTextFile(const Text& path, Text& encodingName, BoolBox* bomPresent = nu
                   const Text& fallbackName = {});
 // The text of a file's bytes already read, as ReadTextFile gives it. With `release`, the bytes are
 // given back from the front while they are decoded (see FileBytes), so they must not be read again.
+// With firstNotBack, the decoding proves that the text, encoded again in the encoding it was read in
+// and with the mark it had, gives back exactly the bytes: *firstNotBack becomes kAllBytesBack when it
+// does, else the offset in bytes (mark included) of the first byte that does not come back, and the
+// text then ends before that byte.
 Text DecodeTextFile(std::string_view bytes, Text& encodingName, BoolBox* bomPresent, const Text& fallbackName,
-                    ReleasableBytes* release = nullptr);
+                    ReleasableBytes* release = nullptr, size_t* firstNotBack = nullptr);
 // The same for callers that pass the encoding name as a value (empty: detect).
 Text ReadTextFile(const Text& path, const Text& encodingName = {}, BoolBox* bomPresent = nullptr,
                   int32_t unused = 0, const Text& fallbackName = {});

@@ -9,9 +9,16 @@
 #include "base/core/LargeBuffer.h"
 
 namespace {
-Text IcuAnsi(std::string_view bytes) {
+// The code pages read through tables, each beside another of its names, which ICU serves without them.
+const struct {
+    const char* tables;
+    const char* icuOnly;
+} kTableCodePages[] = {
+    {"windows-936", "windows-936-2000"}, {"windows-950", "ms950"}, {"gb18030", "windows-54936"}};
+
+Text Decoded(std::string_view bytes, const char* charset) {
     Text out;
-    EXPECT_TRUE(DecodeCharset(bytes, AnsiConverterName(), out));
+    EXPECT_TRUE(DecodeCharset(bytes, charset, out)) << charset;
     return out;
 }
 // The code page through ICU under another of its names, which takes no table.
@@ -21,30 +28,36 @@ void ConvertWithIcuOnly(const Text& text, ByteBuffer& out) {
 }
 }  // namespace
 
-// AnsiToText reads through lookup tables; it must agree with the ICU converter byte for byte.
-TEST(Charset, AnsiTablesAgreeWithConverter) {
-    ByteBuffer allValid;
-    for (int lead = 0x80; lead <= 0xFF; ++lead) {
-        for (int trail = 0x00; trail <= 0xFF; ++trail) {
-            ByteBuffer pair{char(lead), char(trail)};
-            Text expected = IcuAnsi(pair);
-            ASSERT_EQ(AnsiToText(pair), expected) << std::hex << lead << " " << trail;
-            if (expected.size() == 1 && expected[0] != 0xFFFD && expected[0] != 0x1A) allValid += pair;
+// GBK (AnsiToText), Big5 and GB18030 are read through lookup tables; they must agree with the ICU
+// converter byte for byte: every byte and pair, and mixed text with stray lead bytes, truncated pairs,
+// 0xFF and four-byte sequences.
+TEST(Charset, TablesAgreeWithConverter) {
+    for (const auto& page : kTableCodePages) {
+        ByteBuffer allValid;
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            for (int trail = 0x00; trail <= 0xFF; ++trail) {
+                ByteBuffer pair{char(lead), char(trail)};
+                Text expected = Decoded(pair, page.icuOnly);
+                ASSERT_EQ(Decoded(pair, page.tables), expected)
+                    << page.tables << std::hex << " " << lead << " " << trail;
+                if (expected.size() == 1 && expected[0] != 0xFFFD && expected[0] != 0x1A) allValid += pair;
+            }
+        }
+        EXPECT_EQ(Decoded(allValid, page.tables), Decoded(allValid, page.icuOnly)) << page.tables;
+        std::mt19937 random(7);
+        const char pieces[][5] = {"a",        "\r\n",     "\xD6\xD0",         "\x80",     "\xFF", "\x81",
+                                  "\xA1\x7F", "\x95\x34", "\x95\x34\xB2\x35", "\xA4\x40", "0",    ""};
+        for (int round = 0; round < 500; ++round) {
+            ByteBuffer bytes;
+            for (int k = 0; k < 12; ++k) {
+                const char* piece = pieces[random() % std::size(pieces)];
+                bytes += piece[0] ? ByteBuffer(piece) : ByteBuffer(1, '\0');
+            }
+            ASSERT_EQ(Decoded(bytes, page.tables), Decoded(bytes, page.icuOnly))
+                << page.tables << " " << round;
         }
     }
-    EXPECT_EQ(AnsiToText(allValid), IcuAnsi(allValid));
-
-    // Mixed text with stray lead bytes, truncated pairs and 0xFF.
-    std::mt19937 random(7);
-    const char pieces[][3] = {"a", "\r\n", "\xD6\xD0", "\x80", "\xFF", "\x81", "\xA1\x7F", "\x95\x34", "\0"};
-    for (int round = 0; round < 500; ++round) {
-        ByteBuffer bytes;
-        for (int k = 0; k < 12; ++k) {
-            const char* piece = pieces[random() % std::size(pieces)];
-            bytes += piece[0] ? ByteBuffer(piece) : ByteBuffer(1, '\0');
-        }
-        ASSERT_EQ(AnsiToText(bytes), IcuAnsi(bytes)) << round;
-    }
+    EXPECT_EQ(AnsiToText("\xD6\xD0\xCE\xC4"), u"中文");
 }
 
 // TextToAnsi writes through a lookup table; it must give the converter's bytes for every
@@ -171,5 +184,105 @@ TEST(Charset, Utf8WithLineBreaksAsCrLf) {
             DecodeUtf8CrLf(c.utf8, out);
         }
         EXPECT_EQ(text, u"x" + c.text) << c.utf8;
+    }
+}
+
+namespace {
+
+// An exact decoder's answer checked against decoding leniently and encoding again: every byte comes
+// back exactly when it says so; otherwise the bytes before the one it names come back from its text,
+// and the whole does not.
+template <class Exact, class Encode>
+void ExpectExact(std::string_view bytes, Exact exact, Encode encode, const Text& lenient,
+                 const std::string& label) {
+    Text text;
+    size_t notBack;
+    {
+        Utf16Writer writer(text);
+        notBack = exact(bytes, writer);
+    }
+    if (notBack == kAllBytesBack) {
+        ASSERT_EQ(encode(text), bytes) << label;
+        ASSERT_EQ(text, lenient) << label;
+        return;
+    }
+    ASSERT_LT(notBack, bytes.size()) << label;
+    ASSERT_EQ(encode(text), bytes.substr(0, notBack)) << label;
+    ASSERT_NE(encode(lenient), bytes) << label;
+}
+
+}  // namespace
+
+// The exact decoders: UTF-8 and the GBK tables prove while they decode, any other charset by
+// encoding again as it goes. Every GBK byte and pair, and random mixes of valid characters, stray
+// bytes, cut sequences, overlong forms and surrogate halves in each charset.
+TEST(Charset, ExactDecodersStopWhereBytesDoNotComeBack) {
+    auto gbk = [](const Text& t) { return TextToAnsi(t); };
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        const ByteBuffer one(1, char(lead));
+        ExpectExact(one, DecodeAnsiExact, gbk, AnsiToText(one), "single " + std::to_string(lead));
+        for (int trail = 0x00; trail <= 0xFF; ++trail) {
+            const ByteBuffer pair{char(lead), char(trail)};
+            ExpectExact(pair, DecodeAnsiExact, gbk, AnsiToText(pair),
+                        "pair " + std::to_string(lead * 256 + trail));
+        }
+    }
+
+    auto utf8 = [](const Text& t) { return ToUtf8(t); };
+    auto viaIcu = [](const char* charset) {
+        return [charset](const Text& t) {
+            ByteBuffer b;
+            EXPECT_TRUE(EncodeCharset(t, charset, b));
+            return b;
+        };
+    };
+    auto lenientIcu = [](std::string_view bytes, const char* charset) {
+        Text t;
+        EXPECT_TRUE(DecodeCharset(bytes, charset, t));
+        return t;
+    };
+    // Each charset through its own exact decoder (tables for the two-byte code pages) and through
+    // ICU alone under another of its names (a converter that encodes again and compares).
+    const struct {
+        const char* charset;
+        const char* icuOnly;
+        std::vector<std::string> pieces;
+    } mixes[] = {
+        {"UTF-8",
+         "UTF8",
+         {"a", "\r\n", "\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\xE9", "\xC0\x80",
+          "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\x80", std::string(1, '\0')}},
+        {"windows-936",
+         "windows-936-2000",
+         {"a", "\r\n", "\xD6\xD0", "\x80", "\xFF", "\x81", "\xA1\x7F", "\x95\x34", "\xA2\xE3"}},
+        {"gb18030",
+         "windows-54936",
+         {"a", "\r\n", "\xD6\xD0", "\x95\x34\xB2\x35", "\x81\x30", "\xFF", "\x80", "\x84\x31\xA4\x39", "0"}},
+        {"windows-950",
+         "ms950",
+         {"a", "\r\n", "\xA4\x40", "\xB1\x60", "\xFF", "\xA1", "\xF9\xFE", "\xC8\x7F", "\x80"}},
+        {"UTF-32LE",
+         "UTF32_LittleEndian",
+         {std::string("\x41\0\0\0", 4), std::string("\x2D\x4E\0\0", 4), std::string("\xB7\x0B\x02\0", 4),
+          std::string("\0\xD8\0\0", 4), std::string("\0\0\x11\0", 4), std::string("\x41\0", 2)}},
+    };
+    std::mt19937 random(11);
+    for (const auto& mix : mixes) {
+        for (int round = 0; round < 400; ++round) {
+            std::string bytes;
+            for (int k = int(random() % 10); k > 0; --k) bytes += mix.pieces[random() % mix.pieces.size()];
+            const std::string label = std::string(mix.charset) + " round " + std::to_string(round);
+            const Text lenient = lenientIcu(bytes, mix.icuOnly);
+            if (std::string_view(mix.charset) == "UTF-8")
+                ExpectExact(bytes, DecodeUtf8Exact, utf8, lenient, label);
+            if (std::string_view(mix.charset) == "windows-936")
+                ExpectExact(bytes, DecodeAnsiExact, gbk, lenient, label);
+            for (const char* name : {mix.charset, mix.icuOnly}) {
+                auto exact = [&](std::string_view b, Utf16Writer& w) {
+                    return DecodeCharsetExact(b, name, w);
+                };
+                ExpectExact(bytes, exact, viaIcu(mix.icuOnly), lenient, label + " " + name);
+            }
+        }
     }
 }

@@ -254,9 +254,11 @@ TEST(BatchSafety, ArticlesPastTheLimitAreRefusedWhenRead) {
         EXPECT_EQ(s.failed, 3);
         for (const FileOutcome& f : s.failures) EXPECT_EQ(f.kind, FileOutcome::ReadFailed) << ToUtf8(f.source);
         const Text limit = u"，本程序一篇文章最多 100 个字符（UTF-16 编码单元）";
-        for (const Text& named : {tree.Path("long.txt") + u"：读取失败：文章太长（101 个字符）" + limit,
-                                  tree.Path("long16.txt") + u"：读取失败：文章太长（101 个字符）" + limit,
-                                  tree.Path("large.txt") + u"：读取失败：文件太大（404 字节）" + limit})
+        // Refused from its first bytes, before it is read whole (see ArticlePastLimitInFile).
+        for (const Text& named :
+             {tree.Path("long.txt") + u"：读取失败：文章太长（读到第 303 字节已超过上限）" + limit,
+              tree.Path("long16.txt") + u"：读取失败：文章太长（101 个字符）" + limit,
+              tree.Path("large.txt") + u"：读取失败：文件太大（404 字节）" + limit})
             EXPECT_NE(s.text.find(named), Text::npos) << ToUtf8(named) << "\n" << ToUtf8(s.text);
     }
 }

@@ -141,7 +141,9 @@ TEST(Encoding, DetectionTellsGb18030FromGbk) {
         const int count = int(random() % 24);
         for (int k = 0; k < count; ++k) bytes += pieces[random() % std::size(pieces)];
         if (LooksLikeUtf8(bytes)) continue;
-        ASSERT_EQ(DetectTextEncoding(bytes, false, nullptr, {}) == u"GB18030", walkFindsFour(bytes)) << round;
+        ASSERT_EQ(DetectTextEncoding(bytes, false, nullptr, {}) == u"GB18030", walkFindsFour(bytes))
+            << round << " " << ToUtf8(DetectTextEncoding(bytes, false, nullptr, {})) << " "
+            << ToUtf8(Utf16LeBytesToText(bytes));
     }
 }
 
@@ -629,4 +631,100 @@ TEST(Encoding, ReadTextFileNamesAndOddFiles) {
     ReadTextFileAsUtf16Bytes(bytes, {}, name, &bom, 0, nullptr, {});
     EXPECT_EQ(bytes, Utf16Le(u"ab"));
     EXPECT_EQ(name, u"UTF-8");
+}
+
+// UTF-16 without a mark is named on the evidence of the whole sample, never of one zero byte or of
+// where the first line break lies; UTF-32 by its mark.
+TEST(Encoding, Utf16WithoutMarkByEvidence) {
+    // An ASCII log with one NUL byte just before a line feed at an even offset ("\0\n" reads as a
+    // big-endian line feed), even and odd in length.
+    std::string log;
+    for (int i = 0; i < 4; ++i)
+        log += "2024-05-01 12:00:0" + std::to_string(i) + " status installed libfoo" +
+               std::string(size_t(i), 'x') + "\n";
+    size_t lf = log.find('\n');
+    while (lf != std::string::npos && lf % 2 != 0) lf = log.find('\n', lf + 1);
+    ASSERT_NE(lf, std::string::npos);
+    log.insert(lf, 1, '\0');
+    if (log.size() % 2) log += "\n";
+    auto le = [](const Text& t) { return TextToUtf16LeBytes(t); };
+    auto be = [](const Text& t) { return TextToUtf16BeBytes(t); };
+    const struct {
+        const char* label;
+        ByteBuffer bytes;
+        const char16_t* name;
+    } cases[] = {
+        {"ascii log, stray NUL, even length", log, u"GBK"},
+        {"ascii log, stray NUL, odd length", log + "!", u"GBK"},
+        {"data file with a NUL after its magic",
+         "MIME-TreeMagic\0\n[50:x-content/audio-dvd]\n>\"AUDIO_TS\"=file\n"s, u"GBK"},
+        {"utf-8 chinese, stray NUL", ToUtf8(u"第一行中文\n") + "\0"s + ToUtf8(u"第二行\n"), u"UTF-8"},
+        {"gbk chinese, NUL before a line feed", TextToAnsi(u"中文") + "\0\n"s, u"GBK"},
+        {"one line, a space", le(u"中文标题 原标题"), u"UTF-16"},
+        {"one line, a space, be", be(u"中文标题 原标题"), u"UTF-16BE"},
+        {"title with latin letters", le(u"中文标题原标题1 Title"), u"UTF-16"},
+        {"title with latin letters, be", be(u"中文标题原标题1 Title"), u"UTF-16BE"},
+        {"chinese without a NUL byte", le(u"关于本软件的使用说明"), u"UTF-16"},
+        {"chinese without a NUL byte, be", be(u"关于本软件的使用说明"), u"UTF-16BE"},
+        {"latin title", le(u"Plain title"), u"UTF-16"},
+        {"latin title, be", be(u"Plain title"), u"UTF-16BE"},
+        {"two characters", le(u"中 "), u"UTF-16"},
+        {"odd byte count", le(u"中文标题 原标题") + "x", u"GBK"},
+        {"gbk of even length", TextToAnsi(u"你好"), u"GBK"},
+        {"ascii in pairs", ByteBuffer("abcdefgh"), u"GBK"},
+        {"png header", "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x30\0\0\0\x30\x08\x06\0\0\0"s, u"GBK"},
+    };
+    for (const auto& c : cases) {
+        IntBox bom{-1};
+        EXPECT_EQ(DetectTextEncoding(c.bytes, false, &bom, {}), c.name) << c.label;
+        EXPECT_EQ(bom.value, -1) << c.label;
+    }
+    IntBox bom;
+    EXPECT_EQ(DetectTextEncoding("\xFF\xFE\0\0\x41\0\0\0"s, false, &bom, {}), u"UTF-32LE");
+    EXPECT_EQ(bom.value, 4);
+    EXPECT_EQ(DetectTextEncoding("\0\0\xFE\xFF\0\0\0\x41"s, false, &bom, {}), u"UTF-32BE");
+    EXPECT_EQ(MakeBomBytes(u"utf-32le", true), "\xFF\xFE\0\0"s);
+    EXPECT_EQ(MakeBomBytes(u"UTF-32BE", true), "\0\0\xFE\xFF"s);
+}
+
+// A decoding asked to prove itself names the first byte (mark included) that the text, encoded again
+// in its encoding with its mark, would not give back; real files in every encoding give back all.
+TEST(Encoding, ExactDecodingNamesTheFirstByteNotBack) {
+    const struct {
+        const char* label;
+        ByteBuffer bytes;
+        Text name;  // empty: detected
+        size_t notBack;
+        const char16_t* nameAfter;
+    } cases[] = {
+        {"utf-8 with a latin-1 byte", ToUtf8(u"中文 caf") + "\xE9" + ToUtf8(u" 正文"), {}, 10, u"UTF-8"},
+        {"utf-8 with its mark, cut", "\xEF\xBB\xBF" + ToUtf8(u"中文") + "\xE4\xB8", {}, 9, u"UTF-8"},
+        {"utf-16 with its mark, odd", "\xFF\xFE\x41\x00\x42"s, {}, 4, u"UTF-16"},
+        {"utf-16be with its mark, odd", "\xFE\xFF\x00\x41\x00"s, {}, 4, u"UTF-16BE"},
+        {"utf-16 chosen, odd", "\x41\x00\x42"s, u"UTF-16", 2, u"UTF-16"},
+        {"utf-16 chosen, even", "\x41\x00\x42\x00"s, u"UTF-16", kAllBytesBack, u"UTF-16"},
+        {"gbk, a lead byte before DEL", TextToAnsi(u"中文") + "\x81\x7F", u"ANSI", 4, u"GBK"},
+        {"gb18030, cut four-byte sequence", "\x95\x34\xB2\x35\xD6\xD0\x81\x30"s, {}, 6, u"GB18030"},
+        {"utf-32le with its mark", "\xFF\xFE\0\0\x2D\x4E\0\0\x41\0\0\0"s, {}, kAllBytesBack, u"UTF-32LE"},
+        {"utf-32le beyond U+10FFFF", "\xFF\xFE\0\0\x41\0\0\0\0\0\x11\0"s, {}, 8, u"UTF-32LE"},
+        {"utf-32le cut", "\xFF\xFE\0\0\x41\0\0\0\x42\0"s, {}, 8, u"UTF-32LE"},
+    };
+    for (const auto& c : cases) {
+        Text name = c.name;
+        size_t notBack = 0;
+        (void)DecodeTextFile(c.bytes, name, nullptr, {}, nullptr, &notBack);
+        EXPECT_EQ(notBack, c.notBack) << c.label;
+        EXPECT_EQ(name, c.nameAfter) << c.label;
+    }
+    for (const char* file :
+         {"zh-gbk.txt", "zh-gb18030.txt", "zh-big5.txt", "zh-utf8.txt", "zh-utf8-bom.txt", "zh-utf16le.txt",
+          "zh-utf16le-bom.txt", "zh-utf16be.txt", "zh-utf16be-bom.txt"}) {
+        const ByteBuffer bytes = ReadData(file);
+        Text name;
+        BoolBox bom;
+        size_t notBack = 0;
+        const Text exact = DecodeTextFile(bytes, name, &bom, {}, nullptr, &notBack);
+        EXPECT_EQ(notBack, kAllBytesBack) << file;
+        EXPECT_TRUE(EncodeTextFile(exact, name, bom.value) == bytes) << file;
+    }
 }

@@ -197,9 +197,11 @@ TextView Utf16Reader::Next() {
 
 namespace {
 
-// kCrLf: every LF without a CR before it is written as CR LF.
-template <bool kCrLf>
-void DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
+// kCrLf: every LF without a CR before it is written as CR LF. kExact: decoding stops at the first
+// invalid sequence, whose offset is the result (kAllBytesBack when there is none); otherwise such a
+// sequence becomes U+FFFD and decoding goes on.
+template <bool kCrLf, bool kExact = false>
+size_t DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
     out.Reserve(kCrLf ? 2 * s.size() : s.size());
     const size_t n = s.size();
     auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
@@ -244,21 +246,26 @@ void DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
         }
         uint32_t cp;
         size_t len;
+        bool valid = true;
         if ((b & 0xE0) == 0xC0 && b >= 0xC2 && cont(i + 1)) {
             cp = ((b & 0x1Fu) << 6) | (uint8_t(s[i + 1]) & 0x3Fu);
             len = 2;
         } else if ((b & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
             cp = ((b & 0x0Fu) << 12) | ((uint8_t(s[i + 1]) & 0x3Fu) << 6) | (uint8_t(s[i + 2]) & 0x3Fu);
             len = 3;
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+            valid = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
         } else if ((b & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
             cp = ((b & 0x07u) << 18) | ((uint8_t(s[i + 1]) & 0x3Fu) << 12) | ((uint8_t(s[i + 2]) & 0x3Fu) << 6) |
                  (uint8_t(s[i + 3]) & 0x3Fu);
             len = 4;
-            if (cp < 0x10000 || cp > 0x10FFFF) cp = 0xFFFD;
+            valid = cp >= 0x10000 && cp <= 0x10FFFF;
         } else {
-            cp = 0xFFFD;
             len = 1;
+            valid = false;
+        }
+        if (!valid) {
+            if constexpr (kExact) return i;
+            cp = 0xFFFD;
         }
         i += len;
         if (cp >= 0x10000) {
@@ -269,12 +276,17 @@ void DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
             out.Put(char16_t(cp));
         }
     }
+    return kAllBytesBack;
 }
 
 }  // namespace
 
 void DecodeUtf8(std::string_view bytes, Utf16Writer& out) {
     DecodeUtf8Units<false>(bytes, out);
+}
+
+size_t DecodeUtf8Exact(std::string_view bytes, Utf16Writer& out) {
+    return DecodeUtf8Units<false, true>(bytes, out);
 }
 
 void DecodeUtf8CrLf(std::string_view bytes, Utf16Writer& out) {
@@ -356,8 +368,15 @@ void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
 
 namespace {
 
+struct TakeEveryChunk {
+    bool operator()(const UChar*, size_t, bool) const { return true; }
+};
+
 // All the bytes through the converter into out, a chunk at a time; the converter's last error.
-UErrorCode ToUnicode(UConverter* c, std::string_view bytes, Utf16Writer& out) {
+// check(units, count, last) sees each chunk before it is taken; when it answers false, the chunk is
+// not taken and the result is U_INVALID_CHAR_FOUND.
+template <class Check = TakeEveryChunk>
+UErrorCode ToUnicode(UConverter* c, std::string_view bytes, Utf16Writer& out, Check&& check = {}) {
     const char* source = bytes.data();
     const char* const sourceEnd = source + bytes.size();
     UErrorCode err;
@@ -366,7 +385,9 @@ UErrorCode ToUnicode(UConverter* c, std::string_view bytes, Utf16Writer& out) {
         UChar* target = start;
         err = U_ZERO_ERROR;
         ucnv_toUnicode(c, &target, start + Utf16Writer::kSize, &source, sourceEnd, nullptr, true, &err);
-        out.Advance(size_t(target - start));
+        const size_t count = size_t(target - start);
+        if (!check(start, count, err != U_BUFFER_OVERFLOW_ERROR)) return U_INVALID_CHAR_FOUND;
+        out.Advance(count);
     } while (err == U_BUFFER_OVERFLOW_ERROR);
     return err;
 }
@@ -389,9 +410,73 @@ UErrorCode FromUnicode(UConverter* c, TextView units, bool last, ChunkAppender<B
 
 bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out);
 
+// Decodes through a converter and proves that the units give back the bytes: they go through a
+// second converter as they come, and its bytes must be the bytes read, in order.
+class ExactConverter {
+  public:
+    explicit ExactConverter(const char* icuName)
+        : to_(OpenConverter(icuName)), back_(OpenConverter(icuName)) {
+        UErrorCode err = U_ZERO_ERROR;
+        if (to_) ucnv_setToUCallBack(to_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        if (back_)
+            ucnv_setFromUCallBack(back_.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        if (U_FAILURE(err)) to_.reset();
+    }
+    bool Open() const { return to_ && back_; }
+
+    // The bytes on their own (the converters start afresh) into out: kAllBytesBack, or the offset of
+    // the first byte that does not come back, where the decoding stops.
+    size_t Decode(std::string_view bytes, Utf16Writer& out) {
+        if (!Open()) return 0;
+        ucnv_resetToUnicode(to_.get());
+        ucnv_resetFromUnicode(back_.get());
+        matched_ = 0;
+        const UErrorCode err = ToUnicode(
+            to_.get(), bytes, out,
+            [&](const UChar* units, size_t count, bool last) { return GiveBack(bytes, units, count, last); });
+        // A sequence the converter refused, or units that did not give back their bytes, end the
+        // decoding there: everything before came back.
+        if (U_FAILURE(err)) return matched_;
+        return matched_ == bytes.size() ? kAllBytesBack : matched_;
+    }
+
+  private:
+    // The units through the second converter; false at the first byte that differs.
+    bool GiveBack(std::string_view bytes, const UChar* units, size_t count, bool last) {
+        const UChar* from = units;
+        char scratch[4096];
+        UErrorCode e;
+        do {
+            char* target = scratch;
+            e = U_ZERO_ERROR;
+            ucnv_fromUnicode(back_.get(), &target, scratch + sizeof scratch, &from, units + count, nullptr,
+                             last, &e);
+            const size_t n = size_t(target - scratch);
+            const size_t comparable = std::min(n, bytes.size() - matched_);
+            const size_t same =
+                size_t(std::mismatch(scratch, scratch + comparable, bytes.data() + matched_).first - scratch);
+            matched_ += same;
+            if (same < n) return false;
+        } while (e == U_BUFFER_OVERFLOW_ERROR);
+        return U_SUCCESS(e);
+    }
+
+    ConverterPtr to_, back_;
+    size_t matched_ = 0;
+};
+
+// The two-byte code pages read through tables (see DoubleByteTables below); nullptr for any other.
+struct DoubleByteTables;
+const DoubleByteTables* TablesFor(const char* icuName);
+size_t DecodeByTables(const DoubleByteTables& tables, std::string_view bytes, Utf16Writer& out, bool exact);
+
 }  // namespace
 
 bool DecodeCharset(std::string_view bytes, const char* icuName, Utf16Writer& out) {
+    if (const DoubleByteTables* tables = TablesFor(icuName)) {
+        DecodeByTables(*tables, bytes, out, false);
+        return true;
+    }
     ConverterPtr c = OpenConverter(icuName);
     if (!c) return false;
     if (bytes.empty()) return true;
@@ -401,6 +486,14 @@ bool DecodeCharset(std::string_view bytes, const char* icuName, Utf16Writer& out
         return false;
     }
     return true;
+}
+
+size_t DecodeCharsetExact(std::string_view bytes, const char* icuName, Utf16Writer& out) {
+    if (const DoubleByteTables* tables = TablesFor(icuName)) return DecodeByTables(*tables, bytes, out, true);
+    ExactConverter converter(icuName);
+    if (!converter.Open()) return 0;
+    out.Reserve(bytes.size());
+    return converter.Decode(bytes, out);
 }
 
 bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out) {
@@ -478,55 +571,111 @@ bool EncodeCharset(TextView text, const char* icuName, ByteBuffer& out) {
     return EncodeCharset(source, icuName, out);
 }
 
-// ---- ANSI ------------------------------------------------------------------------
+// ---- Two-byte code pages ------------------------------------------------------------
 
 namespace {
 
-// The ANSI code page's characters as lookup tables, taken from ICU once: every article the program
-// reads goes through here, and a table walk is several times faster than the converter. Anything
-// the tables do not cover (invalid or unmapped bytes) is left to ICU, so results are the same.
-struct AnsiDecodeTables {
+// A two-byte code page's characters as lookup tables (GBK, the "ANSI" code page, which every article
+// the program reads may go through; Big5; GB18030's one- and two-byte characters), taken from ICU
+// once: a table walk is several times faster than the converter. Anything the tables do not cover
+// (invalid or unmapped bytes, GB18030's four-byte sequences) is left to ICU, so results are the same.
+struct DoubleByteTables {
     static constexpr int kFirstLead = 0x81, kLastLead = 0xFE, kFirstTrail = 0x40, kLastTrail = 0xFE;
+    const char* converter;
     char16_t single[256] = {};  // 0: not a character on its own
     // By the two bytes (lead * 256 + trail), 0 when they are no character: no range checks in the
     // decoding loop.
     std::vector<char16_t> pairs = std::vector<char16_t>(65536, 0);
 
-    AnsiDecodeTables() {
-        ConverterPtr c = OpenConverter(AnsiConverterName());
-        if (!c) return;
+    // The tables hold only characters that the encoder writes back as the same bytes; the few that
+    // the code page maps one way only go to the converter like invalid bytes, so an exact decode
+    // proves every character it takes from the tables.
+    explicit DoubleByteTables(const char* icuName) : converter(icuName) {
+        ConverterPtr c = OpenConverter(icuName);
+        ConverterPtr back = OpenConverter(icuName);
+        if (!c || !back) return;
         UErrorCode err = U_ZERO_ERROR;
-        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-        // One character from exactly these bytes, or 0.
-        auto decodeOne = [&](const char* bytes, int32_t length) -> char16_t {
-            UChar unit[4];
-            UErrorCode e = U_ZERO_ERROR;
-            ucnv_resetToUnicode(c.get());
-            int32_t n = ucnv_toUChars(c.get(), unit, 4, bytes, length, &e);
-            if (U_FAILURE(e) || n != 1 || U16_IS_SURROGATE(unit[0]) || unit[0] == 0) return 0;
-            return char16_t(unit[0]);
-        };
+        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
+        ucnv_setFromUCallBack(back.get(), UCNV_FROM_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
+        if (U_FAILURE(err)) return;
+        // Every byte from 0x80 on its own and every lead with every trail, each followed by a line feed
+        // so that none runs into the next, decoded in one go: a candidate is a character when exactly
+        // one unit comes from its first byte.
+        std::string codes;
+        std::vector<uint16_t> candidates;  // by candidate: the byte, or lead * 256 + trail
+        std::vector<int32_t> startOf;      // by candidate: its offset in codes
         for (int b = 0x80; b < 256; ++b) {
-            char byte = char(b);
-            single[b] = decodeOne(&byte, 1);
+            startOf.push_back(int32_t(codes.size()));
+            candidates.push_back(uint16_t(b));
+            codes += char(b);
+            codes += '\n';
         }
-        for (int lead = kFirstLead; lead <= kLastLead; ++lead) {
-            if (single[lead]) continue;
+        for (int lead = kFirstLead; lead <= kLastLead; ++lead)
             for (int trail = kFirstTrail; trail <= kLastTrail; ++trail) {
-                char pair[2] = {char(lead), char(trail)};
-                pairs[size_t(lead) << 8 | size_t(trail)] = decodeOne(pair, 2);
+                startOf.push_back(int32_t(codes.size()));
+                candidates.push_back(uint16_t(lead << 8 | trail));
+                codes += char(lead);
+                codes += char(trail);
+                codes += '\n';
             }
+        std::vector<UChar> units(codes.size() * 2);
+        std::vector<int32_t> unitFrom(units.size());
+        const char* source = codes.data();
+        UChar* target = units.data();
+        ucnv_toUnicode(c.get(), &target, units.data() + units.size(), &source, codes.data() + codes.size(),
+                       unitFrom.data(), true, &err);
+        if (U_FAILURE(err)) return;
+        const size_t unitCount = size_t(target - units.data());
+        std::vector<char16_t> decoded(codes.size(), 0);  // by offset in codes: the one unit from there
+        for (size_t k = 0; k < unitCount; ++k) {
+            const size_t at = size_t(unitFrom[k]);
+            const bool alone = (k == 0 || unitFrom[k - 1] != unitFrom[k]) &&
+                               (k + 1 == unitCount || unitFrom[k + 1] != unitFrom[k]);
+            if (alone && !U16_IS_SURROGATE(units[k]) && units[k] != 0) decoded[at] = char16_t(units[k]);
+        }
+        // The characters found, encoded again in one go: a unit is kept when its bytes are the bytes it
+        // came from (the few the code page maps one way only, and those it cannot write, are not).
+        std::vector<size_t> found;
+        std::vector<UChar> again;
+        for (size_t i = 0; i < candidates.size(); ++i)
+            if (decoded[size_t(startOf[i])]) {
+                found.push_back(i);
+                again.push_back(decoded[size_t(startOf[i])]);
+            }
+        std::string bytes(again.size() * 4 + 16, '\0');
+        std::vector<int32_t> byteFrom(bytes.size());
+        const UChar* from = again.data();
+        char* to = bytes.data();
+        ucnv_fromUnicode(back.get(), &to, bytes.data() + bytes.size(), &from, again.data() + again.size(),
+                         byteFrom.data(), true, &err);
+        if (U_FAILURE(err)) return;
+        const size_t byteCount = size_t(to - bytes.data());
+        std::vector<std::string> encoded(again.size());
+        for (size_t k = 0; k < byteCount; ++k) encoded[size_t(byteFrom[k])] += bytes[k];
+        for (size_t j = 0; j < found.size(); ++j) {
+            const uint16_t code = candidates[found[j]];
+            const std::string want =
+                code < 0x100 ? std::string(1, char(code)) : std::string{char(code >> 8), char(code & 0xFF)};
+            if (encoded[j] != want) continue;
+            if (code < 0x100)
+                single[code] = again[j];
+            else if (!single[code >> 8])
+                pairs[code] = again[j];
         }
     }
 
     // Anything the tables do not cover (a byte or pair that is no character, a lead byte at the
-    // end) goes to the converter, up to the next byte below 0x40: such a byte is never the second
-    // byte of a pair, so the converter ends there where it would have ended reading on, and the
-    // tables take over again.
-    void Decode(std::string_view bytes, Utf16Writer& out) const {
+    // end, a four-byte sequence) goes to the converter, up to and with the next byte below 0x30: such
+    // a byte is never part of a longer character, so the converter ends there where it would have
+    // ended reading on, and the tables take over again. kExact: the converter proves those bytes too
+    // (ExactConverter), and decoding stops at the first byte that does not come back, whose offset
+    // is the result (kAllBytesBack when every byte does).
+    template <bool kExact = false>
+    size_t Decode(std::string_view bytes, Utf16Writer& out) const {
         out.Reserve(bytes.size());
         const size_t n = bytes.size();
-        ConverterPtr converter;
+        ConverterPtr lenient;
+        std::unique_ptr<ExactConverter> exact;
         size_t promised = 0;
         for (size_t i = 0; i < n;) {
             if (i >= promised) {  // every 2 bytes give a unit at least
@@ -550,21 +699,46 @@ struct AnsiDecodeTables {
                 i += 2;
             } else {
                 size_t end = i + 1;
-                while (end < n && uint8_t(bytes[end]) >= 0x40) ++end;
-                if (!converter) converter = OpenConverter(AnsiConverterName());
-                DecodePiece(converter.get(), bytes.substr(i, end - i), out);
+                while (end < n && uint8_t(bytes[end]) >= 0x30) ++end;
+                if (end < n) ++end;  // with that byte, the converter tells a cut sequence from an invalid one
+                const std::string_view piece = bytes.substr(i, end - i);
+                if constexpr (kExact) {
+                    if (!exact) exact = std::make_unique<ExactConverter>(converter);
+                    if (const size_t notBack = exact->Decode(piece, out); notBack != kAllBytesBack)
+                        return i + notBack;
+                } else {
+                    if (!lenient) lenient = OpenConverter(converter);
+                    if (lenient) {
+                        ucnv_resetToUnicode(lenient.get());
+                        ToUnicode(lenient.get(), piece, out);
+                    }
+                }
                 i = end;
             }
         }
-    }
-
-    // Bytes the tables do not cover, through the converter (substitutes for what is no character).
-    static void DecodePiece(UConverter* c, std::string_view piece, Utf16Writer& out) {
-        if (!c) return;
-        ucnv_resetToUnicode(c);
-        ToUnicode(c, piece, out);
+        return kAllBytesBack;
     }
 };
+
+const DoubleByteTables* TablesFor(const char* icuName) {
+    if (std::strcmp(icuName, AnsiConverterName()) == 0) {
+        static const DoubleByteTables gbk(AnsiConverterName());
+        return &gbk;
+    }
+    if (std::strcmp(icuName, "windows-950") == 0) {
+        static const DoubleByteTables big5("windows-950");
+        return &big5;
+    }
+    if (std::strcmp(icuName, "gb18030") == 0) {
+        static const DoubleByteTables gb18030("gb18030");
+        return &gb18030;
+    }
+    return nullptr;
+}
+
+size_t DecodeByTables(const DoubleByteTables& tables, std::string_view bytes, Utf16Writer& out, bool exact) {
+    return exact ? tables.Decode<true>(bytes, out) : tables.Decode(bytes, out);
+}
 
 // The ANSI code page's encoding as a table by code unit, taken from ICU once by one conversion of
 // the characters it maps both ways: the bytes the converter writes for each on its own. Units the
@@ -679,8 +853,11 @@ bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out) {
 }  // namespace
 
 void DecodeAnsi(std::string_view bytes, Utf16Writer& out) {
-    static const AnsiDecodeTables tables;
-    tables.Decode(bytes, out);
+    TablesFor(AnsiConverterName())->Decode(bytes, out);
+}
+
+size_t DecodeAnsiExact(std::string_view bytes, Utf16Writer& out) {
+    return TablesFor(AnsiConverterName())->Decode<true>(bytes, out);
 }
 
 Text AnsiToText(std::string_view bytes) {

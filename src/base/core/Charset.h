@@ -42,14 +42,25 @@ class Utf16Reader {
     char16_t chunk_[kChunk];
 };
 
+// What an exact decoder answers when encoding its text again in the same charset gives back every
+// byte it read. Otherwise it answers the offset of the first byte that does not come back (an
+// invalid sequence, a byte without its partner, a character the charset maps one way only), and its
+// text ends before that byte.
+inline constexpr size_t kAllBytesBack = size_t(-1);
+
 // Bytes in the ANSI code page -> text. The whole buffer is converted (NUL bytes included).
 Text AnsiToText(std::string_view bytes);
 void DecodeAnsi(std::string_view bytes, Utf16Writer& out);
+// DecodeAnsi that stops at the first byte the text would not give back (see kAllBytesBack).
+size_t DecodeAnsiExact(std::string_view bytes, Utf16Writer& out);
 // Text -> ANSI bytes; characters the code page cannot hold become "?".
 ByteBuffer TextToAnsi(TextView text);
 
 // UTF-8 -> UTF-16 as ToText does it (invalid bytes become U+FFFD).
 void DecodeUtf8(std::string_view bytes, Utf16Writer& out);
+// DecodeUtf8 that stops at the first invalid sequence (see kAllBytesBack): valid UTF-8 is exactly
+// what encodes back to the same bytes.
+size_t DecodeUtf8Exact(std::string_view bytes, Utf16Writer& out);
 // The same with line breaks as the editors give them: every LF without a CR before it in bytes
 // becomes CR LF.
 void DecodeUtf8CrLf(std::string_view bytes, Utf16Writer& out);
@@ -63,6 +74,10 @@ size_t Utf8Length(TextView text);
 bool DecodeCharset(std::string_view bytes, const char* icuName, Text& out);
 // The same into a writer; on failure nothing is written.
 bool DecodeCharset(std::string_view bytes, const char* icuName, Utf16Writer& out);
+// DecodeCharset that stops at the first byte the text would not give back (see kAllBytesBack),
+// proven by encoding the units again as they are decoded and comparing, a chunk at a time. 0 when
+// ICU has no such converter.
+size_t DecodeCharsetExact(std::string_view bytes, const char* icuName, Utf16Writer& out);
 // Text -> bytes in the charset `icuName`, unmappable characters as "?" (or the charset's own
 // substitute). Writes no byte order mark. false (and out empty) when ICU has no such converter.
 bool EncodeCharset(TextView text, const char* icuName, ByteBuffer& out);

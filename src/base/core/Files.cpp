@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -267,6 +268,38 @@ FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
     struct stat st {};
     if (FileResult opened = OpenForReading(path, fd, st); !opened) return opened;
     return ReadOpened(fd, st, out);
+}
+
+FileResult ReadFileInSlices(const Text& path, size_t sliceBytes, const SliceReader& take) {
+    int fd;
+    struct stat st {};
+    if (FileResult opened = OpenForReading(path, fd, st); !opened) return opened;
+    std::vector<char> buffer(std::max<size_t>(sliceBytes, 16));
+    size_t kept = 0;
+    int error = 0;
+    for (;;) {
+        size_t filled = kept;
+        bool atEnd = false;
+        while (filled < buffer.size()) {
+            const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error = errno;
+            if (n <= 0) {
+                atEnd = true;
+                break;
+            }
+            filled += size_t(n);
+        }
+        if (error != 0) break;
+        size_t consumed = filled;
+        if (!take(std::string_view(buffer.data(), filled), atEnd, consumed) || atEnd) break;
+        // What the reader did not take yet comes first in the next slice.
+        kept = filled - std::min(consumed, filled);
+        if (kept >= buffer.size()) kept = 0;
+        std::memmove(buffer.data(), buffer.data() + (filled - kept), kept);
+    }
+    ::close(fd);
+    return error != 0 ? FileResult::Failure(error) : FileResult::Success();
 }
 
 FileResult FileBytes::Read(const Text& path) {

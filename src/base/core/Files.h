@@ -27,6 +27,14 @@
 // `out` is empty after a failure.
 FileResult ReadWholeFile(const Text& path, ByteBuffer& out);
 
+// Reads a file from its start a slice of sliceBytes at a time, one buffer for all, so that a file of
+// any size costs one slice of memory. take gets each slice and whether the file ends with it, and
+// answers false to stop; it may leave the last bytes of a slice for the next one (consumed: how many
+// it took, all by default), which then begins with them. Only regular files are read (see
+// ReadWholeFile).
+using SliceReader = std::function<bool(std::string_view slice, bool atEnd, size_t& consumed)>;
+FileResult ReadFileInSlices(const Text& path, size_t sliceBytes, const SliceReader& take);
+
 // A whole file read once, for a reader that goes through it from front to back (a decoder). A large
 // file is read straight into memory of its own, without a zero-fill or a copy on the way, and that
 // memory is given back from the front as the reader reports its progress (ReleaseBefore), so the

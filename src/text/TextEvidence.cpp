@@ -1,0 +1,156 @@
+#include "text/TextEvidence.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/core/Charset.h"
+#include "base/core/LargeBuffer.h"
+#include "text/Encoding.h"
+
+namespace {
+
+// The common characters of three national standards, as one bit per code unit: the level-1
+// characters of GB 2312 (3,755 simplified Chinese characters that cover nearly all running text),
+// those of Big5 (5,401 traditional ones) and the 2,350 Hangul syllables of KS X 1001. Each is one
+// block of two-byte codes in its code page, decoded once.
+class CommonCharacters {
+  public:
+    CommonCharacters() {
+        AddBlock("windows-936", 0xB0, 0xD7, {{0xA1, 0xFE}});                // GB 2312 level 1
+        AddBlock("windows-950", 0xA4, 0xC6, {{0x40, 0x7E}, {0xA1, 0xFE}});  // Big5 level 1
+        AddBlock("windows-949", 0xB0, 0xC8, {{0xA1, 0xFE}});                // KS X 1001 Hangul
+    }
+    bool Has(char16_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+
+  private:
+    void AddBlock(const char* charset, int firstLead, int lastLead, std::vector<std::pair<int, int>> trails) {
+        std::string codes;
+        for (int lead = firstLead; lead <= lastLead; ++lead)
+            for (const auto& [first, last] : trails)
+                for (int trail = first; trail <= last; ++trail) {
+                    codes += char(lead);
+                    codes += char(trail);
+                }
+        Text decoded;
+        if (!DecodeCharset(codes, charset, decoded)) return;
+        for (char16_t c : decoded)
+            if (c >= 0x3400 && c != 0xFFFD) bits_[c >> 6] |= uint64_t(1) << (c & 63);
+    }
+
+    std::array<uint64_t, 1024> bits_{};
+};
+
+const CommonCharacters& Common() {
+    static const CommonCharacters common;
+    return common;
+}
+
+bool IsPunctuationOrKana(char16_t c) {
+    return (c >= 0x2010 && c <= 0x205E) ||  // general punctuation: dashes, quotes, ellipsis
+           (c >= 0x3000 && c <= 0x30FF) ||  // CJK symbols and punctuation, hiragana, katakana
+           (c >= 0xFF01 && c <= 0xFF5E);    // full-width forms of ASCII
+}
+
+// The units of the bytes in one byte order; an odd last byte is left out.
+Text UnitsOf(std::string_view bytes, bool bigEndian) {
+    Text units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        const uint8_t a = uint8_t(bytes[2 * i]), b = uint8_t(bytes[2 * i + 1]);
+        units[i] = bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
+    }
+    return units;
+}
+
+}  // namespace
+
+size_t TextLikeUnits(TextView text, bool alphabets) {
+    const CommonCharacters& common = Common();
+    size_t good = 0;
+    // Letters of the alphabets (Latin-1 and Latin Extended, Greek, Cyrillic, Hebrew, Arabic, Indic,
+    // Thai…), by 128-unit block: only the block the text uses most counts, since a real text keeps
+    // to one alphabet while units read in the wrong order scatter over many.
+    std::array<size_t, 0x2000 / 128> alphabet{};
+    for (char16_t c : text) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c < 0x7F) || IsPunctuationOrKana(c) ||
+            common.Has(c)) {
+            ++good;
+        } else if (c >= 0xC0 && c < 0x2000) {
+            ++alphabet[c / 128];
+        }
+    }
+    return good + (alphabets ? *std::max_element(alphabet.begin(), alphabet.end()) : 0);
+}
+
+Text Utf16OrderWithoutMark(std::string_view bytes) {
+    if (bytes.size() < 2 || bytes.size() % 2 != 0) return {};
+    const std::string_view sample = bytes.substr(0, kEvidenceSampleBytes);
+    size_t zeroEven = 0, zeroOdd = 0;
+    for (size_t i = 0; i < sample.size(); ++i)
+        if (sample[i] == '\0') ++(i % 2 ? zeroOdd : zeroEven);
+    const size_t zeros = zeroEven + zeroOdd;
+
+    // The sample in one-byte units: UTF-8 when it is valid (a character cut by the sample's end
+    // aside), else GBK.
+    Text single;
+    bool utf8;
+    {
+        Utf16Writer writer(single);
+        const size_t invalid = DecodeUtf8Exact(sample, writer);
+        utf8 = invalid == kAllBytesBack || (sample.size() < bytes.size() && invalid + 4 > sample.size());
+    }
+    if (utf8 && zeros * 16 <= sample.size()) return {};
+
+    // Each byte order that reads as text at all, and the better one.
+    const char16_t* order = nullptr;
+    size_t bestGood = 0, units = sample.size() / 2;
+    for (const bool big : {false, true}) {
+        const Text text = UnitsOf(sample, big);
+        if (!IsTextUnits(text)) continue;
+        // Without a NUL byte a text has no ASCII, nor the blanks between the words of an alphabet.
+        const size_t good = TextLikeUnits(text, zeros > 0);
+        // NUL bytes are the high bytes of ASCII units: at even offsets in UTF-16BE, odd in UTF-16LE.
+        const bool nulsFit = big ? zeroEven > zeroOdd : zeroOdd > zeroEven;
+        if (!order || good > bestGood || (good == bestGood && nulsFit)) {
+            order = big ? u"UTF-16BE" : u"UTF-16";
+            bestGood = good;
+        }
+    }
+    if (!order) return {};
+
+    if (!utf8) {
+        single.clear();
+        Utf16Writer writer(single);
+        DecodeAnsi(sample, writer);
+    }
+    const size_t singleGood = TextLikeUnits(single);
+    // Ratios compared without division: good / units against singleGood / single.size().
+    const uint64_t u = units, s = std::max<size_t>(single.size(), 1);
+    if (zeros > 0) {
+        // Half of it text at least, and more of it than in one-byte units.
+        if (bestGood * 2 < units || uint64_t(bestGood) * s <= uint64_t(singleGood) * u) return {};
+    } else {
+        // Without a NUL byte (no ASCII at all, CJK alone), only a clear lead that chance does not give:
+        // three units at least, nine in ten of them common CJK characters or punctuation, a quarter
+        // more than in one-byte units.
+        if (units < 3 || bestGood * 10 < units * 9 ||
+            uint64_t(bestGood) * s * 4 < (uint64_t(singleGood) * 4 + s) * u)
+            return {};
+    }
+    return order;
+}
+
+bool FewBinaryControls(std::string_view bytes) {
+    // C0 codes text never uses: NUL to ACK, SO to EM.
+    static constexpr auto kBinary = [] {
+        std::array<uint8_t, 256> t{};
+        for (int b = 0x00; b <= 0x06; ++b) t[size_t(b)] = 1;
+        for (int b = 0x0E; b <= 0x19; ++b) t[size_t(b)] = 1;
+        return t;
+    }();
+    size_t count = 0;
+    for (char b : bytes) count += kBinary[uint8_t(b)];
+    return count <= 2 + bytes.size() / 64;
+}

@@ -1,0 +1,34 @@
+// Text or binary, and UTF-16 without a byte order mark or text in one-byte units, told by evidence
+// from a whole sample of the bytes: what real text shows and binaries do not, never one unusual byte
+// or where the first line break lies.
+#pragma once
+
+#include <string_view>
+
+#include "base/core/Text.h"
+
+// The bytes are read from their start; this much of them is the sample the decisions look at.
+inline constexpr size_t kEvidenceSampleBytes = 64 * 1024;
+
+// "UTF-16" (little-endian), "UTF-16BE" or empty: whether bytes without a byte order mark are UTF-16
+// text, judged on the sample. UTF-16 has whole units, so an odd byte count is never UTF-16, and
+// bytes that are valid ASCII or UTF-8 apart from a few NUL bytes are text in one-byte units. Else
+// each byte order must read as text (IsTextUnits) and read better than the bytes do in one-byte
+// units (UTF-8 where they are valid, else GBK): more of its characters are what texts are made of
+// (ASCII letters and punctuation, CJK and full-width punctuation, kana, the common Chinese
+// characters of GB 2312 level 1 and Big5 level 1, the Hangul syllables of KS X 1001, the letters of
+// the one alphabet the sample uses most): half of it at least, and more than in one-byte units, where
+// a NUL byte is no such character. A sample without any NUL byte (CJK alone) needs three units, nine
+// in ten of them common CJK characters or punctuation, and a clear lead. When both orders read alike, the one
+// that puts the NUL bytes in the high byte of a unit (where ASCII has them) wins.
+Text Utf16OrderWithoutMark(std::string_view bytes);
+
+// For bytes read in one-byte units (UTF-8, GBK, GB18030, Big5) that hold NUL bytes: true when they
+// are text all the same, that is when the NUL bytes and the other controls text never uses (C0
+// codes but BEL, BS, TAB, LF, VT, FF, CR, SUB, ESC and the separators FS to US) are a few: 2, and one
+// more for every 64 bytes. Counted over all the bytes.
+bool FewBinaryControls(std::string_view bytes);
+
+// How many units of the text are characters texts are made of (see Utf16OrderWithoutMark); the
+// letters of an alphabet only with `alphabets`.
+size_t TextLikeUnits(TextView text, bool alphabets = true);

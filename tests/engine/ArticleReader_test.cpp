@@ -1,0 +1,315 @@
+// What the article reader takes: an article only when its text gives back exactly the bytes read,
+// text or binary by evidence, UTF-16 without a mark by evidence, and articles past the limit refused
+// from as few of their bytes as show it. Run through batches in place (the result folder off, no
+// backup), where a wrong read would cost the original.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/ArticleReader.h"
+#include "engine/BatchRun.h"
+#include "engine/BatchTree.h"
+#include "text/ArticleLimit.h"
+#include "text/Encoding.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+struct ReaderHost : BatchHost {
+    BatchOptions options;
+    std::vector<BatchSummary> summaries;
+    bool sideBySide = false;
+    std::function<void(Text&)> group = [](Text&) {};
+    std::function<void()> onOptions;
+
+    void ProcessArticle(Text& content, Text&, int32_t) override { group(content); }
+    std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
+        if (!sideBySide) return {};
+        return std::vector<ArticleProcessor>(size_t(std::max(count, 2)),
+                                             [this](Text& c, Text&, int32_t) { group(c); });
+    }
+    BatchOptions ReadOptions() override {
+        if (onOptions) onOptions();
+        return options;
+    }
+    void ShowSummary(const BatchSummary& summary) override { summaries.push_back(summary); }
+};
+
+// In place, no backup: what a wrong read would destroy.
+BatchOptions InPlace(bool lineBreaks) {
+    BatchOptions o;
+    o.saveToNewLocation = false;
+    o.noBackup = true;
+    o.normalizeLineBreaks = lineBreaks;
+    return o;
+}
+
+// A batch over the tree's folder; its summary.
+BatchSummary RunOver(const BatchTree& tree, ReaderHost& host) {
+    BatchRun batch(host);
+    batch.StartOrStopBatch({}, {tree.base});
+    EXPECT_EQ(host.summaries.size(), 1u);
+    return host.summaries.empty() ? BatchSummary() : host.summaries.back();
+}
+
+std::string Hex(std::string_view bytes) {
+    std::string hex;
+    for (unsigned char b : bytes) {
+        static const char digits[] = "0123456789ABCDEF";
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+        hex += ' ';
+    }
+    return hex;
+}
+
+std::map<Text, Text> SkippedReasons(const BatchSummary& s) {
+    std::map<Text, Text> reasons;
+    for (const FileOutcome& f : s.skipped) reasons[f.source] = f.Reason();
+    return reasons;
+}
+
+// A plain ASCII log of `lines` lines.
+std::string AsciiLog(int lines) {
+    std::string log;
+    for (int i = 0; i < lines; ++i)
+        log += "2024-05-0" + std::to_string(i % 9 + 1) + " status installed libfoo:amd64\n";
+    return log;
+}
+
+// One NUL byte just before the first line feed that stands at an even offset: "\0\n" then reads as a
+// big-endian line feed.
+std::string WithNulBeforeEvenLineFeed(std::string bytes) {
+    size_t at = bytes.find('\n');
+    while (at != std::string::npos && at % 2 != 0) at = bytes.find('\n', at + 1);
+    EXPECT_NE(at, std::string::npos);
+    bytes.insert(at, 1, '\0');
+    return bytes;
+}
+
+}  // namespace
+
+// ASCII and UTF-8 text with one stray NUL byte is no UTF-16: "\0\n" at an even offset reads as a
+// big-endian line feed, which took the whole text for UTF-16BE, turned every two letters into one
+// CJK-looking unit, dropped an odd last byte and, with line breaks corrected, wrote 00 0D into it.
+// Now each comes back byte for byte, and with line breaks corrected only its line feeds change.
+TEST(ArticleReader, StrayNulTextsComeBackByteForByte) {
+    std::string even = WithNulBeforeEvenLineFeed(AsciiLog(4));
+    if (even.size() % 2) even += "\n";
+    const std::string odd = even + "!";
+    const std::string treemagic =
+        "MIME-TreeMagic\0\n[50:x-content/audio-dvd]\n>\"AUDIO_TS/AUDIO_TS.IFO\"=file\n"s;
+    const std::string chinese = ToUtf8(u"第一行：中文日志\n") + "\0"s + ToUtf8(u"第二行\n");
+    const std::map<std::string, std::string> files = {
+        {"even.txt", even}, {"odd.txt", odd}, {"treemagic.txt", treemagic}, {"chinese.txt", chinese}};
+    for (bool lineBreaks : {false, true}) {
+        for (bool sideBySide : {false, true}) {
+            BatchTree tree;
+            for (const auto& [name, bytes] : files) tree.Put(name, bytes);
+            ReaderHost host;
+            host.options = InPlace(lineBreaks);
+            host.sideBySide = sideBySide;
+            const BatchSummary s = RunOver(tree, host);
+            EXPECT_EQ(s.converted, int32_t(files.size())) << ToUtf8(s.text);
+            for (const auto& [name, bytes] : files) {
+                std::string want = bytes;
+                if (lineBreaks) {
+                    want.clear();
+                    for (char c : bytes) want += c == '\n' ? "\r\n" : std::string(1, c);
+                }
+                EXPECT_TRUE(tree.Read(name) == want) << name << " line breaks " << lineBreaks;
+            }
+        }
+    }
+    // Read, not one of them is UTF-16.
+    BatchTree tree;
+    for (const auto& [name, bytes] : files) {
+        tree.Put(name, bytes);
+        const Article a = ReadArticle(tree.Path(name), InPlace(false));
+        EXPECT_TRUE(a.Taken()) << name;
+        EXPECT_EQ(ArticleEncodingCode(a.encodingName) >= 2, false) << name << " " << ToUtf8(a.encodingName);
+    }
+}
+
+// A decode that loses something is never written back: the file is left as it is and named with
+// the encoding and the first byte that does not come back. With or without a mark, detected or
+// chosen by the user.
+TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
+    const Text text = u"中文正文，第二句。\r\n";
+    Text longer;
+    for (int i = 0; i < 8; ++i) longer += text;  // enough pairs for GBK to be told from Big5
+    const ByteBuffer gb18030Text = [&] {
+        ByteBuffer b;
+        EXPECT_TRUE(EncodeCharset(text + u"𠮷", "gb18030", b));
+        return b;
+    }();
+    const struct {
+        const char* name;
+        ByteBuffer bytes;
+        int32_t inputEncoding;
+        const char16_t* reason;
+    } cases[] = {
+        {"utf16-mark-odd.txt", Utf16Le(text, true) + "!", 0,
+         u"第 25 字节不是有效的 UTF-16LE（字节数是奇数，最后一个字符只剩半个），未改动"},
+        {"utf16be-mark-odd.txt", Utf16Be(text, true) + "!", 0,
+         u"第 25 字节不是有效的 UTF-16BE（字节数是奇数，最后一个字符只剩半个），未改动"},
+        {"utf16-chosen-odd.txt", Utf16Le(text, false) + "!", 3,
+         u"第 23 字节不是有效的 UTF-16LE（字节数是奇数，最后一个字符只剩半个），未改动"},
+        // A Latin-1 "é" in a UTF-8 article: it became EF BF BD.
+        {"utf8-latin1.txt", Utf8(u"中文正文 caf") + "\xE9" + Utf8(u" 第二句。"), 0,
+         u"第 17 字节不是有效的 UTF-8，未改动"},
+        {"utf8-chosen-gbk.txt", Gbk(text), 2, u"第 1 字节不是有效的 UTF-8，未改动"},
+        // Detected as GB18030 by its four-byte sequence; a byte 0xFF is no GB18030.
+        {"gb18030-stray.txt", gb18030Text + "\xFF" + gb18030Text, 0, u"第 25 字节不是有效的 GB18030，未改动"},
+        // A lead byte at the end is no GBK character.
+        {"gbk-cut.txt", Gbk(longer) + "\xD6", 0, u"第 161 字节不是有效的 GBK，未改动"},
+        {"ansi-chosen-cut.txt", Gbk(text) + "\xD6", 1, u"第 21 字节不是有效的 GBK，未改动"},
+    };
+    for (bool sideBySide : {false, true}) {
+        for (const auto& c : cases) {
+            BatchTree tree;
+            tree.Put(c.name, c.bytes);
+            ReaderHost host;
+            host.options = InPlace(true);
+            host.options.inputEncoding = c.inputEncoding;
+            host.sideBySide = sideBySide;
+            host.group = [](Text& content) { content += u"【改】"; };
+            const BatchSummary s = RunOver(tree, host);
+            EXPECT_TRUE(tree.Read(c.name) == c.bytes) << c.name;
+            EXPECT_EQ(s.converted, 0) << c.name;
+            ASSERT_EQ(s.skipped.size(), 1u) << c.name << "\n" << ToUtf8(s.text);
+            EXPECT_EQ(s.skipped[0].kind, FileOutcome::NotBack) << c.name;
+            EXPECT_EQ(s.skipped[0].Reason(), Text(c.reason)) << c.name;
+            EXPECT_NE(s.text.find(tree.Path(c.name) + u"：" + c.reason), Text::npos) << ToUtf8(s.text);
+        }
+    }
+}
+
+// UTF-32 with its mark (FF FE 00 00) was read as UTF-16 with a mark, with no text check: its NUL units
+// went through, and corrected line breaks made it invalid. It is read as UTF-32 now and written back as
+// UTF-32 with its mark; a NUL unit in marked UTF-16 makes no text.
+TEST(ArticleReader, Utf32WithItsMarkIsReadAsUtf32) {
+    auto utf32 = [](const Text& text) {
+        ByteBuffer b("\xFF\xFE\0\0", 4);
+        ByteBuffer units;
+        EXPECT_TRUE(EncodeCharset(text, "UTF-32LE", units));
+        return b + units;
+    };
+    BatchTree tree;
+    tree.Put("utf32.txt", utf32(u"第一行\n第二行 𠮷\n"));
+    tree.Put("nul-unit.txt", Utf16Le(u"a\0b"s, true));
+    ReaderHost host;
+    host.options = InPlace(true);
+    host.group = [](Text& content) { content += u"【改】"; };
+    const BatchSummary s = RunOver(tree, host);
+    EXPECT_EQ(s.converted, 1) << ToUtf8(s.text);
+    EXPECT_EQ(Hex(tree.Read("utf32.txt")), Hex(utf32(u"第一行\r\n第二行 𠮷\r\n【改】")));
+    EXPECT_TRUE(tree.Read("nul-unit.txt") == Utf16Le(u"a\0b"s, true));
+    EXPECT_EQ(SkippedReasons(s),
+              (std::map<Text, Text>{{tree.Path("nul-unit.txt"), u"不是文本文件（含有空字节），未改动"}}));
+}
+
+// UTF-16 without a mark is read on the evidence of the whole text, with or without a line break: one
+// line of Chinese with a space, a title with Latin letters, and Chinese alone (no NUL byte at all).
+TEST(ArticleReader, OneLineUtf16TextsAreRead) {
+    const Text lines[] = {u"中文标题 原标题", u"中文标题原标题1 Title", u"中文标题原标题",
+                          u"关于本软件的使用说明"};
+    BatchTree tree;
+    std::map<std::string, ByteBuffer> want;
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        const std::string n = std::to_string(i);
+        tree.Put("le" + n + ".txt", Utf16Le(lines[i], false));
+        tree.Put("be" + n + ".txt", Utf16Be(lines[i], false));
+        want["le" + n + ".txt"] = Utf16Le(lines[i] + u"【改】", false);
+        want["be" + n + ".txt"] = Utf16Be(lines[i] + u"【改】", false);
+    }
+    ReaderHost host;
+    host.options = InPlace(true);
+    host.group = [](Text& content) { content += u"【改】"; };
+    const BatchSummary s = RunOver(tree, host);
+    EXPECT_EQ(s.converted, int32_t(want.size())) << ToUtf8(s.text);
+    EXPECT_EQ(tree.Files(), want);
+}
+
+// A file changed while the batch runs is read again at its turn under the same rule: one that no
+// longer gives back its bytes is left alone, whatever the workers read ahead.
+TEST(ArticleReader, AFileChangedDuringTheBatchIsReadAgainExactly) {
+    for (bool sideBySide : {false, true}) {
+        BatchTree tree;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, Utf8(u"正文"));
+        const ByteBuffer lossy = Utf8(u"正文 caf") + "\xE9";
+        ReaderHost host;
+        host.options = InPlace(false);
+        host.sideBySide = sideBySide;
+        host.group = [](Text& content) { content += u"【改】"; };
+        int reads = 0;
+        host.onOptions = [&] {
+            if (++reads != 2) return;  // the first file's turn: the others are read ahead by now
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            tree.Put("c.txt", lossy);
+        };
+        const BatchSummary s = RunOver(tree, host);
+        EXPECT_TRUE(tree.Read("c.txt") == lossy);
+        EXPECT_TRUE(tree.Read("a.txt") == Utf8(u"正文【改】"));
+        EXPECT_EQ(SkippedReasons(s),
+                  (std::map<Text, Text>{{tree.Path("c.txt"), u"第 11 字节不是有效的 UTF-8，未改动"}}));
+    }
+}
+
+// Past the limit, an article is refused from as few of its bytes as show it: a file too large for any
+// encoding from its size, UTF-16 from its byte count, anything else once the bytes read give more
+// units than the limit in any encoding it may be read in. One just within the limit is read. (The
+// limit is lowered.)
+TEST(ArticleReader, LongArticlesAreRefusedFromAFewOfTheirBytes) {
+    struct LowLimit {
+        LowLimit() { SetArticleUnitLimitForTests(1000); }
+        ~LowLimit() { SetArticleUnitLimitForTests(0); }
+    } lowLimit;
+    const Text thousand(1000, u'文');
+    BatchTree tree;
+    const ByteBuffer large(4004, 'a');
+    tree.Put("large.txt", large);
+    tree.Put("fits.txt", Utf8(thousand));     // 3,000 bytes, 1,000 units
+    tree.Put("fits-gbk.txt", Gbk(thousand));  // 2,000 bytes, 1,000 units
+    tree.Put("long.txt", Utf8(thousand + u"文"));
+    tree.Put("long16.txt", Utf16Le(thousand + u"文", false));
+    ReaderHost host;
+    host.options = InPlace(false);
+    host.group = [](Text& content) { content += u"【改】"; };
+    const BatchSummary s = RunOver(tree, host);
+    EXPECT_TRUE(tree.Read("fits.txt") == Utf8(thousand + u"【改】"));
+    EXPECT_TRUE(tree.Read("fits-gbk.txt") == Gbk(thousand + u"【改】"));
+    EXPECT_TRUE(tree.Read("large.txt") == large);
+    EXPECT_EQ(s.converted, 2);
+    const Text limit = u"，本程序一篇文章最多 1000 个字符（UTF-16 编码单元）";
+    std::map<Text, Text> failures;
+    for (const FileOutcome& f : s.failures) failures[f.source] = f.Reason();
+    EXPECT_EQ(failures,
+              (std::map<Text, Text>{
+                  {tree.Path("large.txt"), u"读取失败：文件太大（4004 字节）" + limit},
+                  {tree.Path("long.txt"), u"读取失败：文章太长（读到第 3003 字节已超过上限）" + limit},
+                  {tree.Path("long16.txt"), u"读取失败：文章太长（1001 个字符）" + limit},
+              }));
+    // A chosen encoding counts its own way: as UTF-8 the same.
+    BatchOptions utf8 = InPlace(false);
+    utf8.inputEncoding = 2;
+    EXPECT_EQ(ReadArticle(tree.Path("long.txt"), utf8).read.message,
+              u"文章太长（读到第 3003 字节已超过上限）" + limit);
+
+    // The bytes are read a slice at a time and no further than the limit is passed: 3,900 letters
+    // in slices of 1,000 bytes are refused after the second.
+    tree.Put("letters.txt", ByteBuffer(3900, 'a'));
+    EXPECT_EQ(ArticlePastLimitInFile(tree.Path("letters.txt"), 3900, {}, 1000),
+              u"文章太长（读到第 2000 字节已超过上限）" + limit);
+    // A two-byte character cut by a slice's end is counted once, in the next slice.
+    tree.Put("gbk.txt", Gbk(thousand));
+    EXPECT_EQ(ArticlePastLimitInFile(tree.Path("gbk.txt"), 2000, u"ANSI", 999), u"");
+    tree.Put("gbk-long.txt", Gbk(thousand + u"文"));
+    EXPECT_EQ(ArticlePastLimitInFile(tree.Path("gbk-long.txt"), 2002, u"ANSI", 999),
+              u"文章太长（读到第 2002 字节已超过上限）" + limit);
+}
