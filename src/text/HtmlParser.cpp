@@ -143,9 +143,7 @@ class PageScan {
             if (from < page.size() && page[from] == u'/') {
                 // "</" name ">": a name holds no blank and no "/".
                 size_t j = from + 1;
-                while (j < page.size() && page[j] != u'>' && page[j] != u'/' && page[j] != u' ' &&
-                       page[j] != u'\r' && page[j] != u'\n')
-                    ++j;
+                while (j < page.size() && page[j] != u'>' && page[j] != u'/' && !IsTagBlank(page[j])) ++j;
                 if (j < page.size() && page[j] == u'>') endTags_[page.substr(from + 1, j - from - 1)].push_back(i);
                 continue;
             }

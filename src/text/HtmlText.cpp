@@ -18,10 +18,6 @@ bool IsAsciiLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool IsTagBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
-}
-
 // Whether the "<" at position s opens a tag: a letter, "/" and a letter, "!" or "?" follows it.
 bool OpensTag(const Text& t, size_t s) {
     if (s + 1 >= t.size()) return false;
