@@ -6,6 +6,7 @@
 #include "base/core/RegexEngine.h"
 #include "engine/RunEngine.h"
 #include "functions/FunctionFrame.h"
+#include "text/ArticleLimit.h"
 #include "text/KeywordIndex.h"
 #include "text/ScriptRegex.h"
 #include "text/WordPairs.h"
@@ -90,6 +91,7 @@ void ReplaceTextFastEach(Text& text, const TextArray& finds, TextView replacemen
         }
         if (hits.empty()) continue;
         RebuildAtHits(text, hits, find.size(), replacement);
+        CheckGrownLength(text.size());  // the next item searches the grown text
         scan = true;
     }
 }

@@ -9,6 +9,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/Random.h"
 #include "base/core/Utf16Bytes.h"
+#include "text/ArticleLimit.h"
 #include "text/HtmlElementDeleter.h"
 #include "text/TextHelpers.h"
 
@@ -369,6 +370,8 @@ void rg_VarnixWangYeJieXiLei::ProcessHtmlElements(Text& page, const Text& paths,
         } else {
             if (!collected.empty()) collected += u"\r\n";
             collected += element;
+            // Nested elements are each taken whole: what is extracted can outgrow the page many times.
+            CheckGrownLength(collected.size());
         }
     };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/core/Containers.h"
+#include "text/ArticleLimit.h"
 #include "text/HtmlTag.h"
 #include "text/LineReaders.h"
 #include "text/MatchRanges.h"
@@ -228,6 +229,8 @@ void FormatTextLines(Text& text, int32_t blankLineMode, int32_t trimMode, int32_
         text += line;
         if (decorated) text += suffix;
         written = true;
+        // Indents and tags on every line can make the text many times longer than it was.
+        CheckGrownLength(text.size());
     }
 }
 
