@@ -419,13 +419,14 @@ bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeL
     if (runActive_) return false;
     RunScope scope(*this);
     stopRequested.store(0);
+    previewStopReason.clear();
     RunList list;
     AssembleRunList(list, singleStep ? 1 : 0);
-    titleText = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
+    const Text title = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
+    titleText = title;
     contentText = source;
     if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
     const int32_t last = singleStep ? SingleStepLastIndex() : -1;
-    previewStopReason.clear();
     // A stopped preview shows the source, not half a run.
     const auto showSource = [&] {
         contentText = source;
@@ -439,7 +440,7 @@ bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeL
         // Stopped by a function whose result an article cannot hold: the source and its title.
         previewStopReason = tooLong.Message();
         showSource();
-        titleText = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
+        titleText = title;
     }
     stopRequested.store(0);
     ReleaseSpareMemory();

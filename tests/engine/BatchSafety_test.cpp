@@ -22,7 +22,7 @@
 #include "engine/BatchTree.h"
 #include "engine/EngineBatchHost.h"
 #include "support/LoopbackHttpServer.h"
-#include "text/ArticleLimit.h"
+#include "support/LowArticleLimit.h"
 
 namespace {
 
@@ -227,10 +227,7 @@ TEST(BatchSafety, TerminalOutputInUtf16ConvertsAndBinariesAreSkipped) {
 // An article longer than the program holds is refused when it is read, with the limit in the
 // summary, and stays as it was; one at the limit converts. (The limit is lowered for the test.)
 TEST(BatchSafety, ArticlesPastTheLimitAreRefusedWhenRead) {
-    struct LowLimit {
-        LowLimit() { SetArticleUnitLimitForTests(100); }
-        ~LowLimit() { SetArticleUnitLimitForTests(0); }
-    } lowLimit;
+    const LowArticleLimit lowLimit(100);
     const Text hundred(100, u'字');
     for (bool sideBySide : {false, true}) {
         BatchTree tree;
@@ -265,10 +262,7 @@ TEST(BatchSafety, ArticlesPastTheLimitAreRefusedWhenRead) {
 // the batch goes on with the next one. So one article at a time, and side by side on workers with a
 // stage in order after the one that grows it.
 TEST(BatchSafety, AnArticleAFunctionMakesTooLongStaysAsItWas) {
-    struct LowLimit {
-        LowLimit() { SetArticleUnitLimitForTests(100); }
-        ~LowLimit() { SetArticleUnitLimitForTests(0); }
-    } lowLimit;
+    const LowArticleLimit lowLimit(100);
     struct LimitHost : EngineBatchHost {
         using EngineBatchHost::EngineBatchHost;
         bool sideBySide = false;

@@ -11,7 +11,7 @@
 
 #include "FakeEngineHost.h"
 #include "base/core/PlatformHooks.h"
-#include "text/ArticleLimit.h"
+#include "support/LowArticleLimit.h"
 
 namespace {
 
@@ -318,10 +318,7 @@ TEST(RunEngine, DedupeJobRunsInlineWithoutAWorkerAndPassesFailuresOn) {
 // limit inside the function only (a pair that grows it before one that shrinks it again), and where
 // the dedupe job on the worker made it.
 TEST(RunEngine, AResultPastTheArticleLimitStopsThePreview) {
-    struct LowLimit {
-        LowLimit() { SetArticleUnitLimitForTests(100); }
-        ~LowLimit() { SetArticleUnitLimitForTests(0); }
-    } lowLimit;
+    const LowArticleLimit lowLimit(100);
     const auto replace = [](const Text& name, const Text& find, const Text& with, const Text& separator = Text()) {
         rg_PaiBanGongNeng e = MakeEntry(kReplaceType, name);
         e.replaceSettings.欲替换 = find;

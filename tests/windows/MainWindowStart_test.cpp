@@ -21,7 +21,7 @@
 #include "engine/Startup.h"
 #include "support/ScopedDpi.h"
 #include "support/TempFolder.h"
-#include "text/ArticleLimit.h"
+#include "support/LowArticleLimit.h"
 #include "windows/ControlStateConfig.h"
 #include "windows/MainWindow.h"
 
@@ -189,10 +189,7 @@ TEST(MainWindowStart, ALargeSavedSourceGoesInAfterTheFirstPaint) {
 // go in: the user is told once, the box stays empty, and a close keeps the side file as it was. So for
 // a small one, put in as the window is made, and a large one, after the first paint.
 TEST(MainWindowStart, ASavedSourcePastTheLimitIsRefusedAndKept) {
-    struct LowLimit {
-        LowLimit() { SetArticleUnitLimitForTests(80); }  // the sample source text fits
-        ~LowLimit() { SetArticleUnitLimitForTests(0); }
-    } lowLimit;
+    const LowArticleLimit lowLimit(80);  // the sample source text fits
     for (const size_t units : {size_t(81), size_t(700000)}) {
         SCOPED_TRACE(units);
         StartFixture f;

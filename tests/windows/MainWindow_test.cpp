@@ -18,8 +18,8 @@
 #include "base/ui/FileDrop.h"
 #include "controls/TitleTip.h"
 #include "engine/GlobalTables.h"
+#include "support/LowArticleLimit.h"
 #include "support/TempFolder.h"
-#include "text/ArticleLimit.h"
 #include "windows/ControlStateConfig.h"
 
 using namespace main_id;
@@ -431,10 +431,7 @@ TEST(rg_ZhuChuangKouLei, PasteIconTurnsWrapOffForHugeTexts) {
 // Past the length an article may hold (lowered for the test), a paste or a drop into the preview
 // boxes is refused with a message, by every way in, and the box keeps its text; up to it, it goes in.
 TEST(rg_ZhuChuangKouLei, PreviewBoxesRefuseTextsLongerThanAnArticle) {
-    struct LowLimit {
-        LowLimit() { SetArticleUnitLimitForTests(10); }
-        ~LowLimit() { SetArticleUnitLimitForTests(0); }
-    } lowLimit;
+    const LowArticleLimit lowLimit(10);
     WindowFixture f;
     auto w = f.Open();
     using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
@@ -496,10 +493,7 @@ TEST(rg_ZhuChuangKouLei, PreviewBoxesRefuseTextsLongerThanAnArticle) {
 // stops the preview with a message naming the entry; the result box shows the source, and no later
 // entry has run.
 TEST(rg_ZhuChuangKouLei, APreviewPastTheArticleLimitStopsWithAMessage) {
-    struct LowLimit {
-        LowLimit() { SetArticleUnitLimitForTests(100); }
-        ~LowLimit() { SetArticleUnitLimitForTests(0); }
-    } lowLimit;
+    const LowArticleLimit lowLimit(100);
     WindowFixture f;
     auto w = f.Open();
     for (const char16_t* name : {u"加长", u"再长"}) {
@@ -544,10 +538,7 @@ TEST(rg_ZhuChuangKouLei, APreviewPastTheArticleLimitStopsWithAMessage) {
 TEST(rg_ZhuChuangKouLei, PreviewBoxesRefuseTypedTextAndTextsPastTheirBytes) {
     WindowFixture f;
     {
-        struct LowLimit {
-            LowLimit() { SetArticleUnitLimitForTests(80); }  // the sample source text fits
-            ~LowLimit() { SetArticleUnitLimitForTests(0); }
-        } lowLimit;
+        const LowArticleLimit lowLimit(80);  // the sample source text fits
         auto w = f.Open();
         const Text full = u"原文" + Text(78, u'字');
         w->sourceBox.CodeEditSetText(full);
