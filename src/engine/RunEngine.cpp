@@ -14,7 +14,26 @@
 #include "engine/GlobalTables.h"
 #include "engine/ImageCheckStatus.h"
 #include "services/WebAccess.h"
+#include "text/ArticleLimit.h"
 #include "text/TextHelpers.h"
+
+FunctionResultTooLong::FunctionResultTooLong(const Text& entryName, uint64_t units, bool title)
+    : message_(u"功能“" + entryName + u"”处理后，" + ArticleTooLongText(title ? u"标题" : u"文章", units)),
+      utf8_(ToUtf8(message_)) {}
+
+template <class Apply, class Name>
+void RunEngine::ApplyWithinLimit(const Apply& apply, Text& content, Text& title, const Name& name) {
+    bool inTitle = false;
+    try {
+        apply();
+        CheckGrownLength(content.size());
+        inTitle = true;
+        CheckGrownLength(title.size());
+    } catch (const TextPastLimit& past) {
+        // Thrown by the check above, or by the function itself where its text grew on the way.
+        throw FunctionResultTooLong(name(), past.units, inTitle);
+    }
+}
 
 // Marks a whole run (preview or batch) as active for its duration.
 class RunEngine::RunScope {
@@ -155,14 +174,22 @@ void RunEngine::ApplyPass(EntryList& list, Text& content, Text& title, int32_t s
         if (!list[i].enabled) continue;
         rg_PaiBanGongNeng& r = list[i].ResolveReuseSource(&workingCopy);
         const int32_t type = r.functionType;
+        const auto name = [&] { return list[i].GetDisplayName(workingCopy); };
         if (type == kDedupeSortType) {
-            RunDedupeJob(r.dedupeSortSettings, content);
+            ApplyWithinLimit([&] { RunDedupeJob(r.dedupeSortSettings, content); }, content, title, name);
             continue;
         }
         ObjectBase* settings = r.SettingsOfType(type);
         if (settings && functionTypes_[size_t(type)].apply)
-            functionTypes_[size_t(type)].apply(*this, *settings, content, title, sourceEncoding);
+            ApplyWithinLimit([&] { functionTypes_[size_t(type)].apply(*this, *settings, content, title, sourceEncoding); },
+                             content, title, name);
     }
+}
+
+void RunEngine::ApplyStep(size_t type, ObjectBase& settings, const Text& name, Text& content, Text& title,
+                          int32_t sourceEncoding) {
+    ApplyWithinLimit([&] { functionTypes_[type].apply(*this, settings, content, title, sourceEncoding); }, content,
+                     title, [&] { return name; });
 }
 
 void RunEngine::ReportFunctionError(int32_t type, const Text& reason) {
@@ -276,6 +303,7 @@ ArticlePipeline RunEngine::BatchPipeline(int32_t count) {
         size_t type;
         ObjectBase* settings;
         bool inOrder;
+        Text name;  // as the function group shows the entry, for a result past the article limit
     };
     std::vector<Step> steps;
     EntryList& list = EntriesToRun(runList);
@@ -288,7 +316,7 @@ ArticlePipeline RunEngine::BatchPipeline(int32_t count) {
         ObjectBase* settings = r.SettingsOfType(int32_t(type));
         if (!settings || !functionTypes_[type].apply) continue;
         const auto& sideBySide = functionTypes_[type].concurrent;
-        steps.push_back({type, settings, !sideBySide || !sideBySide(*settings)});
+        steps.push_back({type, settings, !sideBySide || !sideBySide(*settings), list[i].GetDisplayName(workingCopy)});
     }
     const bool anyInOrder = std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.inOrder; });
     inOrderLock_ = anyInOrder ? std::make_shared<std::mutex>() : nullptr;
@@ -296,6 +324,7 @@ ArticlePipeline RunEngine::BatchPipeline(int32_t count) {
     struct Copy {
         size_t type;
         std::shared_ptr<ObjectBase> settings;
+        Text name;
     };
     // Per worker: an entry that several reuse entries resolve to is one copy, as it is one object in
     // the run.
@@ -306,11 +335,10 @@ ArticlePipeline RunEngine::BatchPipeline(int32_t count) {
         ArticleStage stage;
         stage.inOrder = steps[first].inOrder;
         if (stage.inOrder) {
-            std::vector<std::pair<size_t, ObjectBase*>> own;
-            for (size_t k = first; k < end; ++k) own.push_back({steps[k].type, steps[k].settings});
+            std::vector<Step> own(steps.begin() + std::ptrdiff_t(first), steps.begin() + std::ptrdiff_t(end));
             stage.processors.push_back([this, lock = inOrderLock_, own](Text& content, Text& title, int32_t code) {
                 std::lock_guard<std::mutex> guard(*lock);
-                for (const auto& [type, settings] : own) functionTypes_[type].apply(*this, *settings, content, title, code);
+                for (const Step& step : own) ApplyStep(step.type, *step.settings, step.name, content, title, code);
             });
         } else {
             for (size_t n = 0; n < size_t(count); ++n) {
@@ -318,11 +346,10 @@ ArticlePipeline RunEngine::BatchPipeline(int32_t count) {
                 for (size_t k = first; k < end; ++k) {
                     std::shared_ptr<ObjectBase>& copy = made[n][steps[k].settings];
                     if (!copy) copy = steps[k].settings->Clone();
-                    copies->push_back({steps[k].type, copy});
+                    copies->push_back({steps[k].type, copy, steps[k].name});
                 }
                 stage.processors.push_back([this, copies](Text& content, Text& title, int32_t code) {
-                    for (const Copy& step : *copies)
-                        functionTypes_[step.type].apply(*this, *step.settings, content, title, code);
+                    for (const Copy& step : *copies) ApplyStep(step.type, *step.settings, step.name, content, title, code);
                 });
             }
         }
@@ -344,7 +371,7 @@ ArticlePipeline RunEngine::BatchPipeline(int32_t count) {
                     }
                     settings = copy.get();
                 }
-                functionTypes_[step.type].apply(*this, *settings, content, title, code);
+                ApplyStep(step.type, *settings, step.name, content, title, code);
             }
         };
     }
@@ -392,18 +419,28 @@ bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeL
     if (runActive_) return false;
     RunScope scope(*this);
     stopRequested.store(0);
+    previewStopReason.clear();
     RunList list;
     AssembleRunList(list, singleStep ? 1 : 0);
-    titleText = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
+    const Text title = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
+    titleText = title;
     contentText = source;
     if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
     const int32_t last = singleStep ? SingleStepLastIndex() : -1;
+    // A stopped preview shows the source, not half a run.
+    const auto showSource = [&] {
+        contentText = source;
+        if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
+    };
     try {
         ApplyPass(EntriesToRun(list), contentText, titleText, 2, last);
     } catch (const RunStopped&) {
-        // A stopped preview shows the source, not half a run.
-        contentText = source;
-        if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
+        showSource();
+    } catch (const FunctionResultTooLong& tooLong) {
+        // Stopped by a function whose result an article cannot hold: the source and its title.
+        previewStopReason = tooLong.Message();
+        showSource();
+        titleText = title;
     }
     stopRequested.store(0);
     ReleaseSpareMemory();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,21 @@ using FunctionTypeTable = std::array<FunctionTypeHooks, kFunctionTypeCount>;
 
 // The function types whose code is built (defined in src/functions).
 FunctionTypeTable BuiltFunctionTypes();
+
+// Thrown out of the apply pass when an entry's function made the article (or its title) longer than
+// an article may be (TextPastLimit, text/ArticleLimit.h): the run stops there. The message names the
+// entry as the function group shows it; what() is the same message in UTF-8. A batch takes it as the
+// article's failure and leaves the article as it was; a preview shows its source.
+class FunctionResultTooLong : public std::exception {
+  public:
+    FunctionResultTooLong(const Text& entryName, uint64_t units, bool title);
+    const Text& Message() const { return message_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+  private:
+    Text message_;
+    std::string utf8_;
+};
 
 // A run list: its entries, or, when it stands for the whole run copy, a redirect to it.
 struct RunList {
@@ -76,6 +92,9 @@ class RunEngine {
     // What the functions of the current run reported (ReportFunctionError), oldest first; emptied
     // when a run list is assembled.
     TextArray functionErrors;
+    // Why the last preview stopped before its end (FunctionResultTooLong's message); empty when it ran
+    // through.
+    Text previewStopReason;
 
     // ---- run passes ----
     // Builds the run list by run mode and prepares it.
@@ -198,6 +217,13 @@ class RunEngine {
   private:
     class RunScope;
     struct DedupeJob;
+    // One entry's function over an article, its result taken only within the article limit: past it,
+    // FunctionResultTooLong names the entry (name() is asked only then).
+    template <class Apply, class Name>
+    static void ApplyWithinLimit(const Apply& apply, Text& content, Text& title, const Name& name);
+    // The apply of a function type, within the limit, for an entry whose name is known.
+    void ApplyStep(size_t type, ObjectBase& settings, const Text& name, Text& content, Text& title,
+                   int32_t sourceEncoding);
     // To functionErrors and the host, unless the run has passed the message on already.
     void PassOnFunctionError(const Text& message);
     void RunDedupeJob(rg_QuChongPaiXuGongNeng& settings, Text& content);

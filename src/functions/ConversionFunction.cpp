@@ -5,6 +5,7 @@
 #include "base/core/Utf16Bytes.h"
 #include "engine/RunEngine.h"
 #include "functions/TextOps.h"
+#include "text/ArticleLimit.h"
 #include "text/Encoding.h"
 #include "text/Escapes.h"
 #include "text/Pinyin.h"
@@ -148,6 +149,7 @@ void FormatBytesConversion(const rg_ZhuaiHuanGongNeng& s, std::string_view bytes
     switch (s.转换类型) {
         case kBytesEncode: out = FormatBytesAsDecimalList(bytes); return;
         case kHexEncode:
+            CheckGrownLength(uint64_t(bytes.size()) * 2);
             out.clear();
             out.reserve(bytes.size() * 2);
             for (char b : bytes) {
@@ -156,6 +158,7 @@ void FormatBytesConversion(const rg_ZhuaiHuanGongNeng& s, std::string_view bytes
             }
             return;
         case kBinEncode:
+            CheckGrownLength(uint64_t(bytes.size()) * 8);
             out.clear();
             out.reserve(bytes.size() * 8);
             for (char b : bytes) out += FormatBinary8(uint8_t(b));
@@ -185,6 +188,7 @@ void EncodeBytesConversion(const rg_ZhuaiHuanGongNeng& s, Text& content, int32_t
         FormatBytesConversion(s, part, piece);
         if (start != 0) out += u"\r\n";
         out += piece;
+        CheckGrownLength(out.size());
         if (at == std::string_view::npos) break;
         start = at + lineBreak.size();
     }

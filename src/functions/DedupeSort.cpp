@@ -8,6 +8,7 @@
 
 #include "base/core/Charset.h"
 #include "engine/RunEngine.h"
+#include "text/ArticleLimit.h"
 #include "text/Pinyin.h"
 #include "text/TextItems.h"
 
@@ -205,6 +206,8 @@ void DedupeAndSortItems(rg_QuChongPaiXuGongNeng& s, Text& content) {
     // 0 and none (-1, from a stored value outside the options) leave the items as they are.
     if (s.去重类型 > 0) DedupeTextItems(content, s.分隔符, s.去重类型 - 1, s.子分隔符, s.子序号, s.删除首尾空, s.删除空行);
     if (s.排序类型 <= 0) return;
+    // A separator longer than the line breaks it joins by may have made the text longer.
+    CheckGrownLength(content.size());
     // The pieces between any of the separator's characters, trimmed, empty ones dropped: views into
     // the content, which is rebuilt from them in their new order.
     const Text& separators = s.排序分隔符;
@@ -225,6 +228,12 @@ void DedupeAndSortItems(rg_QuChongPaiXuGongNeng& s, Text& content) {
     if (order.empty()) {
         order.resize(items.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+    }
+    // Items split at any one of several separator characters are joined by all of them.
+    if (separators.size() > 1 && !items.empty()) {
+        uint64_t joined = uint64_t(items.size() - 1) * separators.size();
+        for (const TextView item : items) joined += item.size();
+        CheckGrownLength(joined);
     }
     content.clear();
     content.reserve(source.size() + separators.size());

@@ -2,6 +2,7 @@
 
 #include "engine/RunEngine.h"
 #include "functions/TextOps.h"
+#include "text/ArticleLimit.h"
 #include "text/HtmlParser.h"
 #include "text/Json.h"
 #include "text/TextHelpers.h"
@@ -11,6 +12,7 @@ void FormatExtractMatches(rg_VarnixZhengZeBiaoDaShiLei& regex, const Text& conte
     pieces.clear();
     positions.clear();
     const int32_t count = regex.Execute(content);
+    uint64_t made = 0;
     for (int32_t i = 0; i < count; ++i) {
         IntBox at;
         Text whole = regex.GetMatch(i, &at);
@@ -22,6 +24,9 @@ void FormatExtractMatches(rg_VarnixZhengZeBiaoDaShiLei& regex, const Text& conte
         Text piece = templateText;
         for (int32_t g : groups)
             TextReplace(piece, u"<" + IntToText(g) + u">", g == 0 ? whole : regex.GetSubMatch(i, g - 1));
+        // A template filled per match can make far more than the content holds.
+        made += (pieces.empty() ? 0 : 2) + piece.size();
+        CheckGrownLength(made);
         pieces.push_back(std::move(piece));
         positions.push_back(at.value);
     }
@@ -182,6 +187,7 @@ bool ApplyExtract(rg_DiQuGongNeng& s, Text& content, Text* error) {
         if (n == 0) {
             size_t total = 0;
             for (const TextView piece : pieces) total += piece.size() + 2;
+            if (total > 0) CheckGrownLength(total - 2);
             out.reserve(total);
             for (const TextView piece : pieces) {
                 if (!out.empty()) out += u"\r\n";

@@ -8,6 +8,7 @@
 #include "base/core/Random.h"
 #include "engine/RunEngine.h"
 #include "functions/FunctionFrame.h"
+#include "text/ArticleLimit.h"
 #include "text/NumberText.h"
 #include "text/Segmentation.h"
 #include "text/TextHelpers.h"
@@ -227,6 +228,7 @@ void InsertKeywordsIntoContent(Text& content, rg_VarnixWenBenShuZuLei& list, Tex
                      [](const Insertion& x, const Insertion& y) { return x.first < y.first; });
     size_t added = 0;
     for (const Insertion& ins : insertions) added += ins.second.size();
+    CheckGrownLength(content.size() + added);
     Text result;
     result.reserve(content.size() + added);
     int32_t from = 0;

@@ -5,6 +5,7 @@
 #include "base/core/RegexEngine.h"
 #include "engine/RunEngine.h"
 #include "functions/TextOps.h"
+#include "text/ArticleLimit.h"
 #include "text/HtmlTagHider.h"
 #include "text/TextHelpers.h"
 #include "text/WordPairs.h"
@@ -38,6 +39,7 @@ void MakeParagraphs(rg_HuanHangBiaoDianGongNeng& s, Text& content) {
         for (int32_t i = 0; i < s.UrlRegex.GetMatchCount(); ++i) {
             urls.push_back(s.UrlRegex.GetMatch(i));
             TextReplace(content, urls.back(), u"[#" + IntToText(i) + u"#]", 0, 1);
+            CheckGrownLength(content.size());  // a stand-in may be longer than its URL
         }
         ReplaceByWordPairs(content, u" . |. | ． |． |．", Text(1, kSentenceEnd), false, -1, u"|", true, nullptr,
                            nullptr, nullptr, nullptr, true, Text());
@@ -67,6 +69,7 @@ void MakeParagraphs(rg_HuanHangBiaoDianGongNeng& s, Text& content) {
             if (++k >= n || i + 1 == count) {
                 if (i + 1 < count)
                     for (int32_t b = RandomInRange(s.BreakCountMin, s.BreakCountMax); b > 0; --b) content += u"\r\n";
+                CheckGrownLength(content.size());
                 k = 0;
                 n = RandomInRange(s.SentenceCountMin, s.SentenceCountMax);
             }
@@ -75,6 +78,7 @@ void MakeParagraphs(rg_HuanHangBiaoDianGongNeng& s, Text& content) {
     if (english) {
         // Also when no sentence was found: the markers and URL stand-ins never stay in the article.
         TextReplace(content, Text(1, kSentenceEnd), u". ");
+        CheckGrownLength(content.size());
         for (size_t i = 0; i < urls.size(); ++i)
             TextReplace(content, u"[#" + IntToText(int64_t(i)) + u"#]", urls[i], 0, 1);
     }
@@ -84,6 +88,7 @@ void ConvertPunctuation(rg_HuanHangBiaoDianGongNeng& s, Text& content) {
     if (s.标点操作 == 1) {
         HiddenTags hidden;
         hidden.Hide(content, kTagPlaceholder);
+        CheckGrownLength(content.size());  // the stand-in is longer than a short tag
         content = RegexReplace(content, u"(\\d+)([\\.．])(\\d+)", Text(u"$1") + kDecimalPoint + u"$3");
         ReplaceByWordPairs(content, u",|.|;|:|?|!|．" + s.ExtraPunct, u"，|。|；|：|？|！|。" + s.ExtraPunctConverted, true,
                            -1, u"|", false, nullptr, nullptr, nullptr, nullptr, true, s.IgnoredPunct);

@@ -1,6 +1,9 @@
 #include "functions/LineInsert.h"
 
+#include <algorithm>
+
 #include "engine/RunEngine.h"
+#include "text/ArticleLimit.h"
 #include "text/TextHelpers.h"
 
 Text FormatLetterNumber(int64_t n) {
@@ -58,7 +61,9 @@ void ApplyLineInsert(rg_HangChaGongNeng& s, Text& content) {
     const size_t lineCount = size_t(CountOccurrences(text, br)) + 1;
     // Room for every line's insertions and a CR LF after it, so that the result is not moved to a
     // buffer of twice its size on the way (room never written costs no memory).
-    content.reserve(source.size() + lineCount * (s.行首内容.size() + s.行尾内容.size() + 2));
+    // (At most what an article may hold: the lines that take insertions may be few.)
+    content.reserve(std::min<size_t>(source.size() + lineCount * (s.行首内容.size() + s.行尾内容.size() + 2),
+                                     ArticleUnitLimit() + 1));
     if (s.编号每篇重置) s.LineCounters.fill(0);
     int32_t counted = 0;
     bool keywordTaken = false;
@@ -112,6 +117,7 @@ void ApplyLineInsert(rg_HangChaGongNeng& s, Text& content) {
             if (!s.行尾内容.empty()) line += expand(s.行尾内容, s.TailPlaceholders, s.TailKeywordCount);
         }
         content += line;
+        CheckGrownLength(content.size());
         if (!s.仅限非空行 || !line.empty()) ++counted;
         if (end == TextView::npos) break;
         from = end + br.size();

@@ -3,6 +3,7 @@
 #include "base/core/RegexEngine.h"
 #include "functions/Paragraphs.h"
 #include "functions/ReplaceFunction.h"
+#include "text/ArticleLimit.h"
 #include "text/NumberText.h"
 #include "text/TextHelpers.h"
 
@@ -179,6 +180,7 @@ void NumberParagraphUnits(Text& content, const TextList& units, const NumberingO
         bool skipNumber = !ignoreList.empty() && MatchKeywordList(unit, ignoreList);
         content += skipNumber ? unit : NumberedUnit(unit, o, number, indent, numberRegex, skipNumber);
         if (!last) content += u"\r\n";
+        CheckGrownLength(content.size());
         if (skipNumber) continue;
         ++n;
         if (o.counter) o.counter->value = n;

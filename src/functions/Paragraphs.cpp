@@ -6,6 +6,7 @@
 #include "base/core/Random.h"
 #include "base/core/Regex.h"
 #include "functions/ParagraphNumbering.h"
+#include "text/ArticleLimit.h"
 #include "text/HtmlText.h"
 #include "text/NonRepeatingRandom.h"
 #include "text/TextHelpers.h"
@@ -200,4 +201,6 @@ void ProcessParagraphs(Text& content, int32_t mode, int32_t percentage, int32_t 
         }
     }
     if (numbering) RestoreNonBreakingSpaces(content);
+    // Line-break tags that got lines of their own make the text longer than it was.
+    CheckGrownLength(content.size());
 }

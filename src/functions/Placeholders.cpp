@@ -4,6 +4,7 @@
 
 #include "base/core/Charset.h"
 #include "base/core/Utf16Bytes.h"
+#include "text/ArticleLimit.h"
 #include "text/Escapes.h"
 #include "text/HtmlText.h"
 #include "text/Segmentation.h"
@@ -69,6 +70,7 @@ void ExpandTitlePlaceholders(Text& text, const Text& title) {
         else if (TextStartsWith(name, u"标题"))
             known = EncodeTitleForm(TextView(name).substr(2), title, value);
         if (known) TextReplace(text, u"[" + name + u"]", value);
+        CheckGrownLength(text.size());  // the next name is looked for in what this one made
     }
 }
 
@@ -83,6 +85,7 @@ void ExpandSegmentPlaceholders(Text& text, const Text& title, const Text& conten
             Text words;
             ExtractTopWords(source == 0 ? title : content, words, n, u",");
             TextReplace(text, placeholder, words);
+            CheckGrownLength(text.size());
         }
     }
 }
@@ -97,6 +100,7 @@ void ExpandSummaryPlaceholders(Text& text, const Text& content) {
             Text summary = content;
             MakeTextSummary(summary, n);
             TextReplace(text, placeholder, summary);
+            CheckGrownLength(text.size());
         }
     }
     if (TextFind(text, u"[字数]") >= 0) TextReplace(text, u"[字数]", IntToText(int64_t(content.size())));

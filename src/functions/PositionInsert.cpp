@@ -6,6 +6,7 @@
 #include "functions/Extract.h"
 #include "functions/FunctionFrame.h"
 #include "functions/Placeholders.h"
+#include "text/ArticleLimit.h"
 #include "text/TextHelpers.h"
 
 namespace {
@@ -163,6 +164,7 @@ Text BuildInsertion(rg_WeiChaGongNeng& s, const Text& content, const Text& title
             for (int32_t i = 0; i < n; ++i) {
                 if (!text.empty()) text += u"\r\n";
                 text += s.ContentItems[size_t(s.ItemPicker.Next(0, itemCount - 1))];
+                CheckGrownLength(text.size());
             }
             break;
         }
@@ -173,6 +175,7 @@ Text BuildInsertion(rg_WeiChaGongNeng& s, const Text& content, const Text& title
                 if (!text.empty()) text += u"\r\n";
                 if (++s.SequenceIndex > itemCount - 1 || s.SequenceIndex < 0) s.SequenceIndex = 0;
                 text += s.ContentItems[size_t(s.SequenceIndex)];
+                CheckGrownLength(text.size());
             }
             break;
         }
@@ -209,6 +212,7 @@ void InsertAtEveryLocator(Text& content, const Text& locator, const Text& insert
         if (!after) out += insertion;
         out += locator;
         if (after) out += insertion;
+        CheckGrownLength(out.size());
         from = at + int32_t(locator.size());
         ProcessPendingMessages();
     }

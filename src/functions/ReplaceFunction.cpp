@@ -6,6 +6,7 @@
 #include "base/core/RegexEngine.h"
 #include "engine/RunEngine.h"
 #include "functions/FunctionFrame.h"
+#include "text/ArticleLimit.h"
 #include "text/KeywordIndex.h"
 #include "text/ScriptRegex.h"
 #include "text/WordPairs.h"
@@ -50,7 +51,11 @@ void RebuildAtHits(Text& text, const IntArray& hits, size_t findLength, TextView
     // Grown in steps of a tenth of the source, so that a large article is rebuilt with few copies.
     const size_t step = text.size() / 10 + 16;
     size_t expected = text.size();
-    if (replacement.size() > findLength) expected += hits.size() * (replacement.size() - findLength);
+    if (replacement.size() > findLength) {
+        expected += hits.size() * (replacement.size() - findLength);
+        // The result's length is known before it is built: one past the article limit is not made.
+        CheckGrownLength(expected);
+    }
     out.reserve(expected < text.size() + step ? expected : ((expected / step) + 1) * step);
     size_t b = 0;
     for (int32_t p : hits) {

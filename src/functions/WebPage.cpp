@@ -2,6 +2,7 @@
 
 #include "engine/RunEngine.h"
 #include "functions/FunctionFrame.h"
+#include "text/ArticleLimit.h"
 #include "text/Escapes.h"
 #include "text/HtmlParser.h"
 #include "text/HtmlTag.h"
@@ -95,6 +96,7 @@ void ReplaceAnchors(rg_WangYeGongNeng& s, Text& content) {
             fresh = anchor;
         }
         if (written) TextReplace(content, old, fresh, 0, 1);
+        CheckGrownLength(content.size());  // the next link is searched in what this one made
         if (s.替换数量 > 0 && i + 1 >= s.替换数量) break;
     }
 }
@@ -132,7 +134,10 @@ void ApplyWebPage(rg_WangYeGongNeng& s, Text& content, const Text& title) {
                            {u"</h2>", u"</h2>\r\n"}, {u"<h3", u"\r\n<h3"},   {u"</h3>", u"</h3>\r\n"},
                            {u"<p", u"\r\n<p"},       {u"</br>", u"</br>\r\n"}, {u"<br>", u"</br>\r\n"},
                            {u"<br >", u"<br >\r\n"}, {u"<br />", u"<br />\r\n"}};
-            for (const auto& b : kBreaks) TextReplace(content, b.find, b.replacement, 0, -1, true);
+            for (const auto& b : kBreaks) {
+                TextReplace(content, b.find, b.replacement, 0, -1, true);
+                CheckGrownLength(content.size());
+            }
         }
         RemoveHtmlTags(content, s.TagRemovalMode == 1 ? s.RemovedTagNames : Text(), s.KeptTagNames,
                        s.TagRemovalMode == 0 ? Text(u"script,head,style,object") : Text(), Text());
@@ -165,6 +170,7 @@ void ApplyWebPage(rg_WangYeGongNeng& s, Text& content, const Text& title) {
             // A malformed tag that takes neither stays as it is.
             if (WriteHtmlAttribute(fresh, u"alt", title) && WriteHtmlAttribute(fresh, u"title", title))
                 TextReplace(content, old, fresh, 0, 1);
+            CheckGrownLength(content.size());
         }
     }
     // No target chosen: the links stay as they are.

@@ -76,6 +76,10 @@ void SetArticleUnitLimitForTests(size_t units) {
     g_articleUnitLimit.store(units == 0 ? kArticleUnitLimit : units, std::memory_order_relaxed);
 }
 
+void CheckGrownLength(uint64_t units) {
+    if (units > ArticleUnitLimit()) throw TextPastLimit(units);
+}
+
 Text ArticleTooLongText(const Text& what, uint64_t units) {
     return what + u"太长（" + IntToText(int64_t(units)) + u" 个字符），" + LimitClause();
 }

@@ -1,11 +1,13 @@
 // The longest article the program holds. Positions in a text are 32-bit numbers throughout, and the
 // HTML parser counts a page's UTF-16 bytes, two per code unit, in one: an article holds at most
 // 2^30 - 1 code units. A longer one is refused where it comes in (read by a batch, pasted or dropped
-// into the preview boxes), never cut or taken in part.
+// into the preview boxes), never cut or taken in part; a function that makes a text longer is stopped
+// (TextPastLimit) before any position in it can pass 32 bits.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 
 #include "base/core/Text.h"
 
@@ -41,3 +43,13 @@ Text ArticleTooLongAtText(uint64_t bytes);
 inline constexpr size_t kLimitSliceBytes = size_t(8) << 20;
 Text ArticlePastLimitInFile(const Text& path, uint64_t size, const Text& inputEncoding,
                             size_t sliceBytes = kLimitSliceBytes);
+
+// Thrown where a function makes a text longer than an article may be: the run engine names the
+// function and stops the run, so that nothing works on such a text with 32-bit positions.
+struct TextPastLimit : std::exception {
+    uint64_t units;
+    explicit TextPastLimit(uint64_t length) : units(length) {}
+    const char* what() const noexcept override { return "text past the article limit"; }
+};
+// Throws TextPastLimit when a text of `units` code units is longer than the limit in force.
+void CheckGrownLength(uint64_t units);

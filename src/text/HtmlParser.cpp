@@ -9,6 +9,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/Random.h"
 #include "base/core/Utf16Bytes.h"
+#include "text/ArticleLimit.h"
 #include "text/HtmlElementDeleter.h"
 #include "text/TextHelpers.h"
 
@@ -143,9 +144,7 @@ class PageScan {
             if (from < page.size() && page[from] == u'/') {
                 // "</" name ">": a name holds no blank and no "/".
                 size_t j = from + 1;
-                while (j < page.size() && page[j] != u'>' && page[j] != u'/' && page[j] != u' ' &&
-                       page[j] != u'\r' && page[j] != u'\n')
-                    ++j;
+                while (j < page.size() && page[j] != u'>' && page[j] != u'/' && !IsTagBlank(page[j])) ++j;
                 if (j < page.size() && page[j] == u'>') endTags_[page.substr(from + 1, j - from - 1)].push_back(i);
                 continue;
             }
@@ -371,6 +370,8 @@ void rg_VarnixWangYeJieXiLei::ProcessHtmlElements(Text& page, const Text& paths,
         } else {
             if (!collected.empty()) collected += u"\r\n";
             collected += element;
+            // Nested elements are each taken whole: what is extracted can outgrow the page many times.
+            CheckGrownLength(collected.size());
         }
     };
 

@@ -16,11 +16,12 @@ Text Trimmed(TextView t) {
     return Text(t.substr(b, e - b));
 }
 
-// CR and LF count as spaces inside a tag; the replacement keeps every index.
-Text WithLineBreaksAsSpaces(const Text& tag) {
+// Every blank inside a tag counts as a space (a tab or form feed separates attributes as a space
+// does); the replacement keeps every index.
+Text WithTagBlanksAsSpaces(const Text& tag) {
     Text t = tag;
     for (char16_t& c : t)
-        if (c == u'\r' || c == u'\n') c = u' ';
+        if (IsTagBlank(c)) c = u' ';
     return t;
 }
 
@@ -80,7 +81,7 @@ Text GetTagName(const Text& tag) {
     t.reserve(tag.size());
     for (char16_t c : tag) {
         if (c == u'/') continue;
-        t += (c == u'\r' || c == u'\n') ? u' ' : c;
+        t += IsTagBlank(c) ? u' ' : c;
     }
     const size_t lt = t.find(u'<');
     const int64_t a = lt == Text::npos ? -1 : int64_t(lt);
@@ -112,7 +113,7 @@ namespace {
 // What both attribute tokenizers track while they walk a tag: the mark s (-1 = none), the pending
 // name and where it started (ns), and an open quote.
 struct AttributeScan {
-    Text t;  // the tag with CR and LF as spaces
+    Text t;  // the tag with its blanks as spaces
     int32_t s = -1, ns = 0;
     int32_t afterBlanks = 0;  // the first unit after the blanks last looked past
     Text name;
@@ -126,7 +127,7 @@ struct AttributeScan {
 template <class ReadName, class Found>
 void ScanAttributes(const Text& tag, ReadName readName, Found found) {
     AttributeScan a;
-    a.t = WithLineBreaksAsSpaces(tag);
+    a.t = WithTagBlanksAsSpaces(tag);
     const int32_t n = int32_t(a.t.size());
     for (int32_t i = 0; i < n; ++i) {
         const char16_t c = a.t[size_t(i)];

@@ -3,8 +3,8 @@
 // code units it occupies), reading or setting one attribute, and removing attributes.
 //
 // A tag text runs from its "<" to its ">" («<a href="x.htm" class='nav top'>»); nothing here looks
-// beyond the text it is given. Positions are code-unit indexes from 0 into the tag text; a CR or LF
-// inside a tag counts as a space. Case folding is ASCII only.
+// beyond the text it is given. Positions are code-unit indexes from 0 into the tag text; every blank
+// inside a tag (IsTagBlank) counts as a space. Case folding is ASCII only.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,11 @@ class rg_VarnixWeiZhiLei : public Object<rg_VarnixWeiZhiLei> {
 using KeyValueList = ObjectArray<rg_VarnixJianZhiLei>;
 using PositionList = ObjectArray<rg_VarnixWeiZhiLei>;
 
+// The blanks that separate a tag's name and attributes, as HTML has them: space, tab, LF, FF and CR.
+constexpr bool IsTagBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+}
+
 // Whether a unit after "<" + name makes the name longer, so that "<p" is not found in "<pre" or
 // "<p2": its low byte is an ASCII digit or lower-case letter (searches run on lower-cased pages).
 bool ContinuesTagName(char16_t c);
@@ -56,8 +61,8 @@ bool ContinuesTagName(char16_t c);
 // A pair of the trimmed key and value (trimming code units 0-32 and U+3000).
 rg_VarnixJianZhiLei MakeKeyValue(const Text& key, const Text& value);
 
-// The name of a tag as written: CR and LF become spaces and every "/" goes; the name runs from after
-// the first "<" to the first space (none: the first ">"; neither: the end). «</P>» gives "P",
+// The name of a tag as written: blanks (IsTagBlank) become spaces and every "/" goes; the name runs
+// from after the first "<" to the first space (none: the first ">"; neither: the end). «</P>» gives "P",
 // "<br/>" gives "br"; a text without "<" is taken from its start.
 Text GetTagName(const Text& tag);
 // Replaces the tag text by its name; with endTag non-zero a text beginning "</" becomes empty.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/core/Containers.h"
+#include "text/ArticleLimit.h"
 #include "text/HtmlTag.h"
 #include "text/LineReaders.h"
 #include "text/MatchRanges.h"
@@ -16,10 +17,6 @@ using Ranges = std::vector<std::pair<int32_t, int32_t>>;  // [start, end), sorte
 
 bool IsAsciiLetter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool IsTagBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f';
 }
 
 // Whether the "<" at position s opens a tag: a letter, "/" and a letter, "!" or "?" follows it.
@@ -232,6 +229,8 @@ void FormatTextLines(Text& text, int32_t blankLineMode, int32_t trimMode, int32_
         text += line;
         if (decorated) text += suffix;
         written = true;
+        // Indents and tags on every line can make the text many times longer than it was.
+        CheckGrownLength(text.size());
     }
 }
 

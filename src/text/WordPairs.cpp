@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/core/MessagePump.h"
+#include "text/ArticleLimit.h"
 #include "text/KeywordIndex.h"
 #include "text/MatchRanges.h"
 
@@ -52,6 +53,8 @@ void ReplaceByWordPairs(Text& text, const Text& findList, const Text& replaceLis
             const Text replacement =
                 i < replacements->size() ? WithTitle((*replacements)[i], titleText) : Text();
             TextReplace(target, find, replacement, 0, count, ignoreCase);
+            // The next pair searches what this one made.
+            CheckGrownLength(target.size());
         }
         return;
     }

@@ -79,17 +79,15 @@ class CodeEditWidget : public QsciScintillaBase {
     }
     void dropEvent(QDropEvent* e) override {
         if (!TakesFiles(e->mimeData())) {
-            // Dropped text is refused as a paste is when the box would grow past its limit; the
+            // Dropped text is refused as a paste is when the box would grow past its limits; the
             // refusal is told once the drop has ended.
             if (owner_ && e->mimeData() && e->mimeData()->hasText()) {
                 const Text text = owner_->WithBoxLineBreaks(TextFromQString(e->mimeData()->text()));
-                if (const size_t length = owner_->LengthPastLimit(text.size(), 0, 0)) {
+                if (const CodeEditBox::Length past = owner_->LengthPastLimits(text, 0, 0)) {
                     QDragLeaveEvent leave;
                     QsciScintillaBase::dragLeaveEvent(&leave);
                     e->ignore();
-                    QTimer::singleShot(0, this, [this, length] {
-                        if (owner_) owner_->TextRefused.Fire(*owner_, int64_t(length));
-                    });
+                    owner_->ReportRefusalLater(past);
                     return;
                 }
             }
@@ -166,8 +164,22 @@ void FollowAssistiveTools() {
 
 intptr_t CodeEditBox::ChangeReportMask() {
     using S = QsciScintillaBase;
+    // The insertion check comes before every insertion the editor makes of its own (typed, dropped,
+    // an input method's): a text that would pass the box's limits is refused there.
     return assistiveToolListening ? intptr_t(S::SC_MODEVENTMASKALL)
-                                  : intptr_t(S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE);
+                                  : intptr_t(S::SC_MOD_INSERTCHECK | S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE);
+}
+
+namespace {
+int64_t g_codeEditMostBytes = CodeEditBox::kMostBytes;
+}
+
+void CodeEditBox::SetMostBytesForTests(int64_t bytes) {
+    g_codeEditMostBytes = bytes > 0 ? std::min(bytes, kMostBytes) : kMostBytes;
+}
+
+int64_t CodeEditBox::MostBytes() {
+    return g_codeEditMostBytes;
 }
 
 CodeEditBox::~CodeEditBox() {
@@ -208,6 +220,16 @@ void CodeEditBox::OnWindowCreated() {
                          CodeEditBox* owner = w->owner_;
                          if (!owner) return;
                          using S = QsciScintillaBase;
+                         if (type & S::SC_MOD_INSERTCHECK) {
+                             // An int length below 0 is an insertion of 2 GiB or more.
+                             const int64_t bytes = length < 0 ? int64_t(uint32_t(length)) : int64_t(length);
+                             if (owner->ownInsertion_) return;
+                             if (const CodeEditBox::Length past = owner->InsertionPastLimits(bytes)) {
+                                 owner->SendScintillaText(S::SCI_CHANGEINSERTION, 0, "");
+                                 owner->ReportRefusalLater(past);
+                             }
+                             return;
+                         }
                          // Only the reports made before a change are looked at: the others are
                          // not made while no assistive tool listens (ChangeReportMask).
                          // A text about to pass the wrap limit (typed, dropped, undone) is unwrapped
@@ -253,10 +275,14 @@ intptr_t CodeEditBox::SendScintillaText(unsigned int message, uintptr_t wParam, 
     return e ? e->SendScintilla(message, static_cast<unsigned long>(wParam), text) : 0;
 }
 
-void CodeEditBox::CodeEditSetText(const Text& text) {
+bool CodeEditBox::CodeEditSetText(const Text& text) {
     using S = QsciScintillaBase;
     QsciScintillaBase* e = Editor();
-    if (!e) return;
+    if (!e) return false;
+    if (const Length past = LengthPastLimits(text, 0, SendScintilla(S::SCI_GETLENGTH))) {
+        TextRefused.Fire(*this, past.units, past.bytes);
+        return false;
+    }
     const Utf8Text utf8 = ToUtf8(text);
     // The editor widget turns the text of every insertion and deletion it reports into a QString for
     // assistive tools: for a whole new text that is two conversions of megabytes nobody reads unless
@@ -272,11 +298,14 @@ void CodeEditBox::CodeEditSetText(const Text& text) {
     // Notes are cleared line by line: on the emptied box that is one line, not every line of a text.
     SendScintilla(S::SCI_ANNOTATIONCLEARALL);
     ApplyWrapFor(intptr_t(utf8.size()));
+    ownInsertion_ = true;
     e->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    ownInsertion_ = false;
     SendScintilla(S::SCI_ENDUNDOACTION);
     if (int64_t(utf8.size()) > kShownLineBytes) ShowOverlongLinesInPart(utf8, 0);
     if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     pendingFrom_ = pendingTo_ = -1;
+    return true;
 }
 
 size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
@@ -304,12 +333,26 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     // dozens of times, each copy holding the old and the new buffer.
     const size_t utf8Length = Utf8Length(text);
     ApplyWrapFor(intptr_t(utf8Length));
+    // Past the box's limits only the whole slices that fit go in.
+    Length past;
+    if ((unitLimit_ > 0 && text.size() > unitLimit_) || int64_t(utf8Length) > MostBytes())
+        past = {int64_t(text.size()), int64_t(utf8Length)};
     // With room to type in: the first key after a hand-over would otherwise have the editor copy
     // the whole text (and its styles) into a larger buffer.
-    SendScintilla(S::SCI_ALLOCATE, utf8Length + 1 + TypingRoom(utf8Length));
+    SendScintilla(S::SCI_ALLOCATE, std::min<size_t>(utf8Length, size_t(MostBytes())) + 1 + TypingRoom(utf8Length));
     Utf8Text utf8;
     size_t done = 0;
     intptr_t lineStart = 0;  // the start of the first line not yet looked at for its length
+    // The lines from lineStart up to `to` are looked at for overlong ones, each once.
+    const auto lookAtLines = [&](intptr_t to) {
+        if (to - lineStart > kShownLineBytes) {
+            const char* p = static_cast<const char*>(Editor()->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
+            if (p)
+                ShowOverlongLinesInPart(std::string_view(p + lineStart, size_t(to - lineStart)),
+                                        SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(lineStart)), lineStart);
+        }
+        if (to > lineStart) lineStart = to;
+    };
     bool ended = false;
     while (done < text.size() && !ended) {
         size_t end = std::min(text.size(), done + kSliceUnits);
@@ -325,7 +368,14 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
             }
         }
         utf8 = ToUtf8(text.substr(done, end - done));
+        if (past && ((unitLimit_ > 0 && end > unitLimit_) ||
+                     SendScintilla(S::SCI_GETLENGTH) + int64_t(utf8.size()) > MostBytes())) {
+            lookAtLines(SendScintilla(S::SCI_GETLENGTH));  // what was handed over ends there
+            break;
+        }
+        ownInsertion_ = true;
         Editor()->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+        ownInsertion_ = false;
         done = end;
         // The lines complete so far are looked at for overlong ones, each once.
         const intptr_t length = SendScintilla(S::SCI_GETLENGTH);
@@ -334,13 +384,7 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
                                 : lastBreak == Utf8Text::npos
                                     ? lineStart
                                     : length - intptr_t(utf8.size()) + intptr_t(lastBreak) + 1;
-        if (scanTo - lineStart > kShownLineBytes) {
-            const char* p = static_cast<const char*>(Editor()->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
-            if (p)
-                ShowOverlongLinesInPart(std::string_view(p + lineStart, size_t(scanTo - lineStart)),
-                                        SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(lineStart)), lineStart);
-        }
-        if (scanTo > lineStart) lineStart = scanTo;
+        lookAtLines(scanTo);
         if (done < text.size() && between) {
             leave(false);
             ended = !between(done);
@@ -350,6 +394,7 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     }
     leave(true);
     pendingFrom_ = pendingTo_ = -1;
+    if (past) TextRefused.Fire(*this, past.units, past.bytes);
     return done;
 }
 
@@ -359,35 +404,54 @@ Text CodeEditBox::WithBoxLineBreaks(Text text) const {
     return text;
 }
 
-size_t CodeEditBox::LengthPastLimit(size_t units, intptr_t from, intptr_t to) const {
+CodeEditBox::Length CodeEditBox::LengthPastLimits(TextView text, intptr_t from, intptr_t to) const {
     using S = QsciScintillaBase;
-    if (pasteLimit_ == 0) return 0;
-    const intptr_t length = SendScintilla(S::SCI_GETLENGTH);
-    // The editor's UTF-8 has at least one byte per UTF-16 code unit: the units are counted only
-    // when the bytes come near the limit.
-    size_t kept = size_t(length - (to - from));
-    if (kept + units > pasteLimit_)
-        kept = size_t(SendScintilla(S::SCI_COUNTCODEUNITS, 0, from) +
-                      SendScintilla(S::SCI_COUNTCODEUNITS, uintptr_t(to), length));
-    return kept + units > pasteLimit_ ? kept + units : 0;
+    const int64_t length = SendScintilla(S::SCI_GETLENGTH);
+    from = std::clamp<intptr_t>(from, 0, length);
+    to = std::clamp<intptr_t>(to, from, length);
+    const int64_t keptBytes = length - (to - from), units = int64_t(text.size());
+    // UTF-8 takes one to three bytes per UTF-16 code unit: the exact counts are taken only near a
+    // limit.
+    int64_t bytes = keptBytes + 3 * units;
+    if (bytes > MostBytes()) bytes = keptBytes + int64_t(Utf8Length(text));
+    const int64_t unitLimit = unitLimit_ > 0 ? int64_t(unitLimit_) : INT64_MAX;
+    const bool pastBytes = bytes > MostBytes();
+    if (!pastBytes && keptBytes + units <= unitLimit) return {};
+    const int64_t keptUnits =
+        SendScintilla(S::SCI_COUNTCODEUNITS, 0, from) + SendScintilla(S::SCI_COUNTCODEUNITS, uintptr_t(to), length);
+    if (!pastBytes && keptUnits + units <= unitLimit) return {};
+    if (!pastBytes) bytes = keptBytes + int64_t(Utf8Length(text));
+    return {keptUnits + units, bytes};
+}
+
+CodeEditBox::Length CodeEditBox::InsertionPastLimits(int64_t bytes) const {
+    using S = QsciScintillaBase;
+    const int64_t length = SendScintilla(S::SCI_GETLENGTH), total = length + bytes;
+    const bool pastBytes = total > MostBytes();
+    if (!pastBytes && (unitLimit_ == 0 || total <= int64_t(unitLimit_))) return {};
+    const int64_t units = SendScintilla(S::SCI_COUNTCODEUNITS, 0, length) + bytes;
+    if (!pastBytes && units <= int64_t(unitLimit_)) return {};
+    return {units, total};
+}
+
+void CodeEditBox::ReportRefusalLater(Length length) {
+    if (!Editor()) return;
+    QTimer::singleShot(0, Editor(), [this, w = Editor(), length] {
+        if (static_cast<CodeEditWidget*>(w)->owner_ == this) TextRefused.Fire(*this, length.units, length.bytes);
+    });
 }
 
 void CodeEditBox::ReplaceWithPastedText(const Text& text) {
-    Text pasted = WithBoxLineBreaks(text);
-    if (const size_t length = LengthPastLimit(pasted.size(), 0, SendScintilla(QsciScintillaBase::SCI_GETLENGTH))) {
-        TextRefused.Fire(*this, int64_t(length));
-        return;
-    }
-    CodeEditSetText(pasted);
+    CodeEditSetText(WithBoxLineBreaks(text));
 }
 
 void CodeEditBox::PasteText(const Text& text) {
     using S = QsciScintillaBase;
     if (!Editor() || CodeEditIsReadOnly()) return;
     const Text pasted = WithBoxLineBreaks(text);
-    if (const size_t length = LengthPastLimit(pasted.size(), SendScintilla(S::SCI_GETSELECTIONSTART),
-                                              SendScintilla(S::SCI_GETSELECTIONEND))) {
-        TextRefused.Fire(*this, int64_t(length));
+    if (const Length past = LengthPastLimits(pasted, SendScintilla(S::SCI_GETSELECTIONSTART),
+                                             SendScintilla(S::SCI_GETSELECTIONEND))) {
+        TextRefused.Fire(*this, past.units, past.bytes);
         return;
     }
     const Utf8Text utf8 = ToUtf8(pasted);
@@ -398,7 +462,9 @@ void CodeEditBox::PasteText(const Text& text) {
     const intptr_t end = SendScintilla(S::SCI_GETSELECTIONEND);
     ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH) - (end - start) + intptr_t(utf8.size()));
     SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(start), end);
+    ownInsertion_ = true;
     SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
+    ownInsertion_ = false;
     GuardInsertedLines();
     SendScintilla(S::SCI_GOTOPOS, uintptr_t(start + intptr_t(utf8.size())));
     SendScintilla(S::SCI_ENDUNDOACTION);

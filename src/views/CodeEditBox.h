@@ -9,9 +9,15 @@
 //
 // Every editor message is skipped while the editor window does not exist (before creation, after
 // destruction): SendScintilla then answers 0.
+//
+// The editor reports its changes with int positions (QScintilla's change signal): a box never holds
+// more UTF-8 bytes than an int counts (kMostBytes), nor more code units than its length limit. A text
+// that would make it longer, by any way in (set, pasted, dropped, typed, loaded), is refused and the
+// box stays as it was (TextRefused).
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -49,9 +55,10 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     EventBinding<CodeEditBox&, int32_t, int32_t> ContextMenuRequested;
     // Files and folders dropped on the editor (local paths; text drops are the editor's own).
     EventBinding<CodeEditBox&, const TextArray&> FilesDropped;
-    // A paste or a text drop refused because the box's text would be longer than its paste limit:
-    // the length (UTF-16 code units) it would have had. The box is unchanged.
-    EventBinding<CodeEditBox&, int64_t> TextRefused;
+    // A text refused because the box would be longer than it may be (its length limit, kMostBytes):
+    // the UTF-16 code units and UTF-8 bytes it would have had (for typed text the bytes stand for
+    // both: the units are not known before the editor takes it). The box is unchanged.
+    EventBinding<CodeEditBox&, int64_t, int64_t> TextRefused;
 
     // Scintilla messages; 0 without an editor window.
     intptr_t SendScintilla(unsigned int message, uintptr_t wParam = 0, intptr_t lParam = 0) const;
@@ -59,7 +66,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
 
     // Replaces the text (one undo step). A line longer than kShownLineBytes (UTF-8) shows only its
     // start, with a note under it; the whole text stays in the box and comes back from CodeEditGetText.
-    void CodeEditSetText(const Text& text);
+    // False, the box unchanged, when the text is past the box's limits (TextRefused is raised).
+    bool CodeEditSetText(const Text& text);
     static constexpr int64_t kShownLineBytes = 64 * 1024;
     // Replaces the text as CodeEditSetText does, for texts of hundreds of megabytes: the editor gets
     // its room once, then the text slice by slice, each converted on its own (no whole UTF-8 copy),
@@ -67,6 +75,7 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // messages, and returns false to end the hand-over there. A slice ends after a line break where
     // the slice has one, so an early end leaves whole lines. The box is read-only meanwhile, and no
     // undo step is kept (it would hold the text a second time). Returns the code units handed over.
+    // A text past the box's limits is handed over as far as whole slices fit, and TextRefused is raised.
     size_t CodeEditSetTextInSlices(TextView text, const std::function<bool(size_t handedOver)>& between);
     static constexpr size_t kSliceUnits = 1 << 18;
     // The room (UTF-8 bytes) the editor gets beyond a handed-over text of `bytes`, so that typing into
@@ -113,9 +122,20 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     bool CodeEditIsReadOnly() const;
     // Whether dropped files are reported through FilesDropped (and not opened as text).
     void CodeEditAcceptFiles(bool accept);
-    // The longest text (UTF-16 code units) a paste (PasteText, ReplaceWithPastedText) or a text drop
-    // may leave in the box; 0: no limit. One that would leave it longer is refused (TextRefused).
-    void CodeEditSetPasteLimit(size_t units) { pasteLimit_ = units; }
+    // The longest text (UTF-16 code units) the box may hold; 0: no limit but kMostBytes.
+    void CodeEditSetLengthLimit(size_t units) { unitLimit_ = units; }
+    // The most UTF-8 bytes a box holds: what the int positions of the editor's change reports count.
+    static constexpr int64_t kMostBytes = INT32_MAX;
+    // Tests: a lower byte limit for every box (0 restores kMostBytes), so that no test needs gigabytes.
+    static void SetMostBytesForTests(int64_t bytes);
+    static int64_t MostBytes();
+    // The length the box would have with text in place of its part from `from` to `to` (editor
+    // positions), when that is past one of its limits; {0, 0} when it fits.
+    struct Length {
+        int64_t units = 0, bytes = 0;
+        explicit operator bool() const { return units > 0 || bytes > 0; }
+    };
+    Length LengthPastLimits(TextView text, intptr_t from, intptr_t to) const;
 
     QsciScintillaBase* Editor() const;
     // The editor's change reports (SCI_SETMODEVENTMASK) while no assistive tool listens: only those
@@ -141,10 +161,14 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Sets the editor's wrap mode for a text of `length` bytes: the mode asked for, or none above
     // the limit. Only a change is sent, unless forced.
     void ApplyWrapFor(intptr_t length, bool force = false);
-    // The length (code units) the text would have with `units` in place of its part from `from` to
-    // `to` (editor positions), when that is past the paste limit; 0 when it fits.
-    size_t LengthPastLimit(size_t units, intptr_t from, intptr_t to) const;
-    size_t pasteLimit_ = 0;
+    // The same for an insertion of `bytes` UTF-8 bytes at the editor's report, before it takes them
+    // (SC_MOD_INSERTCHECK): the units are counted as bytes, an upper bound.
+    Length InsertionPastLimits(int64_t bytes) const;
+    // Raises TextRefused once the editor's current message is done (a message box must not open
+    // inside the editor's report).
+    void ReportRefusalLater(Length length);
+    size_t unitLimit_ = 0;
+    bool ownInsertion_ = false;  // the box itself inserts a text it has checked
     intptr_t pendingFrom_ = -1, pendingTo_ = -1;
     bool acceptFiles_ = false;
     int32_t wrapMode_ = 0;

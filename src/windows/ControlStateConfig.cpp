@@ -204,7 +204,7 @@ rg_VarnixMFCZuJianPeiZhiLei& ControlStateConfiguration() {
 }
 
 
-void rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKuang1& box, const Text& key,
+bool rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKuang1& box, const Text& key,
                                                         bool longText) {
     const Text fullKey = ResolveKey(&box, kCodeEditPrefix, key, box.Name);
     if (saveMode == 1) {
@@ -213,10 +213,10 @@ void rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKua
             if (!written && longTextFailure) longTextFailure = std::move(written);
         } else
             WriteText(fullKey, box.CodeEditGetText());
-        return;
+        return true;
     }
     const Text present = box.CodeEditGetText();
-    box.CodeEditSetText(longText ? ReadLongText(fullKey, present) : ReadText(fullKey, present));
+    return box.CodeEditSetText(longText ? ReadLongText(fullKey, present) : ReadText(fullKey, present));
 }
 
 void rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadComboBox(rg_VarnixZuGeKuang1& combo, const Text& key, int32_t content) {

@@ -5,6 +5,7 @@
 #include <future>
 #include <utility>
 
+#include "base/core/Charset.h"
 #include "base/core/MessagePump.h"
 #include "functions/KeywordTools.h"
 #include "services/Clocks.h"
@@ -194,8 +195,12 @@ void rg_ZhengHangGuoLuChuangKouLei::RunFilter() {
     }
     if (stop) {
         ControlSetText(u"过滤已停止。");
+    } else if (!resultBox.CodeEditSetText(result)) {
+        // More than a box holds: the result box shows nothing rather than the last result.
+        resultBox.CodeEditSetText(Text());
+        ControlSetText(u"过滤完成，但结果太长（UTF-8 编码 " + IntToText(int64_t(Utf8Length(result))) +
+                       u" 字节），结果框最多容纳 " + IntToText(CodeEditBox::MostBytes()) + u" 字节，未显示。");
     } else {
-        resultBox.CodeEditSetText(result);
         ControlSetText(u"过滤完成。" + clock.Lap(Text()));
     }
     startButton.SetCaption(kFilterStartCaption);

@@ -393,9 +393,9 @@ void rg_ZhuChuangKouLei::BindEvents() {
             return 0;
         });
         // A preview box takes no more than an article may hold.
-        e->CodeEditSetPasteLimit(ArticleUnitLimit());
-        e->TextRefused.Bind(eventTarget_, [this](CodeEditBox&, int64_t units) {
-            (void)FitsPreviewBox(size_t(units));
+        e->CodeEditSetLengthLimit(ArticleUnitLimit());
+        e->TextRefused.Bind(eventTarget_, [this](CodeEditBox&, int64_t units, int64_t bytes) {
+            (void)FitsPreviewBox(units, bytes);
             return 0;
         });
     }

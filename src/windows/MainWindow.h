@@ -156,6 +156,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // The source text a preview takes (the saved text while it is going into the box).
     Text SourceText();
     // Replaces the source box's text (a paste, dropped paths); a hand-over of the saved text ends.
+    // A text the box refuses (past its limits) changes nothing.
     void ReplaceSourceText(const Text& text);
     // Puts a large saved source text into the box in slices while messages are handled; the window
     // calls it after its first paint.
@@ -173,9 +174,10 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     void ShowPreviewTitle(bool alsoResult);
     // Files dropped on the source box (true) or the result box.
     int OnSourceBoxFilesDropped(bool toSourceBox, const TextArray& paths);
-    // False, with a message, when a text of `units` code units is longer than an article may be: it
-    // does not go into the preview boxes.
-    bool FitsPreviewBox(size_t units);
+    // False, with a message, when a text of `units` code units is longer than an article may be, or
+    // its UTF-8 form of `bytes` longer than a box holds (CodeEditBox::MostBytes): it does not go into
+    // the preview boxes.
+    bool FitsPreviewBox(int64_t units, int64_t bytes = 0);
     void StartOrStopBatch(const TextList& files, const TextList& folders);
     // The buttons that start a run or change the group follow the run guard.
     void UpdateRunGuardStates();
@@ -253,6 +255,9 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
   private:
     rg_VarnixAnNiu1* ButtonById(int32_t id);
     Text ReadSavedSource();
+    // The saved source text was refused by the box (past its limits): the box is emptied and marked
+    // as holding the side file's text, so that no save writes over that file until the box changes.
+    void KeepRefusedSavedSource();
     void ApplyWrapMode();
     // The word wrap box's tip: says when a box shows its text unwrapped because of its length.
     void UpdateWrapTip();

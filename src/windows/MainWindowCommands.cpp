@@ -47,7 +47,7 @@ int rg_ZhuChuangKouLei::OnCommandClick(Control& control, int32_t variant) {
             break;
         case kPaste: {
             Text text = ClipboardGetText();
-            if (!FitsPreviewBox(text.size())) break;
+            if (!FitsPreviewBox(int64_t(text.size()))) break;
             // Wrapping a huge text makes the editor slow: it is switched off for such a paste.
             if (wordWrapBox.Checked && int64_t(text.size()) > kWrapOffLength) wordWrapBox.SetChecked(0);
             ApplyWrapMode();
@@ -105,9 +105,13 @@ void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
         throw;
     }
     if (ran) {
-        resultBox.CodeEditSetText(contentText);
+        // A result the box refuses (with a message) leaves it empty, not showing an earlier one.
+        if (!resultBox.CodeEditSetText(contentText)) resultBox.CodeEditSetText(Text());
         resultLabel.SetCaption(u"预览结果：" + titleText);
         resultLabel.SetToolTip(titleText);
+        if (!previewStopReason.empty())
+            ShowMessageBox(previewStopReason + u"。预览已停止，预览结果显示的是原文。", MB_OK | MB_ICONWARNING,
+                           u"信息:");
     }
     previewing_ = false;
     previewButton.SetCaption(u"预览");
@@ -147,12 +151,19 @@ int rg_ZhuChuangKouLei::OnSourceBoxFilesDropped(bool toSourceBox, const TextArra
         if (i) joined += u"\r\n";
         joined += namesOnly ? GetFileNameWithoutExtension(paths[i]) : paths[i];
     }
-    if (FitsPreviewBox(joined.size())) ReplaceSourceText(joined);
+    if (FitsPreviewBox(int64_t(joined.size()))) ReplaceSourceText(joined);
     return 0;
 }
 
-bool rg_ZhuChuangKouLei::FitsPreviewBox(size_t units) {
-    if (units <= ArticleUnitLimit()) return true;
-    ShowMessageBox(ArticleTooLongText(u"文本", units) + u"，未放入预览框。", MB_OK | MB_ICONWARNING, u"信息:");
+bool rg_ZhuChuangKouLei::FitsPreviewBox(int64_t units, int64_t bytes) {
+    Text why;
+    if (units > int64_t(ArticleUnitLimit()))
+        why = ArticleTooLongText(u"文本", uint64_t(units));
+    else if (bytes > CodeEditBox::MostBytes())
+        why = u"文本太长（UTF-8 编码 " + IntToText(bytes) + u" 字节），预览框最多容纳 " +
+              IntToText(CodeEditBox::MostBytes()) + u" 字节";
+    else
+        return true;
+    ShowMessageBox(why + u"，未放入预览框。", MB_OK | MB_ICONWARNING, u"信息:");
     return false;
 }

@@ -44,6 +44,13 @@ Text rg_ZhuChuangKouLei::ReadSavedSource() {
 void rg_ZhuChuangKouLei::FillSavedSource() {
     if (!sourcePending_ || fillingSource_ || !sourceBox.HasWindow()) return;
     const Text text = ReadSavedSource();
+    if (const CodeEditBox::Length past =
+            sourceBox.LengthPastLimits(text, 0, sourceBox.SendScintilla(QsciScintillaBase::SCI_GETLENGTH))) {
+        sourcePending_ = false;
+        KeepRefusedSavedSource();
+        (void)FitsPreviewBox(past.units, past.bytes);  // says why
+        return;
+    }
     fillingSource_ = &text;
     // Slice by slice while the window handles its messages; a new source text (sourcePending_ then
     // false) or a close ends the hand-over.
@@ -65,18 +72,24 @@ Text rg_ZhuChuangKouLei::SourceText() {
     // Asked for before the first paint: the saved text goes in at once.
     if (sourcePending_) {
         sourcePending_ = false;
-        sourceBox.CodeEditSetText(ReadSavedSource());
+        if (!sourceBox.CodeEditSetText(ReadSavedSource())) KeepRefusedSavedSource();
     }
     return sourceBox.CodeEditGetText();
 }
 
+void rg_ZhuChuangKouLei::KeepRefusedSavedSource() {
+    sourceBox.CodeEditSetText(Text());
+    sourceBox.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+    sourceAsSaved_ = true;
+}
+
 void rg_ZhuChuangKouLei::ReplaceSourceText(const Text& text) {
-    sourcePending_ = false;
     // During the hand-over the box is read-only; it stops at its next slice, leaving this text.
     const bool filling = fillingSource_ != nullptr;
     if (filling) sourceBox.CodeEditSetReadOnly(false);
-    sourceBox.CodeEditSetText(text);
+    const bool taken = sourceBox.CodeEditSetText(text);
     if (filling) sourceBox.CodeEditSetReadOnly(true);
+    if (taken) sourcePending_ = false;
 }
 
 void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
@@ -120,8 +133,8 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
         } else if (FileSizeOrZero(config.LongTextPath(key)) > kSourceLoadedAtOnce) {
             sourcePending_ = true;
             sourceBox.CodeEditSetText(Text());
-        } else {
-            config.SaveOrLoadCodeEditBox(sourceBox, kSourceKey, true);
+        } else if (!config.SaveOrLoadCodeEditBox(sourceBox, kSourceKey, true)) {
+            KeepRefusedSavedSource();
         }
     }
 

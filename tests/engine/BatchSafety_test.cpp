@@ -23,7 +23,7 @@
 #include "engine/EngineBatchHost.h"
 #include "support/KilledChild.h"
 #include "support/LoopbackHttpServer.h"
-#include "text/ArticleLimit.h"
+#include "support/LowArticleLimit.h"
 
 namespace {
 
@@ -228,10 +228,7 @@ TEST(BatchSafety, TerminalOutputInUtf16ConvertsAndBinariesAreSkipped) {
 // An article longer than the program holds is refused when it is read, with the limit in the
 // summary, and stays as it was; one at the limit converts. (The limit is lowered for the test.)
 TEST(BatchSafety, ArticlesPastTheLimitAreRefusedWhenRead) {
-    struct LowLimit {
-        LowLimit() { SetArticleUnitLimitForTests(100); }
-        ~LowLimit() { SetArticleUnitLimitForTests(0); }
-    } lowLimit;
+    const LowArticleLimit lowLimit(100);
     const Text hundred(100, u'字');
     for (bool sideBySide : {false, true}) {
         BatchTree tree;
@@ -260,6 +257,60 @@ TEST(BatchSafety, ArticlesPastTheLimitAreRefusedWhenRead) {
               tree.Path("long16.txt") + u"：读取失败：文章太长（101 个字符）" + limit,
               tree.Path("large.txt") + u"：读取失败：文件太大（404 字节）" + limit})
             EXPECT_NE(s.text.find(named), Text::npos) << ToUtf8(named) << "\n" << ToUtf8(s.text);
+    }
+}
+
+// A function that makes an article longer than an article may be (the limit lowered for the test)
+// fails that article: it stays as it was, the summary names it with the entry and the reason, and
+// the batch goes on with the next one. So one article at a time, and side by side on workers with a
+// stage in order after the one that grows it.
+TEST(BatchSafety, AnArticleAFunctionMakesTooLongStaysAsItWas) {
+    const LowArticleLimit lowLimit(100);
+    struct LimitHost : EngineBatchHost {
+        using EngineBatchHost::EngineBatchHost;
+        bool sideBySide = false;
+        std::vector<BatchSummary> summaries;
+        ArticlePipeline BatchPipeline(int32_t count) override {
+            return sideBySide ? EngineBatchHost::BatchPipeline(std::max(count, 2)) : ArticlePipeline();
+        }
+        void ShowSummary(const BatchSummary& summary) override { summaries.push_back(summary); }
+    };
+    for (bool sideBySide : {false, true}) {
+        SCOPED_TRACE(sideBySide ? "side by side" : "one at a time");
+        BatchTree tree;
+        tree.Put("1.txt", Utf8(Text(10, u'a')));
+        tree.Put("2.txt", Utf8(Text(30, u'a')));  // 120 units after the replace
+        tree.Put("3.txt", Utf8(Text(24, u'a')));  // 97 with its line number: under the limit
+        FakeEngineHost host;
+        host.SetMode(RunMode::FunctionGroup);
+        RunEngine engine(host);
+        rg_PaiBanGongNeng grow = MakeEntry(kReplaceType, u"加长");
+        grow.replaceSettings.欲替换 = u"a";
+        grow.replaceSettings.替换成 = u"aaaa";
+        engine.entryList.Add(grow);
+        rg_PaiBanGongNeng mark = MakeEntry(kLineInsertType);  // goes one article at a time
+        mark.lineInsertSettings.行尾内容 = u"#数字编号#";
+        engine.entryList.Add(mark);
+        host.ShowGroup(engine.entryList);
+        LimitHost batchHost(engine);
+        batchHost.sideBySide = sideBySide;
+        batchHost.options = InPlaceWithoutBackup();
+        BatchRun batch(batchHost);
+        batch.StartOrStopBatch({}, {tree.base});
+
+        EXPECT_TRUE(tree.Read("1.txt") == Utf8(Text(40, u'a') + u"1"));
+        EXPECT_TRUE(tree.Read("2.txt") == Utf8(Text(30, u'a')));
+        EXPECT_TRUE(tree.Read("3.txt") == Utf8(Text(96, u'a') + u"2"));
+        ASSERT_EQ(batchHost.summaries.size(), 1u);
+        const BatchSummary& s = batchHost.summaries[0];
+        EXPECT_EQ(s.converted, 2);
+        ASSERT_EQ(s.failed, 1);
+        EXPECT_EQ(s.failures[0].kind, FileOutcome::ProcessFailed);
+        const Text named = tree.Path("2.txt") + u"：处理失败：功能“加长”处理后，文章太长（120 个字符），本程序一篇文章最多 100 "
+                                                u"个字符（UTF-16 编码单元）";
+        EXPECT_NE(s.text.find(named), Text::npos) << ToUtf8(s.text);
+        EXPECT_TRUE(s.interruption.empty());
+        EXPECT_FALSE(engine.IsRunActive());
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "FakeEngineHost.h"
 #include "base/core/PlatformHooks.h"
+#include "support/LowArticleLimit.h"
 
 namespace {
 
@@ -309,6 +310,65 @@ TEST(RunEngine, DedupeJobRunsInlineWithoutAWorkerAndPassesFailuresOn) {
     EXPECT_FALSE(f.engine.IsRunActive());
     fail = false;
     EXPECT_TRUE(f.engine.PreviewText(u"x", false, false));
+}
+
+// A function (the real ones) that makes the article or its title longer than an article may be stops
+// the preview there, the limit lowered for the test: the message names the entry as the group shows
+// it, the preview shows its source and title, and no later entry runs. Also where the text passed the
+// limit inside the function only (a pair that grows it before one that shrinks it again), and where
+// the dedupe job on the worker made it.
+TEST(RunEngine, AResultPastTheArticleLimitStopsThePreview) {
+    const LowArticleLimit lowLimit(100);
+    const auto replace = [](const Text& name, const Text& find, const Text& with, const Text& separator = Text()) {
+        rg_PaiBanGongNeng e = MakeEntry(kReplaceType, name);
+        e.replaceSettings.欲替换 = find;
+        e.replaceSettings.替换成 = with;
+        e.replaceSettings.分隔符号 = separator;
+        return e;
+    };
+    rg_PaiBanGongNeng longTitle = MakeEntry(kPositionInsertType, u"长标题");
+    longTitle.positionInsertSettings.固定内容 = Text(100, u'题');
+    longTitle.positionInsertSettings.插入位置 = 6;  // after the title
+    rg_PaiBanGongNeng sorted = MakeEntry(kDedupeSortType);
+    sorted.dedupeSortSettings.排序类型 = 3;
+    sorted.dedupeSortSettings.排序分隔符 = u"|#";  // items split at either unit, joined by both
+    Text items;
+    for (int i = 0; i < 40; ++i) items += u"x|";
+
+    const Text limit = u"，本程序一篇文章最多 100 个字符（UTF-16 编码单元）";
+    struct Case {
+        const char* what;
+        std::vector<rg_PaiBanGongNeng> group;
+        Text source;
+        Text message;  // empty: the preview runs through
+        Text result;
+    } cases[] = {
+        {"at the limit", {replace(u"", u"a", u"aaaa")}, Text(25, u'a'), Text(), Text(100, u'a')},
+        {"past it, named", {replace(u"改写", u"x", u"y"), replace(u"加长", u"a", u"aaaa"), replace(u"", u"a", u"")},
+         u"x" + Text(30, u'a'), u"功能“加长”处理后，文章太长（121 个字符）" + limit, u"x" + Text(30, u'a')},
+        {"past it, unnamed", {replace(u"", u"a", u"aaaa")}, Text(26, u'a'), u"功能“替换”处理后，文章太长（104 个字符）" + limit,
+         Text(26, u'a')},
+        {"inside the function only", {replace(u"成对", u"a|bbbb", u"bbbb|c", u"|")}, Text(30, u'a'),
+         u"功能“成对”处理后，文章太长（120 个字符）" + limit, Text(30, u'a')},
+        {"the title", {longTitle}, u"正文", u"功能“长标题”处理后，标题太长（101 个字符）" + limit, u"正文"},
+        {"the dedupe job", {sorted}, items, u"功能“去重排序”处理后，文章太长（118 个字符）" + limit, items},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeEngineHost host;
+        RunEngine engine(host);
+        for (const rg_PaiBanGongNeng& e : c.group) engine.entryList.Add(e);
+        host.ShowGroup(engine.entryList);
+        host.SetMode(RunMode::FunctionGroup);
+        engine.previewTitle = u"题";
+        ASSERT_TRUE(engine.PreviewText(c.source, false, false));
+        EXPECT_EQ(engine.previewStopReason, c.message);
+        EXPECT_EQ(engine.contentText, c.result);
+        if (!c.message.empty()) {
+            EXPECT_EQ(engine.titleText, u"题");
+        }
+        EXPECT_FALSE(engine.IsRunActive());
+    }
 }
 
 TEST(RunEngine, FocusGroupCopiedAsReuseStubs) {

@@ -107,6 +107,37 @@ TEST(WebPageFunction, RangesLinesAttributesAndDecoding) {
               "<IMG title=\"say &quot;hi&quot; &lt;b&gt;\" alt=\"say &quot;hi&quot; &lt;b&gt;\" src=\"b\">");
 }
 
+// Tabs, form feeds and line breaks inside tags separate names and attributes as spaces do: the
+// attribute filter, the removal of named tags and the image titles read such tags whole.
+TEST(WebPageFunction, TagsWithTabsFormFeedsAndLineBreaks) {
+    struct Case {
+        const char* what;
+        Text page;
+        std::string expected;
+    } attributes[] = {
+        {"tabs", u"<p><img\tsrc=\"a.png\"\talt=\"t\"></p>", "<p><img\tsrc=\"a.png\"></p>"},
+        {"tab after a value", u"<p><img src=\"a.png\"\talt=\"t\"></p>", "<p><img src=\"a.png\"></p>"},
+        {"tabs around =", u"<p><img src\t=\t\"a.png\" alt=t></p>", "<p><img src\t=\t\"a.png\"></p>"},
+        {"form feeds", u"<p><img\fsrc=a.png\falt=t\f></p>", "<p><img\fsrc=a.png\f></p>"},
+        {"line breaks", u"<p><img\r\nsrc=a.png\nalt=t\r></p>", "<p><img\r\nsrc=a.png\r></p>"},
+    };
+    for (const Case& c : attributes) {
+        rg_WangYeGongNeng s;
+        s.删除标签属性 = 1;
+        s.标签属性 = u"指定属性：alt，img";
+        EXPECT_EQ(ToUtf8(Clean(s, c.page)), c.expected) << c.what;
+    }
+    rg_WangYeGongNeng named;
+    named.删除HTML = 1;
+    named.标签本身 = u"指定标签：img";
+    EXPECT_EQ(ToUtf8(Clean(named, u"a<img\tsrc=\"a.png\">b<img\fsrc=x>c<IMG\r\nsrc=y>d")), "abcd");
+
+    rg_WangYeGongNeng images;
+    images.Img加标题 = 1;
+    EXPECT_EQ(ToUtf8(Clean(images, u"<img\tsrc=\"a\"\talt=\"old\">", u"T")),
+              "<img title=\"T\"\tsrc=\"a\"\talt=\"T\">");
+}
+
 TEST(WebPageFunction, Anchors) {
     auto count = [](const Text& t, TextView what) {
         int n = 0;

@@ -281,6 +281,52 @@ TEST(HtmlTag, RemovesAttributesByRemoveOrKeepList) {
     }
 }
 
+// A tab, form feed, CR or LF inside a tag separates its name and attributes as a space does; each
+// tag is read by every form (name, matching form, one attribute, editing form, removal).
+TEST(HtmlTag, EveryHtmlBlankSeparatesAsASpaceDoes) {
+    struct Case {
+        Text tag;
+        Pairs matching;
+        std::vector<Attribute> editing;
+        Text withoutAlt;
+    } cases[] = {
+        {u"<img\tsrc=\"a.png\"\talt=\"t\">", {{u"src", u"a.png"}, {u"alt", u"t"}},
+         {{u"src", u"a.png", 5, 15}, {u"alt", u"t", 17, 23}}, u"<img\tsrc=\"a.png\">"},
+        {u"<img src=\"a.png\"\talt=\"t\">", {{u"src", u"a.png"}, {u"alt", u"t"}},
+         {{u"src", u"a.png", 5, 15}, {u"alt", u"t", 17, 23}}, u"<img src=\"a.png\">"},
+        {u"<img src\t=\t\"a.png\">", {{u"src", u"a.png"}}, {{u"src", u"a.png", 5, 17}}, u"<img src\t=\t\"a.png\">"},
+        {u"<img\fsrc=a.png\falt=t>", {{u"src", u"a.png"}, {u"alt", u"t"}},
+         {{u"src", u"a.png", 5, 13}, {u"alt", u"t", 15, 19}}, u"<img\fsrc=a.png>"},
+        {u"<img\r\nsrc=\"a.png\"\ralt=\"t\"\n>", {{u"src", u"a.png"}, {u"alt", u"t"}},
+         {{u"src", u"a.png", 5, 16}, {u"alt", u"t", 18, 24}}, u"<img\r\nsrc=\"a.png\"\n>"},
+        {u"<img \t src \f= \n'a.png' \t alt\t=t\f>", {{u"src", u"a.png"}, {u"alt", u"t"}},
+         {{u"src", u"a.png", 5, 21}, {u"alt", u"t", 23, 30}}, u"<img \t src \f= \n'a.png'\f>"},
+        // Blanks inside a quoted value split it into words in the matching form only.
+        {u"<p\tclass=\"nav\ttop\">", {{u"class", u"nav"}, {u"class", u"top"}}, {{u"class", u"nav top", 3, 17}},
+         u"<p\tclass=\"nav\ttop\">"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = ToUtf8(c.tag);
+        EXPECT_EQ(GetTagName(c.tag), c.tag[1] == u'p' ? u"p" : u"img") << shown;
+        KeyValueList pairs;
+        rg_VarnixWeiZhiLei range;
+        ParseTagAttributes(c.tag, pairs, {}, range);
+        EXPECT_EQ(AsPairs(pairs), c.matching) << shown;
+        EXPECT_EQ(Tokenize(c.tag), c.editing) << shown;
+        if (c.tag[1] == u'p') continue;
+        EXPECT_EQ(AccessHtmlAttribute(c.tag, u"src", nullptr), u"a.png") << shown;
+        EXPECT_EQ(AccessHtmlAttribute(c.tag, u"alt", nullptr), c.matching.size() > 1 ? u"t" : u"") << shown;
+        Text tag = c.tag;
+        RemoveTagAttributes(tag, u"alt", u"");
+        EXPECT_EQ(tag, c.withoutAlt) << shown;
+        // A written attribute replaces the one that is there, read back through the same blanks.
+        const Text fresh = u"b.png";
+        const Text written = AccessHtmlAttribute(c.tag, u"src", &fresh);
+        EXPECT_EQ(AccessHtmlAttribute(written, u"src", nullptr), u"b.png") << shown;
+        EXPECT_EQ(written.find(u"a.png"), Text::npos) << shown;
+    }
+}
+
 TEST(HtmlTag, RecordsCompareAndStreamByValue) {
     rg_VarnixWeiZhiLei r;
     EXPECT_EQ(r.P1, 1);

@@ -82,6 +82,24 @@ TEST_F(LineFilterWindow, EachModeOverTheSamples) {
     EXPECT_EQ(Lines(w.resultBox.CodeEditGetText()).size(), source.size());
 }
 
+// A result longer than a box holds (its UTF-8 bytes, lowered for the test) is not shown, nor is the
+// last result, and the window says so.
+TEST_F(LineFilterWindow, AResultPastWhatTheBoxHoldsIsNotShown) {
+    struct FewBytes {
+        FewBytes() { CodeEditBox::SetMostBytesForTests(100); }
+        ~FewBytes() { CodeEditBox::SetMostBytesForTests(0); }
+    } fewBytes;
+    w.sourceBox.CodeEditSetText(u"甲甲\r\n乙\r\n丙丙");
+    w.keywordListBox.CodeEditSetText(u"乙");
+    w.newListBox.CodeEditSetText(Text(30, u'新'));  // 90 bytes in place of the line of 乙
+    w.modeGroup.SelectIndex(1);
+    w.resultBox.CodeEditSetText(u"旧结果");
+    w.OnButtonClick(w.startButton);
+    EXPECT_EQ(w.resultBox.CodeEditGetText(), u"");
+    EXPECT_EQ(w.ControlGetText(), u"过滤完成，但结果太长（UTF-8 编码 106 字节），结果框最多容纳 100 字节，未显示。");
+    EXPECT_EQ(w.startButton.GetCaption(), u"开始过滤");
+}
+
 TEST_F(LineFilterWindow, InputsSurviveClosingWithoutWritingTheFile) {
     w.sourceBox.CodeEditSetText(u"甲\r\n乙");
     w.keywordListBox.CodeEditSetText(u"乙");

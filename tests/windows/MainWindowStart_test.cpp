@@ -21,6 +21,7 @@
 #include "engine/Startup.h"
 #include "support/ScopedDpi.h"
 #include "support/TempFolder.h"
+#include "support/LowArticleLimit.h"
 #include "windows/ControlStateConfig.h"
 #include "windows/MainWindow.h"
 
@@ -181,6 +182,32 @@ TEST(MainWindowStart, ALargeSavedSourceGoesInAfterTheFirstPaint) {
                 EXPECT_EQ(f.Read(f.SourcePath()), TextToUtf16LeBytes(u"贴上的原文"));
                 break;
         }
+    }
+}
+
+// A saved source text longer than the preview box may hold (the limit lowered for the test) does not
+// go in: the user is told once, the box stays empty, and a close keeps the side file as it was. So for
+// a small one, put in as the window is made, and a large one, after the first paint.
+TEST(MainWindowStart, ASavedSourcePastTheLimitIsRefusedAndKept) {
+    const LowArticleLimit lowLimit(80);  // the sample source text fits
+    for (const size_t units : {size_t(81), size_t(700000)}) {
+        SCOPED_TRACE(units);
+        StartFixture f;
+        (void)CreateFolders(f.folder.Join("ini"));
+        const ByteBuffer saved = TextToUtf16LeBytes(Text(units, u'原'));
+        ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), saved));
+        f.Start();
+        f.ShowAndSettle();
+        std::erase_if(f.messages, [](const Text& m) { return m.find(u"批量处理选项") != Text::npos; });  // first start
+        ASSERT_EQ(f.messages.size(), 1u);
+        EXPECT_EQ(f.messages[0], u"文本太长（" + IntToText(int64_t(units)) +
+                                     u" 个字符），本程序一篇文章最多 80 个字符（UTF-16 编码单元），未放入预览框。");
+        EXPECT_FALSE(f.w->SavedSourcePending());
+        EXPECT_TRUE(f.w->sourceBox.CodeEditGetText().empty());
+        f.w->RunPreview(0);  // takes the empty box without asking for the saved text again
+        EXPECT_EQ(f.messages.size(), 1u);
+        f.Close();
+        EXPECT_TRUE(f.Read(f.SourcePath()) == saved);
     }
 }
 

@@ -18,8 +18,8 @@
 #include "base/ui/FileDrop.h"
 #include "controls/TitleTip.h"
 #include "engine/GlobalTables.h"
+#include "support/LowArticleLimit.h"
 #include "support/TempFolder.h"
-#include "text/ArticleLimit.h"
 #include "windows/ControlStateConfig.h"
 
 using namespace main_id;
@@ -431,10 +431,7 @@ TEST(rg_ZhuChuangKouLei, PasteIconTurnsWrapOffForHugeTexts) {
 // Past the length an article may hold (lowered for the test), a paste or a drop into the preview
 // boxes is refused with a message, by every way in, and the box keeps its text; up to it, it goes in.
 TEST(rg_ZhuChuangKouLei, PreviewBoxesRefuseTextsLongerThanAnArticle) {
-    struct LowLimit {
-        LowLimit() { SetArticleUnitLimitForTests(10); }
-        ~LowLimit() { SetArticleUnitLimitForTests(0); }
-    } lowLimit;
+    const LowArticleLimit lowLimit(10);
     WindowFixture f;
     auto w = f.Open();
     using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
@@ -490,6 +487,107 @@ TEST(rg_ZhuChuangKouLei, PreviewBoxesRefuseTextsLongerThanAnArticle) {
     w->OnCommandClick(w->pasteIcon, 0);
     EXPECT_EQ(w->sourceBox.CodeEditGetText(), Text(10, u'新'));
     EXPECT_TRUE(f.messages.empty());
+}
+
+// A function that makes the article longer than an article may be (the limit lowered for the test)
+// stops the preview with a message naming the entry; the result box shows the source, and no later
+// entry has run.
+TEST(rg_ZhuChuangKouLei, APreviewPastTheArticleLimitStopsWithAMessage) {
+    const LowArticleLimit lowLimit(100);
+    WindowFixture f;
+    auto w = f.Open();
+    for (const char16_t* name : {u"加长", u"再长"}) {
+        rg_PaiBanGongNeng e;
+        e.enabled = 1;
+        e.name = name;
+        e.functionType = kReplaceType;
+        w->entryList.Add(e);
+    }
+    rg_VarnixPeiZhiLei scratch;
+    (void)w->SaveFunctionGroup(scratch, 0);  // only the keys matter here; the long texts are set below
+    w->LoadFunctionGroup(scratch, 0, -1, 0);
+    for (auto& e : w->entryList) {
+        e->replaceSettings.欲替换 = u"a";
+        e->replaceSettings.替换成 = u"aaaa";
+    }
+    w->SetRunMode(1);
+    w->resultBox.CodeEditSetText(u"上次的结果");
+    for (const size_t units : {size_t(6), size_t(30)}) {  // 96 after both; 120 after the first
+        f.messages.clear();
+        w->sourceBox.CodeEditSetText(Text(units, u'a'));
+        w->RunPreview(0);
+        if (units == 6) {
+            EXPECT_EQ(w->resultBox.CodeEditGetText(), Text(96, u'a'));
+            EXPECT_TRUE(f.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(f.messages.size(), 1u);
+        EXPECT_EQ(f.messages[0], u"功能“加长”处理后，文章太长（120 个字符），本程序一篇文章最多 100 个字符（UTF-16 编码单元）。"
+                                 u"预览已停止，预览结果显示的是原文。");
+        EXPECT_EQ(w->resultBox.CodeEditGetText(), Text(30, u'a'));
+        EXPECT_EQ(w->resultLabel.GetCaption(), u"预览结果：" + DefaultPreviewTitle());
+        EXPECT_EQ(w->previewButton.GetCaption(), u"预览");
+        EXPECT_FALSE(w->AnyRunActive());
+    }
+}
+
+// Typed text is refused as a paste is, once the box would pass its length; and no box ever holds
+// more UTF-8 bytes than the editor's int positions count (lowered for the test): a paste, a typed
+// key or a preview result past them is refused with a message, the box unchanged (a refused result
+// leaves the result box empty).
+TEST(rg_ZhuChuangKouLei, PreviewBoxesRefuseTypedTextAndTextsPastTheirBytes) {
+    WindowFixture f;
+    {
+        const LowArticleLimit lowLimit(80);  // the sample source text fits
+        auto w = f.Open();
+        const Text full = u"原文" + Text(78, u'字');
+        w->sourceBox.CodeEditSetText(full);
+        w->sourceBox.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QTest::keyClick(w->sourceBox.Editor(), Qt::Key_X);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(f.messages.size(), 1u);
+        EXPECT_EQ(f.messages[0],
+                  u"文本太长（81 个字符），本程序一篇文章最多 80 个字符（UTF-16 编码单元），未放入预览框。");
+        EXPECT_EQ(w->sourceBox.CodeEditGetText(), full);
+        QTest::keyClick(w->sourceBox.Editor(), Qt::Key_Backspace);
+        QTest::keyClick(w->sourceBox.Editor(), Qt::Key_X);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"原文" + Text(77, u'字') + u"x");
+        EXPECT_EQ(f.messages.size(), 1u);
+    }
+    struct FewBytes {
+        FewBytes() { CodeEditBox::SetMostBytesForTests(60); }
+        ~FewBytes() { CodeEditBox::SetMostBytesForTests(0); }
+    } fewBytes;
+    auto w = f.Open();
+    const Text past = u"，预览框最多容纳 60 字节，未放入预览框。";
+    f.messages.clear();
+    w->sourceBox.CodeEditSetText(Text(20, u'字'));  // 60 bytes
+    QTest::keyClick(w->sourceBox.Editor(), Qt::Key_X);
+    QCoreApplication::processEvents();
+    f.clipboard = u"字";
+    w->sourceBox.RunMenuCommand(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kPaste);
+    ASSERT_EQ(f.messages.size(), 2u);
+    EXPECT_EQ(f.messages[0], u"文本太长（UTF-8 编码 61 字节）" + past);
+    EXPECT_EQ(f.messages[1], u"文本太长（UTF-8 编码 63 字节）" + past);
+    EXPECT_EQ(w->sourceBox.CodeEditGetText(), Text(20, u'字'));
+
+    rg_PaiBanGongNeng twice;
+    twice.enabled = 1;
+    twice.functionType = kReplaceType;
+    w->entryList.Add(twice);
+    rg_VarnixPeiZhiLei scratch;
+    (void)w->SaveFunctionGroup(scratch, 0);  // only the keys matter here; the long texts are set below
+    w->LoadFunctionGroup(scratch, 0, -1, 0);
+    w->entryList[0].replaceSettings.欲替换 = u"字";
+    w->entryList[0].replaceSettings.替换成 = u"字字";
+    w->SetRunMode(1);
+    w->resultBox.CodeEditSetText(u"上次的结果");
+    f.messages.clear();
+    w->RunPreview(0);
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_EQ(f.messages[0], u"文本太长（UTF-8 编码 120 字节）" + past);
+    EXPECT_TRUE(w->resultBox.CodeEditGetText().empty());
 }
 
 TEST(rg_ZhuChuangKouLei, RightClickOnAddWithoutSelectionSaysSo) {
