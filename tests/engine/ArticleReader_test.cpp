@@ -14,6 +14,7 @@
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
 #include "text/ArticleLimit.h"
+#include "support/LowArticleLimit.h"
 #include "text/Encoding.h"
 
 using namespace std::string_literals;
@@ -266,10 +267,7 @@ TEST(ArticleReader, AFileChangedDuringTheBatchIsReadAgainExactly) {
 // units than the limit in any encoding it may be read in. One just within the limit is read. (The
 // limit is lowered.)
 TEST(ArticleReader, LongArticlesAreRefusedFromAFewOfTheirBytes) {
-    struct LowLimit {
-        LowLimit() { SetArticleUnitLimitForTests(1000); }
-        ~LowLimit() { SetArticleUnitLimitForTests(0); }
-    } lowLimit;
+    const LowArticleLimit lowLimit(1000);
     const Text thousand(1000, u'文');
     BatchTree tree;
     const ByteBuffer large(4004, 'a');
