@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/core/IniValues.h"
+#include "base/core/Utf16Bytes.h"
 #include "engine/IniStore.h"
 
 class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZhiJiLei> {
@@ -39,6 +40,9 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // With a batch, the side file is staged into it and written by the batch's Commit, which must
     // come while this object lives.
     FileResult WriteLongText(const Text& key, const Text& value, SafeWriteBatch* batch = nullptr);
+    // The same with the text's bytes handed over in pieces (an editor's document of hundreds of
+    // megabytes): hashed and written in one pass, never held whole but with a batch.
+    FileResult WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch = nullptr);
 
     // The side file's path; empty when there is none (no configuration file path, or a section or
     // key that cannot be part of a file name).

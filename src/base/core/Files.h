@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -75,6 +76,15 @@ class FileBytes final : public ReleasableBytes {
     ByteBuffer small_;  // small files, and files without a size or that grow while they are read
 };
 
+// Bytes handed to a writer piece by piece: `put` writes one piece and returns false once writing has
+// failed (nothing more need be put then).
+using BytePut = std::function<bool(std::string_view piece)>;
+// Hands a file's bytes to `put`, in order. Returns true to put the file in place, false to leave the
+// target as it is (the bytes turned out to be what it holds already): nothing is placed then.
+using BytePieces = std::function<bool(const BytePut& put)>;
+// Bytes held whole, as one piece.
+BytePieces OnePiece(const void* data, size_t size);
+
 // Writes bytes to a temporary file in the target's folder, flushes it to disk and renames it over
 // the target, then flushes the folder. The old file is never deleted or truncated first: a failed
 // write leaves it intact. A new file gets mode 0666 less the umask; an existing target keeps its
@@ -84,6 +94,11 @@ FileResult WriteFileAtomically(const Text& path, const void* data, size_t size);
 inline FileResult WriteFileAtomically(const Text& path, const ByteBuffer& bytes) {
     return WriteFileAtomically(path, bytes.data(), bytes.size());
 }
+
+// The same with the bytes handed over in pieces, for contents never held whole (a text of hundreds of
+// megabytes converted slice by slice). Pieces that keep the target as it is leave it untouched, and
+// that is a success.
+FileResult WriteFileAtomically(const Text& path, const BytePieces& pieces);
 
 // Files that a commit replaced, given back to the file system on a few threads of their own. The
 // storage of a file that is on the disk goes when its last name and descriptor go, and on some disks
@@ -165,12 +180,17 @@ class StagedFile {
 
   private:
     friend FileResult WriteFileAtomically(const Text& path, const void* data, size_t size);
+    friend FileResult WriteFileAtomically(const Text& path, const BytePieces& pieces);
     friend class SafeWriteBatch;
     // Starts writing the staged data to the disk without waiting for it.
     void StartWriteback() const;
     // Waits until the staged data is on the disk.
     FileResult Sync() const;
     FileResult StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size, bool flush);
+    // The same with the bytes handed over by `pieces`; `wanted` is what they answered (when false,
+    // nothing is staged and the result is success).
+    FileResult StagePieces(const std::string& target, const Text& seamPath, const BytePieces& pieces, bool flush,
+                           bool& wanted);
     FileResult CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced = nullptr);
     FileResult CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced);
 
