@@ -69,8 +69,15 @@ class LargeBlocks {
         const size_t need = Up(n, kHugePage);
         std::lock_guard<std::mutex> lock(mutex_);
         // The smallest free block that fits, unless it is more than twice the size: a small buffer
-        // should not hold a large block that a large one will want again.
+        // should not hold a large block that a large one will want again. Of those, one whose memory
+        // is still there comes first: its pages need no faults, and it is not left lying beside a
+        // block filled anew.
         auto fit = free_.lower_bound(need);
+        for (auto it = fit; it != free_.end() && it->first <= 2 * need; ++it)
+            if (blocks_[it->second].state == State::FreeResident) {
+                fit = it;
+                break;
+            }
         if (fit == free_.end() || fit->first > 2 * need) {
             const uintptr_t end = base_.load(std::memory_order_relaxed) + kReserved;
             // A new block has room for an eighth more, so that it also serves the next buffer of a
@@ -87,10 +94,12 @@ class LargeBlocks {
         }
         const uintptr_t at = fit->second;
         Block& block = blocks_[at];
-        if (block.state == State::FreeReleased && !Open(at, block.size)) return nullptr;
+        const bool filledAnew = block.state == State::FreeReleased;
+        if (filledAnew && !Open(at, block.size)) return nullptr;
         free_.erase(fit);
-        if (block.state == State::FreeResident) residentFree_ -= block.size;
+        if (!filledAnew) residentFree_ -= block.size;
         block.state = State::Live;
+        if (filledAnew) ReleaseBelow(need / 2);
         return reinterpret_cast<void*>(at);
     }
 
@@ -112,9 +121,11 @@ class LargeBlocks {
     }
 
   private:
-    // Gives back the memory of free blocks smaller than `size`. Called when a block is made anew:
-    // a text that doubles its room as it grows leaves each smaller block behind, and the allocator's
-    // own heap would have merged those into the next one.
+    // Gives back the memory of free blocks smaller than `size`. Called when a block is filled anew
+    // (made, or opened again after its memory went back): a text that doubles its room as it grows
+    // leaves each smaller block behind, and the allocator's own heap would have merged those into
+    // the next one. Whether a block was made or opened again depends on what earlier work left, and
+    // both are alike here, so that a run takes the same memory however the process came to it.
     void ReleaseBelow(size_t size) {
         for (auto it = free_.begin(); it != free_.end() && it->first < size; ++it) Release(it->second);
     }
