@@ -1,6 +1,7 @@
 #include "base/core/LargeBuffer.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -71,6 +72,19 @@ TEST(LargeBuffer, FirstLargeBufferComesFromTheBlocksWithoutASetUpCall) {
         GTEST_SKIP() << "the address space is limited: the blocks' range is not reserved";
     const Text probe(size_t(4) << 20, u'x');
     EXPECT_TRUE(IsLargeBlock(probe.data()));
+#endif
+}
+
+// The allocator is set up as the process starts: a buffer below the blocks' 2 MB that comes before
+// any large one (the file a first large text is read from, the list a step builds up to it) is
+// already served from the heap, as later ones are, and not mapped on its own and given back at once.
+TEST(LargeBuffer, BuffersBeforeTheFirstLargeOneComeFromTheHeap) {
+#ifdef ZT_SANITIZER_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator serves every buffer in this build";
+#else
+    const size_t mappedBefore = mallinfo2().hblks;
+    std::vector<char> medium(size_t(1) << 20, 'x');
+    EXPECT_EQ(mallinfo2().hblks, mappedBefore);
 #endif
 }
 

@@ -35,7 +35,7 @@ constexpr size_t kSpareLimit = size_t(256) << 20;
 std::atomic<bool> keepingBuffers{false};
 
 // Blocks of kHugePage and more for `operator new`, cut from one range of address space reserved
-// at the first large buffer and backed by huge pages where the kernel offers them. A freed block
+// as the process starts and backed by huge pages where the kernel offers them. A freed block
 // stays resident for the next buffer of about its size, in any thread: the allocator's own
 // per-thread heaps hold at most 64 MB each and give a heap back as soon as it is empty, so without
 // this every large buffer made by a worker thread would fault in fresh pages, 4 KB at a time.
@@ -174,11 +174,12 @@ LargeBlocks& Blocks() {
 
 std::atomic<bool> largeBlocksOn{false};
 
-// Sets the allocator up for large buffers, once, at the first buffer of kHugePage or more: a run
-// over a text of many megabytes (each step builds its result beside its input) then reuses pages
-// touched before instead of mapping fresh ones, each of which faults on its first touch. Without it
-// a buffer of 32 MB or more is mapped afresh every time and freed memory goes back at once, and a
-// text of 30 MB costs dozens of times what one of 2 MB does. True when the large blocks serve.
+// Sets the allocator up for large buffers, once: as the process starts, or at the first buffer of
+// kHugePage or more if that comes first. A run over a text of many megabytes (each step builds its
+// result beside its input) then reuses pages touched before instead of mapping fresh ones, each of
+// which faults on its first touch. Without it a buffer of 32 MB or more is mapped afresh every time
+// and freed memory goes back at once, and a text of 30 MB costs dozens of times what one of 2 MB
+// does. True when the large blocks serve.
 [[maybe_unused]] bool LargeBuffersSetUp() {
     static const bool blocksOn = [] {
         // No buffer is mapped on its own (the allocator allows no mapping threshold above 32 MB),
@@ -193,6 +194,13 @@ std::atomic<bool> largeBlocksOn{false};
     }();
     return blocksOn;
 }
+
+#ifndef ZT_SANITIZER_ALLOCATOR
+// Set up as the process starts, not at the first large buffer: whatever comes before that buffer
+// (the file it is read from, the lists a step builds up to it) is then already served as a run's
+// buffers are, and the buffer does not pay for the set-up itself.
+[[maybe_unused]] const bool kLargeBuffersAtStart = LargeBuffersSetUp();
+#endif
 
 }  // namespace
 
