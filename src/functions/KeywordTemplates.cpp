@@ -189,9 +189,10 @@ CombinationSize EstimateSynthesis(const Text& templateText,
                     {ansiTags, &L::ansiPercent, &L::ansiPercent}};
         // What the rows take of one measure: every keyword as often as the group goes round, then the
         // first ones once more.
-        const auto taken = [&](uint64_t L::*field, uint64_t count) {
+        const uint64_t rounds = keywords->empty() ? 0 : size.rows / keywords->size();
+        const auto taken = [&all, &first, rounds](uint64_t L::*field, uint64_t count) {
             CheckedCount total{all.*field};
-            total.Mul(keywords->empty() ? 0 : size.rows / keywords->size());
+            total.Mul(rounds);
             total.Add(first.*field);
             total.Mul(count);
             return total;
