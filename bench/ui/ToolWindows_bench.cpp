@@ -9,6 +9,10 @@
 #include <sys/resource.h>
 
 #include "BenchMain.h"
+#include "../BenchMemory.h"
+#include "base/core/LargeBuffer.h"
+#include "base/core/MessageBox.h"
+#include "base/core/PlatformHooks.h"
 #include "base/core/Files.h"
 #include "windows/BrandBanner.h"
 #include "windows/ControlStateConfig.h"
@@ -109,6 +113,67 @@ void BM_StopLargeTraversal(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StopLargeTraversal)->Arg(500)->Arg(1500)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The peak memory of a template synthesis shown in the result box beside what the question before it
+// says: a template of range(0) characters (range(2): 0 ASCII, 1 half Chinese, 2 Chinese) holding
+// "[1]" and "[1u]" once each, over range(1) keywords of group 1. Reported: "estimate_mb" what the
+// window estimates (SynthesisMemory), "peak_mb" the growth of the process's peak resident memory over
+// the run (memory kept free from earlier runs given back before), and "estimate_x" their ratio.
+void BM_SynthesisPeakMemory(benchmark::State& state) {
+    // Kind 3: the ASCII template over keywords of 40 units.
+    static const char16_t* const kFills[] = {u"template text, ", u"模板文字abcd", u"模板中的文字", u"template text, "};
+    Text templateText;
+    while (templateText.size() + 8 < size_t(state.range(0))) templateText += kFills[state.range(2)];
+    templateText.resize(size_t(state.range(0)) - 8);
+    templateText += u"[1]|[1u]";
+    Text keywords;
+    for (int64_t i = 0; i < state.range(1); ++i) {
+        const Text k = u"关键词" + IntToText(i);
+        keywords += (state.range(2) == 3 ? k + Text(40 - k.size(), u'x') : k) + u"\r\n";
+    }
+    ScopedPlatformHooks yes([](PlatformHooks& h) {
+        h.messageBox = [](const Text&, int32_t, const Text&, void*) { return IDYES; };
+    });
+    for (auto _ : state) {
+        state.PauseTiming();
+        rg_GuanJianCiMoBanGeChengChuangKouLei w;
+        w.OpenOrRaise();
+        w.templateBox.CodeEditSetText(templateText);
+        w.GetGroupInputPanel(0)->keywordBox.CodeEditSetText(keywords);
+        const CombinationSize output =
+            MeasureSynthesis(templateText, [&](int32_t) { return SynthesisGroupInput{keywords, 0, Text()}; });
+        const CombinationSize size = SynthesisMemory(output);
+        QCoreApplication::processEvents();
+        ReleaseSpareMemory(true);
+        const int64_t beforeKb = bench_memory::StatusKb("VmRSS:");
+        bench_memory::ResetPeakMemory();
+        state.ResumeTiming();
+        w.RunSynthesis(w.startButton);
+        state.PauseTiming();
+        const double peakMb = double(bench_memory::StatusKb("VmHWM:") - beforeKb) / 1024;
+        state.counters["estimate_mb"] = double(size.bytes) / (1 << 20);
+        state.counters["peak_mb"] = peakMb;
+        state.counters["estimate_x"] = double(size.bytes) / (1 << 20) / peakMb;
+        state.counters["rows"] = double(w.resultBox.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
+        // What the estimate is made of: the result's UTF-16 and UTF-8 bytes (the latter beside what
+        // the box holds), and the keywords' text and one list of them.
+        state.counters["utf16_mb"] = double(output.bytes) / (1 << 20);
+        state.counters["utf8_mb"] = double(output.utf8Bytes) / (1 << 20);
+        state.counters["box_mb"] = double(w.resultBox.SendScintilla(QsciScintillaBase::SCI_GETLENGTH)) / (1 << 20);
+        state.counters["keywords_mb"] = double(output.keywordBytes + output.keywordTextBytes) / (1 << 20);
+        w.ControlDestroy();
+        QCoreApplication::processEvents();
+        ReleaseSpareMemory(true);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SynthesisPeakMemory)
+    ->ArgNames({"chars", "rows", "kind"})
+    ->ArgsProduct({{2081}, {10'000, 100'000}, {0, 1, 2}})
+    ->ArgsProduct({{200}, {100'000, 1'000'000}, {0, 1, 2}})
+    ->ArgsProduct({{20}, {100'000, 1'000'000, 3'000'000}, {0, 1, 2, 3}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

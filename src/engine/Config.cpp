@@ -129,28 +129,61 @@ Text rg_VarnixPeiZhiLei::ReadLongText(const Text& key, const Text& defaultValue)
 }
 
 FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value, SafeWriteBatch* batch) {
+    ByteBuffer copy;
+    return WriteLongText(key, Utf16LePiecesOf(value, copy), batch);
+}
+
+FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch) {
     const Text path = LongTextPath(key);
     if (path.empty()) return FileResult::Failure(EINVAL, u"没有可用的长文本文件路径");
-    const Text digest = Sha1OfText(value);
-    if (!value.empty()) {
-        auto it = longTextHashes.find(path);
-        if (it != longTextHashes.end() && it->second == digest) return FileResult::Success();
+    const auto known = longTextHashes.find(path);
+    // The same non-empty text as last read or written is not written again.
+    const auto unchanged = [&](const Text& digest) {
+        return !value.empty && known != longTextHashes.end() && known->second == digest;
+    };
+    // The text's digest, its bytes handed to `put` (when there is one) as they are hashed: a text of
+    // hundreds of megabytes is gone through once.
+    const auto hashAndPut = [&value](const BytePut* put) {
+        Sha1Stream sha;
+        value.each([&](std::string_view bytes) {
+            sha.Update(bytes.data(), bytes.size());
+            return !put || (*put)(bytes);
+        });
+        return ToText(sha.Hex());
+    };
+    const FileResult refused = RefusalToOverwrite(path);
+    // A batch saved together replaces a link as a name; a single write would follow it, so it is
+    // made only to a side file that lies in the settings' folder.
+    const FileResult outside = batch ? FileResult::Success() : SideFileOutside(path, filePath);
+    if (refused && outside && !batch && !value.empty) {
+        // Hashed while written; a text found unchanged at the end leaves the side file as it is.
+        Text digest;
+        FileResult written = WriteBytesToFile(path, [&](const BytePut& put) {
+            digest = hashAndPut(&put);
+            return !unchanged(digest);
+        });
+        if (written) longTextHashes[path] = digest;
+        return written;
     }
-    if (FileResult refused = RefusalToOverwrite(path); !refused) return refused;
+    ByteBuffer bytes;  // for a batch, which holds them until its commit
+    const BytePut keep = [&bytes](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    };
+    const Text digest = hashAndPut(batch ? &keep : nullptr);
+    if (unchanged(digest)) return FileResult::Success();
+    if (!refused) return refused;
     // The empty text is an empty side file: one already there stays as it is (rewriting it, flushed,
     // before every run cost more than the run of a large article).
-    if (value.empty() && IsEmptyFile(path)) {
+    if (value.empty && IsEmptyFile(path)) {
         longTextHashes[path] = digest;
         return FileResult::Success();
     }
-    // A batch saved together replaces a link as a name; a single write would follow it.
-    if (batch) return WriteBytesToFile(path, TextToUtf16LeBytes(value), *batch, [this, path, digest] {
+    if (batch) return WriteBytesToFile(path, bytes, *batch, [this, path, digest] {
         longTextHashes[path] = digest;
     });
-    if (FileResult outside = SideFileOutside(path, filePath); !outside) return outside;
-    ByteBuffer copy;
-    const std::string_view bytes = Utf16LeBytesView(value, copy);
-    if (FileResult written = WriteBytesToFile(path, bytes.data(), bytes.size()); !written) return written;
+    if (!outside) return outside;
+    if (FileResult written = WriteBytesToFile(path, bytes); !written) return written;  // the empty text
     longTextHashes[path] = digest;
     return FileResult::Success();
 }

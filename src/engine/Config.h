@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/core/IniValues.h"
+#include "base/core/Utf16Bytes.h"
 #include "engine/IniStore.h"
 
 class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZhiJiLei> {
@@ -41,6 +42,9 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // With a batch, the side file is staged into it and written by the batch's Commit, which must
     // come while this object lives.
     FileResult WriteLongText(const Text& key, const Text& value, SafeWriteBatch* batch = nullptr);
+    // The same with the text's bytes handed over in pieces (an editor's document of hundreds of
+    // megabytes): hashed and written in one pass, never held whole but with a batch.
+    FileResult WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch = nullptr);
 
     // Forgets what this object last read or wrote, side files and the file itself: the next save
     // writes them all (another process saved them since).

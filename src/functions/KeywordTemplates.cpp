@@ -1,6 +1,7 @@
 // The template synthesis and the recombination patterns of the keyword tools (declared in
 // KeywordTools.h), apart from the line filter and the combination: these need the percent forms,
 // the random texts and the script conversion, which a program using only the others need not link.
+#include <bit>
 #include <chrono>
 #include <ctime>
 
@@ -108,46 +109,114 @@ size_t CountOccurrences(const Text& text, const Text& what) {
     return count;
 }
 
+// What keywords take in the output: code units as they are, their UTF-8 bytes, and the units of
+// their percent forms (from the UTF-8 bytes, and from the GBK bytes: two for a character beyond
+// ASCII, at most, and "?" for one beyond the BMP). An escaped byte is "%XX".
+struct KeywordLengths {
+    uint64_t units = 0, utf8 = 0, utf8Percent = 0, ansiPercent = 0;
+
+    void Add(TextView keyword) {
+        units += keyword.size();
+        for (size_t i = 0; i < keyword.size(); ++i) {
+            const char16_t c = keyword[i];
+            if (c < 0x80) {
+                const bool escaped = c == u' ' || c == u'%' || c == u'+' || c == u'\r' || c == u'\n' || c == u'&' ||
+                                     c == u'=' || c == u'?';
+                utf8 += 1;
+                utf8Percent += escaped ? 3 : 1;
+                ansiPercent += escaped ? 3 : 1;
+            } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < keyword.size() && keyword[i + 1] >= 0xDC00 &&
+                       keyword[i + 1] <= 0xDFFF) {
+                utf8 += 4;
+                utf8Percent += 12;
+                ansiPercent += 3;
+                ++i;
+            } else {
+                const uint64_t bytes = c < 0x800 ? 2 : 3;  // a lone surrogate half is written as U+FFFD
+                utf8 += bytes;
+                utf8Percent += 3 * bytes;
+                ansiPercent += 6;
+            }
+        }
+    }
+};
+
+// The memory of a keyword held as a Text in a list: beyond the few units a Text holds in place, its
+// storage from the heap, rounded as the allocator rounds, with its header. The list's own room
+// (sizeof(Text) an item, doubled as it grew) is counted apart.
+uint64_t KeywordStorageBytes(const Text& keyword) {
+    static const size_t inPlace = Text().capacity();
+    if (keyword.size() <= inPlace) return 0;
+    return std::max<uint64_t>(32, (2 * (keyword.size() + 1) + 8 + 15) / 16 * 16);
+}
+
 // The size of a synthesis whose used groups (numbered from 0) hold these keywords; see MeasureSynthesis.
 CombinationSize EstimateSynthesis(const Text& templateText,
                                   const std::vector<std::pair<int32_t, const TextArray*>>& groups) {
     CombinationSize size;
     for (const auto& [n, keywords] : groups) size.rows = std::max<uint64_t>(size.rows, keywords->size());
     if (size.rows == 0) return size;
-    // Each row: the template and CR LF, and in place of each tag a keyword of its group's average
-    // length; a unit of a keyword becomes up to 9 units in the UTF-8 percent form ("%E4%B8%AD") and up
-    // to 6 in the GBK one. The same in UTF-8: the plain keyword at its own average UTF-8 length, the
-    // percent forms one byte a unit.
-    CheckedCount units{size.rows}, utf8{size.rows};
-    units.Mul(uint64_t(templateText.size()) + 2);
-    utf8.Mul(uint64_t(Utf8Length(templateText)) + 2);
+    // Each row: the template without its tags and a CR LF, and in place of each tag the keyword the
+    // row takes. The group's keywords in turn: a short group starts again from its first.
+    CheckedCount units, utf8, keywordBytes, keywordTextBytes;
+    uint64_t frameUnits = templateText.size() + 2, frameUtf8 = Utf8Length(templateText) + 2;
     for (const auto& [n, keywords] : groups) {
-        if (keywords->empty()) continue;
-        uint64_t letters = 0, utf8Letters = 0;
-        for (const Text& k : *keywords) {
-            letters += k.size();
-            utf8Letters += Utf8Length(k);
+        KeywordLengths all, first;  // a group without keywords gives empty text
+        const size_t rest = keywords->empty() ? 0 : size_t(size.rows % keywords->size());
+        for (size_t i = 0; i < keywords->size(); ++i) {
+            const Text& k = (*keywords)[i];
+            all.Add(k);
+            if (i < rest) first.Add(k);
+            keywordBytes.Add(KeywordStorageBytes(k));
         }
-        const auto average = [count = uint64_t(keywords->size())](uint64_t total) { return (total + count - 1) / count; };
+        keywordBytes.Add(sizeof(Text) * std::bit_ceil(keywords->size()));
+        keywordTextBytes.Add(2 * (all.units + 2 * keywords->size()));
         const Text digit(1, char16_t(u'1' + n));
         const uint64_t plain = CountOccurrences(templateText, u"[" + digit + u"]");
-        const uint64_t percentUnitsPerUnit = 9 * CountOccurrences(templateText, u"[" + digit + u"u]") +
-                                             6 * CountOccurrences(templateText, u"[" + digit + u"a]");
-        CheckedCount perRow{average(letters)}, perRow8{average(letters)}, plain8{average(utf8Letters)};
-        perRow.Mul(plain + percentUnitsPerUnit);
-        perRow8.Mul(percentUnitsPerUnit);
-        plain8.Mul(plain);
-        perRow8.Add(plain8);
-        perRow.Mul(size.rows);
-        perRow8.Mul(size.rows);
-        units.Add(perRow);
-        utf8.Add(perRow8);
+        const uint64_t utf8Tags = CountOccurrences(templateText, u"[" + digit + u"u]");
+        const uint64_t ansiTags = CountOccurrences(templateText, u"[" + digit + u"a]");
+        const uint64_t tagUnits = 3 * plain + 4 * (utf8Tags + ansiTags);  // the tags are ASCII
+        frameUnits -= tagUnits;
+        frameUtf8 -= tagUnits;
+        // Per tag: how often the template holds it, and what it takes in units and in UTF-8.
+        using L = KeywordLengths;
+        const struct {
+            uint64_t count;
+            uint64_t L::*units;
+            uint64_t L::*utf8;
+        } tags[] = {{plain, &L::units, &L::utf8},
+                    {utf8Tags, &L::utf8Percent, &L::utf8Percent},
+                    {ansiTags, &L::ansiPercent, &L::ansiPercent}};
+        // What the rows take of one measure: every keyword as often as the group goes round, then the
+        // first ones once more.
+        const uint64_t rounds = keywords->empty() ? 0 : size.rows / keywords->size();
+        const auto taken = [&all, &first, rounds](uint64_t L::*field, uint64_t count) {
+            CheckedCount total{all.*field};
+            total.Mul(rounds);
+            total.Add(first.*field);
+            total.Mul(count);
+            return total;
+        };
+        for (const auto& tag : tags) {
+            units.Add(taken(tag.units, tag.count));
+            utf8.Add(taken(tag.utf8, tag.count));
+        }
     }
+    // No line break after the last row.
+    CheckedCount frame{frameUnits}, frame8{frameUtf8};
+    frame.Mul(size.rows);
+    frame8.Mul(size.rows);
+    units.Add(frame);
+    utf8.Add(frame8);
+    units.value -= 2;
+    utf8.value -= 2;
     CheckedCount bytes{units.value};
     bytes.Mul(2);
     size.bytes = bytes.value;
     size.utf8Bytes = utf8.value;
-    size.overflow = units.overflow || bytes.overflow || utf8.overflow;
+    size.keywordBytes = keywordBytes.value;
+    size.keywordTextBytes = keywordTextBytes.value;
+    size.overflow = units.overflow || bytes.overflow || utf8.overflow || keywordBytes.overflow || keywordTextBytes.overflow;
     return size;
 }
 

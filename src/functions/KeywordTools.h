@@ -67,6 +67,10 @@ struct CombinationSize {
     uint64_t bytes = 0;
     bool overflow = false;
     uint64_t utf8Bytes = 0;  // the same output in UTF-8, as an editor holds it (template synthesis only)
+    // Template synthesis only: the memory of one list of the used groups' keywords as the run splits
+    // them out of their texts, and of those texts (UTF-16, a line each).
+    uint64_t keywordBytes = 0;
+    uint64_t keywordTextBytes = 0;
 };
 CombinationSize MeasureCombination(const KeywordGroups& groups, const Text& separator, bool merge);
 
@@ -130,8 +134,10 @@ Text SynthesizeTemplate(const Text& templateText, const std::function<SynthesisG
                         int32_t shortGroupMode, const ToolClock& clock);
 
 // What SynthesizeTemplate would write, before it runs: the rows, and the UTF-16 bytes (and the UTF-8
-// bytes) estimated with every tag replaced by a keyword of its group's average length (in its longest
-// percent form for "[nu]" and "[na]"). `groupInput` as for SynthesizeTemplate.
+// bytes) with every tag replaced by the keywords it takes in turn ("循环": a short group starts
+// again), in their percent forms for "[nu]" and "[na]" (a character GBK lacks counted as two bytes);
+// exact but for recombined keywords, which count as they are. `groupInput` as for
+// SynthesizeTemplate.
 CombinationSize MeasureSynthesis(const Text& templateText,
                                  const std::function<SynthesisGroupInput(int32_t group)>& groupInput);
 

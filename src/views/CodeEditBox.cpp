@@ -571,6 +571,22 @@ Text CodeEditBox::CodeEditGetText() const {
     return CodeEditGetTextRange(0, length);
 }
 
+Utf16LePieces CodeEditBox::CodeEditTextPieces() const {
+    using S = QsciScintillaBase;
+    Utf16LePieces pieces;
+    pieces.empty = SendScintilla(S::SCI_GETLENGTH) == 0;
+    pieces.each = [this](const std::function<bool(std::string_view)>& take) {
+        // Each range read in place: the editor closes its gap only where a range spans it, which
+        // moves at most a range's bytes (the whole-text pointer would move all behind the gap).
+        const auto range = [this](size_t from, size_t size) {
+            const char* p = reinterpret_cast<const char*>(SendScintilla(S::SCI_GETRANGEPOINTER, from, intptr_t(size)));
+            return p ? std::string_view(p, size) : std::string_view();
+        };
+        DecodeUtf8InPieces(size_t(SendScintilla(S::SCI_GETLENGTH)), range, take);
+    };
+    return pieces;
+}
+
 Text CodeEditBox::CodeEditGetTextRange(intptr_t start, intptr_t end) const {
     QsciScintillaBase* e = Editor();
     if (!e || end <= start) return Text();

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "base/core/Events.h"
+#include "base/core/Utf16Bytes.h"
 #include "base/ui/Control.h"
 #include "base/ui/Menu.h"
 
@@ -84,6 +85,11 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // The style of a line's part that is not shown, and of the note under such a line.
     static constexpr int32_t kHiddenStyle = 1, kNoteStyle = 2;
     Text CodeEditGetText() const;
+    // The text as CodeEditGetText gives it, as UTF-16LE bytes handed over in pieces straight from the
+    // editor's storage, each slice of it converted on its own: a text of hundreds of megabytes is
+    // never copied whole. The pieces are those of the text at the time they are gone through, which
+    // must be before the box goes.
+    Utf16LePieces CodeEditTextPieces() const;
     // The text from start to end (UTF-8 byte positions of the editor).
     Text CodeEditGetTextRange(intptr_t start, intptr_t end) const;
     void CodeEditSetStyleFont(int32_t style, const Text& face);

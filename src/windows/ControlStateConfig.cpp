@@ -209,7 +209,8 @@ bool rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKua
     const Text fullKey = ResolveKey(&box, kCodeEditPrefix, key, box.Name);
     if (saveMode == 1) {
         if (longText) {
-            FileResult written = WriteLongText(fullKey, box.CodeEditGetText());
+            // Straight from the editor: a text of hundreds of megabytes is not copied out whole.
+            FileResult written = WriteLongText(fullKey, box.CodeEditTextPieces());
             if (!written && longTextFailure) longTextFailure = std::move(written);
         } else
             WriteText(fullKey, box.CodeEditGetText());

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 
 #include "base/core/LargeBuffer.h"
 #include "base/core/MessageBox.h"
@@ -256,21 +257,44 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::Synthesize() {
     {
         const Text result = SynthesizeTemplate(
             templateText, [&inputs](int32_t group) { return inputs[size_t(group)]; }, shortGroupMode, clock);
-        inputs = {};
+        // Swapped out, not assigned: a text assigned an empty one keeps its storage.
+        std::array<SynthesisGroupInput, kGroupCount>().swap(inputs);
+        // The keyword lists and texts the run made are gone: their memory goes back before the
+        // result box takes its own, so the two do not add up.
+        ReleaseSpareMemory(true);
         // Slice by slice: no whole UTF-8 copy and no undo copy of a result of hundreds of megabytes.
         resultBox.CodeEditSetTextInSlices(result, nullptr);
     }
     startButton.SetCaption(kSynthesisStartCaption);
 }
 
+namespace {
+// What the result box's index of lines takes a line, with the room it grows by, and what the
+// hand-over's slices and the box's own small buffers take besides (measured).
+constexpr uint64_t kResultLineBytes = 18;
+constexpr uint64_t kHandOverBytes = 4 << 20;
+}  // namespace
+
 CombinationSize SynthesisMemory(CombinationSize size) {
-    // While the result goes into the result box: the result as the program's text (UTF-16), and in
-    // the box its UTF-8 bytes and a style byte for each, in buffers that grow by a part of their size.
-    CheckedCount memory{size.utf8Bytes};
-    memory.Mul(2);
-    memory.Add(size.bytes);
-    memory.Add(size.utf8Bytes / 4);
-    size.bytes = memory.value;
-    size.overflow = size.overflow || memory.overflow;
+    // The run reads the used groups' keywords: the text out of each box and the copy it splits, the
+    // list split out of it that the panel keeps and the run's own (the size measure's before it,
+    // whose memory the run's takes over), and the rows written as the program's text (UTF-16).
+    CheckedCount reading{size.keywordBytes};
+    reading.Add(size.keywordTextBytes);
+    reading.Mul(2);
+    reading.Add(size.bytes);
+    // Then what the run made for itself goes back, and the result goes into the box: its UTF-8 bytes
+    // and a style byte for each, both buffers made once for the whole text with room to type in and
+    // filled then, and an index of its lines; the result's UTF-16 and the panel's list stay.
+    CheckedCount showing{size.utf8Bytes + 1 + CodeEditBox::TypingRoom(size_t(size.utf8Bytes))};
+    showing.Mul(2);
+    CheckedCount lines{size.rows};
+    lines.Mul(kResultLineBytes);
+    showing.Add(lines);
+    showing.Add(size.bytes);
+    showing.Add(size.keywordBytes);
+    showing.Add(kHandOverBytes);
+    size.bytes = std::max(reading.value, showing.value);
+    size.overflow = size.overflow || reading.overflow || showing.overflow;
     return size;
 }

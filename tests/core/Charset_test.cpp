@@ -286,3 +286,54 @@ TEST(Charset, ExactDecodersStopWhereBytesDoNotComeBack) {
         }
     }
 }
+
+// UTF-8 handed out a range at a time and decoded slice by slice gives the bytes of the whole text
+// decoded at once, wherever the slices end: inside characters of every length, inside broken ones
+// and inside runs of stray continuation bytes.
+TEST(Charset, Utf8DecodedInPiecesAsWhole) {
+    const std::string fragments[] = {"a",        "abcdefghij", "\xc3\xa9",         "\xe4\xb8\xad", "\xf0\x9f\x98\x80",
+                                     "\xe4\xb8", "\xf0\x9f",   "\x80\x80\x80\x80\x80\x80", "\xf8",    "\xc0\xaf",
+                                     "\xed\xa0\x80", "\r\n"};
+    std::mt19937 random(11);
+    std::string utf8;
+    while (utf8.size() < 5000) utf8 += fragments[random() % std::size(fragments)];
+    Text whole = ToText(utf8);
+    const ByteBuffer expected(reinterpret_cast<const char*>(whole.data()), whole.size() * 2);
+    for (size_t slice : {4, 5, 6, 7, 8, 13, 64, 1 << 16}) {
+        ByteBuffer got;
+        size_t pieces = 0, beyond = 0;
+        DecodeUtf8InPieces(
+            utf8.size(),
+            [&](size_t from, size_t size) {
+                beyond = std::max(beyond, from + size);
+                return std::string_view(utf8).substr(from, size);
+            },
+            [&](std::string_view bytes) {
+                got += bytes;
+                ++pieces;
+                return true;
+            },
+            slice);
+        EXPECT_TRUE(got == expected) << "slices of " << slice;
+        EXPECT_LE(beyond, utf8.size());
+        if (slice < utf8.size()) {
+            EXPECT_GE(pieces, utf8.size() / (slice + 3)) << "slices of " << slice;
+        }
+    }
+
+    // A take that says stop ends it; so does a store that gives fewer bytes than asked for.
+    size_t taken = 0;
+    DecodeUtf8InPieces(
+        utf8.size(), [&](size_t from, size_t size) { return std::string_view(utf8).substr(from, size); },
+        [&](std::string_view) { return ++taken < 2; }, 64);
+    EXPECT_EQ(taken, 2u);
+    ByteBuffer got;
+    DecodeUtf8InPieces(
+        utf8.size(), [&](size_t from, size_t size) { return std::string_view(utf8).substr(from, size).substr(0, 10); },
+        [&](std::string_view bytes) {
+            got += bytes;
+            return true;
+        },
+        64);
+    EXPECT_TRUE(got.empty());
+}

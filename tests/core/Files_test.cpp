@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/core/Charset.h"
 #include "base/core/Containers.h"
@@ -144,6 +146,43 @@ TEST(Files, FailedWriteLeavesOldFileIntactAndSaysWhy) {
     const FileResult missing = WriteFileAtomically(dir.Join("missing/x.txt"), ByteBuffer("x"));
     EXPECT_EQ(missing.error, ENOENT);
     EXPECT_EQ(missing.message, u"文件或文件夹不存在");
+}
+
+// Bytes handed over in pieces land as one file; pieces that find the target as it should be leave it
+// untouched (the same file, nothing staged left behind); a failed write leaves the old file.
+TEST(Files, AtomicWriteInPieces) {
+    TempDir dir;
+    const Text p = dir.Join("原文");
+    const auto inode = [&p] {
+        struct stat st {};
+        ::stat(ToUtf8(p).c_str(), &st);
+        return st.st_ino;
+    };
+    const auto read = [&p] {
+        ByteBuffer b;
+        EXPECT_TRUE(ReadWholeFile(p, b));
+        return b;
+    };
+    ASSERT_TRUE(WriteFileAtomically(p, ByteBuffer("old")));
+    const std::vector<std::string> pieces = {"第一块", "", std::string(100000, 'x'), "end"};
+    std::string all;
+    for (const std::string& piece : pieces) all += piece;
+    for (const bool wanted : {false, true}) {
+        const ino_t before = inode();
+        size_t put = 0;
+        EXPECT_TRUE(WriteFileAtomically(p, [&](const BytePut& to) {
+            for (const std::string& piece : pieces) put += to(piece);
+            return wanted;
+        }));
+        EXPECT_EQ(put, pieces.size());
+        EXPECT_EQ(read(), wanted ? all : "old");
+        EXPECT_EQ(inode() == before, !wanted);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    }
+    ScopedFileErrorForTests failing([](FileAccess access, const Text&) { return access == FileAccess::Write ? EIO : 0; });
+    EXPECT_EQ(WriteFileAtomically(p, OnePiece("new", 3)).error, EIO);
+    EXPECT_EQ(read(), all);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 TEST(Files, BatchPlacesItsFilesAtCommitAndKeepsWhatFailed) {
@@ -553,6 +592,9 @@ TEST(Charset, AnsiIsGbkWithQuestionMarks) {
 
 TEST(Sha1, KnownValue) {
     EXPECT_EQ(Sha1Hex(ByteBuffer("abc")), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    Sha1Stream pieces;  // the same bytes handed over piece by piece
+    for (const char* piece : {"a", "", "bc"}) pieces.Update(piece, std::strlen(piece));
+    EXPECT_EQ(pieces.Hex(), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
 TEST(Random, RangeAndSeed) {

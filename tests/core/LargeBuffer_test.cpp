@@ -1,6 +1,7 @@
 #include "base/core/LargeBuffer.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -71,6 +72,19 @@ TEST(LargeBuffer, FirstLargeBufferComesFromTheBlocksWithoutASetUpCall) {
         GTEST_SKIP() << "the address space is limited: the blocks' range is not reserved";
     const Text probe(size_t(4) << 20, u'x');
     EXPECT_TRUE(IsLargeBlock(probe.data()));
+#endif
+}
+
+// The allocator is set up as the process starts: a buffer below the blocks' 2 MB that comes before
+// any large one (the file a first large text is read from, the list a step builds up to it) is
+// already served from the heap, as later ones are, and not mapped on its own and given back at once.
+TEST(LargeBuffer, BuffersBeforeTheFirstLargeOneComeFromTheHeap) {
+#ifdef ZT_SANITIZER_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator serves every buffer in this build";
+#else
+    const size_t mappedBefore = mallinfo2().hblks;
+    std::vector<char> medium(size_t(1) << 20, 'x');
+    EXPECT_EQ(mallinfo2().hblks, mappedBefore);
 #endif
 }
 
@@ -149,4 +163,48 @@ TEST(LargeBuffer, TextsKeepTheirContentWhileThreadsShareTheBlocks) {
     done.store(true);
     trimmer.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+namespace {
+// A text whose storage takes exactly `mb` megabytes.
+Text TextOfMegabytes(size_t mb) {
+    return Text((mb << 20) / sizeof(char16_t) - 1, u'x');
+}
+}  // namespace
+
+// A buffer takes a free block whose memory is still there before a smaller one whose memory went
+// back; a block filled anew (made, or opened again) gives back the free blocks under half its size,
+// whichever of the two it was. So a run keeps no more memory than its buffers need, whatever
+// earlier work left behind.
+TEST(LargeBuffer, ResidentBlocksComeFirstAndABlockFilledAnewGivesBackSmallerOnes) {
+    if (!LargeBlocksInUse()) GTEST_SKIP() << "the system allocator serves every buffer in this build";
+    ReleaseSpareMemory(true);
+    const void* released = nullptr;
+    const void* resident = nullptr;
+    {
+        released = TextOfMegabytes(6).data();  // an 8 MB block, its memory given back below
+    }
+    ReleaseSpareMemory(true);
+    {
+        resident = TextOfMegabytes(10).data();  // a 12 MB block, kept free
+    }
+    {
+        const Text t = TextOfMegabytes(8);  // both would do
+        EXPECT_EQ(t.data(), resident);
+        EXPECT_NE(t.data(), released);
+    }
+
+    ReleaseSpareMemory(true);
+    {
+        const Text big = TextOfMegabytes(16);  // an 18 MB block, its memory given back below
+    }
+    ReleaseSpareMemory(true);
+    const void* small = nullptr;
+    {
+        small = TextOfMegabytes(2).data();  // a block of 4 MB at most, kept free
+    }
+    EXPECT_EQ(PermissionsAt(small).substr(0, 2), "rw");
+    const Text again = TextOfMegabytes(16);  // opened again: the smaller free block goes back
+    EXPECT_EQ(PermissionsAt(small).substr(0, 3), "---");
+    EXPECT_EQ(PermissionsAt(again.data()).substr(0, 2), "rw");
 }

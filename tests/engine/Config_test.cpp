@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -151,6 +153,54 @@ TEST(Config, LongTextSideFiles) {
     EXPECT_EQ(again.ReadLongText(u"词表", u"默认词"), u"默认词");
     EXPECT_TRUE(again.WriteLongText(u"词表", u"默认词"));
     EXPECT_FALSE(FileExists(again.LongTextPath(u"词表")));
+}
+
+// A long text handed over in pieces (as an editor hands out a large document) is gone through once
+// per write, hashed as it is written: written when it changed, left alone when it did not, and
+// known afterwards as the same text as its whole form. Into a batch it lands at the commit.
+TEST(Config, LongTextInPiecesIsGoneThroughOnce) {
+    TempFolder dir;
+    rg_VarnixPeiZhiLei config;
+    config.LoadFromFile(dir.Join("软件配置.ini"));
+    config.currentSection = u"主界面";
+    const Text parts[] = {u"第一段\r\n", u"", u"second 😀 part\r\n", u"末"};
+    Text whole;
+    for (const Text& part : parts) whole += part;
+    size_t passes = 0;
+    Utf16LePieces pieces;
+    pieces.empty = false;
+    pieces.each = [&](const std::function<bool(std::string_view)>& take) {
+        ++passes;
+        for (const Text& part : parts)
+            if (!take(std::string_view(reinterpret_cast<const char*>(part.data()), part.size() * 2))) return;
+    };
+    const Text side = config.LongTextPath(u"原文");
+    ASSERT_TRUE(config.WriteLongText(u"旧", u"x"));
+    ASSERT_TRUE(config.WriteLongText(u"原文", u"旧的原文"));
+    const ino_t old = InodeOf(side);
+    ASSERT_TRUE(config.WriteLongText(u"原文", pieces));
+    EXPECT_EQ(passes, 1u);
+    EXPECT_EQ(ReadBytes(side), TextToUtf16LeBytes(whole));
+    const ino_t written = InodeOf(side);
+    EXPECT_NE(written, old);
+    EXPECT_TRUE(config.WriteLongText(u"原文", pieces));  // unchanged: gone through, not written
+    EXPECT_EQ(passes, 2u);
+    EXPECT_EQ(InodeOf(side), written);
+    EXPECT_TRUE(config.WriteLongText(u"原文", whole));  // the same text in its whole form
+    EXPECT_EQ(InodeOf(side), written);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ToUtf8(dir.Join("ini"))),
+                            std::filesystem::directory_iterator()),
+              2) << "nothing staged is left";
+
+    SafeWriteBatch batch;
+    EXPECT_TRUE(config.WriteLongText(u"另一个", pieces, &batch));
+    EXPECT_FALSE(FileExists(config.LongTextPath(u"另一个")));
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_EQ(ReadBytes(config.LongTextPath(u"另一个")), TextToUtf16LeBytes(whole));
+    const ino_t placed = InodeOf(config.LongTextPath(u"另一个"));
+    EXPECT_TRUE(config.WriteLongText(u"另一个", whole));  // known as placed
+    EXPECT_EQ(InodeOf(config.LongTextPath(u"另一个")), placed);
+    EXPECT_EQ(passes, 3u);
 }
 
 TEST(Config, LongTextWriteFailuresAreRetried) {

@@ -124,6 +124,8 @@ size_t ExpectSameAsReference(const std::string& utf8, bool toTraditional, const 
 }
 
 TEST(ChineseScriptReference, RealTextConvertsAsTheLibraryConvertsIt) {
+    // Whole characters only (ManualPages cuts before a character it would split): the library reads
+    // on past the end of a text that ends in part of one.
     const std::string simplified = ManualPages("zh_CN", 300000), traditional = ManualPages("zh_TW", 300000);
     if (simplified.size() < 100000 || traditional.size() < 100000)
         GTEST_SKIP() << "the Chinese manual pages (manpages-zh) are not installed";
@@ -136,8 +138,8 @@ TEST(ChineseScriptReference, RealTextConvertsAsTheLibraryConvertsIt) {
     } cases[] = {
         {"simplified pages to traditional", simplified, true},
         {"traditional pages to simplified", traditional, false},
-        {"traditional pages to traditional", traditional.substr(0, 100000), true},
-        {"simplified pages to simplified", simplified.substr(0, 100000), false},
+        {"traditional pages to traditional", ManualPages("zh_TW", 100000), true},
+        {"simplified pages to simplified", ManualPages("zh_CN", 100000), false},
         {"shuffled simplified to traditional", Shuffled(simplified, 100000), true},
         {"shuffled traditional to simplified", Shuffled(traditional, 100000), false},
     };

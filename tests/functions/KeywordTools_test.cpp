@@ -482,3 +482,35 @@ TEST(TemplateSynthesis, GroupsModesAndEncodings) {
     };
     EXPECT_EQ(SynthesizeTemplate(u"[1]", recombined, 0, clock), u"<k1-2025>\r\n<k2-2025>");
 }
+
+// The size measured before a synthesis is that of what it writes, in UTF-16 and in UTF-8: tags of
+// each form (the percent forms of ASCII, Chinese, accented letters, a character beyond the BMP and
+// the escaped ASCII signs), groups of other lengths that start again, a group without keywords, a
+// template without tags.
+TEST(TemplateSynthesis, TheMeasureIsTheSizeOfWhatItWrites) {
+    const struct {
+        Text templateText;
+        std::vector<Text> groups;
+    } cases[] = {
+        {u"[1]-[2]", {u"a\r\nb\r\nc", u"z"}},
+        {u"[1]|[1u]|[1a]", {u"中文\r\na b\r\n é😀&?=%+"}},
+        {u"模板[1u][1u]文字[1]<br>", {u"关键词1\r\n关键词2\r\n  长一点的关键词  \r\n\r\n"}},
+        {u"<a href=\"?q=[2a]\">[3]</a>", {u"", u"甲\r\n乙\r\n丙", u"x\r\ny"}},
+        {u"[1][2]", {u"a\r\nb\r\nc\r\nd\r\ne", u"xy\r\nz"}},
+        {u"[1]/[2]", {u"a\r\nb", u""}},
+        {u"no tags", {u"a"}},
+    };
+    for (const auto& c : cases) {
+        const auto input = [&c](int32_t n) {
+            SynthesisGroupInput in;
+            if (size_t(n) < c.groups.size()) in.keywords = c.groups[size_t(n)];
+            return in;
+        };
+        const Text written = SynthesizeTemplate(c.templateText, input, 0, FixedClock);
+        const CombinationSize size = MeasureSynthesis(c.templateText, input);
+        EXPECT_EQ(size.bytes, 2 * written.size()) << ToUtf8(c.templateText);
+        EXPECT_EQ(size.utf8Bytes, ToUtf8(written).size()) << ToUtf8(c.templateText);
+        EXPECT_EQ(size.rows, written.empty() ? 0 : TextSplit(written, u"\r\n").size()) << ToUtf8(c.templateText);
+        EXPECT_EQ(size.keywordBytes == 0, written.empty()) << ToUtf8(c.templateText);
+    }
+}

@@ -5,11 +5,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <algorithm>
+#include <cstdint>
 #include <QInputMethodEvent>
 #include <QTest>
 #include <memory>
 
 #include "base/core/PlatformHooks.h"
+#include "base/core/Utf16Bytes.h"
 #include "base/ui/LayoutContainer.h"
 #include "support/ScopedDpi.h"
 #include "views/CodeEditBox.h"
@@ -205,6 +207,37 @@ TEST(CodeEditBox, AHugeOneLineTextGoesInAndComesBackWhole) {
     EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kHiddenStyle);
     EXPECT_EQ(b.SendScintilla(S::SCI_STYLEGETVISIBLE, CodeEditBox::kHiddenStyle), 0);
     EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
+}
+
+// The text handed out in pieces straight from the editor is CodeEditGetText's, byte for byte: over
+// several slices, with characters of every length across their ends, and with the editor's gap
+// left in the middle by an insertion there; a take that says stop ends it.
+TEST(CodeEditBox, TextPiecesAreTheTextsBytes) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    const auto bytesOfPieces = [&b](size_t most) {
+        ByteBuffer all;
+        size_t pieces = 0;
+        b.CodeEditTextPieces().each([&](std::string_view bytes) {
+            all += bytes;
+            return ++pieces < most;
+        });
+        return std::make_pair(all, pieces);
+    };
+    EXPECT_TRUE(b.CodeEditTextPieces().empty);
+    EXPECT_EQ(bytesOfPieces(SIZE_MAX).second, 0u);
+    Text text;
+    for (int i = 0; text.size() < 300000; ++i) text += u"第" + IntToText(i) + u"行 😀 é\r\n";
+    b.CodeEditSetText(text);
+    b.SendScintilla(S::SCI_GOTOPOS, uintptr_t(b.SendScintilla(S::SCI_POSITIONFROMLINE, 10000) + 3));  // after "第"
+    b.ReplaceSelection(u"插入");
+    EXPECT_FALSE(b.CodeEditTextPieces().empty);
+    const auto [all, pieces] = bytesOfPieces(SIZE_MAX);  // before anything closes the gap
+    EXPECT_GT(pieces, 5u);
+    const Text expected = b.CodeEditGetText();
+    ASSERT_EQ(expected.size(), text.size() + 2);
+    EXPECT_TRUE(all == TextToUtf16LeBytes(expected));
+    EXPECT_EQ(bytesOfPieces(2).second, 2u);
 }
 
 // Which lines show only their start: the first byte not drawn of each line (-1: all drawn), and

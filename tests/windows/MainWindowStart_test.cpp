@@ -8,8 +8,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+#include <Qsci/qsciscintillabase.h>
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "base/core/Files.h"
 #include "base/core/MessageBox.h"
@@ -313,6 +315,34 @@ TEST(MainWindowStart, ToolWindowsOpenApartOnTheScreen) {
                           static_cast<ToolWindow*>(&f.w->templateSynthesisWindow)})
         t->CloseWindow();
     QApplication::processEvents();
+}
+
+// At the close, a large saved source changed at its end and in its middle is saved whole, read
+// straight out of the box slice by slice (the editor's gap left in the middle by the last change).
+TEST(MainWindowStart, TheCloseSavesALargeEditedSourceWhole) {
+    std::vector<Text> lines;
+    size_t units = 0;
+    for (int i = 0; units < 700000; ++i) units += lines.emplace_back(u"第" + IntToText(i) + u"行原文 😀 text\r\n").size();
+    Text saved, expected;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        saved += lines[i];
+        expected += (i == lines.size() / 2 ? u"中间" : u"") + lines[i];
+    }
+    expected += u"末尾";
+    StartFixture f;
+    (void)CreateFolders(f.folder.Join("ini"));
+    ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), TextToUtf16LeBytes(saved)));
+    f.Start();
+    f.ShowAndSettle();
+    ASSERT_FALSE(f.w->SavedSourcePending());
+    auto& box = f.w->sourceBox;
+    box.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    box.ReplaceSelection(u"末尾");
+    box.SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                      uintptr_t(box.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, lines.size() / 2)));
+    box.ReplaceSelection(u"中间");
+    f.Close();
+    EXPECT_TRUE(f.Read(f.SourcePath()) == TextToUtf16LeBytes(expected));
 }
 
 // A scheme of two groups imported in the default run mode shows both groups open.

@@ -227,8 +227,8 @@ bool ResetPeakMemory() {
 
 TEST_F(TemplateSynthesisWindow, TheQuestionsSizeIsTheRunsPeakMemoryWhichGoesBackOnClose) {
     // A 2,000-character template (half Chinese) over 15,000 keywords, shown in the result box: the
-    // memory the run takes at its peak is within 1.5 times what the window estimates, and most of it
-    // goes back when the window closes.
+    // memory the run takes at its peak is within 1.1 times what the window estimates (either way),
+    // and most of it goes back when the window closes.
     if (!ResetPeakMemory()) GTEST_SKIP() << "the peak memory of the process cannot be reset here";
     Text keywords;
     for (int i = 0; i < 15'000; ++i) keywords += u"关键词" + IntToText(i) + u"\r\n";
@@ -249,8 +249,8 @@ TEST_F(TemplateSynthesisWindow, TheQuestionsSizeIsTheRunsPeakMemoryWhichGoesBack
     EXPECT_TRUE(f.messages.empty());
     EXPECT_EQ(w.resultBox.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT), 15'000);
     const double estimate = double(size.bytes) / 1024;
-    EXPECT_LE(peak, estimate * 1.5) << "estimated " << estimate << " kB";
-    EXPECT_GE(peak, estimate / 1.5) << "estimated " << estimate << " kB";
+    EXPECT_LE(peak, estimate * 1.1) << "estimated " << estimate << " kB";
+    EXPECT_GE(peak, estimate / 1.1) << "estimated " << estimate << " kB";
     w.CloseWindow();
     Settle();
     EXPECT_LE(ProcStatusKb("VmRSS:") - before, estimate / 4) << "after the close; peak " << peak << " kB";

@@ -293,6 +293,35 @@ void DecodeUtf8CrLf(std::string_view bytes, Utf16Writer& out) {
     DecodeUtf8Units<true>(bytes, out);
 }
 
+void DecodeUtf8InPieces(size_t length, const std::function<std::string_view(size_t, size_t)>& range,
+                        const std::function<bool(std::string_view)>& take, size_t sliceBytes) {
+    const auto continuation = [](char b) { return (uint8_t(b) & 0xC0) == 0x80; };
+    sliceBytes = std::max<size_t>(sliceBytes, 4);
+    ByteBuffer units;  // one slice's UTF-16LE bytes, its room reused
+    for (size_t from = 0; from < length;) {
+        // Three bytes past the slice show where the next character starts.
+        const size_t want = std::min(length - from, sliceBytes + 3);
+        const std::string_view bytes = range(from, want);
+        if (bytes.size() != want) return;
+        size_t cut = want;
+        if (from + want < length) {
+            // The decoder reads a character from its first byte and at most three continuation bytes
+            // after it, and looks no further: a cut before a byte that is no continuation byte splits
+            // nothing. Of four continuation bytes in a row the fourth stands alone, so it starts one too.
+            cut = sliceBytes;
+            while (cut > sliceBytes - 3 && continuation(bytes[cut])) --cut;
+            if (continuation(bytes[cut])) cut = sliceBytes;
+        }
+        units.clear();
+        {
+            Utf16Writer out(units);
+            DecodeUtf8(bytes.substr(0, cut), out);
+        }
+        if (!take(units)) return;
+        from += cut;
+    }
+}
+
 size_t Utf8Length(TextView text) {
     // Every unit counts 1, 2 or 3 bytes (a lone surrogate half is written as U+FFFD, 3 bytes), and a
     // pair 4 rather than 3 + 3. Counted without branches, so that texts of hundreds of megabytes are

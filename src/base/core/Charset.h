@@ -6,6 +6,9 @@
 // nothing is copied whole on the way.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
 #include "base/core/Text.h"
 
 class Utf16Writer;
@@ -64,6 +67,13 @@ size_t DecodeUtf8Exact(std::string_view bytes, Utf16Writer& out);
 // The same with line breaks as the editors give them: every LF without a CR before it in bytes
 // becomes CR LF.
 void DecodeUtf8CrLf(std::string_view bytes, Utf16Writer& out);
+// UTF-8 of `length` bytes that a store hands out a range at a time (an editor's document), decoded
+// exactly as DecodeUtf8 decodes it whole, a slice of about `sliceBytes` at a time: `range(from,
+// size)` gives the bytes [from, from + size) (fewer ends the decoding there), and `take` gets the
+// UTF-16LE bytes of each slice in order, returning false to end. A slice never ends inside a
+// character, so nothing is decoded differently for being cut; nothing is held whole.
+void DecodeUtf8InPieces(size_t length, const std::function<std::string_view(size_t from, size_t size)>& range,
+                        const std::function<bool(std::string_view utf16le)>& take, size_t sliceBytes = 1 << 16);
 // UTF-16 -> UTF-8 as ToUtf8 does it (lone surrogates become U+FFFD), appended to out.
 void EncodeUtf8(Utf16Reader& source, ByteBuffer& out);
 // The byte count of ToUtf8(text), without building it.

@@ -35,7 +35,7 @@ constexpr size_t kSpareLimit = size_t(256) << 20;
 std::atomic<bool> keepingBuffers{false};
 
 // Blocks of kHugePage and more for `operator new`, cut from one range of address space reserved
-// at the first large buffer and backed by huge pages where the kernel offers them. A freed block
+// as the process starts and backed by huge pages where the kernel offers them. A freed block
 // stays resident for the next buffer of about its size, in any thread: the allocator's own
 // per-thread heaps hold at most 64 MB each and give a heap back as soon as it is empty, so without
 // this every large buffer made by a worker thread would fault in fresh pages, 4 KB at a time.
@@ -69,8 +69,15 @@ class LargeBlocks {
         const size_t need = Up(n, kHugePage);
         std::lock_guard<std::mutex> lock(mutex_);
         // The smallest free block that fits, unless it is more than twice the size: a small buffer
-        // should not hold a large block that a large one will want again.
+        // should not hold a large block that a large one will want again. Of those, one whose memory
+        // is still there comes first: its pages need no faults, and it is not left lying beside a
+        // block filled anew.
         auto fit = free_.lower_bound(need);
+        for (auto it = fit; it != free_.end() && it->first <= 2 * need; ++it)
+            if (blocks_[it->second].state == State::FreeResident) {
+                fit = it;
+                break;
+            }
         if (fit == free_.end() || fit->first > 2 * need) {
             const uintptr_t end = base_.load(std::memory_order_relaxed) + kReserved;
             // A new block has room for an eighth more, so that it also serves the next buffer of a
@@ -87,10 +94,12 @@ class LargeBlocks {
         }
         const uintptr_t at = fit->second;
         Block& block = blocks_[at];
-        if (block.state == State::FreeReleased && !Open(at, block.size)) return nullptr;
+        const bool filledAnew = block.state == State::FreeReleased;
+        if (filledAnew && !Open(at, block.size)) return nullptr;
         free_.erase(fit);
-        if (block.state == State::FreeResident) residentFree_ -= block.size;
+        if (!filledAnew) residentFree_ -= block.size;
         block.state = State::Live;
+        if (filledAnew) ReleaseBelow(need / 2);
         return reinterpret_cast<void*>(at);
     }
 
@@ -112,9 +121,11 @@ class LargeBlocks {
     }
 
   private:
-    // Gives back the memory of free blocks smaller than `size`. Called when a block is made anew:
-    // a text that doubles its room as it grows leaves each smaller block behind, and the allocator's
-    // own heap would have merged those into the next one.
+    // Gives back the memory of free blocks smaller than `size`. Called when a block is filled anew
+    // (made, or opened again after its memory went back): a text that doubles its room as it grows
+    // leaves each smaller block behind, and the allocator's own heap would have merged those into
+    // the next one. Whether a block was made or opened again depends on what earlier work left, and
+    // both are alike here, so that a run takes the same memory however the process came to it.
     void ReleaseBelow(size_t size) {
         for (auto it = free_.begin(); it != free_.end() && it->first < size; ++it) Release(it->second);
     }
@@ -163,11 +174,12 @@ LargeBlocks& Blocks() {
 
 std::atomic<bool> largeBlocksOn{false};
 
-// Sets the allocator up for large buffers, once, at the first buffer of kHugePage or more: a run
-// over a text of many megabytes (each step builds its result beside its input) then reuses pages
-// touched before instead of mapping fresh ones, each of which faults on its first touch. Without it
-// a buffer of 32 MB or more is mapped afresh every time and freed memory goes back at once, and a
-// text of 30 MB costs dozens of times what one of 2 MB does. True when the large blocks serve.
+// Sets the allocator up for large buffers, once: as the process starts, or at the first buffer of
+// kHugePage or more if that comes first. A run over a text of many megabytes (each step builds its
+// result beside its input) then reuses pages touched before instead of mapping fresh ones, each of
+// which faults on its first touch. Without it a buffer of 32 MB or more is mapped afresh every time
+// and freed memory goes back at once, and a text of 30 MB costs dozens of times what one of 2 MB
+// does. True when the large blocks serve.
 [[maybe_unused]] bool LargeBuffersSetUp() {
     static const bool blocksOn = [] {
         // No buffer is mapped on its own (the allocator allows no mapping threshold above 32 MB),
@@ -182,6 +194,13 @@ std::atomic<bool> largeBlocksOn{false};
     }();
     return blocksOn;
 }
+
+#ifndef ZT_SANITIZER_ALLOCATOR
+// Set up as the process starts, not at the first large buffer: whatever comes before that buffer
+// (the file it is read from, the lists a step builds up to it) is then already served as a run's
+// buffers are, and the buffer does not pay for the set-up itself.
+[[maybe_unused]] const bool kLargeBuffersAtStart = LargeBuffersSetUp();
+#endif
 
 }  // namespace
 

@@ -29,7 +29,7 @@
 // Buffers of 2 MB or more come from blocks that stay with the process once freed, for the next
 // buffer of about their size: the buffers of a run over a text of many megabytes (each step builds
 // its result beside its input) use pages touched before instead of mapping fresh ones, each of
-// which faults on its first touch. The allocator sets this up by itself at the first such buffer.
+// which faults on its first touch. The allocator sets this up by itself as the process starts.
 //
 // Whether p is a buffer of 2 MB or more that those blocks handed out (for tests).
 bool IsLargeBlock(const void* p);

@@ -73,9 +73,13 @@ FileResult PrepareWrite(const Text& path) {
 }  // namespace
 
 FileResult WriteBytesToFile(const Text& path, const void* data, size_t size) {
+    return WriteBytesToFile(path, OnePiece(data, size));
+}
+
+FileResult WriteBytesToFile(const Text& path, const BytePieces& pieces) {
     if (FileResult ready = PrepareWrite(path); !ready) return ready;
-    FileResult result = WriteFileAtomically(path, data, size);
-    if (!result) result = WriteFileAtomically(path, data, size);
+    FileResult result = WriteFileAtomically(path, pieces);
+    if (!result) result = WriteFileAtomically(path, pieces);
     return result;
 }
 

@@ -109,7 +109,18 @@ void TakeOverAttributes(int fd, const struct stat& target) {
 
 }  // namespace file_internals
 
+BytePieces OnePiece(const void* data, size_t size) {
+    return [data, size](const BytePut& put) {
+        put(std::string_view(static_cast<const char*>(data), size));
+        return true;
+    };
+}
+
 FileResult WriteFileAtomically(const Text& path, const void* data, size_t size) {
+    return WriteFileAtomically(path, OnePiece(data, size));
+}
+
+FileResult WriteFileAtomically(const Text& path, const BytePieces& pieces) {
     const std::string given = Native(path);
     // The main file of together-saves (the settings file) is written alone only under its folder's
     // save lock, and never over another instance's save: it would name that save's side files.
@@ -123,7 +134,8 @@ FileResult WriteFileAtomically(const Text& path, const void* data, size_t size) 
     std::string target = given;
     if (int e = ResolveLinks(target)) return FileResult::Failure(e);
     StagedFile staged;
-    if (FileResult r = staged.StageNative(target, path, data, size, true); !r) return r;
+    bool wanted = true;
+    if (FileResult r = staged.StagePieces(target, path, pieces, true, wanted); !r || !wanted) return r;
     FileResult placed = staged.CommitNative(target, true);
     if (placed && lock) NoteMainFile(given);
     return placed;
@@ -135,11 +147,33 @@ FileResult StagedFile::Stage(const Text& targetPath, const void* data, size_t si
 
 FileResult StagedFile::StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size,
                                    bool flush) {
+    bool wanted = true;
+    return StagePieces(target, seamPath, OnePiece(data, size), flush, wanted);
+}
+
+namespace {
+// Writes the pieces to fd: 0 or the errno of the failed write; `wanted` is what the pieces answered.
+int WritePieces(int fd, const BytePieces& pieces, bool& wanted) {
+    int error = 0;
+    wanted = pieces([fd, &error](std::string_view piece) {
+        if (error == 0) error = WriteAll(fd, piece.data(), piece.size());
+        return error == 0;
+    });
+    return error;
+}
+}  // namespace
+
+FileResult StagedFile::StagePieces(const std::string& target, const Text& seamPath, const BytePieces& pieces,
+                                   bool flush, bool& wanted) {
     Discard();
     folder_ = FolderOf(target);
     flush_ = flush;
     if (const int fd = CreateAnonymousFile(folder_); fd >= 0) {
-        int error = WriteAll(fd, data, size);
+        int error = WritePieces(fd, pieces, wanted);
+        if (error == 0 && !wanted) {
+            ::close(fd);  // the file goes with its last descriptor
+            return FileResult::Success();
+        }
         if (error == 0) error = SeamError(FileAccess::Write, seamPath);
         if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
         if (error != 0) {
@@ -152,7 +186,12 @@ FileResult StagedFile::StageNative(const std::string& target, const Text& seamPa
     std::string temporary;
     const int fd = CreateTemporaryFile(folder_, temporary);
     if (fd < 0) return FileResult::Failure(errno);
-    int error = WriteAll(fd, data, size);
+    int error = WritePieces(fd, pieces, wanted);
+    if (error == 0 && !wanted) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return FileResult::Success();
+    }
     if (error == 0) error = SeamError(FileAccess::Write, seamPath);
     if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/core/FileResult.h"
@@ -27,6 +28,20 @@ FileResult WriteFileAtomically(const Text& path, const void* data, size_t size);
 inline FileResult WriteFileAtomically(const Text& path, const ByteBuffer& bytes) {
     return WriteFileAtomically(path, bytes.data(), bytes.size());
 }
+
+// Bytes handed to a writer piece by piece: `put` writes one piece and returns false once writing has
+// failed (nothing more need be put then).
+using BytePut = std::function<bool(std::string_view piece)>;
+// Hands a file's bytes to `put`, in order. Returns true to put the file in place, false to leave the
+// target as it is (the bytes turned out to be what it holds already): nothing is placed then.
+using BytePieces = std::function<bool(const BytePut& put)>;
+// Bytes held whole, as one piece.
+BytePieces OnePiece(const void* data, size_t size);
+
+// The same with the bytes handed over in pieces, for contents never held whole (a text of hundreds of
+// megabytes converted slice by slice). Pieces that keep the target as it is leave it untouched, and
+// that is a success.
+FileResult WriteFileAtomically(const Text& path, const BytePieces& pieces);
 
 // A new file written beside its target and put in place whole, so the target is either untouched or
 // complete. Where the file system allows, the file is written without any name (O_TMPFILE) and gets
@@ -65,13 +80,17 @@ class StagedFile {
     void Discard();
 
   private:
-    friend FileResult WriteFileAtomically(const Text& path, const void* data, size_t size);
+    friend FileResult WriteFileAtomically(const Text& path, const BytePieces& pieces);
     friend class SafeWriteBatch;
     // Starts writing the staged data to the disk without waiting for it.
     void StartWriteback() const;
     // Waits until the staged data is on the disk.
     FileResult Sync() const;
     FileResult StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size, bool flush);
+    // The same with the bytes handed over by `pieces`; `wanted` is what they answered (when false,
+    // nothing is staged and the result is success).
+    FileResult StagePieces(const std::string& target, const Text& seamPath, const BytePieces& pieces, bool flush,
+                           bool& wanted);
     FileResult CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced = nullptr);
     FileResult CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced);
 

@@ -9,3 +9,19 @@ Utf8Text Sha1Hex(const void* data, size_t size);
 inline Utf8Text Sha1Hex(const ByteBuffer& bytes) {
     return Sha1Hex(bytes.data(), bytes.size());
 }
+
+// The same over bytes handed over piece by piece, for contents never held whole.
+class Sha1Stream {
+  public:
+    Sha1Stream();
+    ~Sha1Stream();
+    Sha1Stream(const Sha1Stream&) = delete;
+    Sha1Stream& operator=(const Sha1Stream&) = delete;
+
+    void Update(const void* data, size_t size);
+    // The digest of every byte given so far, as Sha1Hex writes it; nothing may be added afterwards.
+    Utf8Text Hex();
+
+  private:
+    void* context_;  // the library's digest context
+};

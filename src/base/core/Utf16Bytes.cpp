@@ -23,6 +23,13 @@ std::string_view Utf16LeBytesView(TextView text, ByteBuffer& copy) {
     return copy;
 }
 
+Utf16LePieces Utf16LePiecesOf(TextView text, ByteBuffer& copy) {
+    const std::string_view bytes = Utf16LeBytesView(text, copy);
+    return {bytes.empty(), [bytes](const std::function<bool(std::string_view)>& take) {
+                if (!bytes.empty()) take(bytes);
+            }};
+}
+
 ByteBuffer TextToUtf16BeBytes(TextView text) {
     ByteBuffer out(text.size() * 2, '\0');
     for (size_t i = 0; i < text.size(); ++i) {
