@@ -9,6 +9,7 @@
 #include "base/core/PathHelpers.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/PasteText.h"
 #include "base/ui/Pictures.h"
 #include "base/ui/ScreenPlacement.h"
 #include "engine/Config.h"
@@ -122,9 +123,11 @@ void FolderBrowser::OnFilesDropped(const TextArray& paths) {
 void FolderBrowser::OnButtonClick(int32_t id) {
     switch (id) {
         case kPaste: {
-            const auto hooks = CurrentPlatformHooks();
-            PathEdit.ControlSetText(hooks && hooks->clipboardText ? hooks->clipboardText() : Text());
-            if (Tree) Tree->GoToPath(PathEdit.ControlGetText());
+            // A clipboard without text leaves the path as it was, and says why.
+            if (std::optional<Text> path = TextToPaste(PasteButton.Window())) {
+                PathEdit.ControlSetText(*path);
+                if (Tree) Tree->GoToPath(PathEdit.ControlGetText());
+            }
             break;
         }
         case kOk: {

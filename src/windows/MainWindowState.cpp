@@ -30,6 +30,10 @@ int64_t FileSizeOrZero(const Text& path) {
     if (path.empty() || ::stat(PathToNative(path).c_str(), &st) != 0) return 0;
     return int64_t(st.st_size);
 }
+// What the source box shows while the saved text goes in.
+Text SavedSourceLoadingNote(size_t percent) {
+    return u"正在载入上次的原文 " + IntToText(int64_t(percent)) + u"%，其间按下的键在载入完成后生效";
+}
 }  // namespace
 
 Text rg_ZhuChuangKouLei::ReadSavedSource() {
@@ -46,8 +50,10 @@ void rg_ZhuChuangKouLei::FillSavedSource() {
     const Text text = ReadSavedSource();
     fillingSource_ = &text;
     // Slice by slice while the window handles its messages; a new source text (sourcePending_ then
-    // false) or a close ends the hand-over.
-    const size_t done = sourceBox.CodeEditSetTextInSlices(text, [this](size_t) {
+    // false) or a close ends the hand-over. Keys typed meanwhile wait in the box (HoldSourceInput):
+    // Ctrl+End then reaches the end of the whole text, and a key lands where it would in it.
+    const size_t done = sourceBox.CodeEditSetTextInSlices(text, [this, size = text.size()](size_t handedOver) {
+        sourceBox.CodeEditSetBusyNote(SavedSourceLoadingNote(handedOver * 100 / size));
         ProcessPendingMessages();
         return sourcePending_ && !closing_;
     });
@@ -58,6 +64,19 @@ void rg_ZhuChuangKouLei::FillSavedSource() {
         sourceBox.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
         sourceAsSaved_ = true;
     }
+    // The keys typed meanwhile go in now (after the save point: they change the text).
+    ReleaseSourceInput();
+}
+
+void rg_ZhuChuangKouLei::HoldSourceInput() {
+    if (sourceHeld_ || !sourceBox.HasWindow()) return;
+    sourceHeld_ = true;
+    sourceBox.CodeEditHoldInput(SavedSourceLoadingNote(0), true);
+}
+
+void rg_ZhuChuangKouLei::ReleaseSourceInput() {
+    if (!std::exchange(sourceHeld_, false)) return;
+    sourceBox.CodeEditReleaseInput();
 }
 
 Text rg_ZhuChuangKouLei::SourceText() {
@@ -66,17 +85,20 @@ Text rg_ZhuChuangKouLei::SourceText() {
     if (sourcePending_) {
         sourcePending_ = false;
         sourceBox.CodeEditSetText(ReadSavedSource());
+        ReleaseSourceInput();
     }
     return sourceBox.CodeEditGetText();
 }
 
 void rg_ZhuChuangKouLei::ReplaceSourceText(const Text& text) {
     sourcePending_ = false;
-    // During the hand-over the box is read-only; it stops at its next slice, leaving this text.
+    // During the hand-over the box is read-only; it stops at its next slice, leaving this text, and
+    // then carries out the input held meanwhile.
     const bool filling = fillingSource_ != nullptr;
     if (filling) sourceBox.CodeEditSetReadOnly(false);
     sourceBox.CodeEditSetText(text);
     if (filling) sourceBox.CodeEditSetReadOnly(true);
+    if (!filling) ReleaseSourceInput();
 }
 
 void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
@@ -120,6 +142,7 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
         } else if (FileSizeOrZero(config.LongTextPath(key)) > kSourceLoadedAtOnce) {
             sourcePending_ = true;
             sourceBox.CodeEditSetText(Text());
+            HoldSourceInput();
         } else {
             config.SaveOrLoadCodeEditBox(sourceBox, kSourceKey, true);
         }
@@ -178,10 +201,13 @@ int rg_ZhuChuangKouLei::OnFirstActivated() {
 int rg_ZhuChuangKouLei::OnClose() {
     if (closing_) return 0;
     // During a run the window stays until the run has ended: the run is asked to stop, and the
-    // window closes by itself afterwards (its state saved once, then).
-    if (AnyRunActive() || ToolWindowRunning()) {
+    // window closes by itself afterwards (its state saved once, then). So it does while a paste goes
+    // into an edit box, or keys wait for the saved source text, which are then saved with it.
+    if (AnyRunActive() || ToolWindowRunning() || EditBoxWorkPending()) {
         closeWhenIdle_ = true;
         RequestEveryRunStop();
+        for (CodeEditBox* box : CodeEditBox::BoxesIn(Window()))
+            if (box->CodeEditHasWorkPending()) box->CodeEditWhenIdle([this] { CloseWhenRunEnds(); });
         return 1;
     }
     closing_ = true;
@@ -216,6 +242,8 @@ int rg_ZhuChuangKouLei::OnClose() {
 void rg_ZhuChuangKouLei::RequestEveryRunStop() {
     // A batch still asking for its folder ends there: the browser closes as cancelled.
     if (folderBrowser_) folderBrowser_->OnButtonClick(FolderBrowser::kCancel);
+    // A paste still reading the clipboard gives up (one already going in finishes).
+    for (CodeEditBox* box : CodeEditBox::BoxesIn(Window())) box->CodeEditStopWork();
     if (batch.State() != BatchState::Idle) batch.RequestStop();
     RunEngine::RequestStop();
     for (ToolWindow* w : ToolWindows()) w->RequestStop();
@@ -228,8 +256,14 @@ void rg_ZhuChuangKouLei::OnProgramEnding() {
     if (windowReady) SaveOrLoadUiState(1, 0);
 }
 
+bool rg_ZhuChuangKouLei::EditBoxWorkPending() {
+    for (CodeEditBox* box : CodeEditBox::BoxesIn(Window()))
+        if (box->CodeEditHasWorkPending()) return true;
+    return false;
+}
+
 void rg_ZhuChuangKouLei::CloseWhenRunEnds() {
-    if (!closeWhenIdle_ || AnyRunActive() || ToolWindowRunning()) return;
+    if (!closeWhenIdle_ || AnyRunActive() || ToolWindowRunning() || EditBoxWorkPending()) return;
     closeWhenIdle_ = false;
     QTimer::singleShot(0, Window(), [this] { FormClose(); });
 }
