@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
   lld  # links the test and benchmark programs several times faster than the default linker
+  clang libclang-rt-14-dev  # CI's AddressSanitizer build of the core compiles with clang, so both compilers are kept
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libqscintilla2-qt6-dev
   qt6-translations-l10n  # Chinese texts of Qt's own dialogs (loaded when present)
@@ -42,7 +43,8 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
     echo "These packages are missing: ${missing[*]}" >&2
-    echo "Run this script as root once, or install sudo (as root: apt-get install sudo) and add your account to it." >&2
+    echo "Run scripts/install-deps.sh as root once (su -c scripts/install-deps.sh), or install sudo and add" >&2
+    echo "your account to it (as root: apt-get install sudo && usermod -aG sudo $(id -un); then log in again)." >&2
     exit 1
   fi
   SUDO="sudo"

@@ -2,7 +2,7 @@
 # Builds the program and every test program and runs every test. The benchmark programs are left
 # out (`cmake --build build/test --target zt_benchmarks` builds them); with ZT_BENCH_OBJECTS=1 their
 # sources are compiled, not linked, to show that they still build.
-# With ZT_SANITIZE=1 it also builds the core's tests with AddressSanitizer and
+# With ZT_SANITIZE=1 it also builds the core's tests with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs them that way.
 # With ZT_TSAN=1 it also builds the tests of what crosses threads with ThreadSanitizer (a program of
 # the core's, one of the window layer's, both listed in CMakeLists.txt, and the notice receiver's),
@@ -36,6 +36,20 @@ stage() {
   stage_start=$now
   stage_cpu=$cpu
 }
+# Runs ctest in a build folder, then prints why each skipped test was skipped (ctest itself names them
+# only as "Skipped"; the reason is in the test's own output, which it keeps in LastTest.log).
+run_ctest() {
+  local folder=$1 status=0
+  shift
+  (cd "$folder" && ctest --output-on-failure -j "$jobs" "$@") || status=$?
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { name = $3 }
+    /: Skipped$/ && name != "" { grab = 1; reason = ""; next }
+    /^\[  SKIPPED \] / && grab { if (!shown++) print "Why these tests were skipped:"; printf "  %s: %s\n", name, reason; grab = 0; next }
+    grab { reason = reason (reason == "" ? "" : " / ") $0 }
+  ' "$folder/Testing/Temporary/LastTest.log" 2>/dev/null || true
+  return $status
+}
 # Line tables (-g1) are enough for the backtraces of a failing test or a sanitizer report; full debug
 # information made the heavy files compile half as fast again.
 debug=-g1
@@ -49,15 +63,16 @@ if [ "${ZT_BENCH_OBJECTS:-0}" = "1" ]; then
   cmake --build build/test -j "$jobs" --target zt_bench_objects
 fi
 stage "tests"
-(cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+QT_QPA_PLATFORM=offscreen run_ctest build/test
 
 if [ "${ZT_SANITIZE:-0}" = "1" ]; then
-  stage "AddressSanitizer build"
-  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DZT_SANITIZE=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
+  # Compiled with clang, so that the core keeps building with both compilers.
+  stage "AddressSanitizer build (clang)"
+  cmake -S . -B build/asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" \
+    -DZT_SANITIZE=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
   cmake --build build/asan -j "$jobs" --target zt_tests
   stage "AddressSanitizer tests"
-  (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-     ctest --output-on-failure -j "$jobs")
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 run_ctest build/asan
 fi
 
 if [ "${ZT_TSAN:-0}" = "1" ]; then
@@ -67,7 +82,7 @@ if [ "${ZT_TSAN:-0}" = "1" ]; then
     -DZT_TSAN=ON -DZT_CORE_ONLY=OFF -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
   cmake --build build/tsan -j "$jobs" --target zt_tests
   stage "ThreadSanitizer tests"
-  (cd build/tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/../../scripts/tsan-suppressions.txt" \
-     ctest --output-on-failure -j "$jobs")
+  QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/scripts/tsan-suppressions.txt" \
+    run_ctest build/tsan
 fi
 stage

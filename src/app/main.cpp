@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -19,8 +21,27 @@
 #include "windows/ControlStateConfig.h"
 #include "windows/MainWindow.h"
 
+namespace {
+
+// The window layer runs on X11 (through XWayland on a Wayland desktop). Without a display Qt ends
+// the process with an abort and advice to reinstall; say what is missing and how to start without one.
+bool DisplayMissing() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return false;
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) return false;
+    std::fputs("zeltrac: 找不到显示器（没有设置 DISPLAY）。本程序需要 X11 显示（Wayland 桌面下经由 XWayland）。\n"
+               "zeltrac: no display found (DISPLAY is not set). The program needs an X11 display (XWayland on a\n"
+               "Wayland desktop). On a machine without one (over SSH, a server), start it as: xvfb-run -a scripts/run.sh\n",
+               stderr);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const auto mainStarted = std::chrono::steady_clock::now();
+    if (DisplayMissing()) return 1;
     PrepareQtPlatform(false);
     ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zeltrac"));

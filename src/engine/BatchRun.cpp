@@ -256,7 +256,7 @@ Text BatchRun::BaseFolderOf(const Text& path, const Text& itemBase) const {
 
 Text BatchRun::ProgressTip(int32_t fileCount, int32_t position, int32_t processed, const Text& path) {
     return u"(" + IntToText(fileCount) + u"/" + IntToText(position) + u") 正在转换第 " + IntToText(processed + 1) +
-           u" 个。文件名：" + GetFileNamePart(path);
+           u" 个。文件名：" + ShownName(GetFileNamePart(path));
 }
 
 BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {

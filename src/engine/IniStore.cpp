@@ -43,12 +43,45 @@ Text DecodeSettingsBytes(std::string_view bytes, bool& utf16) {
     return Utf16LeBytesToText(bytes);
 }
 
-// Signs that a file was cut short: the program writes whole UTF-16 units, ends every line, and
-// writes no section without keys. Success when there are none.
-FileResult CutShortSigns(std::string_view bytes, bool utf16, const Text& text) {
-    auto cut = [](const char16_t* why) { return FileResult::Failure(EILSEQ, Text(u"文件不完整：") + why); };
+bool IsLineBreak(char16_t c) {
+    return c == u'\r' || c == u'\n';
+}
+
+// Whether the text's first line is the head line, which announces the end line, or the text is what
+// a cut within that line left of it.
+bool BeginsWithHead(TextView text) {
+    const TextView head = kIniHeadLine;
+    if (text.size() <= head.size()) return !text.empty() && head.starts_with(text);
+    return text.starts_with(head) && IsLineBreak(text[head.size()]);
+}
+
+// Whether one of the text's lines is the end line, ended. It is the last line the program writes,
+// so whatever stands before it is whole; lines after it can only come from a hand edit. Its line
+// end counts: a key line cut short could read like the end line up to there, but its line end
+// stands after an "=".
+bool HasEndLine(TextView text) {
+    const TextView end = kIniEndLine;
+    for (size_t at = text.rfind(end); at != TextView::npos && at > 0; at = text.rfind(end, at - 1)) {
+        const size_t after = at + end.size();
+        if (IsLineBreak(text[at - 1]) && after < text.size() && IsLineBreak(text[after])) return true;
+    }
+    return false;
+}
+
+// Signs that a file was cut short; success when there are none. A file whose head announces the
+// end line (ownHead, see BeginsWithHead) is whole exactly when that line is there. Any other file
+// (of an earlier version, or one whose head was edited away) is judged as before by what every save
+// writes: whole UTF-16 units after the byte order mark, an end to every line, no section without
+// keys.
+FileResult CutShortSigns(std::string_view bytes, bool utf16, const Text& text, bool ownHead) {
+    auto cut = [](TextView why) { return FileResult::Failure(kFileCutShort, u"文件不完整：" + Text(why)); };
+    if (ownHead)
+        return HasEndLine(text) ? FileResult::Success() : cut(u"结尾缺失，没有最后一行“" + Text(kIniEndLine) + u"”");
     if (utf16 && bytes.size() % 2 != 0) return cut(u"字节数是奇数，最后一个字符只剩半个");
-    if (text.empty()) return FileResult::Success();
+    // A settings or scheme file always holds a section: a byte order mark alone is what a cut left.
+    // A file of no bytes stays an empty store (an empty "软件配置.ini" is how a portable install is
+    // made).
+    if (text.empty()) return bytes.empty() ? FileResult::Success() : cut(u"只有字节顺序标记，没有内容");
     // The line end the reader takes for this text (see ParseIniText) must end its last line too.
     const TextView end = text.find(u"\r\n") != Text::npos ? u"\r\n" : text.find(u'\r') != Text::npos ? u"\r" : u"\n";
     if (!TextView(text).ends_with(end)) return cut(u"最后一行没有结束");
@@ -87,11 +120,14 @@ bool rg_VarnixNeiCunPeiZhiJiLei::LoadFromFile(const Text& path) {
     bool utf16 = false;
     Text text = DecodeSettingsBytes(bytes, utf16);
     const bool holdsText = !text.empty();
-    FileResult cutShort = read ? CutShortSigns(bytes, utf16, text) : FileResult::Success();
+    const bool ownHead = BeginsWithHead(text);
+    FileResult cutShort = read ? CutShortSigns(bytes, utf16, text, ownHead) : FileResult::Success();
     ParseLines(std::move(text));
     // A file with text in it of which nothing parsed is not this program's (or is damaged), and one
     // cut short holds less than it did: either is kept as it is, like a file that could not be read.
-    if (read && sectionIndex.empty() && holdsText) read = FileResult::Failure(EILSEQ, u"文件内容无法识别");
+    // (A file with the program's head is its own, whole or cut short, even with no section.)
+    if (read && sectionIndex.empty() && holdsText && !ownHead)
+        read = FileResult::Failure(EILSEQ, u"文件内容无法识别");
     if (read && !cutShort) read = std::move(cutShort);
     NoteReadResult(path, read);
     // The digest is that of the content as a save would write it, so a file with lines the store
@@ -232,7 +268,10 @@ void rg_VarnixNeiCunPeiZhiJiLei::BuildIniText(Text& target) const {
         size += name.size() + 4;
         for (const auto& [key, value] : *map) size += key.size() + value.size() + 3;
     }
-    target.reserve(size);
+    const TextView head = kIniHeadLine, end = kIniEndLine;
+    target.reserve(size + head.size() + end.size() + 4);
+    target += head;
+    target += u"\r\n";
     for (const auto& [name, pos] : sectionIndex) {
         const TextToTextMap* map = MapAt(pos);
         if (!map || map->empty()) continue;
@@ -252,6 +291,8 @@ void rg_VarnixNeiCunPeiZhiJiLei::BuildIniText(Text& target) const {
             target += u"\r\n";
         }
     }
+    target += end;
+    target += u"\r\n";
 }
 
 const TextToTextMap* rg_VarnixNeiCunPeiZhiJiLei::MapAt(int32_t position) const {

@@ -1,14 +1,21 @@
 // The in-memory ini store behind the settings file and the scheme files: named sections, each an
 // ordered map of keys to text values, read from and written to the file in one piece.
 //
-// File form: FF FE, then UTF-16LE text; sections with at least one key in code-unit order of their
-// names, each as "[name]" and then "key=value" lines in code-unit order of the keys; every line ends
-// with CR LF. A value never holds a line break there: each one is written as a control code (see
-// IniTextToStored), and reads back as the line break it was. The reader is lenient: CR LF,
-// CR or LF line ends (also mixed, see ParseIniText), blank and stray lines, repeated sections and
-// keys (the last value wins), and files that an editor saved again as UTF-8 or UTF-16BE.
+// File form: FF FE, then UTF-16LE text: the head line kIniHeadLine; sections with at least one key
+// in code-unit order of their names, each as "[name]" and then "key=value" lines in code-unit order
+// of the keys; the end line kIniEndLine; every line ends with CR LF. A value never holds a line break
+// there: each one is written as a control code (see IniTextToStored), and reads back as the line
+// break it was. The reader is lenient: CR LF, CR or LF line ends (also mixed, see ParseIniText),
+// blank and stray lines, repeated sections and keys (the last value wins), and files that an editor
+// saved again as UTF-8 or UTF-16BE.
+//
+// The head announces the end line, so a file cut short at any point shows it: it lacks that line.
+// Both lines are skipped by every reader of the form (the head stands before the first section, the
+// end line holds no "="), so earlier versions read these files as their own. A file without the head
+// (of an earlier version, or whose head was edited away) is read as such files always were.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -17,6 +24,12 @@
 #include "base/core/Files.h"
 #include "base/core/ObjectBase.h"
 #include "base/core/Text.h"
+
+// The first and the last line of every file the store writes (see above).
+inline constexpr char16_t kIniHeadLine[] = u";本文件以“;文件结束”一行结尾，没有这一行就是不完整的文件";
+inline constexpr char16_t kIniEndLine[] = u";文件结束";
+// The error of a load that found the file cut short (its message says how it shows).
+inline constexpr int kFileCutShort = ENODATA;
 
 class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
   public:
@@ -33,9 +46,11 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // but cannot be read (no permission, I/O error, no free descriptor), or that holds something of
     // which nothing parses, also gives an empty store, and then the store refuses to write over that
     // file until a later load of it succeeds: the little in memory never replaces settings that
-    // could not be read. A file that shows it was cut short (an odd number of bytes in UTF-16, a
+    // could not be read. A file that shows it was cut short (without the end line its head
+    // announces; without the head: an odd number of bytes in UTF-16, the byte order mark alone, a
     // last line without its line end, a last section without keys) loads what it holds and is
-    // refused the same way. Always true.
+    // refused the same way, with the error kFileCutShort. A file of no bytes is an empty store.
+    // Always true.
     bool LoadFromFile(const Text& path);
     // Writes the file when the content differs from what this store last loaded from or wrote to
     // that path. An empty path stands for filePath (and is set to it when a write is attempted).

@@ -76,7 +76,7 @@ void Schemes::ReportExport(const Text& path, const FileResult& written) {
         Host().ShowTemporaryCaption(146, u"已导出", 500);
         return;
     }
-    SayOnScheme(u"导出失败，方案没有保存：\r\n" + path + u"\r\n\r\n" + written.message, MB_ICONERROR);
+    SayOnScheme(u"导出失败，方案没有保存：\r\n" + ShownName(path) + u"\r\n\r\n" + written.message, MB_ICONERROR);
 }
 
 void Schemes::ExportScheme(int32_t variant) {
@@ -109,13 +109,14 @@ void Schemes::QuickExportScheme(int32_t variant) {
     const Text folder = SchemeFolder();
     const FileResult made = folder.empty() ? FileResult::Failure(ENOENT, u"没有可用的程序文件夹") : CreateFolders(folder);
     if (!made) {
-        SayOnScheme(u"无法创建【排版方案】文件夹，方案没有保存：\r\n" + folder + u"\r\n\r\n" + made.message, MB_ICONERROR);
+        SayOnScheme(u"无法创建【排版方案】文件夹，方案没有保存：\r\n" + ShownName(folder) + u"\r\n\r\n" + made.message,
+                    MB_ICONERROR);
         return;
     }
     const Text target = folder + u"/" + name + u".ini";
     if (PathExists(target) &&
-        ShowMessageBox(u"【排版方案】文件夹下已有方案【" + name + u"】，要用当前功能组替换它吗？", MB_OKCANCEL | MB_ICONQUESTION,
-                       kSchemeCaption) != IDOK)
+        ShowMessageBox(u"【排版方案】文件夹下已有方案【" + ShownName(name) + u"】，要用当前功能组替换它吗？",
+                       MB_OKCANCEL | MB_ICONQUESTION, kSchemeCaption) != IDOK)
         return;
     ReportExport(target, ExportTo(target, variant));
 }
@@ -132,23 +133,31 @@ bool Schemes::ImportSchemeFile(const Text& path) {
         return false;
     }
     if (!FileExists(path)) {
-        SayOnScheme(u"找不到方案文件，功能组没有改变：\r\n" + path);
+        SayOnScheme(u"找不到方案文件，功能组没有改变：\r\n" + ShownName(path));
         return false;
     }
     // An export to this file that was cut off is completed or undone first: its lists and the
     // scheme are read as one.
     if (FileResult finished = FinishInterruptedSave(path); !finished) {
-        SayOnScheme(u"方案文件上次写入时被中断，未能恢复完整，功能组没有改变：\r\n" + path + u"\r\n\r\n" + finished.message,
+        SayOnScheme(u"方案文件上次写入时被中断，未能恢复完整，功能组没有改变：\r\n" + ShownName(path) + u"\r\n\r\n" +
+                        finished.message,
                     MB_ICONERROR);
         return false;
     }
     rg_VarnixPeiZhiLei config;
     config.LoadFromFile(path);
+    // Part of a group is not the scheme: a file cut short is not imported at all.
+    if (const FileResult read = config.ReadFailure(path); read.error == kFileCutShort) {
+        SayOnScheme(u"没有导入这个方案，功能组没有改变：\r\n" + path + u"\r\n\r\n" + read.message +
+                        u"\r\n\r\n如有这个方案完好的副本，可以导入副本。",
+                    MB_ICONERROR);
+        return false;
+    }
     const bool keep = IsKeyDown(kKeyControl);
     const StoredGroupSummary stored = SummarizeStoredGroup(config);
     const int32_t loadable = stored.stored - stored.badType;
     if (loadable <= 0) {
-        SayOnScheme(u"【" + GetFileNameWithoutExtension(path) +
+        SayOnScheme(u"【" + ShownName(GetFileNameWithoutExtension(path)) +
             u"】中没有可以导入的功能：它不是导出的排版方案，或者已经损坏。当前功能组没有改变。");
         return false;
     }
@@ -182,7 +191,8 @@ bool Schemes::ImportSchemeFile(const Text& path) {
 Text Schemes::QuickImportMenuDefinition(const rg_VarnixWenBenShuZuLei& files) {
     Text definition = u"1" + MenuItemLines(0, u"动态顶级菜单", u"动态顶级菜单", kSchemeMenuTopId);
     for (int32_t i = 0; i < files.ItemCount(); ++i) {
-        const Text caption = MenuCaption(u"方案：" + GetFileNameWithoutExtension(files.GetItem(i)));
+        // Rows of look-alike file names read apart, as in messages.
+        const Text caption = MenuCaption(u"方案：" + ShownName(GetFileNameWithoutExtension(files.GetItem(i))));
         definition += MenuItemLines(1, caption, Text(), kSchemeMenuFirstId + i);
     }
     return definition;

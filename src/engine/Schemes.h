@@ -5,8 +5,9 @@
 // Each command works on a configuration of its own: it loads the target file first, so that an
 // existing file keeps the sections the group does not write, and writes it back safely (the old file
 // stays whole when a write fails). Failures are reported with their reason; "已导出" is shown only for
-// a scheme that was written completely, side files included. An import loads what it can of a damaged
-// file, says what it skipped, and leaves the group as it was when nothing loads.
+// a scheme that was written completely, side files included. An import refuses a file cut short
+// (see LoadFromFile), loads what it can of an otherwise damaged file, says what it skipped, and
+// leaves the group as it was when nothing loads.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "base/core/PathHelpers.h"
 #include "engine/Config.h"
 #include "engine/RunEngine.h"
+#include "text/FileNames.h"
 
 namespace fs = std::filesystem;
 
@@ -123,7 +124,7 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
     if (failure) {
         // Whole to the store, yet a function group that cannot be whole: cut short at a line end.
         if (const Text reason = IncompleteGroupReason(config); !reason.empty()) {
-            failure = FileResult::Failure(EILSEQ, u"文件不完整：" + reason);
+            failure = FileResult::Failure(kFileCutShort, u"文件不完整：" + reason);
             config.NoteReadResult(settingsPath, failure);
         }
     }
@@ -134,8 +135,8 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
         const int32_t sideFilesLost = KeepSideFilesOf(settingsPath, aside);
         // No file is there now: the store starts empty and saves this session's settings.
         config.LoadFromFile(settingsPath);
-        SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + settingsPath +
-                               u"\r\n\r\n它已原样保留，改名为：\r\n" + aside +
+        SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + ShownName(settingsPath) +
+                               u"\r\n\r\n它已原样保留，改名为：\r\n" + ShownName(aside) +
                                (sideFilesLost == 0 ? Text()
                                                    : u"\r\n（ini 文件夹中有 " + IntToText(sideFilesLost) +
                                                          u" 个长文本未能随它另存，会被本次的设置替换。）") +
@@ -145,7 +146,7 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
     }
     // It stays where it is, and is not written over: this session's settings are not saved.
     g_settingsSaveRefused = true;
-    SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + settingsPath +
+    SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + ShownName(settingsPath) +
                            u"\r\n\r\n也未能把它改名移开（" + moved.message +
                            u"）。为免丢失其中的内容，本次以默认设置启动，所作的更改不会保存。\r\n\r\n"
                            u"请检查这个文件及其文件夹的权限，或者把它移到别处，然后重新启动程序。";
@@ -155,7 +156,8 @@ void RefuseSettingsSaves(const Text& settingsPath, const FileResult& why) {
     // The settings file and its side files may be mixed: neither is written over this session.
     GlobalConfiguration().NoteReadResult(settingsPath, why);
     g_settingsSaveRefused = true;
-    SettingsFileNotice() = u"设置文件上次保存时被中断，未能恢复完整（" + why.message + u"）：\r\n" + settingsPath +
+    SettingsFileNotice() = u"设置文件上次保存时被中断，未能恢复完整（" + why.message + u"）：\r\n" +
+                           ShownName(settingsPath) +
                            u"\r\n\r\n为免丢失其中的内容，本次所作的更改不会保存。\r\n\r\n"
                            u"请检查这个文件夹的权限和磁盘空间，然后重新启动程序。";
 }

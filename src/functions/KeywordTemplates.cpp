@@ -128,7 +128,7 @@ CombinationSize EstimateSynthesis(const Text& templateText,
             letters += k.size();
             utf8Letters += Utf8Length(k);
         }
-        const auto average = [&keywords](uint64_t total) { return (total + keywords->size() - 1) / keywords->size(); };
+        const auto average = [count = uint64_t(keywords->size())](uint64_t total) { return (total + count - 1) / count; };
         const Text digit(1, char16_t(u'1' + n));
         const uint64_t plain = CountOccurrences(templateText, u"[" + digit + u"]");
         const uint64_t percentUnitsPerUnit = 9 * CountOccurrences(templateText, u"[" + digit + u"u]") +

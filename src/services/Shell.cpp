@@ -3,6 +3,7 @@
 #include "base/core/Files.h"
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
+#include "text/FileNames.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ int32_t OpenInShell(const Text& target, const Text&) {
     if (!isAddress && FolderExists(target) && shell->openInShell && shell->openInShell(target)) return 1;
     if (shell->setClipboardText) shell->setClipboardText(target);
     // Said as a Linux desktop has it: a file manager's location bar takes a pasted path (Ctrl+L).
-    ShowMessageBox(u"打开失败：" + target + u"\r\n\r\n" + kPasteItYourself, MB_OK | MB_ICONINFORMATION, u"信息:");
+    // The clipboard has the target itself; the message shows it as other file messages do.
+    ShowMessageBox(u"打开失败：" + ShownName(target) + u"\r\n\r\n" + kPasteItYourself, MB_OK | MB_ICONINFORMATION,
+                   u"信息:");
     return 0;
 }

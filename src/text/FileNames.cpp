@@ -1,7 +1,10 @@
 #include "text/FileNames.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "base/core/Charset.h"
 
@@ -54,22 +57,32 @@ void SanitizeFileName(Text& text) {
 }
 
 bool ShowsNothing(char32_t c) {
-    struct Range {
-        char32_t first, last;
-    };
-    static constexpr Range kRanges[] = {
-        {0x0000, 0x0020}, {0x007F, 0x00A0}, {0x00AD, 0x00AD}, {0x0300, 0x036F}, {0x034F, 0x034F},
-        {0x061C, 0x061C}, {0x115F, 0x1160}, {0x1680, 0x1680}, {0x180B, 0x180F}, {0x1AB0, 0x1AFF},
-        {0x1DC0, 0x1DFF}, {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x206F}, {0x20D0, 0x20FF},
-        {0x3000, 0x3000}, {0x3164, 0x3164}, {0xD800, 0xDFFF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
-        {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
-    };
-    for (const Range& r : kRanges)
-        if (c >= r.first && c <= r.last) return true;
-    return false;
+    // A cell of the braille block, though a symbol, is blank when no dot is raised.
+    if (c == 0x2800) return true;
+    switch (u_charType(UChar32(c))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_UNASSIGNED:
+        case U_NON_SPACING_MARK:
+        case U_ENCLOSING_MARK:
+        case U_SPACE_SEPARATOR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR: return true;
+        default: return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+    }
 }
 
-Text ShownName(TextView name) {
+namespace {
+
+// A character of a name that ShownName shows by its code point: its units in the name and in the
+// shown text.
+struct CodedCharacter {
+    size_t nameStart, nameEnd, shownStart, shownEnd;
+};
+
+// ShownName, and where asked the characters it shows by code point, in order.
+Text ShowName(TextView name, std::vector<CodedCharacter>* coded) {
     Text shown;
     shown.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
@@ -87,9 +100,97 @@ Text ShownName(TextView name) {
                 std::snprintf(buffer, sizeof buffer, "<0x%02X>", unsigned(c - 0xDC00));
             else
                 std::snprintf(buffer, sizeof buffer, "<U+%04X>", unsigned(c));
+            const size_t at = shown.size();
             for (const char* p = buffer; *p; ++p) shown += char16_t(*p);
+            if (coded) coded->push_back({i, i + units, at, shown.size()});
         }
         i += units - 1;
     }
     return shown;
+}
+
+// The coded character that a place in the shown text cuts into, if any.
+const CodedCharacter* CodedAround(const std::vector<CodedCharacter>& coded, size_t shownAt) {
+    for (const CodedCharacter& c : coded) {
+        if (c.shownStart >= shownAt) break;
+        if (c.shownEnd > shownAt) return &c;
+    }
+    return nullptr;
+}
+
+// The place in the name of a place in the shown text that cuts into no coded character.
+size_t NamePlaceOf(const std::vector<CodedCharacter>& coded, size_t shownAt) {
+    size_t added = 0;
+    for (const CodedCharacter& c : coded) {
+        if (c.shownEnd > shownAt) break;
+        added += (c.shownEnd - c.shownStart) - (c.nameEnd - c.nameStart);
+    }
+    return shownAt - added;
+}
+
+// The place in the shown text of a place in the name (one inside a coded character: after it).
+size_t ShownPlaceOf(const std::vector<CodedCharacter>& coded, size_t nameAt) {
+    size_t added = 0;
+    for (const CodedCharacter& c : coded) {
+        if (c.nameStart >= nameAt) break;
+        if (c.nameEnd > nameAt) return c.shownEnd;
+        added += (c.shownEnd - c.shownStart) - (c.nameEnd - c.nameStart);
+    }
+    return nameAt + added;
+}
+
+}  // namespace
+
+Text ShownName(TextView name) {
+    return ShowName(name, nullptr);
+}
+
+Text NameFromShownEdit(TextView name, TextView edited, size_t* caret) {
+    std::vector<CodedCharacter> coded;
+    const Text shown = ShowName(name, &coded);
+    const auto finish = [&](size_t nameFrom, TextView cameIn, size_t nameTo) {
+        Text result(name.substr(0, nameFrom));
+        result += cameIn;
+        result += name.substr(nameTo);
+        if (caret) {
+            std::vector<CodedCharacter> after;
+            ShowName(result, &after);
+            *caret = ShownPlaceOf(after, nameFrom + cameIn.size());
+        }
+        return result;
+    };
+    if (edited == shown) {
+        if (caret) *caret = std::min(*caret, shown.size());
+        return Text(name);
+    }
+    const size_t most = std::min(shown.size(), edited.size());
+    size_t head = 0;
+    while (head < most && shown[head] == edited[head]) ++head;
+    const CodedCharacter* cutAtHead = CodedAround(coded, head);
+    if (edited.size() > shown.size() &&
+        edited.substr(head + edited.size() - shown.size()) == TextView(shown).substr(head)) {
+        // Only inserted. Inside a coded character it goes before it when that reads the same (a "<"
+        // typed before "<U+000D>"), else after it.
+        const TextView cameIn = edited.substr(head, edited.size() - shown.size());
+        if (!cutAtHead) return finish(NamePlaceOf(coded, head), cameIn, NamePlaceOf(coded, head));
+        const size_t before = cutAtHead->shownStart;
+        if (edited.substr(before + cameIn.size()) == TextView(shown).substr(before))
+            return finish(cutAtHead->nameStart, edited.substr(before, cameIn.size()), cutAtHead->nameStart);
+        return finish(cutAtHead->nameEnd, cameIn, cutAtHead->nameEnd);
+    }
+    // The edit replaced shown[from, to) by edited[from, edited.size() - (shown.size() - to)), with
+    // both ends moved out of the coded characters they cut into. The common ends are measured from
+    // the start of a cut character, so that a coded character removed whole beside a like one
+    // ("<U+000D><U+000A>" to "<U+000A>") is not read as two cut ones.
+    const size_t from = cutAtHead ? cutAtHead->shownStart : head;
+    size_t tail = 0;
+    while (tail < most - from && shown[shown.size() - 1 - tail] == edited[edited.size() - 1 - tail]) ++tail;
+    const size_t end = shown.size() - tail;
+    const CodedCharacter* cutAtEnd = CodedAround(coded, end);
+    const size_t to = cutAtEnd ? cutAtEnd->shownEnd : end;
+    TextView cameIn = edited.substr(from, edited.size() - (shown.size() - to) - from);
+    // What is left of a cut character is no text that came in: the character goes whole.
+    cameIn.remove_prefix(std::min(head - from, cameIn.size()));
+    cameIn.remove_suffix(std::min(to - end, cameIn.size()));
+    return finish(NamePlaceOf(coded, from), cameIn, NamePlaceOf(coded, to));
 }

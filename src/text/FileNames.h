@@ -10,14 +10,22 @@
 // character of two code units is never cut in half. Nothing else changes.
 void SanitizeFileName(Text& text);
 
-// True for a character that shows nothing, or only blank room, when printed: controls, spaces and
-// line or paragraph separators, format characters (joiners,
-// marks of direction, the byte order mark), variation selectors, combining marks and lone surrogates.
+// True for a character that shows nothing, or nothing a reader can tell apart, when printed: controls,
+// spaces and line or paragraph separators, format characters (joiners, marks of direction, the byte
+// order mark), nonspacing and enclosing marks (which print on the character before them, so that a
+// decomposed "が" looks like the precomposed one), default-ignorable code points, unassigned code
+// points, lone surrogates, and the blank braille pattern U+2800. The classes are ICU's.
 bool ShowsNothing(char32_t c);
 
 // A name or path as a message shows it, so that two different names never look alike: each
 // character that shows nothing, the plain space aside, appears as its code point ("<U+200B>",
-// "<U+000A>"), and a byte of a
-// name on disk that is not UTF-8 (carried as U+DC80-U+DCFF, see NativePath.h) as "<0xFF>". Every
-// other character is itself.
+// "<U+000A>"), and a byte of a name on disk that is not UTF-8 (carried as U+DC80-U+DCFF, see
+// NativePath.h) as "<0xFF>". Every other character is itself.
 Text ShownName(TextView name);
+
+// The name that an edit of its shown form stands for, so that a box can show a name as messages do
+// and still hold the name itself. `edited` is ShownName(name) as the user changed it (typed, pasted,
+// deleted): what came in is taken as it is, character for character, and a code point shown as
+// "<U+...>" or "<0x..>" that the change cut into goes whole. *caret, when given, becomes the place in
+// ShownName(result) right after what came in.
+Text NameFromShownEdit(TextView name, TextView edited, size_t* caret = nullptr);

@@ -124,8 +124,15 @@ DirectoryTree::DirectoryTree(rg_VarnixShuXingKuang& box, std::shared_ptr<const F
     box_.FontSize = 12;
     box_.FontName = u"微软雅黑";
     box_.SetNoColours(true);
-    // Folder names are edited as they are on disk, line breaks and all.
-    box_.EditField.EditSetKeepsLineBreaks(true);
+    // Folder names are edited as they are on disk, line breaks and all, and shown as messages show
+    // them; so are the rows, so that folders whose names look alike read apart. The nodes keep the
+    // names themselves: paths are built from them.
+    box_.EditField.EditSetHoldsName(true);
+    box_.RowTextEventOn = 1;
+    box_.RowText.Bind(receiver_, [this](rg_VarnixShuXingKuang&, int32_t n, Text& text) {
+        text = TreeRowDisplayText(ShownName(box_.GetNodeText(n)), 0);
+        return 0;
+    });
     box_.ExpandQuery.Bind(receiver_, [this](rg_VarnixShuXingKuang&, int32_t n) { return OnExpandQuery(n); });
     box_.EditStarting.Bind(receiver_, [this](rg_VarnixShuXingKuang&, int32_t n, Text&) { return OnEditStarting(n); });
     box_.RowEdited.Bind(receiver_, [this](rg_VarnixShuXingKuang&, int32_t n, const Text& o, const Text& t) {

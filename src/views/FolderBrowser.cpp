@@ -80,7 +80,7 @@ void FolderBrowser::Build(QWidget* owner) {
     }
     PasteButton.SetToolTip(u"可以直接粘贴文件夹地址，再点击确定");
     PathEdit.ControlSetFont(u"微软雅黑, 13, 0, 0, 0, 0, 0");
-    PathEdit.EditSetKeepsLineBreaks(true);  // a folder's path, character for character
+    PathEdit.EditSetHoldsName(true);  // a folder's path, character for character
     PathEdit.ControlCreate(Window, Scaled(7), Scaled(497), Scaled(513), Scaled(32), 107);
     PathEdit.ControlSetTooltip(u"可以直接粘贴文件夹地址，再点击确定");
     Tree->PathSelected.Bind(receiver_, [this](DirectoryTree& tree, int32_t) {

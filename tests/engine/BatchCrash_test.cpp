@@ -78,13 +78,14 @@ std::vector<Sample> MakeArticles() {
     return articles;
 }
 
-// A tmpfs when there is one: a killed batch is about the process, not the disk, and 20 runs over 500
-// files would otherwise spend their time flushing. ZT_CRASH_DIR names another folder, for a run by
-// hand on a disk file system.
+// A tmpfs when there is one this user may write to: a killed batch is about the process, not the
+// disk, and 20 runs over 500 files would otherwise spend their time flushing. ZT_CRASH_DIR names
+// another folder, for a run by hand on a disk file system.
 fs::path ScratchRoot() {
     if (const char* dir = std::getenv("ZT_CRASH_DIR"); dir && *dir) return fs::path(dir);
     std::error_code ec;
-    return fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const bool shm = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0;
+    return shm ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
 BatchOptions Mode(int mode) {

@@ -275,6 +275,8 @@ TEST(BatchRun, KeepsFileNamesThatAreNotUtf8) {
     BatchRun batch(host);
     batch.StartOrStopBatch({}, {tree.base});
     ASSERT_EQ(host.summaries.at(0).converted, 1) << ToUtf8(host.summaries[0].text);
+    // The progress tip names it by its bytes, as messages do.
+    EXPECT_EQ(host.tips.front(), u"(1/1) 正在转换第 1 个。文件名：<0xB0><0xA1><0xB0><0xA2>.txt");
     FILE* f = fopen((ToUtf8(tree.temp.Join()) + "/排版结果/in/" + gbkName).c_str(), "rb");
     ASSERT_TRUE(f);
     char buffer[64] = {};

@@ -251,8 +251,8 @@ TEST(Config, ObjectIniMembersRoundTripThroughTheStore) {
     }
     // The same stored forms as the typed writes; the long text in its side file.
     EXPECT_EQ(Utf16LeBytesToText(ReadBytes(path)),
-              Text(u"\uFEFF[功能组]\r\n0_替换内容=一\x1E二\r\n0_替换引擎=3\r\n"
-                   u"0_替换次数=全部\r\n0_极速模式=真\r\n"));
+              u"\uFEFF" + Text(kIniHeadLine) + u"\r\n[功能组]\r\n0_替换内容=一\x1E二\r\n0_替换引擎=3\r\n"
+                   u"0_替换次数=全部\r\n0_极速模式=真\r\n" + kIniEndLine + u"\r\n");
     EXPECT_EQ(Utf16LeBytesToText(ReadBytes(dir.Join("ini/方案[功能组]0_欲替换"))), u"甲\r\n乙");
 
     rg_VarnixPeiZhiLei config;

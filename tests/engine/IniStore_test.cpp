@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <functional>
 
 #include "base/core/Files.h"
@@ -21,6 +22,20 @@
 namespace {
 ByteBuffer Bom(const Text& text) {
     return ByteBuffer("\xFF\xFE", 2) + TextToUtf16LeBytes(text);
+}
+
+// The text a save writes for the sections' lines: between the head and the end line.
+Text WrittenText(const Text& sections) {
+    return kIniHeadLine + Text(u"\r\n") + sections + kIniEndLine + u"\r\n";
+}
+
+ByteBuffer Written(const Text& sections) {
+    return Bom(WrittenText(sections));
+}
+
+// Replaces the file's bytes without flushing them to the disk: the tables of cuts write hundreds.
+void PutCut(const Text& path, const ByteBuffer& bytes) {
+    std::ofstream(ToUtf8(path), std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 ByteBuffer ReadBytes(const Text& path) {
@@ -74,8 +89,10 @@ TEST(IniStore, WritesTheExactFileForm) {
     EXPECT_EQ(store.DeleteValue(u"gone", u"only"), 0);  // a section left without keys is not written
     Text target = path;
     ASSERT_TRUE(store.SaveToFile(target));
-    EXPECT_EQ(ReadBytes(path), Bom(u"[a]\r\nK=w\r\nk=v\r\n[b]\r\nx=1\r\n"
-                                   u"[功能组]\r\n10_名称=癸\r\n1_名称=甲\r\n2_名称=乙\r\n"));
+    EXPECT_EQ(ReadBytes(path), Bom(u";本文件以“;文件结束”一行结尾，没有这一行就是不完整的文件\r\n"
+                                   u"[a]\r\nK=w\r\nk=v\r\n[b]\r\nx=1\r\n"
+                                   u"[功能组]\r\n10_名称=癸\r\n1_名称=甲\r\n2_名称=乙\r\n"
+                                   u";文件结束\r\n"));
 
     rg_VarnixNeiCunPeiZhiJiLei loaded;
     loaded.LoadFromFile(path);
@@ -172,8 +189,9 @@ TEST(IniStore, NoValueEndsItsLine) {
     }
     ASSERT_TRUE(store.SaveToFile());
     const Text file = Utf16LeBytesToText(ReadBytes(path).substr(2));
-    EXPECT_EQ(std::count(file.begin(), file.end(), u'\n'), std::ptrdiff_t(2 + 2 * std::size(cases))) << ToUtf8(file);
-    EXPECT_EQ(std::count(file.begin(), file.end(), u'\r'), std::ptrdiff_t(2 + 2 * std::size(cases)));
+    // Two section lines, a key line per value, the head and the end line.
+    EXPECT_EQ(std::count(file.begin(), file.end(), u'\n'), std::ptrdiff_t(4 + 2 * std::size(cases))) << ToUtf8(file);
+    EXPECT_EQ(std::count(file.begin(), file.end(), u'\r'), std::ptrdiff_t(4 + 2 * std::size(cases)));
 
     rg_VarnixPeiZhiLei loaded;
     loaded.LoadFromFile(path);
@@ -214,7 +232,7 @@ TEST(IniStore, ReadsFilesThatAnEditorSavedAgain) {
         EXPECT_EQ(ReadBytes(path), bytes);  // nothing changed, nothing written
         store.SetValue(u"主界面", u"宽", u"801");
         EXPECT_TRUE(store.SaveToFile());
-        EXPECT_EQ(ReadBytes(path), Bom(u"[主界面]\r\n宽=801\r\n高=600\r\n"));  // in the program's form
+        EXPECT_EQ(ReadBytes(path), Written(u"[主界面]\r\n宽=801\r\n高=600\r\n"));  // in the program's form
     }
 }
 
@@ -231,7 +249,7 @@ TEST(IniStore, DeleteValue) {
     EXPECT_EQ(store.sectionMaps.size(), 2u);
     Text text;
     store.FormatIniText(text);
-    EXPECT_EQ(text, u"[s]\r\nn=1\r\n");
+    EXPECT_EQ(text, WrittenText(u"[s]\r\nn=1\r\n"));
 }
 
 TEST(IniStore, SavesOnlyChangedContent) {
@@ -256,7 +274,7 @@ TEST(IniStore, SavesOnlyChangedContent) {
     store.SetValue(u"主界面", u"宽", u"801");
     EXPECT_TRUE(store.SaveToFile());
     EXPECT_FALSE(IdOf(path) == before);
-    EXPECT_EQ(ReadBytes(path), Bom(u"[主界面]\r\n宽=801\r\n"));
+    EXPECT_EQ(ReadBytes(path), Written(u"[主界面]\r\n宽=801\r\n"));
 
     rg_VarnixNeiCunPeiZhiJiLei unnamed;  // no path at all
     unnamed.SetValue(u"s", u"k", u"v");
@@ -285,7 +303,7 @@ TEST(IniStore, FailedSaveIsReportedAndRetried) {
         EXPECT_EQ(ReadBytes(path), old);
     }
     EXPECT_TRUE(store.SaveToFile());
-    EXPECT_EQ(ReadBytes(path), Bom(u"[s]\r\nk=new\r\n"));
+    EXPECT_EQ(ReadBytes(path), Written(u"[s]\r\nk=new\r\n"));
 }
 
 TEST(IniStore, DamagedFilesLoadWhatTheyCanAndAreNotShrunk) {
@@ -322,12 +340,13 @@ TEST(IniStore, DamagedFilesLoadWhatTheyCanAndAreNotShrunk) {
     EXPECT_EQ(store.GetValue(u"s", u"k", u""), u"v");
     store.SetValue(u"s", u"k2", u"v2");  // new content is written, in the program's form
     EXPECT_TRUE(store.SaveToFile());
-    EXPECT_EQ(ReadBytes(path), Bom(u"[s]\r\nk=v\r\nk2=v2\r\n"));
+    EXPECT_EQ(ReadBytes(path), Written(u"[s]\r\nk=v\r\nk2=v2\r\n"));
 }
 
-// A file cut short anywhere but right after a whole key line shows it (half a character, a last line
-// without its line end, a last section without keys): it loads what it holds, and no save writes
-// over it until a load of it succeeds.
+// A file without the head (of an earlier version) cut short anywhere but right after a whole key line
+// shows it (half a character, the byte order mark alone, a last line without its line end, a last
+// section without keys): it loads what it holds, and no save writes over it until a load of it
+// succeeds.
 TEST(IniStore, ACutShortFileIsNotWrittenOver) {
     TempFolder dir;
     const Text path = dir.Join("软件配置.ini");
@@ -335,7 +354,7 @@ TEST(IniStore, ACutShortFileIsNotWrittenOver) {
     for (const bool utf8 : {false, true}) {
         auto bytesOf = [&](const Text& t) { return utf8 ? ByteBuffer(ToUtf8(t)) : Bom(t); };
         const ByteBuffer form = bytesOf(text);
-        std::vector<size_t> wholeLines = {utf8 ? 0u : 2u};  // byte counts that end a key line (or hold no text)
+        std::vector<size_t> wholeLines;  // byte counts that end a key line (the byte order mark alone shows)
         for (size_t at = 0, end; (end = text.find(u"\r\n", at)) != Text::npos; at = end + 2)
             if (text[at] != u'[') wholeLines.push_back(bytesOf(text.substr(0, end + 2)).size());
         for (size_t n = 1; n < form.size(); ++n) {
@@ -364,6 +383,111 @@ TEST(IniStore, ACutShortFileIsNotWrittenOver) {
     }
 }
 
+// A file the store wrote, cut at any byte (so also at every line end), shows it: its head announces
+// the end line, which only a whole file has. Before the cuts stand keys and values that hold the
+// head's and the end line's texts and line breaks; an editor's form of the file (UTF-8, LF line ends)
+// is cut the same way. A cut that keeps the end line and its line end has lost nothing and reads
+// whole.
+TEST(IniStore, EveryCutOfAWrittenFileShows) {
+    TempFolder dir;
+    const Text path = dir.Join("软件配置.ini");
+    rg_VarnixPeiZhiLei written;
+    written.filePath = path;
+    written.currentSection = u"主界面";
+    written.WriteText(u"原文", u"第一行\r\n;文件结束\r\n[功能组]\n;文件结束");
+    written.WriteText(kIniEndLine, kIniHeadLine);
+    written.WriteText(u"空", u"");
+    written.currentSection = u"功能组";
+    written.WriteText(u"0_名称", kIniEndLine);
+    written.WriteInt(u"功能数", 1);
+    written.currentSection = u"索引0";
+    written.WriteText(u"欲替换", u"甲");
+    ASSERT_TRUE(written.SaveToFile());
+    const ByteBuffer program = ReadBytes(path);
+    Text lf = Utf16LeBytesToText(program.substr(2));
+    TextReplace(lf, u"\r\n", u"\n");
+    const struct {
+        const char* form;
+        ByteBuffer bytes;
+        size_t wholeFrom;  // the cuts from here on keep the end line and its line end (a CR of CR LF)
+    } forms[] = {
+        {"as written", program, program.size() - 2},
+        {"UTF-8, LF", "\xEF\xBB\xBF" + ToUtf8(lf), std::string::npos},
+    };
+    for (const auto& form : forms) {
+        for (size_t n = 1; n < form.bytes.size(); ++n) {
+            SCOPED_TRACE(testing::Message() << form.form << ", cut to " << n << " of " << form.bytes.size() << " bytes");
+            const ByteBuffer cut = form.bytes.substr(0, n);
+            PutCut(path, cut);
+            rg_VarnixPeiZhiLei store;
+            store.LoadFromFile(path);
+            const FileResult read = store.ReadFailure(path);
+            if (n >= form.wholeFrom) {
+                EXPECT_TRUE(read) << ToUtf8(read.message);
+                store.currentSection = u"主界面";
+                EXPECT_EQ(store.ReadText(u"原文"), u"第一行\r\n;文件结束\r\n[功能组]\n;文件结束");
+                EXPECT_EQ(store.ReadText(kIniEndLine), kIniHeadLine);
+                EXPECT_EQ(store.GetValue(u"索引0", u"欲替换", u""), u"甲");
+                continue;
+            }
+            EXPECT_FALSE(read);
+            if (form.bytes == program) {  // (half a UTF-8 character makes a text of no known form)
+                EXPECT_EQ(read.error, kFileCutShort) << ToUtf8(read.message);
+                EXPECT_EQ(read.message.rfind(u"文件不完整", 0), 0u) << ToUtf8(read.message);
+            }
+            store.SetValue(u"主界面", u"宽", u"801");
+            EXPECT_FALSE(store.SaveToFile());
+            EXPECT_EQ(ReadBytes(path), cut);
+        }
+    }
+    // No bytes at all is no cut the file can show: an empty store, as an empty file always gave.
+    ASSERT_TRUE(WriteFileAtomically(path, ByteBuffer()));
+    rg_VarnixPeiZhiLei store;
+    store.LoadFromFile(path);
+    EXPECT_TRUE(store.ReadFailure(path));
+    EXPECT_TRUE(store.sectionIndex.empty());
+}
+
+// Hand edits: a file whose head was edited away or changed reads as a file of an earlier version
+// does, by the old signs only; with the head kept, the end line decides, wherever it stands.
+TEST(IniStore, HandEditsOfAWrittenFile) {
+    const Text head = kIniHeadLine + Text(u"\r\n"), end = kIniEndLine + Text(u"\r\n");
+    const Text body = u"[主界面]\r\n宽=800\r\n[索引0]\r\n欲替换=甲\r\n";
+    const struct {
+        const char* what;
+        Text text;
+        bool whole;
+        const char16_t* width;  // 主界面/宽
+    } cases[] = {
+        {"as written", head + body + end, true, u"800"},
+        {"head removed", body + end, true, u"800"},
+        {"head removed, then cut before a section", u"[主界面]\r\n宽=800\r\n", true, u"800"},
+        {"head changed, then cut before a section", u"；" + head.substr(1) + u"[主界面]\r\n宽=800\r\n", true, u"800"},
+        {"head changed, last line cut", u"；" + head.substr(1) + u"[主界面]\r\n宽=8", false, u"8"},
+        {"lines added after the end line", head + body + end + u"[其它]\r\n宽=1\r\n", true, u"800"},
+        {"a value changed, LF line ends", kIniHeadLine + Text(u"\n[主界面]\n宽=801\n") + kIniEndLine + u"\n", true, u"801"},
+        // As a file without the head shows a last line without its line end.
+        {"end line without its line end", head + body + kIniEndLine, false, u"800"},
+        {"end line removed", head + body, false, u"800"},
+        {"end line changed", head + body + u";文件结\r\n", false, u"800"},
+        {"head and end line only", head + end, true, u""},
+    };
+    TempFolder dir;
+    const Text path = dir.Join("软件配置.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFileAtomically(path, Bom(c.text)));
+        rg_VarnixNeiCunPeiZhiJiLei store;
+        store.LoadFromFile(path);
+        const FileResult read = store.ReadFailure(path);
+        EXPECT_EQ(bool(read), c.whole) << ToUtf8(read.message);
+        if (!c.whole) {
+            EXPECT_EQ(read.error, kFileCutShort);
+        }
+        EXPECT_EQ(store.GetValue(u"主界面", u"宽", u""), c.width);
+    }
+}
+
 TEST(IniStore, HandlersRunningDuringASaveCannotBreakIt) {
     TempFolder dir;
     const Text path = dir.Join("a.ini");
@@ -385,10 +509,10 @@ TEST(IniStore, HandlersRunningDuringASaveCannotBreakIt) {
     }
     // The save wrote the store as it was when the save began.
     EXPECT_EQ(ReadBytes(path),
-              Bom(u"[s0]\r\nk=v\r\n[s1]\r\nk=v\r\n[s2]\r\nk=v\r\n[s3]\r\nk=v\r\n[s4]\r\nk=v\r\n"));
+              Written(u"[s0]\r\nk=v\r\n[s1]\r\nk=v\r\n[s2]\r\nk=v\r\n[s3]\r\nk=v\r\n[s4]\r\nk=v\r\n"));
     Text text;
     store.FormatIniText(text);
-    EXPECT_EQ(TextSplit(text, u"\r\n", false, true).size(), 54u * 2);
+    EXPECT_EQ(TextSplit(text, u"\r\n", false, true).size(), 54u * 2 + 2);
     EXPECT_TRUE(store.SaveToFile());  // the sections added meanwhile are written now
     rg_VarnixNeiCunPeiZhiJiLei loaded;
     loaded.LoadFromFile(path);
@@ -453,14 +577,14 @@ TEST(IniStore, AFileThatCouldNotBeReadIsNotOverwritten) {
         store.LoadFromFile(path);  // a load that succeeds lifts the refusal
         store.SetValue(u"主界面", u"高", u"600");
         EXPECT_TRUE(store.SaveToFile());
-        EXPECT_EQ(ReadBytes(path), Bom(u"[主界面]\r\n宽=800\r\n高=600\r\n[功能组]\r\n0_名称=甲\r\n"));
+        EXPECT_EQ(ReadBytes(path), Written(u"[主界面]\r\n宽=800\r\n高=600\r\n[功能组]\r\n0_名称=甲\r\n"));
     }
 }
 
 TEST(IniStore, SavingUnchangedContentToAnotherPathWritesIt) {
     TempFolder dir;
     const Text path = dir.Join("a.ini");
-    ASSERT_TRUE(WriteFileAtomically(path, Bom(u"[s]\r\nk=v\r\n")));
+    ASSERT_TRUE(WriteFileAtomically(path, Written(u"[s]\r\nk=v\r\n")));
     rg_VarnixNeiCunPeiZhiJiLei store;
     store.LoadFromFile(path);
     Text other = dir.Join("b.ini");
@@ -490,7 +614,7 @@ TEST(IniStore, AReloadDuringASaveDoesNotMixTwoContents) {
         saved = store.SaveToFile();
     }
     EXPECT_TRUE(saved);
-    EXPECT_EQ(ReadBytes(a), Bom(u"[x]\r\nfrom=a\r\n[y]\r\nfrom=a\r\n"));  // the store as it was
+    EXPECT_EQ(ReadBytes(a), Written(u"[x]\r\nfrom=a\r\n[y]\r\nfrom=a\r\n"));  // the store as it was
     EXPECT_EQ(ReadBytes(b), bContent);
     EXPECT_EQ(store.filePath, b);
     EXPECT_EQ(store.GetValue(u"z", u"from", u""), u"b");
@@ -514,7 +638,7 @@ TEST(IniStore, SectionPositionsOutsideTheListAreHarmless) {
         EXPECT_EQ(store.GetValue(u"bad", u"k", u"-"), u"-");
         Text text;
         store.FormatIniText(text);
-        EXPECT_EQ(text, u"[s]\r\nk=v\r\n");
+        EXPECT_EQ(text, WrittenText(u"[s]\r\nk=v\r\n"));
         EXPECT_EQ(store.DeleteValue(u"bad", u"k"), 2);
         store.SetValue(u"bad", u"k", u"w");
         EXPECT_EQ(store.GetValue(u"bad", u"k", u"-"), u"w");

@@ -176,6 +176,52 @@ TEST(Schemes, QuickExportChecksTheNameAndAsksBeforeReplacing) {
     EXPECT_EQ(f.boxes.size(), shown);
 }
 
+// Scheme names and paths that print alike are told apart wherever they are shown: in the messages
+// and in the rows of the quick-import menu.
+TEST(Schemes, NamesThatLookAlikeReadApartInMessagesAndTheMenu) {
+    SchemeFixture f;
+    f.Build("一: a");
+    f.host.inputBoxAnswer = [](const Text&, Text& inOut) {
+        inOut = u"方\u200B案";
+        return 1;
+    };
+    f.schemes.QuickExportScheme(0);
+    ASSERT_TRUE(fs::exists(f.SchemePath("方\u200B案"))) << f.LastBox();
+    f.answers = {IDCANCEL};
+    f.schemes.QuickExportScheme(0);
+    EXPECT_EQ(f.LastBox(), "【排版方案】文件夹下已有方案【方<U+200B>案】，要用当前功能组替换它吗？");
+
+    ASSERT_TRUE(f.schemes.ExportTo(ToText(f.SchemePath("方案").string()), 0));
+    f.schemes.ShowQuickImportMenu();
+    const std::string menu = ToUtf8(f.host.menus.back());
+    EXPECT_NE(menu.find("\n方案：方案\n"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("\n方案：方<U+200B>案\n"), std::string::npos) << menu;
+
+    f.schemes.ImportSchemeFile(f.dir.Join("缺\u200B.ini"));
+    EXPECT_EQ(f.LastBox(), "找不到方案文件，功能组没有改变：\r\n" + ToUtf8(f.dir.Join("缺<U+200B>.ini")));
+    WriteBytes(f.dir.path / "空\u200B.ini", "");
+    f.schemes.ImportSchemeFile(f.dir.Join("空\u200B.ini"));
+    EXPECT_EQ(f.LastBox().rfind("【空<U+200B>】中没有可以导入的功能", 0), 0u) << f.LastBox();
+
+    f.dialogAnswer = f.dir.Join("导\u200B出.ini");
+    {
+        ScopedFileErrorForTests fail([](FileAccess a, const Text&) { return a == FileAccess::Write ? ENOSPC : 0; });
+        f.schemes.ExportScheme(0);
+    }
+    EXPECT_EQ(f.LastBox().rfind("导出失败，方案没有保存：\r\n" + ToUtf8(f.dir.Join("导<U+200B>出.ini")) + "\r\n", 0), 0u)
+        << f.LastBox();
+
+    // A program folder whose scheme folder cannot be made.
+    SetProgramFolderForTests(f.dir.Join("程\u200B序"));
+    WriteBytes(f.dir.path / "程\u200B序" / "排版方案", "x");
+    f.schemes.QuickExportScheme(0);
+    EXPECT_EQ(f.LastBox().rfind("无法创建【排版方案】文件夹，方案没有保存：\r\n" +
+                                    ToUtf8(f.dir.Join("程<U+200B>序/排版方案")) + "\r\n",
+                                0),
+              0u)
+        << f.LastBox();
+}
+
 TEST(Schemes, FailedWritesAreReportedNotShownAsExported) {
     SchemeFixture f;
     f.Build("一: a");
@@ -346,6 +392,39 @@ TEST(Schemes, QuickImportMenuListsTheSchemeFolder) {
 
     EXPECT_EQ(ToUtf8(DynamicMenuDefinition()),
               "1\n0\n动态顶级菜单\n动态顶级菜单\n30000\n\n\n0\n0\n0\n0\n0\n1\n子菜单\n子菜单\n30001\n\n\n0\n0\n0\n0\n0");
+}
+
+// An exported scheme cut at any byte, and so at every line end, is refused with a message and the
+// group stays as it was: part of a scheme is not the scheme. A cut that keeps the end line lost
+// nothing and imports; a file of no bytes holds nothing to import.
+TEST(Schemes, EveryCutOfAnExportedSchemeIsRefused) {
+    SchemeFixture f;
+    f.Build("一: a b | 二: c");
+    f.Entry(1).replaceSettings.欲替换 = u"甲\r\n乙";
+    const fs::path file = f.dir.path / "s.ini";
+    ASSERT_TRUE(f.schemes.ExportTo(ToText(file.string()), 0));
+    const std::string whole = ReadBytes(file);
+
+    SchemeFixture g;
+    g.Build("三: d");
+    for (size_t n = 0; n < whole.size(); ++n) {
+        const bool lineEnd = n >= 4 && whole.compare(n - 4, 4, std::string("\r\0\n\0", 4)) == 0;
+        SCOPED_TRACE(testing::Message() << "cut to " << n << " of " << whole.size() << " bytes" << (lineEnd ? ", at a line end" : ""));
+        WriteBytes(file, whole.substr(0, n));
+        g.boxes.clear();
+        if (n >= whole.size() - 2) {  // a cut between the last CR and LF keeps the end line whole
+            EXPECT_TRUE(g.schemes.ImportSchemeFile(ToText(file.string()))) << g.LastBox();
+            EXPECT_EQ(g.Layout(), "一: a b | 二: c");
+            EXPECT_EQ(ToUtf8(g.Entry(1).replaceSettings.欲替换), "甲\r\n乙");
+            g.Build("三: d");
+            continue;
+        }
+        EXPECT_FALSE(g.schemes.ImportSchemeFile(ToText(file.string())));
+        EXPECT_EQ(g.Layout(), "三: d");
+        ASSERT_EQ(g.boxes.size(), 1u);
+        EXPECT_NE(g.LastBox().find(n == 0 ? "没有可以导入的功能" : "文件不完整"), std::string::npos) << g.LastBox();
+    }
+    g.ExpectInSync();
 }
 
 TEST(Schemes, DamagedSchemesLoadWhatTheyCanAndSaySo) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "base/core/Files.h"
@@ -133,6 +134,24 @@ TEST(Startup, AnUnreadableSettingsFileIsSetAsideAndTheSessionSaves) {
     SettingsFileNotice().clear();
 }
 
+// The notice names the settings files as other file messages name files: a folder name that prints
+// nothing is shown by its code point.
+TEST(Startup, TheNoticeShowsTheSettingsFilesAsMessagesDo) {
+    Installations in;
+    in.program = in.dir.Join("配\u200B置/zeltrac");
+    SetProgramFolderForTests(in.program);
+    ByteBuffer noise;
+    for (int i = 0; i < 4096; ++i) noise += char((i * 7919 + 13) % 251);
+    in.Put(in.program + u"/软件配置.ini", noise);
+    SettingsFileNotice().clear();
+    in.Start();
+    const Text notice = std::exchange(SettingsFileNotice(), Text());
+    const Text shown = in.dir.Join("配<U+200B>置/zeltrac");
+    EXPECT_NE(notice.find(shown + u"/软件配置.ini\r\n"), Text::npos) << ToUtf8(notice);
+    EXPECT_NE(notice.find(shown + u"/软件配置.未能读出.ini"), Text::npos) << ToUtf8(notice);
+    EXPECT_EQ(notice.find(u"\u200B"), Text::npos) << ToUtf8(notice);
+}
+
 // A settings file cut short is set aside like an unreadable one, also where only its function group
 // shows the cut; its long texts in "ini" go with it, and this session's saves leave them as they were.
 TEST(Startup, ACutShortSettingsFileIsSetAsideWithItsLongTexts) {
@@ -174,12 +193,66 @@ TEST(Startup, ACutShortSettingsFileIsSetAsideWithItsLongTexts) {
         ASSERT_TRUE(config.WriteLongText(u"0_欲替换", u"本次的长文本"));
         config.SetValue(u"主界面", u"标记", u"新");
         ASSERT_TRUE(config.SaveToFile());
-        EXPECT_EQ(in.Read(settings), Settings(u"[主界面]\r\n标记=新\r\n"));
+        rg_VarnixNeiCunPeiZhiJiLei saved;  // this session's settings only
+        saved.LoadFromFile(settings);
+        EXPECT_TRUE(saved.ReadFailure(settings));
+        EXPECT_EQ(saved.sectionIndex.size(), 1u);
+        EXPECT_EQ(saved.GetValue(u"主界面", u"标记", u""), u"新");
         // The file set aside still reads with its own long text.
         rg_VarnixPeiZhiLei kept;
         kept.LoadFromFile(aside);
         kept.currentSection = u"功能组";
         EXPECT_EQ(kept.ReadLongText(u"0_欲替换"), u"旧的长文本");
+    }
+}
+
+// A settings file the program wrote, cut at any byte and so at every line end (between sections too,
+// where the store sees whole sections), is set aside with the one notice, and the session starts on
+// defaults. A cut that keeps the end line lost nothing and starts with the file; a file of no bytes
+// is an empty one, as always.
+TEST(Startup, EveryCutOfAWrittenSettingsFileIsSetAside) {
+    Installations in;
+    const Text settings = in.program + u"/软件配置.ini";
+    const Text aside = in.program + u"/软件配置.未能读出.ini";
+    ASSERT_TRUE(CreateFolders(in.program));
+    in.Start();
+    rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+    config.currentSection = u"主界面";
+    config.WriteText(u"标记", u"旧");
+    config.WriteText(u"预览标题", u"一\r\n二");
+    config.currentSection = u"功能组";
+    config.WriteInt(u"功能数", 1);
+    config.WriteText(u"0_名称", u"甲");
+    ASSERT_TRUE(config.WriteLongText(u"0_欲替换", u"长文本"));
+    config.currentSection = u"索引0";
+    config.WriteText(u"替换成", u"乙");
+    ASSERT_TRUE(config.SaveToFile());
+    const ByteBuffer whole = in.Read(settings);
+
+    for (size_t n = 0; n < whole.size(); ++n) {
+        const bool lineEnd = n >= 4 && whole.compare(n - 4, 4, ByteBuffer("\r\0\n\0", 4)) == 0;
+        SCOPED_TRACE(testing::Message() << "cut to " << n << " of " << whole.size() << " bytes" << (lineEnd ? ", at a line end" : ""));
+        const ByteBuffer cut = whole.substr(0, n);
+        std::ofstream(ToUtf8(settings), std::ios::binary | std::ios::trunc).write(cut.data(), std::streamsize(n));
+        SettingsFileNotice().clear();
+        const Text seen = in.Start();
+        const Text notice = std::exchange(SettingsFileNotice(), Text());
+        if (n == 0 || n >= whole.size() - 2) {  // (a cut between the last CR and LF keeps the end line whole)
+            EXPECT_EQ(seen, n == 0 ? u"<empty>" : u"旧");
+            EXPECT_TRUE(notice.empty()) << ToUtf8(notice);
+            EXPECT_FALSE(SettingsSaveRefused());
+            EXPECT_FALSE(PathExists(aside));
+            continue;
+        }
+        EXPECT_EQ(seen, u"<empty>");
+        EXPECT_NE(notice.find(u"文件不完整"), Text::npos) << ToUtf8(notice);
+        EXPECT_EQ(in.Read(aside), cut);
+        EXPECT_FALSE(PathExists(settings));
+        // Ready for the next cut: nothing set aside, as at the start.
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(ToUtf8(in.program + u"/ini"))))
+            if (e.path().filename().string().starts_with(ToUtf8(u"软件配置.未能读出"))) std::filesystem::remove(e.path(), ec);
+        std::filesystem::remove(std::filesystem::path(ToUtf8(aside)), ec);
     }
 }
 

@@ -38,9 +38,16 @@ TEST(Shell, OpenInShellOpensOnlyFoldersAndWebAddresses) {
     EXPECT_EQ(messages.front(),
               u"信息:打开失败：" + missing + u"\r\n\r\n已将该地址复制，请打开文件管理器，按 Ctrl+L 后粘贴到地址栏打开！");
 
+    // The message shows a path as other file messages do; the clipboard has the path itself.
+    const Text odd = dir.Join("a\rb\xE2\x80\x8B");
+    EXPECT_EQ(OpenInShell(odd), 0);
+    EXPECT_EQ(clipboard.back(), odd);
+    EXPECT_EQ(messages.back(), u"信息:打开失败：" + dir.Join("a<U+000D>b<U+200B>") +
+                                   u"\r\n\r\n已将该地址复制，请打开文件管理器，按 Ctrl+L 后粘贴到地址栏打开！");
+
     // A folder the desktop cannot open is reported too; an address never is.
     openSucceeds = false;
     EXPECT_EQ(OpenInShell(dir.Join()), 0);
     EXPECT_EQ(OpenInShell(u"https://example.org/"), 1);
-    EXPECT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages.size(), 6u);
 }

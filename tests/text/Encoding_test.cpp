@@ -529,7 +529,7 @@ TEST(Encoding, LargeFilesReadWhole) {
     const ByteBuffer gbkText = ToEncoded(text, "windows-936");
     // Stray bytes: 0xFF, a lead byte before a digit and before a line break, a lead byte at the end.
     ByteBuffer gbk;
-    const char* strays[] = {"\xFF", "\x81" "0", "\xD6\r\n", "\x81\x7F"};
+    const char* strays[] = {"\xFF", ("\x81" "0"), "\xD6\r\n", "\x81\x7F"};
     for (size_t i = 0, k = 0, step = gbkText.size() / 9; i < gbkText.size(); i += step, ++k) {
         gbk.append(gbkText, i, step);
         gbk += strays[k % std::size(strays)];

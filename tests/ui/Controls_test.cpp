@@ -218,7 +218,7 @@ TEST(Controls, OneLineBoxTakesPastedLineBreaksAsCrLf) {
     EXPECT_EQ(box.ControlGetText(), u"一\r\n二\r\n三");
 
     // A box that holds a path or a name keeps every character, set or pasted, from when it is told.
-    box.EditSetKeepsLineBreaks(true);
+    box.EditSetHoldsName(true);
     for (const char16_t* path : {u"/a\nb/", u"/a\rb\r\nc\n/"}) {
         box.ControlSetText(path);
         EXPECT_EQ(box.ControlGetText(), path);
@@ -227,9 +227,56 @@ TEST(Controls, OneLineBoxTakesPastedLineBreaksAsCrLf) {
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(box.ControlGetText(), path);
     }
-    box.EditSetKeepsLineBreaks(false);
+    box.EditSetHoldsName(false);
     box.ControlSetText(u"a\nb");
     EXPECT_EQ(box.ControlGetText(), u"a\r\nb");
+}
+
+// A box that holds a name shows it as messages do, and whatever is done to what it shows (set,
+// typed, deleted, pasted) its text is exactly the name.
+TEST(Controls, NameBoxShowsCodePointsAndHoldsTheNameItself) {
+    LayoutContainer parent;
+    ASSERT_TRUE(parent.ControlCreate(static_cast<QWidget*>(nullptr), 0, 0, 300, 100, 0));
+    EditBox box;
+    box.EditSetHoldsName(true);
+    box.ControlSetText(u"/t/a\rb/");  // before the field exists
+    ASSERT_TRUE(box.ControlCreate(parent, 0, 0, 280, 20, 101));
+    auto* edit = static_cast<QLineEdit*>(box.Window());
+    EventTargetRef receiver;
+    Text edited;
+    box.TextEdited.Bind(receiver, [&](EditBox& b) { return edited = b.ControlGetText(), 0; });
+    const auto shows = [&] { return TextFromQString(edit->text()); };
+    EXPECT_EQ(shows(), u"/t/a<U+000D>b/");
+    EXPECT_EQ(box.ControlGetText(), u"/t/a\rb/");
+
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_C);
+    EXPECT_EQ(box.ControlGetText(), u"/t/a\rb/c");
+    EXPECT_EQ(edited, u"/t/a\rb/c");
+    // Backspace on the ">" of a code point takes that character, and only it.
+    for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Left, Qt::Key_Backspace})
+        QTest::keyClick(edit, key);
+    EXPECT_EQ(box.ControlGetText(), u"/t/ab");
+    EXPECT_EQ(shows(), u"/t/ab");
+    EXPECT_EQ(edit->cursorPosition(), 4);
+    // Pasted at the caret: the line feed is kept, and shown by its code point.
+    QGuiApplication::clipboard()->setText(QStringLiteral("\nx"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.ControlGetText(), u"/t/a\nxb");
+    EXPECT_EQ(shows(), u"/t/a<U+000A>xb");
+    EXPECT_EQ(edit->cursorPosition(), 13);
+    EXPECT_EQ(edited, u"/t/a\nxb");
+    // Everything replaced by a pasted path.
+    QGuiApplication::clipboard()->setText(QStringLiteral("/p/\u200Bq\r"));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.ControlGetText(), u"/p/\u200Bq\r");
+    EXPECT_EQ(shows(), u"/p/<U+200B>q<U+000D>");
+    // Set by the program: the shown form is new, not an edit of the old one.
+    box.ControlSetText(u"<U+000D>");
+    EXPECT_EQ(box.ControlGetText(), u"<U+000D>");
+    EXPECT_EQ(shows(), u"<U+000D>");
+    EXPECT_EQ(edited, u"/p/\u200Bq\r");
 }
 
 TEST(Controls, CopiesShareTheWidgetAndOnlyTheCreatorDestroysIt) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fcntl.h>
@@ -691,6 +692,54 @@ TEST(DirectoryTree, PathThroughAFolderLinkOpensTheTree) {
     // A path that exists but cannot be shown (a hidden folder) leaves the tree where it was.
     f.tree->GoToPath(f.root + u"vol/.hidden");
     EXPECT_EQ(f.tree->GetSelectedPath(), f.root + u"vol/a/b/c/");
+}
+
+TEST(DirectoryTree, RowsOfLookAlikeNamesReadApart) {
+    // Sibling folders whose names print alike: each row is drawn differently from its look-alikes,
+    // while the nodes keep the names themselves.
+    DirectoryFixture f;
+    const Text folder = f.root + u"vol/look/";
+    MakeFolder(folder);
+    const Text notUtf8 = PathFromNative(PathToNative(folder) + "a\xff" "b");
+    const std::vector<std::vector<Text>> groups = {
+        {u"a\nb", u"a\r\nb", u"a\rb"},
+        {notUtf8.substr(folder.size()), u"a\uFFFDb"},
+        {u"\u304B\u3099", u"\u304C"},  // が decomposed and precomposed
+        {u"x\u200B", u"x\u2800", u"x\u17B5"},
+    };
+    for (const auto& group : groups)
+        for (const Text& name : group) MakeFolder(folder + name);
+    TreeHost host(400, 620);
+    DirectoryTree tree(host.tree(), f.sources, f.settings);
+    tree.BuildRoots();
+    rg_VarnixShuXingKuang& b = host.tree();
+    ASSERT_GE(tree.ExpandToPath(folder + u"a\nb"), 0);
+    const int32_t parent = tree.ExpandToPath(folder);
+    ASSERT_GE(parent, 0);
+    b.Redraw(-1);
+    const QImage canvas = b.VisibleCanvas.Window()->grab().toImage();
+    // A row's picture and text, as drawn.
+    const auto rowImage = [&](const Text& name) {
+        int32_t node = -1;
+        for (int32_t n = parent + 1; n < b.NodeCount && b.GetNodeLevel(n) > b.GetNodeLevel(parent); ++n)
+            if (b.GetNodeText(n) == name) node = n;
+        EXPECT_GE(node, 0) << ToUtf8(name);
+        EXPECT_EQ(tree.GetNodePath(node), folder + name + u"/");
+        const int32_t row = b.DrawnRowOf(node);
+        EXPECT_GE(row, 0) << ToUtf8(name);
+        if (row < 0) return QImage();
+        const int32_t y = row * (b.LastRowHeight + b.RowGap) + b.RowMargin;
+        const size_t r = size_t(row);
+        return canvas.copy(b.RowHitStart[r] + b.CanvasLeft, y, b.RowHitEnd[r] - b.RowHitStart[r], b.LastRowHeight);
+    };
+    for (const auto& group : groups) {
+        std::vector<QImage> images;
+        for (const Text& name : group) images.push_back(rowImage(name));
+        for (size_t i = 0; i < images.size(); ++i)
+            for (size_t j = i + 1; j < images.size(); ++j)
+                EXPECT_NE(images[i], images[j]) << ToUtf8(group[i]) << " / " << ToUtf8(group[j]);
+    }
+    EXPECT_EQ(::rmdir(PathToNative(notUtf8).c_str()), 0);
 }
 
 }  // namespace

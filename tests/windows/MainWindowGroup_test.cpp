@@ -1300,7 +1300,8 @@ TEST(MainWindowGroup, WindowBatchRunsOnTheFolderPickedInTheBrowser) {
     drive.start(10);
     f.Click(w.batchButton);
     ASSERT_TRUE(driven);
-    EXPECT_EQ(shownPath, lf + u"/");
+    // The path box shows the line feed by its code point; the batch runs on the folder itself.
+    EXPECT_EQ(shownPath, base + u"/a<U+000A>b/");
     EXPECT_EQ(w.batch.processedCount, 3);
     EXPECT_EQ(FilesUnder(crlf), sibling);
     EXPECT_FALSE(PathExists(lf + u"/甲/文章0.htm"));

@@ -12,12 +12,14 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QValidator>
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <type_traits>
 
 #include "base/ui/PasteText.h"
 #include "base/ui/QtText.h"
+#include "text/FileNames.h"
 
 // ---- EditBox -----------------------------------------------------------------------------------------
 
@@ -80,6 +82,47 @@ class PasteGuardedField : public Field {
     }
 };
 
+// Holds a name while the field shows its form in messages (ShownName). Every change of the field's
+// text (typing, pasting, dropping, undoing) is an edit of that form, carried into the name; the
+// field then shows the new name's form. Text the program sets comes through Hold.
+class ShownNameForm : public QValidator {
+  public:
+    using QValidator::QValidator;
+    const Text& Name() const { return name_; }
+    // The name the program sets; returns what the field is to show.
+    QString Hold(const Text& name) {
+        name_ = name;
+        shown_ = ShownName(name);
+        return ToQString(shown_);
+    }
+    State validate(QString& input, int& pos) const override {
+        const Text edited = TextFromQString(input);
+        if (edited == shown_) return Acceptable;
+        size_t caret = size_t(std::max(pos, 0));
+        name_ = NameFromShownEdit(name_, edited, &caret);
+        shown_ = ShownName(name_);
+        if (shown_ != edited) {
+            input = ToQString(shown_);
+            pos = int(caret);
+        }
+        return Acceptable;
+    }
+
+  private:
+    mutable Text name_, shown_;
+};
+
+// A one-line field's validator: a name's form, or the program's line breaks.
+QValidator* NewTextForm(bool holdsName, QLineEdit* edit) {
+    if (holdsName) return new ShownNameForm(edit);
+    return new CrLfLineBreaks(edit);
+}
+
+ShownNameForm* NameFormOf(const QLineEdit* edit) {
+    // The field owns its validator but hands it out as const.
+    return edit ? dynamic_cast<ShownNameForm*>(const_cast<QValidator*>(edit->validator())) : nullptr;
+}
+
 }  // namespace
 
 QWidget* EditBox::MakeWindow(QWidget* parent) {
@@ -99,7 +142,7 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
     edit->setReadOnly(readOnly_);
     edit->setPlaceholderText(ToQString(cueText_));
     if (centred_) edit->setAlignment(Qt::AlignCenter);
-    if (!keepsLineBreaks_) edit->setValidator(new CrLfLineBreaks(edit));
+    edit->setValidator(NewTextForm(holdsName_, edit));
     QObject::connect(edit, &QLineEdit::textChanged, edit, [this, edit] { OnWidgetTextChanged(edit); });
     return edit;
 }
@@ -114,7 +157,10 @@ void EditBox::OnWidgetTextChanged(const QWidget* edit) {
 }
 
 Text EditBox::ControlGetText() const {
-    if (auto* edit = qobject_cast<QLineEdit*>(Window())) return TextFromQString(edit->text());
+    if (auto* edit = qobject_cast<QLineEdit*>(Window())) {
+        if (const ShownNameForm* form = NameFormOf(edit)) return form->Name();
+        return TextFromQString(edit->text());
+    }
     if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) {
         // The widget keeps LF line ends; the program's texts use CR LF.
         QString text = edit->toPlainText();
@@ -128,7 +174,8 @@ void EditBox::ControlSetText(const Text& text) {
     Control::ControlSetText(text);
     const QScopedValueRollback<bool> quiet(settingText_, true);
     if (auto* edit = qobject_cast<QLineEdit*>(Window())) {
-        edit->setText(ToQString(text));
+        ShownNameForm* form = NameFormOf(edit);
+        edit->setText(form ? form->Hold(text) : ToQString(text));
         // A text too long for the box shows its beginning, not its end.
         edit->setCursorPosition(0);
     }
@@ -151,13 +198,19 @@ void EditBox::EditSelectAll() {
     if (auto* edit = qobject_cast<QPlainTextEdit*>(Window())) edit->selectAll();
 }
 
-void EditBox::EditSetKeepsLineBreaks(bool keeps) {
-    keepsLineBreaks_ = keeps;
+void EditBox::EditSetHoldsName(bool holds) {
     auto* edit = qobject_cast<QLineEdit*>(Window());
-    if (!edit) return;
+    if (!edit || holds == holdsName_) {
+        holdsName_ = holds;
+        return;
+    }
+    const Text text = ControlGetText();
+    holdsName_ = holds;
     const QValidator* old = edit->validator();
-    edit->setValidator(keeps ? nullptr : new CrLfLineBreaks(edit));
+    edit->setValidator(NewTextForm(holds, edit));
     delete old;
+    // The text is set again, as the new form takes text.
+    ControlSetText(text);
 }
 
 void EditBox::EditSetCentred(bool centred) {

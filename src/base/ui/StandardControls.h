@@ -24,9 +24,12 @@ class EditBox : public Object<EditBox, Control> {
     bool EditIsReadOnly() const { return readOnly_; }
     void EditSelectAll();
     // A one-line box that holds a path or a file name keeps every character as it is set, typed or
-    // pasted: a lone CR or LF stays itself, since a name on disk may hold one. Takes effect at once.
-    void EditSetKeepsLineBreaks(bool keeps);
-    bool EditKeepsLineBreaks() const { return keepsLineBreaks_; }
+    // pasted: a lone CR or LF stays itself, since a name on disk may hold one. It shows the name as
+    // messages do (ShownName: "a<U+000D>b"), and reads every change of what it shows as a change of
+    // the name (NameFromShownEdit), so that its text is always exactly the name, never its shown
+    // form. Takes effect at once.
+    void EditSetHoldsName(bool holds);
+    bool EditHoldsName() const { return holdsName_; }
     // Before creation: several lines (Enter starts a new one; the text scrolls vertically, without
     // scroll bars). Its text reads with CR LF line ends, as a one-line box's does: a lone CR or LF
     // pasted, dropped or set into it becomes CR LF.
@@ -42,7 +45,7 @@ class EditBox : public Object<EditBox, Control> {
     // Replaces the selection by text, or inserts it at the caret.
     void EditReplaceSelection(const Text& text);
 
-    ZT_OBJECT(, EditBox, readOnly_, multiLine_, centred_, cueText_, verticalScrollBar_, keepsLineBreaks_)
+    ZT_OBJECT(, EditBox, readOnly_, multiLine_, centred_, cueText_, verticalScrollBar_, holdsName_)
 
   protected:
     QWidget* MakeWindow(QWidget* parent) override;
@@ -57,7 +60,7 @@ class EditBox : public Object<EditBox, Control> {
     bool centred_ = false;
     Text cueText_;
     bool verticalScrollBar_ = false;
-    bool keepsLineBreaks_ = false;
+    bool holdsName_ = false;
 };
 
 class Label : public Object<Label, Control> {

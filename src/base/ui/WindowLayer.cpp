@@ -13,7 +13,18 @@
 #include "base/ui/Fonts.h"
 #include "services/Clocks.h"
 
+// Qt warns at every start when the session has no XDG_RUNTIME_DIR (a root shell, su, a container) and
+// then uses a private folder of its own, which is all the program needs: that one line is dropped,
+// every other message goes where it went before.
+static QtMessageHandler previousMessageHandler = nullptr;
+static void DropRuntimeDirNotice(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    previousMessageHandler(type, context, message);
+}
+
 void PrepareQtPlatform(bool forTests) {
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && !previousMessageHandler)
+        previousMessageHandler = qInstallMessageHandler(DropRuntimeDirNotice);
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", forTests ? "offscreen" : "xcb");

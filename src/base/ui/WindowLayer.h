@@ -5,7 +5,7 @@
 
 // Before the QApplication exists: switches Qt's own high-DPI scaling off (the DPI factor does the
 // scaling) and picks the platform when QT_QPA_PLATFORM is unset: xcb for the desktop (X11, also
-// under XWayland), offscreen for tests.
+// under XWayland), offscreen for tests. Without XDG_RUNTIME_DIR, Qt's warning about it is not printed.
 void PrepareQtPlatform(bool forTests);
 
 // After the QApplication exists, on its thread: substitutes the Chinese font faces and installs the
