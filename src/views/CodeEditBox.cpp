@@ -456,12 +456,15 @@ void CodeEditBox::PasteText(Text text) {
     InsertPasted(std::move(text), SendScintilla(S::SCI_GETSELECTIONSTART), SendScintilla(S::SCI_GETSELECTIONEND));
 }
 
-void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool selection, intptr_t at) {
+void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool selection, intptr_t at,
+                                     bool asGiven) {
     using S = QsciScintillaBase;
     if (!Editor()) return;
     if (holds_ > 0) {
         const QPointer<QWidget> near = noticeNear;
-        Hold([this, replaceAll, near, selection, at] { PasteFromClipboard(replaceAll, near, selection, at); });
+        Hold([this, replaceAll, near, selection, at, asGiven] {
+            PasteFromClipboard(replaceAll, near, selection, at, asGiven);
+        });
         return;
     }
     if (CodeEditIsReadOnly()) return;
@@ -490,18 +493,18 @@ void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool 
             SendScintilla(S::SCI_SETEMPTYSELECTION, uintptr_t(from));
         }
         text->shrink_to_fit();
-        InsertPasted(std::move(*text), from, to);
+        InsertPasted(std::move(*text), from, to, asGiven);
         if (!editor) return;
     }
     pasting_ = false;
     CodeEditReleaseInput();
 }
 
-void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to) {
+void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven) {
     using S = QsciScintillaBase;
     const QPointer<QsciScintillaBase> editor = Editor();
     if (!editor || CodeEditIsReadOnly()) return;
-    NormalizeLineBreaks(text, CodeEditGetEolMode() == 1 ? u"\r" : CodeEditGetEolMode() == 2 ? u"\n" : u"\r\n");
+    if (!asGiven) NormalizeLineBreaks(text, CodeEditGetEolMode() == 1 ? u"\r" : CodeEditGetEolMode() == 2 ? u"\n" : u"\r\n");
     if (const size_t length = LengthPastLimit(text.size(), from, to)) {
         TextRefused.Fire(*this, int64_t(length));
         return;

@@ -124,8 +124,10 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // large text arrives while messages are handled, the box busy meanwhile. A clipboard without text,
     // or whose text cannot be had, leaves the box and its selection as they were, and a notice under
     // `noticeNear` (null: at the caret) says why.
+    // asGiven: the text keeps its own line breaks (the main window's paste icon puts the clipboard's
+    // text in as it is).
     void PasteFromClipboard(bool replaceAll, QWidget* noticeNear = nullptr, bool selection = false,
-                            intptr_t at = -1);
+                            intptr_t at = -1, bool asGiven = false);
 
     // While the box is busy (a text going in slice by slice while messages are handled: a saved text
     // loading, a large paste), it takes no input: keys, typed text and editing commands are held,
@@ -177,7 +179,7 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Text inserted other than by PasteText or CodeEditSetText is guarded once the editor has taken it.
     void NoteInsertion(intptr_t position, intptr_t length);
     // Replaces the editor's range from..to with text (its line breaks the box's); see PasteText.
-    void InsertPasted(Text text, intptr_t from, intptr_t to);
+    void InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven = false);
     // Keeps `action` for when the box is no longer busy.
     void Hold(std::function<void()> action);
     // The editor went: the box is no longer busy, and nothing is held.

@@ -45,9 +45,10 @@ int rg_ZhuChuangKouLei::OnCommandClick(Control& control, int32_t variant) {
             // The box reads the clipboard itself: a clipboard without text leaves the source as it
             // was and says why under the icon; a text too long for an article is refused
             // (TextRefused); a saved text still going in is all there before the paste replaces it,
-            // so that a refused paste leaves it whole.
+            // so that a refused paste leaves it whole. The text goes in with its own line breaks, as
+            // the preview's line-break correction expects.
             pasteIconPaste_ = true;
-            sourceBox.PasteFromClipboard(true, pasteIcon.Window());
+            sourceBox.PasteFromClipboard(true, pasteIcon.Window(), false, -1, true);
             sourceBox.CodeEditWhenIdle([this] { pasteIconPaste_ = false; });
             break;
         default:

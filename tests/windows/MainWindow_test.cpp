@@ -436,6 +436,18 @@ TEST(rg_ZhuChuangKouLei, PasteIconTurnsWrapOffForHugeTexts) {
     EXPECT_EQ(f.clipboard, u"结果");
 }
 
+// The paste icon puts the clipboard's text in with its own line breaks (the preview's "自动矫正换行"
+// decides about them), where the box's own paste gives them the box's form.
+TEST(rg_ZhuChuangKouLei, PasteIconKeepsTheTextsLineBreaks) {
+    WindowFixture f;
+    auto w = f.Open();
+    f.clipboard = u"一\n二\r三\r\n四";
+    w->OnCommandClick(w->pasteIcon, 0);
+    EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"一\n二\r三\r\n四");
+    w->sourceBox.RunMenuCommand(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kPasteAll);
+    EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"一\r\n二\r\n三\r\n四");
+}
+
 // Past the length an article may hold (lowered for the test), a paste or a drop into the preview
 // boxes is refused with a message, by every way in, and the box keeps its text; up to it, it goes in.
 TEST(rg_ZhuChuangKouLei, PreviewBoxesRefuseTextsLongerThanAnArticle) {
