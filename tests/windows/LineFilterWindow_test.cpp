@@ -215,35 +215,21 @@ TEST_F(LineFilterWindow, PasteButtonsTakeTextWithLinuxLineBreaks) {
 
 TEST_F(LineFilterWindow, ClosingDuringALongFilterStopsIt) {
     // The close asked for while the filter works ends the filter and then closes the window, the
-    // result box untouched; the window opened again shows its own title, not the stop. Replace: with
-    // a few keywords and with 200,000. Delete and extract (which end too soon over that source for a
-    // close to come first): many keywords under a first pair that every position of the source holds,
-    // none found, so that a block of lines takes seconds to search.
-    Text source;
-    for (int i = 0; i < 100'000; ++i) source += u"第" + IntToText(i % 97) + u"行的文字\r\n";
-    Text keywords;
-    for (int i = 0; i < 97; ++i) keywords += u"第" + IntToText(i) + u"行\r\n";
-    Text manyKeywords = keywords;
-    for (int i = 97; i < 200'000; ++i) manyKeywords += u"字" + IntToText(i) + u"行\r\n";
+    // result box untouched; the window opened again shows its own title, not the stop. Each mode
+    // (they search alike, in one pass): many keywords under a first pair that every position of the
+    // source holds, none found, so that a block of lines takes seconds to search.
     Text blankSource;
     for (int i = 0; i < 2'000; ++i) blankSource.append(100, u' ').append(u"\r\n");
     Text blankKeywords;
     for (int i = 0; i < 20'000; ++i) blankKeywords += u"  甲" + IntToText(i) + u"\r\n";
-    struct Case {
-        const Text* source;
-        const Text* keywords;
-        int32_t mode;
-    };
-    for (const Case& c : {Case{&source, &keywords, 1}, Case{&source, &manyKeywords, 1},
-                          Case{&blankSource, &blankKeywords, 0}, Case{&blankSource, &blankKeywords, 2}}) {
-        const std::string at = "mode " + std::to_string(c.mode) + ", " + std::to_string(c.keywords->size()) +
-                               " keyword units";
+    for (int32_t mode : {0, 1, 2}) {
+        const std::string at = "mode " + std::to_string(mode);
         if (!w.HasWindow()) w.OpenOrRaise();
         EXPECT_EQ(w.ControlGetText(), u"整行过滤助手") << at;
-        w.sourceBox.CodeEditSetText(*c.source);
-        w.keywordListBox.CodeEditSetText(*c.keywords);
+        w.sourceBox.CodeEditSetText(blankSource);
+        w.keywordListBox.CodeEditSetText(blankKeywords);
         w.newListBox.CodeEditSetText(u"新行");
-        w.modeGroup.SelectIndex(c.mode);
+        w.modeGroup.SelectIndex(mode);
         w.resultBox.CodeEditSetText(u"旧结果");
         Later(0, [&] { w.CloseWindow(); });
         w.OnButtonClick(w.startButton);
