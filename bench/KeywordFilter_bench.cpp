@@ -1,10 +1,13 @@
 // Keyword filters with 5,000 keywords over a 200 KB (100,000 code units) Chinese article, modes 0
 // (hits) and 1 (whole lines): the filters against a plain scan per keyword with line ends searched
-// around every hit, in the same run.
+// around every hit, in the same run. Then the whole-line filter window's three modes over 100,000
+// numbered lines with 1,000 to 200,000 keywords, most of them made of characters frequent in the
+// text, to show how the time grows with the list.
 #include <benchmark/benchmark.h>
 
 #include "BenchArticle.h"
 #include "base/core/Utf16Bytes.h"
+#include "functions/KeywordTools.h"
 #include "text/KeywordFilter.h"
 #include "text/MatchRanges.h"
 
@@ -82,5 +85,50 @@ void BM_KeywordFilter_PlainScan(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KeywordFilter_PlainScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Line i: "第i行的文字" and a code of four characters that no other line has. Keyword j: every tenth
+// one the code of a line, the others "字" + j + "行", whose characters every line holds (the
+// position index's worst case: each keyword walks the places of its rarest character) but in
+// another order.
+Text LineCode(int64_t i) {
+    return {char16_t(0x4E00 + i % 3000), char16_t(0x4E00 + i / 3000 % 3000), char16_t(0x4E07), char16_t(0x4E0B)};
+}
+
+struct LineFilterFixture {
+    Text source;
+    Text keywords;
+    Text newList = u"新的一行\r\n另一行\r\n第三行";
+    LineFilterFixture() {
+        for (int64_t i = 0; i < 100'000; ++i) source += u"第" + IntToText(i) + u"行的文字" + LineCode(i) + u"\r\n";
+        for (int64_t j = 0; j < 200'000; ++j)
+            keywords += (j % 10 == 0 ? LineCode(j / 10 * 7 % 100'000) : u"字" + IntToText(j) + u"行") + u"\r\n";
+    }
+    // The first n keywords, with their line breaks.
+    Text FirstKeywords(int64_t n) const {
+        size_t end = 0;
+        for (int64_t k = 0; k < n && end < keywords.size(); ++k) end = keywords.find(u"\r\n", end) + 2;
+        return keywords.substr(0, end);
+    }
+};
+
+const LineFilterFixture& LineFilterData() {
+    static const LineFilterFixture f;
+    return f;
+}
+
+// Arguments: the mode (0 delete, 1 replace, 2 extract) and the number of keywords.
+void BM_LineFilter(benchmark::State& state) {
+    const LineFilterFixture& f = LineFilterData();
+    const int32_t mode = int32_t(state.range(0));
+    const Text keywords = f.FirstKeywords(state.range(1));
+    for (auto _ : state) {
+        Text result = FilterLinesByKeywords(f.source, keywords, f.newList, mode);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_LineFilter)
+    ->ArgsProduct({{0, 1, 2}, {1'000, 10'000, 50'000, 200'000}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-translations-l10n  # Chinese texts of Qt's own dialogs (loaded when present)
   libcurl4-openssl-dev ca-certificates libpcre2-dev libicu-dev libssl-dev libstb-dev
   libfontconfig-dev fonts-wqy-microhei
+  libxcb1-dev  # the clipboard's text is read over a connection of the program's own to the X server
   xvfb xauth
   debian-faq debian-faq-zh-cn  # real pages (English and Chinese HTML) for the text tests
   manpages-zh  # real Chinese texts (simplified and traditional) for the batch test

@@ -538,8 +538,7 @@ void rg_VarnixYanSeXuanZeChuangKouLei::SetClipboard(const Text& text) {
 }
 
 Text rg_VarnixYanSeXuanZeChuangKouLei::ClipboardText() const {
-    const auto hooks = CurrentPlatformHooks();
-    return hooks && hooks->clipboardText ? hooks->clipboardText() : Text();
+    return ::ClipboardText();
 }
 
 void rg_VarnixYanSeXuanZeChuangKouLei::ParsePastedColourText(const Label& label) {

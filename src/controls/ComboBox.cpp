@@ -8,6 +8,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/QtText.h"
+#include "base/ui/PasteText.h"
 #include "controls/ComboDateTime.h"
 #include "controls/ControlHelpers.h"
 
@@ -446,8 +447,8 @@ void rg_VarnixZuGeKuang1::OnFaceLeftUp(int32_t x, int32_t) {
         if (OpenWhenEmpty || Rows.Count() > 0) {
             TogglePopup();
         } else if (PasteWhenEmpty) {
-            const auto hooks = CurrentPlatformHooks();
-            SelectText(hooks->clipboardText ? hooks->clipboardText() : Text());
+            // A clipboard without text leaves the box as it was, and says why.
+            if (std::optional<Text> text = TextToPaste(Window())) SelectText(*text);
         }
     }
 }
@@ -469,7 +470,7 @@ void rg_VarnixZuGeKuang1::OnFaceRightUp() {
     }
     const auto hooks = CurrentPlatformHooks();
     if (Style != kStyleDropList) {
-        SelectText(hooks->clipboardText ? hooks->clipboardText() : Text());
+        if (std::optional<Text> text = TextToPaste(Window())) SelectText(*text);
     } else if (UrlMode != 0 && GetSelectedIndex() >= 0) {
         const Text address = AddressForRow(Rows[GetSelectedIndex()].ItemText, UrlMode);
         if (!address.empty() && hooks->openInShell) hooks->openInShell(address);

@@ -13,6 +13,7 @@
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/ModalServices.h"
+#include "base/ui/PasteText.h"
 #include "base/ui/Pictures.h"
 #include "base/ui/WindowLayer.h"
 #include "controls/ControlHelpers.h"
@@ -385,8 +386,8 @@ void rg_VarnixShuRuKuangLei::OnButtonClicked(rg_VarnixAnNiu1& b) {
     } else if (&b == &清空) {
         SetContentText(Text());
     } else if (&b == &粘贴) {
-        const auto hooks = CurrentPlatformHooks();
-        SetContentText(hooks->clipboardText ? hooks->clipboardText() : Text());
+        // A clipboard without text leaves the content as it was, and says why.
+        if (std::optional<Text> text = TextToPaste(b.Window())) SetContentText(*text);
     } else if (&b == &确定) {
         ResultFlag = 1;
         ResultText = ContentText();

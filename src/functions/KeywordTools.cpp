@@ -7,8 +7,6 @@
 
 #include "base/core/LargeBuffer.h"
 #include "base/core/Text.h"
-#include "base/core/Utf16Bytes.h"
-#include "text/KeywordFilter.h"
 #include "text/NonRepeatingRandom.h"
 #include "text/TextHelpers.h"
 #include "text/TextItems.h"
@@ -28,19 +26,18 @@ size_t SearchBlockEnd(const char16_t* units, size_t size, size_t start) {
     return lineBreak == TextView::npos ? size : lineBreak + 2;
 }
 
-// Delete and extract in one pass over the units: the lines (between CR LFs) in which a keyword
-// starts, found with a word set, give the same result as the keyword filter's line modes. The set
-// runs over the rest of the text up to its next hit (no keyword holds CR or LF, so none spans a line
-// break), a block of lines at a time, so that a stop is seen soon (what was filtered is then of no
-// use). What is kept moves down within the text's own buffer: the kept part never overtakes the
-// part still to be read, and a large text needs no second buffer. Returns the count of units kept.
-size_t FilterLines(char16_t* const units, const size_t size, const WordSet& words, bool extract,
-                   const std::atomic<bool>* stop) {
-    size_t written = 0;
-    bool firstKept = true;
-    size_t start = 0;  // always the start of a line, at or after `written`
+// The lines (between CR LFs) of the size units at `units` in which a keyword starts, found with a
+// word set in one pass: onLine(lineStart, lineEnd) for each, in order, lineEnd at its CR LF (or the
+// end). No keyword holds CR or LF, so none spans a line break: the set runs over the rest of the text
+// up to its next hit, then on after that hit's line, a block of lines at a time, so that a stop is seen
+// soon. onLine may change the units before the line's end (the caller's own, writable). False when
+// stopped.
+template <class OnLine>
+bool ForEachHitLine(const char16_t* const units, const size_t size, const WordSet& words, const std::atomic<bool>* stop,
+                    OnLine&& onLine) {
+    size_t start = 0;  // always the start of a line
     while (start < size) {
-        if (stop && stop->load(std::memory_order_relaxed)) return written;
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
         const size_t blockEnd = SearchBlockEnd(units, size, start);
         size_t hit = blockEnd;
         // The search itself looks at the stop too: with many keywords under a first pair that the
@@ -53,14 +50,8 @@ size_t FilterLines(char16_t* const units, const size_t size, const WordSet& word
                 return false;
             },
             [&] { return !(stopped = stop && stop->load(std::memory_order_relaxed)); });
-        if (stopped) return written;
+        if (stopped) return false;
         if (hit == blockEnd) {
-            if (blockEnd == size) break;
-            // A block without a hit: its whole lines stay (delete) or go (extract).
-            if (!extract) {
-                std::char_traits<char16_t>::move(units + written, units + start, blockEnd - start);
-                written += blockEnd - start;
-            }
             start = blockEnd;
             continue;
         }
@@ -72,6 +63,22 @@ size_t FilterLines(char16_t* const units, const size_t size, const WordSet& word
         size_t lineEnd = hit;
         while (lineEnd + 1 < size && !(units[lineEnd] == u'\r' && units[lineEnd + 1] == u'\n')) ++lineEnd;
         if (lineEnd + 1 >= size) lineEnd = size;
+        onLine(lineStart, lineEnd);
+        start = lineEnd + 2;
+    }
+    return true;
+}
+
+// Delete and extract: the hit lines give the same result as the keyword filter's line modes. What is
+// kept moves down within the text's own buffer: the kept part never overtakes the part still to be
+// read, and a large text needs no second buffer. Returns the count of units kept (of no use once
+// stopped).
+size_t FilterLines(char16_t* const units, const size_t size, const WordSet& words, bool extract,
+                   const std::atomic<bool>* stop) {
+    size_t written = 0;
+    size_t done = 0;  // the units before it are handled
+    bool firstKept = true;
+    const bool whole = ForEachHitLine(units, size, words, stop, [&](size_t lineStart, size_t lineEnd) {
         if (extract) {
             if (!firstKept) {
                 units[written++] = u'\r';
@@ -82,27 +89,26 @@ size_t FilterLines(char16_t* const units, const size_t size, const WordSet& word
             firstKept = false;
         } else {
             // The whole lines before the hit line, with their line breaks.
-            std::char_traits<char16_t>::move(units + written, units + start, lineStart - start);
-            written += lineStart - start;
+            std::char_traits<char16_t>::move(units + written, units + done, lineStart - done);
+            written += lineStart - done;
         }
-        start = lineEnd + 2;
-    }
-    if (!extract && start < size) {
-        std::char_traits<char16_t>::move(units + written, units + start, size - start);
-        written += size - start;
+        done = std::min(size, lineEnd + 2);
+    });
+    if (whole && !extract && done < size) {
+        std::char_traits<char16_t>::move(units + written, units + done, size - done);
+        written += size - done;
     }
     return written;
 }
 
-// A large text is cut into slices that end just after a CR LF, so that every line lies in one
-// slice, and the slices are filtered side by side, each in its own stretch of the buffer; the stretches
-// kept are then moved together (joined by CR LF when extracting). The result is the one pass's.
+// A large text is cut into slices that end just after a CR LF, so that every line lies in one slice,
+// and the slices are searched side by side; filter(k, begin, end) works on slice k, the units from
+// begin to end. The edges of the slices, from 0 to the text's size, come back.
 constexpr size_t kLeastSliceUnits = 512 * 1024;  // below this a thread costs more than it saves
 constexpr size_t kMostSlices = 4;
 
-void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract, const std::atomic<bool>* stop) {
-    const WordSet words(keywords);
-    char16_t* const units = text.data();
+template <class Filter>
+std::vector<size_t> FilterSlicesSideBySide(const Text& text, Filter&& filter) {
     const size_t size = text.size();
     const size_t slices = std::min({kMostSlices, size_t(std::max(1u, std::thread::hardware_concurrency())),
                                     std::max<size_t>(1, size / kLeastSliceUnits)});
@@ -114,13 +120,10 @@ void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract, cons
         edges.push_back(size - rest.size() + lineBreak + 2);
     }
     if (edges.size() == 1 || edges.back() != size) edges.push_back(size);
-    std::vector<size_t> kept(edges.size() - 1);
-    auto filterSlice = [&](size_t k) {
-        kept[k] = FilterLines(units + edges[k], edges[k + 1] - edges[k], words, extract, stop);
-    };
+    auto filterSlice = [&](size_t k) { filter(k, edges[k], edges[k + 1]); };
     std::vector<std::thread> workers;
-    workers.reserve(kept.size());  // no move (nor failure) once threads run
-    for (size_t k = 1; k < kept.size(); ++k) {
+    workers.reserve(edges.size() - 1);  // no move (nor failure) once threads run
+    for (size_t k = 1; k + 1 < edges.size(); ++k) {
         try {
             workers.emplace_back(filterSlice, k);
         } catch (const std::system_error&) {  // no thread to be had: this one does it
@@ -129,8 +132,20 @@ void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract, cons
     }
     filterSlice(0);
     for (std::thread& worker : workers) worker.join();
+    return edges;
+}
+
+// Each slice is filtered in its own stretch of the buffer; the stretches kept are then moved together
+// (joined by CR LF when extracting). The result is the one pass's.
+void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract, const std::atomic<bool>* stop) {
+    const WordSet words(keywords);
+    char16_t* const units = text.data();
+    std::vector<size_t> kept(kMostSlices);
+    const std::vector<size_t> edges = FilterSlicesSideBySide(text, [&](size_t k, size_t begin, size_t end) {
+        kept[k] = FilterLines(units + begin, end - begin, words, extract, stop);
+    });
     size_t written = kept[0];
-    for (size_t k = 1; k < kept.size(); ++k) {
+    for (size_t k = 1; k + 1 < edges.size(); ++k) {
         if (kept[k] == 0) continue;
         // Whatever was kept before slice k ends at least a CR LF before it, so the join fits.
         if (extract && written > 0) {
@@ -141,6 +156,35 @@ void FilterLinesInPlace(Text& text, const TextList& keywords, bool extract, cons
         written += kept[k];
     }
     text.resize(written);
+}
+
+// Replace: each hit line (its line break kept) becomes a line of the new list, drawn without repeats
+// until every line was drawn, in the order of the text: the keyword filter's result with the template
+// "[?]", found in the one pass of the other modes rather than a search of the whole text per keyword.
+Text ReplaceLines(const Text& text, const TextList& keywords, const TextList& newLines,
+                  const std::atomic<bool>* stop) {
+    const WordSet words(keywords);
+    const char16_t* const units = text.data();
+    std::vector<std::vector<std::pair<size_t, size_t>>> hitLines(kMostSlices);
+    FilterSlicesSideBySide(text, [&](size_t k, size_t begin, size_t end) {
+        ForEachHitLine(units + begin, end - begin, words, stop, [&](size_t lineStart, size_t lineEnd) {
+            hitLines[k].emplace_back(begin + lineStart, begin + lineEnd);
+        });
+    });
+    if (stop && stop->load(std::memory_order_relaxed)) return Text();
+    rg_VarnixSuiJiShuBuChongFuLei picker;
+    const int32_t last = int32_t(newLines.size()) - 1;
+    Text result;
+    result.reserve(text.size());
+    size_t done = 0;
+    for (const auto& slice : hitLines)
+        for (const auto& [lineStart, lineEnd] : slice) {
+            result.append(text, done, lineStart - done);
+            if (last >= 0) result += newLines[size_t(picker.Next(0, last))];
+            done = lineEnd;
+        }
+    result.append(text, done);
+    return result;
 }
 
 }  // namespace
@@ -161,11 +205,8 @@ Text FilterLinesByKeywords(Text source, const Text& keywordText, const Text& new
         FilterLinesInPlace(source, keywords, mode == kLineFilterExtract, stop);
         return source;
     }
-    rg_VarnixCiKuGuoLuLei filter;
-    for (const Text& keyword : keywords) filter.Keywords.push_back(TextToUtf16LeBytes(keyword));
-    for (const Text& entry : lines(newListText)) filter.Replacements.push_back(TextToUtf16LeBytes(entry));
-    filter.ApplyToText(source, Text(u"[?]"), 1, stop);
-    return source;
+    // The new list always has a line: an empty list is one empty line.
+    return ReplaceLines(source, keywords, lines(newListText), stop);
 }
 
 // ---- keyword combination --------------------------------------------------------------------------

@@ -200,7 +200,7 @@ void rg_ShanChuMianBanLei::OnButtonClicked(Button& button) {
                            Paste{&粘贴指定单字, &指定单字框}, Paste{&粘贴左边, &左边框},
                            Paste{&粘贴右边, &右边框}, Paste{&粘贴替换内容, &替换内容框}})
         if (&button == p.button) {
-            p.box->ControlSetText(PageClipboardText());
+            if (std::optional<Text> text = PageTextToPaste(button)) p.box->ControlSetText(*text);
             return;
         }
 

@@ -175,10 +175,9 @@ void rg_DiQuMianBanLei::RefreshOptionStates(Control* sender, int32_t fromLoad) {
 }
 
 void rg_DiQuMianBanLei::OnButtonClicked(Button& button) {
-    if (&button == &粘贴头标记) {
-        头标记框.ControlSetText(PageClipboardText());
-    } else if (&button == &粘贴尾标记) {
-        尾标记框.ControlSetText(PageClipboardText());
+    if (&button == &粘贴头标记 || &button == &粘贴尾标记) {
+        if (std::optional<Text> text = PageTextToPaste(button))
+            (&button == &粘贴头标记 ? 头标记框 : 尾标记框).ControlSetText(*text);
     } else if (&button == &模板帮助) {
         RunInputBox(ExtractTemplateHelpText(), Text(), u"提取模板", nullptr, 0, Text(), Text(), Text(),
                     Window());

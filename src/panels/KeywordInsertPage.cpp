@@ -184,7 +184,7 @@ void rg_CiChaMianBanLei::OnButtonClicked(rg_VarnixAnNiu1& button) {
     if (&button == &帮助) {
         RunInputBox(KeywordInsertHelp(), Text(), Text(), nullptr, 0, Text(), Text(), Text(), Window());
     } else if (&button == &粘贴) {
-        关键词框.ReplaceWithPastedText(PageClipboardText());
+        关键词框.PasteFromClipboard(true, button.Window());
     } else if (&button == &模板) {
         Text pattern = ComboText(关键词再组合);
         if (RunInputBox(pattern, kTemplatePrompt, Text(), &pattern, 0, Text(), Text(), Text(), Window()) == 1)

@@ -190,7 +190,7 @@ void rg_HangChaMianBanLei::OnButtonClicked(Button& sender) {
         行首框.ControlSetText(u"<p>");
         行尾框.ControlSetText(u"</p>");
     } else if (&sender == &粘贴行首 || &sender == &粘贴行尾) {
-        (&sender == &粘贴行首 ? 行首框 : 行尾框).ControlSetText(PageClipboardText());
+        if (std::optional<Text> text = PageTextToPaste(sender)) (&sender == &粘贴行首 ? 行首框 : 行尾框).ControlSetText(*text);
     } else if (&sender == &关键词按钮) {
         EditButtonList(sender, LineInsertKeywordDescription());
     } else if (&sender == &藏头按钮) {

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "base/core/PlatformHooks.h"
 #include "base/core/Text.h"
+#include "base/ui/PasteText.h"
 #include "base/ui/Pictures.h"
 #include "controls/Button.h"
 #include "controls/CheckBox.h"
@@ -38,10 +40,10 @@ inline void SetButtonUsable(rg_VarnixAnNiu1& b, bool usable) {
     b.Redraw();
 }
 
-// The clipboard's text; empty when it holds none.
-inline Text PageClipboardText() {
-    const auto hooks = CurrentPlatformHooks();
-    return hooks && hooks->clipboardText ? hooks->clipboardText() : Text();
+// The clipboard's text for a 粘贴 button's box, or nothing: a clipboard without text leaves the box
+// as it was, and a notice under the button says why.
+inline std::optional<Text> PageTextToPaste(Control& button) {
+    return TextToPaste(button.Window());
 }
 
 // A custom check box (not in an option group) with its caption and check state.

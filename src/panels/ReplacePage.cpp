@@ -390,9 +390,7 @@ void rg_TiHuanMianBanLei::OnButtonClicked(rg_VarnixAnNiu1& button) {
     if (&button == &帮助) {
         RunInputBox(ReplaceEngineHelpText(), Text(), Text(), nullptr, 0, Text(), Text(), Text());
     } else if (&button == &粘贴欲替换 || &button == &粘贴替换成) {
-        const auto hooks = CurrentPlatformHooks();
-        const Text clip = hooks->clipboardText ? hooks->clipboardText() : Text();
-        (&button == &粘贴欲替换 ? 欲替换框 : 替换成框).CodeEditSetText(clip);
+        (&button == &粘贴欲替换 ? 欲替换框 : 替换成框).PasteFromClipboard(true, button.Window());
     }
 }
 

@@ -140,7 +140,7 @@ void rg_CiTiHuanMianBanLei::BindEvents() {
 
 void rg_CiTiHuanMianBanLei::SplitOrMergeWordLists(Control* sender) {
     if (sender == &粘贴原始词 || sender == &粘贴替换词) {
-        (sender == &粘贴原始词 ? 原始词框 : 替换词框).ReplaceWithPastedText(PageClipboardText());
+        (sender == &粘贴原始词 ? 原始词框 : 替换词框).PasteFromClipboard(true, sender->Window());
     } else if (sender == &合并) {
         const MergedWordLists m =
             MergeWordLists(原始词框.CodeEditGetText(), 替换词框.CodeEditGetText(), ComboText(数据分隔符));

@@ -8,8 +8,11 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDateTime>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
@@ -21,7 +24,10 @@
 #include "base/core/Charset.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/core/MessagePump.h"
 #include "base/ui/Fonts.h"
+#include "base/ui/ModalServices.h"
+#include "base/ui/PasteText.h"
 #include "base/ui/QtText.h"
 #include "text/TextHelpers.h"
 
@@ -29,12 +35,21 @@
 class CodeEditWidget : public QsciScintillaBase {
   public:
     CodeEditWidget(QWidget* parent, CodeEditBox* owner) : QsciScintillaBase(parent), owner_(owner) {}
+    // Whatever the box held for this editor goes with it.
+    ~CodeEditWidget() override {
+        if (owner_) owner_->ForgetHeldInput();
+    }
     CodeEditBox* owner_;
+
+    // Carries out a held event as if it came now (the box is no longer busy then).
+    void Replay(const std::shared_ptr<QEvent>& event) { QCoreApplication::sendEvent(this, event.get()); }
 
   protected:
     // Pasting goes through the box, so that an overlong pasted line shows only its start as a set
-    // text does, before the editor lays the line out to show the caret after it.
+    // text does, before the editor lays the line out to show the caret after it. While the box is
+    // busy, keys wait until it is done.
     void keyPressEvent(QKeyEvent* e) override {
+        if (HoldEvent(e)) return;
         if (owner_ && e->matches(QKeySequence::Paste)) {
             owner_->CodeEditCommand(4);
             e->accept();
@@ -42,19 +57,36 @@ class CodeEditWidget : public QsciScintillaBase {
         }
         QsciScintillaBase::keyPressEvent(e);
     }
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        if (HoldEvent(e)) return;
+        QsciScintillaBase::inputMethodEvent(e);
+    }
     void mousePressEvent(QMouseEvent* e) override {
+        if (IgnoredWhileBusy(e)) {
+            // A busy box takes the focus, so that the keys that follow wait in it.
+            setFocus(Qt::MouseFocusReason);
+            return;
+        }
         QClipboard* clipboard = QApplication::clipboard();
         if (owner_ && e->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
             if (!owner_->CodeEditIsReadOnly()) {
                 const intptr_t at = owner_->SendScintilla(SCI_POSITIONFROMPOINT, uintptr_t(e->position().x()),
                                                           intptr_t(e->position().y()));
-                owner_->SendScintilla(SCI_SETEMPTYSELECTION, uintptr_t(at));
-                owner_->PasteText(TextFromQString(clipboard->text(QClipboard::Selection)));
+                owner_->PasteFromClipboard(false, nullptr, true, at);
             }
             e->accept();
             return;
         }
         QsciScintillaBase::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (!IgnoredWhileBusy(e)) QsciScintillaBase::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!IgnoredWhileBusy(e)) QsciScintillaBase::mouseReleaseEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (!IgnoredWhileBusy(e)) QsciScintillaBase::mouseDoubleClickEvent(e);
     }
     void contextMenuEvent(QContextMenuEvent* e) override {
         if (owner_ && owner_->ContextMenuRequested.Fire(*owner_, e->pos().x(), e->pos().y()) != 0) {
@@ -64,6 +96,11 @@ class CodeEditWidget : public QsciScintillaBase {
         QsciScintillaBase::contextMenuEvent(e);
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
+        // Nothing is dropped into a busy box.
+        if (owner_ && owner_->CodeEditHoldsInput()) {
+            e->ignore();
+            return;
+        }
         if (TakesFiles(e->mimeData())) {
             e->acceptProposedAction();
             return;
@@ -101,7 +138,34 @@ class CodeEditWidget : public QsciScintillaBase {
         if (owner_ && !paths.empty()) owner_->FilesDropped.Fire(*owner_, paths);
     }
 
+    void resizeEvent(QResizeEvent* e) override {
+        QsciScintillaBase::resizeEvent(e);
+        if (owner_) owner_->ShowBusyNote();
+    }
+
   private:
+    // Keeps the event for later while the box is busy; true when kept.
+    bool HoldEvent(QEvent* e) {
+        if (!owner_ || !owner_->CodeEditHoldsInput()) return false;
+        std::shared_ptr<QEvent> copy(e->clone());
+        owner_->Hold([w = QPointer<CodeEditWidget>(this), copy] {
+            if (w) w->Replay(copy);
+        });
+        e->accept();
+        return true;
+    }
+    // While a saved text loads (it only grows at its end), a left click places the caret as usual,
+    // until a key waits: the click would otherwise come before that key.
+    bool ClickPlacesCaret(const QMouseEvent* e) const {
+        return owner_->clicksPlaceCaret_ && owner_->held_.empty() &&
+               (e->buttons() | e->button()) == Qt::LeftButton;
+    }
+    // A mouse event the busy box takes no action on (accepted, so that it goes no further).
+    bool IgnoredWhileBusy(QMouseEvent* e) {
+        if (!owner_ || !owner_->CodeEditHoldsInput() || ClickPlacesCaret(e)) return false;
+        e->accept();
+        return true;
+    }
     bool TakesFiles(const QMimeData* data) const {
         if (!owner_ || !owner_->acceptFiles_ || !data || !data->hasUrls()) return false;
         for (const QUrl& url : data->urls())
@@ -283,6 +347,7 @@ bool CodeEditBox::CodeEditSetText(const Text& text) {
         TextRefused.Fire(*this, past.units, past.bytes);
         return false;
     }
+    ++textSets_;
     const Utf8Text utf8 = ToUtf8(text);
     // The editor widget turns the text of every insertion and deletion it reports into a QString for
     // assistive tools: for a whole new text that is two conversions of megabytes nobody reads unless
@@ -441,33 +506,230 @@ void CodeEditBox::ReportRefusalLater(Length length) {
     });
 }
 
-void CodeEditBox::ReplaceWithPastedText(const Text& text) {
-    CodeEditSetText(WithBoxLineBreaks(text));
+void CodeEditBox::ReplaceWithPastedText(Text text) {
+    if (!Editor()) return;
+    if (holds_ > 0) {
+        Hold([this, text = std::move(text)]() mutable { ReplaceWithPastedText(std::move(text)); });
+        return;
+    }
+    InsertPasted(std::move(text), 0, SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
 }
 
-void CodeEditBox::PasteText(const Text& text) {
+void CodeEditBox::PasteText(Text text) {
     using S = QsciScintillaBase;
-    if (!Editor() || CodeEditIsReadOnly()) return;
-    const Text pasted = WithBoxLineBreaks(text);
-    if (const Length past = LengthPastLimits(pasted, SendScintilla(S::SCI_GETSELECTIONSTART),
-                                             SendScintilla(S::SCI_GETSELECTIONEND))) {
+    if (!Editor()) return;
+    if (holds_ > 0) {
+        Hold([this, text = std::move(text)]() mutable { PasteText(std::move(text)); });
+        return;
+    }
+    InsertPasted(std::move(text), SendScintilla(S::SCI_GETSELECTIONSTART), SendScintilla(S::SCI_GETSELECTIONEND));
+}
+
+void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool selection, intptr_t at,
+                                     bool asGiven) {
+    using S = QsciScintillaBase;
+    if (!Editor()) return;
+    if (holds_ > 0) {
+        const QPointer<QWidget> near = noticeNear;
+        Hold([this, replaceAll, near, selection, at, asGiven] {
+            PasteFromClipboard(replaceAll, near, selection, at, asGiven);
+        });
+        return;
+    }
+    if (CodeEditIsReadOnly()) return;
+    const QPointer<QsciScintillaBase> editor = Editor();
+    const std::optional<QPoint> caret = noticeNear ? std::nullopt : CaretNoticePoint();
+    // A large text takes a while to come: the box is busy meanwhile, and says how much has come.
+    pasting_ = true;
+    stopWork_ = false;
+    CodeEditHoldInput(u"正在从剪贴板读取文本……");
+    std::optional<Text> text = TextToPaste(
+        noticeNear ? noticeNear : editor.data(), selection,
+        [this, editor](uint64_t bytes) {
+            if (!editor || stopWork_) return false;
+            CodeEditSetBusyNote(u"正在从剪贴板读取文本…… " + IntToText(int64_t(bytes >> 20)) + u" MB");
+            return true;
+        },
+        caret);
+    if (!editor) return;
+    if (text && !stopWork_) {
+        intptr_t from = SendScintilla(S::SCI_GETSELECTIONSTART), to = SendScintilla(S::SCI_GETSELECTIONEND);
+        if (replaceAll) {
+            from = 0;
+            to = SendScintilla(S::SCI_GETLENGTH);
+        } else if (at >= 0) {
+            from = to = std::min<intptr_t>(at, SendScintilla(S::SCI_GETLENGTH));
+            SendScintilla(S::SCI_SETEMPTYSELECTION, uintptr_t(from));
+        }
+        text->shrink_to_fit();
+        InsertPasted(std::move(*text), from, to, asGiven);
+        if (!editor) return;
+    }
+    pasting_ = false;
+    CodeEditReleaseInput();
+}
+
+void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven) {
+    using S = QsciScintillaBase;
+    const QPointer<QsciScintillaBase> editor = Editor();
+    if (!editor || CodeEditIsReadOnly()) return;
+    if (!asGiven) NormalizeLineBreaks(text, CodeEditGetEolMode() == 1 ? u"\r" : CodeEditGetEolMode() == 2 ? u"\n" : u"\r\n");
+    if (const Length past = LengthPastLimits(text, from, to)) {
         TextRefused.Fire(*this, past.units, past.bytes);
         return;
     }
-    const Utf8Text utf8 = ToUtf8(pasted);
+    const size_t utf8Length = Utf8Length(text);
     // The target replacement takes the text with its length and moves neither the caret nor the
     // view: the new lines are guarded before the caret goes after them.
     SendScintilla(S::SCI_BEGINUNDOACTION);
-    const intptr_t start = SendScintilla(S::SCI_GETSELECTIONSTART);
-    const intptr_t end = SendScintilla(S::SCI_GETSELECTIONEND);
-    ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH) - (end - start) + intptr_t(utf8.size()));
-    SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(start), end);
-    ownInsertion_ = true;
-    SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
-    ownInsertion_ = false;
+    ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH) - (to - from) + intptr_t(utf8Length));
+    intptr_t end = from;
+    if (utf8Length <= kPastedAtOnceBytes) {
+        const Utf8Text utf8 = ToUtf8(text);
+        SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(from), to);
+        ownInsertion_ = true;
+        SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
+        ownInsertion_ = false;
+        end = from + intptr_t(utf8.size());
+    } else {
+        // Slice by slice, each converted on its own, while messages are handled; input waits. The
+        // editor gets its room once, rather than growing its buffer (a copy of it) again and again.
+        const bool holding = holds_ > 0;
+        if (!holding) CodeEditHoldInput(Text());
+        SendScintilla(S::SCI_DELETERANGE, uintptr_t(from), to - from);
+        SendScintilla(S::SCI_ALLOCATE, uintptr_t(SendScintilla(S::SCI_GETLENGTH)) + utf8Length + 1 +
+                                           TypingRoom(utf8Length));
+        const uint64_t sets = textSets_;
+        size_t done = 0;
+        int64_t lastPump = 0;
+        while (done < text.size()) {
+            size_t cut = std::min(text.size(), done + kSliceUnits);
+            if (cut < text.size() && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+            const Utf8Text utf8 = ToUtf8(TextView(text).substr(done, cut - done));
+            SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(end), end);
+            ownInsertion_ = true;  // the whole text was checked above
+            SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
+            ownInsertion_ = false;
+            end += intptr_t(utf8.size());
+            done = cut;
+            const int64_t now = QDateTime::currentMSecsSinceEpoch();
+            if (done < text.size() && now - lastPump >= 50) {
+                CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(int64_t(done * 100 / text.size())) + u"%");
+                ProcessPendingMessages();
+                lastPump = QDateTime::currentMSecsSinceEpoch();
+                // The box went, or the program set a text of its own meanwhile: the paste ends there.
+                if (!editor) return;
+                if (textSets_ != sets) break;
+            }
+        }
+        if (!holding) {
+            SendScintilla(S::SCI_ENDUNDOACTION);
+            GuardInsertedLines();
+            SendScintilla(S::SCI_GOTOPOS, uintptr_t(end));
+            TextPasted.Fire(*this, int64_t(text.size()));
+            CodeEditReleaseInput();
+            return;
+        }
+    }
     GuardInsertedLines();
-    SendScintilla(S::SCI_GOTOPOS, uintptr_t(start + intptr_t(utf8.size())));
+    SendScintilla(S::SCI_GOTOPOS, uintptr_t(end));
     SendScintilla(S::SCI_ENDUNDOACTION);
+    TextPasted.Fire(*this, int64_t(text.size()));
+}
+
+// ---- input held while the box is busy -------------------------------------------------------------
+
+void CodeEditBox::CodeEditHoldInput(const Text& note, bool clicks) {
+    if (holds_++ == 0) clicksPlaceCaret_ = clicks;
+    if (!note.empty() || holds_ == 1) CodeEditSetBusyNote(note);
+}
+
+void CodeEditBox::CodeEditReleaseInput() {
+    if (holds_ == 0 || --holds_ > 0) return;
+    clicksPlaceCaret_ = false;
+    CodeEditSetBusyNote(Text());
+    CarryOutHeldInput();
+}
+
+void CodeEditBox::CodeEditSetBusyNote(const Text& note) {
+    busyNote_ = note;
+    ShowBusyNote();
+}
+
+void CodeEditBox::ShowBusyNote() {
+    QsciScintillaBase* e = Editor();
+    const bool show = e && holds_ > 0 && !busyNote_.empty();
+    if (!show) {
+        if (busyLabel_ && busyLabel_->parent() == e) busyLabel_->hide();
+        return;
+    }
+    if (!busyLabel_ || busyLabel_->parent() != e) {
+        busyLabel_ = new QLabel(e);
+        busyLabel_->setTextFormat(Qt::PlainText);
+        busyLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        busyLabel_->setStyleSheet(QStringLiteral("QLabel { background: #FFF8DC; color: #804000; border: 1px solid #C0A060; padding: 3px 6px; }"));
+    }
+    busyLabel_->setText(ToQString(busyNote_));
+    busyLabel_->adjustSize();
+    // At the top right of the text area, clear of the vertical scroll bar.
+    const QRect area = e->viewport()->geometry();
+    const int32_t margin = ScaleDesignValue(6);
+    busyLabel_->move(std::max(area.left(), area.right() - busyLabel_->width() - margin), area.top() + margin);
+    busyLabel_->show();
+    busyLabel_->raise();
+}
+
+void CodeEditBox::ForgetHeldInput() {
+    holds_ = 0;
+    held_.clear();
+    pasting_ = false;
+    clicksPlaceCaret_ = false;
+}
+
+void CodeEditBox::Hold(std::function<void()> action) {
+    held_.push_back(std::move(action));
+}
+
+void CodeEditBox::CodeEditWhenIdle(std::function<void()> action) {
+    if (holds_ > 0 || carryingOut_ || !held_.empty()) {
+        Hold(std::move(action));
+        return;
+    }
+    action();
+}
+
+void CodeEditBox::CarryOutHeldInput() {
+    // One at a time, in order, while the box is not busy again: a held paste can make it busy, and
+    // what follows it waits for that paste.
+    if (carryingOut_) return;
+    carryingOut_ = true;
+    while (!held_.empty() && holds_ == 0) {
+        std::function<void()> action = std::move(held_.front());
+        held_.pop_front();
+        action();
+    }
+    carryingOut_ = false;
+}
+
+std::optional<QPoint> CodeEditBox::CaretNoticePoint() const {
+    using S = QsciScintillaBase;
+    QsciScintillaBase* e = Editor();
+    if (!e || !e->isVisible()) return std::nullopt;
+    const intptr_t caret = SendScintilla(S::SCI_GETCURRENTPOS);
+    const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(caret));
+    QPoint at(int(SendScintilla(S::SCI_POINTXFROMPOSITION, 0, caret)),
+              int(SendScintilla(S::SCI_POINTYFROMPOSITION, 0, caret) + SendScintilla(S::SCI_TEXTHEIGHT, uintptr_t(line))));
+    // A caret scrolled out of sight: the notice goes to the text area's top left instead.
+    if (!e->viewport()->rect().contains(at)) at = QPoint(0, 0);
+    return e->viewport()->mapToGlobal(at);
+}
+
+std::vector<CodeEditBox*> CodeEditBox::BoxesIn(QWidget* window) {
+    std::vector<CodeEditBox*> boxes;
+    if (!window) return boxes;
+    for (QsciScintillaBase* e : window->findChildren<QsciScintillaBase*>())
+        if (auto* w = dynamic_cast<CodeEditWidget*>(e); w && w->owner_) boxes.push_back(w->owner_);
+    return boxes;
 }
 
 void CodeEditBox::NoteInsertion(intptr_t position, intptr_t length) {
@@ -637,9 +899,12 @@ void CodeEditBox::CodeEditClearAll() {
 
 bool CodeEditBox::CodeEditCommand(int32_t command) {
     if (command == 4) {
-        Text text;
-        if (auto hooks = CurrentPlatformHooks(); hooks && hooks->clipboardText) text = hooks->clipboardText();
-        PasteText(text);
+        PasteFromClipboard(false);
+        return true;
+    }
+    // Editing waits while the box is busy (copying too, which then copies what is selected after it).
+    if (holds_ > 0 && command >= 1 && command <= 5) {
+        Hold([this, command] { CodeEditCommand(command); });
         return true;
     }
     static constexpr unsigned int kMessages[] = {QsciScintillaBase::SCI_UNDO, QsciScintillaBase::SCI_CUT,
@@ -805,12 +1070,13 @@ void rg_VarnixHuoHuaBianJiKuang1::UpdateMenuStates() {
     using S = QsciScintillaBase;
     const bool selection = Editor() && SendScintilla(S::SCI_GETSELECTIONEMPTY) == 0;
     const bool writable = !CodeEditIsReadOnly();
-    Text clipboard;
-    if (auto hooks = CurrentPlatformHooks(); hooks && hooks->clipboardText) clipboard = hooks->clipboardText();
+    // Whether the clipboard offers text, without fetching a text that may be large.
+    const auto hooks = CurrentPlatformHooks();
+    const bool clipboardHasText = hooks && hooks->clipboardHasText && hooks->clipboardHasText();
     ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kUndo, true);
     ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kCut, selection && writable);
     ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kCopy, selection);
-    ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kPaste, !clipboard.empty());
+    ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kPaste, clipboardHasText);
     ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kDelete, selection && writable);
     ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kSelectAll, true);
 }
@@ -832,19 +1098,16 @@ void rg_VarnixHuoHuaBianJiKuang1::RunMenuCommand(int32_t id) {
     if (CodeEditCommand(id - 8000)) return;
     switch (id) {
         case M::kSelectAll:
-            SendScintilla(S::SCI_SELECTALL);
+            CodeEditWhenIdle([this] { SendScintilla(S::SCI_SELECTALL); });
             break;
         case M::kCopyAll: {
             auto hooks = CurrentPlatformHooks();
             if (hooks && hooks->setClipboardText) hooks->setClipboardText(CodeEditGetText());
             break;
         }
-        case M::kPasteAll: {
-            Text text;
-            if (auto hooks = CurrentPlatformHooks(); hooks && hooks->clipboardText) text = hooks->clipboardText();
-            ReplaceWithPastedText(text);
+        case M::kPasteAll:
+            PasteFromClipboard(true);
             break;
-        }
         default:
             break;
     }

@@ -16,18 +16,24 @@
 // box stays as it was (TextRefused).
 #pragma once
 
+#include <QPoint>
+#include <QPointer>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/core/Events.h"
 #include "base/core/Utf16Bytes.h"
 #include "base/ui/Control.h"
 #include "base/ui/Menu.h"
 
+class QLabel;
 class QsciScintillaBase;
 
 // A menu-definition text in format 1 or 2 from rows of (level, caption, name, id); an empty caption
@@ -60,6 +66,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // the UTF-16 code units and UTF-8 bytes it would have had (for typed text the bytes stand for
     // both: the units are not known before the editor takes it). The box is unchanged.
     EventBinding<CodeEditBox&, int64_t, int64_t> TextRefused;
+    // A pasted text went in (a paste, a paste button, a middle click): its length in code units.
+    EventBinding<CodeEditBox&, int64_t> TextPasted;
 
     // Scintilla messages; 0 without an editor window.
     intptr_t SendScintilla(unsigned int message, uintptr_t wParam = 0, intptr_t lParam = 0) const;
@@ -112,18 +120,51 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void CodeEditClearAll();
     // The editing commands of both menus: 1 undo, 2 cut, 3 copy, 4 paste, 5 delete the selection.
     // False (nothing done) for other numbers. A paste replaces the selection with the clipboard's text
-    // through PasteText.
+    // through PasteFromClipboard.
     bool CodeEditCommand(int32_t command);
     // Replaces the selection with text, its line breaks made the box's; an overlong line in the
     // result shows only its start, as with CodeEditSetText. The caret goes after the text. Nothing
-    // happens in a read-only box.
-    void PasteText(const Text& text);
+    // happens in a read-only box. A text of more than kPastedAtOnceBytes (UTF-8) goes in slice by
+    // slice while messages are handled: the box is busy meanwhile (see CodeEditHoldInput), and says
+    // how far it has come; it is one undo step all the same.
+    void PasteText(Text text);
+    static constexpr size_t kPastedAtOnceBytes = 4 << 20;
     // The text with every line break (CR LF, lone CR, lone LF) in the box's end-of-line form, as a
     // paste puts it in.
     Text WithBoxLineBreaks(Text text) const;
-    // Replaces the whole text with a pasted one (粘贴全部 and the 粘贴 buttons), its line breaks made
-    // the box's.
-    void ReplaceWithPastedText(const Text& text);
+    // Replaces the whole text with a pasted one, its line breaks made the box's, as PasteText does.
+    void ReplaceWithPastedText(Text text);
+    // A paste from the clipboard (selection: the primary selection) in place of the selection, or of
+    // the whole text (replaceAll: 粘贴全部 and the 粘贴 buttons), or at the editor position `at`. A
+    // large text arrives while messages are handled, the box busy meanwhile. A clipboard without text,
+    // or whose text cannot be had, leaves the box and its selection as they were, and a notice under
+    // `noticeNear` (null: at the caret) says why.
+    // asGiven: the text keeps its own line breaks (the main window's paste icon puts the clipboard's
+    // text in as it is).
+    void PasteFromClipboard(bool replaceAll, QWidget* noticeNear = nullptr, bool selection = false,
+                            intptr_t at = -1, bool asGiven = false);
+
+    // While the box is busy (a text going in slice by slice while messages are handled: a saved text
+    // loading, a large paste), it takes no input: keys, typed text and editing commands are held,
+    // and carried out in order once it is done, so that each lands where it would in the whole text.
+    // A note over the box says what is going on. A click in the text places the caret (clicks: the
+    // text only grows at its end meanwhile) until a key is held; after that, and while a paste runs,
+    // it only gives the box the focus. Holds nest; the last release carries the input out.
+    void CodeEditHoldInput(const Text& note, bool clicks = false);
+    void CodeEditReleaseInput();
+    bool CodeEditHoldsInput() const { return holds_ > 0; }
+    // The note shown while the box is busy.
+    void CodeEditSetBusyNote(const Text& note);
+    Text CodeEditBusyNote() const { return busyNote_; }
+    // A paste of the box's own runs, or held input waits to be carried out: a close waits for it.
+    bool CodeEditHasWorkPending() const { return pasting_ || !held_.empty(); }
+    // Asks a paste that is still reading the clipboard to give up (a close): it pastes nothing.
+    void CodeEditStopWork() { stopWork_ = true; }
+    // Runs `action` now when the box is not busy, else once it is done and its held input has been
+    // carried out.
+    void CodeEditWhenIdle(std::function<void()> action);
+    // The code edit boxes whose editors lie in `window`.
+    static std::vector<CodeEditBox*> BoxesIn(QWidget* window);
     void CodeEditSetReadOnly(bool readOnly);
     bool CodeEditIsReadOnly() const;
     // Whether dropped files are reported through FilesDropped (and not opened as text).
@@ -163,6 +204,17 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void ShowOverlongLinesInPart(std::string_view utf8, intptr_t firstLine, intptr_t firstPosition = 0);
     // Text inserted other than by PasteText or CodeEditSetText is guarded once the editor has taken it.
     void NoteInsertion(intptr_t position, intptr_t length);
+    // Replaces the editor's range from..to with text (its line breaks the box's); see PasteText.
+    void InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven = false);
+    // Keeps `action` for when the box is no longer busy.
+    void Hold(std::function<void()> action);
+    // The editor went: the box is no longer busy, and nothing is held.
+    void ForgetHeldInput();
+    // Carries out the held input while the box is not busy.
+    void CarryOutHeldInput();
+    // Where a notice about a paste goes when no control is named: under the caret.
+    std::optional<QPoint> CaretNoticePoint() const;
+    void ShowBusyNote();
     void GuardInsertedLines();
     // Sets the editor's wrap mode for a text of `length` bytes: the mode asked for, or none above
     // the limit. Only a change is sent, unless forced.
@@ -175,6 +227,15 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void ReportRefusalLater(Length length);
     size_t unitLimit_ = 0;
     bool ownInsertion_ = false;  // the box itself inserts a text it has checked
+    int32_t holds_ = 0;
+    bool clicksPlaceCaret_ = false;
+    bool pasting_ = false;
+    bool stopWork_ = false;
+    bool carryingOut_ = false;
+    uint64_t textSets_ = 0;  // counts CodeEditSetText calls: a sliced paste ends when one comes between
+    Text busyNote_;
+    std::deque<std::function<void()>> held_;
+    QPointer<QLabel> busyLabel_;
     intptr_t pendingFrom_ = -1, pendingTo_ = -1;
     bool acceptFiles_ = false;
     int32_t wrapMode_ = 0;

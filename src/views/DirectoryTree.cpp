@@ -702,8 +702,7 @@ void DirectoryTree::CheckChildren() {
 }
 
 void DirectoryTree::JumpToClipboardPath() {
-    const auto hooks = CurrentPlatformHooks();
-    const Text clip = hooks && hooks->clipboardText ? PathAsGiven(hooks->clipboardText()) : Text();
+    const Text clip = PathAsGiven(ClipboardText());
     if (clip.empty() || !PathExists(clip)) {
         box_.ControlMessageBox(u"剪贴板中的路径不存在：" + ShownName(clip), MB_OK, u"信息:");
         return;

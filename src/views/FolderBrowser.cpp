@@ -9,6 +9,7 @@
 #include "base/core/PathHelpers.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/PasteText.h"
 #include "base/ui/Pictures.h"
 #include "base/ui/ScreenPlacement.h"
 #include "engine/Config.h"
@@ -157,8 +158,8 @@ void FolderBrowser::KeepTreeToPathBox() {
 void FolderBrowser::OnButtonClick(int32_t id) {
     switch (id) {
         case kPaste: {
-            const auto hooks = CurrentPlatformHooks();
-            GoToGivenPath(hooks && hooks->clipboardText ? hooks->clipboardText() : Text());
+            // A clipboard without text leaves the path as it was, and says why.
+            if (std::optional<Text> path = TextToPaste(PasteButton.Window())) GoToGivenPath(*path);
             break;
         }
         case kOk: {

@@ -104,6 +104,7 @@ void rg_GuanJianCiZuGeChuangKouLei::BuildControls() {
     };
     auto box = [&](rg_VarnixHuoHuaBianJiKuang1& b, int32_t group, const char16_t* preset) {
         b.ControlSetFont(kToolFont11);
+        LimitToArticleLength(b, events_);
         CreateChild(b, kColumnLeft[group], group < 2 ? 41 : 39, 213, 217);
         if (preset) b.CodeEditSetText(preset);
     };
@@ -153,6 +154,7 @@ void rg_GuanJianCiZuGeChuangKouLei::BuildControls() {
     small(clearGroup5Button, u"清空", kClearTheme, clearX(4), 9);
     label(group5Label, u"关键词组5", kColumnLeft[4], 7, 106);
     resultBox.ControlSetFont(kToolFont11);
+    LimitToArticleLength(resultBox, events_);
     CreateChild(resultBox, 9, 362, 975, 228);
 }
 
@@ -179,14 +181,14 @@ int rg_GuanJianCiZuGeChuangKouLei::RunCombination(rg_VarnixAnNiu1& sender, int32
     const std::array<rg_VarnixAnNiu1*, 5> clear = ClearButtons(), paste = PasteButtons();
     for (size_t i = 0; i < boxes.size(); ++i) {
         if (&sender == clear[i]) boxes[i]->CodeEditSetText(Text());
-        if (&sender == paste[i]) boxes[i]->ReplaceWithPastedText(ToolClipboardText());
+        if (&sender == paste[i]) boxes[i]->PasteFromClipboard(true, sender.Window());
     }
     if (&sender == &mergeButton) {
         RunCombinationOf(true);
     } else if (&sender == &traverseButton) {
         RunCombinationOf(mergeMode == 1);
     } else if (&sender == &pasteResultButton) {
-        resultBox.ReplaceWithPastedText(ToolClipboardText());
+        resultBox.PasteFromClipboard(true, sender.Window());
     } else if (&sender == &copyResultButton) {
         if (copyResultButton.GetCaption() != kCopyCaption) return 0;
         ToolSetClipboardText(resultBox.CodeEditGetText());
@@ -274,6 +276,8 @@ void rg_GuanJianCiZuGeChuangKouLei::RunCombinationOf(bool merge) {
         if (!nested) stopRequest = 0;
         handingOver_ = true;
         button.SetCaption(u"正在显示 0%");
+        // Keys typed into the result box meanwhile go in once the result is all there.
+        resultBox.CodeEditHoldInput(u"正在显示组合结果……", true);
         // A slice takes milliseconds: the clock is read after each.
         int64_t lastCaptionMs = rg_VarnixShiJianCeLiangLei::NowTick(), lastPumpMs = lastCaptionMs;
         shownUnits = resultBox.CodeEditSetTextInSlices(output, [&](size_t done) {
@@ -289,6 +293,7 @@ void rg_GuanJianCiZuGeChuangKouLei::RunCombinationOf(bool merge) {
             return (nested || stopRequest == 0) && !ClosePending();
         });
         handingOver_ = false;
+        resultBox.CodeEditReleaseInput();
     }
     const bool cut = shownUnits < output.size() && !ClosePending();
     const int64_t rowsShown =

@@ -128,6 +128,7 @@ void rg_GuanJianCiBianJiKuangShuRuLei::BuildControls() {
     CreateChild(pasteButton, 229, 0, 64, 37);
 
     keywordBox.ControlSetFont(kToolFont11);
+    LimitToArticleLength(keywordBox, events_);
     CreateChild(keywordBox, 0, 43, 293, 351);
     keywordBox.CodeEditSetText(kKeywordSample);
 
@@ -162,7 +163,7 @@ int rg_GuanJianCiBianJiKuangShuRuLei::OnButtonClick(rg_VarnixAnNiu1& sender) {
     } else if (&sender == &clearButton) {
         if (keywordBox.HasWindow()) keywordBox.CodeEditClearAll();
     } else if (&sender == &pasteButton) {
-        keywordBox.ReplaceWithPastedText(ToolClipboardText());
+        keywordBox.PasteFromClipboard(true, sender.Window());
     }
     return 0;
 }

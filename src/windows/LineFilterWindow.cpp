@@ -62,6 +62,7 @@ void rg_ZhengHangGuoLuChuangKouLei::BuildControls() {
     };
     auto editBox = [&](rg_VarnixHuoHuaBianJiKuang1& box, int32_t x, int32_t y, int32_t w, int32_t h) {
         box.ControlSetFont(kToolFont11);
+        LimitToArticleLength(box, events_);
         CreateChild(box, x, y, w, h);
     };
     smallButton(pasteSourceButton, u"粘贴", 0x004F4F, 73, 7);
@@ -154,11 +155,11 @@ int rg_ZhengHangGuoLuChuangKouLei::OnButtonClick(rg_VarnixAnNiu1& sender) {
     } else if (&sender == &copyResultButton) {
         ToolSetClipboardText(resultBox.CodeEditGetText());
     } else if (&sender == &pasteSourceButton) {
-        sourceBox.ReplaceWithPastedText(ToolClipboardText());
+        sourceBox.PasteFromClipboard(true, sender.Window());
     } else if (&sender == &pasteNewListButton) {
-        newListBox.ReplaceWithPastedText(ToolClipboardText());
+        newListBox.PasteFromClipboard(true, sender.Window());
     } else if (&sender == &pasteKeywordsButton) {
-        keywordListBox.ReplaceWithPastedText(ToolClipboardText());
+        keywordListBox.PasteFromClipboard(true, sender.Window());
     } else if (&sender == &clearKeywordsButton) {
         keywordListBox.CodeEditSetText(Text());
     } else if (&sender == &clearNewListButton) {

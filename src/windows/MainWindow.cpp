@@ -13,7 +13,9 @@
 #include "base/core/Files.h"
 #include "base/core/PathHelpers.h"
 #include "base/core/Resources.h"
+#include "base/ui/BitmapEffects.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/ModalServices.h"
 #include "base/ui/ScreenPlacement.h"
 #include "controls/IconCache.h"
 #include "controls/TitleTip.h"
@@ -230,7 +232,11 @@ void rg_ZhuChuangKouLei::BuildControls() {
             case K::CheckBox:
             case K::RadioCheck: {
                 auto& b = static_cast<rg_VarnixAnNiu1&>(*control);
-                if (!b.SourceNormal.empty()) b.SetImageFromData(b.SourceNormal, b.PictureNormal, false);
+                if (b.SourceNormal.empty()) break;
+                b.SetImageFromData(b.SourceNormal, b.PictureNormal, false);
+                // A disabled button shows its picture in grey: an icon-only button (quick import and
+                // export, add group, single step) looks disabled only so.
+                b.PictureDisabled = GreyedBitmap(b.PictureNormal);
                 break;
             }
             case K::Combo:
@@ -398,6 +404,10 @@ void rg_ZhuChuangKouLei::BindEvents() {
             (void)FitsPreviewBox(units, bytes);
             return 0;
         });
+        e->TextPasted.Bind(eventTarget_, [this](CodeEditBox& sender, int64_t units) {
+            if (&sender == &sourceBox) OnSourceTextPasted(units);
+            return 0;
+        });
     }
     BindTreeEvents();
     for (rg_VarnixBiaoQian13* l : {&resultLabel, &sourceLabel})
@@ -419,18 +429,23 @@ void rg_ZhuChuangKouLei::BindTreeEvents() {
         return groupEditor.OnTreeRowSelected(row, cause != 0 ? 1 : 0);
     });
     groupTree.CheckChanged.Bind(eventTarget_, [this](Box&, int32_t row) {
-        // During a run the group stays as the run found it: the click is taken back.
+        // During a run the group stays as the run found it: the click is taken back (during a batch,
+        // which lasts, with the notice that says why).
         if (AnyRunActive()) {
             rg_PaiBanGongNeng* entry = entryList.At(groupEditor.TreeRowToEntryIndex(row));
             if (entry && TreeRowTag(row) == 0) SetTreeRowChecked(row, entry->enabled != 0, true);
+            SayTreeRefusedDuringBatch();
             return 0;
         }
         return groupEditor.OnTreeRowChecked(row);
     });
     // During a run the group keeps its names: no row opens for editing, and an edit opened before
     // the run began leaves the row as it was.
-    groupTree.EditStarting.Bind(eventTarget_,
-                                [this](Box&, int32_t, Text&) { return AnyRunActive() ? 1 : 0; });
+    groupTree.EditStarting.Bind(eventTarget_, [this](Box&, int32_t, Text&) {
+        if (!AnyRunActive()) return 0;
+        SayTreeRefusedDuringBatch();
+        return 1;
+    });
     groupTree.RowEdited.Bind(eventTarget_, [this](Box&, int32_t row, const Text&, const Text& edited) {
         // The handler decides the text the row shows; the tree stores none of its own.
         if (AnyRunActive()) return 1;
@@ -449,10 +464,17 @@ void rg_ZhuChuangKouLei::BindTreeEvents() {
     // Delete on its own does what the 删除 button does, while that button can be used.
     groupTree.KeyDown.Bind(eventTarget_, [this](Box&, int32_t key, int32_t modifiers) {
         constexpr int32_t kKeyDelete = 0x2E;
-        if (key != kKeyDelete || modifiers != 0 || deleteButton.State == rg_VarnixAnNiu1::kDisabled) return 0;
+        if (key != kKeyDelete || modifiers != 0) return 0;
+        if (AnyRunActive()) SayTreeRefusedDuringBatch();
+        if (deleteButton.State == rg_VarnixAnNiu1::kDisabled) return 0;
         RunGroupCommand(kDelete, 0);
         return 1;
     });
+}
+
+void rg_ZhuChuangKouLei::SayTreeRefusedDuringBatch() {
+    // At the pointer, over the row clicked (the tree is tall); a preview's refusal passes quickly.
+    if (batch.State() != BatchState::Idle) SayRefusedDuringBatch();
 }
 
 int rg_ZhuChuangKouLei::OnCreated() {

@@ -124,6 +124,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // ---- events ----
     void BindEvents() override;
     void BindTreeEvents();
+    // A change of the tree refused during a batch: the notice says why.
+    void SayTreeRefusedDuringBatch();
     void InitChildren() override { BuildControls(); }
     int OnCreated();
     int OnToggleClick(rg_VarnixAnNiu1& sender);
@@ -178,6 +180,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // its UTF-8 form of `bytes` longer than a box holds (CodeEditBox::MostBytes): it does not go into
     // the preview boxes.
     bool FitsPreviewBox(int64_t units, int64_t bytes = 0);
+    // A text of `units` code units was pasted into the source box.
+    void OnSourceTextPasted(int64_t units);
     void StartOrStopBatch(const TextList& files, const TextList& folders);
     // The buttons that start a run or change the group follow the run guard.
     void UpdateRunGuardStates();
@@ -269,6 +273,11 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // area shows and the design size; returns the controls' area size.
     QSize LayOutScroller();
     void CloseWhenRunEnds();
+    // Holds the source box's input while the saved text is not all in it; the release carries it out.
+    void HoldSourceInput();
+    void ReleaseSourceInput();
+    // A paste, or input waiting for the saved text, in one of the window's edit boxes (a close waits).
+    bool EditBoxWorkPending();
     BatchOptions PanelOptions();
     void ShowHeldBackTitleTip();
     std::array<ToolWindow*, 3> ToolWindows();
@@ -290,6 +299,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     FileResult lastSettingsSave_;  // the last save of the UI state (mode 1)
     bool previewing_ = false;      // a preview or single-step preview runs
     bool sourcePending_ = false;   // the saved source text is not (all) in the box yet
+    bool sourceHeld_ = false;      // the source box holds the input typed meanwhile
+    bool pasteIconPaste_ = false;  // the paste icon's paste is under way
     const Text* fillingSource_ = nullptr;  // the saved source text while it goes into the box
     bool sourceAsSaved_ = false;   // the box was filled from the side file (unchanged while not modified)
     FolderBrowser* folderBrowser_ = nullptr;  // the batch's folder browser while it is open

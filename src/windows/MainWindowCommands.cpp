@@ -6,6 +6,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/PathHelpers.h"
 #include "base/core/PlatformHooks.h"
+#include "base/ui/ModalServices.h"
 #include "engine/GlobalTables.h"
 #include "text/ArticleLimit.h"
 #include "windows/MainWindow.h"
@@ -17,11 +18,6 @@ namespace {
 constexpr int32_t kWrapOffLength = 10 * 1024 * 1024;
 // Characters of the preview's run buffer kept between previews.
 constexpr size_t kKeptPreviewBuffer = 4 * 1024 * 1024;
-
-Text ClipboardGetText() {
-    const auto hooks = CurrentPlatformHooks();
-    return hooks->clipboardText ? hooks->clipboardText() : Text();
-}
 
 void ClipboardSetText(const Text& text) {
     const auto hooks = CurrentPlatformHooks();
@@ -45,15 +41,16 @@ int rg_ZhuChuangKouLei::OnCommandClick(Control& control, int32_t variant) {
         case kCopy:
             ClipboardSetText(resultBox.CodeEditGetText());
             break;
-        case kPaste: {
-            Text text = ClipboardGetText();
-            if (!FitsPreviewBox(int64_t(text.size()))) break;
-            // Wrapping a huge text makes the editor slow: it is switched off for such a paste.
-            if (wordWrapBox.Checked && int64_t(text.size()) > kWrapOffLength) wordWrapBox.SetChecked(0);
-            ApplyWrapMode();
-            ReplaceSourceText(text);
+        case kPaste:
+            // The box reads the clipboard itself: a clipboard without text leaves the source as it
+            // was and says why under the icon; a text too long for an article is refused
+            // (TextRefused); a saved text still going in is all there before the paste replaces it,
+            // so that a refused paste leaves it whole. The text goes in with its own line breaks, as
+            // the preview's line-break correction expects.
+            pasteIconPaste_ = true;
+            sourceBox.PasteFromClipboard(true, pasteIcon.Window(), false, -1, true);
+            sourceBox.CodeEditWhenIdle([this] { pasteIconPaste_ = false; });
             break;
-        }
         default:
             RunGroupCommand(id, variant);
             break;
@@ -85,6 +82,12 @@ int rg_ZhuChuangKouLei::OnCommandRightClick(Control& control) {
 void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
     // One run at a time: a preview asked for while another run pumps messages is refused.
     if (AnyRunActive()) return;
+    // A paste still going into the source box, or keys waiting for the saved text, come first: the
+    // preview takes the text they leave.
+    if (sourceBox.CodeEditHasWorkPending()) {
+        sourceBox.CodeEditWhenIdle([this, singleStep] { RunPreview(singleStep); });
+        return;
+    }
     batchButton.State = rg_VarnixAnNiu1::kDisabled;
     batchButton.Redraw();
     previewButton.SetCaption(u"初始化中..");
@@ -126,6 +129,12 @@ void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
 
 int rg_ZhuChuangKouLei::EditPreviewTitle(rg_VarnixBiaoQian13& label) {
     if (&label != &sourceLabel) return 0;
+    // The title's input box would wait in a loop of its own under a converting batch's: refused,
+    // with the notice under the label.
+    if (NestedLoopsRefused()) {
+        SayRefusedDuringBatch(sourceLabel.Window());
+        return 0;
+    }
     Text title = sourceLabel.Name;
     if (RunInputBox(title, u"输入一个新的预览时的内置标题，留空的话使用默认值：", Text(), title, 0) == 1) {
         sourceLabel.Name = title;
@@ -155,15 +164,15 @@ int rg_ZhuChuangKouLei::OnSourceBoxFilesDropped(bool toSourceBox, const TextArra
     return 0;
 }
 
+void rg_ZhuChuangKouLei::OnSourceTextPasted(int64_t units) {
+    // Wrapping a huge text makes the editor slow: the paste icon switches it off for such a text.
+    if (!pasteIconPaste_ || !wordWrapBox.Checked || units <= kWrapOffLength) return;
+    wordWrapBox.SetChecked(0);
+    ApplyWrapMode();
+}
+
 bool rg_ZhuChuangKouLei::FitsPreviewBox(int64_t units, int64_t bytes) {
-    Text why;
-    if (units > int64_t(ArticleUnitLimit()))
-        why = ArticleTooLongText(u"文本", uint64_t(units));
-    else if (bytes > CodeEditBox::MostBytes())
-        why = u"文本太长（UTF-8 编码 " + IntToText(bytes) + u" 字节），预览框最多容纳 " +
-              IntToText(CodeEditBox::MostBytes()) + u" 字节";
-    else
-        return true;
-    ShowMessageBox(why + u"，未放入预览框。", MB_OK | MB_ICONWARNING, u"信息:");
+    if (units <= int64_t(ArticleUnitLimit()) && bytes <= CodeEditBox::MostBytes()) return true;
+    ShowMessageBox(TextTooLongMessage(units, bytes, u"预览框"), MB_OK | MB_ICONWARNING, u"信息:");
     return false;
 }

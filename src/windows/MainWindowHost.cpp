@@ -199,10 +199,11 @@ void rg_ZhuChuangKouLei::RunGroupCommand(int32_t id, int32_t variant) {
     // the group it found (the buttons of the others are disabled; a click queued before that lands here).
     const bool keepsGroup = id == kCopyEntries || id == kExport || id == kQuickExport;
     if (!keepsGroup && AnyRunActive()) return;
-    // The save dialog would wait in a loop of its own under a converting batch's: refused here, with
-    // the notice under the button, rather than by the dialog itself.
-    if (id == kExport && NestedLoopsRefused()) {
-        SayRefusedDuringBatch(exportButton.Window());
+    // The save dialog and the quick export's name box would wait in a loop of their own under a
+    // converting batch's: refused here, with the notice under the button, rather than by the dialog
+    // or box itself (whose notice would not point at the button).
+    if ((id == kExport || id == kQuickExport) && NestedLoopsRefused()) {
+        SayRefusedDuringBatch(ButtonById(id)->Window());
         return;
     }
     switch (id) {

@@ -30,6 +30,10 @@ int64_t FileSizeOrZero(const Text& path) {
     if (path.empty() || ::stat(PathToNative(path).c_str(), &st) != 0) return 0;
     return int64_t(st.st_size);
 }
+// What the source box shows while the saved text goes in.
+Text SavedSourceLoadingNote(size_t percent) {
+    return u"正在载入上次的原文 " + IntToText(int64_t(percent)) + u"%，其间按下的键在载入完成后生效";
+}
 }  // namespace
 
 Text rg_ZhuChuangKouLei::ReadSavedSource() {
@@ -48,13 +52,16 @@ void rg_ZhuChuangKouLei::FillSavedSource() {
             sourceBox.LengthPastLimits(text, 0, sourceBox.SendScintilla(QsciScintillaBase::SCI_GETLENGTH))) {
         sourcePending_ = false;
         KeepRefusedSavedSource();
+        ReleaseSourceInput();  // the keys typed meanwhile go into the empty box
         (void)FitsPreviewBox(past.units, past.bytes);  // says why
         return;
     }
     fillingSource_ = &text;
     // Slice by slice while the window handles its messages; a new source text (sourcePending_ then
-    // false) or a close ends the hand-over.
-    const size_t done = sourceBox.CodeEditSetTextInSlices(text, [this](size_t) {
+    // false) or a close ends the hand-over. Keys typed meanwhile wait in the box (HoldSourceInput):
+    // Ctrl+End then reaches the end of the whole text, and a key lands where it would in it.
+    const size_t done = sourceBox.CodeEditSetTextInSlices(text, [this, size = text.size()](size_t handedOver) {
+        sourceBox.CodeEditSetBusyNote(SavedSourceLoadingNote(handedOver * 100 / size));
         ProcessPendingMessages();
         return sourcePending_ && !closing_;
     });
@@ -65,6 +72,19 @@ void rg_ZhuChuangKouLei::FillSavedSource() {
         sourceBox.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
         sourceAsSaved_ = true;
     }
+    // The keys typed meanwhile go in now (after the save point: they change the text).
+    ReleaseSourceInput();
+}
+
+void rg_ZhuChuangKouLei::HoldSourceInput() {
+    if (sourceHeld_ || !sourceBox.HasWindow()) return;
+    sourceHeld_ = true;
+    sourceBox.CodeEditHoldInput(SavedSourceLoadingNote(0), true);
+}
+
+void rg_ZhuChuangKouLei::ReleaseSourceInput() {
+    if (!std::exchange(sourceHeld_, false)) return;
+    sourceBox.CodeEditReleaseInput();
 }
 
 Text rg_ZhuChuangKouLei::SourceText() {
@@ -73,6 +93,7 @@ Text rg_ZhuChuangKouLei::SourceText() {
     if (sourcePending_) {
         sourcePending_ = false;
         if (!sourceBox.CodeEditSetText(ReadSavedSource())) KeepRefusedSavedSource();
+        ReleaseSourceInput();
     }
     return sourceBox.CodeEditGetText();
 }
@@ -84,12 +105,15 @@ void rg_ZhuChuangKouLei::KeepRefusedSavedSource() {
 }
 
 void rg_ZhuChuangKouLei::ReplaceSourceText(const Text& text) {
-    // During the hand-over the box is read-only; it stops at its next slice, leaving this text.
+    // During the hand-over the box is read-only; it stops at its next slice, leaving this text, and
+    // then carries out the input held meanwhile.
     const bool filling = fillingSource_ != nullptr;
     if (filling) sourceBox.CodeEditSetReadOnly(false);
     const bool taken = sourceBox.CodeEditSetText(text);
     if (filling) sourceBox.CodeEditSetReadOnly(true);
     if (taken) sourcePending_ = false;
+    // A refused text leaves the saved one to come: its input waits for that.
+    if (!filling && !sourcePending_) ReleaseSourceInput();
 }
 
 void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
@@ -133,6 +157,7 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
         } else if (FileSizeOrZero(config.LongTextPath(key)) > kSourceLoadedAtOnce) {
             sourcePending_ = true;
             sourceBox.CodeEditSetText(Text());
+            HoldSourceInput();
         } else if (!config.SaveOrLoadCodeEditBox(sourceBox, kSourceKey, true)) {
             KeepRefusedSavedSource();
         }
@@ -187,10 +212,13 @@ int rg_ZhuChuangKouLei::OnFirstActivated() {
 int rg_ZhuChuangKouLei::OnClose() {
     if (closing_) return 0;
     // During a run the window stays until the run has ended: the run is asked to stop, and the
-    // window closes by itself afterwards (its state saved once, then).
-    if (AnyRunActive() || ToolWindowRunning()) {
+    // window closes by itself afterwards (its state saved once, then). So it does while a paste goes
+    // into an edit box, or keys wait for the saved source text, which are then saved with it.
+    if (AnyRunActive() || ToolWindowRunning() || EditBoxWorkPending()) {
         closeWhenIdle_ = true;
         RequestEveryRunStop();
+        for (CodeEditBox* box : CodeEditBox::BoxesIn(Window()))
+            if (box->CodeEditHasWorkPending()) box->CodeEditWhenIdle([this] { CloseWhenRunEnds(); });
         return 1;
     }
     closing_ = true;
@@ -225,6 +253,8 @@ int rg_ZhuChuangKouLei::OnClose() {
 void rg_ZhuChuangKouLei::RequestEveryRunStop() {
     // A batch still asking for its folder ends there: the browser closes as cancelled.
     if (folderBrowser_) folderBrowser_->OnButtonClick(FolderBrowser::kCancel);
+    // A paste still reading the clipboard gives up (one already going in finishes).
+    for (CodeEditBox* box : CodeEditBox::BoxesIn(Window())) box->CodeEditStopWork();
     if (batch.State() != BatchState::Idle) batch.RequestStop();
     RunEngine::RequestStop();
     for (ToolWindow* w : ToolWindows()) w->RequestStop();
@@ -237,8 +267,14 @@ void rg_ZhuChuangKouLei::OnProgramEnding() {
     if (windowReady) SaveOrLoadUiState(1, 0);
 }
 
+bool rg_ZhuChuangKouLei::EditBoxWorkPending() {
+    for (CodeEditBox* box : CodeEditBox::BoxesIn(Window()))
+        if (box->CodeEditHasWorkPending()) return true;
+    return false;
+}
+
 void rg_ZhuChuangKouLei::CloseWhenRunEnds() {
-    if (!closeWhenIdle_ || AnyRunActive() || ToolWindowRunning()) return;
+    if (!closeWhenIdle_ || AnyRunActive() || ToolWindowRunning() || EditBoxWorkPending()) return;
     closeWhenIdle_ = false;
     QTimer::singleShot(0, Window(), [this] { FormClose(); });
 }

@@ -84,6 +84,7 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::BuildControls() {
     SetUpToolButton(pasteButton, u"粘贴", 0x4F4F, 0, kToolFont16);
     CreateChild(pasteButton, 457, 7, 101, 37);
     templateBox.ControlSetFont(kToolFont11);
+    LimitToArticleLength(templateBox, events_);
     CreateChild(templateBox, 334, 50, 789, 107);
     templateBox.CodeEditSetWrapMode(2);
     templateBox.CodeEditSetText(kTemplatePreset);
@@ -96,6 +97,7 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::BuildControls() {
     groupSwitcher.ToolTips = {Text(u"点击分组号可以切换不同关键词组")};
     CreateChild(groupSwitcher, 5, 551, 323, 32);
     resultBox.ControlSetFont(kToolFont11);
+    LimitToArticleLength(resultBox, events_);
     CreateChild(resultBox, 334, 211, 789, 377);
     SetUpToolButton(startButton, kSynthesisStartCaption, 0x8000, 500, kToolFont16);
     CreateChild(startButton, 574, 168, 352, 37);
@@ -188,7 +190,7 @@ int rg_GuanJianCiMoBanGeChengChuangKouLei::RunSynthesis(rg_VarnixAnNiu1& sender)
         FlashCopied(copyButton, kSynthesisCopyCaption);
         EndRun();
     } else if (&sender == &pasteButton) {
-        templateBox.ReplaceWithPastedText(ToolClipboardText());
+        templateBox.PasteFromClipboard(true, sender.Window());
     } else {
         for (rg_VarnixAnNiu1* b : GroupButtons())
             if (&sender == b) InsertIntoTemplate(b->GetCaption());

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/core/MessageBox.h"
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
+#include "base/ui/BitmapEffects.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/ModalServices.h"
 #include "base/ui/Pictures.h"
 #include "base/ui/ScreenPlacement.h"
+#include "text/ArticleLimit.h"
 #include "windows/MainWindow.h"
 
 namespace {
@@ -126,32 +129,55 @@ void ToolWindow::BeginRun() {
 
 void ToolWindow::EndRun() {
     if (runDepth_ > 0) --runDepth_;
-    if (runDepth_ == 0 && closeWhenStopped_) {
-        closeWhenStopped_ = false;
-        // After the run's handler has returned, so that no caller on the stack finds its window gone.
-        if (QWidget* w = Window()) QTimer::singleShot(0, w, [this] { FormClose(); });
-    }
+    CloseOnceIdle();
     if (runEnded) runEnded();
 }
 
 void ToolWindow::BindCloseRequest() {
     CloseRequest.Bind(eventTarget_, [this](Form&) {
-        if (runDepth_ == 0) return 0;
+        // A paste going into one of the window's boxes ends first, as a run does (one still reading
+        // the clipboard gives up): its box is saved whole, not halfway.
+        bool boxWorks = false;
+        for (CodeEditBox* box : CodeEditBox::BoxesIn(Window())) {
+            if (!box->CodeEditHasWorkPending()) continue;
+            boxWorks = true;
+            box->CodeEditStopWork();
+            box->CodeEditWhenIdle([this] { CloseOnceIdle(); });
+        }
+        if (runDepth_ == 0 && !boxWorks) return 0;
         stopRequest = 1;
         closeWhenStopped_ = true;
         return 1;
     });
 }
 
+void ToolWindow::CloseOnceIdle() {
+    if (!closeWhenStopped_ || runDepth_ > 0) return;
+    closeWhenStopped_ = false;
+    // After the handler on the stack has returned, so that no caller finds its window gone.
+    if (QWidget* w = Window()) QTimer::singleShot(0, w, [this] { FormClose(); });
+}
+
 // ---- helpers ------------------------------------------------------------------------------------------
+
+void LimitToArticleLength(CodeEditBox& box, const EventTargetRef& receiver) {
+    box.CodeEditSetLengthLimit(ArticleUnitLimit());
+    box.TextRefused.Bind(receiver, [](CodeEditBox&, int64_t units, int64_t bytes) {
+        ShowMessageBox(TextTooLongMessage(units, bytes, u"文本框"), MB_OK | MB_ICONWARNING, u"信息:");
+        return 0;
+    });
+}
+
+Text TextTooLongMessage(int64_t units, int64_t bytes, const Text& box) {
+    const Text why = units > int64_t(ArticleUnitLimit())
+                         ? ArticleTooLongText(u"文本", uint64_t(units))
+                         : u"文本太长（UTF-8 编码 " + IntToText(bytes) + u" 字节），" + box + u"最多容纳 " +
+                               IntToText(CodeEditBox::MostBytes()) + u" 字节";
+    return why + u"，未放入" + box + u"。";
+}
 
 Text MegabytesText(uint64_t bytes) {
     return IntToText(int64_t((bytes + (1u << 20) - 1) >> 20));
-}
-
-Text ToolClipboardText() {
-    const auto hooks = CurrentPlatformHooks();
-    return hooks->clipboardText ? hooks->clipboardText() : Text();
 }
 
 void ToolSetClipboardText(const Text& text) {
@@ -168,7 +194,9 @@ void SetUpToolButton(rg_VarnixAnNiu1& button, const Text& caption, int32_t theme
 }
 
 void RenderToolButtonIcon(rg_VarnixAnNiu1& button) {
-    if (!button.SourceNormal.empty()) button.SetImageFromData(button.SourceNormal, button.PictureNormal, false);
+    if (button.SourceNormal.empty()) return;
+    button.SetImageFromData(button.SourceNormal, button.PictureNormal, false);
+    button.PictureDisabled = GreyedBitmap(button.PictureNormal);
 }
 
 void SetUpToolLabel(rg_VarnixBiaoQian13& label, const Text& caption, int32_t textColour, const Text& fontText) {

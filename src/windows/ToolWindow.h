@@ -68,6 +68,8 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     void EndRun();
     // Binds the close request; the derived windows' BindEvents call it.
     void BindCloseRequest();
+    // Closes the window when a close waits and no run is left (the close request checks the boxes).
+    void CloseOnceIdle();
     EventTargetRef& Target() { return eventTarget_; }
 
   private:
@@ -85,7 +87,6 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
 
 // ---- helpers the tool windows share ------------------------------------------------------------------
 
-Text ToolClipboardText();
 void ToolSetClipboardText(const Text& text);
 
 inline constexpr char16_t kToolFont11[] = u"微软雅黑, 11, 0, 0, 0, 0, 0";
@@ -99,6 +100,12 @@ void RenderToolButtonIcon(rg_VarnixAnNiu1& button);
 // A heading: font 11 (or fontText), text colour, no rule under it.
 void SetUpToolLabel(rg_VarnixBiaoQian13& label, const Text& caption, int32_t textColour,
                     const Text& fontText = kToolFont11);
+// A tool window's edit box takes no more than the preview boxes do: a text that would leave it longer
+// than an article may be, or than the box holds, is refused, with the message the preview boxes give.
+void LimitToArticleLength(CodeEditBox& box, const EventTargetRef& receiver);
+// That message, for a text of `units` code units and `bytes` UTF-8 bytes, `box` naming where it did
+// not go.
+Text TextTooLongMessage(int64_t units, int64_t bytes, const Text& box);
 // Whole megabytes, rounded up: the sizes of the runs' questions and refusals.
 Text MegabytesText(uint64_t bytes);
 // "OK" on the button for 500 ms while messages are handled, then its caption again.

@@ -8,10 +8,13 @@
 #include <QPlainTextEdit>
 #include <QWheelEvent>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ControlHost.h"
+#include "base/ui/ModalServices.h"
+#include "base/ui/PasteText.h"
 #include "base/ui/Fonts.h"
 #include "base/ui/QtText.h"
 #include "controls/ComboDateTime.h"
@@ -391,6 +394,34 @@ TEST_F(ComboBoxTest, UrlModeOpensOnlyWebAddresses) {
         EXPECT_EQ(opened, c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
             << ToUtf8(c.row);
     }
+}
+
+// A right click on an editable box pastes the clipboard's text over its own; a clipboard without text
+// (a picture only, nothing) leaves the box as it was, and the notice under it says why.
+TEST_F(ComboBoxTest, ARightClickPastesOnlyText) {
+    Text clipboard;
+    std::optional<ClipboardContent> other;
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) {
+        h.readClipboard = [&](bool, const ClipboardProgress&) { return other ? *other : ClipboardContent::OfText(clipboard); };
+    });
+    rg_VarnixZuGeKuang1 combo;
+    combo.Style = rg_VarnixZuGeKuang1::kStyleEditable;
+    combo.SetListText(u"*.htm\r\n*.txt");
+    ASSERT_TRUE(host_.Add(combo, 10, 10, 200, 26));
+    combo.SelectIndex(0);
+    ASSERT_EQ(combo.GetText(), u"*.htm");
+    ClipboardContent picture;
+    picture.kind = ClipboardContent::Kind::NoText;
+    for (const ClipboardContent& content : {picture, ClipboardContent()}) {
+        other = content;
+        combo.OnFaceRightUp();
+        EXPECT_EQ(combo.GetText(), u"*.htm");
+        EXPECT_EQ(ShownNoticeText(), WhyNothingPasted(content, false));
+    }
+    other.reset();
+    clipboard = u"*.md";
+    combo.OnFaceRightUp();
+    EXPECT_EQ(combo.GetText(), u"*.md");
 }
 
 TEST_F(ComboBoxTest, ToolTipHints) {

@@ -9,11 +9,14 @@
 #include <Qsci/qsciscintillabase.h>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
+#include "base/ui/ModalServices.h"
+#include "base/ui/PasteText.h"
 #include "base/ui/WindowLayer.h"
 #include "engine/Config.h"
 #include "services/Clocks.h"
@@ -95,6 +98,35 @@ TEST(InputBoxTest, ConfirmReturnsOneAndTheTextCancelReturnsZero) {
     };
     EXPECT_EQ(RunWhileOpen(cancel, u"旧的", u"请输入", Text(), &value, 0, Text(), Text(), Text()), 0);
     EXPECT_EQ(ToUtf8(value), ToUtf8(u"新的\r\n第二行")) << "cancel leaves the caller's text";
+}
+
+// 粘贴 puts the clipboard's text in place of the content; a clipboard without text (a picture only,
+// nothing) leaves the content as it was, and the notice under the button says why.
+TEST(InputBoxTest, PasteTakesOnlyText) {
+    Text clipboard;
+    std::optional<ClipboardContent> other;
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) {
+        h.readClipboard = [&](bool, const ClipboardProgress&) { return other ? *other : ClipboardContent::OfText(clipboard); };
+    });
+    ClipboardContent picture;
+    picture.kind = ClipboardContent::Kind::NoText;
+    std::vector<Text> contents, notices;
+    const auto paste = [&](rg_VarnixShuRuKuangLei& box) {
+        for (const std::optional<ClipboardContent>& c : {std::optional(picture), std::optional(ClipboardContent()),
+                                                          std::optional<ClipboardContent>()}) {
+            other = c;
+            clipboard = u"贴上的";
+            box.OnButtonClicked(box.粘贴);
+            contents.push_back(box.ContentText());
+            notices.push_back(ShownNoticeText());
+            if (QWidget* n = RefusalNoticeWindow()) n->hide();
+        }
+        box.OnButtonClicked(box.CloseButton);
+    };
+    Text value = u"原来的";
+    RunWhileOpen(paste, u"原来的", u"请输入", Text(), &value, 0, Text(), Text(), Text());
+    EXPECT_EQ(contents, (std::vector<Text>{u"原来的", u"原来的", u"贴上的"}));
+    EXPECT_EQ(notices, (std::vector<Text>{WhyNothingPasted(picture, false), WhyNothingPasted(ClipboardContent(), false), u""}));
 }
 
 TEST(InputBoxTest, TypingAddsToTheGivenText) {

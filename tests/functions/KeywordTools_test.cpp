@@ -210,7 +210,8 @@ TEST(LineFilter, ThreeModes) {
     EXPECT_EQ(FilterLinesByKeywords(source, Text(), Text(), kLineFilterDelete), source);
 }
 
-// The one-pass delete and extract agree with the keyword filter's line modes on random texts.
+// The one-pass delete, extract and replace agree with the keyword filter's line modes on random texts
+// (replace: the same lines of the new list drawn in the same order).
 TEST(LineFilter, OnePassAgreesWithTheKeywordFilter) {
     SeedRandomForTests(19);
     const char16_t alphabet[] = u"ab\u4E2D\u6587\r\n";
@@ -229,13 +230,19 @@ TEST(LineFilter, OnePassAgreesWithTheKeywordFilter) {
         for (int k = RandomInRange(0, 3); k > 0; --k) keywordText += randomText(RandomInRange(0, 3)) + u"\r\n";
         keywordText.erase(std::remove_if(keywordText.begin(), keywordText.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; }), keywordText.end());
         keywordText = keywordText.size() > 2 ? keywordText.substr(0, 1) + u"\r\n" + keywordText.substr(1) : keywordText;
-        for (int mode : {kLineFilterDelete, kLineFilterExtract}) {
+        const Text newList = round % 3 == 0 ? Text() : u"N1\r\n\r\n新" + IntToText(round);
+        for (int mode : {kLineFilterDelete, kLineFilterExtract, kLineFilterReplace}) {
             rg_VarnixCiKuGuoLuLei filter;
             if (!keywordText.empty())
                 for (const Text& k : TextSplit(keywordText, u"\r\n")) filter.Keywords.push_back(TextToUtf16LeBytes(k));
+            if (mode == kLineFilterReplace)
+                for (const Text& line : TextSplit(newList, u"\r\n")) filter.Replacements.push_back(TextToUtf16LeBytes(line));
             Text expected = source;
-            filter.ApplyToText(expected, Text(), mode == kLineFilterExtract ? 2 : 1);
-            EXPECT_EQ(FilterLinesByKeywords(source, keywordText, Text(), mode), expected)
+            SeedRandomForTests(uint32_t(round));
+            filter.ApplyToText(expected, mode == kLineFilterReplace ? Text(u"[?]") : Text(),
+                               mode == kLineFilterExtract ? 2 : 1);
+            SeedRandomForTests(uint32_t(round));
+            EXPECT_EQ(FilterLinesByKeywords(source, keywordText, newList, mode), expected)
                 << mode << " [" << ToUtf8(source) << "] [" << ToUtf8(keywordText) << "]";
         }
     }

@@ -169,7 +169,7 @@ TEST(DeletePageTest, InputAndPasteButtons) {
     EXPECT_EQ(page.右边框.ControlGetText(), u"要删除内容的右边内容") << "cancelled: unchanged";
 
     Text clip = u"剪贴板";
-    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.clipboardText = [&] { return clip; }; });
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.readClipboard = [&](bool, const ClipboardProgress&) { return ClipboardContent::OfText(clip); }; });
     struct Paste {
         rg_VarnixAnNiu1* button;
         EditBox* box;
@@ -183,7 +183,8 @@ TEST(DeletePageTest, InputAndPasteButtons) {
         EXPECT_EQ(p.box->ControlGetText(), u"剪贴板");
         clip.clear();
         page.OnButtonClicked(*p.button);
-        EXPECT_EQ(p.box->ControlGetText(), u"") << "an empty clipboard empties the box";
+        EXPECT_EQ(p.box->ControlGetText(), u"剪贴板") << "an empty clipboard leaves the box as it was";
+        EXPECT_EQ(ShownNoticeText(), u"剪贴板是空的，没有粘贴任何内容。");
     }
 }
 

@@ -169,13 +169,14 @@ TEST(ExtractPageTest, PasteAndHelpButtons) {
     PageFixture f;
     auto& page = f.Show<ExtractPanel>(kExtractType);
     Text clip = u"<p>\r\n";
-    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.clipboardText = [&] { return clip; }; });
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.readClipboard = [&](bool, const ClipboardProgress&) { return ClipboardContent::OfText(clip); }; });
     page.OnButtonClicked(page.粘贴头标记);
     EXPECT_EQ(page.头标记框.ControlGetText(), u"<p>\r\n");
     clip.clear();
     page.尾标记框.ControlSetText(u"x");
     page.OnButtonClicked(page.粘贴尾标记);
-    EXPECT_EQ(page.尾标记框.ControlGetText(), u"");
+    EXPECT_EQ(page.尾标记框.ControlGetText(), u"x") << "an empty clipboard leaves the box as it was";
+    EXPECT_EQ(ShownNoticeText(), u"剪贴板是空的，没有粘贴任何内容。");
 
     std::vector<InputBoxRequest> shown;
     ModalServices answers;

@@ -154,7 +154,7 @@ TEST(WordListPageTest, PasteAndDrop) {
     PageFixture f;
     auto& page = f.Show<rg_CiTiHuanMianBanLei>(kWordListReplaceType);
     Text clip = u"剪贴板\r\n第二行";
-    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.clipboardText = [&] { return clip; }; });
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.readClipboard = [&](bool, const ClipboardProgress&) { return ClipboardContent::OfText(clip); }; });
     page.SplitOrMergeWordLists(&page.粘贴替换词);
     EXPECT_EQ(ToUtf8(page.替换词框.CodeEditGetText()), ToUtf8(clip));
     clip = u"甲\n乙\r丙";  // copied on Linux: the box's lines end in CR LF all the same
@@ -162,7 +162,8 @@ TEST(WordListPageTest, PasteAndDrop) {
     EXPECT_EQ(page.原始词框.CodeEditGetText(), u"甲\r\n乙\r\n丙");
     clip.clear();
     page.SplitOrMergeWordLists(&page.粘贴原始词);
-    EXPECT_EQ(page.原始词框.CodeEditGetText(), u"") << "an empty clipboard empties the box";
+    EXPECT_EQ(page.原始词框.CodeEditGetText(), u"甲\r\n乙\r\n丙") << "an empty clipboard leaves the box as it was";
+    EXPECT_EQ(ShownNoticeText(), u"剪贴板是空的，没有粘贴任何内容。");
 
     TextArray paths;
     paths.push_back(u"/tmp/词表一.txt");

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QImage>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
 #include <QWidget>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "base/core/MessagePump.h"
@@ -18,7 +21,8 @@ namespace {
 TEST(DesktopHooks, WindowLayerInstallsTheWholeSet) {
     const PlatformHooks hooks = DesktopHooks();
     EXPECT_TRUE(hooks.pumpMessages && hooks.messageBox && hooks.isKeyDown && hooks.mouseButtons &&
-                hooks.cursorPosition && hooks.openInShell && hooks.clipboardText && hooks.setClipboardText &&
+                hooks.cursorPosition && hooks.openInShell && hooks.readClipboard && hooks.clipboardHasText &&
+                hooks.setClipboardText &&
                 hooks.fileDialog && hooks.windowText);
     const QScreen* screen = QGuiApplication::primaryScreen();
     EXPECT_DOUBLE_EQ(hooks.dpiFactor,
@@ -54,6 +58,36 @@ TEST(DesktopHooks, FileDialogFilters) {
         EXPECT_EQ(QtFileDialogFilter(c.filter), QString::fromUtf8(c.qt)) << ToUtf8(c.filter);
 }
 
+// What a paste finds: a text; nothing; a picture only, which is no text to paste; a text offered that
+// comes empty, which another program's failed transfer gives (the test platform's clipboard does not
+// count as the program's own). Whether text is offered is known without fetching it.
+TEST(DesktopHooks, ThePasteReadTellsATextFromNoText) {
+    const PlatformHooks hooks = DesktopHooks();
+    using Kind = ClipboardContent::Kind;
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const struct {
+        const char* what;
+        std::function<QMimeData*()> data;
+        Kind kind;
+        Text text;
+    } cases[] = {
+        {"text", [] { auto* d = new QMimeData; d->setText(QStringLiteral("两行\r\n文字")); return d; }, Kind::Text, u"两行\r\n文字"},
+        {"empty text", [] { auto* d = new QMimeData; d->setText(QString()); return d; }, Kind::Unreadable, u""},
+        {"nothing", [] { return new QMimeData; }, Kind::Empty, u""},
+        {"picture only", [&] { auto* d = new QMimeData; d->setImageData(picture); return d; }, Kind::NoText, u""},
+        {"png bytes only", [] { auto* d = new QMimeData; d->setData(QStringLiteral("image/png"), QByteArray("\x89PNG")); return d; },
+         Kind::NoText, u""},
+    };
+    for (const auto& c : cases) {
+        QGuiApplication::clipboard()->setMimeData(c.data());
+        const ClipboardContent read = hooks.readClipboard(false, {});
+        EXPECT_EQ(read.kind, c.kind) << c.what;
+        EXPECT_EQ(read.text, c.text) << c.what;
+        EXPECT_EQ(hooks.clipboardHasText(), c.kind == Kind::Text || std::string(c.what) == "empty text") << c.what;
+    }
+}
+
 TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
     const PlatformHooks hooks = DesktopHooks();
     QWidget window;
@@ -62,7 +96,7 @@ TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
     EXPECT_EQ(hooks.windowText(nullptr), u"");
 
     hooks.setClipboardText(u"剪贴板 1");
-    EXPECT_EQ(hooks.clipboardText(), u"剪贴板 1");
+    EXPECT_EQ(hooks.readClipboard(false, {}).text, u"剪贴板 1");
     EXPECT_FALSE(hooks.isKeyDown(0x11));
     EXPECT_EQ(hooks.mouseButtons(), 0);
     // Beside the Unicode text goes its ANSI (GBK) form; what GBK lacks becomes "?".
@@ -77,14 +111,14 @@ TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
     // A worker gets harmless answers; its clipboard text is posted to the UI thread.
     Text seenByWorker = u"?";
     std::thread worker([&] {
-        seenByWorker = hooks.clipboardText();
+        seenByWorker = hooks.readClipboard(false, {}).text;
         hooks.setClipboardText(u"来自工作线程");
     });
     worker.join();
     EXPECT_EQ(seenByWorker, u"");
-    EXPECT_EQ(hooks.clipboardText(), u"剪贴板 1");
+    EXPECT_EQ(hooks.readClipboard(false, {}).text, u"剪贴板 1");
     ProcessPendingMessages();
-    EXPECT_EQ(hooks.clipboardText(), u"来自工作线程");
+    EXPECT_EQ(hooks.readClipboard(false, {}).text, u"来自工作线程");
 }
 
 }  // namespace

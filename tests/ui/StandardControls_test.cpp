@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTest>
@@ -32,6 +35,41 @@ TEST(StandardControls, ADisabledEditBoxLooksDisabled) {
     EXPECT_EQ(inside(), QColor(Qt::white));
     box.ControlSetEnabled(false);
     EXPECT_EQ(inside(), QColor(0xF0, 0xF0, 0xF0)) << "filled with the face colour, as the system's are";
+}
+
+// Ctrl+V in an edit field with a picture only on the clipboard, or nothing, leaves
+// the field and its selection as they were and says why, where the toolkit's own paste would put an
+// empty text in place of the selection; a text replaces the selection. One-line and multi-line fields.
+TEST(StandardControls, EditBoxPastesOnlyText) {
+    QWidget parent;
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine ? "multi-line" : "one line");
+        EditBox box;
+        box.EditSetMultiLine(multiLine);
+        ASSERT_TRUE(box.ControlCreate(&parent, 0, 0, 200, 60, 101));
+        parent.show();
+        QWidget* field = box.Window();
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        for (const bool pictureOnly : {true, false}) {
+            box.ControlSetText(u"原来的文字");
+            box.EditSelectAll();
+            auto* data = new QMimeData;
+            if (pictureOnly) data->setImageData(picture);
+            QGuiApplication::clipboard()->setMimeData(data);
+            QTest::keySequence(field, QKeySequence(QKeySequence::Paste));
+            EXPECT_EQ(box.ControlGetText(), u"原来的文字");
+            EXPECT_EQ(ShownNoticeText(), pictureOnly ? u"剪贴板中没有文本（只有图片等其它内容），没有粘贴任何内容。"
+                                                     : u"剪贴板是空的，没有粘贴任何内容。");
+            if (QWidget* n = RefusalNoticeWindow()) n->hide();
+        }
+        QGuiApplication::clipboard()->setText(QStringLiteral("新的"));
+        box.ControlSetText(u"原来的文字");
+        box.EditSelectAll();
+        QTest::keySequence(field, QKeySequence(QKeySequence::Paste));
+        EXPECT_EQ(box.ControlGetText(), u"新的");
+        box.ControlDestroy();
+    }
 }
 
 TEST(StandardControls, CheckBoxStateLivesInItsWidget) {

@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/core/PlatformHooks.h"
 #include "base/core/Utf16Bytes.h"
 #include "base/ui/LayoutContainer.h"
+#include "base/ui/ModalServices.h"
+#include "base/ui/PasteText.h"
 #include "support/ScopedDpi.h"
 #include "views/CodeEditBox.h"
 #include "views/RichEditBox.h"
@@ -35,14 +39,18 @@ struct EditorHost {
     Box box;
 };
 
-// A clipboard of the test's own.
+// A clipboard of the test's own: its text, or (other) what it holds when that is no text.
 struct FakeClipboard {
     FakeClipboard()
         : hooks_([this](PlatformHooks& h) {
-              h.clipboardText = [this] { return text; };
+              h.readClipboard = [this](bool, const ClipboardProgress&) {
+                  return other ? *other : ClipboardContent::OfText(text);
+              };
+              h.clipboardHasText = [this] { return !text.empty(); };
               h.setClipboardText = [this](const Text& t) { text = t; };
           }) {}
     Text text;
+    std::optional<ClipboardContent> other;
 
   private:
     ScopedPlatformHooks hooks_;
@@ -155,9 +163,137 @@ TEST(CodeEditBox, PasteAllAndCopyAll) {
     b.CodeEditSetText(u"全部");
     b.RunMenuCommand(M::kCopyAll);
     EXPECT_EQ(clipboard.text, u"全部");
+    // An empty clipboard pastes nothing: the text stays.
     clipboard.text.clear();
     b.RunMenuCommand(M::kPasteAll);
-    EXPECT_EQ(b.CodeEditGetText(), u"");
+    EXPECT_EQ(b.CodeEditGetText(), u"全部");
+}
+
+// A clipboard that holds no text (a picture only, nothing at all), or whose text could not be had,
+// leaves the box and its selection as they were by every way of pasting, and a notice says why; a
+// read-only box takes nothing either.
+TEST(CodeEditBox, APasteWithoutTextLeavesTheBoxAndSaysWhy) {
+    using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
+    using Kind = ClipboardContent::Kind;
+    FakeClipboard clipboard;
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    ClipboardContent failed;
+    failed.kind = Kind::Unreadable;
+    failed.problem = u"复制它的程序没有交出文本";
+    ClipboardContent picture;
+    picture.kind = Kind::NoText;
+    const ClipboardContent contents[] = {picture, ClipboardContent(), failed};
+    const struct {
+        const char* way;
+        std::function<void()> paste;
+    } ways[] = {
+        {"Ctrl+V", [&] { QTest::keyClick(b.Editor(), Qt::Key_V, Qt::ControlModifier); }},
+        {"Shift+Insert", [&] { QTest::keyClick(b.Editor(), Qt::Key_Insert, Qt::ShiftModifier); }},
+        {"menu 粘贴", [&] { b.RunMenuCommand(M::kPaste); }},
+        {"menu 粘贴全部", [&] { b.RunMenuCommand(M::kPasteAll); }},
+        {"a 粘贴 button", [&] { b.PasteFromClipboard(true, host.form.Window()); }},
+    };
+    b.ControlSetFocus();
+    for (const ClipboardContent& content : contents) {
+        clipboard.other = content;
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.way);
+            b.CodeEditSetText(u"两行\r\n原文");
+            b.SendScintilla(S::SCI_SELECTALL);
+            if (QWidget* n = RefusalNoticeWindow()) n->hide();
+            way.paste();
+            EXPECT_EQ(b.CodeEditGetText(), u"两行\r\n原文");
+            EXPECT_EQ(b.SendScintilla(S::SCI_GETSELECTIONSTART), 0);
+            EXPECT_EQ(b.SendScintilla(S::SCI_GETSELECTIONEND), b.SendScintilla(S::SCI_GETLENGTH));
+            EXPECT_EQ(ShownNoticeText(), WhyNothingPasted(content, false));
+        }
+    }
+    EXPECT_EQ(WhyNothingPasted(picture, false), u"剪贴板中没有文本（只有图片等其它内容），没有粘贴任何内容。");
+    EXPECT_EQ(WhyNothingPasted(failed, false),
+              u"未能从剪贴板取得文本：复制它的程序没有交出文本。没有粘贴任何内容，可以再试一次。");
+    // A text goes in by each way.
+    clipboard.other.reset();
+    clipboard.text = u"新";
+    for (const auto& way : ways) {
+        b.CodeEditSetText(u"旧");
+        b.SendScintilla(S::SCI_SELECTALL);
+        way.paste();
+        EXPECT_EQ(b.CodeEditGetText(), u"新") << way.way;
+    }
+}
+
+// A paste of megabytes goes in slice by slice while messages are handled, and says how far it has
+// come; it is one undo step. Keys typed meanwhile wait and land after the pasted text, where the
+// caret then is; a second paste waits for the first.
+TEST(CodeEditBox, ALargePasteGoesInWhileMessagesAreHandled) {
+    FakeClipboard clipboard;
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    const Text line = u"一行粘贴的文字 line\r\n";
+    Text large;
+    for (size_t n = 3 * CodeEditBox::kPastedAtOnceBytes / ToUtf8(line).size() + 1; n > 0; --n) large += line;
+    clipboard.text = large;
+    b.CodeEditSetText(u"前后");
+    b.SendScintilla(S::SCI_GOTOPOS, 3);  // between 前 and 后
+    b.ControlSetFocus();
+    int pumps = 0;
+    Text note;
+    ScopedPlatformHooks pump([&](PlatformHooks& h) {
+        h.pumpMessages = [&, real = h.pumpMessages] {
+            if (++pumps == 2) {
+                note = b.CodeEditBusyNote();
+                EXPECT_TRUE(b.CodeEditHoldsInput());
+                QTest::keyClick(b.Editor(), Qt::Key_Y);
+                b.RunMenuCommand(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kPaste);  // a second paste
+            }
+            real();
+        };
+    });
+    QTest::keyClick(b.Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_GE(pumps, 2);
+    EXPECT_TRUE(TextStartsWith(note, u"正在粘贴")) << ToUtf8(note);
+    EXPECT_FALSE(b.CodeEditHoldsInput());
+    EXPECT_FALSE(b.CodeEditHasWorkPending());
+    EXPECT_TRUE(b.CodeEditGetText() == u"前" + large + u"y" + large + u"后");
+    // Undone paste by paste (and the key between them).
+    int undone = 0;
+    while (b.CodeEditGetText() != u"前后" && undone < 3) {
+        b.SendScintilla(S::SCI_UNDO);
+        ++undone;
+    }
+    EXPECT_EQ(b.CodeEditGetText(), u"前后");
+}
+
+// While the box is busy (a saved text going in at its end), keys wait: Ctrl+End then reaches the
+// end of the whole text, and a typed key lands there; a click before any key places the caret, a
+// click after one only takes the focus.
+TEST(CodeEditBox, KeysHeldWhileBusyLandInTheWholeText) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    b.CodeEditSetText(u"第一行\r\n");
+    b.SendScintilla(S::SCI_DOCUMENTEND);
+    b.CodeEditHoldInput(u"载入中", true);
+    b.ControlSetFocus();
+    // At the text's first character (right of the line numbers).
+    const QPoint first(int(b.SendScintilla(S::SCI_POINTXFROMPOSITION, 0, 0)) + 1, 5);
+    QTest::mouseClick(b.Editor()->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), 0);
+    QTest::keyClick(b.Editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(b.Editor(), Qt::Key_Y);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("字"));
+    QCoreApplication::sendEvent(b.Editor(), &commit);
+    QTest::mouseClick(b.Editor()->viewport(), Qt::LeftButton, Qt::NoModifier, first);
+    EXPECT_EQ(b.CodeEditGetText(), u"第一行\r\n") << "nothing goes in while busy";
+    const Utf8Text rest = ToUtf8(u"第二行\r\n第三行\r\n");
+    b.SendScintilla(S::SCI_APPENDTEXT, rest.size(), intptr_t(rest.data()));
+    bool idle = false;
+    b.CodeEditWhenIdle([&] { idle = true; });
+    EXPECT_FALSE(idle);
+    b.CodeEditReleaseInput();
+    EXPECT_TRUE(idle);
+    EXPECT_EQ(b.CodeEditGetText(), u"第一行\r\n第二行\r\n第三行\r\ny字");
 }
 
 TEST(CodeEditBox, ReplaceSelectionInsertsOrReplaces) {

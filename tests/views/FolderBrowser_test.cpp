@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -163,13 +164,14 @@ void Key(QWidget* w, Qt::Key key) {
 struct BrowserDesk {
     TextList boxes;
     Text clipboard;
+    std::optional<ClipboardContent> other;  // what the clipboard holds when that is no text
     int32_t answer = IDOK;
     ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
         h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
             boxes.push_back(text);
             return answer;
         };
-        h.clipboardText = [this] { return clipboard; };
+        h.readClipboard = [this](bool, const ClipboardProgress&) { return other ? *other : ClipboardContent::OfText(clipboard); };
     }};
 };
 
@@ -237,6 +239,25 @@ TEST(FolderBrowser, PastedPathThroughALinkOpensTheTreeThere) {
     EXPECT_EQ(selected, f.root + u"甲/乙/");
     EXPECT_EQ(result, f.root + u"链接/乙");
     EXPECT_TRUE(desk.boxes.empty());
+}
+
+// 粘贴 with a clipboard that holds no text (a picture only) leaves the typed path as it was, and the
+// notice under the button says why.
+TEST(FolderBrowser, PasteWithoutTextKeepsThePath) {
+    BrowserFixture f;
+    BrowserDesk desk;
+    desk.other.emplace();
+    desk.other->kind = ClipboardContent::Kind::NoText;
+    Text path, notice;
+    f.Run(Text(), [&] {
+        f.browser.PathEdit.ControlSetText(f.root + u"甲");
+        Click(f.browser.PasteButton);
+        path = f.browser.PathEdit.ControlGetText();
+        notice = ShownNoticeText();
+        Click(f.browser.CancelButton);
+    });
+    EXPECT_EQ(path, f.root + u"甲");
+    EXPECT_EQ(notice, u"剪贴板中没有文本（只有图片等其它内容），没有粘贴任何内容。");
 }
 
 TEST(FolderBrowser, TheProgramsOwnFolderIsNotTrashed) {

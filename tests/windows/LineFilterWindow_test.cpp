@@ -2,6 +2,9 @@
 
 #include <set>
 
+#include "base/ui/ModalServices.h"
+#include "base/ui/PasteText.h"
+#include "text/ArticleLimit.h"
 #include "text/TextHelpers.h"
 #include "ToolWindowFixture.h"
 
@@ -40,6 +43,57 @@ TEST_F(LineFilterWindow, ControlsSamplesAndCaptions) {
     w.extractModeBox.OnClick(1);
     EXPECT_EQ(w.FilterMode(), 2);
     EXPECT_FALSE(w.newListBox.ControlIsEnabled());
+}
+
+// The three 粘贴 buttons with a picture only on the clipboard (or nothing, or a text that could not
+// be had) leave their boxes as they were, and a notice under the button says why.
+TEST_F(LineFilterWindow, PasteButtonsWithoutTextLeaveTheirBoxes) {
+    ClipboardContent picture;
+    picture.kind = ClipboardContent::Kind::NoText;
+    ClipboardContent failed;
+    failed.kind = ClipboardContent::Kind::Unreadable;
+    const struct {
+        rg_VarnixAnNiu1* button;
+        rg_VarnixHuoHuaBianJiKuang1* box;
+    } pastes[] = {{&w.pasteSourceButton, &w.sourceBox},
+                  {&w.pasteKeywordsButton, &w.keywordListBox},
+                  {&w.pasteNewListButton, &w.newListBox}};
+    for (const ClipboardContent& content : {picture, ClipboardContent(), failed}) {
+        f.clipboardOther = content;
+        for (const auto& p : pastes) {
+            const Text before = p.box->CodeEditGetText();
+            ASSERT_FALSE(before.empty());
+            Click(*p.button);
+            EXPECT_EQ(p.box->CodeEditGetText(), before);
+            EXPECT_EQ(ShownNoticeText(), WhyNothingPasted(content, false));
+        }
+    }
+}
+
+// The tool window's boxes take no more than the preview boxes: a paste past the length an article
+// may hold (lowered for the test) is refused with the preview boxes' message, the box unchanged.
+TEST_F(LineFilterWindow, BoxesRefuseTextsLongerThanAnArticle) {
+    struct LowLimit {
+        LowLimit() { SetArticleUnitLimitForTests(10); }
+        ~LowLimit() { SetArticleUnitLimitForTests(0); }
+    } lowLimit;
+    // The limit is set when the boxes are made.
+    ToolWindowFixture::Close(w);
+    ToolWindowFixture::Open(w);
+    f.clipboard = Text(11, u'字');
+    for (rg_VarnixHuoHuaBianJiKuang1* box : {&w.sourceBox, &w.keywordListBox, &w.newListBox}) {
+        const Text before = box->CodeEditGetText();
+        f.messages.clear();
+        box->RunMenuCommand(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kPasteAll);
+        EXPECT_EQ(box->CodeEditGetText(), before);
+        ASSERT_EQ(f.messages.size(), 1u);
+        EXPECT_EQ(f.messages[0], u"文本太长（11 个字符），本程序一篇文章最多 10 个字符（UTF-16 编码单元），未放入文本框。");
+    }
+    f.clipboard = Text(10, u'字');
+    f.messages.clear();
+    Click(w.pasteSourceButton);
+    EXPECT_EQ(w.sourceBox.CodeEditGetText(), Text(10, u'字'));
+    EXPECT_TRUE(f.messages.empty());
 }
 
 TEST_F(LineFilterWindow, EachModeOverTheSamples) {
@@ -179,35 +233,21 @@ TEST_F(LineFilterWindow, PasteButtonsTakeTextWithLinuxLineBreaks) {
 
 TEST_F(LineFilterWindow, ClosingDuringALongFilterStopsIt) {
     // The close asked for while the filter works ends the filter and then closes the window, the
-    // result box untouched; the window opened again shows its own title, not the stop. Replace: with
-    // a few keywords and with 200,000. Delete and extract (which end too soon over that source for a
-    // close to come first): many keywords under a first pair that every position of the source holds,
-    // none found, so that a block of lines takes seconds to search.
-    Text source;
-    for (int i = 0; i < 100'000; ++i) source += u"第" + IntToText(i % 97) + u"行的文字\r\n";
-    Text keywords;
-    for (int i = 0; i < 97; ++i) keywords += u"第" + IntToText(i) + u"行\r\n";
-    Text manyKeywords = keywords;
-    for (int i = 97; i < 200'000; ++i) manyKeywords += u"字" + IntToText(i) + u"行\r\n";
+    // result box untouched; the window opened again shows its own title, not the stop. Each mode
+    // (they search alike, in one pass): many keywords under a first pair that every position of the
+    // source holds, none found, so that a block of lines takes seconds to search.
     Text blankSource;
     for (int i = 0; i < 2'000; ++i) blankSource.append(100, u' ').append(u"\r\n");
     Text blankKeywords;
     for (int i = 0; i < 20'000; ++i) blankKeywords += u"  甲" + IntToText(i) + u"\r\n";
-    struct Case {
-        const Text* source;
-        const Text* keywords;
-        int32_t mode;
-    };
-    for (const Case& c : {Case{&source, &keywords, 1}, Case{&source, &manyKeywords, 1},
-                          Case{&blankSource, &blankKeywords, 0}, Case{&blankSource, &blankKeywords, 2}}) {
-        const std::string at = "mode " + std::to_string(c.mode) + ", " + std::to_string(c.keywords->size()) +
-                               " keyword units";
+    for (int32_t mode : {0, 1, 2}) {
+        const std::string at = "mode " + std::to_string(mode);
         if (!w.HasWindow()) w.OpenOrRaise();
         EXPECT_EQ(w.ControlGetText(), u"整行过滤助手") << at;
-        w.sourceBox.CodeEditSetText(*c.source);
-        w.keywordListBox.CodeEditSetText(*c.keywords);
+        w.sourceBox.CodeEditSetText(blankSource);
+        w.keywordListBox.CodeEditSetText(blankKeywords);
         w.newListBox.CodeEditSetText(u"新行");
-        w.modeGroup.SelectIndex(c.mode);
+        w.modeGroup.SelectIndex(mode);
         w.resultBox.CodeEditSetText(u"旧结果");
         Later(0, [&] { w.CloseWindow(); });
         w.OnButtonClick(w.startButton);

@@ -1150,7 +1150,7 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
     // Each refusal is said in a notice that stays over the clicks and keys that follow: what it said,
     // and for the tool window's run, whether it lay under the button that was clicked.
     std::vector<QString> notices;
-    bool underStartButton = false, underExportButton = false;
+    bool underStartButton = false, underExportButton = false, underQuickExport = false, underTitleLabel = false;
     const auto noticeText = [] {
         auto* label = qobject_cast<QLabel*>(RefusalNoticeWindow());
         return label ? label->text() : QString();
@@ -1168,10 +1168,16 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
         }
         w.EditPreviewTitle(w.sourceLabel);
         notices.push_back(noticeText());
-        if (QWidget* n = RefusalNoticeWindow()) n->hide();
+        if (QWidget* n = RefusalNoticeWindow()) {
+            underTitleLabel = UnderControl(*n, *w.sourceLabel.Window());
+            n->hide();
+        }
         w.OnCommandClick(w.quickExportButton, 0);
         notices.push_back(noticeText());
-        if (QWidget* n = RefusalNoticeWindow()) n->hide();
+        if (QWidget* n = RefusalNoticeWindow()) {
+            underQuickExport = UnderControl(*n, *w.quickExportButton.Window());
+            n->hide();
+        }
         Text edited;
         RunInputBox(u"页面的值", u"", Text(), &edited, 0, Text(), Text(), Text(), w.Window());
         notices.push_back(noticeText());
@@ -1181,6 +1187,10 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
         if (QWidget* n = RefusalNoticeWindow(); n && w.lineFilterWindow.startButton.Window())
             underStartButton = UnderControl(*n, *w.lineFilterWindow.startButton.Window());
         filterTitle = w.lineFilterWindow.ControlGetText();
+        // A row's check in the tree is taken back, and the notice says why.
+        if (QWidget* n = RefusalNoticeWindow()) n->hide();
+        w.groupTree.CheckChanged.Fire(w.groupTree, 1);
+        notices.push_back(noticeText());
     });
     watch.start(0);
     f.Click(w.batchButton);
@@ -1190,9 +1200,11 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
     EXPECT_EQ(inputBoxes, 0);
     EXPECT_EQ(fileDialogs, 0);
     EXPECT_FALSE(PathExists(scheme));
-    ASSERT_EQ(notices.size(), 5u);
+    ASSERT_EQ(notices.size(), 6u);
     for (const QString& notice : notices) EXPECT_EQ(TextFromQString(notice), kRefusedDuringBatch);
     EXPECT_TRUE(underExportButton);
+    EXPECT_TRUE(underQuickExport) << "the quick export's refusal shows under its icon";
+    EXPECT_TRUE(underTitleLabel) << "the title's refusal shows under the label";
     EXPECT_TRUE(underStartButton);
     EXPECT_EQ(filterTitle, u"整行过滤助手") << "the refusal is not left in the title";
     EXPECT_EQ(RefusalNoticeWindow(), nullptr) << "the notice goes when the batch ends";

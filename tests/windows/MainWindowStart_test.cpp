@@ -39,7 +39,7 @@ struct StartFixture {
             messages.push_back(text);
             return IDOK;
         };
-        h.clipboardText = [this] { return clipboard; };
+        h.readClipboard = [this](bool, const ClipboardProgress&) { return ClipboardContent::OfText(clipboard); };
         h.setClipboardText = [this](const Text& t) { clipboard = t; };
         h.isKeyDown = [](int32_t) { return false; };
     }};
@@ -210,6 +210,58 @@ TEST(MainWindowStart, ASavedSourcePastTheLimitIsRefusedAndKept) {
         EXPECT_EQ(f.messages.size(), 1u);
         f.Close();
         EXPECT_TRUE(f.Read(f.SourcePath()) == saved);
+    }
+}
+
+// Keys typed while a large saved source text goes in wait for all of it, and the box says that it is
+// loading: Ctrl+End then reaches the end of the whole text and the key typed after it lands there,
+// whether the keys come before the first paint, at the first slice or at a later one. A close asked
+// for right after the keys waits for them, and saves the text with them.
+TEST(MainWindowStart, KeysTypedWhileTheSavedSourceGoesInLandInTheWholeText) {
+    Text saved;
+    for (int i = 0; saved.size() < 700000; ++i) saved += u"第" + IntToText(i) + u"行原文 text\r\n";
+    enum class When { BeforeFirstPaint, FirstSlice, LaterSlice };
+    for (When when : {When::BeforeFirstPaint, When::FirstSlice, When::LaterSlice}) {
+        for (bool close : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(when)) + (close ? " and close" : ""));
+            StartFixture f;
+            (void)CreateFolders(f.folder.Join("ini"));
+            ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), TextToUtf16LeBytes(saved)));
+            Text note;
+            int closeAnswer = -1;
+            const auto typeKeys = [&] {
+                QsciScintillaBase* editor = f.w->sourceBox.Editor();
+                if (editor->isVisible())
+                    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+                QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClick(editor, Qt::Key_Y);
+                note = f.w->sourceBox.CodeEditBusyNote();
+                if (close) closeAnswer = f.w->OnClose();
+            };
+            int slices = 0;
+            ScopedPlatformHooks pump([&](PlatformHooks& h) {
+                h.pumpMessages = [&, real = h.pumpMessages] {
+                    real();
+                    if (!f.w || !f.w->SavedSourcePending()) return;
+                    ++slices;
+                    if ((when == When::FirstSlice && slices == 1) || (when == When::LaterSlice && slices == 2)) typeKeys();
+                };
+            });
+            f.Start();
+            if (when == When::BeforeFirstPaint) typeKeys();
+            f.ShowAndSettle();
+            for (int i = 0; i < 20; ++i) QApplication::processEvents();
+            EXPECT_TRUE(TextStartsWith(note, u"正在载入上次的原文")) << ToUtf8(note);
+            EXPECT_EQ(closeAnswer, close ? 1 : -1) << "the close waits";
+            EXPECT_FALSE(f.w->SavedSourcePending());
+            if (close) {
+                EXPECT_FALSE(f.w->HasWindow()) << "closed once the keys were in";
+                EXPECT_TRUE(f.Read(f.SourcePath()) == TextToUtf16LeBytes(saved + u"y"));
+            } else {
+                EXPECT_FALSE(f.w->sourceBox.CodeEditHoldsInput());
+                EXPECT_TRUE(f.w->sourceBox.CodeEditGetText() == saved + u"y");
+            }
+        }
     }
 }
 

@@ -7,15 +7,20 @@
 #include <QMimeData>
 #include <QTest>
 #include <Qsci/qsciscintillabase.h>
+#include <QScrollArea>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/core/Files.h"
 #include "base/core/KeyState.h"
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
+#include "base/core/Utf16Bytes.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/FileDrop.h"
+#include "base/ui/ModalServices.h"
+#include "base/ui/PasteText.h"
 #include "controls/TitleTip.h"
 #include "engine/GlobalTables.h"
 #include "support/LowArticleLimit.h"
@@ -32,13 +37,16 @@ struct WindowFixture {
     std::vector<Text> messages;
     bool ctrlDown = false;
     Text clipboard;
+    std::optional<ClipboardContent> clipboardOther;  // what the clipboard holds when that is no text
     ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
         h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
             messages.push_back(text);
             return IDOK;
         };
         h.isKeyDown = [this](int32_t key) { return ctrlDown && key == kKeyControl; };
-        h.clipboardText = [this] { return clipboard; };
+        h.readClipboard = [this](bool, const ClipboardProgress&) {
+            return clipboardOther ? *clipboardOther : ClipboardContent::OfText(clipboard);
+        };
         h.setClipboardText = [this](const Text& t) { clipboard = t; };
     }};
 
@@ -428,6 +436,18 @@ TEST(rg_ZhuChuangKouLei, PasteIconTurnsWrapOffForHugeTexts) {
     EXPECT_EQ(f.clipboard, u"结果");
 }
 
+// The paste icon puts the clipboard's text in with its own line breaks (the preview's "自动矫正换行"
+// decides about them), where the box's own paste gives them the box's form.
+TEST(rg_ZhuChuangKouLei, PasteIconKeepsTheTextsLineBreaks) {
+    WindowFixture f;
+    auto w = f.Open();
+    f.clipboard = u"一\n二\r三\r\n四";
+    w->OnCommandClick(w->pasteIcon, 0);
+    EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"一\n二\r三\r\n四");
+    w->sourceBox.RunMenuCommand(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kPasteAll);
+    EXPECT_EQ(w->sourceBox.CodeEditGetText(), u"一\r\n二\r\n三\r\n四");
+}
+
 // Past the length an article may hold (lowered for the test), a paste or a drop into the preview
 // boxes is refused with a message, by every way in, and the box keeps its text; up to it, it goes in.
 TEST(rg_ZhuChuangKouLei, PreviewBoxesRefuseTextsLongerThanAnArticle) {
@@ -588,6 +608,93 @@ TEST(rg_ZhuChuangKouLei, PreviewBoxesRefuseTypedTextAndTextsPastTheirBytes) {
     ASSERT_EQ(f.messages.size(), 1u);
     EXPECT_EQ(f.messages[0], u"文本太长（UTF-8 编码 120 字节）" + past);
     EXPECT_TRUE(w->resultBox.CodeEditGetText().empty());
+}
+
+// A clipboard with a picture only (or nothing, or a text that could not be had) leaves both preview
+// boxes and their selections as they were, by the paste icon, Ctrl+V and the menus, and a notice says
+// why: under the paste icon when that was used.
+TEST(rg_ZhuChuangKouLei, APasteWithoutTextLeavesThePreviewBoxesAndSaysWhy) {
+    using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
+    WindowFixture f;
+    auto w = f.Open();
+    w->Window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->Window()));
+    w->Scroller()->ensureWidgetVisible(w->pasteIcon.Window());
+    ClipboardContent picture, failed;
+    picture.kind = ClipboardContent::Kind::NoText;
+    failed.kind = ClipboardContent::Kind::Unreadable;
+    const struct {
+        const char* way;
+        CodeEditBox* box;
+        std::function<void()> paste;
+    } ways[] = {
+        {"paste icon", &w->sourceBox, [&] { w->OnCommandClick(w->pasteIcon, 0); }},
+        {"Ctrl+V", &w->sourceBox, [&] { QTest::keyClick(w->sourceBox.Editor(), Qt::Key_V, Qt::ControlModifier); }},
+        {"menu 粘贴全部", &w->sourceBox, [&] { w->sourceBox.RunMenuCommand(M::kPasteAll); }},
+        {"result box Ctrl+V", &w->resultBox, [&] { QTest::keyClick(w->resultBox.Editor(), Qt::Key_V, Qt::ControlModifier); }},
+    };
+    for (const ClipboardContent& content : {picture, ClipboardContent(), failed}) {
+        f.clipboardOther = content;
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.way);
+            way.box->CodeEditSetText(u"第一行\r\n第二行");
+            way.box->SendScintilla(QsciScintillaBase::SCI_SELECTALL);
+            if (QWidget* n = RefusalNoticeWindow()) n->hide();
+            way.paste();
+            EXPECT_EQ(way.box->CodeEditGetText(), u"第一行\r\n第二行");
+            EXPECT_EQ(way.box->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 0);
+            EXPECT_EQ(way.box->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND),
+                      way.box->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+            EXPECT_EQ(ShownNoticeText(), WhyNothingPasted(content, false));
+            EXPECT_TRUE(f.messages.empty());
+            if (way.box == &w->sourceBox && std::string(way.way) == "paste icon") {
+                const QWidget* notice = RefusalNoticeWindow();
+                const QWidget* icon = w->pasteIcon.Window();
+                ASSERT_NE(notice, nullptr);
+                EXPECT_GE(notice->y(), icon->mapToGlobal(QPoint(0, icon->height())).y());
+            }
+        }
+    }
+    // The source text, closed on, is the one before the paste.
+    w->sourceBox.CodeEditSetText(u"原文");
+    f.clipboardOther = picture;
+    w->OnCommandClick(w->pasteIcon, 0);
+    EXPECT_EQ(w->OnClose(), 0);
+    ByteBuffer saved;
+    EXPECT_TRUE(ReadWholeFile(f.folder.Join("ini/[主界面]Varnix火花编辑框原文"), saved));
+    EXPECT_EQ(saved, TextToUtf16LeBytes(u"原文"));
+}
+
+// Icon buttons that are disabled (the group commands in the mode "当前一个功能", or during a run)
+// show their icon greyed, as captioned buttons show a grey caption; enabled, they show it in colour.
+TEST(rg_ZhuChuangKouLei, DisabledIconButtonsLookDisabled) {
+    WindowFixture f;
+    auto w = f.Open();
+    w->Window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->Window()));
+    const auto look = [&](int32_t id) {
+        auto* b = static_cast<rg_VarnixAnNiu1*>(w->ControlById(id));
+        b->Redraw();
+        return b->Window()->grab().toImage();
+    };
+    for (int32_t id : {kQuickImport, kQuickExport, kAddGroup, kSingleStep}) {
+        w->SetRunMode(1);
+        const QImage usable = look(id);
+        w->SetRunMode(0);
+        EXPECT_EQ(static_cast<rg_VarnixAnNiu1*>(w->ControlById(id))->State, rg_VarnixAnNiu1::kDisabled) << id;
+        const QImage disabled = look(id);
+        EXPECT_NE(usable, disabled) << id << " looks the same disabled";
+        // Greyed: inside the frame (the icon's place), strong colours are gone; enabled, they show.
+        const auto coloured = [](const QImage& image) {
+            int n = 0;
+            for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+                for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
+                    if (image.pixelColor(x, y).saturation() > 120 && image.pixelColor(x, y).value() > 60) ++n;
+            return n;
+        };
+        EXPECT_GT(coloured(usable), 0) << id;
+        EXPECT_EQ(coloured(disabled), 0) << id;
+    }
 }
 
 TEST(rg_ZhuChuangKouLei, RightClickOnAddWithoutSelectionSaysSo) {

@@ -30,8 +30,8 @@ TEST(Program, StartsWithEveryPlatformHookInstalled) {
     EXPECT_EQ(program.exitCode(), 0) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("zeltrac: first paint after "))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral(
-        "hooks: pumpMessages messageBox isKeyDown mouseButtons cursorPosition openInShell clipboardText "
-        "setClipboardText fileDialog startTimer stopTimer windowText dpiFactor\n")))
+        "hooks: pumpMessages messageBox isKeyDown mouseButtons cursorPosition openInShell readClipboard "
+        "clipboardHasText setClipboardText fileDialog startTimer stopTimer windowText dpiFactor\n")))
         << report.toStdString();
 }
 

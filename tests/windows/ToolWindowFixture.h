@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/core/Files.h"
@@ -25,13 +26,16 @@ struct ToolWindowFixture {
     TempFolder folder;
     std::vector<Text> messages;
     Text clipboard;
+    std::optional<ClipboardContent> clipboardOther;  // what the clipboard holds when that is no text
     std::vector<Text> opened;
     ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
         h.messageBox = [this](const Text& text, int32_t, const Text&, void*) {
             messages.push_back(text);
             return IDNO;
         };
-        h.clipboardText = [this] { return clipboard; };
+        h.readClipboard = [this](bool, const ClipboardProgress&) {
+            return clipboardOther ? *clipboardOther : ClipboardContent::OfText(clipboard);
+        };
         h.setClipboardText = [this](const Text& t) { clipboard = t; };
         h.openInShell = [this](const Text& target) {
             opened.push_back(target);

@@ -48,6 +48,25 @@ ScopedPlatformHooks::~ScopedPlatformHooks() {
     Exchange(std::move(previous_));
 }
 
+ClipboardContent ClipboardContent::OfText(Text text) {
+    ClipboardContent content;
+    if (!text.empty()) {
+        content.kind = Kind::Text;
+        content.text = std::move(text);
+    }
+    return content;
+}
+
+ClipboardContent ReadClipboard(bool selection, const ClipboardProgress& progress) {
+    const auto hooks = CurrentPlatformHooks();
+    return hooks && hooks->readClipboard ? hooks->readClipboard(selection, progress) : ClipboardContent();
+}
+
+Text ClipboardText() {
+    ClipboardContent content = ReadClipboard();
+    return content.kind == ClipboardContent::Kind::Text ? std::move(content.text) : Text();
+}
+
 TextList ChosenPathList(const Text& chosen) {
     TextList paths;
     size_t start = 0;

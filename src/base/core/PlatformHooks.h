@@ -51,6 +51,26 @@ constexpr int32_t kMouseLeft = 0x1;
 constexpr int32_t kMouseRight = 0x2;
 constexpr int32_t kMouseMiddle = 0x4;
 
+// What a paste finds on the clipboard (or in the primary selection that a middle click pastes).
+struct ClipboardContent {
+    enum class Kind {
+        Text,        // `text`, never empty
+        Empty,       // nothing at all, or an empty text
+        NoText,      // data of other kinds only (a picture, say): nothing to paste
+        Unreadable,  // text is offered but none came (its program did not hand it over in time, or
+                     // the read was abandoned); `problem` says why when that is known
+    };
+    Kind kind = Kind::Empty;
+    Text text;
+    Text problem;
+    // A text as found: Text, or Empty when it is empty.
+    static ClipboardContent OfText(Text text);
+};
+
+// Called now and then while a large clipboard text arrives, with the bytes so far; false abandons
+// the read.
+using ClipboardProgress = std::function<bool(uint64_t bytesSoFar)>;
+
 // owner: the window the box belongs to (a QWidget* in the window layer), or null. Returns the
 // pressed button (IDOK, IDCANCEL, IDYES, IDNO of base/core/MessageBox.h).
 using MessageBoxHandler =
@@ -70,7 +90,12 @@ struct PlatformHooks {
     // Opens an existing folder in the file manager or an http(s) address in the browser, without a
     // shell; true when handed on.
     std::function<bool(const Text& target)> openInShell;
-    std::function<Text()> clipboardText;
+    // Reads the clipboard (selection: the primary selection instead). A large text can take a while
+    // to arrive from the program that holds it: messages are handled meanwhile, and progress (when
+    // given) is called now and then.
+    std::function<ClipboardContent(bool selection, const ClipboardProgress& progress)> readClipboard;
+    // True when the clipboard offers text, without fetching it.
+    std::function<bool()> clipboardHasText;
     std::function<void(const Text& text)> setClipboardText;
     // Shows the open or save dialog; true with the chosen path, false when cancelled.
     std::function<bool(const FileDialogRequest& request, Text& chosenPath)> fileDialog;
@@ -85,6 +110,11 @@ struct PlatformHooks {
     // Windows are designed in 96-dpi units and scaled by this (values below 1 count as 1).
     double dpiFactor = 1.0;
 };
+
+// The clipboard's text, empty when it holds none (or cannot be read).
+Text ClipboardText();
+// The clipboard as a paste finds it (Empty without the hook).
+ClipboardContent ReadClipboard(bool selection = false, const ClipboardProgress& progress = {});
 
 // Installs the set; the calling thread becomes the UI thread.
 void InstallPlatformHooks(PlatformHooks hooks);

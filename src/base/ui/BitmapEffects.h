@@ -14,3 +14,5 @@ QImage EnhancedBitmapRotate(const QImage& bitmap, int32_t degrees);
 // neighbourhood is what lies inside the picture.
 QImage EnhancedBitmapMedian(const QImage& bitmap);
 QImage EnhancedBitmapSmooth(const QImage& bitmap);
+// The picture as a disabled control shows it: grey, and paler, its shape (alpha) kept.
+QImage GreyedBitmap(const QImage& bitmap);

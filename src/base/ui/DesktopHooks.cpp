@@ -16,12 +16,14 @@
 
 #include "base/core/Charset.h"
 #include "base/core/KeyState.h"
+#include "base/core/MessagePump.h"
 #include "base/core/MessageBox.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/MessageBoxes.h"
 #include "base/ui/ModalServices.h"
 #include "base/ui/QtText.h"
 #include "base/ui/ThreadTimers.h"
+#include "base/ui/X11Clipboard.h"
 
 namespace {
 
@@ -67,6 +69,40 @@ bool OpenWithDesktop(const Text& target) {
     if (OnApplicationThread()) return QDesktopServices::openUrl(url);
     RunOrPost([url] { QDesktopServices::openUrl(url); });
     return true;
+}
+
+// What a paste finds in Qt's view of the clipboard (the program's own, or another platform's).
+ClipboardContent ContentOf(const QMimeData* data, bool own) {
+    ClipboardContent content;
+    if (!data || data->formats().isEmpty()) return content;
+    if (!data->hasText()) {
+        content.kind = ClipboardContent::Kind::NoText;
+        return content;
+    }
+    content = ClipboardContent::OfText(TextFromQString(data->text()));
+    // Text was offered, and none came: the transfer failed (an empty text of the program's own is empty).
+    if (content.kind == ClipboardContent::Kind::Empty && !own) {
+        content.kind = ClipboardContent::Kind::Unreadable;
+        content.problem = u"复制它的程序没有交出文本";
+    }
+    return content;
+}
+
+ClipboardContent ReadClipboardForPaste(bool selection, const ClipboardProgress& progress) {
+    QClipboard* clipboard = OnApplicationThread() ? QGuiApplication::clipboard() : nullptr;
+    if (!clipboard || (selection && !clipboard->supportsSelection())) return {};
+    const QClipboard::Mode mode = selection ? QClipboard::Selection : QClipboard::Clipboard;
+    const bool own = selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    if (own || QGuiApplication::platformName() != QLatin1String("xcb")) return ContentOf(clipboard->mimeData(mode), own);
+    // Another program's text comes over a connection of the read's own. A small one is there within
+    // moments; a large one is waited for while messages are handled.
+    X11ClipboardRead read(Text(), selection);
+    for (int i = 0; i < 20 && !read.Done(); ++i) QThread::msleep(1);
+    while (!read.Done()) {
+        if (progress && !progress(read.BytesSoFar())) read.Stop();
+        WaitWithMessagePump(10);
+    }
+    return read.Take();
 }
 
 }  // namespace
@@ -130,9 +166,11 @@ PlatformHooks DesktopHooks() {
         return ScreenPoint{p.x(), p.y()};
     };
     hooks.openInShell = OpenWithDesktop;
-    hooks.clipboardText = [] {
+    hooks.readClipboard = ReadClipboardForPaste;
+    hooks.clipboardHasText = [] {
         QClipboard* clipboard = OnApplicationThread() ? QGuiApplication::clipboard() : nullptr;
-        return clipboard ? TextFromQString(clipboard->text()) : Text();
+        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+        return data && data->hasText();
     };
     // A text goes onto the clipboard as Unicode text and, beside it, as its ANSI (GBK) bytes, which
     // programs that read the legacy form take; characters GBK cannot hold become "?" there.

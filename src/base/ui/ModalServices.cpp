@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "base/ui/Dpi.h"
 #include "base/ui/QtText.h"
 #include "base/ui/ScreenPlacement.h"
 
@@ -21,8 +22,11 @@ QPointer<QLabel>& RefusalNotice() {
     return notice;
 }
 
+// The notice shown says that a batch refuses: it goes when the batch ends.
+bool g_noticeIsBatchRefusal = false;
+
 void HideRefusalNotice() {
-    if (QLabel* notice = RefusalNotice()) notice->hide();
+    if (QLabel* notice = RefusalNotice(); notice && g_noticeIsBatchRefusal) notice->hide();
 }
 
 ModalServices& Installed() {
@@ -57,8 +61,13 @@ bool NestedLoopsRefused() {
 }
 
 void SayRefusedDuringBatch(QWidget* near) {
+    ShowNotice(kRefusedDuringBatch, near);
+    g_noticeIsBatchRefusal = true;
+}
+
+void ShowNotice(const Text& text, QWidget* near, std::optional<QPoint> given) {
     // A tooltip goes at the next click or key, the very ones that follow a refused command: the
-    // notice is a window of its own, which only its timer and the batch's end take away.
+    // notice is a window of its own, which only its timer (and a batch's end) take away.
     QPointer<QLabel>& notice = RefusalNotice();
     if (!notice) {
         notice = new QLabel;
@@ -69,17 +78,25 @@ void SayRefusedDuringBatch(QWidget* near) {
         notice->setAutoFillBackground(true);
         notice->setFrameStyle(QFrame::Box | QFrame::Plain);
         notice->setMargin(6);
+        notice->setTextFormat(Qt::PlainText);
         notice->setFont(QToolTip::font());
         auto* timer = new QTimer(notice);
         timer->setObjectName(QStringLiteral("hideTimer"));
         timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, notice, &QWidget::hide);
     }
-    notice->setText(ToQString(Text(kRefusedDuringBatch)));
+    g_noticeIsBatchRefusal = false;
+    notice->setText(ToQString(text));
     notice->adjustSize();
     QPoint at;
     QWidget* over = QApplication::widgetAt(QCursor::pos());
-    if (near && near->isVisible()) {
+    // A control the size of a button under the pointer is the one the user used: the notice goes
+    // under it, as under a control named. Over a large one (a tree, a text), at the pointer.
+    if (!given && !(near && near->isVisible()) && over && over != notice && over->height() <= ScaleDesignValue(64))
+        near = over;
+    if (given) {
+        at = *given;
+    } else if (near && near->isVisible()) {
         at = near->mapToGlobal(QPoint(0, near->height() + 4));
     } else if (over && over != notice) {
         // Above the pointer: the hover tip of the control under it comes below.
@@ -100,4 +117,9 @@ void SayRefusedDuringBatch(QWidget* near) {
 QWidget* RefusalNoticeWindow() {
     QLabel* notice = RefusalNotice();
     return notice && notice->isVisible() ? notice : nullptr;
+}
+
+Text ShownNoticeText() {
+    QLabel* notice = RefusalNotice();
+    return notice && notice->isVisible() ? TextFromQString(notice->text()) : Text();
 }

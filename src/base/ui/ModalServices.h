@@ -3,8 +3,10 @@
 // given and nothing is shown. The program installs none.
 #pragma once
 
+#include <QPoint>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "base/core/Text.h"
 
@@ -60,9 +62,13 @@ class ScopedNestedLoopRefusal {
 bool NestedLoopsRefused();
 // The text that tells the user why a command did nothing.
 inline constexpr char16_t kRefusedDuringBatch[] = u"正在批量处理中，完成或停止之后才能使用这个功能！";
-// Says it without a window that waits: a notice under `near` (the control the user used), else at
-// the mouse pointer when it is over one of the program's windows, else at the top of the active
-// window. Clicks and keys do not take it away; it goes after a while, or when the batch ends.
+// Says something without a window that waits: a notice at `at` (a point on the screen) when given,
+// else under `near` (the control the user used), else at the mouse pointer when it is over one of the
+// program's windows, else at the top of the active window. Clicks and keys do not take it away; it
+// goes after a while, or when another notice takes its place.
+void ShowNotice(const Text& text, QWidget* near = nullptr, std::optional<QPoint> at = std::nullopt);
+// The refusal during a batch, as a notice that also goes when the batch ends.
 void SayRefusedDuringBatch(QWidget* near = nullptr);
-// The notice's window while it is shown, else null (for tests).
+// The notice's window while it is shown, else null; and its text, else empty (for tests).
 QWidget* RefusalNoticeWindow();
+Text ShownNoticeText();

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -13,7 +14,10 @@
 #include <QValidator>
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <type_traits>
 
+#include "base/ui/PasteText.h"
 #include "base/ui/QtText.h"
 #include "text/FileNames.h"
 
@@ -48,6 +52,33 @@ class CrLfLineBreaks : public QValidator {
         input = normalised;
         pos = caret;
         return Acceptable;
+    }
+};
+
+// The edit fields take a paste from the program's clipboard reading: a clipboard without text leaves
+// the field and its selection as they were, and a notice under the field says why, where Qt's own
+// paste would put an empty text in place of the selection.
+template <class Field>
+class PasteGuardedField : public Field {
+  public:
+    using Field::Field;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!e->matches(QKeySequence::Paste) || this->isReadOnly()) {
+            Field::keyPressEvent(e);
+            return;
+        }
+        e->accept();
+        if (std::optional<Text> text = TextToPaste(this)) Insert(ToQString(*text));
+    }
+
+  private:
+    void Insert(const QString& text) {
+        if constexpr (std::is_same_v<Field, QLineEdit>)
+            this->insert(text);
+        else
+            this->insertPlainText(text);
     }
 };
 
@@ -96,7 +127,7 @@ ShownNameForm* NameFormOf(const QLineEdit* edit) {
 
 QWidget* EditBox::MakeWindow(QWidget* parent) {
     if (multiLine_) {
-        auto* edit = new QPlainTextEdit(parent);
+        auto* edit = new PasteGuardedField<QPlainTextEdit>(parent);
         edit->setReadOnly(readOnly_);
         edit->setPlaceholderText(ToQString(cueText_));
         edit->setVerticalScrollBarPolicy(verticalScrollBar_ ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
@@ -105,7 +136,7 @@ QWidget* EditBox::MakeWindow(QWidget* parent) {
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit] { OnWidgetTextChanged(edit); });
         return edit;
     }
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new PasteGuardedField<QLineEdit>(parent);
     // The field's own limit (32767) would cut long lists short.
     edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setReadOnly(readOnly_);

@@ -21,7 +21,8 @@ std::string InstalledPlatformHookNames() {
     add(bool(hooks->mouseButtons), "mouseButtons");
     add(bool(hooks->cursorPosition), "cursorPosition");
     add(bool(hooks->openInShell), "openInShell");
-    add(bool(hooks->clipboardText), "clipboardText");
+    add(bool(hooks->readClipboard), "readClipboard");
+    add(bool(hooks->clipboardHasText), "clipboardHasText");
     add(bool(hooks->setClipboardText), "setClipboardText");
     add(bool(hooks->fileDialog), "fileDialog");
     add(bool(hooks->startTimer), "startTimer");

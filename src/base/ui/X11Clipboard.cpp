@@ -1,0 +1,285 @@
+#include "base/ui/X11Clipboard.h"
+
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+// The pieces of a property are asked for this many 32-bit units at a time.
+constexpr uint32_t kPropertyPieceUnits = 1u << 20;
+
+enum AtomIndex { kClipboard, kTargets, kUtf8String, kUtf8Plain, kPlain, kIncr, kProperty, kAtomCount };
+constexpr const char* kAtomNames[kAtomCount] = {"CLIPBOARD", "TARGETS", "UTF8_STRING", "text/plain;charset=utf-8",
+                                                "text/plain", "INCR", "ZELTRAC_CLIPBOARD"};
+
+// Targets that every holder lists and that carry no content of their own.
+bool IsBookkeepingTarget(std::string_view name) {
+    return name == "TARGETS" || name == "TIMESTAMP" || name == "MULTIPLE" || name == "SAVE_TARGETS" ||
+           name == "DELETE" || name == "INSERT_PROPERTY" || name == "INSERT_SELECTION";
+}
+
+class Connection {
+  public:
+    Connection(const std::string& display, const std::atomic<bool>& stop, int32_t silenceMs)
+        : stop_(stop), silenceMs_(silenceMs) {
+        int screenNumber = 0;
+        c_ = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+        if (!c_ || xcb_connection_has_error(c_)) return;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c_));
+        for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+        if (screens.rem == 0) return;
+        window_ = xcb_generate_id(c_);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screens.data->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screens.data->root_visual, XCB_CW_EVENT_MASK, &events);
+        xcb_intern_atom_cookie_t cookies[kAtomCount];
+        for (int i = 0; i < kAtomCount; ++i)
+            cookies[i] = xcb_intern_atom(c_, 0, uint16_t(std::char_traits<char>::length(kAtomNames[i])), kAtomNames[i]);
+        for (int i = 0; i < kAtomCount; ++i) {
+            Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c_, cookies[i], nullptr));
+            if (!reply) return;
+            atoms_[i] = reply->atom;
+        }
+        ok_ = true;
+    }
+    ~Connection() {
+        if (c_) xcb_disconnect(c_);
+    }
+    bool Ok() const { return ok_ && !xcb_connection_has_error(c_); }
+    xcb_atom_t Atom(AtomIndex i) const { return atoms_[i]; }
+
+    xcb_window_t Owner(xcb_atom_t selection) {
+        Reply<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr));
+        return reply ? reply->owner : xcb_window_t(XCB_NONE);
+    }
+
+    // Asks the holder for the selection as `target` into our property; false when it refuses (or
+    // stays silent).
+    bool Convert(xcb_atom_t selection, xcb_atom_t target) {
+        xcb_delete_property(c_, window_, Atom(kProperty));
+        xcb_convert_selection(c_, window_, selection, target, Atom(kProperty), XCB_CURRENT_TIME);
+        xcb_flush(c_);
+        Reply<xcb_generic_event_t> event = WaitFor([&](const xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7F) != XCB_SELECTION_NOTIFY) return false;
+            const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
+            return n->requestor == window_ && n->selection == selection;
+        });
+        if (!event) return false;
+        return reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property != XCB_NONE;
+    }
+
+    // Our property's whole value (read in pieces) and its type; false when it cannot be read.
+    bool ReadProperty(std::string& value, xcb_atom_t& type, bool deleteIt) {
+        value.clear();
+        for (uint32_t offset = 0;; offset += kPropertyPieceUnits) {
+            Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, window_, Atom(kProperty), XCB_GET_PROPERTY_TYPE_ANY, offset,
+                                     kPropertyPieceUnits),
+                nullptr));
+            if (!reply) return false;
+            type = reply->type;
+            value.append(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                         size_t(xcb_get_property_value_length(reply.get())));
+            if (reply->bytes_after == 0) break;
+        }
+        if (deleteIt) {
+            xcb_delete_property(c_, window_, Atom(kProperty));
+            xcb_flush(c_);
+        }
+        return true;
+    }
+
+    // An incremental transfer, started by deleting the property that announced it: the holder puts
+    // the text into our property piece by piece, each time we have deleted the piece before; an empty
+    // piece ends it. `piece` gets each piece's bytes.
+    template <class Piece>
+    bool ReadIncrementally(Piece&& piece) {
+        for (;;) {
+            Reply<xcb_generic_event_t> event = WaitFor([&](const xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+                const auto* n = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                return n->window == window_ && n->atom == Atom(kProperty) && n->state == XCB_PROPERTY_NEW_VALUE;
+            });
+            if (!event) return false;
+            std::string value;
+            xcb_atom_t type = XCB_NONE;
+            if (!ReadProperty(value, type, true)) return false;
+            if (value.empty()) return true;
+            piece(value);
+        }
+    }
+
+    // The names of atoms (empty for those the server does not know).
+    std::vector<std::string> Names(const std::vector<xcb_atom_t>& atoms) {
+        std::vector<xcb_get_atom_name_cookie_t> cookies;
+        for (xcb_atom_t a : atoms) cookies.push_back(xcb_get_atom_name(c_, a));
+        std::vector<std::string> names;
+        for (xcb_get_atom_name_cookie_t cookie : cookies) {
+            Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c_, cookie, nullptr));
+            names.emplace_back(reply ? std::string(xcb_get_atom_name_name(reply.get()),
+                                                   size_t(xcb_get_atom_name_name_length(reply.get())))
+                                     : std::string());
+        }
+        return names;
+    }
+
+    bool TimedOut() const { return timedOut_; }
+
+  private:
+    // The next event that `wanted` accepts; null when the holder keeps silent for kSilenceMs, the
+    // connection breaks or the read is stopped.
+    template <class Wanted>
+    Reply<xcb_generic_event_t> WaitFor(Wanted&& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(silenceMs_);
+        for (;;) {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+                Reply<xcb_generic_event_t> event(e);
+                if (wanted(event.get())) return event;
+            }
+            if (xcb_connection_has_error(c_) || stop_.load(std::memory_order_relaxed)) return nullptr;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                timedOut_ = true;
+                return nullptr;
+            }
+            pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+            ::poll(&fd, 1, 50);
+        }
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = 0;
+    xcb_atom_t atoms_[kAtomCount] = {};
+    bool ok_ = false;
+    bool timedOut_ = false;
+    const std::atomic<bool>& stop_;
+    const int32_t silenceMs_;
+};
+
+ClipboardContent Unreadable(const Text& problem) {
+    ClipboardContent content;
+    content.kind = ClipboardContent::Kind::Unreadable;
+    content.problem = problem;
+    return content;
+}
+
+Text Latin1ToText(std::string_view bytes) {
+    Text text(bytes.size(), u'\0');
+    for (size_t i = 0; i < bytes.size(); ++i) text[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+    return text;
+}
+
+}  // namespace
+
+X11ClipboardRead::X11ClipboardRead(const Text& display, bool selection, int32_t silenceMs) : silenceMs_(silenceMs) {
+    thread_ = std::thread([this, display = ToUtf8(display), selection] {
+        try {
+            Run(display, selection);
+        } catch (const std::bad_alloc&) {
+            result_ = Unreadable(u"内存不足，放不下剪贴板中的文本（约 " +
+                                 IntToText(int64_t(bytes_.load(std::memory_order_relaxed) >> 20)) + u" MB）");
+        }
+        done_.store(true, std::memory_order_release);
+    });
+}
+
+X11ClipboardRead::~X11ClipboardRead() {
+    Stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+ClipboardContent X11ClipboardRead::Take() {
+    if (!Done()) return Unreadable(u"读取还没有结束");
+    return std::move(result_);
+}
+
+void X11ClipboardRead::Run(const std::string& display, bool selection) {
+    Connection x(display, stop_, silenceMs_);
+    if (!x.Ok()) {
+        result_ = Unreadable(u"无法连接到显示服务器");
+        return;
+    }
+    const xcb_atom_t source = selection ? xcb_atom_t(XCB_ATOM_PRIMARY) : x.Atom(kClipboard);
+    const auto silent = [&] {
+        if (stop_.load(std::memory_order_relaxed)) return Unreadable(u"读取被中断");
+        return Unreadable(x.TimedOut() ? Text(u"复制它的程序在 " + IntToText((silenceMs_ + 999) / 1000) +
+                                              u" 秒内没有交出文本（它可能已经退出，或者太忙）")
+                                       : Text(u"复制它的程序没有交出文本"));
+    };
+    if (x.Owner(source) == XCB_NONE) return;  // nothing on it: Empty
+
+    // What the holder offers: text in UTF-8, else in Latin-1, else nothing to paste.
+    xcb_atom_t target = x.Atom(kUtf8String);
+    bool latin1 = false;
+    if (x.Convert(source, x.Atom(kTargets))) {
+        std::string value;
+        xcb_atom_t type = XCB_NONE;
+        if (!x.ReadProperty(value, type, true)) {
+            result_ = silent();
+            return;
+        }
+        std::vector<xcb_atom_t> targets(value.size() / sizeof(xcb_atom_t));
+        std::char_traits<char>::copy(reinterpret_cast<char*>(targets.data()), value.data(), targets.size() * sizeof(xcb_atom_t));
+        const auto offers = [&](xcb_atom_t a) { return std::find(targets.begin(), targets.end(), a) != targets.end(); };
+        if (offers(x.Atom(kUtf8String))) {
+            target = x.Atom(kUtf8String);
+        } else if (offers(x.Atom(kUtf8Plain))) {
+            target = x.Atom(kUtf8Plain);
+        } else if (offers(XCB_ATOM_STRING)) {
+            target = XCB_ATOM_STRING;
+            latin1 = true;
+        } else if (offers(x.Atom(kPlain))) {
+            target = x.Atom(kPlain);
+        } else {
+            bool content = false;
+            for (const std::string& name : x.Names(targets)) content = content || !IsBookkeepingTarget(name);
+            if (content) result_.kind = ClipboardContent::Kind::NoText;
+            return;
+        }
+    } else if (stop_.load(std::memory_order_relaxed) || x.TimedOut()) {
+        result_ = silent();
+        return;
+    }
+
+    if (!x.Convert(source, target)) {
+        result_ = silent();
+        return;
+    }
+    // Read and deleted: a large text announces an incremental transfer, which the deletion starts.
+    std::string bytes;
+    xcb_atom_t type = XCB_NONE;
+    if (!x.ReadProperty(bytes, type, true)) {
+        result_ = silent();
+        return;
+    }
+    if (type == x.Atom(kIncr)) {
+        bytes.clear();
+        const bool whole = x.ReadIncrementally([&](const std::string& piece) {
+            bytes += piece;
+            bytes_.store(bytes.size(), std::memory_order_relaxed);
+        });
+        if (!whole) {
+            result_ = silent();
+            return;
+        }
+    }
+    bytes_.store(bytes.size(), std::memory_order_relaxed);
+    Text text = latin1 ? Latin1ToText(bytes) : ToText(bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    result_ = ClipboardContent::OfText(std::move(text));
+}

@@ -1,0 +1,221 @@
+// The clipboard read over a connection of its own, against an X server of the test's own (Xvfb) and a
+// holder of the clipboard on another connection: a text in one piece, a large text in many pieces
+// (an incremental transfer), text offered only as Latin-1, a picture only, nothing at all, and a
+// holder that stops sending halfway.
+#include "base/ui/X11Clipboard.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// An X server for the test, on a display number nobody uses.
+class TestXServer {
+  public:
+    TestXServer() {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+        int n = 120 + int(::getpid() % 200);
+        for (struct stat st {}; ::stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0 ||
+                                ::stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0;)
+            ++n;
+        display_ = ":" + std::to_string(n);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // -noreset: the server would reset (and refuse connections meanwhile) each time its last
+            // client goes, between one holder and the next.
+            ::execl("/usr/bin/Xvfb", "Xvfb", display_.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                    "64x64x24", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200; ++i) {
+            xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
+            const bool up = !xcb_connection_has_error(c);
+            xcb_disconnect(c);
+            if (up) {
+                ready_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ~TestXServer() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool Ready() const { return ready_; }
+    const std::string& Display() const { return display_; }
+
+  private:
+    std::string display_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+xcb_atom_t XAtom(xcb_connection_t* c, const std::string& name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_NONE);
+    std::free(r);
+    return atom;
+}
+
+// Holds the clipboard on a connection of its own and answers requests on a thread: for `target` it
+// sends `data`, in pieces of `piece` bytes through an incremental transfer when it is larger; after
+// `stopAfterPieces` pieces (when not negative) it sends no more.
+class ClipboardHolder {
+  public:
+    ClipboardHolder(const std::string& display, const std::string& target, std::string data, size_t piece,
+                    int stopAfterPieces = -1)
+        : data_(std::move(data)), piece_(piece), stopAfter_(stopAfterPieces) {
+        c_ = xcb_connect(display.c_str(), nullptr);
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+        clipboard_ = XAtom(c_, "CLIPBOARD");
+        targets_ = XAtom(c_, "TARGETS");
+        incr_ = XAtom(c_, "INCR");
+        target_ = target == "STRING" ? xcb_atom_t(XCB_ATOM_STRING) : XAtom(c_, target);
+        xcb_set_selection_owner(c_, window_, clipboard_, XCB_CURRENT_TIME);
+        // A round trip: the server has taken the ownership before the reader (on another
+        // connection) asks for it.
+        std::free(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, clipboard_), nullptr));
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ClipboardHolder() {
+        done_ = true;
+        thread_.join();
+        xcb_disconnect(c_);
+    }
+
+  private:
+    void Serve() {
+        while (!done_) {
+            xcb_generic_event_t* e = xcb_poll_for_event(c_);
+            if (!e) {
+                pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+                ::poll(&fd, 1, 20);
+                continue;
+            }
+            const uint8_t type = e->response_type & 0x7F;
+            if (type == XCB_SELECTION_REQUEST) Answer(*reinterpret_cast<xcb_selection_request_event_t*>(e));
+            if (type == XCB_PROPERTY_NOTIFY) NextPiece(*reinterpret_cast<xcb_property_notify_event_t*>(e));
+            std::free(e);
+        }
+    }
+    void Answer(const xcb_selection_request_event_t& r) {
+        xcb_atom_t property = r.property;
+        if (r.target == targets_) {
+            const xcb_atom_t offered[] = {targets_, target_};
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, r.property, XCB_ATOM_ATOM, 32, 2, offered);
+        } else if (r.target == target_ && data_.size() <= piece_) {
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, r.property, target_, 8,
+                                uint32_t(data_.size()), data_.data());
+        } else if (r.target == target_) {
+            // Announced, then sent piece by piece as the requestor deletes each.
+            const uint32_t size = uint32_t(data_.size());
+            const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(c_, r.requestor, XCB_CW_EVENT_MASK, &events);
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, r.property, incr_, 32, 1, &size);
+            requestor_ = r.requestor;
+            property_ = r.property;
+            sent_ = 0;
+            pieces_ = 0;
+        } else {
+            property = XCB_NONE;
+        }
+        xcb_selection_notify_event_t n{};
+        n.response_type = XCB_SELECTION_NOTIFY;
+        n.requestor = r.requestor;
+        n.selection = r.selection;
+        n.target = r.target;
+        n.property = property;
+        n.time = r.time;
+        xcb_send_event(c_, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+        xcb_flush(c_);
+    }
+    void NextPiece(const xcb_property_notify_event_t& p) {
+        if (p.window != requestor_ || p.atom != property_ || p.state != XCB_PROPERTY_DELETE || finished_) return;
+        if (stopAfter_ >= 0 && pieces_ >= stopAfter_) return;
+        const size_t n = std::min(piece_, data_.size() - sent_);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor_, property_, target_, 8, uint32_t(n), data_.data() + sent_);
+        xcb_flush(c_);
+        sent_ += n;
+        ++pieces_;
+        finished_ = n == 0;
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t window_ = 0, requestor_ = 0;
+    xcb_atom_t clipboard_ = 0, targets_ = 0, incr_ = 0, target_ = 0, property_ = 0;
+    std::string data_;
+    size_t piece_;
+    int stopAfter_;
+    size_t sent_ = 0;
+    int pieces_ = 0;
+    bool finished_ = false;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+ClipboardContent ReadFrom(const std::string& display, int32_t silenceMs = X11ClipboardRead::kSilenceMs) {
+    X11ClipboardRead read(ToText(display), false, silenceMs);
+    for (int i = 0; i < 3000 && !read.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(read.Done());
+    return read.Take();
+}
+
+TEST(X11Clipboard, ReadsTextsWholeAndSaysWhatElseItFinds) {
+    TestXServer server;
+    if (!server.Ready()) GTEST_SKIP() << "no X server to test with (Xvfb)";
+    using Kind = ClipboardContent::Kind;
+    // Nothing on the clipboard.
+    EXPECT_EQ(ReadFrom(server.Display()).kind, Kind::Empty);
+    // A short text in one piece; the same as a large one in many pieces; Latin-1 text.
+    std::string large;
+    for (int i = 0; large.size() < 3'000'000; ++i) large += "第" + std::to_string(i) + "行 line\r\n";
+    const struct {
+        const char* what;
+        std::string target, data;
+        size_t piece;
+        Text text;
+    } texts[] = {
+        {"one piece", "UTF8_STRING", "两行\r\n文字", 1 << 16, u"两行\r\n文字"},
+        {"many pieces", "UTF8_STRING", large, 1 << 16, ToText(large)},
+        {"Latin-1", "STRING", "caf\xE9", 1 << 16, u"caf\u00E9"},
+    };
+    for (const auto& t : texts) {
+        ClipboardHolder holder(server.Display(), t.target, t.data, t.piece);
+        const ClipboardContent read = ReadFrom(server.Display());
+        EXPECT_EQ(read.kind, Kind::Text) << t.what << ": " << ToUtf8(read.problem);
+        EXPECT_TRUE(read.text == t.text) << t.what << ": " << read.text.size() << " units";
+    }
+    // A picture only: no text to paste.
+    {
+        ClipboardHolder holder(server.Display(), "image/png", "\x89PNG", 1 << 16);
+        EXPECT_EQ(ReadFrom(server.Display()).kind, Kind::NoText);
+    }
+    // A holder that stops sending halfway: no text (none of a part), and why.
+    {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", large, 1 << 16, 5);
+        const ClipboardContent read = ReadFrom(server.Display(), 300);
+        EXPECT_EQ(read.kind, Kind::Unreadable);
+        EXPECT_TRUE(read.text.empty());
+        EXPECT_EQ(read.problem, u"复制它的程序在 1 秒内没有交出文本（它可能已经退出，或者太忙）");
+    }
+}
+
+}  // namespace
