@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -182,11 +183,14 @@ TEST(LargeBuffer, ResidentBlocksComeFirstAndABlockFilledAnewGivesBackSmallerOnes
     const void* released = nullptr;
     const void* resident = nullptr;
     {
-        released = TextOfMegabytes(6).data();  // an 8 MB block, its memory given back below
-    }
-    ReleaseSpareMemory(true);
-    {
-        resident = TextOfMegabytes(10).data();  // a 12 MB block, kept free
+        // Both held at once, so that they are two blocks: in a fresh process a block made after the
+        // first one was freed could lie where it lay.
+        auto first = std::make_unique<Text>(TextOfMegabytes(6));  // an 8 MB block, its memory given back
+        const Text second = TextOfMegabytes(10);                   // a 12 MB block, kept free
+        released = first->data();
+        resident = second.data();
+        first.reset();
+        ReleaseSpareMemory(true);  // the second block is in use: only the first one's memory goes back
     }
     {
         const Text t = TextOfMegabytes(8);  // both would do
