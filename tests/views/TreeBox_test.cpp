@@ -238,11 +238,9 @@ TEST(TreeBoxReveal, NodeInCollapsedGroupsBecomesTheLastFullRow) {
     rg_VarnixShuXingKuang& t = host.tree();
     t.RedrawEnabled = 0;
     for (int g = 0; g < 30; ++g) {
-        // Appended rather than `u"组" + IntToText(g)`: GCC 12 at -O3 warns of a false overflow there.
-        auto numbered = [g](const char16_t* what) { Text name(what); name += IntToText(g); return name; };
-        const int32_t n = t.InsertNode(-1, numbered(u"组"), 1, -1, 0, 0);
-        const int32_t inner = t.InsertNode(n, numbered(u"内"), 1, -1, 0, 0);
-        t.InsertNode(inner, numbered(u"叶"), 0, -1, 0, 0);
+        const int32_t n = t.InsertNode(-1, u"组" + IntToText(g), 1, -1, 0, 0);
+        const int32_t inner = t.InsertNode(n, u"内" + IntToText(g), 1, -1, 0, 0);
+        t.InsertNode(inner, u"叶" + IntToText(g), 0, -1, 0, 0);
         t.SetNodeTextAndStates(inner, nullptr, 1, 255, nullptr, true);
         t.SetNodeTextAndStates(n, nullptr, 1, 255, nullptr, true);
     }

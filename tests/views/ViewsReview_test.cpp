@@ -113,11 +113,7 @@ void EditorPictures(double factor) {
     form.Window()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
     Text lines;
-    for (int i = 1; i <= 12; ++i) {
-        lines += u"第";  // appended piece by piece: GCC 12 at -O3 warns of a false overflow in u"…" + Text
-        lines += IntToText(i);
-        lines += u"行：春眠不觉晓，处处闻啼鸟。\r\n";
-    }
+    for (int i = 1; i <= 12; ++i) lines += u"第" + IntToText(i) + u"行：春眠不觉晓，处处闻啼鸟。\r\n";
     code.CodeEditSetText(lines);
     code.OnUpdateUI(1);
     code.SendScintilla(QsciScintillaBase::SCI_SETSEL, 30, 60);
