@@ -299,7 +299,9 @@ TEST(WebAccess, TheUiThreadKeepsPumpingWhileARequestRuns) {
         reenteredStatus = web.GetStatusCode(url, Text(), Text(), Text(), Text(), Text(), headers);
     };
     EXPECT_EQ(BodyText(Get(web, url)), u"slow page");
-    EXPECT_GE(pump.ticks, 20);  // about one per millisecond of the 300 ms wait
+    // Pumped again and again during the 300 ms wait (about once a millisecond when the machine is
+    // idle; far fewer under a sanitizer on a loaded one, so no rate is asked for).
+    EXPECT_GT(pump.ticks, 5);
     EXPECT_TRUE(reentered.empty());
     EXPECT_EQ(reenteredStatus, 0);
     EXPECT_EQ(server.CountFor("/slow"), 1);
