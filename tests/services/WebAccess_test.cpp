@@ -7,9 +7,11 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "base/core/BinaryStream.h"
 #include "base/core/Charset.h"
@@ -280,10 +282,13 @@ TEST(WebAccess, FollowsRedirectsThatPagesMake) {
 }
 
 TEST(WebAccess, TheUiThreadKeepsPumpingWhileARequestRuns) {
-    LoopbackHttpServer server(Route({{"/slow", [](const ReceivedRequest&) {
-                                          Reply r = Reply::Text(200, "slow page");
-                                          r.delayMs = 300;
-                                          return r;
+    // The page comes once the waiting thread has pumped its messages ten times (at most 10 s): how
+    // often it pumps in a given time depends on the machine, not on the program.
+    std::atomic<int> pumped{0};
+    LoopbackHttpServer server(Route({{"/slow", [&pumped](const ReceivedRequest&) {
+                                          for (int i = 0; i < 10000 && pumped.load() < 10; ++i)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                          return Reply::Text(200, "slow page");
                                       }}}));
     const Text url = U(server.BaseUrl() + "/slow");
     rg_VarnixWangYeFangWenLei web;
@@ -293,15 +298,14 @@ TEST(WebAccess, TheUiThreadKeepsPumpingWhileARequestRuns) {
     ByteBuffer reentered = "not called";
     int32_t reenteredStatus = -1;
     pump.onTick = [&] {
+        ++pumped;
         if (pump.ticks != 5) return;
         reentered = Get(web, url);
         Text headers;
         reenteredStatus = web.GetStatusCode(url, Text(), Text(), Text(), Text(), Text(), headers);
     };
     EXPECT_EQ(BodyText(Get(web, url)), u"slow page");
-    // Pumped again and again during the 300 ms wait (about once a millisecond when the machine is
-    // idle; far fewer under a sanitizer on a loaded one, so no rate is asked for).
-    EXPECT_GT(pump.ticks, 5);
+    EXPECT_GE(pump.ticks, 10);
     EXPECT_TRUE(reentered.empty());
     EXPECT_EQ(reenteredStatus, 0);
     EXPECT_EQ(server.CountFor("/slow"), 1);
