@@ -70,7 +70,7 @@ bool ForEachHitLine(const char16_t* const units, const size_t size, const WordSe
 }
 
 // Delete and extract: the hit lines give the same result as the keyword filter's line modes. What is
-// kept moves down within the text's own buffer: the kept part never overtakes the part still to be
+// kept moves down within the text's own buffer: the kept text never overtakes the text still to be
 // read, and a large text needs no second buffer. Returns the count of units kept (of no use once
 // stopped).
 size_t FilterLines(char16_t* const units, const size_t size, const WordSet& words, bool extract,

@@ -1,4 +1,4 @@
-// Helpers that the parts of the file layer share (Files, SafeWrite, TogetherSave, Folders). Not for
+// Helpers that the files of the file layer share (Files, SafeWrite, TogetherSave, Folders). Not for
 // use outside src/base/core. Paths here are native: the bytes the system takes.
 #pragma once
 

@@ -40,7 +40,7 @@ bool FolderExists(const Text& path) {
 }
 
 namespace {
-// The path with every link resolved as far as it exists; the part that does not exist yet (which can
+// The path with every link resolved as far as it exists; the rest that does not exist yet (which can
 // hold no link) follows as it is. Empty when it cannot be resolved.
 std::string ResolvedAsFarAsItExists(const std::string& path) {
     std::string real = file_internals::RealPath(path);
