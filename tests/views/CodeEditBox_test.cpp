@@ -241,7 +241,9 @@ TEST(CodeEditBox, ALargePasteGoesInWhileMessagesAreHandled) {
     Text note;
     ScopedPlatformHooks pump([&](PlatformHooks& h) {
         h.pumpMessages = [&, real = h.pumpMessages] {
-            if (++pumps == 2) {
+            // The first slice always pumps; later pumps come every 50 ms, which a fast machine may
+            // never reach before the paste is in.
+            if (++pumps == 1) {
                 note = b.CodeEditBusyNote();
                 EXPECT_TRUE(b.CodeEditHoldsInput());
                 QTest::keyClick(b.Editor(), Qt::Key_Y);
@@ -251,7 +253,7 @@ TEST(CodeEditBox, ALargePasteGoesInWhileMessagesAreHandled) {
         };
     });
     QTest::keyClick(b.Editor(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_GE(pumps, 2);
+    EXPECT_GE(pumps, 1);
     EXPECT_TRUE(TextStartsWith(note, u"正在粘贴")) << ToUtf8(note);
     EXPECT_FALSE(b.CodeEditHoldsInput());
     EXPECT_FALSE(b.CodeEditHasWorkPending());
