@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -332,6 +334,17 @@ TEST(Controls, NameBoxCopiesAndTakesBackTheNameItself) {
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(box.ControlGetText(), lookAlike);
     EXPECT_EQ(shows(), u"/t/q<U+003C>U+000A>z");
+
+    // Dropped text goes in as a paste does, where it falls; the field lets nothing be dragged out.
+    box.ControlSetText(u"");
+    QMimeData dropped;
+    dropped.setText(ToQString(lineFeed));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);  // makes the field the drop's target
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    EXPECT_EQ(box.ControlGetText(), lineFeed);
+    EXPECT_FALSE(edit->dragEnabled());
 
     // Everything typed over, then undone: the name as it was, not its shown form taken as text.
     box.ControlSetText(u"a\nb");
