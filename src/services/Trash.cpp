@@ -215,12 +215,14 @@ FileResult MoveToTrash(const Text& path) {
         trash = homeTrash;
         for (const char* sub : {"files", "info"})
             if (const int e = MakeFolders(Joined(trash, sub)))
-                return TrashFailure(e, u"无法建立回收站 " + ShownName(PathFromNative(trash)) + u"：" + ErrorText(e));
+                return TrashFailure(e,
+                                    u"无法建立回收站 " + ShownName(PathFromNative(trash)) + u"：" + ErrorText(e));
     } else {
         const std::string top = TopOfFileSystem(mounts, parent, parentStat.st_dev);
         trash = TrashAtTop(top);
         if (trash.empty())
-            return TrashFailure(EACCES, u"它所在的磁盘（" + ShownName(PathFromNative(top)) + u"）上没有可以使用的回收站");
+            return TrashFailure(EACCES,
+                                u"它所在的磁盘（" + ShownName(PathFromNative(top)) + u"）上没有可以使用的回收站");
         for (const char* sub : {"files", "info"}) {
             const std::string folder = Joined(trash, sub);
             ::mkdir(folder.c_str(), 0700);

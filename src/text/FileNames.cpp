@@ -102,9 +102,12 @@ size_t CodeFormAt(TextView text, size_t at, Text* units = nullptr) {
     if (end >= text.size() || text[end] != u'>') return 0;
     if (byte ? digits != 2 || value < 0x80 : digits < 4 || digits > 6 || value > 0x10FFFF) return 0;
     if (units) {
-        if (byte) *units = Text(1, char16_t(0xDC00 + value));
-        else if (value < 0x10000) *units = Text(1, char16_t(value));
-        else *units = Text{char16_t(0xD800 + ((value - 0x10000) >> 10)), char16_t(0xDC00 + ((value - 0x10000) & 0x3FF))};
+        if (byte)
+            *units = Text(1, char16_t(0xDC00 + value));
+        else if (value < 0x10000)
+            *units = Text(1, char16_t(value));
+        else
+            *units = Text{char16_t(0xD800 + ((value - 0x10000) >> 10)), char16_t(0xDC00 + ((value - 0x10000) & 0x3FF))};
     }
     return end + 1 - at;
 }

@@ -161,8 +161,8 @@ void FolderBrowser::OnButtonClick(int32_t id) {
         case kPaste: {
             // A clipboard without text leaves the path as it was, and says why. The text is the path
             // character for character, except that the box's own shown form pasted back (with or
-            // without a last "/") is the path it shows. A text that the box shows otherwise than it reads is said, so that a
-            // look-alike never takes the tree elsewhere unnoticed.
+            // without a last "/") is the path it shows. A text that the box shows otherwise than it
+            // reads is said, so that a look-alike never takes the tree elsewhere unnoticed.
             std::optional<Text> path = TextToPaste(PasteButton.Window());
             if (!path) break;
             const Text held = PathEdit.ControlGetText();

@@ -203,7 +203,8 @@ class PasteGuardedField : public Field {
                 if (this->isReadOnly()) return;
                 this->deselect();
                 this->setCursorPosition(this->cursorPositionAt(e->position().toPoint()));
-                if (std::optional<Text> text = TextToPaste(this, true, {}, e->globalPosition().toPoint())) Insert(*text);
+                if (std::optional<Text> text = TextToPaste(this, true, {}, e->globalPosition().toPoint()))
+                    Insert(*text);
             }
             return;
         }
