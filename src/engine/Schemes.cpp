@@ -168,7 +168,7 @@ bool Schemes::ImportSchemeFile(const Text& path) {
     config.LoadFromFile(path);
     // Part of a group is not the scheme: a file cut short is not imported at all.
     if (const FileResult read = config.ReadFailure(path); read.error == kFileCutShort) {
-        SayOnScheme(u"没有导入这个方案，功能组没有改变：\r\n" + path + u"\r\n\r\n" + read.message +
+        SayOnScheme(u"没有导入这个方案，功能组没有改变：\r\n" + ShownName(path) + u"\r\n\r\n" + read.message +
                         u"\r\n\r\n如有这个方案完好的副本，可以导入副本。",
                     MB_ICONERROR);
         return false;

@@ -15,6 +15,7 @@
 
 #include "base/core/NativePath.h"
 #include "services/MountTable.h"
+#include "text/FileNames.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ Text ErrorText(int error) {
 
 FileResult MoveToTrash(const Text& path) {
     const std::string given = WithoutTrailingSlashes(PathToNative(path));
-    if (given.empty() || given[0] != '/') return TrashFailure(EINVAL, u"不是完整的路径：" + path);
+    if (given.empty() || given[0] != '/') return TrashFailure(EINVAL, u"不是完整的路径：" + ShownName(path));
     const size_t slash = given.rfind('/');
     const std::string base = given.substr(slash + 1);
     if (base.empty() || base == "." || base == "..") return TrashFailure(EINVAL, u"不能把这个位置移到回收站");
@@ -214,12 +215,14 @@ FileResult MoveToTrash(const Text& path) {
         trash = homeTrash;
         for (const char* sub : {"files", "info"})
             if (const int e = MakeFolders(Joined(trash, sub)))
-                return TrashFailure(e, u"无法建立回收站 " + PathFromNative(trash) + u"：" + ErrorText(e));
+                return TrashFailure(e,
+                                    u"无法建立回收站 " + ShownName(PathFromNative(trash)) + u"：" + ErrorText(e));
     } else {
         const std::string top = TopOfFileSystem(mounts, parent, parentStat.st_dev);
         trash = TrashAtTop(top);
         if (trash.empty())
-            return TrashFailure(EACCES, u"它所在的磁盘（" + PathFromNative(top) + u"）上没有可以使用的回收站");
+            return TrashFailure(EACCES,
+                                u"它所在的磁盘（" + ShownName(PathFromNative(top)) + u"）上没有可以使用的回收站");
         for (const char* sub : {"files", "info"}) {
             const std::string folder = Joined(trash, sub);
             ::mkdir(folder.c_str(), 0700);

@@ -81,6 +81,37 @@ struct CodedCharacter {
     size_t nameStart, nameEnd, shownStart, shownEnd;
 };
 
+bool IsUpperHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
+// The length of the code point's form that starts at text[at], or 0: "<U+" with four to six digits
+// up to U+10FFFF, or "<0x" with two digits from 80 to FF, then ">" (digits 0-9 and A-F). *units, when
+// given, gets the units it stands for (a byte as U+DC80-U+DCFF). ShownName writes its code points
+// this way and writes a "<" that starts such a form in a name as one too, so that each form in a
+// shown text stands for one character and every other character for itself.
+size_t CodeFormAt(TextView text, size_t at, Text* units = nullptr) {
+    if (at + 3 > text.size() || text[at] != u'<') return 0;
+    const bool byte = text[at + 1] == u'0' && text[at + 2] == u'x';
+    if (!byte && (text[at + 1] != u'U' || text[at + 2] != u'+')) return 0;
+    size_t end = at + 3;
+    char32_t value = 0;
+    while (end < text.size() && end - at - 3 < 7 && IsUpperHexDigit(text[end]))
+        value = value * 16 + char32_t(text[end] <= u'9' ? text[end] - u'0' : text[end] - u'A' + 10), ++end;
+    const size_t digits = end - at - 3;
+    if (end >= text.size() || text[end] != u'>') return 0;
+    if (byte ? digits != 2 || value < 0x80 : digits < 4 || digits > 6 || value > 0x10FFFF) return 0;
+    if (units) {
+        if (byte)
+            *units = Text(1, char16_t(0xDC00 + value));
+        else if (value < 0x10000)
+            *units = Text(1, char16_t(value));
+        else
+            *units = Text{char16_t(0xD800 + ((value - 0x10000) >> 10)), char16_t(0xDC00 + ((value - 0x10000) & 0x3FF))};
+    }
+    return end + 1 - at;
+}
+
 // ShownName, and where asked the characters it shows by code point, in order.
 Text ShowName(TextView name, std::vector<CodedCharacter>* coded) {
     Text shown;
@@ -92,7 +123,12 @@ Text ShowName(TextView name, std::vector<CodedCharacter>* coded) {
             c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);
             units = 2;
         }
-        if (c == u' ' || !ShowsNothing(c)) {
+        // A plain space shows itself, unless nothing but spaces follows it: then nothing would show
+        // that it is there.
+        const bool byCode = c == u' '   ? name.find_first_not_of(u' ', i) == TextView::npos
+                            : c == u'<' ? CodeFormAt(name, i) != 0
+                                        : ShowsNothing(c);
+        if (!byCode) {
             shown.append(name.substr(i, units));
         } else {
             char buffer[16];
@@ -139,7 +175,47 @@ size_t ShownPlaceOf(const std::vector<CodedCharacter>& coded, size_t nameAt) {
     return nameAt + added;
 }
 
+// A stretch [from, to) of a name's shown form widened to the code points it cuts into, and the part
+// of the name it shows.
+struct ShownStretch {
+    size_t shownFrom, shownTo, nameFrom, nameTo;
+};
+
+ShownStretch WholeStretch(const std::vector<CodedCharacter>& coded, size_t shownSize, size_t from, size_t to) {
+    from = std::min(from, shownSize);
+    to = std::clamp(to, from, shownSize);
+    if (const CodedCharacter* c = CodedAround(coded, from)) from = c->shownStart;
+    if (const CodedCharacter* c = CodedAround(coded, to)) to = c->shownEnd;
+    return {from, to, NamePlaceOf(coded, from), NamePlaceOf(coded, to)};
+}
+
 }  // namespace
+
+Text NamePartShownAt(TextView name, size_t from, size_t to) {
+    std::vector<CodedCharacter> coded;
+    const size_t shownSize = ShowName(name, &coded).size();
+    const ShownStretch stretch = WholeStretch(coded, shownSize, from, to);
+    return Text(name.substr(stretch.nameFrom, stretch.nameTo - stretch.nameFrom));
+}
+
+Text NameFromShownPaste(TextView name, size_t from, size_t to, TextView pasted, size_t* caret) {
+    std::vector<CodedCharacter> coded;
+    const Text shown = ShowName(name, &coded);
+    const ShownStretch stretch = WholeStretch(coded, shown.size(), from, to);
+    if (from <= to && to <= shown.size() && TextView(shown).substr(from, to - from) == pasted) {
+        if (caret) *caret = to;
+        return Text(name);
+    }
+    Text result(name.substr(0, stretch.nameFrom));
+    result += pasted;
+    result += name.substr(stretch.nameTo);
+    if (caret) {
+        std::vector<CodedCharacter> after;
+        ShowName(result, &after);
+        *caret = ShownPlaceOf(after, stretch.nameFrom + pasted.size());
+    }
+    return result;
+}
 
 Text ShownName(TextView name) {
     return ShowName(name, nullptr);
@@ -148,14 +224,45 @@ Text ShownName(TextView name) {
 Text NameFromShownEdit(TextView name, TextView edited, size_t* caret) {
     std::vector<CodedCharacter> coded;
     const Text shown = ShowName(name, &coded);
+    const auto shownAsItself = [&](size_t nameAt) {
+        for (const CodedCharacter& c : coded)
+            if (c.nameStart <= nameAt && nameAt < c.nameEnd) return false;
+        return true;
+    };
     const auto finish = [&](size_t nameFrom, TextView cameIn, size_t nameTo) {
-        Text result(name.substr(0, nameFrom));
-        result += cameIn;
-        result += name.substr(nameTo);
+        // A code point's form that what came in makes or touches, with characters of the name that
+        // show themselves on either side, stands for its character: typing or undoing back a shown
+        // form gives back the name it shows.
+        constexpr size_t kLongestForm = 10;  // "<U+10FFFF>"
+        size_t before = 0, after = 0;
+        while (before + 1 < kLongestForm && before < nameFrom && shownAsItself(nameFrom - before - 1)) ++before;
+        while (after + 1 < kLongestForm && nameTo + after < name.size() && shownAsItself(nameTo + after)) ++after;
+        Text around(name.substr(nameFrom - before, before));
+        around += cameIn;
+        around += name.substr(nameTo, after);
+        const size_t cameInEnd = before + cameIn.size();
+        Text read;
+        // Where what came in ends in what is read (after a form that reaches past it).
+        size_t readCameInEnd = cameInEnd == 0 ? 0 : Text::npos;
+        for (size_t i = 0; i < around.size();) {
+            Text units;
+            const size_t length = CodeFormAt(around, i, &units);
+            if (length != 0 && i < cameInEnd && i + length > before) {
+                read += units;
+                i += length;
+            } else {
+                read += around[i++];
+            }
+            if (readCameInEnd == Text::npos && i >= cameInEnd) readCameInEnd = read.size();
+        }
+        Text result(name.substr(0, nameFrom - before));
+        result += read;
+        result += name.substr(nameTo + after);
         if (caret) {
-            std::vector<CodedCharacter> after;
-            ShowName(result, &after);
-            *caret = ShownPlaceOf(after, nameFrom + cameIn.size());
+            std::vector<CodedCharacter> shownAfter;
+            ShowName(result, &shownAfter);
+            const size_t cameInEndInName = nameFrom - before + readCameInEnd;
+            *caret = ShownPlaceOf(shownAfter, cameInEndInName);
         }
         return result;
     };

@@ -18,14 +18,30 @@ void SanitizeFileName(Text& text);
 bool ShowsNothing(char32_t c);
 
 // A name or path as a message shows it, so that two different names never look alike: each
-// character that shows nothing, the plain space aside, appears as its code point ("<U+200B>",
-// "<U+000A>"), and a byte of a name on disk that is not UTF-8 (carried as U+DC80-U+DCFF, see
-// NativePath.h) as "<0xFF>". Every other character is itself.
+// character that shows nothing appears as its code point ("<U+200B>", "<U+000A>"), and a byte of a
+// name on disk that is not UTF-8 (carried as U+DC80-U+DCFF, see NativePath.h) as "<0xFF>". A plain
+// space shows itself except at the end, where only spaces follow it ("tr<U+0020>"), and a "<" shows
+// itself except where the name itself goes on like such a form: there it is "<U+003C>", so that the
+// name "q<U+000A>z" shows as "q<U+003C>U+000A>z", unlike "q" LF "z". Every other character is
+// itself. Each form in a shown text thus stands for one character, and every other character for
+// itself: the shown text gives back the name.
 Text ShownName(TextView name);
 
 // The name that an edit of its shown form stands for, so that a box can show a name as messages do
-// and still hold the name itself. `edited` is ShownName(name) as the user changed it (typed, pasted,
-// deleted): what came in is taken as it is, character for character, and a code point shown as
-// "<U+...>" or "<0x..>" that the change cut into goes whole. *caret, when given, becomes the place in
-// ShownName(result) right after what came in.
+// and still hold the name itself. `edited` is ShownName(name) as the user changed it (typed, deleted,
+// undone): what came in is read as shown text, so that a code point's form that it makes or completes
+// ("<U+000A>" typed or brought back by an undo) stands for its character, and everything else is
+// taken as it is, character for character. A code point shown as "<U+...>" or "<0x..>" that the
+// change cut into goes whole. *caret, when given, becomes the place in ShownName(result) right after
+// what came in.
 Text NameFromShownEdit(TextView name, TextView edited, size_t* caret = nullptr);
+
+// The part of a name that the stretch [from, to) of ShownName(name) shows; a code point the stretch
+// cuts into counts whole. What a copy from a box showing the name takes.
+Text NamePartShownAt(TextView name, size_t from, size_t to);
+
+// The name after `pasted` replaced the stretch [from, to) of ShownName(name) (a code point it cuts
+// into goes whole). A paste is text from elsewhere, taken as it is, character for character; only a
+// paste that leaves the shown text as it was leaves the name as it was. *caret, when given, becomes the
+// place in ShownName(result) right after what came in.
+Text NameFromShownPaste(TextView name, size_t from, size_t to, TextView pasted, size_t* caret = nullptr);

@@ -9,6 +9,7 @@
 #include "base/core/PathHelpers.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/ModalServices.h"
 #include "base/ui/PasteText.h"
 #include "base/ui/Pictures.h"
 #include "base/ui/ScreenPlacement.h"
@@ -158,8 +159,17 @@ void FolderBrowser::KeepTreeToPathBox() {
 void FolderBrowser::OnButtonClick(int32_t id) {
     switch (id) {
         case kPaste: {
-            // A clipboard without text leaves the path as it was, and says why.
-            if (std::optional<Text> path = TextToPaste(PasteButton.Window())) GoToGivenPath(*path);
+            // A clipboard without text leaves the path as it was, and says why. The text is the path
+            // character for character, except that the box's own shown form pasted back (with or
+            // without a last "/") is the path it shows. A text that the box shows otherwise than it
+            // reads is said, so that a look-alike never takes the tree elsewhere unnoticed.
+            std::optional<Text> path = TextToPaste(PasteButton.Window());
+            if (!path) break;
+            const Text held = PathEdit.ControlGetText();
+            if (RemoveTrailingBackslash(*path) == RemoveTrailingBackslash(ShownName(held))) path = held;
+            GoToGivenPath(*path);
+            if (const Text shown = ShownName(*path); *path != held && shown != *path)
+                ShowNotice(u"粘贴的路径按原样使用，显示为：" + shown, PathEdit.Window());
             break;
         }
         case kOk: {

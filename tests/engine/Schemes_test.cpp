@@ -203,6 +203,10 @@ TEST(Schemes, NamesThatLookAlikeReadApartInMessagesAndTheMenu) {
     WriteBytes(f.dir.path / "空\u200B.ini", "");
     f.schemes.ImportSchemeFile(f.dir.Join("空\u200B.ini"));
     EXPECT_EQ(f.LastBox().rfind("【空<U+200B>】中没有可以导入的功能", 0), 0u) << f.LastBox();
+    WriteBytes(f.dir.path / "断\u200B.ini", "[a]\r\nb=1");  // its last line unended: cut short
+    f.schemes.ImportSchemeFile(f.dir.Join("断\u200B.ini"));
+    EXPECT_EQ(f.LastBox().rfind("没有导入这个方案，功能组没有改变：\r\n" + ToUtf8(f.dir.Join("断<U+200B>.ini")) + "\r\n", 0), 0u)
+        << f.LastBox();
 
     f.dialogAnswer = f.dir.Join("导\u200B出.ini");
     {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 
@@ -97,7 +98,13 @@ TEST(FileNames, AnEditOfTheShownFormIsAnEditOfTheName) {
         {"backspace beside a like code point", u"\r\n", u"<U+000D<U+000A>", u"\n", 0},
         {"pasted over everything", u"/t/a\rb/", u"/u/c\nd", u"/u/c\nd", 13},
         {"pasted at the end", u"/t/a\rb/", u"/t/a<U+000D>b/c\nd/", u"/t/a\rb/c\nd/", 25},
-        {"text that looks like a code point comes in as text", u"a", u"a<U+000D>", u"a<U+000D>", 9},
+        {"a code point's form typed stands for its character", u"a", u"a<U+000D>", u"a\r", 9},
+        {"the \">\" that completes a form", u"a<U+000Db", u"a<U+000D>b", u"a\rb", 9},
+        {"an undo back to the shown form gives the name", u"x", u"a<U+000A>b", u"a\nb", 10},
+        {"a name's own form stays text beside an edit", u"q<U+000A>z", u"q<U+003C>U+000A>zz", u"q<U+000A>zz", 18},
+        {"a form's \"<\" escaped stays text", u"", u"<U+003C>U+000A>", u"<U+000A>", 15},
+        {"a space typed at the end", u"tr", u"tr ", u"tr ", 10},
+        {"typed after a trailing space", u"tr ", u"tr<U+0020>x", u"tr x", 4},
         {"a byte that is not UTF-8 stays", Units({u'x', 0xDCFF}), u"<0xFF>", Units({0xDCFF}), 0},
         {"half of a pair replaced", u"\U0001F600", u"\U0001F601", u"\U0001F601", 2},
     };
@@ -136,4 +143,91 @@ TEST(FileNames, EditsAtCharacterBoundariesComeBackExactly) {
         ASSERT_EQ(NameFromShownEdit(name, edited), expected)
             << "name " << UnitsForTrace(name) << "edited " << UnitsForTrace(edited);
     }
+}
+
+// Names that look alike in print never show alike, and the shown text gives back the name.
+TEST(FileNames, DifferentNamesNeverShowAlike) {
+    const struct {
+        Text name;
+        const char16_t* shown;
+    } cases[] = {
+        {u"q\nz", u"q<U+000A>z"},
+        {u"q<U+000A>z", u"q<U+003C>U+000A>z"},
+        {u"<0xFF>", u"<U+003C>0xFF>"},
+        {u"<U+10FFFF>", u"<U+003C>U+10FFFF>"},
+        {u"<<U+0041>>", u"<<U+003C>U+0041>>"},
+        // Not the form of a code point: shown as it is.
+        {u"<U+41>", u"<U+41>"},
+        {u"<U+0000041>", u"<U+0000041>"},
+        {u"<U+110000>", u"<U+110000>"},
+        {u"<u+000a>", u"<u+000a>"},
+        {u"<0x41>", u"<0x41>"},
+        {u"a<", u"a<"},
+        {u"tr ", u"tr<U+0020>"},
+        {u"tr  ", u"tr<U+0020><U+0020>"},
+        {u"t r", u"t r"},
+        {u" ", u"<U+0020>"},
+        {u"tr\t", u"tr<U+0009>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(UnitsForTrace(c.name));
+        EXPECT_EQ(ShownName(c.name), c.shown);
+    }
+
+    // Every name made of up to four of these pieces: pieces that together make or break a code
+    // point's form, blanks at the end, and the characters the forms stand for.
+    const std::vector<Text> pieces = {u"<U+000A>", u"<", u"U+000A>", u"\n", u" ", u"<0xFF>", Units({0xDCFF}),
+                                      u"x",        u"\t", Units({0xD800}), u"\u200F", u"0"};
+    std::map<Text, Text> nameOfShown;
+    std::vector<size_t> at;
+    while (at.size() <= 4) {
+        Text name;
+        for (size_t i : at) name += pieces[i];
+        const Text shown = ShownName(name);
+        const auto it = nameOfShown.emplace(shown, name).first;
+        ASSERT_EQ(it->second, name) << UnitsForTrace(name) << "and " << UnitsForTrace(it->second) << "both show as "
+                           << UnitsForTrace(shown);
+        // The shown text, brought back whole (an undo, a retyping), gives back the name; so does a
+        // copy of all of it.
+        ASSERT_EQ(NameFromShownEdit(u"\u4E2D", shown), name) << UnitsForTrace(shown);
+        ASSERT_EQ(NamePartShownAt(name, 0, shown.size()), name);
+        // The next name: count up in base pieces.size(), one more piece after the last.
+        size_t k = 0;
+        while (k < at.size() && ++at[k] == pieces.size()) at[k++] = 0;
+        if (k == at.size()) at.push_back(0);
+    }
+}
+
+// A copy of any stretch of a shown name takes the name's part, and a paste is taken as it is.
+TEST(FileNames, CopyAndPasteOfAShownFormTakeTheNameItself) {
+    std::mt19937 random(20261216);
+    const std::vector<Text> alphabet = {u"<", u"U", u"+", u"0", u"A", u">", u"x", u" ", u"\t", u"\n",
+                                        Units({0xDCFF}), Units({0xD800}), u"\u202E", u"\u4E2D", u"\U0001F600"};
+    for (int round = 0; round < 3000; ++round) {
+        Text name;
+        for (size_t k = random() % 12; k > 0; --k) name += alphabet[random() % alphabet.size()];
+        const Text shown = ShownName(name);
+        const size_t from = random() % (shown.size() + 1);
+        const size_t to = from + random() % (shown.size() - from + 1);
+        const Text part = NamePartShownAt(name, from, to);
+        // Pasting back what was copied over the same stretch leaves the name as it was.
+        ASSERT_EQ(NameFromShownPaste(name, from, to, part), name) << UnitsForTrace(name) << from << "-" << to;
+        // A paste replaces the stretch by the pasted text, character for character.
+        ASSERT_EQ(NameFromShownPaste(name, 0, shown.size(), shown), name) << "a paste of the shown form over itself";
+        size_t caret = 0;
+        const Text pasted = u"<U+000A>" + part;
+        const Text result = NameFromShownPaste(name, from, to, pasted, &caret);
+        // What is up to the caret is the name's part before the stretch, then the pasted text; the
+        // rest is the name's part after the stretch.
+        const Text upToCaret = NamePartShownAt(result, 0, caret);
+        ASSERT_GE(upToCaret.size(), pasted.size()) << UnitsForTrace(result);
+        const size_t before = upToCaret.size() - pasted.size();
+        EXPECT_EQ(upToCaret.substr(before), pasted);
+        EXPECT_EQ(result.substr(0, before) + part + result.substr(upToCaret.size()), name) << UnitsForTrace(result);
+    }
+    // A paste that leaves the shown text as it was keeps the name: the shown form of a line feed
+    // pasted over itself is the line feed, not the eight characters.
+    EXPECT_EQ(NameFromShownPaste(u"/t/q\nz", 0, 13, u"/t/q<U+000A>z"), u"/t/q\nz");
+    EXPECT_EQ(NameFromShownPaste(u"/t/q\nz", 0, 13, u"/t/q<U+000A>zz"), u"/t/q<U+000A>zz");
+    EXPECT_EQ(NameFromShownPaste(u"a\rb", 3, 5, u"x"), u"axb") << "a paste into a code point takes it whole";
 }

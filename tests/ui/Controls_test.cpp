@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -275,8 +279,91 @@ TEST(Controls, NameBoxShowsCodePointsAndHoldsTheNameItself) {
     // Set by the program: the shown form is new, not an edit of the old one.
     box.ControlSetText(u"<U+000D>");
     EXPECT_EQ(box.ControlGetText(), u"<U+000D>");
-    EXPECT_EQ(shows(), u"<U+000D>");
+    EXPECT_EQ(shows(), u"<U+003C>U+000D>");
     EXPECT_EQ(edited, u"/p/\u200Bq\r");
+}
+
+// What leaves a name box (a copy, a cut, by key or menu) is the name itself, never its shown form;
+// what comes back (an undo, the shown form typed, or pasted over itself) is that name again; any
+// other paste is taken as it is, character for character.
+TEST(Controls, NameBoxCopiesAndTakesBackTheNameItself) {
+    LayoutContainer parent;
+    ASSERT_TRUE(parent.ControlCreate(static_cast<QWidget*>(nullptr), 0, 0, 300, 100, 0));
+    EditBox box;
+    box.EditSetHoldsName(true);
+    ASSERT_TRUE(box.ControlCreate(parent, 0, 0, 280, 20, 101));
+    auto* edit = static_cast<QLineEdit*>(box.Window());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto shows = [&] { return TextFromQString(edit->text()); };
+    const auto clip = [&] { return TextFromQString(clipboard->text()); };
+    const Text lineFeed = u"/t/q\nz", lookAlike = u"/t/q<U+000A>z";
+
+    // Copies by key: all of it, and a stretch that cuts into a code point's form.
+    box.ControlSetText(lineFeed);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip(), lineFeed);
+    edit->setSelection(3, 4);  // "q<U+"
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip(), u"q\n");
+    // The context menu's copy.
+    clipboard->clear();
+    edit->selectAll();
+    QContextMenuEvent menuAsked(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &menuAsked);
+    QMenu* menu = edit->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QAction* copy = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Copy")) copy = action;
+    ASSERT_NE(copy, nullptr);
+    copy->trigger();
+    menu->close();
+    EXPECT_EQ(clip(), lineFeed);
+    // The shown form pasted over itself leaves the name; a cut takes the name itself.
+    clipboard->setText(ToQString(lookAlike));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.ControlGetText(), lineFeed);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(clip(), lineFeed);
+    EXPECT_EQ(box.ControlGetText(), u"");
+    // Pasted anywhere else, the look-alike is the name it spells, and shows unlike the line feed.
+    clipboard->setText(ToQString(lookAlike));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.ControlGetText(), lookAlike);
+    EXPECT_EQ(shows(), u"/t/q<U+003C>U+000A>z");
+
+    // Dropped text goes in as a paste does, where it falls; the field lets nothing be dragged out.
+    box.ControlSetText(u"");
+    QMimeData dropped;
+    dropped.setText(ToQString(lineFeed));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);  // makes the field the drop's target
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit, &drop);
+    EXPECT_EQ(box.ControlGetText(), lineFeed);
+    EXPECT_FALSE(edit->dragEnabled());
+
+    // Everything typed over, then undone: the name as it was, not its shown form taken as text.
+    box.ControlSetText(u"a\nb");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    EXPECT_EQ(box.ControlGetText(), u"x");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box.ControlGetText(), u"a\nb");
+    EXPECT_EQ(shows(), u"a<U+000A>b");
+    // The shown form typed key by key is the name it shows.
+    box.ControlSetText(u"");
+    QTest::keyClicks(edit, QStringLiteral("a<U+000A>b"));
+    EXPECT_EQ(box.ControlGetText(), u"a\nb");
+    // A space typed at the end shows, and is part of the name.
+    box.ControlSetText(u"tr");
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Space);
+    EXPECT_EQ(box.ControlGetText(), u"tr ");
+    EXPECT_EQ(shows(), u"tr<U+0020>");
 }
 
 TEST(Controls, CopiesShareTheWidgetAndOnlyTheCreatorDestroysIt) {

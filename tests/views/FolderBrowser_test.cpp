@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -172,8 +173,85 @@ struct BrowserDesk {
             return answer;
         };
         h.readClipboard = [this](bool, const ClipboardProgress&) { return other ? *other : ClipboardContent::OfText(clipboard); };
+        h.setClipboardText = [this](const Text& text) { clipboard = text; };
     }};
 };
+
+// A folder named with a line feed beside one named with the eight characters that show it: the path
+// box copies the one it holds, a paste of that copy or of the box's own shown form keeps it, and
+// 确定 returns it. The look-alike pasted over another path is taken as it is, shown apart, and said.
+TEST(FolderBrowser, CopyAndPasteOfTheLineFeedFolderKeepItNotItsLookalike) {
+    BrowserFixture f;
+    BrowserDesk desk;
+    const Text lineFeed = f.root + u"q\nz", lookAlike = f.root + u"q<U+000A>z";
+    for (const Text& folder : {lineFeed, lookAlike}) ASSERT_EQ(::mkdir(PathToNative(folder).c_str(), 0777), 0);
+    struct Seen {
+        Text copied, held, selected, shown, notice;
+    };
+    const auto copyThenPaste = [&](const Text& pasted) {
+        Seen seen;
+        QWidget* edit = f.browser.PathEdit.Window();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+        seen.copied = desk.clipboard;
+        if (!pasted.empty()) desk.clipboard = pasted;
+        Click(f.browser.PasteButton);
+        seen.held = f.browser.PathEdit.ControlGetText();
+        seen.selected = f.browser.Tree->GetSelectedPath();
+        seen.shown = TextFromQString(static_cast<QLineEdit*>(edit)->text());
+        seen.notice = ShownNoticeText();
+        return seen;
+    };
+    Seen copied, shownForm;
+    const Text result = f.Run(lineFeed + u"/", [&] {
+        copied = copyThenPaste(Text());
+        shownForm = copyThenPaste(f.root + u"q<U+000A>z");
+        Click(f.browser.OkButton);
+    });
+    EXPECT_EQ(copied.copied, lineFeed + u"/");
+    EXPECT_EQ(copied.selected, lineFeed + u"/");
+    EXPECT_EQ(copied.shown, f.root + u"q<U+000A>z/");
+    EXPECT_EQ(shownForm.held, lineFeed + u"/") << "the box's own shown form pasted back";
+    EXPECT_EQ(shownForm.selected, lineFeed + u"/");
+    EXPECT_EQ(result, lineFeed + u"/");
+
+    Seen other;
+    const Text elsewhere = f.Run(f.root + u"甲", [&] {
+        other = copyThenPaste(lookAlike);
+        Click(f.browser.OkButton);
+    });
+    EXPECT_EQ(other.selected, lookAlike + u"/");
+    EXPECT_EQ(other.shown, f.root + u"q<U+003C>U+000A>z");
+    EXPECT_EQ(other.notice, u"粘贴的路径按原样使用，显示为：" + f.root + u"q<U+003C>U+000A>z");
+    EXPECT_EQ(elsewhere, lookAlike);
+}
+
+// In the tree's rename field, everything typed over and then undone gives back the name as it was:
+// Enter then renames nothing.
+TEST(FolderBrowser, RenameTypedOverAndUndoneKeepsTheName) {
+    BrowserFixture f;
+    BrowserDesk desk;
+    const Text lineFeed = f.root + u"a\nb";
+    ASSERT_EQ(::mkdir(PathToNative(lineFeed).c_str(), 0777), 0);
+    Text selected;
+    f.Run(lineFeed, [&] {
+        QWidget* canvas = f.browser.TreeBox.VisibleCanvas.Window();
+        Key(canvas, Qt::Key_F2);
+        QWidget* edit = f.browser.TreeBox.EditField.Window();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Return);
+        selected = f.browser.Tree->GetSelectedPath();
+        Click(f.browser.CancelButton);
+    });
+    EXPECT_EQ(selected, lineFeed + u"/");
+    EXPECT_TRUE(PathExists(lineFeed));
+    EXPECT_FALSE(PathExists(f.root + u"a<U+000A>b"));
+    EXPECT_FALSE(PathExists(f.root + u"x"));
+    EXPECT_TRUE(desk.boxes.empty());
+}
 
 TEST(FolderBrowser, OkOnTheLineFeedFolderReturnsItNotItsLookalike) {
     // "a"+LF+"b" beside "a"+CR LF+"b": the one reached with the keys is the one the path box shows and

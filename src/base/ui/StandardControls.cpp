@@ -1,6 +1,13 @@
 #include "base/ui/StandardControls.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,7 +23,9 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
+#include "base/core/PlatformHooks.h"
 #include "base/ui/PasteText.h"
 #include "base/ui/QtText.h"
 #include "text/FileNames.h"
@@ -55,36 +64,9 @@ class CrLfLineBreaks : public QValidator {
     }
 };
 
-// The edit fields take a paste from the program's clipboard reading: a clipboard without text leaves
-// the field and its selection as they were, and a notice under the field says why, where Qt's own
-// paste would put an empty text in place of the selection.
-template <class Field>
-class PasteGuardedField : public Field {
-  public:
-    using Field::Field;
-
-  protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (!e->matches(QKeySequence::Paste) || this->isReadOnly()) {
-            Field::keyPressEvent(e);
-            return;
-        }
-        e->accept();
-        if (std::optional<Text> text = TextToPaste(this)) Insert(ToQString(*text));
-    }
-
-  private:
-    void Insert(const QString& text) {
-        if constexpr (std::is_same_v<Field, QLineEdit>)
-            this->insert(text);
-        else
-            this->insertPlainText(text);
-    }
-};
-
 // Holds a name while the field shows its form in messages (ShownName). Every change of the field's
-// text (typing, pasting, dropping, undoing) is an edit of that form, carried into the name; the
-// field then shows the new name's form. Text the program sets comes through Hold.
+// text (typing, deleting, undoing) is an edit of that form, carried into the name; the field then
+// shows the new name's form. Text the program sets comes through Hold, and a paste through Paste.
 class ShownNameForm : public QValidator {
   public:
     using QValidator::QValidator;
@@ -95,7 +77,32 @@ class ShownNameForm : public QValidator {
         shown_ = ShownName(name);
         return ToQString(shown_);
     }
+    // The part of the name that the field's selection shows: what a copy takes.
+    Text SelectedName(const QLineEdit& edit) const {
+        const size_t from = size_t(std::max(edit.selectionStart(), 0));
+        return NamePartShownAt(name_, from, from + size_t(edit.selectedText().size()));
+    }
+    // Puts text from elsewhere in place of the selection (or at the caret), character for character,
+    // through the field's own insert so that an undo can take it back.
+    void Paste(QLineEdit& edit, const Text& text) {
+        const size_t from = size_t(edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition());
+        const size_t to = from + size_t(edit.selectedText().size());
+        size_t caret = 0;
+        pasted_ = NameFromShownPaste(name_, from, to, text, &caret);
+        pastedCaret_ = int(caret);
+        edit.insert(ToQString(text));
+        pasted_.reset();
+    }
     State validate(QString& input, int& pos) const override {
+        if (pasted_) {
+            name_ = *std::exchange(pasted_, std::nullopt);
+            shown_ = ShownName(name_);
+            if (TextFromQString(input) != shown_) {
+                input = ToQString(shown_);
+                pos = pastedCaret_;
+            }
+            return Acceptable;
+        }
         const Text edited = TextFromQString(input);
         if (edited == shown_) return Acceptable;
         size_t caret = size_t(std::max(pos, 0));
@@ -110,17 +117,168 @@ class ShownNameForm : public QValidator {
 
   private:
     mutable Text name_, shown_;
+    mutable std::optional<Text> pasted_;
+    int pastedCaret_ = 0;
+};
+
+ShownNameForm* NameFormOf(const QLineEdit* edit) {
+    // The field owns its validator but hands it out as const.
+    return edit ? dynamic_cast<ShownNameForm*>(const_cast<QValidator*>(edit->validator())) : nullptr;
+}
+
+void PutOnClipboard(const Text& text, QClipboard::Mode mode = QClipboard::Clipboard) {
+    const auto hooks = CurrentPlatformHooks();
+    if (mode == QClipboard::Clipboard && hooks && hooks->setClipboardText) {
+        hooks->setClipboardText(text);
+    } else if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(ToQString(text), mode);
+    }
+}
+
+// The edit fields take a paste from the program's clipboard reading: a clipboard without text leaves
+// the field and its selection as they were, and a notice under the field says why, where Qt's own
+// paste would put an empty text in place of the selection.
+template <class Field>
+class PasteGuardedField : public Field {
+  public:
+    using Field::Field;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (ShownNameForm* form = NameForm()) {
+            // A box that shows a name copies the name itself, never its shown form.
+            if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Cut)) {
+                e->accept();
+                CopyName(*form, e->matches(QKeySequence::Cut));
+                return;
+            }
+        }
+        if (!e->matches(QKeySequence::Paste) || this->isReadOnly()) {
+            Field::keyPressEvent(e);
+            if constexpr (std::is_same_v<Field, QLineEdit>) KeepSelectionExact();
+            return;
+        }
+        e->accept();
+        if (std::optional<Text> text = TextToPaste(this)) Insert(*text);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        ShownNameForm* form = NameForm();
+        if (!form) {
+            Field::contextMenuEvent(e);
+            return;
+        }
+        // The menu's copy, cut and paste go the name's way.
+        QMenu* menu = this->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (QAction* action : menu->actions()) {
+            // Known by the field's own (translated) captions, without the shortcut after a tab.
+            const QString kind = action->text().section(QLatin1Char('\t'), 0, 0);
+            const auto redo = [action](auto slot) {
+                QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+                QObject::connect(action, &QAction::triggered, action, slot);
+            };
+            const QPointer<PasteGuardedField> self = this;
+            if (kind == QLineEdit::tr("&Copy") || kind == QLineEdit::tr("Cu&t")) {
+                const bool cut = kind == QLineEdit::tr("Cu&t");
+                redo([self, cut] {
+                    if (self)
+                        if (ShownNameForm* f = self->NameForm()) self->CopyName(*f, cut);
+                });
+            } else if (kind == QLineEdit::tr("&Paste")) {
+                redo([self] {
+                    if (!self || self->isReadOnly()) return;
+                    if (std::optional<Text> text = TextToPaste(self)) self->Insert(*text);
+                });
+            }
+        }
+        menu->popup(e->globalPos());
+        e->accept();
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        // A middle click pastes the primary selection as any paste does.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (NameForm() && e->button() == Qt::MiddleButton && clipboard && clipboard->supportsSelection()) {
+            e->accept();
+            if constexpr (std::is_same_v<Field, QLineEdit>) {
+                if (this->isReadOnly()) return;
+                this->deselect();
+                this->setCursorPosition(this->cursorPositionAt(e->position().toPoint()));
+                if (std::optional<Text> text = TextToPaste(this, true, {}, e->globalPosition().toPoint()))
+                    Insert(*text);
+            }
+            return;
+        }
+        Field::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (NameForm() && e->button() == Qt::MiddleButton) {
+            e->accept();
+            return;
+        }
+        Field::mouseReleaseEvent(e);
+        if constexpr (std::is_same_v<Field, QLineEdit>) KeepSelectionExact();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        Field::mouseDoubleClickEvent(e);
+        if constexpr (std::is_same_v<Field, QLineEdit>) KeepSelectionExact();
+    }
+    void dropEvent(QDropEvent* e) override {
+        ShownNameForm* form = NameForm();
+        if (!form || !e->mimeData() || !e->mimeData()->hasText() || this->isReadOnly()) {
+            Field::dropEvent(e);
+            return;
+        }
+        // Dropped text is pasted where it falls.
+        if constexpr (std::is_same_v<Field, QLineEdit>) {
+            this->deselect();
+            this->setCursorPosition(this->cursorPositionAt(e->position().toPoint()));
+            form->Paste(*this, TextFromQString(e->mimeData()->text()));
+            this->setFocus(Qt::MouseFocusReason);
+        }
+        e->acceptProposedAction();
+    }
+
+  private:
+    ShownNameForm* NameForm() const {
+        if constexpr (std::is_same_v<Field, QLineEdit>)
+            return NameFormOf(this);
+        else
+            return nullptr;
+    }
+    void CopyName(ShownNameForm& form, bool cut) {
+        if constexpr (std::is_same_v<Field, QLineEdit>) {
+            if (!this->hasSelectedText() || this->echoMode() != QLineEdit::Normal) return;
+            PutOnClipboard(form.SelectedName(*this));
+            if (cut && !this->isReadOnly()) this->del();
+        }
+    }
+    // On a desktop with a primary selection, what the field selects goes there as the name's part,
+    // in place of the shown text the field itself put there.
+    void KeepSelectionExact() {
+        if constexpr (std::is_same_v<Field, QLineEdit>) {
+            const ShownNameForm* form = NameForm();
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            if (form && clipboard && clipboard->supportsSelection() && this->hasSelectedText() &&
+                this->echoMode() == QLineEdit::Normal)
+                PutOnClipboard(form->SelectedName(*this), QClipboard::Selection);
+        }
+    }
+    void Insert(const Text& text) {
+        if constexpr (std::is_same_v<Field, QLineEdit>) {
+            if (ShownNameForm* form = NameForm())
+                form->Paste(*this, text);
+            else
+                this->insert(ToQString(text));
+        } else {
+            this->insertPlainText(ToQString(text));
+        }
+    }
 };
 
 // A one-line field's validator: a name's form, or the program's line breaks.
 QValidator* NewTextForm(bool holdsName, QLineEdit* edit) {
     if (holdsName) return new ShownNameForm(edit);
     return new CrLfLineBreaks(edit);
-}
-
-ShownNameForm* NameFormOf(const QLineEdit* edit) {
-    // The field owns its validator but hands it out as const.
-    return edit ? dynamic_cast<ShownNameForm*>(const_cast<QValidator*>(edit->validator())) : nullptr;
 }
 
 }  // namespace
