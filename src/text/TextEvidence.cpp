@@ -142,6 +142,27 @@ Text Utf16OrderWithoutMark(std::string_view bytes) {
     return order;
 }
 
+Text Utf16OrderOfCjkLine(std::string_view bytes) {
+    if (bytes.size() < 8 || bytes.size() % 2 != 0 || bytes.size() > kEvidenceSampleBytes) return {};
+    if (bytes.find('\0') != std::string_view::npos) return {};
+    const size_t units = bytes.size() / 2;
+    const char16_t* order = nullptr;
+    size_t best = 0;
+    bool tie = false;
+    for (const bool big : {false, true}) {
+        const Text text = UnitsOf(bytes, big);
+        if (!IsTextUnits(text)) continue;
+        const size_t good = TextLikeUnits(text, false);
+        if (good * 10 < units * 9) continue;
+        tie = order && good == best;
+        if (!order || good > best) {
+            order = big ? u"UTF-16BE" : u"UTF-16";
+            best = good;
+        }
+    }
+    return order && !tie ? Text(order) : Text();
+}
+
 bool FewBinaryControls(std::string_view bytes) {
     // C0 codes text never uses: NUL to ACK, SO to EM.
     static constexpr auto kBinary = [] {

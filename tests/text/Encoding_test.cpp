@@ -66,9 +66,11 @@ TEST(Encoding, DetectionTable) {
         {"utf-16be starting with U+4E00, latin", TextToUtf16BeBytes(u"一 a"), false, {}, u"UTF-16BE", -1},
         {"U+4E00 alone: the first unit decides", Utf16Le(u"一"), false, {}, u"UTF-16BE", -1},
         {"one 3-byte sequence", ByteBuffer("\xE4\xB8\xAD"), false, {}, u"UTF-8", -1},
-        {"gbk bytes", ByteBuffer("\xC4\xE3\xBA\xC3"), false, {}, u"GBK", -1},
+        // Two characters that GBK and Big5 read alike: chance, not evidence.
+        {"two gbk characters", ByteBuffer("\xC4\xE3\xBA\xC3"), false, {}, u"", -1},
+        {"gbk title", TextToAnsi(u"中文标题"), false, {}, u"GBK", -1},
         {"gbk bytes, fallback", ByteBuffer("\xC4\xE3\xBA\xC3"), false, u"big5", u"big5", -1},
-        {"4-byte sequence counts invalid", ByteBuffer("\xF0\x9F\x98\x80"), false, {}, u"GBK", -1},
+        {"4-byte sequence (an emoji)", ByteBuffer("\xF0\x9F\x98\x80"), false, {}, u"UTF-8", -1},
         {"ascii", ByteBuffer("plain"), false, {}, u"GBK", -1},
         {"empty", ByteBuffer(), false, u"UTF-8", u"UTF-8", -1},
         {"meta gb2312 over utf-8 bytes", ToUtf8(html), true, {}, u"UTF-8", -1},
@@ -81,7 +83,7 @@ TEST(Encoding, DetectionTable) {
          u"Big5",
          -1},
         {"meta charset not allowed",
-         ByteBuffer("<meta charset=\"x-mystery\">\xC4\xE3"),
+         ByteBuffer("<meta charset=\"x-mystery\">\xC4\xE3\xCE\xC4\xB1\xEA\xCC\xE2"),
          true,
          {},
          u"GBK",
@@ -109,13 +111,9 @@ TEST(Encoding, DetectionTellsGb18030FromGbk) {
         {"after ascii", "ab" + four, u"GB18030"},
         {"after a pair", "\xD6\xD0" + four, u"GB18030"},
         {"far into the text", pairs + "\r\n" + pairs + four, u"GB18030"},
-        {"inside a pair", "\xB0" + four, u"GBK"},
+        {"inside a pair", "\xB0" + four, u""},  // no reading is text
         {"after a misaligned one", "1\xB0" + four + four, u"GB18030"},
-        {"digits after chinese",
-         ByteBuffer("\xB5\xDA"
-                    "3\xD5\xC2"
-                    "4"),
-         u"GBK"},
+        {"digits after chinese", TextToAnsi(u"第3章4节：中文标题"), u"GBK"},
     };
     for (const Case& c : cases) EXPECT_EQ(DetectTextEncoding(c.bytes, false, nullptr, {}), c.name) << c.label;
 
@@ -178,6 +176,8 @@ bool WalkLooksLikeUtf8(std::string_view b) {
             ++valid, i += 2;
         } else if (i + 2 < b.size() && (c & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
             ++valid, i += 3;
+        } else if (i + 3 < b.size() && (c & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            ++valid, i += 4;
         } else {
             ++invalid, ++i;
         }
@@ -616,12 +616,11 @@ TEST(Encoding, ReadTextFileNamesAndOddFiles) {
         EXPECT_EQ(name, u"GBK") << file;
         EXPECT_FALSE(bom.value) << file;
     }
-    // A binary file reads as some text without failing; its bytes are all accounted for.
+    // A binary file that no encoding reads as text gives no text and no name, without failing.
     name.clear();
     Text binary = ReadTextFile(DataPath("binary.bin"), name, &bom);
-    EXPECT_FALSE(name.empty());
-    EXPECT_FALSE(binary.empty());
-    EXPECT_LE(binary.size(), ReadData("binary.bin").size());
+    EXPECT_TRUE(name.empty());
+    EXPECT_TRUE(binary.empty());
 
     // With an empty path the bytes passed in are read.
     ByteBuffer bytes(
@@ -669,10 +668,10 @@ TEST(Encoding, Utf16WithoutMarkByEvidence) {
         {"latin title", le(u"Plain title"), u"UTF-16"},
         {"latin title, be", be(u"Plain title"), u"UTF-16BE"},
         {"two characters", le(u"中 "), u"UTF-16"},
-        {"odd byte count", le(u"中文标题 原标题") + "x", u"GBK"},
-        {"gbk of even length", TextToAnsi(u"你好"), u"GBK"},
+        {"odd byte count: no reading is text", le(u"中文标题 原标题") + "x", u""},
+        {"gbk of even length", TextToAnsi(u"中文标题"), u"GBK"},
         {"ascii in pairs", ByteBuffer("abcdefgh"), u"GBK"},
-        {"png header", "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x30\0\0\0\x30\x08\x06\0\0\0"s, u"GBK"},
+        {"png header", "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x30\0\0\0\x30\x08\x06\0\0\0"s, u""},
     };
     for (const auto& c : cases) {
         IntBox bom{-1};
