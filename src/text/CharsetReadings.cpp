@@ -236,16 +236,18 @@ bool Acceptable(const ReadingTally& t) {
 constexpr double kMostBad = 0.08;
 
 bool AcceptableChinese(const ReadingTally& t) {
+    if (double(t.frequent) < kLeastFrequent * double(t.han)) return false;
     if (t.han < kHanToTell) return Acceptable(t);
-    return double(t.frequent) >= kLeastFrequent * double(t.han) &&
-           double(t.bad) <= kMostBad * double(t.characters);
+    return double(t.bad) <= kMostBad * double(t.characters);
 }
 
 // The evidence for one reading over another: the rare characters the other has more, and half the
-// frequent hanzi this one has more (both Chinese readings only).
+// frequent hanzi and the letters this one has more (both Chinese readings only: GBK's Latin, Greek
+// and Cyrillic letters read as Big5 hanzi, some of them frequent).
 bool Leads(const ReadingTally& winner, const ReadingTally& other, bool byFrequency = false) {
     double evidence = other.Badness() - winner.Badness();
-    if (byFrequency) evidence += (double(winner.frequent) - double(other.frequent)) / 2;
+    if (byFrequency)
+        evidence += (double(winner.frequent + winner.letters) - double(other.frequent + other.letters)) / 2;
     return evidence >= std::max(kLeastLead, kLead * double(winner.characters));
 }
 

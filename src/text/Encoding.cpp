@@ -474,10 +474,25 @@ Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLeng
     }
     if (!name.empty()) return name;
 
+    // A short line of CJK in UTF-16 can be valid UTF-8 byte-wise too, but then with controls that text
+    // never holds.
+    if (bytes.size() <= 64 && std::any_of(bytes.begin(), bytes.end(), [](char b) {
+            return uint8_t(b) < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f';
+        })) {
+        name = Utf16OrderOfCjkLine(bytes);
+        if (!name.empty()) return name;
+    }
     if (LooksLikeUtf8(bytes)) return u"UTF-8";
     if (!fallbackName.empty()) return fallbackName;
     if (HasGb18030FourByteSequence(bytes)) return u"GB18030";
-    switch (JudgeTwoByteReadings(bytes).reading) {
+    const ReadingsVerdict verdict = JudgeTwoByteReadings(bytes);
+    // ASCII throughout, unless it is nothing like ASCII text (a line of CJK in UTF-16 whose bytes all
+    // fall below 0x80).
+    if (verdict.tallies[size_t(TwoByteReading::Gbk)].characters == 0) {
+        name = Utf16OrderOfCjkLine(bytes);
+        if (!name.empty()) return name;
+    }
+    switch (verdict.reading) {
         case TwoByteReading::Gbk:
             name = Upper(AnsiCharsetName());
             return name.empty() ? Text(u"GBK") : name;

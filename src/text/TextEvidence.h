@@ -25,7 +25,7 @@ Text Utf16OrderWithoutMark(std::string_view bytes);
 
 // "UTF-16" (little-endian), "UTF-16BE" or empty, for bytes that read as text in no code page of one-
 // and two-byte units: a short line of CJK characters in UTF-16 without a mark, without ASCII and so
-// without a NUL byte. Four units at least, nine in ten of them common CJK characters or punctuation,
+// without a NUL byte. Four units at least, four in five of them common CJK characters or punctuation,
 // in one byte order only.
 Text Utf16OrderOfCjkLine(std::string_view bytes);
 
