@@ -13,6 +13,7 @@
 #include "engine/ArticleReader.h"
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
+#include "functions/ConversionFunction.h"
 #include "text/ArticleLimit.h"
 #include "support/LowArticleLimit.h"
 #include "text/Encoding.h"
@@ -189,6 +190,86 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
             EXPECT_NE(s.text.find(tree.Path(c.name) + u"：" + c.reason), Text::npos) << ToUtf8(s.text);
         }
     }
+}
+
+// Texts in encodings the program does not read (Korean, Japanese, Latin-1 German), which GBK reads
+// byte-wise, were taken as GBK, and 到繁体 rewrote them into other characters. They are left alone
+// and named now; a chosen input encoding is honoured as before. Valid UTF-8 with an emoji and a dash
+// is read as UTF-8: 到繁体 changes its Chinese and keeps the emoji.
+TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
+    auto encoded = [](const Text& text, const char* converter) {
+        ByteBuffer bytes;
+        EXPECT_TRUE(EncodeCharset(text, converter, bytes));
+        return bytes;
+    };
+    const std::map<std::string, ByteBuffer> others = {
+        {"euc-kr.txt", encoded(u"대한민국은 민주공화국이다. 대한민국의 주권은 국민에게 있고, 모든 권력은 국민으로부터 나온다.\n", "windows-949")},
+        {"euc-jp.txt", encoded(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n", "EUC-JP")},
+        {"latin-1.txt", encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1")},
+    };
+    const ByteBuffer emoji = Utf8(u"Build it – then run it 😀 简体中文\n", false);
+    for (bool sideBySide : {false, true}) {
+        BatchTree tree;
+        for (const auto& [name, bytes] : others) tree.Put(name, bytes);
+        tree.Put("emoji.txt", emoji);
+        ReaderHost host;
+        host.options = InPlace(true);
+        host.sideBySide = sideBySide;
+        host.group = [](Text& content) { ConvertChineseScript(content, 1); };
+        const BatchSummary s = RunOver(tree, host);
+        std::map<Text, Text> want;
+        for (const auto& [name, bytes] : others) {
+            EXPECT_TRUE(tree.Read(name) == bytes) << name;
+            want[tree.Path(name)] = u"未能确定编码（可在读入编码中选择），未改动";
+        }
+        EXPECT_EQ(SkippedReasons(s), want);
+        EXPECT_EQ(s.converted, 1) << ToUtf8(s.text);
+        EXPECT_TRUE(tree.Read("emoji.txt") == Utf8(u"Build it – then run it 😀 簡體中文\r\n", false)) << tree.Read("emoji.txt");
+    }
+    // Chosen, GBK reads them as before.
+    BatchTree tree;
+    for (const auto& [name, bytes] : others) tree.Put(name, bytes);
+    ReaderHost host;
+    host.options = InPlace(false);
+    host.options.inputEncoding = 1;
+    host.group = [](Text& content) { content += u"【改】"; };
+    const BatchSummary s = RunOver(tree, host);
+    EXPECT_EQ(s.converted, 3) << ToUtf8(s.text);
+    for (const auto& [name, bytes] : others) EXPECT_TRUE(tree.Read(name) == bytes + Gbk(u"【改】")) << name;
+}
+
+// Short lines of CJK in UTF-16 without a mark or ASCII were read as GBK, and line-break correction
+// took the bytes 0D and 0A inside characters (不 U+4E0D, 名 U+540D, 上 U+4E0A) for line breaks: it
+// added a byte, and the file was no UTF-16 any more. They are read as UTF-16, and a character is never
+// split. A Big5 code that Big5 holds twice is named as one that is not written back.
+TEST(ArticleReader, ShortUtf16LinesKeepTheirCharacters) {
+    const Text lines[] = {u"但不起作", u"莫名其妙", u"天上人间", u"不上不下的名字"};
+    BatchTree tree;
+    std::map<std::string, ByteBuffer> want;
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        const std::string n = std::to_string(i);
+        tree.Put("le" + n + ".txt", Utf16Le(lines[i], false));
+        tree.Put("be" + n + ".txt", Utf16Be(lines[i], false));
+        want["le" + n + ".txt"] = Utf16Le(lines[i] + u"【改】", false);
+        want["be" + n + ".txt"] = Utf16Be(lines[i] + u"【改】", false);
+    }
+    Text traditional;
+    for (int i = 0; i < 10; ++i) traditional += u"這個指令會列出目錄中的檔案。使用者可以用選項來改變輸出的格式。\n";
+    ByteBuffer big5;
+    EXPECT_TRUE(EncodeCharset(traditional, "windows-950", big5));
+    const ByteBuffer twice = big5 + "\xA2\xCC";  // 十, written back as A4 51
+    tree.Put("big5-twice.txt", twice);
+    ReaderHost host;
+    host.options = InPlace(true);
+    host.group = [](Text& content) { content += u"【改】"; };
+    const BatchSummary s = RunOver(tree, host);
+    EXPECT_EQ(s.converted, int32_t(want.size())) << ToUtf8(s.text);
+    want["big5-twice.txt"] = twice;
+    EXPECT_EQ(tree.Files(), want);
+    EXPECT_EQ(SkippedReasons(s),
+              (std::map<Text, Text>{{tree.Path("big5-twice.txt"),
+                                     u"第 " + ToText(std::to_string(big5.size() + 1)) +
+                                         u" 字节起的“十”在 BIG5 中有两个编码，写回时会变成另一个，未改动"}}));
 }
 
 // UTF-32 with its mark (FF FE 00 00) was read as UTF-16 with a mark, with no text check: its NUL units
