@@ -505,6 +505,17 @@ Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLeng
     return Utf16OrderOfCjkLine(bytes);
 }
 
+Text LikeliestTextEncoding(std::string_view bytes, bool htmlLookup) {
+    Text name = DetectTextEncoding(bytes, htmlLookup, nullptr, {});
+    if (!name.empty()) return name;
+    for (const auto& [guess, confidence] : GuessCharsets(bytes)) {
+        const Text candidate = ToText(guess);
+        if (confidence >= 30 && IsKnownCharsetName(candidate)) return candidate;
+    }
+    name = Upper(AnsiCharsetName());
+    return name.empty() ? Text(u"GBK") : name;
+}
+
 Text CharsetFromHtmlMeta(const Text& text) {
     // The text between left and right at or after the start of tag, ASCII case ignored.
     auto between = [](TextView tag, TextView left, TextView right) -> Text {

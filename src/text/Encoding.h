@@ -54,6 +54,10 @@ ByteBuffer MakeBomBytes(const Text& name, bool wanted);
 // Big5, bytes that are no text.
 Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName);
 
+// For bytes that must be read whatever they are (a web page): the encoding DetectTextEncoding names,
+// else the charset ICU's detector proposes with some confidence when the program knows it, else GBK.
+Text LikeliestTextEncoding(std::string_view bytes, bool htmlLookup);
+
 // The charset declared by the first "<meta" tag that declares one, as written there; empty when
 // none does.
 Text CharsetFromHtmlMeta(const Text& text);
