@@ -11,10 +11,15 @@
 //                                  (taken, skipped, not-text, not-read), the encoding taken or the
 //                                  reason, and the best guess of ICU's charset detector (for
 //                                  tools/reader-corpus/compare-detectors.py)
+//   ReaderBatchOnce detect ROUNDS   reads every file named on a line of the standard input into
+//                                  memory, then detects the encoding of each ROUNDS times; prints
+//                                  the bytes and the seconds detection took
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <cstring>
@@ -24,6 +29,7 @@
 #include "engine/ArticleReader.h"
 #include "engine/BatchRun.h"
 #include "base/core/Files.h"
+#include "text/Encoding.h"
 
 namespace {
 
@@ -84,6 +90,26 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | judge\n", argv[0]);
+    if (argc == 3 && std::strcmp(argv[1], "detect") == 0) {
+        std::vector<ByteBuffer> files;
+        size_t total = 0;
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            ByteBuffer bytes;
+            if (!ReadWholeFile(ToText(line), bytes)) continue;
+            total += bytes.size();
+            files.push_back(std::move(bytes));
+        }
+        const int rounds = std::max(1, std::atoi(argv[2]));
+        size_t named = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int round = 0; round < rounds; ++round)
+            for (const ByteBuffer& bytes : files) named += DetectTextEncoding(bytes, false, nullptr, {}).size();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%zu files, %zu bytes, %d rounds: %.3f s (%.0f MB/s) [%zu]\n", files.size(), total, rounds,
+                    seconds, double(total) * rounds / seconds / 1e6, named);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | judge | detect ROUNDS\n", argv[0]);
     return 2;
 }

@@ -259,53 +259,63 @@ bool RivalLanguage(TwoByteReading reading, const ReadingTally& t) {
     return t.script * 5 >= t.characters;
 }
 
-TwoByteReading Decide(const ReadingsVerdict& v) {
+// Gbk or Big5 when one of them reads the text and the other does not as well; Count otherwise.
+TwoByteReading DecideChinese(const ReadingsVerdict& v) {
     const ReadingTally& gbk = v.tallies[size_t(TwoByteReading::Gbk)];
     const ReadingTally& big5 = v.tallies[size_t(TwoByteReading::Big5)];
-    TwoByteReading best;
-    if (AcceptableChinese(gbk) && Leads(gbk, big5, true)) {
-        best = TwoByteReading::Gbk;
-    } else if (AcceptableChinese(big5) && Leads(big5, gbk, true)) {
-        best = TwoByteReading::Big5;
-    } else if (AcceptableChinese(gbk) && gbk.letters * 2 >= gbk.good && gbk.letters > 0 &&
-               gbk.Badness() <= big5.Badness()) {
-        // Latin, Greek or Cyrillic letters of GBK's rows read as Big5 hanzi just as well; they are GBK.
-        best = TwoByteReading::Gbk;
-    } else {
-        return TwoByteReading::Count;
-    }
-    // Another language's reading must fall behind too: by its rare characters, or by the frequent
-    // hanzi of the Chinese reading beyond the share a wrong reading gives by chance.
-    const ReadingTally& chosen = v.tallies[size_t(best)];
+    if (AcceptableChinese(gbk) && Leads(gbk, big5, true)) return TwoByteReading::Gbk;
+    if (AcceptableChinese(big5) && Leads(big5, gbk, true)) return TwoByteReading::Big5;
+    // Latin, Greek or Cyrillic letters of GBK's rows read as Big5 hanzi just as well; they are GBK.
+    if (AcceptableChinese(gbk) && gbk.letters * 2 >= gbk.good && gbk.letters > 0 && gbk.Badness() <= big5.Badness())
+        return TwoByteReading::Gbk;
+    return TwoByteReading::Count;
+}
+
+// Another language's reading must fall behind the chosen one too: by its rare characters, or by the
+// frequent hanzi of the Chinese reading beyond the share a wrong reading gives by chance. `rival`
+// null: whether the chosen one leads any reading at all, even one without a rare character.
+bool LeadsRival(const ReadingTally& chosen, const ReadingTally* rival) {
     const double beyondChance = (double(chosen.frequent) - kChanceFrequent * double(chosen.han)) / 2;
-    for (TwoByteReading rival : {TwoByteReading::EucKr, TwoByteReading::EucJp, TwoByteReading::ShiftJis}) {
-        const ReadingTally& t = v.tallies[size_t(rival)];
-        if (!RivalLanguage(rival, t)) continue;
-        if (t.Badness() - chosen.Badness() + beyondChance < std::max(kLeastLead, kLead * double(chosen.characters)))
-            return TwoByteReading::Count;
-    }
-    return best;
+    const double rivalBadness = rival ? rival->Badness() : 0;
+    return rivalBadness - chosen.Badness() + beyondChance >= std::max(kLeastLead, kLead * double(chosen.characters));
 }
 
 }  // namespace
 
 ReadingsVerdict JudgeTwoByteReadings(std::string_view bytes) {
     ReadingsVerdict v;
-    constexpr size_t kReadings = size_t(TwoByteReading::Count);
     // Enough characters to be sure: the rest of a long file is not looked at once they decide.
     constexpr size_t kSureCharacters = 16 * 1024;
     constexpr size_t kChunk = 64 * 1024;
-    size_t at[kReadings] = {};
-    bool any = false;
-    for (size_t done = 0; done < bytes.size();) {
+    size_t at[size_t(TwoByteReading::Count)] = {};
+    auto tally = [&](TwoByteReading r, size_t end) {
+        at[size_t(r)] = TallyReading(TableOf(r), bytes, at[size_t(r)], end, v.tallies[size_t(r)]);
+    };
+    const ReadingTally& gbk = v.tallies[size_t(TwoByteReading::Gbk)];
+    size_t done = 0;
+    while (done < bytes.size()) {
         const size_t end = std::min(bytes.size(), done + kChunk);
-        for (size_t r = 0; r < kReadings; ++r)
-            at[r] = TallyReading(TableOf(TwoByteReading(r)), bytes, at[r], end, v.tallies[r]);
+        tally(TwoByteReading::Gbk, end);
+        tally(TwoByteReading::Big5, end);
         done = end;
-        any = any || v.tallies[0].characters > 0;
-        if (done < bytes.size() && v.tallies[0].characters >= kSureCharacters && Decide(v) != TwoByteReading::Count)
+        if (done < bytes.size() && gbk.characters >= kSureCharacters && DecideChinese(v) != TwoByteReading::Count)
             break;
     }
-    v.reading = any ? Decide(v) : TwoByteReading::Gbk;
+    if (gbk.characters == 0) {
+        v.reading = TwoByteReading::Gbk;  // ASCII
+        return v;
+    }
+    v.reading = DecideChinese(v);
+    const ReadingTally& chosen = v.tallies[size_t(v.reading)];
+    // The other languages' readings are tallied only where one of them could stand in the way.
+    if (v.reading == TwoByteReading::Count || LeadsRival(chosen, nullptr)) return v;
+    for (TwoByteReading rival : {TwoByteReading::EucKr, TwoByteReading::EucJp, TwoByteReading::ShiftJis}) {
+        tally(rival, done);
+        const ReadingTally& t = v.tallies[size_t(rival)];
+        if (RivalLanguage(rival, t) && !LeadsRival(chosen, &t)) {
+            v.reading = TwoByteReading::Count;
+            break;
+        }
+    }
     return v;
 }

@@ -29,7 +29,8 @@ struct ReadingsVerdict {
     // (another language's code page reads as well or better, too few characters to tell, or no
     // reading is text).
     TwoByteReading reading = TwoByteReading::Count;
-    // The readings' tallies, by TwoByteReading.
+    // The readings' tallies, by TwoByteReading; those of the other languages only where they were
+    // needed (a Chinese reading was chosen but did not lead every other reading by itself).
     ReadingTally tallies[size_t(TwoByteReading::Count)];
 };
 
