@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
@@ -91,53 +90,30 @@ struct ReadingTable {
     std::array<uint8_t, 256> single{};
     std::vector<uint8_t> pair = std::vector<uint8_t>(65536, kNoCharacter);
 
+    // Each code decoded on its own: a character when it gives exactly one unit, without substitution.
     ReadingTable(TwoByteReading reading, const char* converter) {
         UErrorCode err = U_ZERO_ERROR;
         std::unique_ptr<UConverter, decltype(&ucnv_close)> c(ucnv_open(converter, &err), &ucnv_close);
+        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
         if (U_FAILURE(err)) return;
-        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
-        if (U_FAILURE(err)) return;
-        // Every lone byte and every pair, each followed by a line feed, decoded in one go: a code is a
-        // character when exactly one unit comes from its first byte and the next comes from the line
-        // feed.
-        std::string codes;
-        std::vector<unsigned> startCode;
-        std::vector<int32_t> startOf;
-        auto add = [&](unsigned code) {
-            startOf.push_back(int32_t(codes.size()));
-            startCode.push_back(code);
-            if (code >= 0x100) codes += char(code >> 8);
-            codes += char(code & 0xFF);
-            codes += '\n';
+        auto decode = [&](unsigned code) -> char16_t {
+            const char bytes[2] = {char(code >> 8), char(code & 0xFF)};
+            const bool pairCode = code >= 0x100;
+            UChar units[4];
+            UErrorCode e = U_ZERO_ERROR;
+            ucnv_resetToUnicode(c.get());
+            const int32_t n = ucnv_toUChars(c.get(), units, 4, pairCode ? bytes : bytes + 1, pairCode ? 2 : 1, &e);
+            if (U_FAILURE(e) || n != 1 || units[0] == 0xFFFD || units[0] == 0x1A || U16_IS_SURROGATE(units[0])) return 0;
+            return char16_t(units[0]);
         };
-        for (unsigned b = 0x80; b <= 0xFF; ++b) add(b);
+        // GBK's lone 0x80 (a euro sign in some tables) is no character of the program's GBK.
+        if (reading != TwoByteReading::Gbk)
+            for (unsigned b = 0x80; b <= 0xFF; ++b)
+                if (const char16_t unit = decode(b)) single[b] = WorthOf(reading, unit, b);
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
-            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) add(lead << 8 | trail);
-        std::vector<UChar> units(codes.size() * 2);
-        std::vector<int32_t> unitFrom(units.size());
-        const char* source = codes.data();
-        UChar* target = units.data();
-        ucnv_toUnicode(c.get(), &target, units.data() + units.size(), &source, codes.data() + codes.size(),
-                       unitFrom.data(), true, &err);
-        if (U_FAILURE(err)) return;
-        const size_t count = size_t(target - units.data());
-        std::vector<int32_t> unitAt(codes.size() + 1, -1);  // by offset: the first unit from there
-        for (size_t k = count; k-- > 0;) unitAt[size_t(unitFrom[k])] = int32_t(k);
-        for (size_t j = 0; j < startOf.size(); ++j) {
-            const int32_t k = unitAt[size_t(startOf[j])];
-            const unsigned code = startCode[j];
-            const size_t length = code >= 0x100 ? 2 : 1;
-            if (k < 0 || size_t(k) + 1 >= count || unitFrom[size_t(k) + 1] != startOf[j] + int32_t(length)) continue;
-            const char16_t unit = char16_t(units[size_t(k)]);
-            if (unit == 0xFFFD || unit == 0x1A || (unit >= 0xD800 && unit <= 0xDFFF)) continue;
-            const Worth worth = WorthOf(reading, unit, code);
-            if (code < 0x100) {
-                // GBK's lone 0x80 (a euro sign in some tables) is no character of the program's GBK.
-                if (reading != TwoByteReading::Gbk) single[code] = worth;
-            } else {
-                pair[code] = worth;
-            }
-        }
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+                if (const char16_t unit = decode(lead << 8 | trail))
+                    pair[lead << 8 | trail] = WorthOf(reading, unit, lead << 8 | trail);
     }
 };
 

@@ -145,6 +145,10 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
     const Text text = u"中文正文，第二句。\r\n";
     Text longer;
     for (int i = 0; i < 8; ++i) longer += text;  // enough pairs for GBK to be told from Big5
+    Text traditional;
+    for (int i = 0; i < 10; ++i) traditional += u"這個指令會列出目錄中的檔案。使用者可以用選項來改變輸出的格式。\r\n";
+    ByteBuffer big5;
+    EXPECT_TRUE(EncodeCharset(traditional, "windows-950", big5));
     const ByteBuffer gb18030Text = [&] {
         ByteBuffer b;
         EXPECT_TRUE(EncodeCharset(text + u"𠮷", "gb18030", b));
@@ -171,6 +175,8 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
         // A lead byte at the end is no GBK character.
         {"gbk-cut.txt", Gbk(longer) + "\xD6", 0, u"第 161 字节不是有效的 GBK，未改动"},
         {"ansi-chosen-cut.txt", Gbk(text) + "\xD6", 1, u"第 21 字节不是有效的 GBK，未改动"},
+        // A code Big5 holds twice: 十 A2 CC is written back as A4 51.
+        {"big5-twice.txt", big5 + "\xA2\xCC", 0, u"第 641 字节起的“十”在 BIG5 中有两个编码，写回时会变成另一个，未改动"},
     };
     for (bool sideBySide : {false, true}) {
         for (const auto& c : cases) {
@@ -238,40 +244,6 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
     for (const auto& [name, bytes] : others) EXPECT_TRUE(tree.Read(name) == bytes + Gbk(u"【改】")) << name;
 }
 
-// Short lines of CJK in UTF-16 without a mark or ASCII were read as GBK, and line-break correction
-// took the bytes 0D and 0A inside characters (不 U+4E0D, 名 U+540D, 上 U+4E0A) for line breaks: it
-// added a byte, and the file was no UTF-16 any more. They are read as UTF-16, and a character is never
-// split. A Big5 code that Big5 holds twice is named as one that is not written back.
-TEST(ArticleReader, ShortUtf16LinesKeepTheirCharacters) {
-    const Text lines[] = {u"但不起作", u"莫名其妙", u"天上人间", u"不上不下的名字"};
-    BatchTree tree;
-    std::map<std::string, ByteBuffer> want;
-    for (size_t i = 0; i < std::size(lines); ++i) {
-        const std::string n = std::to_string(i);
-        tree.Put("le" + n + ".txt", Utf16Le(lines[i], false));
-        tree.Put("be" + n + ".txt", Utf16Be(lines[i], false));
-        want["le" + n + ".txt"] = Utf16Le(lines[i] + u"【改】", false);
-        want["be" + n + ".txt"] = Utf16Be(lines[i] + u"【改】", false);
-    }
-    Text traditional;
-    for (int i = 0; i < 10; ++i) traditional += u"這個指令會列出目錄中的檔案。使用者可以用選項來改變輸出的格式。\n";
-    ByteBuffer big5;
-    EXPECT_TRUE(EncodeCharset(traditional, "windows-950", big5));
-    const ByteBuffer twice = big5 + "\xA2\xCC";  // 十, written back as A4 51
-    tree.Put("big5-twice.txt", twice);
-    ReaderHost host;
-    host.options = InPlace(true);
-    host.group = [](Text& content) { content += u"【改】"; };
-    const BatchSummary s = RunOver(tree, host);
-    EXPECT_EQ(s.converted, int32_t(want.size())) << ToUtf8(s.text);
-    want["big5-twice.txt"] = twice;
-    EXPECT_EQ(tree.Files(), want);
-    EXPECT_EQ(SkippedReasons(s),
-              (std::map<Text, Text>{{tree.Path("big5-twice.txt"),
-                                     u"第 " + ToText(std::to_string(big5.size() + 1)) +
-                                         u" 字节起的“十”在 BIG5 中有两个编码，写回时会变成另一个，未改动"}}));
-}
-
 // UTF-32 with its mark (FF FE 00 00) was read as UTF-16 with a mark, with no text check: its NUL units
 // went through, and corrected line breaks made it invalid. It is read as UTF-32 now and written back as
 // UTF-32 with its mark; a NUL unit in marked UTF-16 makes no text.
@@ -298,9 +270,12 @@ TEST(ArticleReader, Utf32WithItsMarkIsReadAsUtf32) {
 
 // UTF-16 without a mark is read on the evidence of the whole text, with or without a line break: one
 // line of Chinese with a space, a title with Latin letters, and Chinese alone (no NUL byte at all).
+// Short lines of CJK alone were read as GBK, and line-break correction took the bytes 0D and 0A inside
+// characters (不 U+4E0D, 名 U+540D, 上 U+4E0A) for line breaks: it added a byte, and the file was no
+// UTF-16 any more.
 TEST(ArticleReader, OneLineUtf16TextsAreRead) {
-    const Text lines[] = {u"中文标题 原标题", u"中文标题原标题1 Title", u"中文标题原标题",
-                          u"关于本软件的使用说明"};
+    const Text lines[] = {u"中文标题 原标题", u"中文标题原标题1 Title", u"中文标题原标题", u"关于本软件的使用说明",
+                          u"但不起作", u"莫名其妙", u"天上人间", u"不上不下的名字"};
     BatchTree tree;
     std::map<std::string, ByteBuffer> want;
     for (size_t i = 0; i < std::size(lines); ++i) {
