@@ -82,11 +82,15 @@ int main(int argc, char** argv) {
         while (std::getline(std::cin, line)) {
             const Text path = ToText(line);
             const Article a = ReadArticle(path, BatchOptions());
-            const char* outcome = !a.read ? "not-read" : a.notText ? "not-text" : !a.notBack ? "skipped" : "taken";
+            const char* outcome = !a.read      ? "not-read"
+                                  : a.notText  ? "not-text"
+                                  : !a.notBack ? "skipped"
+                                               : "taken";
             const Text said = a.Taken() ? a.encodingName : !a.notBack ? a.notBack.message : a.read.message;
             ByteBuffer bytes;
             (void)ReadWholeFile(path, bytes);
-            std::printf("%s\t%s\t%s\t%s\n", line.c_str(), outcome, ToUtf8(said).c_str(), IcuGuess(bytes).c_str());
+            std::printf("%s\t%s\t%s\t%s\n", line.c_str(), outcome, ToUtf8(said).c_str(),
+                        IcuGuess(bytes).c_str());
         }
         return 0;
     }
@@ -104,10 +108,12 @@ int main(int argc, char** argv) {
         size_t named = 0;
         const auto start = std::chrono::steady_clock::now();
         for (int round = 0; round < rounds; ++round)
-            for (const ByteBuffer& bytes : files) named += DetectTextEncoding(bytes, false, nullptr, {}).size();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%zu files, %zu bytes, %d rounds: %.3f s (%.0f MB/s) [%zu]\n", files.size(), total, rounds,
-                    seconds, double(total) * rounds / seconds / 1e6, named);
+            for (const ByteBuffer& bytes : files)
+                named += DetectTextEncoding(bytes, false, nullptr, {}).size();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%zu files, %zu bytes, %d rounds: %.3f s (%.0f MB/s) [%zu]\n", files.size(), total,
+                    rounds, seconds, double(total) * rounds / seconds / 1e6, named);
         return 0;
     }
     std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | judge | detect ROUNDS\n", argv[0]);

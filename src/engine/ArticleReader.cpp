@@ -165,8 +165,8 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     a.content = DecodeTextFile(bytes, a.encodingName, &bom, Text(), &file, &notBack);
     a.hadBom = bom.value;
     if (notBack != kAllBytesBack) {
-        a.notBack = FileResult::Failure(EILSEQ, NotBackText(notBack, byteCount, a.encodingName,
-                                                            bytes.substr(notBack, 2)));
+        a.notBack = FileResult::Failure(
+            EILSEQ, NotBackText(notBack, byteCount, a.encodingName, bytes.substr(notBack, 2)));
         a.content = Text();
         return a;
     }

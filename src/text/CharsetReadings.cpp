@@ -82,7 +82,7 @@ Worth WorthOf(TwoByteReading reading, char16_t c, unsigned code) {
          Between(c, 0x3200, 0x33FF)) &&
         code >= 0x100)
         return kGood;  // signs, punctuation, numbers, arrows, mathematics, box drawing, shapes
-    return kBad;  // private use, controls, a lone byte's substitute
+    return kBad;       // private use, controls, a lone byte's substitute
 }
 
 // One code page's characters, as the worth of every two-byte code and every lone byte.
@@ -102,8 +102,11 @@ struct ReadingTable {
             UChar units[4];
             UErrorCode e = U_ZERO_ERROR;
             ucnv_resetToUnicode(c.get());
-            const int32_t n = ucnv_toUChars(c.get(), units, 4, pairCode ? bytes : bytes + 1, pairCode ? 2 : 1, &e);
-            if (U_FAILURE(e) || n != 1 || units[0] == 0xFFFD || units[0] == 0x1A || U16_IS_SURROGATE(units[0])) return 0;
+            const int32_t n =
+                ucnv_toUChars(c.get(), units, 4, pairCode ? bytes : bytes + 1, pairCode ? 2 : 1, &e);
+            if (U_FAILURE(e) || n != 1 || units[0] == 0xFFFD || units[0] == 0x1A ||
+                U16_IS_SURROGATE(units[0]))
+                return 0;
             return char16_t(units[0]);
         };
         // GBK's lone 0x80 (a euro sign in some tables) is no character of the program's GBK.
@@ -119,8 +122,8 @@ struct ReadingTable {
 
 const ReadingTable& TableOf(TwoByteReading reading) {
     static const ReadingTable tables[] = {
-        {TwoByteReading::Gbk, "windows-936"},   {TwoByteReading::Big5, "windows-950"},
-        {TwoByteReading::EucKr, "windows-949"}, {TwoByteReading::EucJp, "EUC-JP"},
+        {TwoByteReading::Gbk, "windows-936"},      {TwoByteReading::Big5, "windows-950"},
+        {TwoByteReading::EucKr, "windows-949"},    {TwoByteReading::EucJp, "EUC-JP"},
         {TwoByteReading::ShiftJis, "windows-932"},
     };
     return tables[size_t(reading)];
@@ -128,7 +131,8 @@ const ReadingTable& TableOf(TwoByteReading reading) {
 
 // Tallies the characters of one reading from `from` up to at least `to`; returns where it stopped (a
 // character boundary of that reading).
-size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t from, size_t to, ReadingTally& t) {
+size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t from, size_t to,
+                    ReadingTally& t) {
     const size_t n = bytes.size();
     size_t i = from;
     while (i < to) {
@@ -146,7 +150,8 @@ size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t fr
             ++i;
             continue;
         }
-        uint8_t worth = i + 1 < n ? table.pair[size_t(b) << 8 | uint8_t(bytes[i + 1])] : uint8_t(kNoCharacter);
+        uint8_t worth =
+            i + 1 < n ? table.pair[size_t(b) << 8 | uint8_t(bytes[i + 1])] : uint8_t(kNoCharacter);
         if (worth != kNoCharacter) {
             i += 2;
         } else {
@@ -242,7 +247,8 @@ TwoByteReading DecideChinese(const ReadingsVerdict& v) {
     if (AcceptableChinese(gbk) && Leads(gbk, big5, true)) return TwoByteReading::Gbk;
     if (AcceptableChinese(big5) && Leads(big5, gbk, true)) return TwoByteReading::Big5;
     // Latin, Greek or Cyrillic letters of GBK's rows read as Big5 hanzi just as well; they are GBK.
-    if (AcceptableChinese(gbk) && gbk.letters * 2 >= gbk.good && gbk.letters > 0 && gbk.Badness() <= big5.Badness())
+    if (AcceptableChinese(gbk) && gbk.letters * 2 >= gbk.good && gbk.letters > 0 &&
+        gbk.Badness() <= big5.Badness())
         return TwoByteReading::Gbk;
     return TwoByteReading::Count;
 }
@@ -253,7 +259,8 @@ TwoByteReading DecideChinese(const ReadingsVerdict& v) {
 bool LeadsRival(const ReadingTally& chosen, const ReadingTally* rival) {
     const double beyondChance = (double(chosen.frequent) - kChanceFrequent * double(chosen.han)) / 2;
     const double rivalBadness = rival ? rival->Badness() : 0;
-    return rivalBadness - chosen.Badness() + beyondChance >= std::max(kLeastLead, kLead * double(chosen.characters));
+    return rivalBadness - chosen.Badness() + beyondChance >=
+           std::max(kLeastLead, kLead * double(chosen.characters));
 }
 
 }  // namespace
@@ -274,7 +281,8 @@ ReadingsVerdict JudgeTwoByteReadings(std::string_view bytes) {
         tally(TwoByteReading::Gbk, end);
         tally(TwoByteReading::Big5, end);
         done = end;
-        if (done < bytes.size() && gbk.characters >= kSureCharacters && DecideChinese(v) != TwoByteReading::Count)
+        if (done < bytes.size() && gbk.characters >= kSureCharacters &&
+            DecideChinese(v) != TwoByteReading::Count)
             break;
     }
     if (gbk.characters == 0) {

@@ -193,8 +193,8 @@ size_t FirstLoneGbkByte(std::string_view bytes) {
     while (i < n) {
         const uint8_t b = uint8_t(bytes[i]);
         if (b == 0x80 || b == 0xFF) return i;
-        const bool pair = b >= 0x81 && i + 1 < n && uint8_t(bytes[i + 1]) >= 0x40 && uint8_t(bytes[i + 1]) != 0x7F &&
-                          uint8_t(bytes[i + 1]) != 0xFF;
+        const bool pair = b >= 0x81 && i + 1 < n && uint8_t(bytes[i + 1]) >= 0x40 &&
+                          uint8_t(bytes[i + 1]) != 0x7F && uint8_t(bytes[i + 1]) != 0xFF;
         i += pair ? 2 : 1;
     }
     return kAllBytesBack;
@@ -371,9 +371,10 @@ void CountUtf8(std::string_view bytes, size_t from, size_t to, Utf8Counts& count
             std::memcpy(&z, bytes.data() + i + 2, 8);
             std::memcpy(&w, bytes.data() + i + 3, 8);
             // Bit 7 of each byte of these masks is one of that byte's top bits.
-            const uint64_t b7 = x & kHigh, b6 = (x << 1) & kHigh, b5 = (x << 2) & kHigh, b4 = (x << 3) & kHigh,
-                           b3 = (x << 4) & kHigh;
-            const uint64_t contY = y & kHigh & ~(y << 1), contZ = z & kHigh & ~(z << 1), contW = w & kHigh & ~(w << 1);
+            const uint64_t b7 = x & kHigh, b6 = (x << 1) & kHigh, b5 = (x << 2) & kHigh,
+                           b4 = (x << 3) & kHigh, b3 = (x << 4) & kHigh;
+            const uint64_t contY = y & kHigh & ~(y << 1), contZ = z & kHigh & ~(z << 1),
+                           contW = w & kHigh & ~(w << 1);
             high += b7 >> 7;
             two += (b7 & b6 & ~b5 & contY) >> 7;
             three += (b7 & b6 & b5 & ~b4 & contY & contZ) >> 7;

@@ -74,9 +74,9 @@ bool IsKnownCharsetName(const Text& name);
 // Converts bytes in place from one encoding to another after dropping the first `skip` bytes.
 // "ANSI" becomes defaultName (when not empty) or "GBK", "UTF8" becomes "UTF-8", and the caller's
 // name texts receive the normalised names. A from name the program does not know is replaced by
-// the detected encoding of the bytes (GBK when detection cannot decide), and a to name it does not know by "UTF-8"; the name texts
-// then say what was used. The output never carries a byte order mark. `unused` is kept for the
-// callers' argument lists.
+// the detected encoding of the bytes (GBK when detection cannot decide), and a to name it does not know by
+// "UTF-8"; the name texts then say what was used. The output never carries a byte order mark. `unused` is
+// kept for the callers' argument lists.
 void ConvertTextEncoding(ByteBuffer& bytes, Text& fromName, Text& toName, int32_t skip, int32_t unused = 0,
                          const Text& defaultName = {});
 // A text as the bytes of a file in the named encoding, with the encoding's byte order mark first

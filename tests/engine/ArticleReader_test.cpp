@@ -146,7 +146,8 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
     Text longer;
     for (int i = 0; i < 8; ++i) longer += text;  // enough pairs for GBK to be told from Big5
     Text traditional;
-    for (int i = 0; i < 10; ++i) traditional += u"這個指令會列出目錄中的檔案。使用者可以用選項來改變輸出的格式。\r\n";
+    for (int i = 0; i < 10; ++i)
+        traditional += u"這個指令會列出目錄中的檔案。使用者可以用選項來改變輸出的格式。\r\n";
     ByteBuffer big5;
     EXPECT_TRUE(EncodeCharset(traditional, "windows-950", big5));
     const ByteBuffer gb18030Text = [&] {
@@ -176,7 +177,8 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
         {"gbk-cut.txt", Gbk(longer) + "\xD6", 0, u"第 161 字节不是有效的 GBK，未改动"},
         {"ansi-chosen-cut.txt", Gbk(text) + "\xD6", 1, u"第 21 字节不是有效的 GBK，未改动"},
         // A code Big5 holds twice: 十 A2 CC is written back as A4 51.
-        {"big5-twice.txt", big5 + "\xA2\xCC", 0, u"第 641 字节起的“十”在 BIG5 中有两个编码，写回时会变成另一个，未改动"},
+        {"big5-twice.txt", big5 + "\xA2\xCC", 0,
+         u"第 641 字节起的“十”在 BIG5 中有两个编码，写回时会变成另一个，未改动"},
     };
     for (bool sideBySide : {false, true}) {
         for (const auto& c : cases) {
@@ -209,9 +211,13 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
         return bytes;
     };
     const std::map<std::string, ByteBuffer> others = {
-        {"euc-kr.txt", encoded(u"대한민국은 민주공화국이다. 대한민국의 주권은 국민에게 있고, 모든 권력은 국민으로부터 나온다.\n", "windows-949")},
-        {"euc-jp.txt", encoded(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n", "EUC-JP")},
-        {"latin-1.txt", encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1")},
+        {"euc-kr.txt", encoded(u"대한민국은 민주공화국이다. 대한민국의 주권은 국민에게 있고, 모든 권력은 "
+                               u"국민으로부터 나온다.\n",
+                               "windows-949")},
+        {"euc-jp.txt",
+         encoded(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n", "EUC-JP")},
+        {"latin-1.txt",
+         encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1")},
     };
     const ByteBuffer emoji = Utf8(u"Build it – then run it 😀 简体中文\n", false);
     for (bool sideBySide : {false, true}) {
@@ -230,7 +236,8 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
         }
         EXPECT_EQ(SkippedReasons(s), want);
         EXPECT_EQ(s.converted, 1) << ToUtf8(s.text);
-        EXPECT_TRUE(tree.Read("emoji.txt") == Utf8(u"Build it – then run it 😀 簡體中文\r\n", false)) << tree.Read("emoji.txt");
+        EXPECT_TRUE(tree.Read("emoji.txt") == Utf8(u"Build it – then run it 😀 簡體中文\r\n", false))
+            << tree.Read("emoji.txt");
     }
     // Chosen, GBK reads them as before.
     BatchTree tree;
@@ -274,8 +281,10 @@ TEST(ArticleReader, Utf32WithItsMarkIsReadAsUtf32) {
 // characters (不 U+4E0D, 名 U+540D, 上 U+4E0A) for line breaks: it added a byte, and the file was no
 // UTF-16 any more.
 TEST(ArticleReader, OneLineUtf16TextsAreRead) {
-    const Text lines[] = {u"中文标题 原标题", u"中文标题原标题1 Title", u"中文标题原标题", u"关于本软件的使用说明",
-                          u"但不起作", u"莫名其妙", u"天上人间", u"不上不下的名字"};
+    const Text lines[] = {u"中文标题 原标题", u"中文标题原标题1 Title",
+                          u"中文标题原标题",  u"关于本软件的使用说明",
+                          u"但不起作",        u"莫名其妙",
+                          u"天上人间",        u"不上不下的名字"};
     BatchTree tree;
     std::map<std::string, ByteBuffer> want;
     for (size_t i = 0; i < std::size(lines); ++i) {

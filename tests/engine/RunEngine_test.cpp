@@ -384,7 +384,8 @@ TEST(RunEngine, AListFileOfNoClearEncodingStopsThePreview) {
     e.replaceSettings.替换成 = u"X";
     e.replaceSettings.分隔符号 = u"\\n";
     ByteBuffer korean;
-    ASSERT_TRUE(EncodeCharset(u"대한민국은 민주공화국이다.\r\n모든 권력은 국민으로부터 나온다.\r\n", "windows-949", korean));
+    ASSERT_TRUE(EncodeCharset(u"대한민국은 민주공화국이다.\r\n모든 권력은 국민으로부터 나온다.\r\n",
+                              "windows-949", korean));
     const struct {
         const char* what;
         ByteBuffer list;

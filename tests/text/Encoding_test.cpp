@@ -108,21 +108,23 @@ TEST(Encoding, DetectionReadsTheTextThatIsThere) {
         return bytes;
     };
     std::string readMe;
-    for (int i = 0; i < 20; ++i) readMe += "This read-me explains how to build the project and run its tests.\n";
+    for (int i = 0; i < 20; ++i)
+        readMe += "This read-me explains how to build the project and run its tests.\n";
     // A manual page in Big5 whose characters GBK reads as kana and common hanzi.
-    const Text words[] = {u"目錄", u"中", u"檔", u"用", u"選項", u"變", u"輸", u"顯示", u"隱藏", u"照",
-                          u"間", u"排", u"標準", u"讀", u"資", u"稱", u"說", u"參數", u"統", u"執",
-                          u"結", u"錯", u"本", u"文件", u"內", u"必須", u"種", u"方"};
+    const Text words[] = {u"目錄", u"中", u"檔",   u"用",   u"選項", u"變",   u"輸", u"顯示", u"隱藏", u"照",
+                          u"間",   u"排", u"標準", u"讀",   u"資",   u"稱",   u"說", u"參數", u"統",   u"執",
+                          u"結",   u"錯", u"本",   u"文件", u"內",   u"必須", u"種", u"方"};
     Text manPage = u".TH LS 1\n.SH 說明\n";
     for (size_t i = 0; i < 60; ++i) {
         auto w = [&](size_t k) { return words[(i * 7 + k * 3) % std::size(words)]; };
-        manPage += u".TP\n\\fB-" + Text(1, char16_t(u'a' + i % 26)) + u"\\fR\n" + w(0) + w(1) + u" " + w(2) + w(3) +
-                   u", " + w(4) + w(5) + w(6) + w(7) + u".\n";
+        manPage += u".TP\n\\fB-" + Text(1, char16_t(u'a' + i % 26)) + u"\\fR\n" + w(0) + w(1) + u" " + w(2) +
+                   w(3) + u", " + w(4) + w(5) + w(6) + w(7) + u".\n";
     }
     std::string asciiHead;
     while (asciiHead.size() < 70 * 1024)
         asciiHead += "This manual page documents the GNU version of the program. It lists a folder.\n";
-    const Text traditional = u"這個指令會列出目錄中的檔案。使用者可以用選項來改變輸出的格式，例如顯示隱藏檔案。";
+    const Text traditional =
+        u"這個指令會列出目錄中的檔案。使用者可以用選項來改變輸出的格式，例如顯示隱藏檔案。";
     // English with Greek letters, a pinyin letter and a micro sign every 97 words, in GBK.
     Text greek;
     for (int k = 0; k < 40 * 19; ++k) {
@@ -139,11 +141,21 @@ TEST(Encoding, DetectionReadsTheTextThatIsThere) {
         {"big5 manual page", encoded(manPage, "windows-950"), u"BIG5"},
         {"big5 after 70 KB of ascii", asciiHead + encoded(traditional + traditional, "windows-950"), u"BIG5"},
         {"gbk with greek", TextToAnsi(greek), u"GBK"},
-        {"gbk chinese after greek", TextToAnsi(greek.substr(0, 2000) + u"这是一个测试文件，用于检查编码。"), u"GBK"},
-        {"euc-kr", encoded(u"대한민국은 민주공화국이다. 대한민국의 주권은 국민에게 있고, 모든 권력은 국민으로부터 나온다.\n", "windows-949"), u""},
-        {"euc-jp", encoded(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n", "EUC-JP"), u""},
-        {"shift-jis", encoded(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n", "windows-932"), u""},
-        {"latin-1", encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1"), u""},
+        {"gbk chinese after greek", TextToAnsi(greek.substr(0, 2000) + u"这是一个测试文件，用于检查编码。"),
+         u"GBK"},
+        {"euc-kr",
+         encoded(u"대한민국은 민주공화국이다. 대한민국의 주권은 국민에게 있고, 모든 권력은 국민으로부터 "
+                 u"나온다.\n",
+                 "windows-949"),
+         u""},
+        {"euc-jp", encoded(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n", "EUC-JP"),
+         u""},
+        {"shift-jis",
+         encoded(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n", "windows-932"),
+         u""},
+        {"latin-1",
+         encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1"),
+         u""},
         // 但不起作: 46 4F 0D 4E 77 8D 5C 4F, which GBK reads as "FO", a carriage return, "Nw" and a pair.
         {"short utf-16 line", TextToUtf16LeBytes(u"但不起作"), u"UTF-16"},
         {"short utf-16be line", TextToUtf16BeBytes(u"莫名其妙天上人间"), u"UTF-16BE"},

@@ -220,7 +220,8 @@ TEST(WordListReplace, LoadingKeepsEmptyItemsAndReadsNamedFiles) {
     // A list file that no encoding reads clearly (Korean bytes, which GBK reads byte-wise) is no list:
     // it is named, not guessed.
     ByteBuffer korean;
-    ASSERT_TRUE(EncodeCharset(u"대한민국은 민주공화국이다.\r\n모든 권력은 국민으로부터 나온다.\r\n", "windows-949", korean));
+    ASSERT_TRUE(EncodeCharset(u"대한민국은 민주공화국이다.\r\n모든 권력은 국민으로부터 나온다.\r\n",
+                              "windows-949", korean));
     ASSERT_TRUE(WriteFileAtomically(path, korean));
     try {
         replacer.LoadSourceWords(path, u"\r\n");
