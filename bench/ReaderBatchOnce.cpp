@@ -6,14 +6,30 @@
 //   ReaderBatchOnce batch FOLDER   every *.txt below FOLDER, results into FOLDER/排版结果 (replaced
 //                                  by the next run)
 //   ReaderBatchOnce read FILE      reads FILE as a batch reads it; prints what came of it
+//   ReaderBatchOnce judge          reads every file named on a line of the standard input as a batch
+//                                  reads it, and prints per file a line: the path, what came of it
+//                                  (taken, skipped, not-text, not-read), the encoding taken or the
+//                                  reason, and the best guess of ICU's charset detector (for
+//                                  tools/reader-corpus/compare-detectors.py)
+//   ReaderBatchOnce detect ROUNDS   reads every file named on a line of the standard input into
+//                                  memory, then detects the encoding of each ROUNDS times; prints
+//                                  the bytes and the seconds detection took
+#include <unicode/ucsdet.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "engine/ArticleReader.h"
 #include "engine/BatchRun.h"
+#include "base/core/Files.h"
+#include "text/Encoding.h"
 
 namespace {
 
@@ -26,6 +42,21 @@ struct UnchangingHost : BatchHost {
     BatchOptions ReadOptions() override { return options; }
     void ShowSummary(const BatchSummary& s) override { summary = s; }
 };
+
+// ICU's best guess for the bytes, or "-".
+std::string IcuGuess(const ByteBuffer& bytes) {
+    UErrorCode err = U_ZERO_ERROR;
+    UCharsetDetector* detector = ucsdet_open(&err);
+    std::string name = "-";
+    ucsdet_setText(detector, bytes.data(), int32_t(bytes.size()), &err);
+    const UCharsetMatch* match = ucsdet_detect(detector, &err);
+    if (U_SUCCESS(err) && match) {
+        const char* found = ucsdet_getName(match, &err);
+        if (U_SUCCESS(err) && found) name = found;
+    }
+    ucsdet_close(detector);
+    return name;
+}
 
 }  // namespace
 
@@ -46,6 +77,45 @@ int main(int argc, char** argv) {
                      a.read ? "read" : "not read: ", ToUtf8(a.read.message).c_str(), a.content.size());
         return 0;
     }
-    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE\n", argv[0]);
+    if (argc == 2 && std::strcmp(argv[1], "judge") == 0) {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const Text path = ToText(line);
+            const Article a = ReadArticle(path, BatchOptions());
+            const char* outcome = !a.read      ? "not-read"
+                                  : a.notText  ? "not-text"
+                                  : !a.notBack ? "skipped"
+                                               : "taken";
+            const Text said = a.Taken() ? a.encodingName : !a.notBack ? a.notBack.message : a.read.message;
+            ByteBuffer bytes;
+            (void)ReadWholeFile(path, bytes);
+            std::printf("%s\t%s\t%s\t%s\n", line.c_str(), outcome, ToUtf8(said).c_str(),
+                        IcuGuess(bytes).c_str());
+        }
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "detect") == 0) {
+        std::vector<ByteBuffer> files;
+        size_t total = 0;
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            ByteBuffer bytes;
+            if (!ReadWholeFile(ToText(line), bytes)) continue;
+            total += bytes.size();
+            files.push_back(std::move(bytes));
+        }
+        const int rounds = std::max(1, std::atoi(argv[2]));
+        size_t named = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (int round = 0; round < rounds; ++round)
+            for (const ByteBuffer& bytes : files)
+                named += DetectTextEncoding(bytes, false, nullptr, {}).size();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%zu files, %zu bytes, %d rounds: %.3f s (%.0f MB/s) [%zu]\n", files.size(), total,
+                    rounds, seconds, double(total) * rounds / seconds / 1e6, named);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | judge | detect ROUNDS\n", argv[0]);
     return 2;
 }

@@ -72,12 +72,27 @@ bool HasNulUnit(TextView text) {
     return false;
 }
 
+// A character of a two-byte code page that its bytes give but that is written back as other bytes
+// (Big5 holds a few characters twice): the character, else nothing.
+Text CharacterNotWrittenBack(std::string_view pair, const Text& encodingName) {
+    if (pair.size() != 2 || uint8_t(pair[0]) < 0x81 || uint8_t(pair[0]) == 0xFF) return {};
+    Text name = encodingName;
+    const Text character = DecodeTextFile(pair, name, nullptr, Text());
+    if (character.size() != 1 || character[0] < 0x80 || character[0] == 0xFFFD) return {};
+    Text again = name;
+    return EncodeTextFile(character, again, false) != pair ? character : Text();
+}
+
 // Why an article is left alone whose byte at `offset` does not come back from its text: "第 N 字节
-// 不是有效的 GB18030，未改动", N counted from 1, the encoding as the program names it.
-Text NotBackText(size_t offset, size_t byteCount, const Text& encodingName) {
+// 不是有效的 GB18030，未改动", N counted from 1, the encoding as the program names it; for a valid
+// character that is written back as other bytes, that it is one. `at`: the bytes from the offset on.
+Text NotBackText(size_t offset, size_t byteCount, const Text& encodingName, std::string_view at) {
     Text shown = encodingName;
     for (char16_t& c : shown) c = AsciiUpper(c);
     if (shown == u"UTF-16") shown = u"UTF-16LE";
+    if (const Text character = CharacterNotWrittenBack(at, encodingName); !character.empty())
+        return u"第 " + IntToText(int64_t(offset) + 1) + u" 字节起的“" + character + u"”在 " + shown +
+               u" 中有两个编码，写回时会变成另一个，未改动";
     Text why = u"第 " + IntToText(int64_t(offset) + 1) + u" 字节不是有效的 " + shown;
     // Units of two or four bytes: a file that ends inside its last one.
     if (IsWideUnitEncoding(encodingName)) {
@@ -138,13 +153,20 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
         a.notText = true;
         return a;
     }
+    // No reading is clearly right: the file is left alone rather than guessed; the user may choose
+    // its encoding.
+    if (a.encodingName.empty()) {
+        a.notBack = FileResult::Failure(EILSEQ, kUndecidedEncodingText);
+        return a;
+    }
     BoolBox bom;
     size_t notBack = kAllBytesBack;
     const size_t byteCount = bytes.size();
     a.content = DecodeTextFile(bytes, a.encodingName, &bom, Text(), &file, &notBack);
     a.hadBom = bom.value;
     if (notBack != kAllBytesBack) {
-        a.notBack = FileResult::Failure(EILSEQ, NotBackText(notBack, byteCount, a.encodingName));
+        a.notBack = FileResult::Failure(
+            EILSEQ, NotBackText(notBack, byteCount, a.encodingName, bytes.substr(notBack, 2)));
         a.content = Text();
         return a;
     }

@@ -56,6 +56,9 @@ struct FileIdentity {
 // The identity of the file a path names now (links followed); nullopt when there is none.
 std::optional<FileIdentity> IdentityOf(const Text& path);
 
+// Why a file is left alone when no encoding reads it clearly and none was chosen.
+inline constexpr const char16_t* kUndecidedEncodingText = u"未能确定编码（可在读入编码中选择），未改动";
+
 struct Article {
     FileResult read;  // the read's failure, if any
     // No text, left alone: read in one-byte units, it holds NUL bytes and more than a few controls
@@ -65,7 +68,8 @@ struct Article {
     // The text would not give back the bytes read: encoded again in the encoding it was read in, with
     // its mark, some byte would differ (an invalid sequence, a byte without its partner, a character
     // the code page maps one way only). No text, left alone; the message names the encoding and the
-    // byte ("第 1234 字节不是有效的 GB18030，未改动").
+    // byte ("第 1234 字节不是有效的 GB18030，未改动"). Also an article whose encoding detection could
+    // not decide (kUndecidedEncodingText).
     FileResult notBack;
     // Whether the article holds a text to work on.
     bool Taken() const { return read && !notText && notBack; }

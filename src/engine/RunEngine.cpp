@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/core/LargeBuffer.h"
+#include "base/core/MessageBox.h"
 #include "base/core/MessagePump.h"
 #include "base/core/PathHelpers.h"
 #include "engine/ArticleReader.h"
@@ -15,6 +16,7 @@
 #include "engine/ImageCheckStatus.h"
 #include "services/WebAccess.h"
 #include "text/ArticleLimit.h"
+#include "text/ListSource.h"
 #include "text/TextHelpers.h"
 
 FunctionResultTooLong::FunctionResultTooLong(const Text& entryName, uint64_t units, bool title)
@@ -387,6 +389,11 @@ bool RunEngine::BeginBatch() {
     batchBaseFolder.clear();
     try {
         AssembleRunList(runList, 0);
+    } catch (const ListFileUndecided& undecided) {
+        // A list file in an encoding detection cannot decide: no batch with a guessed list.
+        runActive_ = false;
+        ShowMessageBox(undecided.Message() + u"。批量处理没有开始。", MB_OK | MB_ICONWARNING, u"批量处理");
+        return false;
     } catch (...) {
         runActive_ = false;
         throw;
@@ -421,7 +428,16 @@ bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeL
     stopRequested.store(0);
     previewStopReason.clear();
     RunList list;
-    AssembleRunList(list, singleStep ? 1 : 0);
+    try {
+        AssembleRunList(list, singleStep ? 1 : 0);
+    } catch (const ListFileUndecided& undecided) {
+        // A list file in an encoding detection cannot decide: the preview shows the source and says why.
+        previewStopReason = undecided.Message();
+        titleText = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
+        contentText = source;
+        if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
+        return true;
+    }
     const Text title = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
     titleText = title;
     contentText = source;

@@ -166,8 +166,8 @@ ByteBuffer rg_VarnixWangYeFangWenLei::Request(const Text& address, const std::op
     ByteBuffer result = std::move(response.Body);
     if (rawBody) *rawBody = result;
     if (charsetNumber != -1) {
-        const Text name = charsetNumber == 0 ? DetectTextEncoding(result, true, nullptr, Text())
-                                             : CharsetNameByNumber(charsetNumber);
+        const Text name =
+            charsetNumber == 0 ? LikeliestTextEncoding(result, true) : CharsetNameByNumber(charsetNumber);
         if (charsetName) *charsetName = name;
         const Text lower = AsciiLowerText(name);
         if (lower != u"utf-16" && lower != u"utf-16le") ConvertTextEncoding(result, name, u"UTF-16", 0);

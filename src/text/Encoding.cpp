@@ -13,6 +13,7 @@
 #include "base/core/Files.h"
 #include "base/core/LargeBuffer.h"
 #include "base/core/Utf16Bytes.h"
+#include "text/CharsetReadings.h"
 #include "text/TextEvidence.h"
 
 namespace {
@@ -66,44 +67,6 @@ const char* DetectJapaneseConverter(std::string_view bytes) {
         if (name == "ISO-2022-JP") return "ISO-2022-JP";
     }
     return "windows-932";
-}
-
-// Traditional Chinese in Big5 is valid GBK byte-wise, so only the characters tell them apart; GBK
-// wins unless Big5 is the better reading.
-//
-// Big5 gives about two characters in five a trail byte from 0x40 to 0x7E; GB2312 (simplified Chinese)
-// gives none and GBK's extensions are rare. A text of many double-byte characters with few such
-// trails is never the better Big5 reading, and is told so without decoding it twice (most of a batch
-// over GBK articles).
-bool FewBig5TrailBytes(std::string_view bytes) {
-    size_t pairs = 0, lowTrails = 0;
-    for (size_t i = 0; i + 1 < bytes.size();) {
-        const uint8_t lead = uint8_t(bytes[i]);
-        if (lead < 0x81 || lead == 0xFF) {
-            ++i;
-            continue;
-        }
-        const uint8_t trail = uint8_t(bytes[i + 1]);
-        ++pairs;
-        lowTrails += trail >= 0x40 && trail <= 0x7E;
-        i += 2;
-    }
-    return pairs >= 64 && lowTrails * 20 < pairs;
-}
-
-// Otherwise the reading with more of the common characters of its own standard wins: traditional
-// text read as GBK, and simplified text read as Big5, turn into rare characters (see TextLikeUnits).
-// The statistics of ICU's detector do not tell a title or a line apart.
-bool LooksLikeBig5(std::string_view bytes) {
-    const std::string_view sample = bytes.substr(0, kSampleBytes);
-    if (FewBig5TrailBytes(sample)) return false;
-    Text big5, gbk;
-    if (!DecodeCharset(sample, "windows-950", big5)) return false;
-    {
-        Utf16Writer writer(gbk);
-        DecodeAnsi(sample, writer);
-    }
-    return TextLikeUnits(big5) > TextLikeUnits(gbk);
 }
 
 // GBK never has a digit as second byte; GB18030's four-byte sequences (characters outside GBK,
@@ -214,6 +177,29 @@ void Decode(const Codec& codec, std::string_view bytes, Utf16Writer& out) {
     }
 }
 
+// The offset of the first 0x80 or 0xFF that stands alone as a character in GBK bytes (not as the
+// trail of a pair), or kAllBytesBack. A byte below 0x40 is never a trail, so the walk over the pairs
+// starts after the last such byte before the first candidate.
+size_t FirstLoneGbkByte(std::string_view bytes) {
+    const size_t n = bytes.size();
+    const void* p80 = std::memchr(bytes.data(), 0x80, n);
+    const void* pFF = std::memchr(bytes.data(), 0xFF, n);
+    if (!p80 && !pFF) return kAllBytesBack;
+    size_t first = n;
+    if (p80) first = size_t(static_cast<const char*>(p80) - bytes.data());
+    if (pFF) first = std::min(first, size_t(static_cast<const char*>(pFF) - bytes.data()));
+    size_t i = first;
+    while (i > 0 && uint8_t(bytes[i - 1]) >= 0x40) --i;
+    while (i < n) {
+        const uint8_t b = uint8_t(bytes[i]);
+        if (b == 0x80 || b == 0xFF) return i;
+        const bool pair = b >= 0x81 && i + 1 < n && uint8_t(bytes[i + 1]) >= 0x40 &&
+                          uint8_t(bytes[i + 1]) != 0x7F && uint8_t(bytes[i + 1]) != 0xFF;
+        i += pair ? 2 : 1;
+    }
+    return kAllBytesBack;
+}
+
 // Decode, stopping at the first byte the text would not give back: its offset in bytes, or
 // kAllBytesBack. UTF-8 and GBK prove it while they decode (valid sequences only, no substitute
 // made); UTF-16 gives back every byte but an odd last one; any other charset encodes its units again
@@ -228,7 +214,13 @@ size_t DecodeExact(const Codec& codec, std::string_view bytes, Utf16Writer& out)
             Decode(codec, bytes, out);
             return kAllBytesBack;
         case CodecKind::Converter:
-            if (std::strcmp(codec.converter, AnsiConverterName()) == 0) return DecodeAnsiExact(bytes, out);
+            if (std::strcmp(codec.converter, AnsiConverterName()) == 0) {
+                // A lone 0x80 or 0xFF is no GBK character: the text ends before it.
+                const size_t lone = FirstLoneGbkByte(bytes);
+                if (lone == kAllBytesBack) return DecodeAnsiExact(bytes, out);
+                const size_t notBack = DecodeAnsiExact(bytes.substr(0, lone), out);
+                return notBack == kAllBytesBack ? lone : notBack;
+            }
             return DecodeCharsetExact(bytes, codec.converter, out);
         case CodecKind::JapaneseAuto:
             return DecodeCharsetExact(bytes, DetectJapaneseConverter(bytes), out);
@@ -290,7 +282,8 @@ Codec DecoderFor(std::string_view& bytes, Text& fromName, const Text& defaultNam
     Codec from = CodecFor(fromName);
     if (from.kind == CodecKind::Unknown) {
         IntBox bom;
-        fromName = DetectTextEncoding(bytes, false, &bom, {});
+        // Bytes no reading is clearly right for are converted as GBK, as they always were.
+        fromName = DetectTextEncoding(bytes, false, &bom, Upper(AnsiCharsetName()));
         bytes.remove_prefix(size_t(bom.value));
         from = CodecFor(fromName);
     }
@@ -347,15 +340,16 @@ namespace {
 // The walk of LooksLikeUtf8 needs no walking: a byte of 0xC0-0xFF is never a continuation, so the
 // walk stops at every such byte, and a sequence is valid or not by its own bytes alone. Valid
 // sequences are counted at their lead bytes; every other byte of 0x80-0xFF is one invalid byte.
-// Counted eight bytes at a time, with the next two words read one and two bytes further on.
+// Counted eight bytes at a time, with the next three words read one, two and three bytes further on.
 struct Utf8Counts {
     size_t high = 0;   // bytes of 0x80-0xFF
     size_t two = 0;    // valid two-byte sequences
     size_t three = 0;  // valid three-byte sequences
-    size_t Valid() const { return two + three; }
+    size_t four = 0;   // valid four-byte sequences (emoji, CJK beyond the first plane)
+    size_t Valid() const { return two + three + four; }
     // Invalid bytes among the counted ones; a sequence whose lead was counted has had its
-    // continuation bytes taken off already, so this can run up to 2 below the true figure.
-    int64_t Invalid() const { return int64_t(high) - int64_t(2 * two + 3 * three); }
+    // continuation bytes taken off already, so this can run up to 3 below the true figure.
+    int64_t Invalid() const { return int64_t(high) - int64_t(2 * two + 3 * three + 4 * four); }
 };
 
 void CountUtf8(std::string_view bytes, size_t from, size_t to, Utf8Counts& counts) {
@@ -368,23 +362,28 @@ void CountUtf8(std::string_view bytes, size_t from, size_t to, Utf8Counts& count
         return size_t((pairs * 0x0001000100010001ull) >> 48);
     };
     size_t i = from;
-    while (i + 10 <= bytes.size() && i + 8 <= to) {
-        uint64_t high = 0, two = 0, three = 0;
-        for (int round = 0; round < 255 && i + 10 <= bytes.size() && i + 8 <= to; ++round, i += 8) {
-            uint64_t x, y, z;
+    while (i + 11 <= bytes.size() && i + 8 <= to) {
+        uint64_t high = 0, two = 0, three = 0, four = 0;
+        for (int round = 0; round < 255 && i + 11 <= bytes.size() && i + 8 <= to; ++round, i += 8) {
+            uint64_t x, y, z, w;
             std::memcpy(&x, bytes.data() + i, 8);
             std::memcpy(&y, bytes.data() + i + 1, 8);
             std::memcpy(&z, bytes.data() + i + 2, 8);
+            std::memcpy(&w, bytes.data() + i + 3, 8);
             // Bit 7 of each byte of these masks is one of that byte's top bits.
-            const uint64_t b7 = x & kHigh, b6 = (x << 1) & kHigh, b5 = (x << 2) & kHigh, b4 = (x << 3) & kHigh;
-            const uint64_t contY = y & kHigh & ~(y << 1), contZ = z & kHigh & ~(z << 1);
+            const uint64_t b7 = x & kHigh, b6 = (x << 1) & kHigh, b5 = (x << 2) & kHigh,
+                           b4 = (x << 3) & kHigh, b3 = (x << 4) & kHigh;
+            const uint64_t contY = y & kHigh & ~(y << 1), contZ = z & kHigh & ~(z << 1),
+                           contW = w & kHigh & ~(w << 1);
             high += b7 >> 7;
             two += (b7 & b6 & ~b5 & contY) >> 7;
             three += (b7 & b6 & b5 & ~b4 & contY & contZ) >> 7;
+            four += (b7 & b6 & b5 & b4 & ~b3 & contY & contZ & contW) >> 7;
         }
         counts.high += laneSum(high);
         counts.two += laneSum(two);
         counts.three += laneSum(three);
+        counts.four += laneSum(four);
     }
     for (; i < to; ++i) {
         const uint8_t b = at(i);
@@ -392,8 +391,10 @@ void CountUtf8(std::string_view bytes, size_t from, size_t to, Utf8Counts& count
         ++counts.high;
         const bool c1 = i + 1 < bytes.size() && (at(i + 1) & 0xC0) == 0x80;
         const bool c2 = i + 2 < bytes.size() && (at(i + 2) & 0xC0) == 0x80;
+        const bool c3 = i + 3 < bytes.size() && (at(i + 3) & 0xC0) == 0x80;
         if ((b & 0xE0) == 0xC0 && c1) ++counts.two;
         if ((b & 0xF0) == 0xE0 && c1 && c2) ++counts.three;
+        if ((b & 0xF8) == 0xF0 && c1 && c2 && c3) ++counts.four;
     }
 }
 
@@ -408,11 +409,11 @@ bool LooksLikeUtf8(std::string_view bytes) {
         CountUtf8(bytes, done, end, counts);
         done = end;
         // Stop once the rest cannot change the answer: it holds at most rest / 2 more valid
-        // sequences, and at most rest more invalid bytes (plus the 2 the counts may run behind).
+        // sequences, and at most rest more invalid bytes (plus the 3 the counts may run behind).
         const size_t rest = n - done;
         const int64_t valid = int64_t(counts.Valid()), invalid = counts.Invalid();
         if (invalid >= valid + int64_t(rest / 2)) return false;
-        if (valid > invalid + 2 + int64_t(rest)) return true;
+        if (valid > invalid + 3 + int64_t(rest)) return true;
     }
     return counts.high != 0 && counts.Invalid() < int64_t(counts.Valid());
 }
@@ -474,10 +475,44 @@ Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLeng
     }
     if (!name.empty()) return name;
 
+    // A short line of CJK in UTF-16 can be valid UTF-8 byte-wise too, but then with controls that text
+    // never holds.
+    if (bytes.size() <= 64 && std::any_of(bytes.begin(), bytes.end(), [](char b) {
+            return uint8_t(b) < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f';
+        })) {
+        name = Utf16OrderOfCjkLine(bytes);
+        if (!name.empty()) return name;
+    }
     if (LooksLikeUtf8(bytes)) return u"UTF-8";
     if (!fallbackName.empty()) return fallbackName;
     if (HasGb18030FourByteSequence(bytes)) return u"GB18030";
-    if (LooksLikeBig5(bytes)) return u"BIG5";
+    const ReadingsVerdict verdict = JudgeTwoByteReadings(bytes);
+    // ASCII throughout, unless it is nothing like ASCII text (a line of CJK in UTF-16 whose bytes all
+    // fall below 0x80).
+    if (verdict.tallies[size_t(TwoByteReading::Gbk)].characters == 0) {
+        name = Utf16OrderOfCjkLine(bytes);
+        if (!name.empty()) return name;
+    }
+    switch (verdict.reading) {
+        case TwoByteReading::Gbk:
+            name = Upper(AnsiCharsetName());
+            return name.empty() ? Text(u"GBK") : name;
+        case TwoByteReading::Big5:
+            return u"BIG5";
+        default:
+            break;
+    }
+    // No one-byte reading is text: short lines of CJK in UTF-16 without a mark or a NUL byte.
+    return Utf16OrderOfCjkLine(bytes);
+}
+
+Text LikeliestTextEncoding(std::string_view bytes, bool htmlLookup) {
+    Text name = DetectTextEncoding(bytes, htmlLookup, nullptr, {});
+    if (!name.empty()) return name;
+    for (const auto& [guess, confidence] : GuessCharsets(bytes)) {
+        const Text candidate = ToText(guess);
+        if (confidence >= 30 && IsKnownCharsetName(candidate)) return candidate;
+    }
     name = Upper(AnsiCharsetName());
     return name.empty() ? Text(u"GBK") : name;
 }
@@ -624,6 +659,11 @@ std::pair<Codec, std::string_view> Detect(std::string_view bytes, Text& encoding
         IntBox box;
         encodingName = DetectTextEncoding(bytes, false, &box, fallback);
         bomLength = box.value;
+        // No reading is clearly right: no text, and the name stays empty to say so.
+        if (encodingName.empty()) {
+            if (bomPresent) bomPresent->value = false;
+            return {Codec{}, bytes.substr(0, 0)};
+        }
     }
     if (bomPresent) bomPresent->value = bomLength != 0;
     std::string_view source = bytes.substr(size_t(bomLength));

@@ -28,8 +28,8 @@ void Utf16BytesToAnsiBytes(ByteBuffer& bytes);  // unmappable characters become 
 void Utf16BytesToUtf8Bytes(ByteBuffer& bytes);
 void Utf8BytesToUtf16Bytes(ByteBuffer& bytes);
 
-// True when the bytes are not all ASCII and more two- and three-byte UTF-8 sequences are valid
-// than bytes are invalid (each byte of a four-byte sequence counts as invalid).
+// True when the bytes are not all ASCII and more UTF-8 sequences (two, three and four bytes) are
+// valid than bytes are invalid.
 bool LooksLikeUtf8(std::string_view bytes);
 
 // True when the units read as text, judged by what real text never holds: a NUL unit, a surrogate
@@ -47,9 +47,16 @@ ByteBuffer MakeBomBytes(const Text& name, bool wanted);
 // (callers set it to 0 first); FF FE 00 00 and 00 00 FE FF are the marks of "UTF-32LE" and
 // "UTF-32BE". UTF-16 without a mark is named only on the evidence of the whole sample
 // (Utf16OrderWithoutMark). With htmlLookup a charset declared by a <meta> tag is honoured when the
-// program knows it. fallbackName is used when the bytes neither carry a mark nor look like UTF-8;
-// without one, Chinese bytes are told apart as "GBK", "GB18030" or "BIG5".
+// program knows it. fallbackName is used when the bytes neither carry a mark nor look like UTF-8.
+// Without one, Chinese bytes are told apart as "GBK", "GB18030" or "BIG5" by the characters each
+// reading gives over the whole text (see JudgeTwoByteReadings); ASCII is "GBK". The name is empty when
+// no reading is clearly right: Korean, Japanese or Latin-1 bytes, too few characters to tell GBK from
+// Big5, bytes that are no text.
 Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName);
+
+// For bytes that must be read whatever they are (a web page): the encoding DetectTextEncoding names,
+// else the charset ICU's detector proposes with some confidence when the program knows it, else GBK.
+Text LikeliestTextEncoding(std::string_view bytes, bool htmlLookup);
 
 // The charset declared by the first "<meta" tag that declares one, as written there; empty when
 // none does.
@@ -67,9 +74,9 @@ bool IsKnownCharsetName(const Text& name);
 // Converts bytes in place from one encoding to another after dropping the first `skip` bytes.
 // "ANSI" becomes defaultName (when not empty) or "GBK", "UTF8" becomes "UTF-8", and the caller's
 // name texts receive the normalised names. A from name the program does not know is replaced by
-// the detected encoding of the bytes, and a to name it does not know by "UTF-8"; the name texts
-// then say what was used. The output never carries a byte order mark. `unused` is kept for the
-// callers' argument lists.
+// the detected encoding of the bytes (GBK when detection cannot decide), and a to name it does not know by
+// "UTF-8"; the name texts then say what was used. The output never carries a byte order mark. `unused` is
+// kept for the callers' argument lists.
 void ConvertTextEncoding(ByteBuffer& bytes, Text& fromName, Text& toName, int32_t skip, int32_t unused = 0,
                          const Text& defaultName = {});
 // A text as the bytes of a file in the named encoding, with the encoding's byte order mark first
@@ -87,7 +94,8 @@ void ConvertTextEncoding(ByteBuffer& bytes, const Text& fromName, const Text& to
 // Reads a file (or, with an empty path, takes the bytes passed in) and leaves its content in
 // `bytes` as UTF-16LE without byte order mark. An empty encoding name is detected and written back;
 // a given name is normalised and its byte order mark skipped when present. A fallback name of
-// "系统默认" or "默认" means none. A missing or unreadable file reads as no bytes.
+// "系统默认" or "默认" means none. A missing or unreadable file reads as no bytes. Bytes whose
+// encoding detection cannot decide give no text, and the name stays empty.
 void ReadTextFileAsUtf16Bytes(ByteBuffer& bytes, const Text& path, Text& encodingName, BoolBox* bomPresent,
                               int32_t unused, ByteBuffer* rawBytes, const Text& fallbackName);
 // The file's content as a text (see ReadTextFileAsUtf16Bytes).

@@ -142,6 +142,35 @@ Text Utf16OrderWithoutMark(std::string_view bytes) {
     return order;
 }
 
+Text Utf16OrderOfCjkLine(std::string_view bytes) {
+    if (bytes.size() < 8 || bytes.size() % 2 != 0 || bytes.size() > kEvidenceSampleBytes) return {};
+    if (bytes.find('\0') != std::string_view::npos) return {};
+    // Bytes that are all ASCII read as ASCII unless they are nothing like it: no blank, no line break,
+    // and every unit a common CJK character.
+    bool ascii = true, blank = false;
+    for (char b : bytes) {
+        ascii = ascii && uint8_t(b) < 0x80;
+        blank = blank || b == ' ' || b == '\n';
+    }
+    if (ascii && blank) return {};
+    const size_t units = bytes.size() / 2;
+    const char16_t* order = nullptr;
+    size_t best = 0;
+    bool tie = false;
+    for (const bool big : {false, true}) {
+        const Text text = UnitsOf(bytes, big);
+        if (!IsTextUnits(text)) continue;
+        const size_t good = TextLikeUnits(text, false);
+        if (good * 5 < units * 4 || (ascii && good < units)) continue;
+        tie = order && good == best;
+        if (!order || good > best) {
+            order = big ? u"UTF-16BE" : u"UTF-16";
+            best = good;
+        }
+    }
+    return order && !tie ? Text(order) : Text();
+}
+
 bool FewBinaryControls(std::string_view bytes) {
     // C0 codes text never uses: NUL to ACK, SO to EM.
     static constexpr auto kBinary = [] {

@@ -23,6 +23,12 @@ inline constexpr size_t kEvidenceSampleBytes = 64 * 1024;
 // that puts the NUL bytes in the high byte of a unit (where ASCII has them) wins.
 Text Utf16OrderWithoutMark(std::string_view bytes);
 
+// "UTF-16" (little-endian), "UTF-16BE" or empty, for bytes that read as text in no code page of one-
+// and two-byte units: a short line of CJK characters in UTF-16 without a mark, without ASCII and so
+// without a NUL byte. Four units at least, four in five of them common CJK characters or punctuation,
+// in one byte order only.
+Text Utf16OrderOfCjkLine(std::string_view bytes);
+
 // For bytes read in one-byte units (UTF-8, GBK, GB18030, Big5) that hold NUL bytes: true when they
 // are text all the same, that is when the NUL bytes and the other controls text never uses (C0
 // codes but BEL, BS, TAB, LF, VT, FF, CR, SUB, ESC and the separators FS to US) are a few: 2, and one

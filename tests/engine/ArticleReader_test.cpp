@@ -13,6 +13,7 @@
 #include "engine/ArticleReader.h"
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
+#include "functions/ConversionFunction.h"
 #include "text/ArticleLimit.h"
 #include "support/LowArticleLimit.h"
 #include "text/Encoding.h"
@@ -144,6 +145,11 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
     const Text text = u"中文正文，第二句。\r\n";
     Text longer;
     for (int i = 0; i < 8; ++i) longer += text;  // enough pairs for GBK to be told from Big5
+    Text traditional;
+    for (int i = 0; i < 10; ++i)
+        traditional += u"這個指令會列出目錄中的檔案。使用者可以用選項來改變輸出的格式。\r\n";
+    ByteBuffer big5;
+    EXPECT_TRUE(EncodeCharset(traditional, "windows-950", big5));
     const ByteBuffer gb18030Text = [&] {
         ByteBuffer b;
         EXPECT_TRUE(EncodeCharset(text + u"𠮷", "gb18030", b));
@@ -170,6 +176,9 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
         // A lead byte at the end is no GBK character.
         {"gbk-cut.txt", Gbk(longer) + "\xD6", 0, u"第 161 字节不是有效的 GBK，未改动"},
         {"ansi-chosen-cut.txt", Gbk(text) + "\xD6", 1, u"第 21 字节不是有效的 GBK，未改动"},
+        // A code Big5 holds twice: 十 A2 CC is written back as A4 51.
+        {"big5-twice.txt", big5 + "\xA2\xCC", 0,
+         u"第 641 字节起的“十”在 BIG5 中有两个编码，写回时会变成另一个，未改动"},
     };
     for (bool sideBySide : {false, true}) {
         for (const auto& c : cases) {
@@ -189,6 +198,57 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
             EXPECT_NE(s.text.find(tree.Path(c.name) + u"：" + c.reason), Text::npos) << ToUtf8(s.text);
         }
     }
+}
+
+// Texts in encodings the program does not read (Korean, Japanese, Latin-1 German), which GBK reads
+// byte-wise, were taken as GBK, and 到繁体 rewrote them into other characters. They are left alone
+// and named now; a chosen input encoding is honoured as before. Valid UTF-8 with an emoji and a dash
+// is read as UTF-8: 到繁体 changes its Chinese and keeps the emoji.
+TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
+    auto encoded = [](const Text& text, const char* converter) {
+        ByteBuffer bytes;
+        EXPECT_TRUE(EncodeCharset(text, converter, bytes));
+        return bytes;
+    };
+    const std::map<std::string, ByteBuffer> others = {
+        {"euc-kr.txt", encoded(u"대한민국은 민주공화국이다. 대한민국의 주권은 국민에게 있고, 모든 권력은 "
+                               u"국민으로부터 나온다.\n",
+                               "windows-949")},
+        {"euc-jp.txt",
+         encoded(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n", "EUC-JP")},
+        {"latin-1.txt",
+         encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1")},
+    };
+    const ByteBuffer emoji = Utf8(u"Build it – then run it 😀 简体中文\n", false);
+    for (bool sideBySide : {false, true}) {
+        BatchTree tree;
+        for (const auto& [name, bytes] : others) tree.Put(name, bytes);
+        tree.Put("emoji.txt", emoji);
+        ReaderHost host;
+        host.options = InPlace(true);
+        host.sideBySide = sideBySide;
+        host.group = [](Text& content) { ConvertChineseScript(content, 1); };
+        const BatchSummary s = RunOver(tree, host);
+        std::map<Text, Text> want;
+        for (const auto& [name, bytes] : others) {
+            EXPECT_TRUE(tree.Read(name) == bytes) << name;
+            want[tree.Path(name)] = u"未能确定编码（可在读入编码中选择），未改动";
+        }
+        EXPECT_EQ(SkippedReasons(s), want);
+        EXPECT_EQ(s.converted, 1) << ToUtf8(s.text);
+        EXPECT_TRUE(tree.Read("emoji.txt") == Utf8(u"Build it – then run it 😀 簡體中文\r\n", false))
+            << tree.Read("emoji.txt");
+    }
+    // Chosen, GBK reads them as before.
+    BatchTree tree;
+    for (const auto& [name, bytes] : others) tree.Put(name, bytes);
+    ReaderHost host;
+    host.options = InPlace(false);
+    host.options.inputEncoding = 1;
+    host.group = [](Text& content) { content += u"【改】"; };
+    const BatchSummary s = RunOver(tree, host);
+    EXPECT_EQ(s.converted, 3) << ToUtf8(s.text);
+    for (const auto& [name, bytes] : others) EXPECT_TRUE(tree.Read(name) == bytes + Gbk(u"【改】")) << name;
 }
 
 // UTF-32 with its mark (FF FE 00 00) was read as UTF-16 with a mark, with no text check: its NUL units
@@ -217,9 +277,14 @@ TEST(ArticleReader, Utf32WithItsMarkIsReadAsUtf32) {
 
 // UTF-16 without a mark is read on the evidence of the whole text, with or without a line break: one
 // line of Chinese with a space, a title with Latin letters, and Chinese alone (no NUL byte at all).
+// Short lines of CJK alone were read as GBK, and line-break correction took the bytes 0D and 0A inside
+// characters (不 U+4E0D, 名 U+540D, 上 U+4E0A) for line breaks: it added a byte, and the file was no
+// UTF-16 any more.
 TEST(ArticleReader, OneLineUtf16TextsAreRead) {
-    const Text lines[] = {u"中文标题 原标题", u"中文标题原标题1 Title", u"中文标题原标题",
-                          u"关于本软件的使用说明"};
+    const Text lines[] = {u"中文标题 原标题", u"中文标题原标题1 Title",
+                          u"中文标题原标题",  u"关于本软件的使用说明",
+                          u"但不起作",        u"莫名其妙",
+                          u"天上人间",        u"不上不下的名字"};
     BatchTree tree;
     std::map<std::string, ByteBuffer> want;
     for (size_t i = 0; i < std::size(lines); ++i) {

@@ -58,15 +58,19 @@ std::vector<Sample> MakeArticles() {
     for (int i = 0; i < kArticles; ++i) {
         Sample a;
         a.path = "d" + std::to_string(i % 5) + "/s" + std::to_string(i % 3) + "/文章" + std::to_string(i) + ".txt";
-        // The common characters (GB2312 level 1), lines of sixty.
+        // Characters of running Chinese text, lines of sixty.
+        static const ByteBuffer common = TextToAnsi(
+            u"的一是在不了有和人这中大为上个国我以要他时来用们生到作地于出就分对成会可主发年动同工也能下过子"
+            u"说"
+            u"产种面而方后多定行学法所民得经十三之进着等部度家电力里如水化高自二理起小物现实加量都两体制机当"
+            u"使点");
         ByteBuffer gbk;
         const size_t length = 500 + rng() % 2500;
         for (size_t n = 0; n < length; ++n) {
             if (n % 60 == 59) {
                 gbk += "\r\n";
             } else {
-                gbk += char(0xB0 + rng() % 40);
-                gbk += char(0xA1 + rng() % 94);
+                gbk += common.substr(rng() % (common.size() / 2) * 2, 2);
             }
         }
         const Text text = AnsiToText(gbk);

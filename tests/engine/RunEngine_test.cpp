@@ -10,8 +10,11 @@
 #include <thread>
 
 #include "FakeEngineHost.h"
+#include "base/core/Charset.h"
+#include "base/core/Files.h"
 #include "base/core/PlatformHooks.h"
 #include "support/LowArticleLimit.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -367,6 +370,42 @@ TEST(RunEngine, AResultPastTheArticleLimitStopsThePreview) {
         if (!c.message.empty()) {
             EXPECT_EQ(engine.titleText, u"题");
         }
+        EXPECT_FALSE(engine.IsRunActive());
+    }
+}
+
+// A list file whose encoding detection cannot decide (Korean bytes, which GBK reads byte-wise) stops
+// the preview with a message that names it, the source shown; the same list in GBK is taken.
+TEST(RunEngine, AListFileOfNoClearEncodingStopsThePreview) {
+    TempFolder folder;
+    const Text path = folder.Join("词表.txt");
+    rg_PaiBanGongNeng e = MakeEntry(kReplaceType, u"替换词表");
+    e.replaceSettings.欲替换 = path;
+    e.replaceSettings.替换成 = u"X";
+    e.replaceSettings.分隔符号 = u"\\n";
+    ByteBuffer korean;
+    ASSERT_TRUE(EncodeCharset(u"대한민국은 민주공화국이다.\r\n모든 권력은 국민으로부터 나온다.\r\n",
+                              "windows-949", korean));
+    const struct {
+        const char* what;
+        ByteBuffer list;
+        Text message;
+        Text result;
+    } cases[] = {
+        {"korean", korean, u"列表文件“" + path + u"”未能确定编码（请存为 UTF-8 或 GBK）", u"中文标题"},
+        {"gbk", TextToAnsi(u"中文\r\n标题\r\n"), Text(), u"X"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFileAtomically(path, c.list));
+        FakeEngineHost host;
+        RunEngine engine(host);
+        engine.entryList.Add(e);
+        host.ShowGroup(engine.entryList);
+        host.SetMode(RunMode::FunctionGroup);
+        ASSERT_TRUE(engine.PreviewText(u"中文标题", false, false));
+        EXPECT_EQ(engine.previewStopReason, c.message);
+        EXPECT_EQ(engine.contentText, c.result);
         EXPECT_FALSE(engine.IsRunActive());
     }
 }

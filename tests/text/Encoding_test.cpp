@@ -66,9 +66,11 @@ TEST(Encoding, DetectionTable) {
         {"utf-16be starting with U+4E00, latin", TextToUtf16BeBytes(u"一 a"), false, {}, u"UTF-16BE", -1},
         {"U+4E00 alone: the first unit decides", Utf16Le(u"一"), false, {}, u"UTF-16BE", -1},
         {"one 3-byte sequence", ByteBuffer("\xE4\xB8\xAD"), false, {}, u"UTF-8", -1},
-        {"gbk bytes", ByteBuffer("\xC4\xE3\xBA\xC3"), false, {}, u"GBK", -1},
+        // Two characters that GBK and Big5 read alike: chance, not evidence.
+        {"two gbk characters", ByteBuffer("\xC4\xE3\xBA\xC3"), false, {}, u"", -1},
+        {"gbk title", TextToAnsi(u"中文标题"), false, {}, u"GBK", -1},
         {"gbk bytes, fallback", ByteBuffer("\xC4\xE3\xBA\xC3"), false, u"big5", u"big5", -1},
-        {"4-byte sequence counts invalid", ByteBuffer("\xF0\x9F\x98\x80"), false, {}, u"GBK", -1},
+        {"4-byte sequence (an emoji)", ByteBuffer("\xF0\x9F\x98\x80"), false, {}, u"UTF-8", -1},
         {"ascii", ByteBuffer("plain"), false, {}, u"GBK", -1},
         {"empty", ByteBuffer(), false, u"UTF-8", u"UTF-8", -1},
         {"meta gb2312 over utf-8 bytes", ToUtf8(html), true, {}, u"UTF-8", -1},
@@ -81,7 +83,7 @@ TEST(Encoding, DetectionTable) {
          u"Big5",
          -1},
         {"meta charset not allowed",
-         ByteBuffer("<meta charset=\"x-mystery\">\xC4\xE3"),
+         ByteBuffer("<meta charset=\"x-mystery\">\xC4\xE3\xCE\xC4\xB1\xEA\xCC\xE2"),
          true,
          {},
          u"GBK",
@@ -93,6 +95,72 @@ TEST(Encoding, DetectionTable) {
         EXPECT_EQ(bom.value, c.bom) << c.label;
     }
     EXPECT_EQ(DetectTextEncoding("\xEF\xBB\xBF", false, nullptr, {}), u"UTF-8");  // no box: no crash
+}
+
+// Detection names the encoding whose characters the text is made of, or none: valid UTF-8 with an
+// emoji or a dash is UTF-8; Big5 is told from GBK by all of the text, also after a long ASCII head;
+// GBK's Greek and pinyin letters are GBK; Korean, Japanese and Latin-1 bytes, which GBK reads
+// byte-wise, are named as nothing; a short line of CJK in UTF-16 without a mark or ASCII is UTF-16.
+TEST(Encoding, DetectionReadsTheTextThatIsThere) {
+    auto encoded = [](const Text& text, const char* converter) {
+        ByteBuffer bytes;
+        EXPECT_TRUE(EncodeCharset(text, converter, bytes));
+        return bytes;
+    };
+    std::string readMe;
+    for (int i = 0; i < 20; ++i)
+        readMe += "This read-me explains how to build the project and run its tests.\n";
+    // A manual page in Big5 whose characters GBK reads as kana and common hanzi.
+    const Text words[] = {u"目錄", u"中", u"檔",   u"用",   u"選項", u"變",   u"輸", u"顯示", u"隱藏", u"照",
+                          u"間",   u"排", u"標準", u"讀",   u"資",   u"稱",   u"說", u"參數", u"統",   u"執",
+                          u"結",   u"錯", u"本",   u"文件", u"內",   u"必須", u"種", u"方"};
+    Text manPage = u".TH LS 1\n.SH 說明\n";
+    for (size_t i = 0; i < 60; ++i) {
+        auto w = [&](size_t k) { return words[(i * 7 + k * 3) % std::size(words)]; };
+        manPage += u".TP\n\\fB-" + Text(1, char16_t(u'a' + i % 26)) + u"\\fR\n" + w(0) + w(1) + u" " + w(2) +
+                   w(3) + u", " + w(4) + w(5) + w(6) + w(7) + u".\n";
+    }
+    std::string asciiHead;
+    while (asciiHead.size() < 70 * 1024)
+        asciiHead += "This manual page documents the GNU version of the program. It lists a folder.\n";
+    const Text traditional =
+        u"這個指令會列出目錄中的檔案。使用者可以用選項來改變輸出的格式，例如顯示隱藏檔案。";
+    // English with Greek letters, a pinyin letter and a micro sign every 97 words, in GBK.
+    Text greek;
+    for (int k = 0; k < 40 * 19; ++k) {
+        greek += k % 19 == 0 ? u"The " : u"build ";
+        if (k % 97 == 0) greek += u"αβγ Ω=" + ToText(std::to_string(k)) + u" μs ǎ ";
+    }
+    const struct {
+        const char* label;
+        ByteBuffer bytes;
+        const char16_t* name;
+    } cases[] = {
+        {"utf-8 with a dash and an emoji", ToUtf8(u"Build it – then run it 😀.\n") + readMe, u"UTF-8"},
+        {"utf-8 with one emoji", readMe + ToUtf8(u"Done 🎉\n"), u"UTF-8"},
+        {"big5 manual page", encoded(manPage, "windows-950"), u"BIG5"},
+        {"big5 after 70 KB of ascii", asciiHead + encoded(traditional + traditional, "windows-950"), u"BIG5"},
+        {"gbk with greek", TextToAnsi(greek), u"GBK"},
+        {"gbk chinese after greek", TextToAnsi(greek.substr(0, 2000) + u"这是一个测试文件，用于检查编码。"),
+         u"GBK"},
+        {"euc-kr",
+         encoded(u"대한민국은 민주공화국이다. 대한민국의 주권은 국민에게 있고, 모든 권력은 국민으로부터 "
+                 u"나온다.\n",
+                 "windows-949"),
+         u""},
+        {"euc-jp", encoded(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n", "EUC-JP"),
+         u""},
+        {"shift-jis",
+         encoded(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n", "windows-932"),
+         u""},
+        {"latin-1",
+         encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1"),
+         u""},
+        // 但不起作: 46 4F 0D 4E 77 8D 5C 4F, which GBK reads as "FO", a carriage return, "Nw" and a pair.
+        {"short utf-16 line", TextToUtf16LeBytes(u"但不起作"), u"UTF-16"},
+        {"short utf-16be line", TextToUtf16BeBytes(u"莫名其妙天上人间"), u"UTF-16BE"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DetectTextEncoding(c.bytes, false, nullptr, {}), c.name) << c.label;
 }
 
 // GB18030 is named only when a four-byte sequence starts on a character boundary.
@@ -109,13 +177,9 @@ TEST(Encoding, DetectionTellsGb18030FromGbk) {
         {"after ascii", "ab" + four, u"GB18030"},
         {"after a pair", "\xD6\xD0" + four, u"GB18030"},
         {"far into the text", pairs + "\r\n" + pairs + four, u"GB18030"},
-        {"inside a pair", "\xB0" + four, u"GBK"},
+        {"inside a pair", "\xB0" + four, u""},  // no reading is text
         {"after a misaligned one", "1\xB0" + four + four, u"GB18030"},
-        {"digits after chinese",
-         ByteBuffer("\xB5\xDA"
-                    "3\xD5\xC2"
-                    "4"),
-         u"GBK"},
+        {"digits after chinese", TextToAnsi(u"第3章4节：中文标题"), u"GBK"},
     };
     for (const Case& c : cases) EXPECT_EQ(DetectTextEncoding(c.bytes, false, nullptr, {}), c.name) << c.label;
 
@@ -178,6 +242,8 @@ bool WalkLooksLikeUtf8(std::string_view b) {
             ++valid, i += 2;
         } else if (i + 2 < b.size() && (c & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
             ++valid, i += 3;
+        } else if (i + 3 < b.size() && (c & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+            ++valid, i += 4;
         } else {
             ++invalid, ++i;
         }
@@ -616,12 +682,11 @@ TEST(Encoding, ReadTextFileNamesAndOddFiles) {
         EXPECT_EQ(name, u"GBK") << file;
         EXPECT_FALSE(bom.value) << file;
     }
-    // A binary file reads as some text without failing; its bytes are all accounted for.
+    // A binary file that no encoding reads as text gives no text and no name, without failing.
     name.clear();
     Text binary = ReadTextFile(DataPath("binary.bin"), name, &bom);
-    EXPECT_FALSE(name.empty());
-    EXPECT_FALSE(binary.empty());
-    EXPECT_LE(binary.size(), ReadData("binary.bin").size());
+    EXPECT_TRUE(name.empty());
+    EXPECT_TRUE(binary.empty());
 
     // With an empty path the bytes passed in are read.
     ByteBuffer bytes(
@@ -669,10 +734,10 @@ TEST(Encoding, Utf16WithoutMarkByEvidence) {
         {"latin title", le(u"Plain title"), u"UTF-16"},
         {"latin title, be", be(u"Plain title"), u"UTF-16BE"},
         {"two characters", le(u"中 "), u"UTF-16"},
-        {"odd byte count", le(u"中文标题 原标题") + "x", u"GBK"},
-        {"gbk of even length", TextToAnsi(u"你好"), u"GBK"},
+        {"odd byte count: no reading is text", le(u"中文标题 原标题") + "x", u""},
+        {"gbk of even length", TextToAnsi(u"中文标题"), u"GBK"},
         {"ascii in pairs", ByteBuffer("abcdefgh"), u"GBK"},
-        {"png header", "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x30\0\0\0\x30\x08\x06\0\0\0"s, u"GBK"},
+        {"png header", "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x30\0\0\0\x30\x08\x06\0\0\0"s, u""},
     };
     for (const auto& c : cases) {
         IntBox bom{-1};
@@ -704,6 +769,10 @@ TEST(Encoding, ExactDecodingNamesTheFirstByteNotBack) {
         {"utf-16 chosen, odd", "\x41\x00\x42"s, u"UTF-16", 2, u"UTF-16"},
         {"utf-16 chosen, even", "\x41\x00\x42\x00"s, u"UTF-16", kAllBytesBack, u"UTF-16"},
         {"gbk, a lead byte before DEL", TextToAnsi(u"中文") + "\x81\x7F", u"ANSI", 4, u"GBK"},
+        // A lone 0x80 or 0xFF is no GBK character; 0x80 as the trail of a pair is.
+        {"gbk, a lone 0xFF", "\xFF"s, u"ANSI", 0, u"GBK"},
+        {"gbk, a lone 0x80 after a pair", TextToAnsi(u"中文") + "a\x80", u"ANSI", 5, u"GBK"},
+        {"gbk, 0x80 as a trail", TextToAnsi(u"中亐文"), u"ANSI", kAllBytesBack, u"GBK"},
         {"gb18030, cut four-byte sequence", "\x95\x34\xB2\x35\xD6\xD0\x81\x30"s, {}, 6, u"GB18030"},
         {"utf-32le with its mark", "\xFF\xFE\0\0\x2D\x4E\0\0\x41\0\0\0"s, {}, kAllBytesBack, u"UTF-32LE"},
         {"utf-32le beyond U+10FFFF", "\xFF\xFE\0\0\x41\0\0\0\0\0\x11\0"s, {}, 8, u"UTF-32LE"},

@@ -11,6 +11,7 @@
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
 #include "base/core/Random.h"
+#include "text/ListSource.h"
 #include "text/MatchRanges.h"
 
 namespace {
@@ -216,6 +217,18 @@ TEST(WordListReplace, LoadingKeepsEmptyItemsAndReadsNamedFiles) {
     ASSERT_TRUE(WriteFileAtomically(path, TextToAnsi(u"美好的\r\n 坏 \r\n")));
     replacer.LoadSourceWords(path, u"\r\n");
     EXPECT_EQ(replacer.SourceWords, (TextArray{u"美好的", u"坏", u""}));
+    // A list file that no encoding reads clearly (Korean bytes, which GBK reads byte-wise) is no list:
+    // it is named, not guessed.
+    ByteBuffer korean;
+    ASSERT_TRUE(EncodeCharset(u"대한민국은 민주공화국이다.\r\n모든 권력은 국민으로부터 나온다.\r\n",
+                              "windows-949", korean));
+    ASSERT_TRUE(WriteFileAtomically(path, korean));
+    try {
+        replacer.LoadSourceWords(path, u"\r\n");
+        ADD_FAILURE() << "no exception";
+    } catch (const ListFileUndecided& e) {
+        EXPECT_EQ(e.Message(), u"列表文件“" + path + u"”未能确定编码（请存为 UTF-8 或 GBK）");
+    }
     // A folder, a relative name or a missing file is list text.
     const Text folder = ToText(dir.string());
     for (const Text& notAFile : {folder, Text(u"词表.txt"), folder + u"/missing.txt"}) {

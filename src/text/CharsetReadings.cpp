@@ -1,0 +1,305 @@
+#include "text/CharsetReadings.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+#include "text/FrequentHanzi.inc"
+
+// The frequent characters of one script, one bit per code unit.
+class FrequentSet {
+  public:
+    explicit FrequentSet(const char16_t* characters) {
+        for (const char16_t* c = characters; *c; ++c) bits_[*c >> 6] |= uint64_t(1) << (*c & 63);
+    }
+    bool Has(char16_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+
+  private:
+    std::array<uint64_t, 1024> bits_{};
+};
+
+// What a character is worth as evidence of a reading.
+enum Worth : uint8_t { kNoCharacter = 0, kGood, kHan, kFrequent, kLetter, kScript, kFair, kBad, kRareHan };
+
+bool Between(char16_t c, char16_t first, char16_t last) {
+    return c >= first && c <= last;
+}
+
+bool IsHan(char16_t c) {
+    return Between(c, 0x4E00, 0x9FFF) || Between(c, 0x3400, 0x4DBF) || Between(c, 0xF900, 0xFAFF);
+}
+
+// The worth of a character that a code page's two bytes (code: lead * 256 + trail) or one byte give.
+Worth WorthOf(TwoByteReading reading, char16_t c, unsigned code) {
+    static const FrequentSet simplified(kFrequentSimplified), traditional(kFrequentTraditional);
+    const unsigned lead = code >> 8, trail = code & 0xFF;
+    const bool japanese = reading == TwoByteReading::EucJp || reading == TwoByteReading::ShiftJis;
+    if (IsHan(c)) {
+        // Only the first, frequent level of each standard is good; its second level is fair, and
+        // anything else (GBK's and the vendors' extensions) rare.
+        switch (reading) {
+            case TwoByteReading::Gbk:
+                // GBK holds traditional characters too, beyond GB 2312: those are fair.
+                if (simplified.Has(c) || traditional.Has(c)) return kFrequent;
+                return trail >= 0xA1 && lead >= 0xB0 && lead <= 0xD7 ? kHan : kFair;
+            case TwoByteReading::Big5:
+                if (traditional.Has(c)) return kFrequent;
+                if (code >= 0xA440 && code <= 0xC67E) return kHan;
+                return code >= 0xC940 && code <= 0xF9D5 ? kFair : kRareHan;
+            case TwoByteReading::EucKr:
+                return kFair;  // hanja: rare in running Korean
+            case TwoByteReading::EucJp:
+                if (lead >= 0xB0 && lead <= 0xCF) return kHan;
+                return lead >= 0xD0 && lead <= 0xF4 ? kFair : kBad;
+            case TwoByteReading::ShiftJis:
+                if (code >= 0x889F && code <= 0x9872) return kHan;
+                return code >= 0x989F && code <= 0xEAA4 ? kFair : kBad;
+            case TwoByteReading::Count:
+                break;
+        }
+        return kBad;
+    }
+    if (Between(c, 0xAC00, 0xD7A3)) {
+        if (reading != TwoByteReading::EucKr) return kBad;
+        return lead >= 0xB0 && lead <= 0xC8 && trail >= 0xA1 ? kScript : kFair;  // KS X 1001 or UHC's rest
+    }
+    if (Between(c, 0x3040, 0x30FF)) return japanese ? kScript : kBad;  // kana: no Chinese or Korean text
+    if (Between(c, 0xFF61, 0xFF9F)) return japanese ? kFair : kBad;    // half-width katakana
+    if (Between(c, 0x3000, 0x303F) || Between(c, 0xFF01, 0xFF5E) || Between(c, 0xFFE0, 0xFFE6) ||
+        Between(c, 0x3100, 0x312F))
+        return kGood;  // CJK and full-width punctuation, bopomofo
+    if (Between(c, 0x00C0, 0x024F) || Between(c, 0x0370, 0x03FF) || Between(c, 0x0400, 0x04FF) ||
+        Between(c, 0x1E00, 0x1EFF))
+        return code >= 0x100 ? kLetter : kBad;  // Latin, Greek and Cyrillic letters of a two-byte row
+    if ((Between(c, 0x00A0, 0x00BF) || c == 0x00D7 || c == 0x00F7 || Between(c, 0x2010, 0x2BFF) ||
+         Between(c, 0x3200, 0x33FF)) &&
+        code >= 0x100)
+        return kGood;  // signs, punctuation, numbers, arrows, mathematics, box drawing, shapes
+    return kBad;       // private use, controls, a lone byte's substitute
+}
+
+// One code page's characters, as the worth of every two-byte code and every lone byte.
+struct ReadingTable {
+    std::array<uint8_t, 256> single{};
+    std::vector<uint8_t> pair = std::vector<uint8_t>(65536, kNoCharacter);
+
+    // Each code decoded on its own: a character when it gives exactly one unit, without substitution.
+    ReadingTable(TwoByteReading reading, const char* converter) {
+        UErrorCode err = U_ZERO_ERROR;
+        std::unique_ptr<UConverter, decltype(&ucnv_close)> c(ucnv_open(converter, &err), &ucnv_close);
+        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        if (U_FAILURE(err)) return;
+        auto decode = [&](unsigned code) -> char16_t {
+            const char bytes[2] = {char(code >> 8), char(code & 0xFF)};
+            const bool pairCode = code >= 0x100;
+            UChar units[4];
+            UErrorCode e = U_ZERO_ERROR;
+            ucnv_resetToUnicode(c.get());
+            const int32_t n =
+                ucnv_toUChars(c.get(), units, 4, pairCode ? bytes : bytes + 1, pairCode ? 2 : 1, &e);
+            if (U_FAILURE(e) || n != 1 || units[0] == 0xFFFD || units[0] == 0x1A ||
+                U16_IS_SURROGATE(units[0]))
+                return 0;
+            return char16_t(units[0]);
+        };
+        // GBK's lone 0x80 (a euro sign in some tables) is no character of the program's GBK.
+        if (reading != TwoByteReading::Gbk)
+            for (unsigned b = 0x80; b <= 0xFF; ++b)
+                if (const char16_t unit = decode(b)) single[b] = WorthOf(reading, unit, b);
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+                if (const char16_t unit = decode(lead << 8 | trail))
+                    pair[lead << 8 | trail] = WorthOf(reading, unit, lead << 8 | trail);
+    }
+};
+
+const ReadingTable& TableOf(TwoByteReading reading) {
+    static const ReadingTable tables[] = {
+        {TwoByteReading::Gbk, "windows-936"},      {TwoByteReading::Big5, "windows-950"},
+        {TwoByteReading::EucKr, "windows-949"},    {TwoByteReading::EucJp, "EUC-JP"},
+        {TwoByteReading::ShiftJis, "windows-932"},
+    };
+    return tables[size_t(reading)];
+}
+
+// Tallies the characters of one reading from `from` up to at least `to`; returns where it stopped (a
+// character boundary of that reading).
+size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t from, size_t to,
+                    ReadingTally& t) {
+    const size_t n = bytes.size();
+    size_t i = from;
+    while (i < to) {
+        // ASCII eight bytes at a time.
+        if (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const uint8_t b = uint8_t(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        uint8_t worth =
+            i + 1 < n ? table.pair[size_t(b) << 8 | uint8_t(bytes[i + 1])] : uint8_t(kNoCharacter);
+        if (worth != kNoCharacter) {
+            i += 2;
+        } else {
+            worth = table.single[b];
+            ++i;
+        }
+        ++t.characters;
+        switch (worth) {
+            case kGood:
+                ++t.good;
+                break;
+            case kHan:
+                ++t.good;
+                ++t.han;
+                break;
+            case kFrequent:
+                ++t.good;
+                ++t.han;
+                ++t.frequent;
+                break;
+            case kFair:
+                ++t.fair;
+                ++t.han;
+                break;
+            case kRareHan:
+                ++t.bad;
+                ++t.han;
+                break;
+            case kLetter:
+                ++t.good;
+                ++t.letters;
+                break;
+            case kScript:
+                ++t.good;
+                ++t.script;
+                break;
+            default:
+                ++t.bad;
+        }
+    }
+    return i;
+}
+
+// The share of a reading's characters that may be rare, and the lead one reading needs over another,
+// as parts of its characters; and the fewest characters that make the lead (what chance does not give).
+constexpr double kMostBadness = 0.12;
+constexpr double kLead = 0.08;
+constexpr double kLeastLead = 1.0;
+
+// Hanzi of which fewer than this share are frequent ones are a wrong reading (Korean or Japanese
+// bytes, the other Chinese code page), once there are enough of them to tell.
+constexpr double kLeastFrequent = 0.35;
+constexpr size_t kHanToTell = 8;
+// About the share of frequent ones among the hanzi of a wrong reading.
+constexpr double kChanceFrequent = 0.2;
+
+bool Acceptable(const ReadingTally& t) {
+    return t.characters > 0 && t.Badness() <= kMostBadness * double(t.characters);
+}
+
+// With hanzi enough, their frequent share decides, and only characters that are no hanzi of the
+// script (invalid bytes, kana, private use) must be few.
+constexpr double kMostBad = 0.08;
+
+bool AcceptableChinese(const ReadingTally& t) {
+    if (double(t.frequent) < kLeastFrequent * double(t.han)) return false;
+    if (t.han < kHanToTell) return Acceptable(t);
+    return double(t.bad) <= kMostBad * double(t.characters);
+}
+
+// The evidence for one reading over another: the rare characters the other has more, and half the
+// frequent hanzi and the letters this one has more (both Chinese readings only: GBK's Latin, Greek
+// and Cyrillic letters read as Big5 hanzi, some of them frequent).
+bool Leads(const ReadingTally& winner, const ReadingTally& other, bool byFrequency = false) {
+    double evidence = other.Badness() - winner.Badness();
+    if (byFrequency)
+        evidence += (double(winner.frequent + winner.letters) - double(other.frequent + other.letters)) / 2;
+    return evidence >= std::max(kLeastLead, kLead * double(winner.characters));
+}
+
+// Another language's reading that is text in its own right: mostly hangul for Korean, kana in a fair
+// share for Japanese.
+bool RivalLanguage(TwoByteReading reading, const ReadingTally& t) {
+    if (!Acceptable(t)) return false;
+    if (reading == TwoByteReading::EucKr) return t.script * 2 >= t.characters;
+    return t.script * 5 >= t.characters;
+}
+
+// Gbk or Big5 when one of them reads the text and the other does not as well; Count otherwise.
+TwoByteReading DecideChinese(const ReadingsVerdict& v) {
+    const ReadingTally& gbk = v.tallies[size_t(TwoByteReading::Gbk)];
+    const ReadingTally& big5 = v.tallies[size_t(TwoByteReading::Big5)];
+    if (AcceptableChinese(gbk) && Leads(gbk, big5, true)) return TwoByteReading::Gbk;
+    if (AcceptableChinese(big5) && Leads(big5, gbk, true)) return TwoByteReading::Big5;
+    // Latin, Greek or Cyrillic letters of GBK's rows read as Big5 hanzi just as well; they are GBK.
+    if (AcceptableChinese(gbk) && gbk.letters * 2 >= gbk.good && gbk.letters > 0 &&
+        gbk.Badness() <= big5.Badness())
+        return TwoByteReading::Gbk;
+    return TwoByteReading::Count;
+}
+
+// Another language's reading must fall behind the chosen one too: by its rare characters, or by the
+// frequent hanzi of the Chinese reading beyond the share a wrong reading gives by chance. `rival`
+// null: whether the chosen one leads any reading at all, even one without a rare character.
+bool LeadsRival(const ReadingTally& chosen, const ReadingTally* rival) {
+    const double beyondChance = (double(chosen.frequent) - kChanceFrequent * double(chosen.han)) / 2;
+    const double rivalBadness = rival ? rival->Badness() : 0;
+    return rivalBadness - chosen.Badness() + beyondChance >=
+           std::max(kLeastLead, kLead * double(chosen.characters));
+}
+
+}  // namespace
+
+ReadingsVerdict JudgeTwoByteReadings(std::string_view bytes) {
+    ReadingsVerdict v;
+    // Enough characters to be sure: the rest of a long file is not looked at once they decide.
+    constexpr size_t kSureCharacters = 16 * 1024;
+    constexpr size_t kChunk = 64 * 1024;
+    size_t at[size_t(TwoByteReading::Count)] = {};
+    auto tally = [&](TwoByteReading r, size_t end) {
+        at[size_t(r)] = TallyReading(TableOf(r), bytes, at[size_t(r)], end, v.tallies[size_t(r)]);
+    };
+    const ReadingTally& gbk = v.tallies[size_t(TwoByteReading::Gbk)];
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t end = std::min(bytes.size(), done + kChunk);
+        tally(TwoByteReading::Gbk, end);
+        tally(TwoByteReading::Big5, end);
+        done = end;
+        if (done < bytes.size() && gbk.characters >= kSureCharacters &&
+            DecideChinese(v) != TwoByteReading::Count)
+            break;
+    }
+    if (gbk.characters == 0) {
+        v.reading = TwoByteReading::Gbk;  // ASCII
+        return v;
+    }
+    v.reading = DecideChinese(v);
+    const ReadingTally& chosen = v.tallies[size_t(v.reading)];
+    // The other languages' readings are tallied only where one of them could stand in the way.
+    if (v.reading == TwoByteReading::Count || LeadsRival(chosen, nullptr)) return v;
+    for (TwoByteReading rival : {TwoByteReading::EucKr, TwoByteReading::EucJp, TwoByteReading::ShiftJis}) {
+        tally(rival, done);
+        const ReadingTally& t = v.tallies[size_t(rival)];
+        if (RivalLanguage(rival, t) && !LeadsRival(chosen, &t)) {
+            v.reading = TwoByteReading::Count;
+            break;
+        }
+    }
+    return v;
+}
