@@ -1,11 +1,15 @@
 #include "engine/BatchRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <map>
 #include <thread>
 
 #include "base/core/Files.h"
 #include "base/core/KeyState.h"
 #include "base/core/MessagePump.h"
+#include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
 #include "engine/BatchPaths.h"
 #include "text/FileNames.h"
@@ -173,20 +177,40 @@ void BatchRun::RunPrepared(TextList files, TextList folders) {
     if (dropped && !folders.empty()) batchBaseFolder = GetFolderPart(folders.front());
     for (const Text& folder : folders)
         if (!Collect(folder, options, lists)) break;
+    TakeEachFileOnce(lists);
     // Every file's base folder known now lets workers write results ahead.
     if (!lists.empty()) SettleBaseFolder(lists.front().files, lists.front().folder);
     std::vector<Text> sources, bases;
+    std::vector<Text> checked;
     for (const FileList& list : lists)
         for (int32_t i = 0; i < list.files.ItemCount(); ++i) {
             sources.push_back(list.files.GetItem(i));
             bases.push_back(BaseFolderOf(sources.back(), list.itemBase));
+            const Text base = PlaceOf(sources.back(), bases.back(), options).base;
+            if (std::find(checked.begin(), checked.end(), base) == checked.end()) checked.push_back(base);
         }
+    // A result or backup folder that is a link or a mount point would take the writes elsewhere:
+    // the batch writes nothing then, and says which folder it is.
+    for (const Text& base : checked) {
+        if (FileResult refused = CheckBatchFolders(base, options); !refused) {
+            host_.FinishRun();
+            ClearStopFlags();
+            SetState(BatchState::Ending);
+            BatchSummary s;
+            s.refusal = refused.message;
+            s.text = refused.message;
+            s.boxFlags = 0x3040;
+            host_.ShowSummary(s);
+            return SetState(BatchState::Idle);
+        }
+    }
     for (const Text& source : sources) converter_.AddSource(source);
     converter_.ReadAhead(std::move(sources), options, host_.BatchPipeline(WorkerCount()), std::move(bases),
                          &stopRequested);
 
     for (const FileList& list : lists) ConvertFileList(list.files, list.folder, list.itemBase);
     converter_.EndReadAhead();
+    converter_.NoteBrokenLinks();
 
     host_.FinishRun();
     ClearStopFlags();
@@ -220,6 +244,38 @@ bool BatchRun::Collect(const Text& folder, const BatchOptions& options, std::vec
             converter_.SkipNotRegular(path, FileResult::Failure(kNotRegularFile, NotRegularFileMessage(mode)));
     folderWalker.FolderFilesEvent.Unbind();
     return completed != 0;
+}
+
+void BatchRun::TakeEachFileOnce(std::vector<FileList>& lists) {
+    struct FileKey {
+        dev_t device;
+        ino_t inode;
+        bool operator<(const FileKey& o) const { return device != o.device ? device < o.device : inode < o.inode; }
+    };
+    std::map<FileKey, Text> firstNames;
+    for (FileList& list : lists) {
+        rg_VarnixWenBenShuZuLei kept;
+        for (int32_t i = 0; i < list.files.ItemCount(); ++i) {
+            const Text path = list.files.GetItem(i);
+            struct stat st {};
+            if (::lstat(PathToNative(path).c_str(), &st) == 0) {
+                if (S_ISLNK(st.st_mode)) {
+                    converter_.SkipLink(path);
+                    continue;
+                }
+                // A file with one name cannot be another article's.
+                if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+                    const auto [first, isNew] = firstNames.emplace(FileKey{st.st_dev, st.st_ino}, path);
+                    if (!isNew) {
+                        converter_.SkipSameFile(path, first->second);
+                        continue;
+                    }
+                }
+            }
+            kept.AddItem(path);
+        }
+        if (kept.ItemCount() != list.files.ItemCount()) list.files = std::move(kept);
+    }
 }
 
 int32_t BatchRun::ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder, const Text& itemBase) {
@@ -264,6 +320,7 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     s.converted = converter_.ConvertedCount();
     s.failed = converter_.FailedCount();
     s.missing = converter_.MissingCount();
+    s.missingFiles = converter_.Missing();
     s.unreadableFolders = unreadableFolders_;
     s.failures = converter_.Failures();
     s.skipped = converter_.Skipped();
@@ -295,7 +352,12 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
             s.text += u"\r\n" + ShownName(s.skipped[i].source) + u"：" + s.skipped[i].Reason();
         if (s.skipped.size() > kFailuresNamed) s.text += u"\r\n……";
     }
-    if (s.missing > 0) s.text += u"\r\n跳过 " + IntToText(s.missing) + u" 个：文件已不存在";
+    if (s.missing > 0) {
+        s.text += u"\r\n跳过 " + IntToText(s.missing) + u" 个，文件已不存在：";
+        for (size_t i = 0; i < s.missingFiles.size() && i < kFailuresNamed; ++i)
+            s.text += u"\r\n" + ShownName(s.missingFiles[i].source);
+        if (s.missingFiles.size() > kFailuresNamed) s.text += u"\r\n……";
+    }
     if (s.unreadableFolders > 0) s.text += u"\r\n" + IntToText(s.unreadableFolders) + u" 个文件夹无法读取";
     // Only a result folder that is there is offered: a batch that wrote nothing may have made none.
     if (saveToNewLocation && !batchBaseFolder.empty() &&

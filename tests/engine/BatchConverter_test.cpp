@@ -360,7 +360,7 @@ TEST(BatchConverter, FaultsLoseNothingAndSayWhy) {
          FileOutcome::WriteFailed, u"写入失败：没有权限"},
         {"backup folder cannot be made, in place", Options(false, false, false),
          [](BatchTree& t) { t.Put("原文件备份", ByteBuffer("a file, not a folder")); }, nullptr,
-         FileOutcome::BackupFailed, u"备份失败：路径中有一级不是文件夹"},
+         FileOutcome::BackupFailed, u"备份失败：路径中有一级不是文件夹：{base}/原文件备份"},
         {"backup cannot be written, moving sources", Options(true, true, false), nullptr,
          [](FileAccess access, const Text& path) {
              return access == FileAccess::Write && path.find(u"/原文件备份/a") != Text::npos ? EIO : 0;
@@ -394,7 +394,9 @@ TEST(BatchConverter, FaultsLoseNothingAndSayWhy) {
         const std::vector<FileOutcome> outcomes = ConvertAll(converter, tree, {"a.txt", "b.txt"}, c.options);
         seam.reset();
         EXPECT_EQ(outcomes[0].kind, c.kindOfA);
-        EXPECT_EQ(outcomes[0].Reason(), c.reason);
+        Text reason = c.reason;
+        if (const size_t at = reason.find(u"{base}"); at != Text::npos) reason.replace(at, 6, tree.base);
+        EXPECT_EQ(outcomes[0].Reason(), reason);
         if (c.kindOfA == FileOutcome::BackupFailed && !c.options.saveToNewLocation) {
             EXPECT_EQ(outcomes[1].kind, FileOutcome::BackupFailed);  // the same folder for every file
         } else {
