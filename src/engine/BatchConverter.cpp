@@ -63,7 +63,10 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     const PlaceRules rules(options);
     const Placing at = PlaceOf(path, baseFolder, options);
     FileResult failure;
-    std::shared_ptr<const ConfinedFolder> folder = folders.Open(at.base, at.resultFolder, !rules.inPlace, rules.flush, failure);
+    // The sources' own folders are where the walk found them, mounted or not; the result folder and
+    // the folders in it are the batch's own.
+    std::shared_ptr<const ConfinedFolder> folder =
+        folders.Open(at.base, at.resultFolder, !rules.inPlace, rules.flush, rules.inPlace, failure);
     if (!folder) return;
     folders.Claim(folder->Path());
     auto staged = std::make_unique<StagedFile>();
@@ -171,12 +174,12 @@ void ResultFolders::Claim(const Text& folder) {
 }
 
 std::shared_ptr<const ConfinedFolder> ResultFolders::Open(const Text& base, const Text& relative, bool create,
-                                                          bool flush, FileResult& failure) {
-    const Text key = JoinPath(base, relative);
+                                                          bool flush, bool crossMounts, FileResult& failure) {
+    const Text key = JoinPath(base, relative) + (crossMounts ? u"\n" : u"");
     std::lock_guard<std::mutex> hold(lock_);
     if (auto it = open_.find(key); it != open_.end()) return it->second;
     auto folder = std::make_shared<ConfinedFolder>();
-    failure = folder->Open(base, relative, create, flush);
+    failure = folder->Open(base, relative, create, flush, crossMounts);
     if (!failure) return nullptr;
     // A batch goes through its folders one after another: the open ones are few, and a file staged
     // in a folder keeps it open itself.
@@ -400,7 +403,10 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     // Every folder written into is reached from the base folder without a link (ConfinedFolder.h),
     // and the source is the regular file that was read, not a link put in its place since.
     FileResult failure;
-    const std::shared_ptr<const ConfinedFolder> sourceFolder = resultFolders_->Open(at.base, at.sourceFolder, false, false, failure);
+    // The sources' own folders are where the walk found them, mounted or not; the result and backup
+    // folders and the folders in them are the batch's own.
+    const std::shared_ptr<const ConfinedFolder> sourceFolder =
+        resultFolders_->Open(at.base, at.sourceFolder, false, false, true, failure);
     if (!sourceFolder) return With(outcome, FileOutcome::ReadFailed, failure);
     struct stat sourceStat {};
     if (!sourceFolder->StatOf(at.name, sourceStat)) return With(outcome, FileOutcome::Missing, FileResult::Failure(ENOENT));
@@ -415,7 +421,8 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     // 1. The complete result, under a temporary name in its folder: written ahead by a worker when it
     // was written where and as it is needed now.
     // The options are those it was written with (Convert made sure); the base folder may differ.
-    const std::shared_ptr<const ConfinedFolder> resultFolder = resultFolders_->Open(at.base, at.resultFolder, !inPlace, flush, failure);
+    const std::shared_ptr<const ConfinedFolder> resultFolder =
+        resultFolders_->Open(at.base, at.resultFolder, !inPlace, flush, inPlace, failure);
     if (!resultFolder) return With(outcome, FileOutcome::WriteFailed, failure);
     std::unique_ptr<StagedFile> ahead = std::move(article.staged);
     if (ahead && article.stagedFolder != resultFolder->Path()) ahead.reset();
@@ -435,7 +442,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     std::shared_ptr<const ConfinedFolder> backupFolder;
     Text backupName;
     if (wantBackup) {
-        backupFolder = resultFolders_->Open(at.base, at.backupFolder, true, false, failure);
+        backupFolder = resultFolders_->Open(at.base, at.backupFolder, true, false, false, failure);
         if (!backupFolder) return With(outcome, FileOutcome::BackupFailed, failure);
         if (FileResult made = Backup(*sourceFolder, backupFolder, at.name, sourceStat, backupName); !made)
             return With(outcome, FileOutcome::BackupFailed, made);

@@ -70,9 +70,10 @@ struct FileOutcome {
 class ResultFolders {
   public:
     void Claim(const Text& folder);
-    // base/relative opened (made, with create) without links; failure names the part that refused.
+    // base/relative opened (made, with create) without links, and unless crossMounts without entering
+    // another mount; failure names the part that refused.
     std::shared_ptr<const ConfinedFolder> Open(const Text& base, const Text& relative, bool create, bool flush,
-                                               FileResult& failure);
+                                               bool crossMounts, FileResult& failure);
     void Clear();
 
   private:

@@ -360,8 +360,10 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     }
     if (s.unreadableFolders > 0) s.text += u"\r\n" + IntToText(s.unreadableFolders) + u" 个文件夹无法读取";
     // Only a result folder that is there is offered: a batch that wrote nothing may have made none.
+    // A link of that name leads elsewhere and is not offered either.
+    struct stat st {};
     if (saveToNewLocation && !batchBaseFolder.empty() &&
-        FolderExists(JoinPath(batchBaseFolder, kResultFolderName))) {
+        ::lstat(PathToNative(JoinPath(batchBaseFolder, kResultFolderName)).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         s.folderToOpen = JoinPath(batchBaseFolder, kResultFolderName);
         s.text += u"\r\n确定后可以打开排版结果所在目录：" + ShownName(s.folderToOpen);
         s.boxFlags = 0x3041;

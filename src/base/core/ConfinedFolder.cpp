@@ -38,7 +38,7 @@ ConfinedFolder::~ConfinedFolder() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-FileResult ConfinedFolder::Open(const Text& root, const Text& relative, bool create, bool flush) {
+FileResult ConfinedFolder::Open(const Text& root, const Text& relative, bool create, bool flush, bool crossMounts) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     failedPart_.clear();
@@ -79,7 +79,7 @@ FileResult ConfinedFolder::Open(const Text& root, const Text& relative, bool cre
             if (error == ENOTDIR) return fail(ENOTDIR, FileErrorMessage(ENOTDIR));
             return fail(error, FileErrorMessage(error));
         }
-        if (IsMountTop(child, parent)) {
+        if (!crossMounts && IsMountTop(child, parent)) {
             ::close(child);
             return fail(EXDEV, u"这是一个挂载点");
         }

@@ -20,9 +20,10 @@ class ConfinedFolder {
 
     // Opens root + "/" + relative (relative: empty, or names separated by "/"); the root itself is
     // opened as given. With create, folders that are missing are made (on the disk, parent flushed,
-    // with flush). A part that is a symbolic link, a mount point (also a bind mount, which shows the
-    // same device) or no folder fails the open, its message naming that part: ELOOP, EXDEV, ENOTDIR.
-    FileResult Open(const Text& root, const Text& relative, bool create, bool flush = false);
+    // with flush). A part that is a symbolic link or no folder fails the open, and so does a mount
+    // point (also a bind mount, which shows the same device) unless crossMounts; the message names
+    // that part, the error is ELOOP, ENOTDIR or EXDEV.
+    FileResult Open(const Text& root, const Text& relative, bool create, bool flush = false, bool crossMounts = false);
 
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
