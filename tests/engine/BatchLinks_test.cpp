@@ -213,8 +213,12 @@ TEST(BatchLinks, AnArticleIsItsFileNotItsName) {
         EXPECT_FALSE(tree.Has("排版结果/b.txt") || tree.Has("排版结果/c.txt"));
         EXPECT_FALSE(tree.Has("原文件备份/b.txt") || tree.Has("原文件备份/c.txt"));
         if (c.backupOfA) {
+            // Each backup is the only name of its bytes: h.txt's too, whose file i.txt still names.
             EXPECT_EQ(tree.Read(c.backupOfA), kLinkSource);
             EXPECT_EQ(StatOf(tree.Path(c.backupOfA)).st_nlink, 1u);
+            EXPECT_EQ(tree.Read("原文件备份/h.txt"), Utf8(u"原标题1 硬链接"));
+            EXPECT_EQ(StatOf(tree.Path("原文件备份/h.txt")).st_nlink, 1u);
+            EXPECT_EQ(StatOf(tree.Path("i.txt")).st_nlink, 1u);
         }
         // h.txt and i.txt are one file: processed under the first name, the second named.
         const std::map<Text, Text> named = NamedIn(s);
