@@ -217,8 +217,12 @@ Placing PlaceOf(const Text& path, const Text& baseFolder, const BatchOptions& op
 
 FileResult CheckBatchFolders(const Text& base, const BatchOptions& options) {
     const PlaceRules rules(options);
-    for (const char16_t* name : {kResultFolderName, kBackupFolderName}) {
-        if (name == kResultFolderName ? rules.inPlace : !rules.wantBackup) continue;
+    struct Written {
+        const char16_t* name;
+        bool used;
+    };
+    for (const auto& [name, used] : {Written{kResultFolderName, !rules.inPlace}, Written{kBackupFolderName, rules.wantBackup}}) {
+        if (!used) continue;
         ConfinedFolder folder;
         const FileResult opened = folder.Open(base, name, false);
         if (opened || opened.error == ENOENT) continue;
@@ -410,10 +414,8 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     if (!sourceFolder) return With(outcome, FileOutcome::ReadFailed, failure);
     struct stat sourceStat {};
     if (!sourceFolder->StatOf(at.name, sourceStat)) return With(outcome, FileOutcome::Missing, FileResult::Failure(ENOENT));
-    if (S_ISLNK(sourceStat.st_mode)) {
-        FileOutcome link = With(outcome, FileOutcome::Link, FileResult::Failure(ELOOP, u"读取后变成了符号链接"));
-        return link;
-    }
+    if (S_ISLNK(sourceStat.st_mode))
+        return With(outcome, FileOutcome::Link, FileResult::Failure(ELOOP, u"读取后换成了一个符号链接"));
     if (!S_ISREG(sourceStat.st_mode) || uint64_t(sourceStat.st_ino) != article.identity.inode ||
         uint64_t(sourceStat.st_dev) != article.identity.device)
         return With(outcome, FileOutcome::ReadFailed, FileResult::Failure(ESTALE, u"读取后被另一个文件替换了"));
@@ -488,7 +490,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         if (::unlinkat(sourceFolder->Fd(), PathToNative(at.name).c_str(), 0) != 0 && errno != ENOENT) {
             const FileResult removed = FileResult::Failure(errno);
             // The backup stays a file of its own, not a second name of the source that is still there.
-            if (backupFolder) (void)CopyApart(backupFolder, backupName);
+            if (backupFolder && sourceStat.st_nlink == 1) (void)CopyApart(backupFolder, backupName);
             return With(outcome, FileOutcome::DeleteFailed, removed);
         }
     }

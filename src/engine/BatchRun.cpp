@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -23,6 +24,17 @@ constexpr size_t kFailuresNamed = 10;
 // Worker threads that run the function group, when it may run several articles at once: one per
 // core but the one that places the results, at most this many.
 constexpr unsigned kMostWorkers = 8;
+
+// The first of `count` lines, each on a line of its own; "……" stands for the rest. The summary's data
+// holds every one of them.
+void NameSome(Text& text, size_t count, const std::function<Text(size_t)>& line) {
+    for (size_t i = 0; i < count && i < kFailuresNamed; ++i) text += u"\r\n" + line(i);
+    if (count > kFailuresNamed) text += u"\r\n……";
+}
+
+Text OutcomeLine(const FileOutcome& outcome, bool withReason) {
+    return ShownName(outcome.source) + (withReason ? u"：" + outcome.Reason() : Text());
+}
 
 int32_t WorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -91,6 +103,7 @@ void BatchRun::Run(TextList files, TextList folders) {
     batchBaseFolder.clear();
     processedCount = 0;
     unreadableFolders_ = 0;
+    unreadableFolderPaths_.clear();
     interruption_.clear();
     converter_.Begin();
 
@@ -238,6 +251,8 @@ bool BatchRun::Collect(const Text& folder, const BatchOptions& options, std::vec
     const int32_t completed =
         folderWalker.Walk(folder, options.filePattern, options.recursive, kBatchWalkExclusions, 0);
     unreadableFolders_ += folderWalker.UnreadableFolders;
+    unreadableFolderPaths_.insert(unreadableFolderPaths_.end(), folderWalker.UnreadableFolderPaths.begin(),
+                                  folderWalker.UnreadableFolderPaths.end());
     // Pipes, sockets and devices are never read, but the summary names them.
     for (const auto& [path, mode] : folderWalker.SpecialFiles)
         if (!IsTemporaryFileName(GetFileNamePart(path)))
@@ -322,6 +337,7 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     s.missing = converter_.MissingCount();
     s.missingFiles = converter_.Missing();
     s.unreadableFolders = unreadableFolders_;
+    s.unreadableFolderPaths = unreadableFolderPaths_;
     s.failures = converter_.Failures();
     s.skipped = converter_.Skipped();
     s.interruption = interruption_;
@@ -342,23 +358,20 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
             s.text += u"，结果已写入，原文件无法删除：";
         else
             s.text += u"（其中 " + IntToText(int32_t(written)) + u" 个结果已写入，原文件无法删除；其余原文件都在原处）：";
-        for (size_t i = 0; i < s.failures.size() && i < kFailuresNamed; ++i)
-            s.text += u"\r\n" + ShownName(s.failures[i].source) + u"：" + s.failures[i].Reason();
-        if (s.failures.size() > kFailuresNamed) s.text += u"\r\n……";
+        NameSome(s.text, s.failures.size(), [&](size_t i) { return OutcomeLine(s.failures[i], true); });
     }
     if (!s.skipped.empty()) {
         s.text += u"\r\n跳过 " + IntToText(int32_t(s.skipped.size())) + u" 个，未改动：";
-        for (size_t i = 0; i < s.skipped.size() && i < kFailuresNamed; ++i)
-            s.text += u"\r\n" + ShownName(s.skipped[i].source) + u"：" + s.skipped[i].Reason();
-        if (s.skipped.size() > kFailuresNamed) s.text += u"\r\n……";
+        NameSome(s.text, s.skipped.size(), [&](size_t i) { return OutcomeLine(s.skipped[i], true); });
     }
     if (s.missing > 0) {
         s.text += u"\r\n跳过 " + IntToText(s.missing) + u" 个，文件已不存在：";
-        for (size_t i = 0; i < s.missingFiles.size() && i < kFailuresNamed; ++i)
-            s.text += u"\r\n" + ShownName(s.missingFiles[i].source);
-        if (s.missingFiles.size() > kFailuresNamed) s.text += u"\r\n……";
+        NameSome(s.text, s.missingFiles.size(), [&](size_t i) { return OutcomeLine(s.missingFiles[i], false); });
     }
-    if (s.unreadableFolders > 0) s.text += u"\r\n" + IntToText(s.unreadableFolders) + u" 个文件夹无法读取";
+    if (s.unreadableFolders > 0) {
+        s.text += u"\r\n" + IntToText(s.unreadableFolders) + u" 个文件夹无法读取，其中的文件未处理：";
+        NameSome(s.text, s.unreadableFolderPaths.size(), [&](size_t i) { return ShownName(s.unreadableFolderPaths[i]); });
+    }
     // Only a result folder that is there is offered: a batch that wrote nothing may have made none.
     // A link of that name leads elsewhere and is not offered either.
     struct stat st {};

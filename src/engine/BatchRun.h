@@ -38,6 +38,7 @@ struct BatchSummary {
     int32_t missing = 0;             // gone before their turn; skipped
     std::vector<FileOutcome> missingFiles;  // those files, each named
     int32_t unreadableFolders = 0;   // folders the walk could not read
+    std::vector<Text> unreadableFolderPaths;  // those folders, each named
     std::vector<FileOutcome> failures;
     std::vector<FileOutcome> skipped;  // no text, no regular file: left alone
     Text interruption;                 // why the batch ended early (an error), empty when it did not
@@ -142,6 +143,7 @@ class BatchRun {
     BatchState state_ = BatchState::Idle;
     std::chrono::steady_clock::time_point started_;
     int32_t unreadableFolders_ = 0;
+    std::vector<Text> unreadableFolderPaths_;
     Text interruption_;
     EventTargetRef events_;
 };
