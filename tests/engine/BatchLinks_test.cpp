@@ -41,14 +41,6 @@ struct PickingHost : BatchHost {
 const ByteBuffer kLinkSource = Utf8(u"原标题1 正文");
 const ByteBuffer kLinkResult = Utf8(u"新标题 正文【改】");
 
-BatchOptions LinkOptions(bool newLocation, bool deleteSource, bool noBackup) {
-    BatchOptions o;
-    o.saveToNewLocation = newLocation;
-    o.deleteSource = deleteSource;
-    o.noBackup = noBackup;
-    return o;
-}
-
 // Runs the batch over the picked folder as 批量处理 does; the one summary it shows.
 BatchSummary RunPicked(const Text& folder, const BatchOptions& options) {
     PickingHost host;
@@ -99,13 +91,13 @@ TEST(BatchLinks, ALinkedResultOrBackupFolderIsRefusedBeforeAnyWrite) {
         BatchOptions options;
     };
     const Case cases[] = {
-        {"result folder to itself, sources deleted without backup", "排版结果", ".", LinkOptions(true, true, true)},
-        {"result folder to itself, default options", "排版结果", ".", LinkOptions(true, false, false)},
-        {"result folder elsewhere, sources deleted without backup", "排版结果", "../other", LinkOptions(true, true, true)},
-        {"result folder elsewhere by an absolute path", "排版结果", "@", LinkOptions(true, false, false)},
-        {"backup folder elsewhere, in place", "原文件备份", "../other", LinkOptions(false, false, false)},
-        {"backup folder to itself, in place", "原文件备份", ".", LinkOptions(false, false, false)},
-        {"backup folder elsewhere, sources moved", "原文件备份", "../other", LinkOptions(true, true, false)},
+        {"result folder to itself, sources deleted without backup", "排版结果", ".", SavingOptions(true, true, true)},
+        {"result folder to itself, default options", "排版结果", ".", SavingOptions(true, false, false)},
+        {"result folder elsewhere, sources deleted without backup", "排版结果", "../other", SavingOptions(true, true, true)},
+        {"result folder elsewhere by an absolute path", "排版结果", "@", SavingOptions(true, false, false)},
+        {"backup folder elsewhere, in place", "原文件备份", "../other", SavingOptions(false, false, false)},
+        {"backup folder to itself, in place", "原文件备份", ".", SavingOptions(false, false, false)},
+        {"backup folder elsewhere, sources moved", "原文件备份", "../other", SavingOptions(true, true, false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,7 +142,7 @@ TEST(BatchLinks, LinksBelowTheResultAndBackupFoldersAreNeverFollowed) {
         Link("../../other", tree.Path("sub/deep/排版结果"));
         Link("../../other", tree.Path("sub/deep/原文件备份"));
 
-        BatchOptions o = LinkOptions(!inPlace, false, false);
+        BatchOptions o = SavingOptions(!inPlace, false, false);
         o.recursive = true;
         const BatchSummary s = RunPicked(tree.base, o);
         EXPECT_TRUE(BatchTree::Files(other).empty());
@@ -177,11 +169,11 @@ TEST(BatchLinks, AnArticleIsItsFileNotItsName) {
         const char* backupOfA;  // nullptr: none
     };
     const Case cases[] = {
-        {"in place with backups", LinkOptions(false, false, false), "a.txt", "原文件备份/a.txt"},
-        {"in place without backups", LinkOptions(false, false, true), "a.txt", nullptr},
-        {"sources moved to the backup folder", LinkOptions(true, true, false), "排版结果/a.txt", "原文件备份/a.txt"},
-        {"sources deleted without backup", LinkOptions(true, true, true), "排版结果/a.txt", nullptr},
-        {"result folder, sources kept", LinkOptions(true, false, false), "排版结果/a.txt", nullptr},
+        {"in place with backups", SavingOptions(false, false, false), "a.txt", "原文件备份/a.txt"},
+        {"in place without backups", SavingOptions(false, false, true), "a.txt", nullptr},
+        {"sources moved to the backup folder", SavingOptions(true, true, false), "排版结果/a.txt", "原文件备份/a.txt"},
+        {"sources deleted without backup", SavingOptions(true, true, true), "排版结果/a.txt", nullptr},
+        {"result folder, sources kept", SavingOptions(true, false, false), "排版结果/a.txt", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,7 +235,7 @@ TEST(BatchLinks, MissingFilesAreNamed) {
     BatchTree tree;
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) tree.Put(name, kLinkSource);
     PickingHost host;
-    host.options = LinkOptions(false, false, true);
+    host.options = SavingOptions(false, false, true);
     host.picked = tree.base;
     host.onArticle = [&](const Text& title) {
         if (title == u"a") (void)RemoveFile(tree.Path("b.txt")), (void)RemoveFile(tree.Path("c.txt"));
@@ -268,7 +260,7 @@ TEST(BatchLinks, AMountedResultFolderIsRefused) {
     (void)CreateFolders(tree.Path("排版结果"));
     if (::mount(ToUtf8(other).c_str(), ToUtf8(tree.Path("排版结果")).c_str(), nullptr, MS_BIND, nullptr) != 0)
         GTEST_SKIP() << "no bind mount allowed here: " << std::strerror(errno);
-    const BatchSummary s = RunPicked(tree.base, LinkOptions(true, true, true));
+    const BatchSummary s = RunPicked(tree.base, SavingOptions(true, true, true));
     (void)::umount2(ToUtf8(tree.Path("排版结果")).c_str(), MNT_DETACH);
     EXPECT_EQ(s.converted, 0);
     EXPECT_EQ(tree.Read("a.txt"), kLinkSource);
