@@ -467,7 +467,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         const bool replace = inPlace ? ownSource : true;
         if (exists && replace && !(ownSource && wantBackup)) {
             int refused = (there.st_mode & 0222) == 0 ? EACCES : 0;
-            if (!refused && ::faccessat(resultFolder->Fd(), PathToNative(name).c_str(), W_OK, AT_SYMLINK_NOFOLLOW) != 0)
+            if (!refused && ::faccessat(resultFolder->Fd(), PathToNative(name).c_str(), W_OK, 0) != 0)
                 refused = errno;
             if (refused) {
                 committed = FileResult::Failure(refused);

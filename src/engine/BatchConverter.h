@@ -3,8 +3,10 @@
 // source as the options say.
 //
 // Nothing is lost on the way. The result is written completely under a temporary name beside its
-// place and checked before the source is touched; the backup is made (as a second name of the file,
-// or a copy on the disk) before the result is put in place; the source's own name is removed last.
+// place and checked before the source is touched; the backup is made (as a second name of a file that
+// has no other, whose own name then goes, or else a copy on the disk) before the result is put in
+// place; the source's own name is removed last. Every folder written into is reached from the base
+// folder without a link, and a result replaces only a regular file.
 // A file whose backup cannot be made is skipped. A result never replaces another source of the
 // batch, another result of the batch, or, beside the sources, any file but its own source: it gets
 // " (2)", " (3)", … instead. Results left by an earlier batch in the result folder are replaced.

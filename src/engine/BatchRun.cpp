@@ -274,8 +274,10 @@ void BatchRun::TakeEachFileOnce(std::vector<FileList>& lists) {
             const Text path = list.files.GetItem(i);
             struct stat st {};
             if (::lstat(PathToNative(path).c_str(), &st) == 0) {
+                // Left out, but still names of the batch's articles: no result takes them.
                 if (S_ISLNK(st.st_mode)) {
                     converter_.SkipLink(path);
+                    converter_.AddSource(path);
                     continue;
                 }
                 // A file with one name cannot be another article's.
@@ -283,6 +285,7 @@ void BatchRun::TakeEachFileOnce(std::vector<FileList>& lists) {
                     const auto [first, isNew] = firstNames.emplace(FileKey{st.st_dev, st.st_ino}, path);
                     if (!isNew) {
                         converter_.SkipSameFile(path, first->second);
+                        converter_.AddSource(path);
                         continue;
                     }
                 }

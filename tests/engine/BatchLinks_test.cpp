@@ -141,6 +141,10 @@ TEST(BatchLinks, LinksBelowTheResultAndBackupFoldersAreNeverFollowed) {
         Link("../../other", tree.Path(std::string(top) + "/sub"));
         Link("../../other", tree.Path("sub/deep/排版结果"));
         Link("../../other", tree.Path("sub/deep/原文件备份"));
+        // And where a.txt's result goes, a link to a file outside: a result replaces only a regular file.
+        const Text outside = tree.temp.Join("outside.txt");
+        ASSERT_TRUE(WriteFileAtomically(outside, kLinkSource));
+        if (!inPlace) Link(ToUtf8(outside), tree.Path("排版结果/a.txt"));
 
         BatchOptions o = SavingOptions(!inPlace, false, false);
         o.recursive = true;
@@ -153,7 +157,9 @@ TEST(BatchLinks, LinksBelowTheResultAndBackupFoldersAreNeverFollowed) {
             EXPECT_NE(named.at(tree.Path(name)).find(u"符号链接"), Text::npos) << ToUtf8(named.at(tree.Path(name)));
             EXPECT_EQ(tree.Read(name), kLinkSource);
         }
-        EXPECT_EQ(tree.Read(inPlace ? "a.txt" : "排版结果/a.txt"), kLinkResult);
+        EXPECT_EQ(tree.Read(inPlace ? "a.txt" : "排版结果/a (2).txt"), kLinkResult);
+        EXPECT_EQ(BatchTree::Files(tree.temp.Join()).at("outside.txt"), kLinkSource);
+        EXPECT_EQ(IsLink(tree.Path("排版结果/a.txt")), !inPlace);
     }
 }
 
