@@ -52,19 +52,19 @@ BatchSummary RunPicked(const Text& folder, const BatchOptions& options) {
     return host.summaries.empty() ? BatchSummary() : host.summaries[0];
 }
 
-fs::path Native(const Text& path) {
+fs::path NativePathOf(const Text& path) {
     return fs::path(ToUtf8(path));
 }
 
-void Link(const std::string& target, const Text& at) {
-    fs::create_symlink(target, Native(at));
+void MakeLink(const std::string& target, const Text& at) {
+    fs::create_symlink(target, NativePathOf(at));
 }
 
 bool IsLink(const Text& path) {
-    return fs::is_symlink(fs::symlink_status(Native(path)));
+    return fs::is_symlink(fs::symlink_status(NativePathOf(path)));
 }
 
-struct stat StatOf(const Text& path) {
+struct stat LinkStat(const Text& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(ToUtf8(path).c_str(), &st), 0) << ToUtf8(path);
     return st;
@@ -108,7 +108,7 @@ TEST(BatchLinks, ALinkedResultOrBackupFolderIsRefusedBeforeAnyWrite) {
         (void)CreateFolders(other);
         ASSERT_TRUE(WriteFileAtomically(other + u"/a.txt", Utf8(u"无关的文件")));
         const std::string target = std::string(c.target) == "@" ? ToUtf8(other) : c.target;
-        Link(target, tree.Path(c.linkName));
+        MakeLink(target, tree.Path(c.linkName));
 
         const BatchSummary s = RunPicked(tree.base, c.options);
         EXPECT_EQ(s.converted, 0);
@@ -138,13 +138,13 @@ TEST(BatchLinks, LinksBelowTheResultAndBackupFoldersAreNeverFollowed) {
         // links named like the batch's folders in a subfolder.
         const char* top = inPlace ? "原文件备份" : "排版结果";
         (void)CreateFolders(tree.Path(top));
-        Link("../../other", tree.Path(std::string(top) + "/sub"));
-        Link("../../other", tree.Path("sub/deep/排版结果"));
-        Link("../../other", tree.Path("sub/deep/原文件备份"));
+        MakeLink("../../other", tree.Path(std::string(top) + "/sub"));
+        MakeLink("../../other", tree.Path("sub/deep/排版结果"));
+        MakeLink("../../other", tree.Path("sub/deep/原文件备份"));
         // And where a.txt's result goes, a link to a file outside: a result replaces only a regular file.
         const Text outside = tree.temp.Join("outside.txt");
         ASSERT_TRUE(WriteFileAtomically(outside, kLinkSource));
-        if (!inPlace) Link(ToUtf8(outside), tree.Path("排版结果/a.txt"));
+        if (!inPlace) MakeLink(ToUtf8(outside), tree.Path("排版结果/a.txt"));
 
         BatchOptions o = SavingOptions(!inPlace, false, false);
         o.recursive = true;
@@ -189,8 +189,8 @@ TEST(BatchLinks, AnArticleIsItsFileNotItsName) {
         ASSERT_EQ(::link(ToUtf8(tree.Path("h.txt")).c_str(), ToUtf8(tree.Path("i.txt")).c_str()), 0);
         const Text outside = tree.temp.Join("outside.txt");
         ASSERT_TRUE(WriteFileAtomically(outside, kLinkSource));
-        Link("a.txt", tree.Path("b.txt"));
-        Link(ToUtf8(outside), tree.Path("c.txt"));
+        MakeLink("a.txt", tree.Path("b.txt"));
+        MakeLink(ToUtf8(outside), tree.Path("c.txt"));
         int processed = 0;
 
         PickingHost host;
@@ -213,10 +213,10 @@ TEST(BatchLinks, AnArticleIsItsFileNotItsName) {
         if (c.backupOfA) {
             // Each backup is the only name of its bytes: h.txt's too, whose file i.txt still names.
             EXPECT_EQ(tree.Read(c.backupOfA), kLinkSource);
-            EXPECT_EQ(StatOf(tree.Path(c.backupOfA)).st_nlink, 1u);
+            EXPECT_EQ(LinkStat(tree.Path(c.backupOfA)).st_nlink, 1u);
             EXPECT_EQ(tree.Read("原文件备份/h.txt"), Utf8(u"原标题1 硬链接"));
-            EXPECT_EQ(StatOf(tree.Path("原文件备份/h.txt")).st_nlink, 1u);
-            EXPECT_EQ(StatOf(tree.Path("i.txt")).st_nlink, 1u);
+            EXPECT_EQ(LinkStat(tree.Path("原文件备份/h.txt")).st_nlink, 1u);
+            EXPECT_EQ(LinkStat(tree.Path("i.txt")).st_nlink, 1u);
         }
         // h.txt and i.txt are one file: processed under the first name, the second named.
         const std::map<Text, Text> named = NamedIn(s);
