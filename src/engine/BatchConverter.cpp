@@ -1,11 +1,17 @@
 #include "engine/BatchConverter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 
 #include "base/core/Containers.h"
 #include "base/core/MessagePump.h"
+#include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
 #include "engine/BatchPaths.h"
 #include "text/Encoding.h"
@@ -24,10 +30,9 @@ FileOutcome With(FileOutcome outcome, FileOutcome::Kind kind, FileResult error) 
 }
 
 // path, or for a number above 1 the same name with " (number)" before its extension.
-Text NumberedPath(const Text& path, int32_t number) {
-    if (number <= 1) return path;
-    return JoinPath(GetFolderPart(path),
-                    ResultFileName(GetFileNameWithoutExtension(path), GetFileExtension(path), number));
+Text NumberedName(const Text& name, int32_t number) {
+    if (number <= 1) return name;
+    return ResultFileName(GetFileNameWithoutExtension(name), GetFileExtension(name), number);
 }
 
 // How the options place a result: beside its source or in the result folder, with or without a backup.
@@ -43,23 +48,11 @@ struct PlaceRules {
           sourceWillChange(wantBackup || flush) {}
 };
 
-// The folder a file's result goes to and the path of its backup. A path outside the base folder is
-// placed under its own folder, never over itself.
-void PlaceOf(const Text& path, const Text& baseFolder, const BatchOptions& options, Text& resultFolder,
-             Text& backupPath) {
-    Text base = baseFolder;
-    Text relative;
-    if (!RelativePathUnder(base, path, relative)) {
-        base = GetFolderPart(path);
-        relative = GetFileNamePart(path);
-    }
-    resultFolder = options.saveToNewLocation ? JoinPath(JoinPath(base, kResultFolderName), GetFolderPart(relative))
-                                             : GetFolderPart(path);
-    backupPath = JoinPath(JoinPath(base, kBackupFolderName), relative);
-}
-
-Text FirstResultName(const Text& resultFolder, const Text& title, const Text& extension) {
-    return JoinPath(resultFolder, ResultFileName(title, extension, 1));
+// "a/b" + "/" + "c" for folders relative to a base, where the empty text is the base itself.
+Text RelativeJoin(const Text& folder, const Text& relative) {
+    if (folder.empty()) return relative;
+    if (relative.empty()) return folder;
+    return folder + u"/" + relative;
 }
 
 // On a worker: the processed article's result written under a temporary name in its folder, as Place
@@ -68,20 +61,25 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
                 const BatchOptions& options, ResultFolders& folders) {
     if (!article.encodeFailure) return;
     const PlaceRules rules(options);
-    Text resultFolder, backupPath;
-    PlaceOf(path, baseFolder, options, resultFolder, backupPath);
-    if (!CreateFolders(resultFolder, rules.flush)) return;
-    folders.Claim(resultFolder);
+    const Placing at = PlaceOf(path, baseFolder, options);
+    FileResult failure;
+    // The sources' own folders are where the walk found them, mounted or not; the result folder and
+    // the folders in it are the batch's own.
+    std::shared_ptr<const ConfinedFolder> folder =
+        folders.Open(at.base, at.resultFolder, !rules.inPlace, rules.flush, rules.inPlace, failure);
+    if (!folder) return;
+    folders.Claim(folder->Path());
     auto staged = std::make_unique<StagedFile>();
-    const Text firstName = FirstResultName(resultFolder, ResultTitle(article.title, fileTitle),
-                                           ResultExtension(options.extension, path));
-    if (!staged->Stage(firstName, article.bytes, rules.flush)) return;
+    const Text firstName =
+        ResultFileName(ResultTitle(article.title, fileTitle), ResultExtension(options.extension, path), 1);
+    if (!staged->Stage(folder, firstName, article.bytes, rules.flush)) return;
     if (rules.sourceWillChange && !staged->Verify(article.bytes)) return;
     // An earlier result in the result folder is replaced through a hidden name: taken here, beside
     // the other workers, rather than on the batch's thread.
-    if (!rules.inPlace && PathExists(firstName) && !staged->Park()) return;
+    struct stat st {};
+    if (!rules.inPlace && folder->StatOf(firstName, st) && !staged->Park()) return;
     article.staged = std::move(staged);
-    article.stagedFolder = resultFolder;
+    article.stagedFolder = folder->Path();
 }
 
 // The stages of a pipeline as the reader's phases: the stages side by side before the first stage in
@@ -121,7 +119,12 @@ Text FileOutcome::Reason() const {
         case NotBack:
             return message;
         case NotRegular:
+        case Link:
             return message + u"，未改动";
+        case SameFile:
+            return message;
+        case Missing:
+            return u"文件已不存在";
         default:
             return Text();
     }
@@ -170,9 +173,78 @@ void ResultFolders::Claim(const Text& folder) {
     claimed_[folder] = std::make_unique<FolderUse>(folder, FolderUseKind::Results);
 }
 
+std::shared_ptr<const ConfinedFolder> ResultFolders::Open(const Text& base, const Text& relative, bool create,
+                                                          bool flush, bool crossMounts, FileResult& failure) {
+    const Text key = JoinPath(base, relative) + (crossMounts ? u"\n" : u"");
+    std::lock_guard<std::mutex> hold(lock_);
+    if (auto it = open_.find(key); it != open_.end()) return it->second;
+    auto folder = std::make_shared<ConfinedFolder>();
+    failure = folder->Open(base, relative, create, flush, crossMounts);
+    if (!failure) return nullptr;
+    // A batch goes through its folders one after another: the open ones are few, and a file staged
+    // in a folder keeps it open itself.
+    constexpr size_t kMostOpen = 64;
+    if (open_.size() >= kMostOpen) open_.clear();
+    open_[key] = folder;
+    return folder;
+}
+
 void ResultFolders::Clear() {
     std::lock_guard<std::mutex> hold(lock_);
     claimed_.clear();
+    open_.clear();
+}
+
+Text Placing::ResultFolderPath() const {
+    return JoinPath(base, resultFolder);
+}
+
+Placing PlaceOf(const Text& path, const Text& baseFolder, const BatchOptions& options) {
+    Placing at;
+    at.base = baseFolder;
+    Text relative;
+    if (!RelativePathUnder(at.base, path, relative)) {
+        at.base = GetFolderPart(path);
+        relative = GetFileNamePart(path);
+    }
+    const size_t slash = relative.rfind(u'/');
+    at.sourceFolder = slash == Text::npos ? Text() : relative.substr(0, slash);
+    at.name = slash == Text::npos ? relative : relative.substr(slash + 1);
+    at.resultFolder = options.saveToNewLocation ? RelativeJoin(kResultFolderName, at.sourceFolder) : at.sourceFolder;
+    at.backupFolder = RelativeJoin(kBackupFolderName, at.sourceFolder);
+    return at;
+}
+
+FileResult CheckBatchFolders(const Text& base, const BatchOptions& options) {
+    const PlaceRules rules(options);
+    struct Written {
+        const char16_t* name;
+        bool used;
+    };
+    for (const auto& [name, used] : {Written{kResultFolderName, !rules.inPlace}, Written{kBackupFolderName, rules.wantBackup}}) {
+        if (!used) continue;
+        ConfinedFolder folder;
+        const FileResult opened = folder.Open(base, name, false);
+        if (opened || opened.error == ENOENT) continue;
+        const Text shown = u"“" + Text(name) + u"”文件夹 " + ShownName(folder.FailedPart());
+        Text why;
+        switch (opened.error) {
+            case ELOOP:
+                why = shown + u" 是一个符号链接，写到它里面就会写到它指向的地方。请删除这个链接或给它改名，然后再批量处理";
+                break;
+            case EXDEV:
+                why = shown + u" 是一个挂载点，写到它里面就会写到另一个磁盘或文件夹。请先卸载它或给它改名，然后再批量处理";
+                break;
+            case ENOTDIR:
+                why = shown + u" 不是文件夹。请给它改名，然后再批量处理";
+                break;
+            default:
+                why = shown + u" 无法打开（" + opened.message + u"）";
+                break;
+        }
+        return FileResult::Failure(opened.error, u"没有处理任何文件：" + why + u"。");
+    }
+    return FileResult::Success();
 }
 
 void BatchConverter::Begin() {
@@ -183,11 +255,11 @@ void BatchConverter::Begin() {
     stop_ = nullptr;
     sources_.clear();
     results_.clear();
-    madeFolders_.clear();
     failures_.clear();
     skipped_.clear();
+    missing_.clear();
+    linksThatLed_.clear();
     converted_ = 0;
-    missing_ = 0;
 }
 
 FileOutcome BatchConverter::ConvertOneFile(const Text& path, const Text& baseFolder, const BatchOptions& options) {
@@ -197,7 +269,7 @@ FileOutcome BatchConverter::ConvertOneFile(const Text& path, const Text& baseFol
     if (outcome.kind == FileOutcome::Converted)
         ++converted_;
     else if (outcome.kind == FileOutcome::Missing)
-        ++missing_;
+        missing_.push_back(outcome);
     else if (outcome.Skipped())
         skipped_.push_back(outcome);
     else if (outcome.Failed())
@@ -211,11 +283,42 @@ void BatchConverter::SkipNotRegular(const Text& path, FileResult reason) {
     skipped_.push_back(With(std::move(outcome), FileOutcome::NotRegular, std::move(reason)));
 }
 
-FileResult BatchConverter::MakeFolder(const Text& folder, bool flush) {
-    if (madeFolders_.count(folder)) return FileResult::Success();
-    FileResult made = CreateFolders(folder, flush);
-    if (made) madeFolders_.insert(folder);
-    return made;
+void BatchConverter::SkipMissing(const Text& path) {
+    FileOutcome outcome;
+    outcome.source = path;
+    missing_.push_back(With(std::move(outcome), FileOutcome::Missing, FileResult::Failure(ENOENT)));
+}
+
+void BatchConverter::SkipLink(const Text& path) {
+    FileOutcome outcome;
+    outcome.source = path;
+    std::error_code ec;
+    const std::filesystem::path native(PathToNative(path));
+    const Text target = PathFromNative(std::filesystem::read_symlink(native, ec).string());
+    struct stat st {};
+    const bool leads = ::stat(native.c_str(), &st) == 0;
+    Text why = u"这是一个符号链接";
+    if (!target.empty()) why += u"，指向 " + ShownName(target);
+    if (!leads) why += u"（链接已失效）";
+    if (leads) linksThatLed_.push_back(skipped_.size());
+    skipped_.push_back(With(std::move(outcome), FileOutcome::Link, FileResult::Failure(ELOOP, why)));
+}
+
+void BatchConverter::SkipSameFile(const Text& path, const Text& first) {
+    FileOutcome outcome;
+    outcome.source = path;
+    const Text why = u"与 " + ShownName(first) + u" 是同一个文件（硬链接），只按那个名字处理一次，这个名字未改动";
+    skipped_.push_back(With(std::move(outcome), FileOutcome::SameFile, FileResult::Failure(EEXIST, why)));
+}
+
+void BatchConverter::NoteBrokenLinks() {
+    for (size_t index : linksThatLed_) {
+        FileOutcome& link = skipped_[index];
+        struct stat st {};
+        if (::stat(PathToNative(link.source).c_str(), &st) == 0) continue;
+        link.error.message += u"；它指向的文件已在这次批量处理中移走或删除，链接已失效";
+    }
+    linksThatLed_.clear();
 }
 
 bool BatchConverter::MayTakeName(const Text& candidate, const Text& source) const {
@@ -290,33 +393,46 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     if (!article.processFailure) return With(outcome, FileOutcome::ProcessFailed, article.processFailure);
     if (!article.encodeFailure) return With(outcome, FileOutcome::EncodeFailed, article.encodeFailure);
 
-    Text resultFolder, backupPath;
-    PlaceOf(path, baseFolder, options, resultFolder, backupPath);
-    return Place(std::move(outcome), article, resultFolder, ResultTitle(article.title, fileTitle),
-                 ResultExtension(options.extension, path), backupPath, options);
+    return Place(std::move(outcome), article, PlaceOf(path, baseFolder, options), ResultTitle(article.title, fileTitle),
+                 ResultExtension(options.extension, path), options);
 }
 
-FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const Text& resultFolder,
-                                  const Text& title, const Text& extension, const Text& backupPath,
-                                  const BatchOptions& options) {
+FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const Placing& at, const Text& title,
+                                  const Text& extension, const BatchOptions& options) {
     const Text& source = outcome.source;
     const PlaceRules rules(options);
     const bool inPlace = rules.inPlace, wantBackup = rules.wantBackup;
     const bool deleteWithoutBackup = rules.deleteWithoutBackup, flush = rules.flush;
 
+    // Every folder written into is reached from the base folder without a link (ConfinedFolder.h),
+    // and the source is the regular file that was read, not a link put in its place since.
+    FileResult failure;
+    // The sources' own folders are where the walk found them, mounted or not; the result and backup
+    // folders and the folders in them are the batch's own.
+    const std::shared_ptr<const ConfinedFolder> sourceFolder =
+        resultFolders_->Open(at.base, at.sourceFolder, false, false, true, failure);
+    if (!sourceFolder) return With(outcome, FileOutcome::ReadFailed, failure);
+    struct stat sourceStat {};
+    if (!sourceFolder->StatOf(at.name, sourceStat)) return With(outcome, FileOutcome::Missing, FileResult::Failure(ENOENT));
+    if (S_ISLNK(sourceStat.st_mode))
+        return With(outcome, FileOutcome::Link, FileResult::Failure(ELOOP, u"读取后换成了一个符号链接"));
+    if (!S_ISREG(sourceStat.st_mode) || uint64_t(sourceStat.st_ino) != article.identity.inode ||
+        uint64_t(sourceStat.st_dev) != article.identity.device)
+        return With(outcome, FileOutcome::ReadFailed, FileResult::Failure(ESTALE, u"读取后被另一个文件替换了"));
+
     // 1. The complete result, under a temporary name in its folder: written ahead by a worker when it
     // was written where and as it is needed now.
     // The options are those it was written with (Convert made sure); the base folder may differ.
+    const std::shared_ptr<const ConfinedFolder> resultFolder =
+        resultFolders_->Open(at.base, at.resultFolder, !inPlace, flush, inPlace, failure);
+    if (!resultFolder) return With(outcome, FileOutcome::WriteFailed, failure);
     std::unique_ptr<StagedFile> ahead = std::move(article.staged);
-    if (ahead && article.stagedFolder != resultFolder) ahead.reset();
+    if (ahead && article.stagedFolder != resultFolder->Path()) ahead.reset();
     StagedFile own;
     StagedFile& staged = ahead ? *ahead : own;
     if (!ahead) {
-        if (FileResult made = MakeFolder(resultFolder, flush); !made)
-            return With(outcome, FileOutcome::WriteFailed, made);
-        resultFolders_->Claim(resultFolder);
-        const Text firstName = FirstResultName(resultFolder, title, extension);
-        if (FileResult written = staged.Stage(firstName, article.bytes, flush); !written)
+        resultFolders_->Claim(resultFolder->Path());
+        if (FileResult written = staged.Stage(resultFolder, ResultFileName(title, extension, 1), article.bytes, flush); !written)
             return With(outcome, FileOutcome::WriteFailed, written);
         if (rules.sourceWillChange) {
             if (FileResult checked = staged.Verify(article.bytes); !checked)
@@ -324,51 +440,76 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const T
         }
     }
 
-    // 2. The backup: a second name of the source (or a copy), never over an earlier backup.
+    // 2. The backup, never over an earlier backup.
+    std::shared_ptr<const ConfinedFolder> backupFolder;
+    Text backupName;
     if (wantBackup) {
-        if (FileResult made = MakeFolder(GetFolderPart(backupPath), false); !made)
+        backupFolder = resultFolders_->Open(at.base, at.backupFolder, true, false, false, failure);
+        if (!backupFolder) return With(outcome, FileOutcome::BackupFailed, failure);
+        if (FileResult made = Backup(*sourceFolder, backupFolder, at.name, sourceStat, backupName); !made)
             return With(outcome, FileOutcome::BackupFailed, made);
-        FileResult linked;
-        for (int32_t n = 1; n <= kMaxNameNumber; ++n) {
-            const Text candidate = NumberedPath(backupPath, n);
-            linked = LinkOrCopyNoReplace(source, candidate);
-            if (linked) outcome.backup = candidate;
-            if (linked.error != EEXIST) break;
-        }
-        if (!linked) return With(outcome, FileOutcome::BackupFailed, linked);
+        outcome.backup = backupFolder->PathOf(backupName);
     }
 
     // 3. The result in place, under the first name no other file of the batch holds.
     FileResult committed = FileResult::Failure(EEXIST);
     for (int32_t n = 1; n <= kMaxNameNumber; ++n) {
-        const Text candidate = JoinPath(resultFolder, ResultFileName(title, extension, n));
+        const Text name = ResultFileName(title, extension, n);
+        const Text candidate = resultFolder->PathOf(name);
         if (!MayTakeName(candidate, source)) continue;
         const bool ownSource = candidate == source;
+        // Only a regular file is ever replaced: a link, a folder or anything else keeps its name.
+        struct stat there {};
+        const bool exists = resultFolder->StatOf(name, there);
+        if (exists && !S_ISREG(there.st_mode)) continue;
         // Beside the sources only the file's own source is replaced; in the result folder, earlier
         // results are. A write-protected file that has no backup stays as it is.
         const bool replace = inPlace ? ownSource : true;
-        if (replace && !(ownSource && wantBackup)) {
-            if (int refused = TargetRefusesWrites(candidate)) {
+        if (exists && replace && !(ownSource && wantBackup)) {
+            int refused = (there.st_mode & 0222) == 0 ? EACCES : 0;
+            if (!refused && ::faccessat(resultFolder->Fd(), PathToNative(name).c_str(), W_OK, 0) != 0)
+                refused = errno;
+            if (refused) {
                 committed = FileResult::Failure(refused);
                 break;
             }
         }
-        committed = staged.Commit(candidate, replace, &replaced_);
+        committed = staged.CommitAs(name, replace, &replaced_);
         if (committed) outcome.result = candidate;
         if (committed.error != EEXIST) break;
     }
     if (!committed) {
         // The source never changed: the backup made for it goes again.
-        if (!outcome.backup.empty()) (void)RemoveFile(outcome.backup);  // a spare second name at worst
+        if (backupFolder) (void)::unlinkat(backupFolder->Fd(), PathToNative(backupName).c_str(), 0);
         outcome.backup.clear();
         return With(outcome, FileOutcome::WriteFailed, committed);
     }
 
     // 4. The source's own name goes last, unless the result took it.
     if ((wantBackup || deleteWithoutBackup) && outcome.result != source) {
-        if (FileResult removed = RemoveFile(source); !removed && !removed.Missing())
+        if (::unlinkat(sourceFolder->Fd(), PathToNative(at.name).c_str(), 0) != 0 && errno != ENOENT) {
+            const FileResult removed = FileResult::Failure(errno);
+            // The backup stays a file of its own, not a second name of the source that is still there.
+            if (backupFolder && sourceStat.st_nlink == 1) (void)CopyApart(backupFolder, backupName);
             return With(outcome, FileOutcome::DeleteFailed, removed);
+        }
     }
     outcome.kind = FileOutcome::Converted;
     return outcome;
+}
+
+FileResult BatchConverter::Backup(const ConfinedFolder& sourceFolder, const std::shared_ptr<const ConfinedFolder>& backupFolder,
+                                  const Text& name, const struct stat& source, Text& backupName) {
+    // Another name of the source only where it has no other: once its own name is replaced or
+    // removed, the backup is the file's only name. A file with more names gets a copy, so that no
+    // backup is a name of a file that lives on elsewhere.
+    const bool asName = source.st_nlink == 1;
+    FileResult made;
+    for (int32_t n = 1; n <= kMaxNameNumber; ++n) {
+        const Text candidate = NumberedName(name, n);
+        made = BackUpNoReplace(sourceFolder, name, backupFolder, candidate, asName);
+        if (made) backupName = candidate;
+        if (made.error != EEXIST) break;
+    }
+    return made;
 }

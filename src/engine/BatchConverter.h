@@ -3,8 +3,10 @@
 // source as the options say.
 //
 // Nothing is lost on the way. The result is written completely under a temporary name beside its
-// place and checked before the source is touched; the backup is made (as a second name of the file,
-// or a copy on the disk) before the result is put in place; the source's own name is removed last.
+// place and checked before the source is touched; the backup is made (as a second name of a file that
+// has no other, whose own name then goes, or else a copy on the disk) before the result is put in
+// place; the source's own name is removed last. Every folder written into is reached from the base
+// folder without a link, and a result replaces only a regular file.
 // A file whose backup cannot be made is skipped. A result never replaces another source of the
 // batch, another result of the batch, or, beside the sources, any file but its own source: it gets
 // " (2)", " (3)", … instead. Results left by an earlier batch in the result folder are replaced.
@@ -20,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/core/ConfinedFolder.h"
 #include "base/core/Files.h"
 #include "base/core/Text.h"
 #include "engine/ArticleReader.h"
@@ -40,6 +43,8 @@ struct FileOutcome {
         NotBack,       // its text would not give back the bytes read; skipped untouched
         NotRegular,    // a named pipe, socket or device; skipped untouched
         Stopped,       // the batch's stop cut the file's work short; nothing changed
+        Link,          // a symbolic link among the articles; skipped untouched (its target is an article of its own)
+        SameFile,      // another name (hard link) of a file the batch takes under its first name; skipped
     };
     Kind kind = Missing;
     Text source;
@@ -50,23 +55,51 @@ struct FileOutcome {
     bool Failed() const { return kind != Converted && kind != Missing && !Skipped() && kind != Stopped; }
     // Left alone for what it is: no text, not the text of the encoding it was read in, or no regular
     // file.
-    bool Skipped() const { return kind == NotText || kind == NotBack || kind == NotRegular; }
-    // "读取失败：" and the system's message, and so on; empty for Converted, Missing and Stopped.
+    bool Skipped() const {
+        return kind == NotText || kind == NotBack || kind == NotRegular || kind == Link || kind == SameFile;
+    }
+    // "读取失败：" and the system's message, and so on; "文件已不存在" for Missing; empty for Converted and
+    // Stopped.
     Text Reason() const;
 };
 
 // The folders a batch writes results into. The first time one is met (by a worker writing ahead or by
 // the batch's thread), the hidden files a killed batch left there are cleared, unless another live
 // instance writes there; then it is marked in use until the next batch begins.
+// Every folder a batch writes into (results, the sources' own, backups) is opened here from its base
+// folder one name at a time, never through a link or into another mount (ConfinedFolder.h), and kept
+// open for the files written through it.
 class ResultFolders {
   public:
     void Claim(const Text& folder);
+    // base/relative opened (made, with create) without links, and unless crossMounts without entering
+    // another mount; failure names the part that refused.
+    std::shared_ptr<const ConfinedFolder> Open(const Text& base, const Text& relative, bool create, bool flush,
+                                               bool crossMounts, FileResult& failure);
     void Clear();
 
   private:
     std::mutex lock_;
     std::unordered_map<Text, std::unique_ptr<FolderUse>> claimed_;
+    std::unordered_map<Text, std::shared_ptr<const ConfinedFolder>> open_;
 };
+
+// Where a batch places a file: everything under `base`, the picked folder (or, for a file outside
+// it, the file's own folder). The folders are relative to base.
+struct Placing {
+    Text base;
+    Text sourceFolder;  // the source's own folder
+    Text resultFolder;  // where its result goes: the result folder's, or the source's own
+    Text backupFolder;  // where its backup goes
+    Text name;          // the source's file name
+    Text ResultFolderPath() const;
+};
+Placing PlaceOf(const Text& path, const Text& baseFolder, const BatchOptions& options);
+
+// Before a batch writes anything under base: its result folder (when results go there) and its
+// backup folder (when backups are made) must be folders of base's own, or not there yet. A link, a
+// mount point or a file in their place fails it, the message naming it and saying what to do.
+FileResult CheckBatchFolders(const Text& base, const BatchOptions& options);
 
 class BatchConverter {
   public:
@@ -98,14 +131,23 @@ class BatchConverter {
     // outside it is placed under its own folder.
     FileOutcome ConvertOneFile(const Text& path, const Text& baseFolder, const BatchOptions& options);
 
-    // Counts a file that was gone when its turn came.
-    void SkipMissing(const Text& path) { ++missing_; }
+    // Names a file that was gone when its turn came.
+    void SkipMissing(const Text& path);
     // Names a file that is no regular file (a walk found it; it is never read), why in `reason`.
     void SkipNotRegular(const Text& path, FileResult reason);
+    // Names an article that is a symbolic link; never read or written.
+    void SkipLink(const Text& path);
+    // Names a second name (hard link) of the file the batch takes as `first`.
+    void SkipSameFile(const Text& path, const Text& first);
+    // Once the batch is done: a link named by SkipLink that led to a file then and leads nowhere now
+    // (its target was moved or deleted) says so.
+    void NoteBrokenLinks();
 
     int32_t ConvertedCount() const { return converted_; }
     int32_t FailedCount() const { return int32_t(failures_.size()); }
-    int32_t MissingCount() const { return missing_; }
+    int32_t MissingCount() const { return int32_t(missing_.size()); }
+    // The files that were gone at their turn.
+    const std::vector<FileOutcome>& Missing() const { return missing_; }
     const std::vector<FileOutcome>& Failures() const { return failures_; }
     // Files left alone because they are no text or no regular file.
     const std::vector<FileOutcome>& Skipped() const { return skipped_; }
@@ -114,11 +156,13 @@ class BatchConverter {
 
   private:
     FileOutcome Convert(const Text& path, const Text& baseFolder, const BatchOptions& options);
-    FileOutcome Place(FileOutcome outcome, Article& article, const Text& resultFolder, const Text& title,
-                      const Text& extension, const Text& backupPath, const BatchOptions& options);
-    // Creates a folder once per batch (a folder removed meanwhile shows as a failed write); with
-    // flush, on the disk before a result in it becomes an article's only copy.
-    FileResult MakeFolder(const Text& folder, bool flush);
+    FileOutcome Place(FileOutcome outcome, Article& article, const Placing& at, const Text& title,
+                      const Text& extension, const BatchOptions& options);
+    // The source's backup in the backup folder, under the first free numbered name: another name of
+    // the source where it has no other (the source's own name then goes or is replaced), else a copy
+    // of its bytes on the disk.
+    static FileResult Backup(const ConfinedFolder& sourceFolder, const std::shared_ptr<const ConfinedFolder>& backupFolder,
+                             const Text& name, const struct stat& source, Text& backupName);
     // True when a result of this batch may take the path: not another source, not another result.
     bool MayTakeName(const Text& candidate, const Text& source) const;
 
@@ -132,7 +176,6 @@ class BatchConverter {
     const std::atomic<int32_t>* stop_ = nullptr;
     std::unordered_set<Text> sources_;
     std::unordered_set<Text> results_;
-    std::unordered_set<Text> madeFolders_;
     // Earlier results replaced in the result folder: their storage goes on threads of their own, also
     // after the batch ended.
     ReplacedFiles replaced_;
@@ -141,6 +184,7 @@ class BatchConverter {
     std::shared_ptr<ResultFolders> resultFolders_ = std::make_shared<ResultFolders>();
     std::vector<FileOutcome> failures_;
     std::vector<FileOutcome> skipped_;
+    std::vector<FileOutcome> missing_;
+    std::vector<size_t> linksThatLed_;  // indexes in skipped_ of links that led to a file
     int32_t converted_ = 0;
-    int32_t missing_ = 0;
 };

@@ -1,11 +1,16 @@
 #include "engine/BatchRun.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "base/core/Files.h"
 #include "base/core/KeyState.h"
 #include "base/core/MessagePump.h"
+#include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
 #include "engine/BatchPaths.h"
 #include "text/FileNames.h"
@@ -19,6 +24,17 @@ constexpr size_t kFailuresNamed = 10;
 // Worker threads that run the function group, when it may run several articles at once: one per
 // core but the one that places the results, at most this many.
 constexpr unsigned kMostWorkers = 8;
+
+// The first of `count` lines, each on a line of its own; "……" stands for the rest. The summary's data
+// holds every one of them.
+void NameSome(Text& text, size_t count, const std::function<Text(size_t)>& line) {
+    for (size_t i = 0; i < count && i < kFailuresNamed; ++i) text += u"\r\n" + line(i);
+    if (count > kFailuresNamed) text += u"\r\n……";
+}
+
+Text OutcomeLine(const FileOutcome& outcome, bool withReason) {
+    return ShownName(outcome.source) + (withReason ? u"：" + outcome.Reason() : Text());
+}
 
 int32_t WorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -87,6 +103,7 @@ void BatchRun::Run(TextList files, TextList folders) {
     batchBaseFolder.clear();
     processedCount = 0;
     unreadableFolders_ = 0;
+    unreadableFolderPaths_.clear();
     interruption_.clear();
     converter_.Begin();
 
@@ -173,20 +190,40 @@ void BatchRun::RunPrepared(TextList files, TextList folders) {
     if (dropped && !folders.empty()) batchBaseFolder = GetFolderPart(folders.front());
     for (const Text& folder : folders)
         if (!Collect(folder, options, lists)) break;
+    TakeEachFileOnce(lists);
     // Every file's base folder known now lets workers write results ahead.
     if (!lists.empty()) SettleBaseFolder(lists.front().files, lists.front().folder);
     std::vector<Text> sources, bases;
+    std::vector<Text> checked;
     for (const FileList& list : lists)
         for (int32_t i = 0; i < list.files.ItemCount(); ++i) {
             sources.push_back(list.files.GetItem(i));
             bases.push_back(BaseFolderOf(sources.back(), list.itemBase));
+            const Text base = PlaceOf(sources.back(), bases.back(), options).base;
+            if (std::find(checked.begin(), checked.end(), base) == checked.end()) checked.push_back(base);
         }
+    // A result or backup folder that is a link or a mount point would take the writes elsewhere:
+    // the batch writes nothing then, and says which folder it is.
+    for (const Text& base : checked) {
+        if (FileResult refused = CheckBatchFolders(base, options); !refused) {
+            host_.FinishRun();
+            ClearStopFlags();
+            SetState(BatchState::Ending);
+            BatchSummary s;
+            s.refusal = refused.message;
+            s.text = refused.message;
+            s.boxFlags = 0x3040;
+            host_.ShowSummary(s);
+            return SetState(BatchState::Idle);
+        }
+    }
     for (const Text& source : sources) converter_.AddSource(source);
     converter_.ReadAhead(std::move(sources), options, host_.BatchPipeline(WorkerCount()), std::move(bases),
                          &stopRequested);
 
     for (const FileList& list : lists) ConvertFileList(list.files, list.folder, list.itemBase);
     converter_.EndReadAhead();
+    converter_.NoteBrokenLinks();
 
     host_.FinishRun();
     ClearStopFlags();
@@ -214,12 +251,49 @@ bool BatchRun::Collect(const Text& folder, const BatchOptions& options, std::vec
     const int32_t completed =
         folderWalker.Walk(folder, options.filePattern, options.recursive, kBatchWalkExclusions, 0);
     unreadableFolders_ += folderWalker.UnreadableFolders;
+    unreadableFolderPaths_.insert(unreadableFolderPaths_.end(), folderWalker.UnreadableFolderPaths.begin(),
+                                  folderWalker.UnreadableFolderPaths.end());
     // Pipes, sockets and devices are never read, but the summary names them.
     for (const auto& [path, mode] : folderWalker.SpecialFiles)
         if (!IsTemporaryFileName(GetFileNamePart(path)))
             converter_.SkipNotRegular(path, FileResult::Failure(kNotRegularFile, NotRegularFileMessage(mode)));
     folderWalker.FolderFilesEvent.Unbind();
     return completed != 0;
+}
+
+void BatchRun::TakeEachFileOnce(std::vector<FileList>& lists) {
+    struct FileKey {
+        dev_t device;
+        ino_t inode;
+        bool operator<(const FileKey& o) const { return device != o.device ? device < o.device : inode < o.inode; }
+    };
+    std::map<FileKey, Text> firstNames;
+    for (FileList& list : lists) {
+        rg_VarnixWenBenShuZuLei kept;
+        for (int32_t i = 0; i < list.files.ItemCount(); ++i) {
+            const Text path = list.files.GetItem(i);
+            struct stat st {};
+            if (::lstat(PathToNative(path).c_str(), &st) == 0) {
+                // Left out, but still names of the batch's articles: no result takes them.
+                if (S_ISLNK(st.st_mode)) {
+                    converter_.SkipLink(path);
+                    converter_.AddSource(path);
+                    continue;
+                }
+                // A file with one name cannot be another article's.
+                if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+                    const auto [first, isNew] = firstNames.emplace(FileKey{st.st_dev, st.st_ino}, path);
+                    if (!isNew) {
+                        converter_.SkipSameFile(path, first->second);
+                        converter_.AddSource(path);
+                        continue;
+                    }
+                }
+            }
+            kept.AddItem(path);
+        }
+        if (kept.ItemCount() != list.files.ItemCount()) list.files = std::move(kept);
+    }
 }
 
 int32_t BatchRun::ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Text& folder, const Text& itemBase) {
@@ -264,7 +338,9 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     s.converted = converter_.ConvertedCount();
     s.failed = converter_.FailedCount();
     s.missing = converter_.MissingCount();
+    s.missingFiles = converter_.Missing();
     s.unreadableFolders = unreadableFolders_;
+    s.unreadableFolderPaths = unreadableFolderPaths_;
     s.failures = converter_.Failures();
     s.skipped = converter_.Skipped();
     s.interruption = interruption_;
@@ -285,21 +361,25 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
             s.text += u"，结果已写入，原文件无法删除：";
         else
             s.text += u"（其中 " + IntToText(int32_t(written)) + u" 个结果已写入，原文件无法删除；其余原文件都在原处）：";
-        for (size_t i = 0; i < s.failures.size() && i < kFailuresNamed; ++i)
-            s.text += u"\r\n" + ShownName(s.failures[i].source) + u"：" + s.failures[i].Reason();
-        if (s.failures.size() > kFailuresNamed) s.text += u"\r\n……";
+        NameSome(s.text, s.failures.size(), [&](size_t i) { return OutcomeLine(s.failures[i], true); });
     }
     if (!s.skipped.empty()) {
         s.text += u"\r\n跳过 " + IntToText(int32_t(s.skipped.size())) + u" 个，未改动：";
-        for (size_t i = 0; i < s.skipped.size() && i < kFailuresNamed; ++i)
-            s.text += u"\r\n" + ShownName(s.skipped[i].source) + u"：" + s.skipped[i].Reason();
-        if (s.skipped.size() > kFailuresNamed) s.text += u"\r\n……";
+        NameSome(s.text, s.skipped.size(), [&](size_t i) { return OutcomeLine(s.skipped[i], true); });
     }
-    if (s.missing > 0) s.text += u"\r\n跳过 " + IntToText(s.missing) + u" 个：文件已不存在";
-    if (s.unreadableFolders > 0) s.text += u"\r\n" + IntToText(s.unreadableFolders) + u" 个文件夹无法读取";
+    if (s.missing > 0) {
+        s.text += u"\r\n跳过 " + IntToText(s.missing) + u" 个，文件已不存在：";
+        NameSome(s.text, s.missingFiles.size(), [&](size_t i) { return OutcomeLine(s.missingFiles[i], false); });
+    }
+    if (s.unreadableFolders > 0) {
+        s.text += u"\r\n" + IntToText(s.unreadableFolders) + u" 个文件夹无法读取，其中的文件未处理：";
+        NameSome(s.text, s.unreadableFolderPaths.size(), [&](size_t i) { return ShownName(s.unreadableFolderPaths[i]); });
+    }
     // Only a result folder that is there is offered: a batch that wrote nothing may have made none.
+    // A link of that name leads elsewhere and is not offered either.
+    struct stat st {};
     if (saveToNewLocation && !batchBaseFolder.empty() &&
-        FolderExists(JoinPath(batchBaseFolder, kResultFolderName))) {
+        ::lstat(PathToNative(JoinPath(batchBaseFolder, kResultFolderName)).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         s.folderToOpen = JoinPath(batchBaseFolder, kResultFolderName);
         s.text += u"\r\n确定后可以打开排版结果所在目录：" + ShownName(s.folderToOpen);
         s.boxFlags = 0x3041;

@@ -36,10 +36,13 @@ struct BatchSummary {
     int32_t converted = 0;
     int32_t failed = 0;
     int32_t missing = 0;             // gone before their turn; skipped
+    std::vector<FileOutcome> missingFiles;  // those files, each named
     int32_t unreadableFolders = 0;   // folders the walk could not read
+    std::vector<Text> unreadableFolderPaths;  // those folders, each named
     std::vector<FileOutcome> failures;
     std::vector<FileOutcome> skipped;  // no text, no regular file: left alone
     Text interruption;                 // why the batch ended early (an error), empty when it did not
+    Text refusal;                      // why the batch wrote nothing at all (its folders), empty when it ran
     Text text;          // the message
     int32_t boxFlags;   // message box type: OK and Cancel when there is a folder to open, else OK
     Text folderToOpen;  // the result folder to open when the user agrees; empty: none
@@ -130,6 +133,9 @@ class BatchRun {
     Text BaseFolderOf(const Text& path, const Text& itemBase) const;
     // The walk's lists for a folder, without the temporary files of interrupted writes.
     bool Collect(const Text& folder, const BatchOptions& options, std::vector<FileList>& lists);
+    // Takes each file once: a symbolic link among the files is named and left out (its target is an
+    // article under its own name), and so is each name after the first of a file with several.
+    void TakeEachFileOnce(std::vector<FileList>& lists);
     void ClearStopFlags();
 
     BatchHost& host_;
@@ -137,6 +143,7 @@ class BatchRun {
     BatchState state_ = BatchState::Idle;
     std::chrono::steady_clock::time_point started_;
     int32_t unreadableFolders_ = 0;
+    std::vector<Text> unreadableFolderPaths_;
     Text interruption_;
     EventTargetRef events_;
 };

@@ -254,6 +254,7 @@ int32_t rg_VarnixBianLiZiMuLuLei::Walk(const Text& folder, const Text& patterns,
     if (depth == 0) {
         visited_.clear();
         UnreadableFolders = 0;
+        UnreadableFolderPaths.clear();
         SpecialFiles.clear();
     }
     return WalkFolder(folder, SplitPatterns(patterns), recursive, exclusionWords, depth);
@@ -264,7 +265,10 @@ int32_t rg_VarnixBianLiZiMuLuLei::WalkFolder(const Text& folder, const TextList&
     if (CancelFlag != 0) return 0;
     const Text dir = EnsureTrailingBackslash(folder);
     const FolderRead read = ReadFolder(dir);
-    if (!read.ok) ++UnreadableFolders;
+    if (!read.ok) {
+        ++UnreadableFolders;
+        UnreadableFolderPaths.push_back(RemoveTrailingBackslash(folder));
+    }
     // A folder reached a second time (a bind mount looping back) is not entered again.
     if (read.ok && !visited_.insert({read.device, read.inode}).second) return 1;
 

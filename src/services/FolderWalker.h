@@ -70,6 +70,7 @@ class rg_VarnixBianLiZiMuLuLei : public Object<rg_VarnixBianLiZiMuLuLei> {
 
     // Run-time counters of the last top-level walk (not part of the object's value).
     int32_t UnreadableFolders = 0;  // folders that could not be read; the walk went on
+    std::vector<Text> UnreadableFolderPaths;  // those folders, in the order of the walk
     // Named pipes, sockets and devices (or links to them) whose names match, in the order of the
     // walk: never listed as files, path and file type bits (st_mode) for the caller to name.
     std::vector<std::pair<Text, unsigned>> SpecialFiles;

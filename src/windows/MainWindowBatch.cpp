@@ -122,8 +122,9 @@ void rg_ZhuChuangKouLei::ShowSummary(const BatchSummary& summary) {
     Text text = summary.text, folder = summary.folderToOpen;
     int32_t flags = summary.boxFlags;
     // Results saved in place are beside the sources: their base folder is offered, when there is one.
-    // The batch's own options say where they went, whatever the panel shows by now.
-    if (folder.empty() && !ReadOptions().saveToNewLocation && !batch.batchBaseFolder.empty() &&
+    // The batch's own options say where they went, whatever the panel shows by now. A batch that
+    // refused its folders wrote nothing.
+    if (folder.empty() && summary.refusal.empty() && !ReadOptions().saveToNewLocation && !batch.batchBaseFolder.empty() &&
         FolderExists(batch.batchBaseFolder)) {
         folder = batch.batchBaseFolder;
         text += u"\r\n确定后可以打开排版结果所在目录：" + ShownName(folder);

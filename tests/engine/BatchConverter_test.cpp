@@ -33,14 +33,6 @@ struct MarkingRun {
     }
 };
 
-BatchOptions Options(bool newLocation, bool deleteSource, bool noBackup) {
-    BatchOptions o;
-    o.saveToNewLocation = newLocation;
-    o.deleteSource = deleteSource;
-    o.noBackup = noBackup;
-    return o;
-}
-
 const ByteBuffer kSource = Utf8(kArticle);
 const ByteBuffer kResult = Utf8(kArticle + kMark);
 
@@ -56,16 +48,16 @@ TEST(BatchConverter, PlacesResultsAndBackupsByTheOptions) {
         const char* backup;  // nullptr: none
         bool sourceStays;
     } cases[] = {
-        {"result folder", Options(true, false, false), nullptr, "排版结果/sub/a.txt", nullptr, true},
-        {"result folder, renamed", Options(true, false, false), "新", "排版结果/sub/新.txt", nullptr, true},
-        {"result folder, source moved", Options(true, true, false), nullptr, "排版结果/sub/a.txt",
+        {"result folder", SavingOptions(true, false, false), nullptr, "排版结果/sub/a.txt", nullptr, true},
+        {"result folder, renamed", SavingOptions(true, false, false), "新", "排版结果/sub/新.txt", nullptr, true},
+        {"result folder, source moved", SavingOptions(true, true, false), nullptr, "排版结果/sub/a.txt",
          "原文件备份/sub/a.txt", false},
-        {"result folder, source deleted", Options(true, true, true), nullptr, "排版结果/sub/a.txt", nullptr, false},
-        {"in place with backup", Options(false, false, false), nullptr, "sub/a.txt", "原文件备份/sub/a.txt", false},
-        {"in place with backup, renamed", Options(false, false, false), "新", "sub/新.txt", "原文件备份/sub/a.txt",
+        {"result folder, source deleted", SavingOptions(true, true, true), nullptr, "排版结果/sub/a.txt", nullptr, false},
+        {"in place with backup", SavingOptions(false, false, false), nullptr, "sub/a.txt", "原文件备份/sub/a.txt", false},
+        {"in place with backup, renamed", SavingOptions(false, false, false), "新", "sub/新.txt", "原文件备份/sub/a.txt",
          false},
-        {"in place over the source", Options(false, false, true), nullptr, "sub/a.txt", nullptr, false},
-        {"in place beside the source", Options(false, false, true), "新", "sub/新.txt", nullptr, true},
+        {"in place over the source", SavingOptions(false, false, true), nullptr, "sub/a.txt", nullptr, false},
+        {"in place beside the source", SavingOptions(false, false, true), "新", "sub/新.txt", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,7 +109,7 @@ TEST(BatchConverter, PathsBelowTheBaseFolderByComponents) {
     MarkingRun run;
     BatchConverter converter(run.Processor());
     const FileOutcome outcome =
-        converter.ConvertOneFile(tree.Path("other/x.txt"), tree.base + u"/other2", Options(true, false, false));
+        converter.ConvertOneFile(tree.Path("other/x.txt"), tree.base + u"/other2", SavingOptions(true, false, false));
     ASSERT_EQ(outcome.kind, FileOutcome::Converted);
     EXPECT_EQ(outcome.result, tree.Path("other/排版结果/x.txt"));
     EXPECT_EQ(tree.Read("other/x.txt"), kSource);
@@ -275,7 +267,7 @@ TEST(BatchConverter, ResultsNeverTakeTheNameOfAnotherFile) {
         BatchConverter converter(run.Processor());
         converter.AddSource(tree.Path("a.txt"));
         converter.AddSource(tree.Path("b.txt"));
-        BatchOptions options = Options(false, false, true);
+        BatchOptions options = SavingOptions(false, false, true);
         converter.ConvertOneFile(tree.Path("a.txt"), tree.base, options);
         options.extension = u"htm";
         converter.ConvertOneFile(tree.Path("b.txt"), tree.base, options);
@@ -292,7 +284,7 @@ TEST(BatchConverter, ResultsNeverTakeTheNameOfAnotherFile) {
         MarkingRun run;
         for (int pass = 0; pass < 2; ++pass) {
             BatchConverter converter(run.Processor());
-            EXPECT_EQ(converter.ConvertOneFile(tree.Path("a.txt"), tree.base, Options(false, false, false)).kind,
+            EXPECT_EQ(converter.ConvertOneFile(tree.Path("a.txt"), tree.base, SavingOptions(false, false, false)).kind,
                       FileOutcome::Converted);
         }
         EXPECT_EQ(tree.Files(), (std::map<std::string, ByteBuffer>{{"a.txt", Utf8(u"原文" + kMark + kMark)},
@@ -353,31 +345,31 @@ TEST(BatchConverter, FaultsLoseNothingAndSayWhy) {
         FileOutcome::Kind kindOfA;  // b.txt is converted in every case
         const char16_t* reason;
     } cases[] = {
-        {"read-only result folder, deleting sources", Options(true, true, true), nullptr,
+        {"read-only result folder, deleting sources", SavingOptions(true, true, true), nullptr,
          [](FileAccess access, const Text& path) {
              return access == FileAccess::Write && path.find(u"/排版结果/a") != Text::npos ? EACCES : 0;
          },
          FileOutcome::WriteFailed, u"写入失败：没有权限"},
-        {"backup folder cannot be made, in place", Options(false, false, false),
+        {"backup folder cannot be made, in place", SavingOptions(false, false, false),
          [](BatchTree& t) { t.Put("原文件备份", ByteBuffer("a file, not a folder")); }, nullptr,
-         FileOutcome::BackupFailed, u"备份失败：路径中有一级不是文件夹"},
-        {"backup cannot be written, moving sources", Options(true, true, false), nullptr,
+         FileOutcome::BackupFailed, u"备份失败：路径中有一级不是文件夹：{base}/原文件备份"},
+        {"backup cannot be written, moving sources", SavingOptions(true, true, false), nullptr,
          [](FileAccess access, const Text& path) {
              return access == FileAccess::Write && path.find(u"/原文件备份/a") != Text::npos ? EIO : 0;
          },
          FileOutcome::BackupFailed, u"备份失败：读写磁盘出错"},
-        {"unreadable source", Options(true, true, true), nullptr,
+        {"unreadable source", SavingOptions(true, true, true), nullptr,
          [](FileAccess access, const Text& path) {
              return access == FileAccess::Read && path.ends_with(u"/a.txt") ? EIO : 0;
          },
          FileOutcome::ReadFailed, u"读取失败：读写磁盘出错"},
-        {"write-protected earlier result, moving sources", Options(true, true, false),
+        {"write-protected earlier result, moving sources", SavingOptions(true, true, false),
          [](BatchTree& t) {
              t.Put("排版结果/a.txt", ByteBuffer("earlier"));
              ::chmod(ToUtf8(t.Path("排版结果/a.txt")).c_str(), 0444);
          },
          nullptr, FileOutcome::WriteFailed, u"写入失败：没有权限"},
-        {"in place over a write-protected source, no backup", Options(false, false, true),
+        {"in place over a write-protected source, no backup", SavingOptions(false, false, true),
          [](BatchTree& t) { ::chmod(ToUtf8(t.Path("a.txt")).c_str(), 0444); }, nullptr, FileOutcome::WriteFailed,
          u"写入失败：没有权限"},
     };
@@ -394,7 +386,9 @@ TEST(BatchConverter, FaultsLoseNothingAndSayWhy) {
         const std::vector<FileOutcome> outcomes = ConvertAll(converter, tree, {"a.txt", "b.txt"}, c.options);
         seam.reset();
         EXPECT_EQ(outcomes[0].kind, c.kindOfA);
-        EXPECT_EQ(outcomes[0].Reason(), c.reason);
+        Text reason = c.reason;
+        if (const size_t at = reason.find(u"{base}"); at != Text::npos) reason.replace(at, 6, tree.base);
+        EXPECT_EQ(outcomes[0].Reason(), reason);
         if (c.kindOfA == FileOutcome::BackupFailed && !c.options.saveToNewLocation) {
             EXPECT_EQ(outcomes[1].kind, FileOutcome::BackupFailed);  // the same folder for every file
         } else {
@@ -416,7 +410,7 @@ TEST(BatchConverter, SkipsVanishedFilesAndSurvivesFailingFunctions) {
         content += kMark;
     });
     const std::vector<FileOutcome> outcomes =
-        ConvertAll(converter, tree, {"a.txt", "b.txt", "c.txt"}, Options(true, true, true));
+        ConvertAll(converter, tree, {"a.txt", "b.txt", "c.txt"}, SavingOptions(true, true, true));
     EXPECT_EQ(outcomes[0].kind, FileOutcome::Converted);
     EXPECT_EQ(outcomes[1].kind, FileOutcome::Missing);
     EXPECT_EQ(outcomes[2].kind, FileOutcome::ProcessFailed);
@@ -472,7 +466,7 @@ TEST(BatchConverter, DiskFullHalfwayLosesNothing) {
     }
     MarkingRun run;
     BatchConverter converter(run.Processor());
-    BatchOptions options = Options(true, true, true);
+    BatchOptions options = SavingOptions(true, true, true);
     options.outputEncoding = 2;
     const std::vector<FileOutcome> outcomes = ConvertAll(converter, tree, names, options);
     fullDisk.reset();

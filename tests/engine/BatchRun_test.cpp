@@ -250,7 +250,7 @@ TEST(BatchRun, SummaryTellsEveryOutcome) {
     EXPECT_EQ(s.missing, 1);
     EXPECT_EQ(batch.processedCount, 1);
     const Text expectedEnd = u"\r\n失败 1 个，原文件都在原处：\r\n" + tree.Path("c.txt") +
-                             u"：写入失败：磁盘空间不足\r\n跳过 1 个：文件已不存在";
+                             u"：写入失败：磁盘空间不足\r\n跳过 1 个，文件已不存在：\r\n" + tree.Path("b.txt");
     EXPECT_TRUE(s.text.ends_with(expectedEnd)) << ToUtf8(s.text);
     EXPECT_TRUE(s.folderToOpen.empty());
     EXPECT_EQ(s.boxFlags, 0x3040);

@@ -10,6 +10,7 @@
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
 #include "base/core/Utf16Bytes.h"
+#include "engine/BatchOptions.h"
 #include "support/TempFolder.h"
 
 struct BatchTree {
@@ -45,6 +46,15 @@ struct BatchTree {
         return files;
     }
 };
+
+// The options of the ways of saving: "新位置保存", "删除原文件", "不允许备份".
+inline BatchOptions SavingOptions(bool newLocation, bool deleteSource, bool noBackup) {
+    BatchOptions o;
+    o.saveToNewLocation = newLocation;
+    o.deleteSource = deleteSource;
+    o.noBackup = noBackup;
+    return o;
+}
 
 inline ByteBuffer Gbk(const Text& text) {
     return TextToAnsi(text);

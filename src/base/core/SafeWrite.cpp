@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/core/ConfinedFolder.h"
 #include "base/core/FileInternals.h"
 #include "base/core/Files.h"
 #include "base/core/FolderLocks.h"
@@ -143,6 +144,15 @@ FileResult WriteFileAtomically(const Text& path, const BytePieces& pieces) {
 
 FileResult StagedFile::Stage(const Text& targetPath, const void* data, size_t size, bool flush) {
     return StageNative(Native(targetPath), targetPath, data, size, flush);
+}
+
+FileResult StagedFile::Stage(std::shared_ptr<const ConfinedFolder> folder, const Text& name, const ByteBuffer& bytes,
+                             bool flush) {
+    const std::string target = folder->NativeOf(name);
+    const Text shown = folder->PathOf(name);
+    FileResult staged = StageNative(target, shown, bytes.data(), bytes.size(), flush);
+    if (staged) confined_ = std::move(folder);
+    return staged;
 }
 
 FileResult StagedFile::StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size,
@@ -281,11 +291,24 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace, 
     return FileResult::Success();
 }
 
+FileResult StagedFile::CommitAs(const Text& name, bool replace, ReplacedFiles* replaced) {
+    if (!confined_) return FileResult::Failure(ENOENT);
+    if (int e = SeamError(FileAccess::Place, confined_->PathOf(name))) {
+        Discard();
+        return FileResult::Failure(e);
+    }
+    return CommitChecked(confined_->NativeOf(name), replace, replaced);
+}
+
 FileResult StagedFile::CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced) {
     if (int e = SeamError(FileAccess::Place, PathFromNative(target))) {
         Discard();
         return FileResult::Failure(e);
     }
+    return CommitChecked(target, replace, replaced);
+}
+
+FileResult StagedFile::CommitChecked(const std::string& target, bool replace, ReplacedFiles* replaced) {
     if (fd_ >= 0) return CommitAnonymous(target, replace, replaced);
     if (temporary_.empty()) return FileResult::Failure(ENOENT);
     int error = 0;
@@ -346,9 +369,9 @@ void StagedFile::Discard() {
         ::close(fd_);
         fd_ = -1;
     }
-    if (temporary_.empty()) return;
-    ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    confined_.reset();
 }
 
 namespace {

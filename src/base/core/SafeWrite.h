@@ -16,6 +16,7 @@
 #include "base/core/LargeBuffer.h"
 #include "base/core/Text.h"
 
+class ConfinedFolder;
 class FolderSaveLock;
 class ReplacedFiles;
 
@@ -62,6 +63,11 @@ class StagedFile {
     FileResult Stage(const Text& targetPath, const ByteBuffer& bytes, bool flush) {
         return Stage(targetPath, bytes.data(), bytes.size(), flush);
     }
+    // The same for `name` in a folder reached without links (ConfinedFolder.h): the file is written
+    // and later committed (CommitAs) through the open folder, which it keeps open meanwhile. The
+    // write seam is asked with the folder's path and the name.
+    FileResult Stage(std::shared_ptr<const ConfinedFolder> folder, const Text& name, const ByteBuffer& bytes,
+                     bool flush);
     // Reads the temporary file back and compares it with the bytes it should hold.
     FileResult Verify(const ByteBuffer& expected) const;
     // True while the staged file has no name at all (written with O_TMPFILE).
@@ -72,6 +78,8 @@ class StagedFile {
     // that is a symbolic link is replaced as a name: the file it points to is not touched. With
     // replaced, a file replaced is given back to the file system there rather than here.
     FileResult Commit(const Text& path, bool replace, ReplacedFiles* replaced = nullptr);
+    // Commit for a file staged in a confined folder: `name` is a name in that folder.
+    FileResult CommitAs(const Text& name, bool replace, ReplacedFiles* replaced = nullptr);
     // Gives an anonymous staged file a hidden name and closes it, so that it holds no descriptor.
     // Replacing a file needs that name anyway: a file staged ahead for a name that is taken gets it
     // where it is staged, not where it is committed.
@@ -92,12 +100,15 @@ class StagedFile {
     FileResult StagePieces(const std::string& target, const Text& seamPath, const BytePieces& pieces, bool flush,
                            bool& wanted);
     FileResult CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced = nullptr);
+    // CommitNative after its seam.
+    FileResult CommitChecked(const std::string& target, bool replace, ReplacedFiles* replaced);
     FileResult CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced);
 
     int fd_ = -1;            // the nameless file, open for reading and writing; -1 when none
     std::string temporary_;  // native path of the named temporary file; empty when none
     std::string folder_;
     bool flush_ = false;
+    std::shared_ptr<const ConfinedFolder> confined_;  // the folder staged in through its descriptor
 };
 
 // Many files written as WriteFileAtomically writes one, with their data flushed to the disk together:
