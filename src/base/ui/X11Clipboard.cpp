@@ -316,7 +316,9 @@ void X11ClipboardRead::Run(const std::string& display, bool selection) {
     // Read and deleted: a large text announces an incremental transfer, which the deletion starts.
     std::string bytes;
     xcb_atom_t type = XCB_NONE;
-    if (!x.ReadProperty(bytes, type, true, type == x.Atom(kIncr) ? UINT64_MAX : mostBytes)) {
+    // (The four bytes that announce an incremental transfer always fit; a text read whole that is
+    // longer than the box takes in units is refused below.)
+    if (!x.ReadProperty(bytes, type, true, std::max<uint64_t>(mostBytes, sizeof(uint32_t)))) {
         result_ = silent();
         return;
     }
