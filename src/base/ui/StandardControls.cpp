@@ -1,14 +1,18 @@
 #include "base/ui/StandardControls.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QTextDocument>
 #include <QRadioButton>
 #include <QTimer>
 #include <QValidator>
@@ -70,10 +74,67 @@ class PasteGuardedField : public Field {
             return;
         }
         e->accept();
-        if (std::optional<Text> text = TextToPaste(this)) Insert(ToQString(*text));
+        Paste();
+    }
+
+    // The toolkit's menu, but for its paste item: the toolkit reads the clipboard's whole text (with
+    // no bound on its size or time) merely to enable that item, and pastes through its own reading.
+    // Here the item is enabled when text is offered, unread, and pastes as Ctrl+V does.
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        constexpr bool line = std::is_same_v<Field, QLineEdit>;
+        const char* context = line ? "QLineEdit" : "QWidgetTextControl";
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const bool writable = !this->isReadOnly(), selected = HasSelection();
+        const auto add = [&](const char* caption, QKeySequence::StandardKey key, bool enabled, auto act) {
+            QAction* action = menu->addAction(QCoreApplication::translate(context, caption) + QLatin1Char('\t') +
+                                              QKeySequence(key).toString(QKeySequence::NativeText));
+            action->setEnabled(enabled);
+            QObject::connect(action, &QAction::triggered, this, act);
+        };
+        const auto hooks = CurrentPlatformHooks();
+        if constexpr (line) {
+            add("&Undo", QKeySequence::Undo, writable && this->isUndoAvailable(), [this] { this->undo(); });
+            add("&Redo", QKeySequence::Redo, writable && this->isRedoAvailable(), [this] { this->redo(); });
+        } else {
+            QTextDocument* document = this->document();
+            add("&Undo", QKeySequence::Undo, writable && document->isUndoAvailable(), [this] { this->undo(); });
+            add("&Redo", QKeySequence::Redo, writable && document->isRedoAvailable(), [this] { this->redo(); });
+        }
+        menu->addSeparator();
+        add("Cu&t", QKeySequence::Cut, writable && selected, [this] { this->cut(); });
+        add("&Copy", QKeySequence::Copy, selected, [this] { this->copy(); });
+        // After the menu has gone: a large text is waited for while messages are handled.
+        add("&Paste", QKeySequence::Paste, writable && hooks && hooks->clipboardHasText && hooks->clipboardHasText(),
+            [this] { QMetaObject::invokeMethod(this, [this] { Paste(); }, Qt::QueuedConnection); });
+        add("Delete", QKeySequence::Delete, writable && selected, [this] {
+            if constexpr (line)
+                this->del();
+            else
+                this->textCursor().removeSelectedText();
+        });
+        menu->addSeparator();
+        add("Select All", QKeySequence::SelectAll, !IsEmpty(), [this] { this->selectAll(); });
+        menu->popup(e->globalPos());
+        e->accept();
     }
 
   private:
+    void Paste() {
+        if (std::optional<Text> text = TextToPaste(this)) Insert(ToQString(*text));
+    }
+    bool HasSelection() const {
+        if constexpr (std::is_same_v<Field, QLineEdit>)
+            return this->hasSelectedText();
+        else
+            return this->textCursor().hasSelection();
+    }
+    bool IsEmpty() const {
+        if constexpr (std::is_same_v<Field, QLineEdit>)
+            return this->text().isEmpty();
+        else
+            return this->document()->isEmpty();
+    }
     void Insert(const QString& text) {
         if constexpr (std::is_same_v<Field, QLineEdit>)
             this->insert(text);
