@@ -44,8 +44,8 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
     echo "These packages are missing: ${missing[*]}" >&2
-    echo "Run scripts/install-deps.sh as root once (su -c scripts/install-deps.sh), or install sudo and add" >&2
-    echo "your account to it (as root: apt-get install sudo && usermod -aG sudo $(id -un); then log in again)." >&2
+    echo "Install them as root once (su -c '$0 ${missing[*]}'), or install sudo and add your account to" >&2
+    echo "its group (as root: apt-get install -y sudo && usermod -aG sudo $(id -un); then log in again)." >&2
     exit 1
   fi
   SUDO="sudo"

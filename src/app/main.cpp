@@ -1,7 +1,10 @@
 // zeltrac: starts the window layer and shows the main window.
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QScreen>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +13,12 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "base/core/MessageBox.h"
 #include "base/ui/ProgramApplication.h"
@@ -23,25 +32,91 @@
 
 namespace {
 
-// The window layer runs on X11 (through XWayland on a Wayland desktop). Without a display Qt ends
-// the process with an abort and advice to reinstall; say what is missing and how to start without one.
-bool DisplayMissing() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return false;
+// The window layer runs on X11 (through XWayland on a Wayland desktop). Qt ends the process with an
+// abort and advice to reinstall when its platform cannot start: a display that is not set or does
+// not answer, a Wayland platform asked for without its plugin or a compositor. Those are found here
+// first and said plainly, in Chinese and then in English, with how to start without a display.
+constexpr const char* kWithoutDisplay =
+    "zeltrac: 没有显示器时（经由 SSH、在服务器上），请这样启动：xvfb-run -a scripts/run.sh\n"
+    "zeltrac: without a display (over SSH, on a server), start it as: xvfb-run -a scripts/run.sh\n";
+
+std::string X11Problem() {
     const char* display = std::getenv("DISPLAY");
-    if (display && *display) return false;
-    std::fputs("zeltrac: 找不到显示器（没有设置 DISPLAY）。本程序需要 X11 显示（Wayland 桌面下经由 XWayland）。\n"
+    if (!display || !*display)
+        return "zeltrac: 找不到显示器（没有设置 DISPLAY）。本程序需要 X11 显示（Wayland 桌面下经由 XWayland）。\n"
                "zeltrac: no display found (DISPLAY is not set). The program needs an X11 display (XWayland on a\n"
-               "Wayland desktop). On a machine without one (over SSH, a server), start it as: xvfb-run -a scripts/run.sh\n",
-               stderr);
-    return true;
+               "Wayland desktop).\n";
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    const bool failed = xcb_connection_has_error(c) != 0;
+    xcb_disconnect(c);
+    if (!failed) return std::string();
+    const std::string d = display;
+    return "zeltrac: 无法连接到显示器 DISPLAY=" + d +
+           "：没有 X 服务器在应答（它可能已经关闭，或者这是一次已断开的 SSH 会话留下的设置），或者它不许本用户连接。\n"
+           "zeltrac: cannot connect to the display DISPLAY=" + d +
+           ": no X server answers there (it may have ended, or the setting was left by an SSH session that is gone),\n"
+           "or it refuses this user.\n";
+}
+
+bool WaylandPluginInstalled() {
+    QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath)};
+    folders += qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& folder : folders)
+        if (!QDir(folder + QStringLiteral("/platforms")).entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty())
+            return true;
+    return false;
+}
+
+std::string WaylandProblem() {
+    if (!WaylandPluginInstalled())
+        return "zeltrac: QT_QPA_PLATFORM 要求 Wayland，但没有安装 Qt 的 Wayland 插件。本程序在 Wayland 桌面下经由 XWayland\n"
+               "运行：去掉 QT_QPA_PLATFORM（或者设为 xcb）再启动。\n"
+               "zeltrac: QT_QPA_PLATFORM asks for Wayland, but Qt's Wayland plugin is not installed. On a Wayland desktop\n"
+               "the program runs through XWayland: start it without QT_QPA_PLATFORM (or with QT_QPA_PLATFORM=xcb).\n";
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::string socketPath = name && *name ? name : "wayland-0";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (socketPath[0] != '/') socketPath = std::string(runtime && *runtime ? runtime : "") + "/" + socketPath;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    bool answers = false;
+    if (socketPath[0] == '/' && socketPath.size() < sizeof address.sun_path) {
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        answers = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0) ::close(fd);
+    }
+    if (answers) return std::string();
+    return "zeltrac: QT_QPA_PLATFORM 要求 Wayland，但没有 Wayland 合成器在 " + socketPath +
+           " 应答。去掉 QT_QPA_PLATFORM（或者设为 xcb）可以经由 X11 启动。\n"
+           "zeltrac: QT_QPA_PLATFORM asks for Wayland, but no Wayland compositor answers at " + socketPath +
+           ". Without QT_QPA_PLATFORM\n(or with QT_QPA_PLATFORM=xcb) the program starts on X11.\n";
+}
+
+// Why no window can open on the platform asked for (QT_QPA_PLATFORM, X11 when unset; of a list
+// "a;b" the first that can start), or empty. Other platforms (offscreen, vnc, …) are left to Qt.
+std::string DisplayProblem() {
+    const QString asked = qEnvironmentVariable("QT_QPA_PLATFORM");
+    std::string problems;
+    for (const QString& entry : (asked.isEmpty() ? QStringLiteral("xcb") : asked).split(QLatin1Char(';'))) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        const std::string problem = name == QLatin1String("xcb")            ? X11Problem()
+                                    : name.startsWith(QLatin1String("wayland")) ? WaylandProblem()
+                                                                             : std::string();
+        if (problem.empty()) return std::string();
+        if (problems.find(problem) == std::string::npos) problems += problem;
+    }
+    return problems + kWithoutDisplay;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto mainStarted = std::chrono::steady_clock::now();
-    if (DisplayMissing()) return 1;
+    if (const std::string problem = DisplayProblem(); !problem.empty()) {
+        std::fputs(problem.c_str(), stderr);
+        return 1;
+    }
     PrepareQtPlatform(false);
     ProgramApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zeltrac"));

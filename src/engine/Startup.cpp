@@ -87,7 +87,9 @@ int rg_startup_class::StartProgram() {
     if (settingsPath.empty()) {
         // No folder of this user is known; a shared fallback would let other users see or plant
         // the settings.
-        ShowMessageBox(u"找不到保存设置的文件夹：没有设置 HOME，系统中也查不到当前用户的主文件夹。",
+        const Text why = ProgramFolderNotice();
+        ShowMessageBox(u"找不到保存设置的文件夹：" +
+                           (why.empty() ? Text(u"没有设置 HOME，系统中也查不到当前用户的主文件夹。") : why),
                        MB_OK | MB_ICONERROR, u"错误");
         return 0;
     }
@@ -106,6 +108,8 @@ int rg_startup_class::StartProgram() {
     else
         RefuseSettingsSaves(settingsPath, finished);
     if (!ignoredRecord.empty()) AddSettingsNotice(ignoredRecord);
+    // Settings kept elsewhere than the home folder, which is missing.
+    if (const Text elsewhere = ProgramFolderNotice(); !elsewhere.empty()) AddSettingsNotice(elsewhere);
     if (anotherWindow)
         AddSettingsNotice(u"另一个窗口也在使用同一份设置：\r\n" + settingsPath +
                           u"\r\n\r\n两个窗口可以同时使用。每个窗口关闭时（以及预览、批量处理之前）保存的都是它自己的设置和功能组，"

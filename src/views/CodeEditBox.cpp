@@ -29,6 +29,7 @@
 #include "base/ui/ModalServices.h"
 #include "base/ui/PasteText.h"
 #include "base/ui/QtText.h"
+#include "text/ArticleLimit.h"
 #include "text/TextHelpers.h"
 
 // The editor widget: reports right clicks and file drops to its control.
@@ -550,7 +551,7 @@ void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool 
             CodeEditSetBusyNote(u"正在从剪贴板读取文本…… " + IntToText(int64_t(bytes >> 20)) + u" MB");
             return true;
         },
-        caret);
+        caret, unitLimit_ > 0 ? unitLimit_ : ArticleUnitLimit());
     if (!editor) return;
     if (text && !stopWork_) {
         intptr_t from = SendScintilla(S::SCI_GETSELECTIONSTART), to = SendScintilla(S::SCI_GETSELECTIONEND);

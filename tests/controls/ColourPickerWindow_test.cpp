@@ -28,7 +28,7 @@ struct FakeDesk {
     Text clipboard;
     bool ctrl = false;
     ScopedPlatformHooks hooks{[this](PlatformHooks& h) {
-        h.readClipboard = [this](bool, const ClipboardProgress&) { return ClipboardContent::OfText(clipboard); };
+        h.readClipboard = [this](bool, const ClipboardProgress&, uint64_t) { return ClipboardContent::OfText(clipboard); };
         h.setClipboardText = [this](const Text& t) { clipboard = t; };
         h.isKeyDown = [this](int32_t key) { return key == 0x11 && ctrl; };
     }};

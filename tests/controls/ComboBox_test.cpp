@@ -402,7 +402,7 @@ TEST_F(ComboBoxTest, ARightClickPastesOnlyText) {
     Text clipboard;
     std::optional<ClipboardContent> other;
     ScopedPlatformHooks hooks([&](PlatformHooks& h) {
-        h.readClipboard = [&](bool, const ClipboardProgress&) { return other ? *other : ClipboardContent::OfText(clipboard); };
+        h.readClipboard = [&](bool, const ClipboardProgress&, uint64_t) { return other ? *other : ClipboardContent::OfText(clipboard); };
     });
     rg_VarnixZuGeKuang1 combo;
     combo.Style = rg_VarnixZuGeKuang1::kStyleEditable;

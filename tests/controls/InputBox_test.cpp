@@ -106,7 +106,7 @@ TEST(InputBoxTest, PasteTakesOnlyText) {
     Text clipboard;
     std::optional<ClipboardContent> other;
     ScopedPlatformHooks hooks([&](PlatformHooks& h) {
-        h.readClipboard = [&](bool, const ClipboardProgress&) { return other ? *other : ClipboardContent::OfText(clipboard); };
+        h.readClipboard = [&](bool, const ClipboardProgress&, uint64_t) { return other ? *other : ClipboardContent::OfText(clipboard); };
     });
     ClipboardContent picture;
     picture.kind = ClipboardContent::Kind::NoText;

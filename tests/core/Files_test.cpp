@@ -19,16 +19,14 @@
 #include "base/core/Random.h"
 #include "base/core/Sha1.h"
 #include "support/KilledChild.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 struct TempDir {
     fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/zt-files-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
+    TempDir() : path(MakeTestTempFolder("zt-files")) {}
     ~TempDir() {
         std::error_code ec;
         fs::remove_all(path, ec);
@@ -574,6 +572,39 @@ TEST(Files, UserSettingsFolderIsNeverASharedOne) {
         {{nullptr, nullptr, nullptr, nullptr}, u""},  // nothing of this user's: no folder at all
     };
     for (const auto& c : cases) EXPECT_EQ(ChooseUserSettingsFolder(c.from), c.folder) << ToUtf8(c.folder);
+}
+
+// A home folder that does not exist is passed over, without being made, and the notice names it and
+// where the settings go instead.
+TEST(Files, AMissingHomeFolderIsPassedOverAndNamed) {
+    TempDir dir;
+    fs::create_directories(dir.path / "home" / "acct");
+    fs::create_directories(dir.path / "run");
+    const std::string home = (dir.path / "home" / "u").string(), acct = (dir.path / "home" / "acct").string(),
+                      gone = (dir.path / "home" / "gone").string(), run = (dir.path / "run").string(),
+                      cfg = (dir.path / "cfg").string();
+    const struct {
+        const char* what;
+        UserFolderSources from;
+        Text folder;
+        Text noticeStart;
+    } cases[] = {
+        {"home missing: the runtime folder", {nullptr, home.c_str(), nullptr, run.c_str()},
+         ToText(run) + u"/zeltrac", u"主文件夹不存在：" + ToText(home) + u"\r\n\r\n本次的设置保存在 " + ToText(run) + u"/zeltrac。"},
+        {"home missing: the account's home", {nullptr, home.c_str(), acct.c_str(), run.c_str()},
+         ToText(acct) + u"/.config/zeltrac", u"HOME 所指的文件夹不存在：" + ToText(home)},
+        {"home and account's home missing, no runtime folder", {nullptr, home.c_str(), gone.c_str(), nullptr}, u"",
+         u"主文件夹不存在：" + ToText(home) + u"，也没有设置 XDG_RUNTIME_DIR。"},
+        {"home there", {nullptr, acct.c_str(), nullptr, run.c_str()}, ToText(acct) + u"/.config/zeltrac", u""},
+        {"config folder set", {cfg.c_str(), home.c_str(), nullptr, run.c_str()}, ToText(cfg) + u"/zeltrac", u""},
+    };
+    for (const auto& c : cases) {
+        const UserSettingsFolderChoice choice = ChooseExistingUserSettingsFolder(c.from);
+        EXPECT_EQ(choice.folder, c.folder) << c.what;
+        EXPECT_EQ(choice.notice.substr(0, c.noticeStart.size()), c.noticeStart) << c.what;
+        EXPECT_EQ(choice.notice.empty(), c.noticeStart.empty()) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(home));
 }
 
 TEST(Charset, AnsiIsGbkWithQuestionMarks) {

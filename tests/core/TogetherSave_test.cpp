@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,31 @@ TEST(TogetherSave, TwoProcessesSavingAtOnceEachLandWhole) {
 }
 
 namespace {
+// The mount points at or below `folder` (from /proc/self/mountinfo).
+std::vector<std::string> MountsUnder(const fs::path& folder) {
+    std::error_code ec;
+    const std::string base = fs::weakly_canonical(folder, ec).string();
+    std::vector<std::string> mounts;
+    std::ifstream info("/proc/self/mountinfo");
+    for (std::string line; std::getline(info, line);) {
+        // The fifth field, with space, tab, newline and backslash written as octal escapes.
+        std::istringstream fields(line);
+        std::string field;
+        for (int i = 0; i < 5; ++i) fields >> field;
+        std::string point;
+        for (size_t i = 0; i < field.size(); ++i) {
+            if (field[i] == '\\' && i + 3 < field.size()) {
+                point += char(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                point += field[i];
+            }
+        }
+        if (point == base || point.starts_with(base + "/")) mounts.push_back(point);
+    }
+    return mounts;
+}
+
 // A FAT file system in an image, mounted by the kernel or, where it has no FAT driver (a container),
 // by the FUSE one. Unmount and mount again model taking a stick out and putting it back.
 struct FatImage {
@@ -267,9 +294,21 @@ struct FatImage {
         fuse = std::system(("fusefat -o rw+ '" + image.string() + "' '" + mount.string() + "' >/dev/null 2>&1").c_str()) == 0;
         return fuse;
     }
-    void Unmount() { (void)std::system(("umount '" + mount.string() + "' >/dev/null 2>&1").c_str()); }
+    // Unmounts (a FUSE mount the FUSE way, else or failing that with umount) and waits until the
+    // mount is gone: a mount still busy is tried again for a few seconds. True when it is gone.
+    bool Unmount() {
+        const std::string quoted = "'" + mount.string() + "'";
+        const std::string command = (fuse ? "fusermount -u " + quoted + " >/dev/null 2>&1 || " : std::string()) +
+                                    "umount " + quoted + " >/dev/null 2>&1";
+        for (int i = 0; i < 100 && !MountsUnder(mount).empty(); ++i) {
+            (void)std::system(command.c_str());
+            if (!MountsUnder(mount).empty()) ::usleep(50'000);
+        }
+        return MountsUnder(mount).empty();
+    }
     ~FatImage() {
-        if (why.empty()) Unmount();
+        // A test that stopped early leaves no mount behind: one that stays busy is detached.
+        if (!Unmount()) (void)std::system(("umount -l '" + mount.string() + "' >/dev/null 2>&1").c_str());
     }
 };
 }  // namespace
@@ -300,7 +339,7 @@ TEST(TogetherSave, AFatStickKilledAtAnyStepAndPluggedAgainIsWhole) {
             }
         });
         ASSERT_TRUE(result == 0 || result == -SIGKILL) << result;
-        fat.Unmount();
+        ASSERT_TRUE(fat.Unmount()) << "killed at step " << k;
         ASSERT_TRUE(fat.Mount());
         const FileResult finished = FinishInterruptedSave(ToText((folder / "s.ini").string()));
         ASSERT_TRUE(finished) << "killed at step " << k << ": " << ToUtf8(finished.message);
@@ -309,6 +348,8 @@ TEST(TogetherSave, AFatStickKilledAtAnyStepAndPluggedAgainIsWhole) {
         EXPECT_EQ(BytesAt(folder / "ini/a"), isNew ? "new ini/a" : "old a") << "killed at step " << k;
         EXPECT_EQ(BytesAt(folder / "ini/b"), isNew ? "new ini/b" : "(none)") << "killed at step " << k;
         EXPECT_TRUE(HiddenUnder(folder).empty()) << "killed at step " << k;
+        EXPECT_TRUE(fat.Unmount()) << "killed at step " << k;
+        EXPECT_EQ(MountsUnder(dir.path), std::vector<std::string>()) << "killed at step " << k;
     }
     EXPECT_GT(outcomes[0], 0);
     EXPECT_GT(outcomes[1], 0);

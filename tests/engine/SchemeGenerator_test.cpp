@@ -15,6 +15,7 @@
 #include "base/core/Utf16Bytes.h"
 #include "engine/GlobalTables.h"
 #include "support/SanitizerRounds.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -27,8 +28,12 @@ struct ScratchFolder {
     ScratchFolder() {
         std::error_code ec;
         const bool shm = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0;
-        std::string tmpl = shm ? "/dev/shm/zt-scheme-XXXXXX" : "/tmp/zt-scheme-XXXXXX";
-        path = ::mkdtemp(tmpl.data());
+        if (shm) {
+            std::string tmpl = "/dev/shm/zt-scheme-XXXXXX";
+            path = ::mkdtemp(tmpl.data());
+        } else {
+            path = MakeTestTempFolder("zt-scheme");
+        }
     }
     ~ScratchFolder() {
         std::error_code ec;

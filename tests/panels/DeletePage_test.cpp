@@ -169,7 +169,7 @@ TEST(DeletePageTest, InputAndPasteButtons) {
     EXPECT_EQ(page.右边框.ControlGetText(), u"要删除内容的右边内容") << "cancelled: unchanged";
 
     Text clip = u"剪贴板";
-    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.readClipboard = [&](bool, const ClipboardProgress&) { return ClipboardContent::OfText(clip); }; });
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.readClipboard = [&](bool, const ClipboardProgress&, uint64_t) { return ClipboardContent::OfText(clip); }; });
     struct Paste {
         rg_VarnixAnNiu1* button;
         EditBox* box;

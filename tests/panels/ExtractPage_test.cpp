@@ -169,7 +169,7 @@ TEST(ExtractPageTest, PasteAndHelpButtons) {
     PageFixture f;
     auto& page = f.Show<ExtractPanel>(kExtractType);
     Text clip = u"<p>\r\n";
-    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.readClipboard = [&](bool, const ClipboardProgress&) { return ClipboardContent::OfText(clip); }; });
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.readClipboard = [&](bool, const ClipboardProgress&, uint64_t) { return ClipboardContent::OfText(clip); }; });
     page.OnButtonClicked(page.粘贴头标记);
     EXPECT_EQ(page.头标记框.ControlGetText(), u"<p>\r\n");
     clip.clear();

@@ -170,7 +170,7 @@ TEST(KeywordInsertPageTest, DropsPasteAndTheTemplateBox) {
 
     {
         ScopedPlatformHooks clip(
-            [](PlatformHooks& h) { h.readClipboard = [](bool, const ClipboardProgress&) { return ClipboardContent::OfText(Text(u"剪贴\r\n板")); }; });
+            [](PlatformHooks& h) { h.readClipboard = [](bool, const ClipboardProgress&, uint64_t) { return ClipboardContent::OfText(Text(u"剪贴\r\n板")); }; });
         page.OnButtonClicked(page.粘贴);
         EXPECT_EQ(ToUtf8(page.关键词框.CodeEditGetText()), "剪贴\r\n板");
     }
@@ -262,7 +262,7 @@ TEST(KeywordInsertPageTest, PastedKeywordsKeepOneALine) {
     ScopedDpiFactor dpi(1.0);
     PageFixture f;
     auto& page = f.Show<KeywordPanel>(kKeywordInsertType);
-    ScopedPlatformHooks hooks([](PlatformHooks& h) { h.readClipboard = [](bool, const ClipboardProgress&) { return ClipboardContent::OfText(Text(u"手机\n电脑\r平板")); }; });
+    ScopedPlatformHooks hooks([](PlatformHooks& h) { h.readClipboard = [](bool, const ClipboardProgress&, uint64_t) { return ClipboardContent::OfText(Text(u"手机\n电脑\r平板")); }; });
     Click(page.粘贴);
     EXPECT_EQ(page.关键词框.CodeEditGetText(), u"手机\r\n电脑\r\n平板");
 }

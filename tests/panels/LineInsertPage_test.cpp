@@ -140,7 +140,7 @@ TEST(LineInsertPageTest, PlaceholdersGoToTheLastFocusedTextBox) {
     Click(page.段落标签按钮);
     EXPECT_EQ(page.行首框.ControlGetText(), u"<p>");
     EXPECT_EQ(page.行尾框.ControlGetText(), u"</p>");
-    ScopedPlatformHooks clip([](PlatformHooks& h) { h.readClipboard = [](bool, const ClipboardProgress&) { return ClipboardContent::OfText(Text(u"剪贴板")); }; });
+    ScopedPlatformHooks clip([](PlatformHooks& h) { h.readClipboard = [](bool, const ClipboardProgress&, uint64_t) { return ClipboardContent::OfText(Text(u"剪贴板")); }; });
     Click(page.粘贴行尾);
     EXPECT_EQ(page.行尾框.ControlGetText(), u"剪贴板");
     EXPECT_EQ(page.行首框.ControlGetText(), u"<p>");

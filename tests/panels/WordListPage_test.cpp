@@ -154,7 +154,7 @@ TEST(WordListPageTest, PasteAndDrop) {
     PageFixture f;
     auto& page = f.Show<rg_CiTiHuanMianBanLei>(kWordListReplaceType);
     Text clip = u"剪贴板\r\n第二行";
-    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.readClipboard = [&](bool, const ClipboardProgress&) { return ClipboardContent::OfText(clip); }; });
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) { h.readClipboard = [&](bool, const ClipboardProgress&, uint64_t) { return ClipboardContent::OfText(clip); }; });
     page.SplitOrMergeWordLists(&page.粘贴替换词);
     EXPECT_EQ(ToUtf8(page.替换词框.CodeEditGetText()), ToUtf8(clip));
     clip = u"甲\n乙\r丙";  // copied on Linux: the box's lines end in CR LF all the same

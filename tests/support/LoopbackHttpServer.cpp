@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -59,8 +60,9 @@ struct TlsIdentity {
         }
         X509_sign(certificate, key, EVP_sha256());
 
-        char path[] = "/tmp/zt-test-cert-XXXXXX";
-        int fd = ::mkstemp(path);
+        const char* temp = std::getenv("TMPDIR");  // where the tests' temporary files go
+        std::string path = std::string(temp && temp[0] == '/' ? temp : "/tmp") + "/zt-test-cert-XXXXXX";
+        int fd = ::mkstemp(path.data());
         if (fd < 0) throw std::runtime_error("cannot write the test certificate");
         FILE* f = ::fdopen(fd, "w");
         PEM_write_X509(f, certificate);

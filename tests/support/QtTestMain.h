@@ -6,12 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <memory>
 
 #include "base/core/MessageBox.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/WindowLayer.h"
+#include "support/TempFolder.h"
 
 inline int RunQtTests(int argc, char** argv) {
+    // Without XDG_RUNTIME_DIR Qt makes a runtime folder in the temporary folder and leaves it there:
+    // the tests (and the programs they start) get one of their own, removed at the end.
+    std::unique_ptr<TempFolder> runtime;
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        runtime = std::make_unique<TempFolder>();
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime->path.string()));
+    }
     PrepareQtPlatform(true);
     QApplication app(argc, argv);
     StartWindowLayer();

@@ -8,12 +8,21 @@
 
 #include "base/core/Text.h"
 
+// Where tests put their temporary files: $TMPDIR when it names a folder, else /tmp.
+inline std::string TestTempRoot() {
+    const char* folder = ::getenv("TMPDIR");
+    return folder && folder[0] == '/' ? std::string(folder) : std::string("/tmp");
+}
+
+// A new folder under TestTempRoot() whose name starts with `prefix`.
+inline std::filesystem::path MakeTestTempFolder(const std::string& prefix) {
+    std::string tmpl = TestTempRoot() + "/" + prefix + "-XXXXXX";
+    return ::mkdtemp(tmpl.data());
+}
+
 struct TempFolder {
     std::filesystem::path path;
-    TempFolder() {
-        char tmpl[] = "/tmp/zt-test-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
+    TempFolder() : path(MakeTestTempFolder("zt-test")) {}
     ~TempFolder() {
         std::error_code ec;
         std::filesystem::remove_all(path, ec);

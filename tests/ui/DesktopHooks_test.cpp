@@ -60,7 +60,8 @@ TEST(DesktopHooks, FileDialogFilters) {
 
 // What a paste finds: a text; nothing; a picture only, which is no text to paste; a text offered that
 // comes empty, which another program's failed transfer gives (the test platform's clipboard does not
-// count as the program's own). Whether text is offered is known without fetching it.
+// count as the program's own); a text longer than the paste takes. Whether text is offered is known
+// without fetching it.
 TEST(DesktopHooks, ThePasteReadTellsATextFromNoText) {
     const PlatformHooks hooks = DesktopHooks();
     using Kind = ClipboardContent::Kind;
@@ -81,11 +82,17 @@ TEST(DesktopHooks, ThePasteReadTellsATextFromNoText) {
     };
     for (const auto& c : cases) {
         QGuiApplication::clipboard()->setMimeData(c.data());
-        const ClipboardContent read = hooks.readClipboard(false, {});
+        const ClipboardContent read = hooks.readClipboard(false, {}, kLineBoxPasteUnits);
         EXPECT_EQ(read.kind, c.kind) << c.what;
         EXPECT_EQ(read.text, c.text) << c.what;
         EXPECT_EQ(hooks.clipboardHasText(), c.kind == Kind::Text || std::string(c.what) == "empty text") << c.what;
     }
+    // A text longer than the paste takes is none to paste, and says how much would fit.
+    QGuiApplication::clipboard()->setText(QStringLiteral("两行\r\n文字"));
+    const ClipboardContent tooLong = hooks.readClipboard(false, {}, 5);
+    EXPECT_EQ(tooLong.kind, Kind::TooLong);
+    EXPECT_EQ(tooLong.problem, u"文本太长，这里最多放得下 5 个字符");
+    EXPECT_EQ(hooks.readClipboard(false, {}, 6).text, u"两行\r\n文字");
 }
 
 TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
@@ -96,7 +103,7 @@ TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
     EXPECT_EQ(hooks.windowText(nullptr), u"");
 
     hooks.setClipboardText(u"剪贴板 1");
-    EXPECT_EQ(hooks.readClipboard(false, {}).text, u"剪贴板 1");
+    EXPECT_EQ(hooks.readClipboard(false, {}, kLineBoxPasteUnits).text, u"剪贴板 1");
     EXPECT_FALSE(hooks.isKeyDown(0x11));
     EXPECT_EQ(hooks.mouseButtons(), 0);
     // Beside the Unicode text goes its ANSI (GBK) form; what GBK lacks becomes "?".
@@ -111,14 +118,14 @@ TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
     // A worker gets harmless answers; its clipboard text is posted to the UI thread.
     Text seenByWorker = u"?";
     std::thread worker([&] {
-        seenByWorker = hooks.readClipboard(false, {}).text;
+        seenByWorker = hooks.readClipboard(false, {}, kLineBoxPasteUnits).text;
         hooks.setClipboardText(u"来自工作线程");
     });
     worker.join();
     EXPECT_EQ(seenByWorker, u"");
-    EXPECT_EQ(hooks.readClipboard(false, {}).text, u"剪贴板 1");
+    EXPECT_EQ(hooks.readClipboard(false, {}, kLineBoxPasteUnits).text, u"剪贴板 1");
     ProcessPendingMessages();
-    EXPECT_EQ(hooks.readClipboard(false, {}).text, u"来自工作线程");
+    EXPECT_EQ(hooks.readClipboard(false, {}, kLineBoxPasteUnits).text, u"来自工作线程");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTest>
@@ -68,6 +70,49 @@ TEST(StandardControls, EditBoxPastesOnlyText) {
         box.EditSelectAll();
         QTest::keySequence(field, QKeySequence(QKeySequence::Paste));
         EXPECT_EQ(box.ControlGetText(), u"新的");
+        box.ControlDestroy();
+    }
+}
+
+// The field's menu enables 粘贴 without reading the text (a text of gigabytes is only read when
+// pasted, and then no more than a box takes), and pastes through the program's reading as Ctrl+V does.
+TEST(StandardControls, AnEditBoxMenuPastesThroughTheProgramsReading) {
+    QWidget parent;
+    int reads = 0;
+    ScopedPlatformHooks clipboard([&](PlatformHooks& h) {
+        h.readClipboard = [&](bool, const ClipboardProgress&, uint64_t) {
+            ++reads;
+            return ClipboardContent::OfText(u"读到的");
+        };
+        h.clipboardHasText = [] { return true; };
+    });
+    QGuiApplication::clipboard()->setText(QStringLiteral("工具包自己读到的"));
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine ? "multi-line" : "one line");
+        reads = 0;
+        EditBox box;
+        box.EditSetMultiLine(multiLine);
+        ASSERT_TRUE(box.ControlCreate(&parent, 0, 0, 200, 60, 101));
+        parent.show();
+        box.ControlSetText(u"原来的文字");
+        box.EditSelectAll();
+        QWidget* field = multiLine ? static_cast<QPlainTextEdit*>(box.Window())->viewport() : box.Window();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(field, &menuEvent);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction* paste = nullptr;
+        const QString pasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu->actions())
+            if (action->text().endsWith(QLatin1Char('\t') + pasteKey)) paste = action;
+        ASSERT_TRUE(paste);
+        EXPECT_TRUE(paste->isEnabled());
+        EXPECT_EQ(reads, 0);
+        paste->trigger();
+        menu->close();
+        QApplication::processEvents();
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(box.ControlGetText(), u"读到的");
         box.ControlDestroy();
     }
 }

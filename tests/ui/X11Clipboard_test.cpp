@@ -1,7 +1,8 @@
 // The clipboard read over a connection of its own, against an X server of the test's own (Xvfb) and a
 // holder of the clipboard on another connection: a text in one piece, a large text in many pieces
-// (an incremental transfer), text offered only as Latin-1, a picture only, nothing at all, and a
-// holder that stops sending halfway.
+// (an incremental transfer), text offered only as Latin-1, a picture only, nothing at all, a holder
+// that stops sending halfway, and reads that must end: a text longer than the box takes, a transfer
+// without end, a holder that quits halfway, one that sends a byte now and then.
 #include "base/ui/X11Clipboard.h"
 
 #include <gtest/gtest.h>
@@ -72,14 +73,19 @@ xcb_atom_t XAtom(xcb_connection_t* c, const std::string& name) {
     return atom;
 }
 
+// How a holder's incremental transfer goes: to its end, or after `afterPieces` pieces it sends no
+// more, or it quits (its window goes), or it never ends (the text starts again, and no empty piece
+// comes); Dribbles sends a byte every 20 ms without end.
+enum class Ending { Whole, Silent, Quits, Never, Dribbles };
+
 // Holds the clipboard on a connection of its own and answers requests on a thread: for `target` it
-// sends `data`, in pieces of `piece` bytes through an incremental transfer when it is larger; after
-// `stopAfterPieces` pieces (when not negative) it sends no more.
+// sends `data`, in pieces of `piece` bytes through an incremental transfer when it is larger, ended as
+// `ending` says.
 class ClipboardHolder {
   public:
     ClipboardHolder(const std::string& display, const std::string& target, std::string data, size_t piece,
-                    int stopAfterPieces = -1)
-        : data_(std::move(data)), piece_(piece), stopAfter_(stopAfterPieces) {
+                    Ending ending = Ending::Whole, int afterPieces = 0)
+        : data_(std::move(data)), piece_(piece), ending_(ending), after_(afterPieces) {
         c_ = xcb_connect(display.c_str(), nullptr);
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         window_ = xcb_generate_id(c_);
@@ -149,8 +155,18 @@ class ClipboardHolder {
     }
     void NextPiece(const xcb_property_notify_event_t& p) {
         if (p.window != requestor_ || p.atom != property_ || p.state != XCB_PROPERTY_DELETE || finished_) return;
-        if (stopAfter_ >= 0 && pieces_ >= stopAfter_) return;
-        const size_t n = std::min(piece_, data_.size() - sent_);
+        if ((ending_ == Ending::Silent || ending_ == Ending::Quits) && pieces_ >= after_) {
+            if (ending_ == Ending::Quits) xcb_destroy_window(c_, window_);
+            xcb_flush(c_);
+            finished_ = true;
+            return;
+        }
+        if (ending_ == Ending::Never && sent_ == data_.size()) sent_ = 0;
+        if (ending_ == Ending::Dribbles) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            sent_ = 0;
+        }
+        const size_t n = std::min(ending_ == Ending::Dribbles ? 1 : piece_, data_.size() - sent_);
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor_, property_, target_, 8, uint32_t(n), data_.data() + sent_);
         xcb_flush(c_);
         sent_ += n;
@@ -163,7 +179,8 @@ class ClipboardHolder {
     xcb_atom_t clipboard_ = 0, targets_ = 0, incr_ = 0, target_ = 0, property_ = 0;
     std::string data_;
     size_t piece_;
-    int stopAfter_;
+    Ending ending_;
+    int after_;
     size_t sent_ = 0;
     int pieces_ = 0;
     bool finished_ = false;
@@ -171,10 +188,12 @@ class ClipboardHolder {
     std::thread thread_;
 };
 
-ClipboardContent ReadFrom(const std::string& display, int32_t silenceMs = X11ClipboardRead::kSilenceMs) {
-    X11ClipboardRead read(ToText(display), false, silenceMs);
+ClipboardContent ReadFrom(const std::string& display, int32_t silenceMs = X11ClipboardRead::kSilenceMs,
+                          uint64_t mostUnits = uint64_t(1) << 30, uint64_t* gathered = nullptr) {
+    X11ClipboardRead read(ToText(display), false, mostUnits, silenceMs);
     for (int i = 0; i < 3000 && !read.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(read.Done());
+    if (gathered) *gathered = read.BytesSoFar();
     return read.Take();
 }
 
@@ -210,11 +229,56 @@ TEST(X11Clipboard, ReadsTextsWholeAndSaysWhatElseItFinds) {
     }
     // A holder that stops sending halfway: no text (none of a part), and why.
     {
-        ClipboardHolder holder(server.Display(), "UTF8_STRING", large, 1 << 16, 5);
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", large, 1 << 16, Ending::Silent, 5);
         const ClipboardContent read = ReadFrom(server.Display(), 300);
         EXPECT_EQ(read.kind, Kind::Unreadable);
         EXPECT_TRUE(read.text.empty());
         EXPECT_EQ(read.problem, u"复制它的程序在 1 秒内没有交出文本（它可能已经退出，或者太忙）");
+    }
+}
+
+// A read ends however the holder behaves, without waiting out the silence (a minute here): a text
+// longer than the box takes is refused once its size shows it, gathering no more than the box
+// takes (a transfer without end included); a holder that quits is noticed at once; one that keeps
+// sending a byte now and then is given up on when the whole read's time is up.
+TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
+    TestXServer server;
+    if (!server.Ready()) GTEST_SKIP() << "no X server to test with (Xvfb)";
+    using Kind = ClipboardContent::Kind;
+    const std::string line(1 << 16, 'a');
+    const struct {
+        const char* what;
+        std::string data;
+        Ending ending;
+        int afterPieces;
+        uint64_t mostUnits;
+        Kind kind;
+        Text problem;
+    } cases[] = {
+        {"one piece, too long", std::string(1000, 'a'), Ending::Whole, 0, 100, Kind::TooLong,
+         u"文本太长，这里最多放得下 100 个字符"},
+        {"announced too long", std::string(1 << 20, 'a'), Ending::Whole, 0, 1000, Kind::TooLong,
+         u"文本太长，这里最多放得下 1000 个字符"},
+        {"without end", line + line, Ending::Never, 0, 100'000, Kind::TooLong, u"文本太长，这里最多放得下 100000 个字符"},
+        {"fits exactly", std::string(300'000, 'a'), Ending::Whole, 0, 300'000, Kind::Text, u""},
+        {"holder quits", line + line + line + line, Ending::Quits, 2, 100'000, Kind::Unreadable,
+         u"复制它的程序已经退出，没有交完文本"},
+        // The whole read may take the silence and a second per MiB the box may take (here about
+        // 0.3 s): 2 s in all.
+        {"dribbles", line + line, Ending::Dribbles, 0, 100'000, Kind::Unreadable,
+         u"复制它的程序在 2 秒内没有交完文本"},
+    };
+    for (const auto& c : cases) {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", c.data, 1 << 16, c.ending, c.afterPieces);
+        uint64_t gathered = 0;
+        const ClipboardContent read =
+            ReadFrom(server.Display(), c.ending == Ending::Dribbles ? 1000 : 60'000, c.mostUnits, &gathered);
+        EXPECT_EQ(read.kind, c.kind) << c.what;
+        EXPECT_EQ(read.problem, c.problem) << c.what;
+        EXPECT_LE(gathered, 3 * c.mostUnits) << c.what;
+        if (c.kind == Kind::Text) {
+            EXPECT_EQ(read.text.size(), c.data.size()) << c.what;
+        }
     }
 }
 

@@ -43,7 +43,7 @@ struct EditorHost {
 struct FakeClipboard {
     FakeClipboard()
         : hooks_([this](PlatformHooks& h) {
-              h.readClipboard = [this](bool, const ClipboardProgress&) {
+              h.readClipboard = [this](bool, const ClipboardProgress&, uint64_t) {
                   return other ? *other : ClipboardContent::OfText(text);
               };
               h.clipboardHasText = [this] { return !text.empty(); };

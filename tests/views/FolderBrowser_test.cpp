@@ -172,7 +172,7 @@ struct BrowserDesk {
             boxes.push_back(text);
             return answer;
         };
-        h.readClipboard = [this](bool, const ClipboardProgress&) { return other ? *other : ClipboardContent::OfText(clipboard); };
+        h.readClipboard = [this](bool, const ClipboardProgress&, uint64_t) { return other ? *other : ClipboardContent::OfText(clipboard); };
         h.setClipboardText = [this](const Text& text) { clipboard = text; };
     }};
 };

@@ -855,6 +855,9 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
     std::fprintf(stderr, "stopped at the next file: %s\n", processed <= thrownAfter + 1 ? "yes" : "no");
     std::fprintf(stderr, "sources whole: %s, results whole: %s, summary: %s\n", after == sources ? "yes" : "no",
                  whole ? "yes" : "no", summary ? "shown" : "none");
+    // std::exit runs no destructor of this function's objects: the test's folder goes here.
+    std::error_code ec;
+    std::filesystem::remove_all(f.folder.path, ec);
     std::exit(UnhandledExceptionExitCode());
 }
 

@@ -39,7 +39,7 @@ struct StartFixture {
             messages.push_back(text);
             return IDOK;
         };
-        h.readClipboard = [this](bool, const ClipboardProgress&) { return ClipboardContent::OfText(clipboard); };
+        h.readClipboard = [this](bool, const ClipboardProgress&, uint64_t) { return ClipboardContent::OfText(clipboard); };
         h.setClipboardText = [this](const Text& t) { clipboard = t; };
         h.isKeyDown = [](int32_t) { return false; };
     }};

@@ -44,7 +44,7 @@ struct WindowFixture {
             return IDOK;
         };
         h.isKeyDown = [this](int32_t key) { return ctrlDown && key == kKeyControl; };
-        h.readClipboard = [this](bool, const ClipboardProgress&) {
+        h.readClipboard = [this](bool, const ClipboardProgress&, uint64_t) {
             return clipboardOther ? *clipboardOther : ClipboardContent::OfText(clipboard);
         };
         h.setClipboardText = [this](const Text& t) { clipboard = t; };

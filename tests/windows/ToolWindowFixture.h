@@ -33,7 +33,7 @@ struct ToolWindowFixture {
             messages.push_back(text);
             return IDNO;
         };
-        h.readClipboard = [this](bool, const ClipboardProgress&) {
+        h.readClipboard = [this](bool, const ClipboardProgress&, uint64_t) {
             return clipboardOther ? *clipboardOther : ClipboardContent::OfText(clipboard);
         };
         h.setClipboardText = [this](const Text& t) { clipboard = t; };

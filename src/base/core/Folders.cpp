@@ -103,21 +103,44 @@ Text ChooseUserSettingsFolder(const UserFolderSources& from) {
     return Text();
 }
 
-Text ProgramFolder() {
-    {
-        std::lock_guard<std::mutex> lock(g_programFolderLock);
-        if (!g_programFolderOverride.empty()) return g_programFolderOverride;
+UserSettingsFolderChoice ChooseExistingUserSettingsFolder(UserFolderSources from) {
+    UserSettingsFolderChoice choice;
+    if (from.configHome && from.configHome[0] == '/') {
+        choice.folder = ChooseUserSettingsFolder(from);
+        return choice;
     }
-    static const Text folder = [] {
-        Text exeFolder = ExecutableFolder();
-        if (FileExists(exeFolder + u"/软件配置.ini")) return exeFolder;
+    Text missing;
+    for (const char** home : {&from.home, &from.accountHome}) {
+        if (!*home || (*home)[0] != '/' || FolderExists(ToText(*home))) continue;
+        if (missing.empty()) missing = ToText(*home);
+        *home = nullptr;
+    }
+    choice.folder = ChooseUserSettingsFolder(from);
+    if (missing.empty()) return choice;
+    if (choice.folder.empty()) {
+        choice.notice = u"主文件夹不存在：" + missing + u"，也没有设置 XDG_RUNTIME_DIR。";
+    } else if (from.home || from.accountHome) {
+        choice.notice = u"HOME 所指的文件夹不存在：" + missing + u"\r\n\r\n设置保存在 " + choice.folder + u"。";
+    } else {
+        choice.notice = u"主文件夹不存在：" + missing + u"\r\n\r\n本次的设置保存在 " + choice.folder +
+                        u"。这个文件夹在退出登录后会被清空，设置不会保留到下次登录。要长久保存设置，请建立主文件夹"
+                        u"（或者把 XDG_CONFIG_HOME 设为一个可以写入的文件夹），然后重新启动程序。";
+    }
+    return choice;
+}
+
+namespace {
+// The user's settings folder and why it is not the usual one, found once.
+const UserSettingsFolderChoice& UserSettingsFolder() {
+    static const UserSettingsFolderChoice choice = [] {
         UserFolderSources sources;
         sources.configHome = std::getenv("XDG_CONFIG_HOME");
         sources.home = std::getenv("HOME");
         sources.runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-        // Without HOME (a service, a cleared environment) the account database still knows the home.
+        // Without HOME (a service, a cleared environment), or with one that does not exist, the
+        // account database still knows the home.
         std::string accountHome;
-        if (!sources.home || sources.home[0] != '/') {
+        if (!sources.home || sources.home[0] != '/' || !FolderExists(ToText(sources.home))) {
             std::vector<char> buffer(16384);
             struct passwd entry {};
             struct passwd* found = nullptr;
@@ -126,11 +149,38 @@ Text ProgramFolder() {
                 accountHome = found->pw_dir;
             sources.accountHome = accountHome.c_str();
         }
-        Text f = ChooseUserSettingsFolder(sources);
-        if (!f.empty()) (void)CreateFolders(f);  // a folder that cannot be made shows when settings are saved
-        return f;
+        UserSettingsFolderChoice found = ChooseExistingUserSettingsFolder(sources);
+        // A folder that cannot be made shows when settings are saved.
+        if (!found.folder.empty()) (void)CreateFolders(found.folder);
+        return found;
+    }();
+    return choice;
+}
+
+// The executable's folder when it holds the settings file (a portable install), else empty; found once.
+const Text& PortableFolder() {
+    static const Text folder = [] {
+        Text exeFolder = ExecutableFolder();
+        return FileExists(exeFolder + u"/软件配置.ini") ? exeFolder : Text();
     }();
     return folder;
+}
+}  // namespace
+
+Text ProgramFolder() {
+    {
+        std::lock_guard<std::mutex> lock(g_programFolderLock);
+        if (!g_programFolderOverride.empty()) return g_programFolderOverride;
+    }
+    return !PortableFolder().empty() ? PortableFolder() : UserSettingsFolder().folder;
+}
+
+Text ProgramFolderNotice() {
+    {
+        std::lock_guard<std::mutex> lock(g_programFolderLock);
+        if (!g_programFolderOverride.empty()) return Text();
+    }
+    return !PortableFolder().empty() ? Text() : UserSettingsFolder().notice;
 }
 
 void SetExecutableFolderForTests(const Text& folder) {

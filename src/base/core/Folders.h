@@ -25,6 +25,9 @@ void SetExecutableFolderForTests(const Text& folder);
 Text ProgramFolder();
 // Points ProgramFolder() at another folder (tests); an empty text restores the normal rule.
 void SetProgramFolderForTests(const Text& folder);
+// Why ProgramFolder() is not the usual one, or is none at all: the home folder does not exist (see
+// ChooseExistingUserSettingsFolder). Empty otherwise.
+Text ProgramFolderNotice();
 
 // What the environment says about the user's folders; null or empty for "not set".
 struct UserFolderSources {
@@ -37,3 +40,12 @@ struct UserFolderSources {
 // when that is not set, the account's home folder, else $XDG_RUNTIME_DIR/zeltrac (a per-user
 // folder). Only absolute folders count. Empty when there is none: never a folder shared by users.
 Text ChooseUserSettingsFolder(const UserFolderSources& from);
+
+// The same with every home folder that does not exist left out: none is made in its place (as
+// root that would make the home folder itself), and the settings go to the next folder. `notice`
+// then names the missing home folder and where the settings go instead (or that there is none).
+struct UserSettingsFolderChoice {
+    Text folder;
+    Text notice;
+};
+UserSettingsFolderChoice ChooseExistingUserSettingsFolder(UserFolderSources from);

@@ -57,9 +57,16 @@ ClipboardContent ClipboardContent::OfText(Text text) {
     return content;
 }
 
-ClipboardContent ReadClipboard(bool selection, const ClipboardProgress& progress) {
+ClipboardContent ClipboardContent::TooLongFor(uint64_t mostUnits) {
+    ClipboardContent content;
+    content.kind = Kind::TooLong;
+    content.problem = u"文本太长，这里最多放得下 " + IntToText(int64_t(mostUnits)) + u" 个字符";
+    return content;
+}
+
+ClipboardContent ReadClipboard(bool selection, const ClipboardProgress& progress, uint64_t mostUnits) {
     const auto hooks = CurrentPlatformHooks();
-    return hooks && hooks->readClipboard ? hooks->readClipboard(selection, progress) : ClipboardContent();
+    return hooks && hooks->readClipboard ? hooks->readClipboard(selection, progress, mostUnits) : ClipboardContent();
 }
 
 Text ClipboardText() {

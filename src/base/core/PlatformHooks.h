@@ -59,17 +59,24 @@ struct ClipboardContent {
         NoText,      // data of other kinds only (a picture, say): nothing to paste
         Unreadable,  // text is offered but none came (its program did not hand it over in time, or
                      // the read was abandoned); `problem` says why when that is known
+        TooLong,     // the text is longer than the paste asked for: `problem` says how long it may be
     };
     Kind kind = Kind::Empty;
     Text text;
     Text problem;
     // A text as found: Text, or Empty when it is empty.
     static ClipboardContent OfText(Text text);
+    // A text longer than the paste's most code units.
+    static ClipboardContent TooLongFor(uint64_t mostUnits);
 };
 
 // Called now and then while a large clipboard text arrives, with the bytes so far; false abandons
 // the read.
 using ClipboardProgress = std::function<bool(uint64_t bytesSoFar)>;
+
+// The most UTF-16 code units a paste into a box of the pages and dialogs takes (a list of words, a
+// path, a name, a few lines to insert); the preview boxes take an article's length.
+inline constexpr uint64_t kLineBoxPasteUnits = uint64_t(1) << 20;
 
 // owner: the window the box belongs to (a QWidget* in the window layer), or null. Returns the
 // pressed button (IDOK, IDCANCEL, IDYES, IDNO of base/core/MessageBox.h).
@@ -92,8 +99,10 @@ struct PlatformHooks {
     std::function<bool(const Text& target)> openInShell;
     // Reads the clipboard (selection: the primary selection instead). A large text can take a while
     // to arrive from the program that holds it: messages are handled meanwhile, and progress (when
-    // given) is called now and then.
-    std::function<ClipboardContent(bool selection, const ClipboardProgress& progress)> readClipboard;
+    // given) is called now and then. A text of more than mostUnits code units is TooLong; the read
+    // stops as soon as that shows, without gathering it.
+    std::function<ClipboardContent(bool selection, const ClipboardProgress& progress, uint64_t mostUnits)>
+        readClipboard;
     // True when the clipboard offers text, without fetching it.
     std::function<bool()> clipboardHasText;
     std::function<void(const Text& text)> setClipboardText;
@@ -111,10 +120,11 @@ struct PlatformHooks {
     double dpiFactor = 1.0;
 };
 
-// The clipboard's text, empty when it holds none (or cannot be read).
+// The clipboard's text of at most kLineBoxPasteUnits, empty when it holds none (or cannot be read).
 Text ClipboardText();
 // The clipboard as a paste finds it (Empty without the hook).
-ClipboardContent ReadClipboard(bool selection = false, const ClipboardProgress& progress = {});
+ClipboardContent ReadClipboard(bool selection = false, const ClipboardProgress& progress = {},
+                               uint64_t mostUnits = kLineBoxPasteUnits);
 
 // Installs the set; the calling thread becomes the UI thread.
 void InstallPlatformHooks(PlatformHooks hooks);

@@ -72,14 +72,16 @@ bool OpenWithDesktop(const Text& target) {
 }
 
 // What a paste finds in Qt's view of the clipboard (the program's own, or another platform's).
-ClipboardContent ContentOf(const QMimeData* data, bool own) {
+ClipboardContent ContentOf(const QMimeData* data, bool own, uint64_t mostUnits) {
     ClipboardContent content;
     if (!data || data->formats().isEmpty()) return content;
     if (!data->hasText()) {
         content.kind = ClipboardContent::Kind::NoText;
         return content;
     }
-    content = ClipboardContent::OfText(TextFromQString(data->text()));
+    QString text = data->text();
+    if (uint64_t(text.size()) > mostUnits) return ClipboardContent::TooLongFor(mostUnits);
+    content = ClipboardContent::OfText(TextFromQString(text));
     // Text was offered, and none came: the transfer failed (an empty text of the program's own is empty).
     if (content.kind == ClipboardContent::Kind::Empty && !own) {
         content.kind = ClipboardContent::Kind::Unreadable;
@@ -88,15 +90,16 @@ ClipboardContent ContentOf(const QMimeData* data, bool own) {
     return content;
 }
 
-ClipboardContent ReadClipboardForPaste(bool selection, const ClipboardProgress& progress) {
+ClipboardContent ReadClipboardForPaste(bool selection, const ClipboardProgress& progress, uint64_t mostUnits) {
     QClipboard* clipboard = OnApplicationThread() ? QGuiApplication::clipboard() : nullptr;
     if (!clipboard || (selection && !clipboard->supportsSelection())) return {};
     const QClipboard::Mode mode = selection ? QClipboard::Selection : QClipboard::Clipboard;
     const bool own = selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
-    if (own || QGuiApplication::platformName() != QLatin1String("xcb")) return ContentOf(clipboard->mimeData(mode), own);
+    if (own || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return ContentOf(clipboard->mimeData(mode), own, mostUnits);
     // Another program's text comes over a connection of the read's own. A small one is there within
     // moments; a large one is waited for while messages are handled.
-    X11ClipboardRead read(Text(), selection);
+    X11ClipboardRead read(Text(), selection, mostUnits);
     for (int i = 0; i < 20 && !read.Done(); ++i) QThread::msleep(1);
     while (!read.Done()) {
         if (progress && !progress(read.BytesSoFar())) read.Stop();

@@ -12,7 +12,7 @@ class QWidget;
 
 // Why a content that is not text gave nothing to paste (empty for a text).
 Text WhyNothingPasted(const ClipboardContent& content, bool selection);
-// The clipboard's text (selection: the primary selection's) for a paste, or nothing: then a notice
-// under `near` (at `at`, a point on the screen, when given) says why.
+// The clipboard's text (selection: the primary selection's) of at most mostUnits code units for a
+// paste, or nothing: then a notice under `near` (at `at`, a point on the screen, when given) says why.
 std::optional<Text> TextToPaste(QWidget* near, bool selection = false, const ClipboardProgress& progress = {},
-                                std::optional<QPoint> at = std::nullopt);
+                                std::optional<QPoint> at = std::nullopt, uint64_t mostUnits = kLineBoxPasteUnits);

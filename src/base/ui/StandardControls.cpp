@@ -3,20 +3,22 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScopedValueRollback>
 #include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTextDocument>
 #include <QTimer>
 #include <QValidator>
 #include <algorithm>
@@ -159,38 +161,47 @@ class PasteGuardedField : public Field {
             return;
         }
         e->accept();
-        if (std::optional<Text> text = TextToPaste(this)) Insert(*text);
+        Paste();
     }
+    // The toolkit's menu, but for its paste item: the toolkit reads the clipboard's whole text (with
+    // no bound on its size or time) merely to enable that item, and pastes through its own reading.
+    // Here the item is enabled when text is offered, unread, and pastes as Ctrl+V does; a box that
+    // shows a name copies and cuts the name itself.
     void contextMenuEvent(QContextMenuEvent* e) override {
-        ShownNameForm* form = NameForm();
-        if (!form) {
-            Field::contextMenuEvent(e);
-            return;
-        }
-        // The menu's copy, cut and paste go the name's way.
-        QMenu* menu = this->createStandardContextMenu();
+        constexpr bool line = std::is_same_v<Field, QLineEdit>;
+        const char* context = line ? "QLineEdit" : "QWidgetTextControl";
+        auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        for (QAction* action : menu->actions()) {
-            // Known by the field's own (translated) captions, without the shortcut after a tab.
-            const QString kind = action->text().section(QLatin1Char('\t'), 0, 0);
-            const auto redo = [action](auto slot) {
-                QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-                QObject::connect(action, &QAction::triggered, action, slot);
-            };
-            const QPointer<PasteGuardedField> self = this;
-            if (kind == QLineEdit::tr("&Copy") || kind == QLineEdit::tr("Cu&t")) {
-                const bool cut = kind == QLineEdit::tr("Cu&t");
-                redo([self, cut] {
-                    if (self)
-                        if (ShownNameForm* f = self->NameForm()) self->CopyName(*f, cut);
-                });
-            } else if (kind == QLineEdit::tr("&Paste")) {
-                redo([self] {
-                    if (!self || self->isReadOnly()) return;
-                    if (std::optional<Text> text = TextToPaste(self)) self->Insert(*text);
-                });
-            }
+        const bool writable = !this->isReadOnly(), selected = HasSelection();
+        const auto add = [&](const char* caption, QKeySequence::StandardKey key, bool enabled, auto act) {
+            QAction* action = menu->addAction(QCoreApplication::translate(context, caption) + QLatin1Char('\t') +
+                                              QKeySequence(key).toString(QKeySequence::NativeText));
+            action->setEnabled(enabled);
+            QObject::connect(action, &QAction::triggered, this, act);
+        };
+        const auto hooks = CurrentPlatformHooks();
+        if constexpr (line) {
+            add("&Undo", QKeySequence::Undo, writable && this->isUndoAvailable(), [this] { this->undo(); });
+            add("&Redo", QKeySequence::Redo, writable && this->isRedoAvailable(), [this] { this->redo(); });
+        } else {
+            QTextDocument* document = this->document();
+            add("&Undo", QKeySequence::Undo, writable && document->isUndoAvailable(), [this] { this->undo(); });
+            add("&Redo", QKeySequence::Redo, writable && document->isRedoAvailable(), [this] { this->redo(); });
         }
+        menu->addSeparator();
+        add("Cu&t", QKeySequence::Cut, writable && selected, [this] { CopyOrCut(true); });
+        add("&Copy", QKeySequence::Copy, selected, [this] { CopyOrCut(false); });
+        // After the menu has gone: a large text is waited for while messages are handled.
+        add("&Paste", QKeySequence::Paste, writable && hooks && hooks->clipboardHasText && hooks->clipboardHasText(),
+            [this] { QMetaObject::invokeMethod(this, [this] { Paste(); }, Qt::QueuedConnection); });
+        add("Delete", QKeySequence::Delete, writable && selected, [this] {
+            if constexpr (line)
+                this->del();
+            else
+                this->textCursor().removeSelectedText();
+        });
+        menu->addSeparator();
+        add("Select All", QKeySequence::SelectAll, !IsEmpty(), [this] { this->selectAll(); });
         menu->popup(e->globalPos());
         e->accept();
     }
@@ -239,6 +250,30 @@ class PasteGuardedField : public Field {
     }
 
   private:
+    void Paste() {
+        if (this->isReadOnly()) return;
+        if (std::optional<Text> text = TextToPaste(this)) Insert(*text);
+    }
+    void CopyOrCut(bool cut) {
+        if (ShownNameForm* form = NameForm())
+            CopyName(*form, cut);
+        else if (cut)
+            this->cut();
+        else
+            this->copy();
+    }
+    bool HasSelection() const {
+        if constexpr (std::is_same_v<Field, QLineEdit>)
+            return this->hasSelectedText();
+        else
+            return this->textCursor().hasSelection();
+    }
+    bool IsEmpty() const {
+        if constexpr (std::is_same_v<Field, QLineEdit>)
+            return this->text().isEmpty();
+        else
+            return this->document()->isEmpty();
+    }
     ShownNameForm* NameForm() const {
         if constexpr (std::is_same_v<Field, QLineEdit>)
             return NameFormOf(this);

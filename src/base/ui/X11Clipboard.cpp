@@ -21,6 +21,7 @@ using Reply = std::unique_ptr<T, FreeReply>;
 
 // The pieces of a property are asked for this many 32-bit units at a time.
 constexpr uint32_t kPropertyPieceUnits = 1u << 20;
+constexpr uint64_t kMostTargetsBytes = 1u << 16;
 
 enum AtomIndex { kClipboard, kTargets, kUtf8String, kUtf8Plain, kPlain, kIncr, kProperty, kAtomCount };
 constexpr const char* kAtomNames[kAtomCount] = {"CLIPBOARD", "TARGETS", "UTF8_STRING", "text/plain;charset=utf-8",
@@ -34,8 +35,9 @@ bool IsBookkeepingTarget(std::string_view name) {
 
 class Connection {
   public:
-    Connection(const std::string& display, const std::atomic<bool>& stop, int32_t silenceMs)
-        : stop_(stop), silenceMs_(silenceMs) {
+    Connection(const std::string& display, const std::atomic<bool>& stop, int32_t silenceMs,
+               std::chrono::steady_clock::time_point deadline)
+        : stop_(stop), silenceMs_(silenceMs), deadline_(deadline) {
         int screenNumber = 0;
         c_ = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
         if (!c_ || xcb_connection_has_error(c_)) return;
@@ -68,6 +70,16 @@ class Connection {
         return reply ? reply->owner : xcb_window_t(XCB_NONE);
     }
 
+    // Watches the holder's window: once it is destroyed (its program quit or dropped its
+    // connection), every wait ends at once (OwnerGone).
+    void WatchOwner(xcb_window_t owner) {
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        Reply<xcb_generic_error_t> error(
+            xcb_request_check(c_, xcb_change_window_attributes_checked(c_, owner, XCB_CW_EVENT_MASK, &events)));
+        owner_ = owner;
+        ownerGone_ = error != nullptr;
+    }
+
     // Asks the holder for the selection as `target` into our property; false when it refuses (or
     // stays silent).
     bool Convert(xcb_atom_t selection, xcb_atom_t target) {
@@ -83,8 +95,9 @@ class Connection {
         return reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property != XCB_NONE;
     }
 
-    // Our property's whole value (read in pieces) and its type; false when it cannot be read.
-    bool ReadProperty(std::string& value, xcb_atom_t& type, bool deleteIt) {
+    // Our property's whole value (read in pieces) and its type; false when it cannot be read, or
+    // when it is longer than mostBytes (TooLong: then it is not read further).
+    bool ReadProperty(std::string& value, xcb_atom_t& type, bool deleteIt, uint64_t mostBytes = UINT64_MAX) {
         value.clear();
         for (uint32_t offset = 0;; offset += kPropertyPieceUnits) {
             Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
@@ -93,6 +106,11 @@ class Connection {
                 nullptr));
             if (!reply) return false;
             type = reply->type;
+            if (uint64_t(value.size()) + uint64_t(xcb_get_property_value_length(reply.get())) + reply->bytes_after >
+                mostBytes) {
+                tooLong_ = true;
+                return false;
+            }
             value.append(static_cast<const char*>(xcb_get_property_value(reply.get())),
                          size_t(xcb_get_property_value_length(reply.get())));
             if (reply->bytes_after == 0) break;
@@ -106,9 +124,10 @@ class Connection {
 
     // An incremental transfer, started by deleting the property that announced it: the holder puts
     // the text into our property piece by piece, each time we have deleted the piece before; an empty
-    // piece ends it. `piece` gets each piece's bytes.
+    // piece ends it. `piece` gets each piece's bytes; at most mostBytes come in all (else TooLong).
     template <class Piece>
-    bool ReadIncrementally(Piece&& piece) {
+    bool ReadIncrementally(uint64_t mostBytes, Piece&& piece) {
+        uint64_t gathered = 0;
         for (;;) {
             Reply<xcb_generic_event_t> event = WaitFor([&](const xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
@@ -118,8 +137,9 @@ class Connection {
             if (!event) return false;
             std::string value;
             xcb_atom_t type = XCB_NONE;
-            if (!ReadProperty(value, type, true)) return false;
+            if (!ReadProperty(value, type, true, mostBytes - gathered)) return false;
             if (value.empty()) return true;
+            gathered += value.size();
             piece(value);
         }
     }
@@ -139,20 +159,35 @@ class Connection {
     }
 
     bool TimedOut() const { return timedOut_; }
+    bool Overdue() const { return overdue_; }
+    bool OwnerGone() const { return ownerGone_; }
+    bool TooLong() const { return tooLong_; }
+    void SetTooLong() { tooLong_ = true; }
 
   private:
-    // The next event that `wanted` accepts; null when the holder keeps silent for kSilenceMs, the
-    // connection breaks or the read is stopped.
+    // The next event that `wanted` accepts; null when the holder keeps silent for silenceMs, the
+    // read's whole time is up, the holder's window goes, the connection breaks or the read is stopped.
     template <class Wanted>
     Reply<xcb_generic_event_t> WaitFor(Wanted&& wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(silenceMs_);
+        const auto silenceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(silenceMs_);
         for (;;) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            while (!ownerGone_) {
+                xcb_generic_event_t* e = xcb_poll_for_event(c_);
+                if (!e) break;
                 Reply<xcb_generic_event_t> event(e);
-                if (wanted(event.get())) return event;
+                if ((e->response_type & 0x7F) == XCB_DESTROY_NOTIFY &&
+                    reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window == owner_)
+                    ownerGone_ = true;
+                else if (wanted(event.get()))
+                    return event;
             }
-            if (xcb_connection_has_error(c_) || stop_.load(std::memory_order_relaxed)) return nullptr;
-            if (std::chrono::steady_clock::now() >= deadline) {
+            if (ownerGone_ || xcb_connection_has_error(c_) || stop_.load(std::memory_order_relaxed)) return nullptr;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline_) {
+                overdue_ = true;
+                return nullptr;
+            }
+            if (now >= silenceEnd) {
                 timedOut_ = true;
                 return nullptr;
             }
@@ -164,10 +199,15 @@ class Connection {
     xcb_connection_t* c_ = nullptr;
     xcb_window_t window_ = 0;
     xcb_atom_t atoms_[kAtomCount] = {};
+    xcb_window_t owner_ = XCB_NONE;
     bool ok_ = false;
     bool timedOut_ = false;
+    bool overdue_ = false;
+    bool ownerGone_ = false;
+    bool tooLong_ = false;
     const std::atomic<bool>& stop_;
     const int32_t silenceMs_;
+    const std::chrono::steady_clock::time_point deadline_;
 };
 
 ClipboardContent Unreadable(const Text& problem) {
@@ -185,7 +225,8 @@ Text Latin1ToText(std::string_view bytes) {
 
 }  // namespace
 
-X11ClipboardRead::X11ClipboardRead(const Text& display, bool selection, int32_t silenceMs) : silenceMs_(silenceMs) {
+X11ClipboardRead::X11ClipboardRead(const Text& display, bool selection, uint64_t mostUnits, int32_t silenceMs)
+    : mostUnits_(mostUnits), silenceMs_(silenceMs) {
     thread_ = std::thread([this, display = ToUtf8(display), selection] {
         try {
             Run(display, selection);
@@ -208,7 +249,12 @@ ClipboardContent X11ClipboardRead::Take() {
 }
 
 void X11ClipboardRead::Run(const std::string& display, bool selection) {
-    Connection x(display, stop_, silenceMs_);
+    // UTF-8 takes at most three bytes per UTF-16 code unit (Latin-1 one); a text of more bytes is
+    // surely too long.
+    const uint64_t mostUtf8Bytes = mostUnits_ > UINT64_MAX / 3 ? UINT64_MAX : mostUnits_ * 3;
+    const int64_t wholeMs =
+        int64_t(silenceMs_) + int64_t(std::min<uint64_t>(mostUtf8Bytes, uint64_t(1) << 40) * 1000 / kLeastBytesPerSecond);
+    Connection x(display, stop_, silenceMs_, std::chrono::steady_clock::now() + std::chrono::milliseconds(wholeMs));
     if (!x.Ok()) {
         result_ = Unreadable(u"无法连接到显示服务器");
         return;
@@ -216,11 +262,17 @@ void X11ClipboardRead::Run(const std::string& display, bool selection) {
     const xcb_atom_t source = selection ? xcb_atom_t(XCB_ATOM_PRIMARY) : x.Atom(kClipboard);
     const auto silent = [&] {
         if (stop_.load(std::memory_order_relaxed)) return Unreadable(u"读取被中断");
+        if (x.TooLong()) return ClipboardContent::TooLongFor(mostUnits_);
+        if (x.OwnerGone()) return Unreadable(u"复制它的程序已经退出，没有交完文本");
+        if (x.Overdue())
+            return Unreadable(u"复制它的程序在 " + IntToText((wholeMs + 999) / 1000) + u" 秒内没有交完文本");
         return Unreadable(x.TimedOut() ? Text(u"复制它的程序在 " + IntToText((silenceMs_ + 999) / 1000) +
                                               u" 秒内没有交出文本（它可能已经退出，或者太忙）")
                                        : Text(u"复制它的程序没有交出文本"));
     };
-    if (x.Owner(source) == XCB_NONE) return;  // nothing on it: Empty
+    const xcb_window_t owner = x.Owner(source);
+    if (owner == XCB_NONE) return;  // nothing on it: Empty
+    x.WatchOwner(owner);
 
     // What the holder offers: text in UTF-8, else in Latin-1, else nothing to paste.
     xcb_atom_t target = x.Atom(kUtf8String);
@@ -228,8 +280,9 @@ void X11ClipboardRead::Run(const std::string& display, bool selection) {
     if (x.Convert(source, x.Atom(kTargets))) {
         std::string value;
         xcb_atom_t type = XCB_NONE;
-        if (!x.ReadProperty(value, type, true)) {
-            result_ = silent();
+        // A list of formats is a few atoms; a holder that sends megabytes of them is not waited for.
+        if (!x.ReadProperty(value, type, true, kMostTargetsBytes)) {
+            result_ = x.TooLong() ? Unreadable(u"复制它的程序交出的格式清单太长") : silent();
             return;
         }
         std::vector<xcb_atom_t> targets(value.size() / sizeof(xcb_atom_t));
@@ -250,10 +303,11 @@ void X11ClipboardRead::Run(const std::string& display, bool selection) {
             if (content) result_.kind = ClipboardContent::Kind::NoText;
             return;
         }
-    } else if (stop_.load(std::memory_order_relaxed) || x.TimedOut()) {
+    } else if (stop_.load(std::memory_order_relaxed) || x.TimedOut() || x.Overdue() || x.OwnerGone()) {
         result_ = silent();
         return;
     }
+    const uint64_t mostBytes = latin1 ? mostUnits_ : mostUtf8Bytes;
 
     if (!x.Convert(source, target)) {
         result_ = silent();
@@ -262,13 +316,19 @@ void X11ClipboardRead::Run(const std::string& display, bool selection) {
     // Read and deleted: a large text announces an incremental transfer, which the deletion starts.
     std::string bytes;
     xcb_atom_t type = XCB_NONE;
-    if (!x.ReadProperty(bytes, type, true)) {
+    // (The four bytes that announce an incremental transfer always fit; a text read whole that is
+    // longer than the box takes in units is refused below.)
+    if (!x.ReadProperty(bytes, type, true, std::max<uint64_t>(mostBytes, sizeof(uint32_t)))) {
         result_ = silent();
         return;
     }
     if (type == x.Atom(kIncr)) {
+        // The announcement holds the least size of the text.
+        uint32_t least = 0;
+        if (bytes.size() >= sizeof least) std::char_traits<char>::copy(reinterpret_cast<char*>(&least), bytes.data(), sizeof least);
+        if (least > mostBytes) x.SetTooLong();
         bytes.clear();
-        const bool whole = x.ReadIncrementally([&](const std::string& piece) {
+        const bool whole = !x.TooLong() && x.ReadIncrementally(mostBytes, [&](const std::string& piece) {
             bytes += piece;
             bytes_.store(bytes.size(), std::memory_order_relaxed);
         });
@@ -281,5 +341,10 @@ void X11ClipboardRead::Run(const std::string& display, bool selection) {
     Text text = latin1 ? Latin1ToText(bytes) : ToText(bytes);
     bytes.clear();
     bytes.shrink_to_fit();
+    if (text.size() > mostUnits_) {
+        x.SetTooLong();
+        result_ = silent();
+        return;
+    }
     result_ = ClipboardContent::OfText(std::move(text));
 }

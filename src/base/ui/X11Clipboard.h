@@ -2,7 +2,8 @@
 // own to the display, so that the UI thread keeps handling messages while a large text arrives. Qt's
 // own read holds the UI thread for the whole transfer (seconds for tens of megabytes) and gives up on
 // a transfer that takes more than five seconds in all, which then reads as an empty text; this one
-// waits as long as the text keeps coming, and says so when it stops coming.
+// waits while the text keeps coming, and says so when it stops coming. What it gathers stops at what
+// the box can take, the whole wait is bounded, and a holder that quits is noticed at once.
 #pragma once
 
 #include <atomic>
@@ -14,10 +15,12 @@
 
 class X11ClipboardRead {
   public:
-    // Starts reading from the display `display` (the X11 display name; empty: $DISPLAY). The holder
-    // may keep silent for silenceMs (between two pieces of a text, or before answering a request)
-    // before the read gives up.
-    X11ClipboardRead(const Text& display, bool selection, int32_t silenceMs = kSilenceMs);
+    // Starts reading from the display `display` (the X11 display name; empty: $DISPLAY) a text of at
+    // most mostUnits UTF-16 code units: a longer one is refused (TooLong) as soon as its size shows
+    // it, before it is all gathered. The holder may keep silent for silenceMs (between two pieces of a
+    // text, or before answering a request) before the read gives up; the whole read gives up after
+    // silenceMs and a second for every kLeastBytesPerSecond bytes the text may have.
+    X11ClipboardRead(const Text& display, bool selection, uint64_t mostUnits, int32_t silenceMs = kSilenceMs);
     // Stops the read (when it still runs) and waits for its thread.
     ~X11ClipboardRead();
     X11ClipboardRead(const X11ClipboardRead&) = delete;
@@ -32,10 +35,12 @@ class X11ClipboardRead {
     ClipboardContent Take();
 
     static constexpr int32_t kSilenceMs = 10'000;
+    static constexpr uint64_t kLeastBytesPerSecond = uint64_t(1) << 20;
 
   private:
     void Run(const std::string& display, bool selection);
 
+    const uint64_t mostUnits_;
     const int32_t silenceMs_;
     std::atomic<bool> done_{false};
     std::atomic<bool> stop_{false};
