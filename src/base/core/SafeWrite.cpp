@@ -152,11 +152,23 @@ FileResult StagedFile::StageNative(const std::string& target, const Text& seamPa
 }
 
 namespace {
+// Bytes written between two starts of their writeback (see WritePieces).
+constexpr off_t kWritebackStep = off_t(8) << 20;
+
 // Writes the pieces to fd: 0 or the errno of the failed write; `wanted` is what the pieces answered.
-int WritePieces(int fd, const BytePieces& pieces, bool& wanted) {
+// A file that will be flushed has its writeback started every kWritebackStep bytes, so that the disk
+// writes a large file while the rest of it is still being made, and the flush at the end waits for
+// its last part only.
+int WritePieces(int fd, const BytePieces& pieces, bool flush, bool& wanted) {
     int error = 0;
-    wanted = pieces([fd, &error](std::string_view piece) {
+    off_t written = 0, started = 0;
+    wanted = pieces([&](std::string_view piece) {
         if (error == 0) error = WriteAll(fd, piece.data(), piece.size());
+        written += off_t(piece.size());
+        if (error == 0 && flush && written - started >= kWritebackStep) {
+            (void)::sync_file_range(fd, started, written - started, SYNC_FILE_RANGE_WRITE);
+            started = written;
+        }
         return error == 0;
     });
     return error;
@@ -169,7 +181,7 @@ FileResult StagedFile::StagePieces(const std::string& target, const Text& seamPa
     folder_ = FolderOf(target);
     flush_ = flush;
     if (const int fd = CreateAnonymousFile(folder_); fd >= 0) {
-        int error = WritePieces(fd, pieces, wanted);
+        int error = WritePieces(fd, pieces, flush, wanted);
         if (error == 0 && !wanted) {
             ::close(fd);  // the file goes with its last descriptor
             return FileResult::Success();
@@ -186,7 +198,7 @@ FileResult StagedFile::StagePieces(const std::string& target, const Text& seamPa
     std::string temporary;
     const int fd = CreateTemporaryFile(folder_, temporary);
     if (fd < 0) return FileResult::Failure(errno);
-    int error = WritePieces(fd, pieces, wanted);
+    int error = WritePieces(fd, pieces, flush, wanted);
     if (error == 0 && !wanted) {
         ::close(fd);
         ::unlink(temporary.c_str());
