@@ -41,8 +41,9 @@ int32_t Measure(const PaintBox& box, const Text& text, const Text& fontText, boo
         std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)));
     auto& asked = width ? cache.widths[n] : cache.heights[n];
     if (auto hit = asked.find(key); hit != asked.end()) return hit->second;
-    const Size size = box.CanvasMeasureText(text);
-    cache.widths[n][key] = size.width;
+    // A height alone is the font's line height: the text is not shaped for it.
+    const Size size = box.CanvasMeasureText(text, width);
+    if (width) cache.widths[n][key] = size.width;
     cache.heights[n][key] = size.height;
     return width ? size.width : size.height;
 }

@@ -87,8 +87,26 @@ void StreamRead(BinaryStream& s, GridPageTable& table) {
 
 // ---- the layout as arithmetic --------------------------------------------------------------------------
 
+namespace {
+// The caption's byte count in the ANSI code page. ASCII takes one byte and the CJK ideographs
+// U+4E00-U+9FA5 (all in it) two, counted without the converter, whose tables take longer to make
+// than a window takes to start; anything else goes through it.
+size_t AnsiByteCount(const Text& caption) {
+    size_t bytes = 0;
+    for (const char16_t c : caption) {
+        if (c < 0x80)
+            bytes += 1;
+        else if (c >= 0x4E00 && c <= 0x9FA5)
+            bytes += 2;
+        else
+            return TextToAnsi(caption).size();
+    }
+    return bytes;
+}
+}  // namespace
+
 int32_t EstimateCaptionWidth(const Text& caption, int32_t fontSize, double dpi) {
-    const double bytes = double(TextToAnsi(caption).size());
+    const double bytes = double(AnsiByteCount(caption));
     return int32_t(fontSize * bytes * 0.6 * dpi + 0.6 * dpi * 3.5 * bytes);
 }
 

@@ -133,7 +133,8 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value,
     return WriteLongText(key, Utf16LePiecesOf(value, copy), batch);
 }
 
-FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch) {
+FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch,
+                                             bool edited) {
     const Text path = LongTextPath(key);
     if (path.empty()) return FileResult::Failure(EINVAL, u"没有可用的长文本文件路径");
     const auto known = longTextHashes.find(path);
@@ -155,6 +156,15 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
     // A batch saved together replaces a link as a name; a single write would follow it, so it is
     // made only to a side file that lies in the settings' folder.
     const FileResult outside = batch ? FileResult::Success() : SideFileOutside(path, filePath);
+    if (refused && outside && !batch && !value.empty && edited) {
+        // Hashing a text of hundreds of megabytes costs about as much as writing it.
+        FileResult written = WriteBytesToFile(path, [&](const BytePut& put) {
+            value.each([&](std::string_view bytes) { return put(bytes); });
+            return true;
+        });
+        if (written) longTextHashes.erase(path);
+        return written;
+    }
     if (refused && outside && !batch && !value.empty) {
         // Hashed while written; a text found unchanged at the end leaves the side file as it is.
         Text digest;

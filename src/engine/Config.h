@@ -43,8 +43,11 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // come while this object lives.
     FileResult WriteLongText(const Text& key, const Text& value, SafeWriteBatch* batch = nullptr);
     // The same with the text's bytes handed over in pieces (an editor's document of hundreds of
-    // megabytes): hashed and written in one pass, never held whole but with a batch.
-    FileResult WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch = nullptr);
+    // megabytes): hashed and written in one pass, never held whole but with a batch. `edited`: the
+    // caller knows the text was edited since it was last read or written, so it is written without
+    // being hashed to find that out (the next write then compares with nothing).
+    FileResult WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch = nullptr,
+                             bool edited = false);
 
     // Forgets what this object last read or wrote, side files and the file itself: the next save
     // writes them all (another process saved them since).

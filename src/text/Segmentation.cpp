@@ -301,9 +301,14 @@ struct Ranked {
 // Descending score; of equal scores the greater text (in code-unit order) first. Writes the first
 // count (0 or less: all) into result.
 void WriteRanked(std::vector<Ranked>& ranked, Text& result, int32_t count, const Text& separator) {
-    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    const auto before = [](const Ranked& a, const Ranked& b) {
         return a.score != b.score ? a.score > b.score : a.word > b.word;
-    });
+    };
+    // Only the first count are written: the rest need no order among themselves.
+    if (count > 0 && size_t(count) < ranked.size())
+        std::partial_sort(ranked.begin(), ranked.begin() + count, ranked.end(), before);
+    else
+        std::sort(ranked.begin(), ranked.end(), before);
     result.clear();
     int32_t written = 0;
     for (const Ranked& r : ranked) {

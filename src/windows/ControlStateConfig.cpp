@@ -205,13 +205,15 @@ rg_VarnixMFCZuJianPeiZhiLei& ControlStateConfiguration() {
 
 
 bool rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKuang1& box, const Text& key,
-                                                        bool longText) {
+                                                        bool longText, bool edited) {
     const Text fullKey = ResolveKey(&box, kCodeEditPrefix, key, box.Name);
     if (saveMode == 1) {
         if (longText) {
             // Straight from the editor: a text of hundreds of megabytes is not copied out whole.
-            FileResult written = WriteLongText(fullKey, box.CodeEditTextPieces());
-            if (!written && longTextFailure) longTextFailure = std::move(written);
+            FileResult written = WriteLongText(fullKey, box.CodeEditTextPieces(), nullptr, edited);
+            if (written) return true;
+            if (longTextFailure) longTextFailure = std::move(written);
+            return false;
         } else
             WriteText(fullKey, box.CodeEditGetText());
         return true;

@@ -74,8 +74,10 @@ class rg_VarnixMFCZuJianPeiZhiLei : public Object<rg_VarnixMFCZuJianPeiZhiLei, r
     // The button's name text.
     void SaveOrLoadButton(rg_VarnixAnNiu1& button, const Text& key);
     // The box's text; longText: in the section's side file for long texts. Loading, false when the box
-    // refused the text read (past its limits: it keeps its own).
-    bool SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKuang1& box, const Text& key, bool longText);
+    // refused the text read (past its limits: it keeps its own). Saving, false when the side file
+    // could not be written; `edited` as WriteLongText takes it.
+    bool SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKuang1& box, const Text& key, bool longText,
+                               bool edited = false);
     // content 1: the current text (key + ".内容"); 0: the selected index (-1 beyond the last item), or
     // for a colour-choice combo its colour (key + ".颜色"). Other values: nothing.
     void SaveOrLoadComboBox(rg_VarnixZuGeKuang1& combo, const Text& key, int32_t content);

@@ -153,7 +153,13 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
             // (seconds for a large one) to find that out.
             const bool unchanged =
                 sourceAsSaved_ && sourceBox.SendScintilla(QsciScintillaBase::SCI_GETMODIFY) == 0;
-            if (!sourcePending_ && !unchanged) config.SaveOrLoadCodeEditBox(sourceBox, kSourceKey, true);
+            // Modified since it held what the side file holds: written without comparing. Once
+            // written, the side file holds what the box holds.
+            if (!sourcePending_ && !unchanged &&
+                config.SaveOrLoadCodeEditBox(sourceBox, kSourceKey, true, sourceAsSaved_)) {
+                sourceBox.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+                sourceAsSaved_ = true;
+            }
         } else if (FileSizeOrZero(config.LongTextPath(key)) > kSourceLoadedAtOnce) {
             sourcePending_ = true;
             sourceBox.CodeEditSetText(Text());

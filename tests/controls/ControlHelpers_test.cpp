@@ -82,6 +82,12 @@ TEST(ControlHelpers, MeasurementsAreCachedPerFontTextAndText) {
     EXPECT_GT(MeasureTextWidth(box, kMeasureSample, big), w);
     // MeasureTextHeight keeps an empty font text as a key of its own.
     EXPECT_EQ(MeasureTextHeight(box, kMeasureSample, u""), box.CanvasMeasureText(kMeasureSample).height);
+    // A height measured first leaves the width to be measured when it is asked for.
+    Text heightFirst = u"微软雅黑, 20, 0, 0, 0, 0, 0";
+    box.ControlSetFont(heightFirst);
+    EXPECT_EQ(MeasureTextHeight(box, u"高度在先", heightFirst), box.CanvasMeasureText(u"高度在先").height);
+    EXPECT_EQ(MeasureTextWidth(box, u"高度在先", heightFirst), box.CanvasMeasureText(u"高度在先").width);
+    EXPECT_GT(box.CanvasMeasureText(u"高度在先").width, 0);
 
     // Without a widget the box still measures in its font (no 0 x 0 kept for ever).
     PaintBox unborn;

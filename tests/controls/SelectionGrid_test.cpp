@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ControlHost.h"
+#include "base/core/Charset.h"
 #include "support/ScopedDpi.h"
 
 namespace {
@@ -64,6 +65,16 @@ TEST(SelectionGridLayout, PlacesRowsWrapsAndLimits) {
     EXPECT_EQ(places[0].y, 1);
     EXPECT_EQ(places[0].height, 52);
     EXPECT_EQ(places[1].x, 7 + 60 + 1);
+}
+
+// A caption's estimated width follows its byte count in the ANSI code page, whatever it holds.
+TEST(SelectionGridLayout, CaptionWidthsFollowTheAnsiByteCount) {
+    for (const Text& caption : {Text(u"替换"), Text(u"abc 12"), Text(u"删除/提取"), Text(u"中文，标点"),
+                               Text(u"繁體"), Text(u"😀表情"), Text(u"ＡＢ"), Text()}) {
+        const double bytes = double(TextToAnsi(caption).size());
+        EXPECT_EQ(EstimateCaptionWidth(caption, 12, 1.25), int32_t(12 * bytes * 0.6 * 1.25 + 0.6 * 1.25 * 3.5 * bytes))
+            << ToUtf8(caption);
+    }
 }
 
 TEST_F(SelectionGridTest, TheMainWindowsTypeSelector) {

@@ -183,6 +183,35 @@ TEST(Files, AtomicWriteInPieces) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
+// Many megabytes in pieces of every size (the later ones written while the next are made) land whole
+// and in order; pieces that answer that the file is not wanted leave the old one.
+TEST(Files, AtomicWriteOfManyMegabytesInPiecesKeepsTheirOrder) {
+    TempDir dir;
+    const Text p = dir.Join("大文件");
+    ASSERT_TRUE(WriteFileAtomically(p, ByteBuffer("old")));
+    std::vector<std::string> pieces;
+    for (size_t i = 0; i < 300; ++i) {
+        const size_t size = i == 120 || i == 250 ? (size_t(5) << 20) + i : 1 + (i * 7919) % 70000;
+        std::string piece(size, '\0');
+        for (size_t k = 0; k < size; ++k) piece[k] = char('a' + (i + k / 4096) % 26);
+        pieces.push_back(std::move(piece));
+    }
+    std::string all;
+    for (const std::string& piece : pieces) all += piece;
+    ASSERT_GT(all.size(), size_t(16) << 20);
+    for (const bool wanted : {false, true}) {
+        EXPECT_TRUE(WriteFileAtomically(p, [&](const BytePut& to) {
+            for (const std::string& piece : pieces)
+                if (!to(piece)) return false;
+            return wanted;
+        }));
+        ByteBuffer b;
+        ASSERT_TRUE(ReadWholeFile(p, b));
+        EXPECT_TRUE(b == (wanted ? all : "old")) << b.size() << " bytes";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    }
+}
+
 TEST(Files, BatchPlacesItsFilesAtCommitAndKeepsWhatFailed) {
     TempDir dir;
     const Text kept = dir.Join("kept.ini"), failing = dir.Join("failing.ini");

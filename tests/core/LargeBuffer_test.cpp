@@ -55,11 +55,13 @@ std::vector<Mapping> Mappings() {
 }
 
 // The permissions of the mapping that holds p; empty when none does.
-std::string PermissionsAt(const void* p) {
-    const auto at = reinterpret_cast<uintptr_t>(p);
+std::string PermissionsAt(uintptr_t at) {
     for (const Mapping& m : Mappings())
         if (m.begin <= at && at < m.end) return m.permissions;
     return {};
+}
+std::string PermissionsAt(const void* p) {
+    return PermissionsAt(reinterpret_cast<uintptr_t>(p));
 }
 
 }  // namespace
@@ -211,4 +213,40 @@ TEST(LargeBuffer, ResidentBlocksComeFirstAndABlockFilledAnewGivesBackSmallerOnes
     const Text again = TextOfMegabytes(16);  // opened again: the smaller free block goes back
     EXPECT_EQ(PermissionsAt(small).substr(0, 3), "---");
     EXPECT_EQ(PermissionsAt(again.data()).substr(0, 2), "rw");
+}
+
+// Beyond what runs over usual articles keep, free blocks must earn their memory: a freed block that
+// would leave more free than is in use (and more than 256 MB) gives its memory back at once, and a
+// block filled anew gives back the free ones of 128 MB or more that are more than twice its size.
+// A text that shrank far below its earlier buffers then holds no copies of its old size. The
+// buffers are never touched: only the blocks' state shows in their permissions.
+TEST(LargeBuffer, FreeBlocksFarBeyondTheBuffersInUseGiveBackTheirMemory) {
+    if (!LargeBlocksInUse()) GTEST_SKIP() << "the system allocator serves every buffer in this build";
+    const auto freed = [](size_t mb) {
+        ReleaseSpareMemory(true);
+        char* p = new char[mb << 20];
+        EXPECT_TRUE(IsLargeBlock(p));
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        delete[] p;
+        return at;  // the block's address, to look its mapping up
+    };
+    EXPECT_EQ(PermissionsAt(freed(300)).substr(0, 3), "---");  // 300 MB free, little in use
+    EXPECT_EQ(PermissionsAt(freed(100)).substr(0, 2), "rw");   // kept for the next buffer of its size
+
+    struct Case {
+        size_t freeMb, newMb;
+        bool kept;
+    } const cases[] = {
+        {160, 4, false},  // 160 MB free, a 4 MB buffer filled anew: the large one goes
+        {160, 60, false},
+        {160, 100, true},  // could serve it: stays (and serves it)
+        {100, 4, true},    // the size of a usual article's buffers: stays
+    };
+    for (const Case& c : cases) {
+        const uintptr_t large = freed(c.freeMb);
+        ASSERT_EQ(PermissionsAt(large).substr(0, 2), "rw");
+        const std::unique_ptr<char[]> fresh(new char[c.newMb << 20]);
+        EXPECT_TRUE(IsLargeBlock(fresh.get()));
+        EXPECT_EQ(PermissionsAt(large).substr(0, 2) == "rw", c.kept) << c.freeMb << " MB free, " << c.newMb << " MB new";
+    }
 }

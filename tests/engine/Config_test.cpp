@@ -102,6 +102,26 @@ TEST(Config, ReadsLooseValues) {
     EXPECT_EQ(config.GetValue(u"", u"k", u""), u"3");
 }
 
+// A text the caller knows was edited is written without being compared, and what the side file held
+// before is then not taken for its content: writing that back again writes it.
+TEST(Config, AnEditedLongTextIsWrittenAndForgetsTheTextBefore) {
+    TempFolder dir;
+    rg_VarnixPeiZhiLei settings;
+    settings.LoadFromFile(dir.Join("软件配置.ini"));
+    settings.currentSection = u"主界面";
+    const Text side = dir.Join("ini/[主界面]原文");
+    ASSERT_TRUE(settings.WriteLongText(u"原文", u"甲"));
+    ByteBuffer copy;
+    ASSERT_TRUE(settings.WriteLongText(u"原文", Utf16LePiecesOf(u"乙", copy), nullptr, true));
+    EXPECT_EQ(ReadBytes(side), TextToUtf16LeBytes(u"乙"));
+    ASSERT_TRUE(settings.WriteLongText(u"原文", u"甲"));  // not the text last written any more
+    EXPECT_EQ(ReadBytes(side), TextToUtf16LeBytes(u"甲"));
+    const ino_t before = InodeOf(side);
+    ASSERT_TRUE(settings.WriteLongText(u"原文", Utf16LePiecesOf(u"甲", copy), nullptr, true));
+    EXPECT_NE(InodeOf(side), before);  // written without comparing
+    EXPECT_EQ(ReadBytes(side), TextToUtf16LeBytes(u"甲"));
+}
+
 TEST(Config, LongTextSideFiles) {
     TempFolder dir;
     rg_VarnixPeiZhiLei settings, scheme;

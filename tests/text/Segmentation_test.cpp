@@ -85,6 +85,27 @@ TEST_F(SegmentationTest, LongestMatchesOverlapResolutionAndRanking) {
     }
 }
 
+// The first `count` of the ranking are those of the whole ranking, in its order, ties included.
+TEST_F(SegmentationTest, TheTopWordsAreTheHeadOfTheWholeRanking) {
+    WriteDictionary({"中国", "人民", "共和", "北京", "上海", "天津", "长城", "黄河"});
+    const std::string text = "中国人民，中国北京，上海天津，长城黄河，人民共和，中国，北京";
+    const std::string all = Segment(text);
+    const std::vector<std::string> ranked = [&] {
+        std::vector<std::string> words;
+        for (size_t from = 0, comma; from <= all.size(); from = comma + 1) {
+            comma = std::min(all.find(',', from), all.size());
+            words.push_back(all.substr(from, comma - from));
+        }
+        return words;
+    }();
+    ASSERT_EQ(ranked.size(), 8u) << all;
+    std::string head;
+    for (size_t count = 1; count <= ranked.size() + 1; ++count) {
+        if (count <= ranked.size()) head += (count > 1 ? "," : "") + ranked[count - 1];
+        EXPECT_EQ(Segment(text, int32_t(count)), head) << count;
+    }
+}
+
 TEST_F(SegmentationTest, EveryWordLengthFromTwoToFifteenMatches) {
     // Window hashes are built up unit by unit; they must equal the hash of each whole word.
     std::vector<std::string> words;

@@ -87,7 +87,8 @@ class LargeBlocks {
                 const uintptr_t at = next_;
                 next_ += size;
                 blocks_[at] = Block{size, State::Live};
-                ReleaseBelow(need / 2);
+                liveBytes_ += size;
+                ReleaseUnfit(need);
                 return reinterpret_cast<void*>(at);
             }
             if (fit == free_.end()) return nullptr;
@@ -99,7 +100,8 @@ class LargeBlocks {
         free_.erase(fit);
         if (!filledAnew) residentFree_ -= block.size;
         block.state = State::Live;
-        if (filledAnew) ReleaseBelow(need / 2);
+        liveBytes_ += block.size;
+        if (filledAnew) ReleaseUnfit(need);
         return reinterpret_cast<void*>(at);
     }
 
@@ -109,7 +111,13 @@ class LargeBlocks {
         if (it == blocks_.end() || it->second.state != State::Live) std::abort();  // not a block handed out
         it->second.state = State::FreeResident;
         residentFree_ += it->second.size;
+        liveBytes_ -= it->second.size;
         free_.emplace(it->second.size, it->first);
+        // A text that shrank far below its earlier buffers (a large page stripped of its tags) does
+        // not keep them all resident beside it: free blocks stay up to as much as is in use, and
+        // kSpareLimit at least, so the buffers of runs over usual articles are always kept.
+        const size_t keep = std::max(kSpareLimit, liveBytes_);
+        for (auto f = free_.rbegin(); f != free_.rend() && residentFree_ > keep; ++f) Release(f->second);
     }
 
     // Gives back the memory of free blocks, largest first, until at most `keep` bytes of them are
@@ -121,13 +129,18 @@ class LargeBlocks {
     }
 
   private:
-    // Gives back the memory of free blocks smaller than `size`. Called when a block is filled anew
-    // (made, or opened again after its memory went back): a text that doubles its room as it grows
-    // leaves each smaller block behind, and the allocator's own heap would have merged those into
-    // the next one. Whether a block was made or opened again depends on what earlier work left, and
-    // both are alike here, so that a run takes the same memory however the process came to it.
-    void ReleaseBelow(size_t size) {
-        for (auto it = free_.begin(); it != free_.end() && it->first < size; ++it) Release(it->second);
+    // Gives back the memory of free blocks that cannot serve a buffer of `need` bytes, called when
+    // one is filled anew (made, or opened again after its memory went back). Those smaller than half
+    // of it: a text that doubles its room as it grows leaves each smaller block behind, and the
+    // allocator's own heap would have merged those into the next one. Those of kSpareLimit / 2 or
+    // more that are more than twice its size: a text that shrank far below its earlier buffers does
+    // not keep them resident beside the ones it now fills (blocks of usual articles are smaller). Whether a block was
+    // made or opened again depends on what earlier work left, and both are alike here, so that a run
+    // takes the same memory however the process came to it.
+    void ReleaseUnfit(size_t need) {
+        for (auto it = free_.begin(); it != free_.end() && it->first < need / 2; ++it) Release(it->second);
+        for (auto it = free_.rbegin(); it != free_.rend() && it->first > 2 * need && it->first >= kSpareLimit / 2; ++it)
+            Release(it->second);
     }
 
     // Opens [at, at + size) of the range for reading and writing; false when the system refuses
@@ -164,6 +177,7 @@ class LargeBlocks {
     std::map<uintptr_t, Block> blocks_;         // every block handed out, by its start
     std::multimap<size_t, uintptr_t> free_;     // the free ones, by size
     size_t residentFree_ = 0;
+    size_t liveBytes_ = 0;  // the blocks handed out and not yet freed
 };
 
 // Never destroyed: buffers are freed until the very end of the process.

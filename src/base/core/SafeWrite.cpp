@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cerrno>
 #include <random>
 #include <string>
@@ -162,14 +165,114 @@ FileResult StagedFile::StageNative(const std::string& target, const Text& seamPa
 }
 
 namespace {
+// Bytes written between two starts of their writeback (see FileWriter).
+constexpr off_t kWritebackStep = off_t(8) << 20;
+// Bytes a file's pieces may have made before the writes go to a thread of their own.
+constexpr off_t kOwnThreadAfter = off_t(4) << 20;
+// Bytes handed to that thread at a time, and how many such chunks may wait for it.
+constexpr size_t kWriterChunk = size_t(4) << 20;
+constexpr size_t kWriterQueue = 3;
+
+// Writes a file's bytes in order: 0 or the errno of the first failed write. A file that will be
+// flushed has its writeback started every kWritebackStep bytes, so that the disk writes a large file
+// while the rest of it is still being made, and the flush at the end waits for its last part only.
+// Once a file's pieces have made kOwnThreadAfter bytes, later small pieces are copied to a thread
+// that writes them meanwhile: the pieces of a text encoded as it goes are then made while the ones
+// before are written.
+class FileWriter {
+  public:
+    FileWriter(int fd, bool flush) : fd_(fd), flush_(flush) {}
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+    ~FileWriter() { (void)Finish(); }
+
+    // False once a write failed.
+    bool Put(std::string_view piece) {
+        if (!thread_.joinable()) {
+            if (written_ < kOwnThreadAfter || piece.size() >= kWriterChunk) {
+                if (error_.load() == 0) Write(piece);
+                return error_.load() == 0;
+            }
+            filling_.reserve(kWriterChunk);
+            thread_ = std::thread([this] { Run(); });
+        }
+        while (!piece.empty() && error_.load() == 0) {
+            const size_t n = std::min(piece.size(), kWriterChunk - filling_.size());
+            filling_.append(piece.data(), n);
+            piece.remove_prefix(n);
+            if (filling_.size() == kWriterChunk) Hand();
+        }
+        return error_.load() == 0;
+    }
+    // Every byte put written (or the first failure): 0 or its errno.
+    int Finish() {
+        if (thread_.joinable()) {
+            Hand();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+        }
+        return error_.load();
+    }
+
+  private:
+    // Writes on the thread that owns the writes at the time (the caller's, then the helper's).
+    void Write(std::string_view bytes) {
+        if (const int e = WriteAll(fd_, bytes.data(), bytes.size())) {
+            error_.store(e);
+            return;
+        }
+        written_ += off_t(bytes.size());
+        if (flush_ && written_ - started_ >= kWritebackStep) {
+            (void)::sync_file_range(fd_, started_, written_ - started_, SYNC_FILE_RANGE_WRITE);
+            started_ = written_;
+        }
+    }
+    void Hand() {
+        if (filling_.empty()) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return queue_.size() < kWriterQueue || error_.load() != 0; });
+        queue_.push_back(std::move(filling_));
+        lock.unlock();
+        filling_ = ByteBuffer();
+        filling_.reserve(kWriterChunk);
+        changed_.notify_all();
+    }
+    void Run() {
+        for (;;) {
+            ByteBuffer chunk;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return !queue_.empty() || done_; });
+                if (queue_.empty()) return;
+                chunk = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (error_.load() == 0) Write(chunk);
+            changed_.notify_all();
+        }
+    }
+
+    const int fd_;
+    const bool flush_;
+    off_t written_ = 0, started_ = 0;  // owned by the thread that writes
+    std::atomic<int> error_{0};
+    ByteBuffer filling_;  // the caller's chunk being filled
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<ByteBuffer> queue_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 // Writes the pieces to fd: 0 or the errno of the failed write; `wanted` is what the pieces answered.
-int WritePieces(int fd, const BytePieces& pieces, bool& wanted) {
-    int error = 0;
-    wanted = pieces([fd, &error](std::string_view piece) {
-        if (error == 0) error = WriteAll(fd, piece.data(), piece.size());
-        return error == 0;
-    });
-    return error;
+int WritePieces(int fd, const BytePieces& pieces, bool flush, bool& wanted) {
+    FileWriter writer(fd, flush);
+    wanted = pieces([&writer](std::string_view piece) { return writer.Put(piece); });
+    return writer.Finish();
 }
 }  // namespace
 
@@ -179,7 +282,7 @@ FileResult StagedFile::StagePieces(const std::string& target, const Text& seamPa
     folder_ = FolderOf(target);
     flush_ = flush;
     if (const int fd = CreateAnonymousFile(folder_); fd >= 0) {
-        int error = WritePieces(fd, pieces, wanted);
+        int error = WritePieces(fd, pieces, flush, wanted);
         if (error == 0 && !wanted) {
             ::close(fd);  // the file goes with its last descriptor
             return FileResult::Success();
@@ -196,7 +299,7 @@ FileResult StagedFile::StagePieces(const std::string& target, const Text& seamPa
     std::string temporary;
     const int fd = CreateTemporaryFile(folder_, temporary);
     if (fd < 0) return FileResult::Failure(errno);
-    int error = WritePieces(fd, pieces, wanted);
+    int error = WritePieces(fd, pieces, flush, wanted);
     if (error == 0 && !wanted) {
         ::close(fd);
         ::unlink(temporary.c_str());

@@ -178,8 +178,13 @@ void Canvas::FillSpan(int32_t y, int32_t x1, int32_t x2) {
     if (y < 0 || y >= image_.height()) return;
     x1 = std::max(0, x1);
     x2 = std::min(image_.width(), x2);
+    if (x1 >= x2) return;
     auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
     const QRgb c = RgbFromColour(brushColour_);
+    if (brushStyle_ == kBrushSolid) {
+        std::fill(row + x1, row + x2, c);
+        return;
+    }
     for (int32_t x = x1; x < x2; ++x)
         if (BrushCovers(x, y)) row[x] = c;
 }
@@ -295,9 +300,9 @@ void Canvas::DrawText(int32_t x, int32_t y, const Text& text, int32_t mode) {
     }
 }
 
-Size Canvas::MeasureText(const Text& text) const {
+Size Canvas::MeasureText(const Text& text, bool width) const {
     const QFontMetrics metrics(font_);
-    return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
+    return {width ? metrics.horizontalAdvance(ToQString(text)) : 0, metrics.height()};
 }
 
 void Canvas::DrawBitmap(const QImage& bitmap, int32_t x, int32_t y, int32_t width, int32_t height,

@@ -109,8 +109,9 @@ class Canvas {
     void Polygon(const std::vector<Point>& points);
     // CR, LF and CR LF start new lines, each one line height lower.
     void DrawText(int32_t x, int32_t y, const Text& text, int32_t mode = kTextNormal);
-    // One line in the canvas font.
-    Size MeasureText(const Text& text) const;
+    // One line in the canvas font. Without `width` its width is 0: the line height alone needs no
+    // shaping of the text.
+    Size MeasureText(const Text& text, bool width = true) const;
     // width or height <= 0: the bitmap's own.
     void DrawBitmap(const QImage& bitmap, int32_t x, int32_t y, int32_t width = -1, int32_t height = -1,
                     int32_t mode = kBitmapCopy);

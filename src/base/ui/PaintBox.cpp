@@ -117,13 +117,13 @@ void PaintBox::CanvasDrawBitmap(const QImage& bitmap, int32_t x, int32_t y, int3
     Draw([&](Canvas& c) { c.DrawBitmap(bitmap, x, y, width, height, mode); });
 }
 
-Size PaintBox::CanvasMeasureText(const Text& text) const {
+Size PaintBox::CanvasMeasureText(const Text& text, bool width) const {
     // The font alone counts: the picture is not sized for a measure.
-    if (const auto* w = static_cast<const PaintBoxWidget*>(Window())) return w->canvas.MeasureText(text);
+    if (const auto* w = static_cast<const PaintBoxWidget*>(Window())) return w->canvas.MeasureText(text, width);
     // No widget yet: the box's font text still says which font its text will have.
     Canvas measure;
     measure.SetFont(ControlFontFromText(ControlFontText()));
-    return measure.MeasureText(text);
+    return measure.MeasureText(text, width);
 }
 
 void PaintBox::CanvasCopyTo(PaintBox& other) const {

@@ -25,7 +25,7 @@ class PaintBox : public Object<PaintBox, Control> {
     void CanvasDrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void CanvasPolygon(const std::vector<Point>& points);
     void CanvasDrawText(int32_t x, int32_t y, const Text& text, int32_t mode = kTextNormal);
-    Size CanvasMeasureText(const Text& text) const;
+    Size CanvasMeasureText(const Text& text, bool width = true) const;
     void CanvasDrawBitmap(const QImage& bitmap, int32_t x, int32_t y, int32_t width = -1, int32_t height = -1,
                           int32_t mode = kBitmapCopy);
     // The whole picture into another box.
