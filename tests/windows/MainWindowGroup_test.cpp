@@ -239,6 +239,113 @@ TEST(MainWindowGroup, DeleteKeyInTheTreeDeletesAsTheButtonDoes) {
     EXPECT_EQ(f.Finds(), (std::vector<Text>{u"丙"}));
 }
 
+// After a delete the page shows the entry now selected, whichever way the delete came (button or
+// key, an entry or a group before another), so that 修改 writes the page into the entry it shows.
+TEST(MainWindowGroup, ThePageAfterADeleteShowsTheEntryNowSelected) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Delete key" : "删除 button");
+        GroupWindowFixture f;
+        auto& w = *f.w;
+        w.Window()->show();
+        w.SetRunMode(1);
+        for (const char16_t* find : {u"词0", u"词1", u"词2"}) {
+            f.ShowReplacePage(find, Text(u"换") + find);
+            f.Click(w.addButton);
+        }
+        const auto remove = [&] {
+            if (byKey)
+                QTest::keyClick(w.groupTree.VisibleCanvas.Window(), Qt::Key_Delete);
+            else
+                f.Click(w.deleteButton);
+        };
+        const auto shownFind = [&] {
+            rg_PaiBanGongNeng shown;
+            w.ReadPage(kReplaceType, shown);
+            return shown.replaceSettings.欲替换 + u"/" + shown.replaceSettings.替换成;
+        };
+        f.UserSelects(2);
+        EXPECT_EQ(shownFind(), u"词1/换词1");
+        remove();
+        ASSERT_EQ(f.Finds(), (std::vector<Text>{u"词0", u"词2"}));
+        ASSERT_EQ(w.TreeSelectedRow(), 2);
+        EXPECT_EQ(shownFind(), u"词2/换词2");
+        // 修改 right away changes nothing of the entry now selected.
+        f.Click(w.modifyButton);
+        EXPECT_EQ(f.Finds(), (std::vector<Text>{u"词0", u"词2"}));
+        EXPECT_EQ(w.entryList[1].replaceSettings.替换成, u"换词2");
+
+        // A group deleted before another: the first entry of the next group shows.
+        f.Click(w.addGroupButton);
+        w.groupTree.CancelEdit();
+        f.ShowReplacePage(u"词3", u"换词3");
+        f.Click(w.addButton);
+        w.SelectTreeRow(0);
+        remove();
+        ASSERT_EQ(f.Finds(), (std::vector<Text>{u"词3"}));
+        if (w.TreeRowTag(w.TreeSelectedRow()) == 0) {
+            EXPECT_EQ(shownFind(), u"词3/换词3");
+        }
+        f.ExpectTreeMatchesList();
+    }
+}
+
+// With the one-function run mode the tree is greyed out, and it takes no change: a click on a check
+// box is taken back and a row opens for no renaming, each with the notice that says why. The other
+// modes take both.
+TEST(MainWindowGroup, AGreyedTreeTakesNoChangeAndSaysWhy) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    w.Window()->show();
+    w.SetRunMode(1);
+    f.ShowReplacePage(u"甲", u"A");
+    f.Click(w.addButton);
+    QApplication::processEvents();
+    rg_VarnixShuXingKuang& box = w.groupTree;
+    // A click on the entry row's check box, where the user clicks it.
+    const auto clickCheckBox = [&] {
+        box.Redraw(-1);
+        const int32_t row = box.DrawnRowOf(1);
+        ASSERT_GE(row, 0);
+        const QPoint at(box.RowCheckX[size_t(row)] + box.LastGlyphSize / 2 + box.CanvasLeft,
+                        row * (box.LastRowHeight + box.RowGap) + box.RowMargin + box.LastRowHeight / 2);
+        QTest::mouseClick(box.VisibleCanvas.Window(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const auto hideNotice = [] {
+        if (QWidget* n = RefusalNoticeWindow()) n->hide();
+    };
+    for (const int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "当前一个功能" : "功能组");
+        w.SetRunMode(mode);
+        hideNotice();
+        EXPECT_EQ(w.groupTree.DisabledLook, mode == 0 ? 1 : 0);
+        const bool wasEnabled = w.entryList[0].enabled != 0;
+        clickCheckBox();
+        EXPECT_EQ(w.entryList[0].enabled != 0, mode == 0 ? wasEnabled : !wasEnabled);
+        EXPECT_EQ(w.TreeRowChecked(1), w.entryList[0].enabled != 0);
+        EXPECT_EQ(ShownNoticeText(), mode == 0 ? Text(rg_ZhuChuangKouLei::kTreeLockedNotice) : Text());
+        hideNotice();
+        w.SelectTreeRow(1);
+        const bool opened = box.BeginEditNode(1, -1) != 0;
+        EXPECT_EQ(opened, mode != 0);
+        if (opened) box.CancelEdit();
+        EXPECT_EQ(ShownNoticeText(), mode == 0 ? Text(rg_ZhuChuangKouLei::kTreeLockedNotice) : Text());
+        // An edit opened before the mode changed renames nothing.
+        w.groupTree.RowEdited.Fire(w.groupTree, 1, u"替换", u"改名");
+        EXPECT_EQ(w.entryList[0].name, mode == 0 ? Text() : Text(u"改名"));
+        w.entryList[0].name.clear();
+        w.SetTreeRowText(1, u"替换", false);
+    }
+    // What the clicks in the greyed tree did not change is not saved either.
+    w.SetRunMode(0);
+    const int32_t enabled = w.entryList[0].enabled;
+    clickCheckBox();
+    w.SaveOrLoadUiState(1, 0);
+    f.Restart();
+    ASSERT_EQ(f.w->entryList.Count(), 1);
+    EXPECT_EQ(f.w->entryList[0].enabled, enabled);
+    EXPECT_TRUE(f.w->entryList[0].name.empty());
+}
+
 TEST(MainWindowGroup, GroupsMovesCopyAndPasteKeepTreeAndListTogether) {
     GroupWindowFixture f;
     auto& w = *f.w;
