@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -390,6 +391,49 @@ TEST(FolderBrowser, ARightClickedFolderIsTheOneThePathBoxNames) {
     EXPECT_EQ(shown, f.root + u"甲/");
     EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + f.root + u"甲/"});
     EXPECT_EQ(result, f.root + u"甲/");
+}
+
+// A click on the folder already selected only selects it: Delete then asks to trash that folder
+// (renaming comes from F2 or the menu). Escape leaves an open rename field as the name was, and
+// otherwise closes the window as 取消 does.
+TEST(FolderBrowser, AClickOnTheSelectedFolderOpensNoRenameAndEscapeCloses) {
+    BrowserFixture f;
+    BrowserDesk desk;
+    desk.answer = IDCANCEL;
+    bool editing = true, stillOpen = false, closedByEscape = false;
+    Text afterEscape;
+    const Text result = f.Run(f.root + u"甲", [&] {
+        rg_VarnixShuXingKuang& box = f.browser.TreeBox;
+        QWidget* canvas = box.VisibleCanvas.Window();
+        box.Redraw(-1);
+        const int32_t row = box.DrawnRowOf(box.GetSelectedNode());
+        ASSERT_GE(row, 0);
+        const QPoint at((box.RowHitStart[size_t(row)] + box.RowHitEnd[size_t(row)]) / 2 + box.CanvasLeft,
+                        row * (box.LastRowHeight + box.RowGap) + box.RowMargin + box.LastRowHeight / 2);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(rg_VarnixShuXingKuang::kEditDelayMs + 100);
+        editing = box.Editing != 0;
+        Key(canvas, Qt::Key_Delete);
+        // F2 opens the field; Escape there closes the field only.
+        Key(canvas, Qt::Key_F2);
+        QWidget* edit = box.EditField.Window();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_2);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        stillOpen = f.browser.Window.FormIsModal() && !box.Editing;
+        afterEscape = f.browser.Tree->GetSelectedPath();
+        QPointer<QWidget> window = f.browser.Window.Window();
+        Key(canvas, Qt::Key_Escape);
+        closedByEscape = !window || !window->isVisible();
+        if (!closedByEscape) f.browser.OnButtonClick(FolderBrowser::kCancel);
+    });
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_FALSE(editing);
+    EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + f.root + u"甲/"});
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(afterEscape, f.root + u"甲/");
+    EXPECT_TRUE(FolderExists(f.root + u"甲"));
+    EXPECT_EQ(result, u"");
 }
 
 TEST(FolderBrowser, AFolderAndItsBindMountAreTwoFolders) {
