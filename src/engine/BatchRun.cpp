@@ -20,6 +20,11 @@ constexpr size_t kFailuresNamed = 10;
 // core but the one that places the results, at most this many.
 constexpr unsigned kMostWorkers = 8;
 
+// One named file of the summary: its name as shown and why.
+Text OutcomeLine(const FileOutcome& f) {
+    return ShownName(f.source) + u"：" + f.Reason();
+}
+
 int32_t WorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 1 ? int32_t(std::min(cores - 1, kMostWorkers)) : 0;
@@ -88,6 +93,8 @@ void BatchRun::Run(TextList files, TextList folders) {
     processedCount = 0;
     unreadableFolders_ = 0;
     interruption_.clear();
+    listed_ = reached_ = 0;
+    stopped_ = walkCut_ = false;
     converter_.Begin();
 
     SetState(BatchState::Initialising);
@@ -119,6 +126,7 @@ void BatchRun::Run(TextList files, TextList folders) {
         host_.FinishRun();
     } catch (...) {
     }
+    stopped_ = stopRequested.load() != 0;
     ClearStopFlags();
     SetState(BatchState::Ending);
     try {
@@ -172,7 +180,10 @@ void BatchRun::RunPrepared(TextList files, TextList folders) {
     }
     if (dropped && !folders.empty()) batchBaseFolder = GetFolderPart(folders.front());
     for (const Text& folder : folders)
-        if (!Collect(folder, options, lists)) break;
+        if (!Collect(folder, options, lists)) {
+            walkCut_ = stopRequested.load() != 0;
+            break;
+        }
     // Every file's base folder known now lets workers write results ahead.
     if (!lists.empty()) SettleBaseFolder(lists.front().files, lists.front().folder);
     std::vector<Text> sources, bases;
@@ -181,6 +192,7 @@ void BatchRun::RunPrepared(TextList files, TextList folders) {
             sources.push_back(list.files.GetItem(i));
             bases.push_back(BaseFolderOf(sources.back(), list.itemBase));
         }
+    listed_ = int32_t(sources.size());
     for (const Text& source : sources) converter_.AddSource(source);
     converter_.ReadAhead(std::move(sources), options, host_.BatchPipeline(WorkerCount()), std::move(bases),
                          &stopRequested);
@@ -189,6 +201,7 @@ void BatchRun::RunPrepared(TextList files, TextList folders) {
     converter_.EndReadAhead();
 
     host_.FinishRun();
+    stopped_ = stopRequested.load() != 0;
     ClearStopFlags();
     SetState(BatchState::Ending);
     host_.ShowSummary(MakeSummary(host_.ReadOptions().saveToNewLocation));
@@ -235,6 +248,7 @@ int32_t BatchRun::ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Te
 }
 
 void BatchRun::ConvertOneFile(const Text& path, int32_t fileCount, int32_t position, const Text& itemBase) {
+    ++reached_;
     ProcessPendingMessages();
     if (!PathExists(path)) {
         converter_.SkipMissing(path);
@@ -268,10 +282,17 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     s.failures = converter_.Failures();
     s.skipped = converter_.Skipped();
     s.interruption = interruption_;
+    s.stopped = stopped_;
+    s.left = std::max(0, listed_ - reached_);
+    s.walkCut = walkCut_;
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
     s.text = u"已处理 " + IntToText(s.converted) + u" 个！用时 " + FormatDurationText(elapsed.count());
     if (!s.interruption.empty()) s.text += u"\r\n批量处理因错误中断：" + s.interruption;
+    if (s.stopped) {
+        s.text += u"\r\n批量处理已停止，还有 " + IntToText(s.left) + u" 个文件没有处理";
+        if (s.walkCut) s.text += u"（文件夹还没有查找完，其余的文件没有计入）";
+    }
     if (s.failed > 0) {
         // Only where every failed file's source is untouched does the header say so; a result written
         // beside a source that could not be removed is named as such.
@@ -285,14 +306,12 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
             s.text += u"，结果已写入，原文件无法删除：";
         else
             s.text += u"（其中 " + IntToText(int32_t(written)) + u" 个结果已写入，原文件无法删除；其余原文件都在原处）：";
-        for (size_t i = 0; i < s.failures.size() && i < kFailuresNamed; ++i)
-            s.text += u"\r\n" + ShownName(s.failures[i].source) + u"：" + s.failures[i].Reason();
+        for (size_t i = 0; i < s.failures.size() && i < kFailuresNamed; ++i) s.text += u"\r\n" + OutcomeLine(s.failures[i]);
         if (s.failures.size() > kFailuresNamed) s.text += u"\r\n……";
     }
     if (!s.skipped.empty()) {
         s.text += u"\r\n跳过 " + IntToText(int32_t(s.skipped.size())) + u" 个，未改动：";
-        for (size_t i = 0; i < s.skipped.size() && i < kFailuresNamed; ++i)
-            s.text += u"\r\n" + ShownName(s.skipped[i].source) + u"：" + s.skipped[i].Reason();
+        for (size_t i = 0; i < s.skipped.size() && i < kFailuresNamed; ++i) s.text += u"\r\n" + OutcomeLine(s.skipped[i]);
         if (s.skipped.size() > kFailuresNamed) s.text += u"\r\n……";
     }
     if (s.missing > 0) s.text += u"\r\n跳过 " + IntToText(s.missing) + u" 个：文件已不存在";
@@ -307,4 +326,17 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
         s.boxFlags = 0x3040;
     }
     return s;
+}
+
+Text BatchSummaryFileList(const BatchSummary& summary) {
+    Text list;
+    const auto add = [&list](const Text& heading, const std::vector<FileOutcome>& files) {
+        if (files.empty()) return;
+        if (!list.empty()) list += u"\r\n";
+        list += heading;
+        for (const FileOutcome& f : files) list += u"\r\n" + OutcomeLine(f);
+    };
+    add(u"失败 " + IntToText(int32_t(summary.failures.size())) + u" 个：", summary.failures);
+    add(u"跳过 " + IntToText(int32_t(summary.skipped.size())) + u" 个，未改动：", summary.skipped);
+    return list;
 }

@@ -129,7 +129,9 @@ void rg_ZhuChuangKouLei::ShowSummary(const BatchSummary& summary) {
         text += u"\r\n确定后可以打开排版结果所在目录：" + ShownName(folder);
         flags = 0x3041;
     }
-    const int32_t answer = ShowMessageBox(text, flags, u"信息:");
+    // Every failed and skipped file with its reason, in a list that scrolls, copies and saves: the
+    // message names only the first few.
+    const int32_t answer = ShowReportBox(text, BatchSummaryFileList(summary), flags, u"信息:");
     if (answer == IDOK && !folder.empty()) OpenInShell(folder);
 }
 

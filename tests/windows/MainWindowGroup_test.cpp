@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +33,7 @@
 #include "base/ui/ModalServices.h"
 #include "base/ui/ProgramApplication.h"
 #include "base/ui/QtText.h"
+#include "base/ui/ReportBox.h"
 #include "controls/InputBox.h"
 #include "controls/TitleTip.h"
 #include "engine/EngineBatchHost.h"
@@ -863,6 +866,87 @@ TEST(MainWindowGroup, WindowBatchNamesWhatItLeavesAlone) {
     for (const Text& named : {base + u"/x.txt：不是文本文件", base + u"/pipe.txt：这是一个命名管道，不是普通文件，未改动",
                               base + u"/sock.txt：这是一个套接字，不是普通文件，未改动"})
         EXPECT_NE(summary.find(named), Text::npos) << ToUtf8(named) << "\n" << ToUtf8(summary);
+}
+
+// The lines of a text, whether CR LF or LF ends them.
+std::vector<Text> SummaryListLines(const Text& text) {
+    std::vector<Text> lines(1);
+    for (char16_t c : text) {
+        if (c == u'\n')
+            lines.emplace_back();
+        else if (c != u'\r')
+            lines.back() += c;
+    }
+    return lines;
+}
+
+// A batch that leaves many files alone: the summary's message names the first few, and the list
+// below it names every one with its reason; the list is copied and saved whole, and the box answers
+// as the message box would.
+TEST(MainWindowGroup, WindowBatchSummaryListsEveryFileLeftAlone) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    const Text base = f.folder.Join("文章");
+    ASSERT_TRUE(CreateFolders(base));
+    constexpr int32_t kBinaries = 14;
+    const ByteBuffer binary(std::string("\x7F" "ELF\0\0\0\0\x01\0\0\0\0\0\0\0\x02\0\0\0\0\0\0\0", 24));
+    for (int32_t i = 0; i < kBinaries; ++i)
+        ASSERT_TRUE(WriteFileAtomically(base + u"/b" + IntToText(i) + u".txt", binary));
+    ASSERT_TRUE(WriteFileAtomically(base + u"/ok.txt", ByteBuffer("原标题")));
+    w.newLocationBox.SetChecked(0);
+    w.noBackupBox.SetChecked(1);
+    w.OnToggleClick(w.newLocationBox);
+    f.chosenFolder = base;
+
+    const Text saved = f.folder.Join("列表.txt");
+    Text copied, shownMessage, shownList;
+    int32_t answer = 0;
+    ScopedPlatformHooks desk([&](PlatformHooks& h) {
+        h.reportBox = [&](const Text& text, const Text& list, int32_t flags, const Text& caption, void* owner) {
+            QTimer::singleShot(20, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                ASSERT_NE(box, nullptr);
+                shownMessage = TextFromQString(box->findChild<QLabel*>("message")->text());
+                shownList = TextFromQString(box->findChild<QPlainTextEdit*>("list")->toPlainText());
+                box->findChild<QPushButton*>("copy")->click();
+                box->findChild<QPushButton*>("save")->click();
+                // 取消: the folder beside the results is not opened.
+                box->findChild<QPushButton*>("answer" + QString::number(IDCANCEL))->click();
+            });
+            answer = RunQtReportBox(text, list, flags, caption, static_cast<QWidget*>(owner));
+            return answer;
+        };
+        h.setClipboardText = [&](const Text& text) { copied = text; };
+        h.fileDialog = [&](const FileDialogRequest& request, Text& chosen) {
+            EXPECT_TRUE(request.save);
+            chosen = saved;
+            return true;
+        };
+    });
+    f.Click(w.batchButton);
+
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_TRUE(f.messages.empty());
+    EXPECT_NE(shownMessage.find(u"跳过 14 个，未改动："), Text::npos) << ToUtf8(shownMessage);
+    EXPECT_NE(shownMessage.find(u"……"), Text::npos);
+    // Every binary by name in the list, one a line under its heading.
+    Text expected = u"跳过 14 个，未改动：";
+    std::vector<Text> names;
+    for (int32_t i = 0; i < kBinaries; ++i) names.push_back(base + u"/b" + IntToText(i) + u".txt");
+    std::sort(names.begin(), names.end());
+    const std::vector<Text> lines = SummaryListLines(shownList);
+    ASSERT_EQ(lines.size(), size_t(kBinaries + 1)) << ToUtf8(shownList);
+    EXPECT_EQ(lines[0], expected);
+    std::vector<Text> listed(lines.begin() + 1, lines.end());
+    std::sort(listed.begin(), listed.end());
+    for (int32_t i = 0; i < kBinaries; ++i) EXPECT_EQ(listed[size_t(i)], names[size_t(i)] + u"：不是文本文件（含有空字节），未改动");
+    // Copied and saved as shown, with CR LF between the lines.
+    const std::vector<Text> copiedLines = SummaryListLines(copied);
+    EXPECT_EQ(copiedLines, lines);
+    ByteBuffer file;
+    ASSERT_TRUE(ReadWholeFile(saved, file));
+    EXPECT_EQ(std::string(file.begin(), file.end()), ToUtf8(copied + u"\r\n"));
+    EXPECT_NE(copied.find(u"\r\n"), Text::npos);
 }
 
 TEST(MainWindowGroup, PanelChangedDuringABatchLeavesItsOptionsAsTheyWere) {

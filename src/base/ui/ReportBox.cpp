@@ -1,0 +1,147 @@
+#include "base/ui/ReportBox.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "base/core/PathHelpers.h"
+#include "base/core/PlatformHooks.h"
+#include "base/ui/Dpi.h"
+#include "base/ui/ModalServices.h"
+#include "base/ui/QtText.h"
+#include "base/ui/ScreenPlacement.h"
+#include "text/FileNames.h"
+
+namespace {
+
+struct ReportButton {
+    const char* caption;
+    QDialogButtonBox::ButtonRole role;
+    int32_t id;
+};
+
+std::vector<ReportButton> ReportButtonsFor(int32_t typeFlags) {
+    const ReportButton ok{"确定", QDialogButtonBox::AcceptRole, IDOK};
+    const ReportButton cancel{"取消", QDialogButtonBox::RejectRole, IDCANCEL};
+    const ReportButton yes{"是", QDialogButtonBox::YesRole, IDYES};
+    const ReportButton no{"否", QDialogButtonBox::NoRole, IDNO};
+    switch (typeFlags & MB_TYPEMASK) {
+        case MB_OKCANCEL: return {ok, cancel};
+        case MB_YESNOCANCEL: return {yes, no, cancel};
+        case MB_YESNO: return {yes, no};
+        default: return {ok};
+    }
+}
+
+QStyle::StandardPixmap ReportIconFor(int32_t typeFlags) {
+    switch (typeFlags & MB_ICONMASK) {
+        case MB_ICONERROR: return QStyle::SP_MessageBoxCritical;
+        case MB_ICONQUESTION: return QStyle::SP_MessageBoxQuestion;
+        case MB_ICONWARNING: return QStyle::SP_MessageBoxWarning;
+        default: return QStyle::SP_MessageBoxInformation;
+    }
+}
+
+// The list into a text file the user names; a failure says why.
+void SaveReportList(const Text& list, QWidget* button) {
+    const auto hooks = CurrentPlatformHooks();
+    if (!hooks->fileDialog) return;
+    FileDialogRequest request;
+    request.owner = button->window();
+    request.initialPath = u"列表.txt";
+    request.filter = u"文本文件|*.txt|全部文件|*.*";
+    request.defaultExtension = u"txt";
+    request.title = u"保存列表";
+    request.save = true;
+    Text path;
+    if (!hooks->fileDialog(request, path) || path.empty()) return;
+    const Utf8Text bytes = ToUtf8(list + u"\r\n");
+    if (const FileResult written = WriteBytesToFile(path, bytes.data(), bytes.size()); !written) {
+        ShowMessageBox(u"列表没有保存：" + ShownName(path) + u"\r\n" + written.message, MB_OK | MB_ICONWARNING, u"信息:",
+                       button->window());
+        return;
+    }
+    ShowNotice(u"列表已保存：" + ShownName(path), button);
+}
+
+}  // namespace
+
+QDialog* MakeReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption, QWidget* owner) {
+    auto* box = new QDialog(owner);
+    box->setWindowTitle(ToQString(caption));
+    auto* layout = new QVBoxLayout(box);
+
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(box);
+    const int iconSide = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+    icon->setPixmap(box->style()->standardIcon(ReportIconFor(typeFlags), nullptr, box).pixmap(iconSide, iconSide));
+    icon->setAlignment(Qt::AlignTop);
+    top->addWidget(icon);
+    auto* message = new QLabel(ToQString(text), box);
+    message->setObjectName(QStringLiteral("message"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(message, 1);
+    layout->addLayout(top);
+
+    // One item a line, never wrapped: a long path scrolls sideways rather than running into the next.
+    auto* items = new QPlainTextEdit(box);
+    items->setObjectName(QStringLiteral("list"));
+    items->setReadOnly(true);
+    items->setLineWrapMode(QPlainTextEdit::NoWrap);
+    items->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QString shown = ToQString(list);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    items->setPlainText(shown);
+    layout->addWidget(items, 1);
+
+    auto* buttons = new QDialogButtonBox(box);
+    auto* copy = buttons->addButton(QStringLiteral("复制列表"), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("copy"));
+    auto* save = buttons->addButton(QStringLiteral("保存列表…"), QDialogButtonBox::ActionRole);
+    save->setObjectName(QStringLiteral("save"));
+    QObject::connect(copy, &QPushButton::clicked, box, [list, copy] {
+        const auto hooks = CurrentPlatformHooks();
+        if (hooks->setClipboardText) hooks->setClipboardText(list);
+        ShowNotice(u"列表已复制到剪贴板", copy);
+    });
+    QObject::connect(save, &QPushButton::clicked, box, [list, save] { SaveReportList(list, save); });
+    const std::vector<ReportButton> wanted = ReportButtonsFor(typeFlags);
+    const size_t defaultIndex = (typeFlags & MB_DEFMASK) == MB_DEFBUTTON3   ? 2
+                                : (typeFlags & MB_DEFMASK) == MB_DEFBUTTON2 ? 1
+                                                                            : 0;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        QPushButton* b = buttons->addButton(QString::fromUtf8(wanted[i].caption), wanted[i].role);
+        b->setObjectName(QStringLiteral("answer%1").arg(wanted[i].id));
+        if (i == (defaultIndex < wanted.size() ? defaultIndex : 0)) {
+            b->setDefault(true);
+            b->setFocus();
+        }
+        const int32_t id = wanted[i].id;
+        QObject::connect(b, &QPushButton::clicked, box, [box, id] { box->done(id); });
+    }
+    layout->addWidget(buttons);
+    box->resize(ScaleDesignValue(640), ScaleDesignValue(440));
+    return box;
+}
+
+int32_t RunQtReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption, QWidget* owner) {
+    // While a modal window waits, the box belongs to the topmost one, as a message box does.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && (!owner || owner->window() != modal)) owner = modal;
+    QDialog* box = MakeReportBox(text, list, typeFlags, caption, owner);
+    const int32_t dismiss = MessageBoxDismissAnswer(typeFlags);
+    const QRect area = AvailableScreenArea(owner);
+    if (!area.isEmpty())
+        box->setGeometry(CentredOver(owner ? owner->window()->frameGeometry() : area, box->size(), area));
+    // Escape and the close button answer like a box closed without choosing.
+    const int answer = box->exec();
+    delete box;
+    return answer == IDOK || answer == IDCANCEL || answer == IDYES || answer == IDNO ? answer : dismiss;
+}
