@@ -300,6 +300,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     bool firstActivationSeen_ = false;
     bool firstPaintSeen_ = false;
     bool closeWhenIdle_ = false;   // a close was asked during a run
+    bool summaryBeforeClose_ = false;  // the user closed the window during a batch: its summary still shows
+    bool askingToClose_ = false;       // the question whether to stop the batch and close is up
     bool closing_ = false;
     FileResult lastSettingsSave_;  // the last save of the UI state (mode 1)
     bool previewing_ = false;      // a preview or single-step preview runs

@@ -991,23 +991,44 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
         // Once the batch runs and pumps messages between its files: 停止批量处理, or the window's close.
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (w.batchButton.GetCaption() != u"停止批量处理") return;
+            if (w.batchButton.GetCaption() != u"停止批量处理" || w.batch.processedCount < 3) return;
             watch.stop();
-            if (close)
-                EXPECT_EQ(w.OnClose(), 1);  // kept open: the batch is asked to stop first
-            else
+            if (close) {
+                // Asked first: 取消 goes on with the batch, 确定 stops it and keeps the window open
+                // until it has stopped.
+                EXPECT_EQ(w.OnClose(), 1);
+                EXPECT_EQ(w.batchButton.GetCaption(), u"停止批量处理");
+                f.answer = IDOK;
+                EXPECT_EQ(w.OnClose(), 1);
+                f.answer = IDCANCEL;
+            } else {
                 f.Click(w.batchButton);
+            }
         });
         watch.start(0);
         f.Click(w.batchButton);
         EXPECT_LT(w.batch.processedCount, 400) << "close " << close;
-        EXPECT_EQ(FilesUnder(base), sources) << "close " << close;
+        auto after = FilesUnder(base);
+        std::erase_if(after, [](const auto& file) { return file.first.starts_with(u"/排版结果/"); });
+        EXPECT_EQ(after, sources) << "close " << close;
         EXPECT_EQ(w.batchButton.GetCaption(), u"批量处理");
-        // After a close request no summary waits for the user; the window closes once events run
-        // again (which would end this test program: the window goes first).
+        // Either way the summary says that the batch was stopped and how many files were left;
+        // after a close it says that the program ends (it does once events run again, which would
+        // end this test program: the window goes first).
+        const Text question = u"正在批量处理，要停止批量处理并关闭程序吗？\r\n（已处理的文章已经保存，其余的文章不会改动）";
+        // (The first start's notice about the batch options comes first.)
+        std::erase_if(f.messages, [](const Text& m) { return m.starts_with(u"注意"); });
+        ASSERT_EQ(f.messages.size(), close ? 3u : 1u);
         if (close) {
-            for (const Text& m : f.messages) EXPECT_FALSE(m.starts_with(u"已处理")) << ToUtf8(m);
+            EXPECT_EQ(f.messages[0], question);
+            EXPECT_EQ(f.messages[1], question);
         }
+        const Text& summary = f.messages.back();
+        EXPECT_TRUE(summary.starts_with(u"已处理")) << ToUtf8(summary);
+        EXPECT_NE(summary.find(u"批量处理已停止，还有 " + IntToText(400 - w.batch.processedCount) + u" 个文件没有处理"),
+                  Text::npos)
+            << ToUtf8(summary);
+        EXPECT_EQ(summary.ends_with(u"\r\n程序将在这个提示关闭后退出。"), close) << ToUtf8(summary);
         f.w.reset();
     }
 }
