@@ -131,6 +131,15 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     const std::string_view bytes = file.View();
     a.digest = std::hash<std::string_view>{}(bytes);
     a.encodingName = chosen.empty() ? DetectTextEncoding(bytes, false, nullptr, Text()) : chosen;
+    // An odd byte count is no UTF-16 to the detection. Where all bytes but the last read as UTF-16
+    // without a mark, the article is named as the cut UTF-16 it is, as a marked one is.
+    if (chosen.empty() && bytes.size() % 2 != 0 && !IsWideUnitEncoding(a.encodingName)) {
+        if (const Text order = Utf16OrderWithoutMark(bytes.substr(0, bytes.size() - 1)); !order.empty()) {
+            a.encodingName = order;
+            a.notBack = FileResult::Failure(EILSEQ, NotBackText(bytes.size() - 1, bytes.size(), order));
+            return a;
+        }
+    }
     // Text in one-byte units may hold a stray NUL byte or two; a binary holds many of them, or of
     // the other controls text never uses.
     const bool wideUnits = IsWideUnitEncoding(a.encodingName);
