@@ -306,12 +306,14 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
             s.text += u"，结果已写入，原文件无法删除：";
         else
             s.text += u"（其中 " + IntToText(int32_t(written)) + u" 个结果已写入，原文件无法删除；其余原文件都在原处）：";
-        for (size_t i = 0; i < s.failures.size() && i < kFailuresNamed; ++i) s.text += u"\r\n" + OutcomeLine(s.failures[i]);
+        for (size_t i = 0; i < s.failures.size() && i < kFailuresNamed; ++i)
+            s.text += u"\r\n" + OutcomeLine(s.failures[i]);
         if (s.failures.size() > kFailuresNamed) s.text += u"\r\n……";
     }
     if (!s.skipped.empty()) {
         s.text += u"\r\n跳过 " + IntToText(int32_t(s.skipped.size())) + u" 个，未改动：";
-        for (size_t i = 0; i < s.skipped.size() && i < kFailuresNamed; ++i) s.text += u"\r\n" + OutcomeLine(s.skipped[i]);
+        for (size_t i = 0; i < s.skipped.size() && i < kFailuresNamed; ++i)
+            s.text += u"\r\n" + OutcomeLine(s.skipped[i]);
         if (s.skipped.size() > kFailuresNamed) s.text += u"\r\n……";
     }
     if (s.missing > 0) s.text += u"\r\n跳过 " + IntToText(s.missing) + u" 个：文件已不存在";

@@ -483,7 +483,9 @@ int32_t GroupTree::OnTreeRowSelected(int32_t row, int32_t userFlag) {
             mode = IsKeyDown(kKeyControl) ? 2 : 1;
         else if (IsKeyDown(kKeyAlt))
             mode = 2;
-        if (mode != 0 && !engine_.IsRunActive())
+        // Not while a run holds the group, nor while the one-function run mode leaves it unused (its
+        // tree is greyed out then).
+        if (mode != 0 && !engine_.IsRunActive() && !Host().IsRunModeButtonDown(RunMode::CurrentFunction))
             SetEnabledRange(std::min(row, selectionAnchorRow), std::max(row, selectionAnchorRow), mode == 1);
     }
     selectionAnchorRow = row;

@@ -168,7 +168,8 @@ bool Schemes::ImportSchemeFile(const Text& path) {
         // A pipe or a device is there, but it is no scheme file (and reading it could wait for ever).
         struct stat st {};
         if (::stat(PathToNative(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            SayOnScheme(u"没有导入方案：" + NotRegularFileMessage(st.st_mode) + u"，功能组没有改变：\r\n" + ShownName(path));
+            SayOnScheme(u"没有导入方案：" + NotRegularFileMessage(st.st_mode) + u"，功能组没有改变：\r\n" +
+                        ShownName(path));
         else
             SayOnScheme(u"找不到方案文件，功能组没有改变：\r\n" + ShownName(path));
         return false;

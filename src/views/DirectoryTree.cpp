@@ -459,7 +459,8 @@ int32_t DirectoryTree::CreateNewFolder(int32_t n, bool startEditing) {
     if (!IsFolder(folder)) {
         // With nothing selected there is nothing to say: the caller tells what is missing.
         if (n >= 0)
-            box_.ControlMessageBox(NoFolderHereText(n, folder, u"不能在其中新建文件夹"), MB_OK | MB_ICONWARNING, u"信息:");
+            box_.ControlMessageBox(NoFolderHereText(n, folder, u"不能在其中新建文件夹"),
+                                   MB_OK | MB_ICONWARNING, u"信息:");
         return -1;
     }
     for (int32_t i = 1; i < 100000; ++i) {
@@ -727,7 +728,8 @@ Text DirectoryTree::NoFolderHereText(int32_t n, const Text& path, const Text& wh
     const int32_t tag = n >= 0 && n < box_.NodeCount ? box_.GetNodeTag(n) : -1;
     if (tag == kFavouritesRoot || tag == kComputer || tag == kSystemRoot)
         return u"请先在目录树中选择一个文件夹，" + what;
-    return u"这个文件夹已不存在（可能已被删除或移走），" + what + u"：" + ShownName(RemoveTrailingBackslash(path));
+    return u"这个文件夹已不存在（可能已被删除或移走），" + what + u"：" +
+           ShownName(RemoveTrailingBackslash(path));
 }
 
 void DirectoryTree::SayTrashFailure(const Text& path, const FileResult& result) {
@@ -742,8 +744,9 @@ void DirectoryTree::DeleteSelected() {
     if (box_.GetNodeTag(node) == kVolume || box_.GetNodeTag(node) == kRootVolume) {
         Text real;
         const Text refusal = FolderTrashRefusalOf(path, &real);
-        box_.ControlMessageBox(u"不能把这个文件夹删除到回收站（" + (refusal.empty() ? Text(u"我的电脑下的磁盘") : refusal) +
-                                   u"）：" + ShownName(real.empty() ? path : real),
+        box_.ControlMessageBox(u"不能把这个文件夹删除到回收站（" +
+                                   (refusal.empty() ? Text(u"我的电脑下的磁盘") : refusal) + u"）：" +
+                                   ShownName(real.empty() ? path : real),
                                MB_OK | MB_ICONWARNING, u"信息:");
         return;
     }

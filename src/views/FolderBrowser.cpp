@@ -236,8 +236,9 @@ void FolderBrowser::OnButtonClick(int32_t id) {
                 break;
             } else if (typed.empty()) {
                 // Nothing chosen is not a cancel: the window stays open and says what it needs.
-                PathEdit.ControlMessageBox(u"还没有选择文件夹：请在目录树中选择一个文件夹，或在下面输入文件夹的路径",
-                                           MB_OK | MB_ICONWARNING, u"信息:");
+                PathEdit.ControlMessageBox(
+                    u"还没有选择文件夹：请在目录树中选择一个文件夹，或在下面输入文件夹的路径",
+                    MB_OK | MB_ICONWARNING, u"信息:");
                 break;
             } else if (!IsRootWithoutFolder(typed)) {
                 // A path that leads nowhere is said, and the window stays open to correct it.
@@ -256,9 +257,10 @@ void FolderBrowser::OnButtonClick(int32_t id) {
                 Tree->CreateNewFolder(-1, true);
                 break;
             }
-            const Text why = IsFolderPath(named) ? u"目录树中无法显示这个文件夹，不能在其中新建文件夹：" + ShownName(named)
-                             : named.empty()     ? Text(u"请先在目录树中选择一个文件夹，再新建文件夹")
-                                                 : u"找不到这个文件夹，不能在其中新建文件夹：" + ShownName(named);
+            const Text why = IsFolderPath(named)
+                                 ? u"目录树中无法显示这个文件夹，不能在其中新建文件夹：" + ShownName(named)
+                             : named.empty() ? Text(u"请先在目录树中选择一个文件夹，再新建文件夹")
+                                             : u"找不到这个文件夹，不能在其中新建文件夹：" + ShownName(named);
             PathEdit.ControlMessageBox(why, MB_OK | MB_ICONWARNING, u"信息:");
             break;
         }

@@ -147,7 +147,8 @@ TEST(Schemes, NoSchemeFromAPipeAndNoFolderLeftByAFailedExport) {
     fs::create_directories(kept / "ini");
     WriteBytes(kept / "ini" / "旧", "x");
     for (const fs::path& folder : {stick, kept}) {
-        ScopedFileErrorForTests full([](FileAccess a, const Text&) { return a == FileAccess::Write ? ENOSPC : 0; });
+        ScopedFileErrorForTests full(
+            [](FileAccess a, const Text&) { return a == FileAccess::Write ? ENOSPC : 0; });
         EXPECT_FALSE(f.schemes.ExportTo(ToText((folder / "方案.ini").string()), 0));
     }
     EXPECT_TRUE(FilesUnder(stick).empty());

@@ -889,7 +889,10 @@ TEST(MainWindowGroup, WindowBatchSummaryListsEveryFileLeftAlone) {
     const Text base = f.folder.Join("文章");
     ASSERT_TRUE(CreateFolders(base));
     constexpr int32_t kBinaries = 14;
-    const ByteBuffer binary(std::string("\x7F" "ELF\0\0\0\0\x01\0\0\0\0\0\0\0\x02\0\0\0\0\0\0\0", 24));
+    const ByteBuffer binary(
+        std::string("\x7F"
+                    "ELF\0\0\0\0\x01\0\0\0\0\0\0\0\x02\0\0\0\0\0\0\0",
+                    24));
     for (int32_t i = 0; i < kBinaries; ++i)
         ASSERT_TRUE(WriteFileAtomically(base + u"/b" + IntToText(i) + u".txt", binary));
     ASSERT_TRUE(WriteFileAtomically(base + u"/ok.txt", ByteBuffer("原标题")));
@@ -902,7 +905,8 @@ TEST(MainWindowGroup, WindowBatchSummaryListsEveryFileLeftAlone) {
     Text copied, shownMessage, shownList;
     int32_t answer = 0;
     ScopedPlatformHooks desk([&](PlatformHooks& h) {
-        h.reportBox = [&](const Text& text, const Text& list, int32_t flags, const Text& caption, void* owner) {
+        h.reportBox = [&](const Text& text, const Text& list, int32_t flags, const Text& caption,
+                          void* owner) {
             QTimer::singleShot(20, [&] {
                 QWidget* box = QApplication::activeModalWidget();
                 ASSERT_NE(box, nullptr);
@@ -939,7 +943,8 @@ TEST(MainWindowGroup, WindowBatchSummaryListsEveryFileLeftAlone) {
     EXPECT_EQ(lines[0], expected);
     std::vector<Text> listed(lines.begin() + 1, lines.end());
     std::sort(listed.begin(), listed.end());
-    for (int32_t i = 0; i < kBinaries; ++i) EXPECT_EQ(listed[size_t(i)], names[size_t(i)] + u"：不是文本文件（含有空字节），未改动");
+    for (int32_t i = 0; i < kBinaries; ++i)
+        EXPECT_EQ(listed[size_t(i)], names[size_t(i)] + u"：不是文本文件（含有空字节），未改动");
     // Copied and saved as shown, with CR LF between the lines.
     const std::vector<Text> copiedLines = SummaryListLines(copied);
     EXPECT_EQ(copiedLines, lines);
@@ -1015,7 +1020,8 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
         // Either way the summary says that the batch was stopped and how many files were left;
         // after a close it says that the program ends (it does once events run again, which would
         // end this test program: the window goes first).
-        const Text question = u"正在批量处理，要停止批量处理并关闭程序吗？\r\n（已处理的文章已经保存，其余的文章不会改动）";
+        const Text question =
+            u"正在批量处理，要停止批量处理并关闭程序吗？\r\n（已处理的文章已经保存，其余的文章不会改动）";
         // (The first start's notice about the batch options comes first.)
         std::erase_if(f.messages, [](const Text& m) { return m.starts_with(u"注意"); });
         ASSERT_EQ(f.messages.size(), close ? 3u : 1u);
@@ -1025,7 +1031,8 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
         }
         const Text& summary = f.messages.back();
         EXPECT_TRUE(summary.starts_with(u"已处理")) << ToUtf8(summary);
-        EXPECT_NE(summary.find(u"批量处理已停止，还有 " + IntToText(400 - w.batch.processedCount) + u" 个文件没有处理"),
+        EXPECT_NE(summary.find(u"批量处理已停止，还有 " + IntToText(400 - w.batch.processedCount) +
+                               u" 个文件没有处理"),
                   Text::npos)
             << ToUtf8(summary);
         EXPECT_EQ(summary.ends_with(u"\r\n程序将在这个提示关闭后退出。"), close) << ToUtf8(summary);

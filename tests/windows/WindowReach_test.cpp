@@ -272,13 +272,14 @@ TEST(WindowReach, TheFolderBrowsersControlsAreWithinReachOnASmallScreen) {
         double scale;
         bool pixelRatio;
     } screens[] = {
-        {{1366, 768}, 2, true}, {{1366, 768}, 1.5, true}, {{1600, 1000}, 2, true},
+        {{1366, 768}, 2, true},    {{1366, 768}, 1.5, true}, {{1600, 1000}, 2, true},
         {{1366, 768}, 1.5, false}, {{1600, 1000}, 1, false},
     };
     for (const auto& screen : screens) {
         const QSize area = screen.pixelRatio ? screen.screen / screen.scale : screen.screen;
-        const std::string at = std::to_string(screen.screen.width()) + "x" + std::to_string(screen.screen.height()) +
-                               " at " + std::to_string(screen.scale) + (screen.pixelRatio ? " (pixel ratio)" : " (font DPI)");
+        const std::string at =
+            std::to_string(screen.screen.width()) + "x" + std::to_string(screen.screen.height()) + " at " +
+            std::to_string(screen.scale) + (screen.pixelRatio ? " (pixel ratio)" : " (font DPI)");
         SCOPED_TRACE(at);
         ScopedDpiFactor dpi(screen.pixelRatio ? 1.0 : DpiFactorForScreen(96 * screen.scale, area.width()));
         ReachFixture f;
@@ -293,8 +294,9 @@ TEST(WindowReach, TheFolderBrowsersControlsAreWithinReachOnASmallScreen) {
             const QSize platformFrame = top->frameGeometry().size() - top->size();
             EXPECT_LE(top->width(), area.width() - kFrame.width() - platformFrame.width());
             EXPECT_LE(top->height(), area.height() - kFrame.height() - platformFrame.height());
-            for (Control* c : std::initializer_list<Control*>{&browser.PathEdit, &browser.PasteButton, &browser.NewButton,
-                                                              &browser.OkButton, &browser.CancelButton, &browser.TreeBox}) {
+            for (Control* c : std::initializer_list<Control*>{&browser.PathEdit, &browser.PasteButton,
+                                                              &browser.NewButton, &browser.OkButton,
+                                                              &browser.CancelButton, &browser.TreeBox}) {
                 QWidget* w = c->Window();
                 ASSERT_NE(w, nullptr);
                 const QRect placed(w->mapTo(top, QPoint(0, 0)), w->size());
@@ -303,7 +305,8 @@ TEST(WindowReach, TheFolderBrowsersControlsAreWithinReachOnASmallScreen) {
                     << placed.width() << " x " << placed.height() << " outside the window of " << top->width()
                     << " x " << top->height();
                 QWidget* found = top->childAt(placed.center());
-                EXPECT_TRUE(found == w || w->isAncestorOf(found)) << w->metaObject()->className() << " is covered";
+                EXPECT_TRUE(found == w || w->isAncestorOf(found))
+                    << w->metaObject()->className() << " is covered";
             }
             // The rows below the tree keep their design height; the tree is what gives way.
             EXPECT_EQ(browser.OkButton.Window()->height(), int(48 * DpiFactor() + 0.5));

@@ -21,7 +21,8 @@ int32_t ShowMessageBox(const Text& text, int32_t typeFlags, const Text& caption,
     return MessageBoxDismissAnswer(typeFlags);
 }
 
-int32_t ShowReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption, void* owner) {
+int32_t ShowReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption,
+                      void* owner) {
     const auto hooks = CurrentPlatformHooks();
     if (hooks->reportBox && !list.empty()) return hooks->reportBox(text, list, typeFlags, caption, owner);
     return ShowMessageBox(text, typeFlags, caption, owner);

@@ -159,8 +159,10 @@ PlatformHooks DesktopHooks() {
     hooks.messageBox = [](const Text& text, int32_t typeFlags, const Text& caption, void* owner) {
         return RunQtMessageBox(text, typeFlags, caption, static_cast<QWidget*>(owner));
     };
-    hooks.reportBox = [](const Text& text, const Text& list, int32_t typeFlags, const Text& caption, void* owner) {
-        if (!OnApplicationThread()) return RunQtMessageBox(text, typeFlags, caption, static_cast<QWidget*>(owner));
+    hooks.reportBox = [](const Text& text, const Text& list, int32_t typeFlags, const Text& caption,
+                         void* owner) {
+        if (!OnApplicationThread())
+            return RunQtMessageBox(text, typeFlags, caption, static_cast<QWidget*>(owner));
         return RunQtReportBox(text, list, typeFlags, caption, static_cast<QWidget*>(owner));
     };
     hooks.isKeyDown = [](int32_t virtualKey) { return OnApplicationThread() && KeyDownNow(virtualKey); };

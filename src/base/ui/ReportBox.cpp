@@ -32,19 +32,27 @@ std::vector<ReportButton> ReportButtonsFor(int32_t typeFlags) {
     const ReportButton yes{"是", QDialogButtonBox::YesRole, IDYES};
     const ReportButton no{"否", QDialogButtonBox::NoRole, IDNO};
     switch (typeFlags & MB_TYPEMASK) {
-        case MB_OKCANCEL: return {ok, cancel};
-        case MB_YESNOCANCEL: return {yes, no, cancel};
-        case MB_YESNO: return {yes, no};
-        default: return {ok};
+        case MB_OKCANCEL:
+            return {ok, cancel};
+        case MB_YESNOCANCEL:
+            return {yes, no, cancel};
+        case MB_YESNO:
+            return {yes, no};
+        default:
+            return {ok};
     }
 }
 
 QStyle::StandardPixmap ReportIconFor(int32_t typeFlags) {
     switch (typeFlags & MB_ICONMASK) {
-        case MB_ICONERROR: return QStyle::SP_MessageBoxCritical;
-        case MB_ICONQUESTION: return QStyle::SP_MessageBoxQuestion;
-        case MB_ICONWARNING: return QStyle::SP_MessageBoxWarning;
-        default: return QStyle::SP_MessageBoxInformation;
+        case MB_ICONERROR:
+            return QStyle::SP_MessageBoxCritical;
+        case MB_ICONQUESTION:
+            return QStyle::SP_MessageBoxQuestion;
+        case MB_ICONWARNING:
+            return QStyle::SP_MessageBoxWarning;
+        default:
+            return QStyle::SP_MessageBoxInformation;
     }
 }
 
@@ -63,8 +71,8 @@ void SaveReportList(const Text& list, QWidget* button) {
     if (!hooks->fileDialog(request, path) || path.empty()) return;
     const Utf8Text bytes = ToUtf8(list + u"\r\n");
     if (const FileResult written = WriteBytesToFile(path, bytes.data(), bytes.size()); !written) {
-        ShowMessageBox(u"列表没有保存：" + ShownName(path) + u"\r\n" + written.message, MB_OK | MB_ICONWARNING, u"信息:",
-                       button->window());
+        ShowMessageBox(u"列表没有保存：" + ShownName(path) + u"\r\n" + written.message,
+                       MB_OK | MB_ICONWARNING, u"信息:", button->window());
         return;
     }
     ShowNotice(u"列表已保存：" + ShownName(path), button);
@@ -72,7 +80,8 @@ void SaveReportList(const Text& list, QWidget* button) {
 
 }  // namespace
 
-QDialog* MakeReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption, QWidget* owner) {
+QDialog* MakeReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption,
+                       QWidget* owner) {
     auto* box = new QDialog(owner);
     box->setWindowTitle(ToQString(caption));
     auto* layout = new QVBoxLayout(box);
@@ -80,7 +89,8 @@ QDialog* MakeReportBox(const Text& text, const Text& list, int32_t typeFlags, co
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(box);
     const int iconSide = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
-    icon->setPixmap(box->style()->standardIcon(ReportIconFor(typeFlags), nullptr, box).pixmap(iconSide, iconSide));
+    icon->setPixmap(
+        box->style()->standardIcon(ReportIconFor(typeFlags), nullptr, box).pixmap(iconSide, iconSide));
     icon->setAlignment(Qt::AlignTop);
     top->addWidget(icon);
     auto* message = new QLabel(ToQString(text), box);
@@ -132,9 +142,11 @@ QDialog* MakeReportBox(const Text& text, const Text& list, int32_t typeFlags, co
     return box;
 }
 
-int32_t RunQtReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption, QWidget* owner) {
+int32_t RunQtReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption,
+                       QWidget* owner) {
     // While a modal window waits, the box belongs to the topmost one, as a message box does.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && (!owner || owner->window() != modal)) owner = modal;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && (!owner || owner->window() != modal))
+        owner = modal;
     QDialog* box = MakeReportBox(text, list, typeFlags, caption, owner);
     const int32_t dismiss = MessageBoxDismissAnswer(typeFlags);
     const QRect area = AvailableScreenArea(owner);

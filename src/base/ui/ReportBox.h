@@ -11,7 +11,8 @@ class QWidget;
 
 // Builds the box (not shown): the buttons of typeFlags answer through the dialog's result, which
 // RunQtReportBox turns into IDOK, IDCANCEL, IDYES or IDNO.
-QDialog* MakeReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption, QWidget* owner);
+QDialog* MakeReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption,
+                       QWidget* owner);
 // Shows it modally on the UI thread; closing it without choosing answers as MessageBoxDismissAnswer.
 int32_t RunQtReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption,
                        QWidget* owner = nullptr);
