@@ -112,11 +112,19 @@ QDialog* MakeReportBox(const Text& text, const Text& list, int32_t typeFlags, co
     items->setPlainText(shown);
     layout->addWidget(items, 1);
 
-    auto* buttons = new QDialogButtonBox(box);
-    auto* copy = buttons->addButton(QStringLiteral("复制列表"), QDialogButtonBox::ActionRole);
+    // The list's own buttons at the left, the answers at the right.
+    auto* row = new QHBoxLayout;
+    auto* copy = new QPushButton(QStringLiteral("复制列表"), box);
     copy->setObjectName(QStringLiteral("copy"));
-    auto* save = buttons->addButton(QStringLiteral("保存列表…"), QDialogButtonBox::ActionRole);
+    auto* save = new QPushButton(QStringLiteral("保存列表…"), box);
     save->setObjectName(QStringLiteral("save"));
+    for (QPushButton* b : {copy, save}) {
+        b->setAutoDefault(false);  // Enter answers the box, not these
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    auto* buttons = new QDialogButtonBox(box);
+    row->addWidget(buttons);
     QObject::connect(copy, &QPushButton::clicked, box, [list, copy] {
         const auto hooks = CurrentPlatformHooks();
         if (hooks->setClipboardText) hooks->setClipboardText(list);
@@ -137,7 +145,7 @@ QDialog* MakeReportBox(const Text& text, const Text& list, int32_t typeFlags, co
         const int32_t id = wanted[i].id;
         QObject::connect(b, &QPushButton::clicked, box, [box, id] { box->done(id); });
     }
-    layout->addWidget(buttons);
+    layout->addLayout(row);
     box->resize(ScaleDesignValue(640), ScaleDesignValue(440));
     return box;
 }
