@@ -13,48 +13,13 @@
 #include "base/core/PathHelpers.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/MessageBoxes.h"
 #include "base/ui/ModalServices.h"
 #include "base/ui/QtText.h"
 #include "base/ui/ScreenPlacement.h"
 #include "text/FileNames.h"
 
 namespace {
-
-struct ReportButton {
-    const char* caption;
-    QDialogButtonBox::ButtonRole role;
-    int32_t id;
-};
-
-std::vector<ReportButton> ReportButtonsFor(int32_t typeFlags) {
-    const ReportButton ok{"确定", QDialogButtonBox::AcceptRole, IDOK};
-    const ReportButton cancel{"取消", QDialogButtonBox::RejectRole, IDCANCEL};
-    const ReportButton yes{"是", QDialogButtonBox::YesRole, IDYES};
-    const ReportButton no{"否", QDialogButtonBox::NoRole, IDNO};
-    switch (typeFlags & MB_TYPEMASK) {
-        case MB_OKCANCEL:
-            return {ok, cancel};
-        case MB_YESNOCANCEL:
-            return {yes, no, cancel};
-        case MB_YESNO:
-            return {yes, no};
-        default:
-            return {ok};
-    }
-}
-
-QStyle::StandardPixmap ReportIconFor(int32_t typeFlags) {
-    switch (typeFlags & MB_ICONMASK) {
-        case MB_ICONERROR:
-            return QStyle::SP_MessageBoxCritical;
-        case MB_ICONQUESTION:
-            return QStyle::SP_MessageBoxQuestion;
-        case MB_ICONWARNING:
-            return QStyle::SP_MessageBoxWarning;
-        default:
-            return QStyle::SP_MessageBoxInformation;
-    }
-}
 
 // The list into a text file the user names; a failure says why.
 void SaveReportList(const Text& list, QWidget* button) {
@@ -88,9 +53,13 @@ QDialog* MakeReportBox(const Text& text, const Text& list, int32_t typeFlags, co
 
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(box);
-    const int iconSide = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
-    icon->setPixmap(
-        box->style()->standardIcon(ReportIconFor(typeFlags), nullptr, box).pixmap(iconSide, iconSide));
+    const QMessageBox::Icon kind = MessageBoxIconFor(typeFlags);
+    const QStyle::StandardPixmap picture = kind == QMessageBox::Critical   ? QStyle::SP_MessageBoxCritical
+                                           : kind == QMessageBox::Question ? QStyle::SP_MessageBoxQuestion
+                                           : kind == QMessageBox::Warning  ? QStyle::SP_MessageBoxWarning
+                                                                           : QStyle::SP_MessageBoxInformation;
+    const int side = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+    icon->setPixmap(box->style()->standardIcon(picture, nullptr, box).pixmap(side, side));
     icon->setAlignment(Qt::AlignTop);
     top->addWidget(icon);
     auto* message = new QLabel(ToQString(text), box);
@@ -131,14 +100,14 @@ QDialog* MakeReportBox(const Text& text, const Text& list, int32_t typeFlags, co
         ShowNotice(u"列表已复制到剪贴板", copy);
     });
     QObject::connect(save, &QPushButton::clicked, box, [list, save] { SaveReportList(list, save); });
-    const std::vector<ReportButton> wanted = ReportButtonsFor(typeFlags);
-    const size_t defaultIndex = (typeFlags & MB_DEFMASK) == MB_DEFBUTTON3   ? 2
-                                : (typeFlags & MB_DEFMASK) == MB_DEFBUTTON2 ? 1
-                                                                            : 0;
+    const std::vector<MessageBoxButton> wanted = MessageBoxButtonsFor(typeFlags);
+    const size_t defaultIndex = DefaultButtonIndex(typeFlags, wanted.size());
     for (size_t i = 0; i < wanted.size(); ++i) {
-        QPushButton* b = buttons->addButton(QString::fromUtf8(wanted[i].caption), wanted[i].role);
+        // The message box's roles are the button box's.
+        QPushButton* b = buttons->addButton(QString::fromUtf8(wanted[i].caption),
+                                            QDialogButtonBox::ButtonRole(int(wanted[i].role)));
         b->setObjectName(QStringLiteral("answer%1").arg(wanted[i].id));
-        if (i == (defaultIndex < wanted.size() ? defaultIndex : 0)) {
+        if (i == defaultIndex) {
             b->setDefault(true);
             b->setFocus();
         }
