@@ -103,6 +103,20 @@ Text NotBackText(size_t offset, size_t byteCount, const Text& encodingName, std:
     return why + u"，未改动";
 }
 
+// The bytes' first units as UTF-16 of that byte order hold no control but tab, line breaks and form
+// feed: a binary cut to an even count may read as UTF-16 too, a text hardly holds other controls.
+bool HoldsNoControlUnit(std::string_view bytes, bool bigEndian) {
+    const size_t n = std::min<size_t>(bytes.size() / 2, 1 << 15);
+    for (size_t i = 0; i < n; ++i) {
+        const auto high = uint8_t(bytes[2 * i + (bigEndian ? 0 : 1)]),
+                   low = uint8_t(bytes[2 * i + (bigEndian ? 1 : 0)]);
+        const char16_t unit = char16_t(high << 8 | low);
+        if ((unit < 0x20 && unit != u'\t' && unit != u'\r' && unit != u'\n' && unit != u'\f') || unit == 0x7F)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(const Text& path) {
@@ -146,6 +160,17 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     const std::string_view bytes = file.View();
     a.digest = std::hash<std::string_view>{}(bytes);
     a.encodingName = chosen.empty() ? DetectTextEncoding(bytes, false, nullptr, Text()) : chosen;
+    // An odd byte count is no UTF-16 to the detection. Where all bytes but the last read as UTF-16
+    // without a mark, the article is named as the cut UTF-16 it is, as a marked one is.
+    if (chosen.empty() && bytes.size() % 2 != 0 && !IsWideUnitEncoding(a.encodingName)) {
+        const std::string_view even = bytes.substr(0, bytes.size() - 1);
+        if (const Text order = Utf16OrderWithoutMark(even);
+            !order.empty() && HoldsNoControlUnit(even, order != u"UTF-16")) {
+            a.encodingName = order;
+            a.notBack = FileResult::Failure(EILSEQ, NotBackText(bytes.size() - 1, bytes.size(), order, bytes.substr(bytes.size() - 1)));
+            return a;
+        }
+    }
     // Text in one-byte units may hold a stray NUL byte or two; a binary holds many of them, or of
     // the other controls text never uses.
     const bool wideUnits = IsWideUnitEncoding(a.encodingName);

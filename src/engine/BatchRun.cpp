@@ -105,6 +105,8 @@ void BatchRun::Run(TextList files, TextList folders) {
     unreadableFolders_ = 0;
     unreadableFolderPaths_.clear();
     interruption_.clear();
+    listed_ = reached_ = 0;
+    stopped_ = walkCut_ = false;
     converter_.Begin();
 
     SetState(BatchState::Initialising);
@@ -136,6 +138,7 @@ void BatchRun::Run(TextList files, TextList folders) {
         host_.FinishRun();
     } catch (...) {
     }
+    stopped_ = stopRequested.load() != 0;
     ClearStopFlags();
     SetState(BatchState::Ending);
     try {
@@ -189,7 +192,10 @@ void BatchRun::RunPrepared(TextList files, TextList folders) {
     }
     if (dropped && !folders.empty()) batchBaseFolder = GetFolderPart(folders.front());
     for (const Text& folder : folders)
-        if (!Collect(folder, options, lists)) break;
+        if (!Collect(folder, options, lists)) {
+            walkCut_ = stopRequested.load() != 0;
+            break;
+        }
     TakeEachFileOnce(lists);
     // Every file's base folder known now lets workers write results ahead.
     if (!lists.empty()) SettleBaseFolder(lists.front().files, lists.front().folder);
@@ -217,6 +223,7 @@ void BatchRun::RunPrepared(TextList files, TextList folders) {
             return SetState(BatchState::Idle);
         }
     }
+    listed_ = int32_t(sources.size());
     for (const Text& source : sources) converter_.AddSource(source);
     converter_.ReadAhead(std::move(sources), options, host_.BatchPipeline(WorkerCount()), std::move(bases),
                          &stopRequested);
@@ -226,6 +233,7 @@ void BatchRun::RunPrepared(TextList files, TextList folders) {
     converter_.NoteBrokenLinks();
 
     host_.FinishRun();
+    stopped_ = stopRequested.load() != 0;
     ClearStopFlags();
     SetState(BatchState::Ending);
     host_.ShowSummary(MakeSummary(host_.ReadOptions().saveToNewLocation));
@@ -309,6 +317,7 @@ int32_t BatchRun::ConvertFileList(const rg_VarnixWenBenShuZuLei& files, const Te
 }
 
 void BatchRun::ConvertOneFile(const Text& path, int32_t fileCount, int32_t position, const Text& itemBase) {
+    ++reached_;
     ProcessPendingMessages();
     if (!PathExists(path)) {
         converter_.SkipMissing(path);
@@ -344,10 +353,17 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     s.failures = converter_.Failures();
     s.skipped = converter_.Skipped();
     s.interruption = interruption_;
+    s.stopped = stopped_;
+    s.left = std::max(0, listed_ - reached_);
+    s.walkCut = walkCut_;
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
     s.text = u"已处理 " + IntToText(s.converted) + u" 个！用时 " + FormatDurationText(elapsed.count());
     if (!s.interruption.empty()) s.text += u"\r\n批量处理因错误中断：" + s.interruption;
+    if (s.stopped) {
+        s.text += u"\r\n批量处理已停止，还有 " + IntToText(s.left) + u" 个文件没有处理";
+        if (s.walkCut) s.text += u"（文件夹还没有查找完，其余的文件没有计入）";
+    }
     if (s.failed > 0) {
         // Only where every failed file's source is untouched does the header say so; a result written
         // beside a source that could not be removed is named as such.
@@ -387,4 +403,23 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
         s.boxFlags = 0x3040;
     }
     return s;
+}
+
+Text BatchSummaryFileList(const BatchSummary& summary) {
+    Text list;
+    const auto add = [&list](const Text& heading, const std::vector<FileOutcome>& files, bool withReason) {
+        if (files.empty()) return;
+        if (!list.empty()) list += u"\r\n";
+        list += heading;
+        for (const FileOutcome& f : files) list += u"\r\n" + OutcomeLine(f, withReason);
+    };
+    add(u"失败 " + IntToText(int32_t(summary.failures.size())) + u" 个：", summary.failures, true);
+    add(u"跳过 " + IntToText(int32_t(summary.skipped.size())) + u" 个，未改动：", summary.skipped, true);
+    add(u"跳过 " + IntToText(int32_t(summary.missingFiles.size())) + u" 个，文件已不存在：", summary.missingFiles, false);
+    if (!summary.unreadableFolderPaths.empty()) {
+        if (!list.empty()) list += u"\r\n";
+        list += IntToText(int32_t(summary.unreadableFolderPaths.size())) + u" 个文件夹无法读取，其中的文件未处理：";
+        for (const Text& folder : summary.unreadableFolderPaths) list += u"\r\n" + ShownName(folder);
+    }
+    return list;
 }

@@ -43,10 +43,17 @@ struct BatchSummary {
     std::vector<FileOutcome> skipped;  // no text, no regular file: left alone
     Text interruption;                 // why the batch ended early (an error), empty when it did not
     Text refusal;                      // why the batch wrote nothing at all (its folders), empty when it ran
+    bool stopped = false;              // the user stopped it
+    int32_t left = 0;                  // files listed whose turn never came
+    bool walkCut = false;              // a folder's walk was stopped: more files were not even listed
     Text text;          // the message
     int32_t boxFlags;   // message box type: OK and Cancel when there is a folder to open, else OK
     Text folderToOpen;  // the result folder to open when the user agrees; empty: none
 };
+
+// Every failed and skipped file of the summary with its reason, one a line (CR LF between them),
+// under a line that counts each kind; empty when there is none.
+Text BatchSummaryFileList(const BatchSummary& summary);
 
 class BatchHost {
   public:
@@ -145,5 +152,9 @@ class BatchRun {
     int32_t unreadableFolders_ = 0;
     std::vector<Text> unreadableFolderPaths_;
     Text interruption_;
+    // How many files were listed, how many came to their turn, and whether a stop ended the batch
+    // or a folder's walk.
+    int32_t listed_ = 0, reached_ = 0;
+    bool stopped_ = false, walkCut_ = false;
     EventTargetRef events_;
 };

@@ -288,6 +288,9 @@ void GroupTree::DeleteSelection() {
     host.RemoveTreeRow(selected);
     // Two groups of one name that the removed rows kept apart stay apart.
     KeepGroupsApart();
+    // The row now selected shows its own settings, so that 修改 never writes the deleted entry's
+    // page into it.
+    ShowEntryOfRow(SelectedRow());
 }
 
 void GroupTree::MoveSelectionUp() {
@@ -472,12 +475,7 @@ int32_t GroupTree::OnTreeRowSelected(int32_t row, int32_t userFlag) {
         selectionAnchorRow = -1;
         return 0;
     }
-    if (userFlag != 0) {
-        if (rg_PaiBanGongNeng* entry = EntryAtRow(row)) {
-            rg_PaiBanGongNeng& source = CurrentSource(*entry, engine_.entryList);
-            if (source.functionType >= 0 && source.functionType < kFunctionTypeCount) engine_.LoadEntryToPanel(source, 0);
-        }
-    }
+    if (userFlag != 0) ShowEntryOfRow(row);
     if (row != selectionAnchorRow && selectionAnchorRow != -1) {
         // Shift checks; Alt, or Ctrl+Shift where the window manager keeps Alt-clicks, unchecks.
         int32_t mode = 0;  // 1 check, 2 uncheck
@@ -485,11 +483,20 @@ int32_t GroupTree::OnTreeRowSelected(int32_t row, int32_t userFlag) {
             mode = IsKeyDown(kKeyControl) ? 2 : 1;
         else if (IsKeyDown(kKeyAlt))
             mode = 2;
-        if (mode != 0 && !engine_.IsRunActive())
+        // Not while a run holds the group, nor while the one-function run mode leaves it unused (its
+        // tree is greyed out then).
+        if (mode != 0 && !engine_.IsRunActive() && !Host().IsRunModeButtonDown(RunMode::CurrentFunction))
             SetEnabledRange(std::min(row, selectionAnchorRow), std::max(row, selectionAnchorRow), mode == 1);
     }
     selectionAnchorRow = row;
     return 0;
+}
+
+void GroupTree::ShowEntryOfRow(int32_t row) {
+    rg_PaiBanGongNeng* entry = EntryAtRow(row);
+    if (!entry) return;
+    rg_PaiBanGongNeng& source = CurrentSource(*entry, engine_.entryList);
+    if (ValidType(source.functionType)) engine_.LoadEntryToPanel(source, 0);
 }
 
 int32_t GroupTree::OnTreeRowChecked(int32_t row) {

@@ -84,6 +84,8 @@ class GroupTree {
     int32_t GroupRowCount();
     void InsertNewGroupRow(int32_t before);
     void SetEnabledRange(int32_t from, int32_t to, bool enabled);
+    // The page shows the settings of the entry at the row (its reuse source's), when it is one.
+    void ShowEntryOfRow(int32_t row);
 
     RunEngine& engine_;
 };

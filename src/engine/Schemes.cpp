@@ -1,5 +1,8 @@
 #include "engine/Schemes.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "base/core/NativePath.h"
@@ -76,6 +79,16 @@ Text Schemes::GetGroupNameForExport(int32_t focusOnly) {
 }
 
 FileResult Schemes::ExportTo(const Text& path, int32_t focusOnly) {
+    // A failed export leaves no folder of its own making behind: the side files' folder it made
+    // goes again when it is empty (on a full stick, say, nothing was written into it).
+    const Text sideFolder = EnsureTrailingBackslash(GetFolderPart(path)) + u"ini";
+    const bool hadSideFolder = PathExists(sideFolder);
+    FileResult written = WriteScheme(path, focusOnly);
+    if (!written && !hadSideFolder) (void)::rmdir(PathToNative(sideFolder).c_str());
+    return written;
+}
+
+FileResult Schemes::WriteScheme(const Text& path, int32_t focusOnly) {
     // The scheme file and its side files land together or not at all: a scheme never names lists
     // of another group, nor an old scheme new lists. The batch holds the folder's save lock from
     // here on, so that no other instance saves there meanwhile.
@@ -152,7 +165,13 @@ bool Schemes::ImportSchemeFile(const Text& path) {
         return false;
     }
     if (!FileExists(path)) {
-        SayOnScheme(u"找不到方案文件，功能组没有改变：\r\n" + ShownName(path));
+        // A pipe or a device is there, but it is no scheme file (and reading it could wait for ever).
+        struct stat st {};
+        if (::stat(PathToNative(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            SayOnScheme(u"没有导入方案：" + NotRegularFileMessage(st.st_mode) + u"，功能组没有改变：\r\n" +
+                        ShownName(path));
+        else
+            SayOnScheme(u"找不到方案文件，功能组没有改变：\r\n" + ShownName(path));
         return false;
     }
     // An export to this file that was cut off is completed or undone first: its lists and the

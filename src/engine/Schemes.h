@@ -53,6 +53,8 @@ class Schemes {
     Text quickExportNameText;
 
   private:
+    // The scheme file and its side files, written as one save.
+    FileResult WriteScheme(const Text& path, int32_t focusOnly);
     EngineHost& Host() { return engine_.Host(); }
     void ReportExport(const Text& path, const FileResult& written);
 

@@ -456,7 +456,13 @@ bool DirectoryTree::IsNeverListed(const Text& path) {
 int32_t DirectoryTree::CreateNewFolder(int32_t n, bool startEditing) {
     if (n == -1) n = box_.GetSelectedNode();
     const Text folder = GetNodePath(n);
-    if (!IsFolder(folder)) return -1;
+    if (!IsFolder(folder)) {
+        // With nothing selected there is nothing to say: the caller tells what is missing.
+        if (n >= 0)
+            box_.ControlMessageBox(NoFolderHereText(n, folder, u"不能在其中新建文件夹"),
+                                   MB_OK | MB_ICONWARNING, u"信息:");
+        return -1;
+    }
     for (int32_t i = 1; i < 100000; ++i) {
         const Text name = u"新文件夹" + IntToText(i);
         if (PathExists(folder + name)) continue;
@@ -633,7 +639,8 @@ void DirectoryTree::UpdateMenuStates() {
     const bool favourite = IsFavourite(selected);
     for (const int32_t id : {M::kOpen, M::kNewFolder, M::kCopyPath, M::kRefresh})
         ContextMenu.MenuSetItemEnabled(id, !rootWithoutFolder);
-    ContextMenu.MenuSetItemEnabled(M::kDelete, folder || favourite);
+    // A volume is never trashed; 删除 says why rather than doing nothing.
+    ContextMenu.MenuSetItemEnabled(M::kDelete, folder || favourite || tag == kVolume || tag == kRootVolume);
     ContextMenu.MenuSetItemEnabled(M::kRename, folder || favourite);  // volume labels are not renamed here
     ContextMenu.MenuSetItemEnabled(M::kAddFavourite, folder);
 }
@@ -676,7 +683,12 @@ void DirectoryTree::RunMenuCommand(int32_t id) {
             if (selected >= 0) ListFolder(selected);
             break;
         case M::kAddFavourite:
-            if (selected >= 0 && IsFolder(GetSelectedPath())) AddFavourite(box_.GetNodeText(selected), GetSelectedPath());
+            if (selected < 0) break;
+            if (IsFolder(GetSelectedPath()))
+                AddFavourite(box_.GetNodeText(selected), GetSelectedPath());
+            else
+                box_.ControlMessageBox(NoFolderHereText(selected, GetSelectedPath(), u"不能加入收藏夹"),
+                                       MB_OK | MB_ICONWARNING, u"信息:");
             break;
         case M::kNewFolder: CreateNewFolder(-1, true); break;
         case M::kRebuild: {
@@ -712,6 +724,14 @@ void DirectoryTree::JumpToClipboardPath() {
         box_.ControlMessageBox(u"目录树中无法显示这个文件夹：" + ShownName(folder), MB_OK, u"信息:");
 }
 
+Text DirectoryTree::NoFolderHereText(int32_t n, const Text& path, const Text& what) {
+    const int32_t tag = n >= 0 && n < box_.NodeCount ? box_.GetNodeTag(n) : -1;
+    if (tag == kFavouritesRoot || tag == kComputer || tag == kSystemRoot)
+        return u"请先在目录树中选择一个文件夹，" + what;
+    return u"这个文件夹已不存在（可能已被删除或移走），" + what + u"：" +
+           ShownName(RemoveTrailingBackslash(path));
+}
+
 void DirectoryTree::SayTrashFailure(const Text& path, const FileResult& result) {
     box_.ControlMessageBox(u"删除到回收站失败，文件夹仍在原处：" + ShownName(path) + u"\r\n" + result.message,
                            MB_OK | MB_ICONWARNING, u"信息:");
@@ -721,6 +741,15 @@ void DirectoryTree::DeleteSelected() {
     const int32_t node = box_.GetSelectedNode();
     if (node < 0 || node >= box_.NodeCount) return;
     const Text path = GetSelectedPath();
+    if (box_.GetNodeTag(node) == kVolume || box_.GetNodeTag(node) == kRootVolume) {
+        Text real;
+        const Text refusal = FolderTrashRefusalOf(path, &real);
+        box_.ControlMessageBox(u"不能把这个文件夹删除到回收站（" +
+                                   (refusal.empty() ? Text(u"我的电脑下的磁盘") : refusal) + u"）：" +
+                                   ShownName(real.empty() ? path : real),
+                               MB_OK | MB_ICONWARNING, u"信息:");
+        return;
+    }
     if (box_.GetNodeTag(node) == 4 || box_.GetNodeTag(node) == kFolder) {
         // The folders a favourite's folder may not go with are not trashed from the tree either.
         Text real;

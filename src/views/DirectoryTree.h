@@ -179,6 +179,9 @@ class DirectoryTree {
     int32_t StoreFavourite(const Text& name, const Text& path);
     void DeleteSelected();
     void SayTrashFailure(const Text& path, const FileResult& result);
+    // Why node n (its path given) takes no command that needs its folder: a root without a folder,
+    // or a folder that is gone.
+    Text NoFolderHereText(int32_t n, const Text& path, const Text& what);
     void CheckChildren();
     void JumpToClipboardPath();
     void SetClipboard(const Text& text);

@@ -1,7 +1,11 @@
 #include "views/FolderBrowser.h"
 
+#include <QEvent>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "base/core/MessageBox.h"
@@ -40,6 +44,29 @@ bool NamesSameFolder(const Text& a, const Text& b) {
     return !ra.empty() && !rb.empty() ? ra == rb : a == b;
 }
 
+// The browser's design (96-dpi units): the prompt above the tree, and below it the path row and
+// the button row, which keep their size while the tree takes what the window's height leaves.
+constexpr int32_t kMargin = 7, kRightMargin = 11, kTreeTop = 64, kBelowTree = 118, kLeastTreeHeight = 96;
+
+// Once the window manager has framed the window, the whole of it within the screen's free area: on
+// a small screen or at a large scale the window shrinks, and its tree with it.
+class KeepBrowserOnScreen : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && !done_) {
+            done_ = true;
+            KeepInsideScreen(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+  private:
+    bool done_ = false;
+};
+
 }  // namespace
 
 FolderBrowser::FolderBrowser(std::shared_ptr<const FolderSources> sources, rg_VarnixPeiZhiLei* settings)
@@ -52,9 +79,22 @@ void FolderBrowser::Build(QWidget* owner) {
     const QRect place = CentredOver(owner ? owner->frameGeometry() : area,
                                     QSize(Scaled(kDesignWidth), Scaled(kDesignHeight)), area);
     Window.FormCreate(nullptr, place.x(), place.y(), place.width(), place.height());
-    Window.Window()->setWindowTitle(QStringLiteral("选择文件夹"));
+    QWidget* window = Window.Window();
+    window->setWindowTitle(QStringLiteral("选择文件夹"));
+    window->installEventFilter(new KeepBrowserOnScreen(window));
+    // Escape is 取消, except in the tree's rename field, where it leaves the name as it was.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    QObject::connect(escape, &QShortcut::activated, window, [this] {
+        if (TreeBox.Editing)
+            TreeBox.CancelEdit();
+        else
+            OnButtonClick(kCancel);
+    });
     TreeBox.CheckBoxes = 0;
     Tree = std::make_unique<DirectoryTree>(TreeBox, sources_, *settings_);
+    // A click on the selected folder only selects it: renaming is asked for by F2 or the menu, so
+    // that a click and Delete trash the folder rather than clear its name.
+    TreeBox.EditOnClick = 0;
     TreeBox.ControlCreate(Window, Scaled(7), Scaled(64), Scaled(544), Scaled(424), 101);
     TreeBox.FileDrop.EnableDrop(TreeBox.VisibleCanvas.Window());
     Prompt.ControlSetFont(u"微软雅黑, 13, 0, 0, 0, 0, 0");
@@ -111,6 +151,30 @@ void FolderBrowser::Build(QWidget* owner) {
         return 0;
     });
     Tree->BuildRoots();
+    LayOut();
+    Window.Resized.Bind(receiver_, [this](LayoutContainer&, int32_t, int32_t) {
+        LayOut();
+        return 0;
+    });
+}
+
+void FolderBrowser::LayOut() {
+    QWidget* window = Window.Window();
+    if (!window) return;
+    // Sizes as designed; the tree takes the height (and all controls the width) the window has.
+    const int32_t width = window->width(), height = window->height();
+    const int32_t margin = Scaled(kMargin), right = width - Scaled(kRightMargin);
+    const int32_t treeHeight = std::max(Scaled(kLeastTreeHeight), height - Scaled(kTreeTop + kBelowTree));
+    const int32_t treeBottom = Scaled(kTreeTop) + treeHeight;
+    const int32_t pathTop = treeBottom + Scaled(9), buttonTop = treeBottom + Scaled(54);
+    const int32_t buttonWidth = Scaled(136), pasteSide = Scaled(32);
+    Prompt.ControlMove(margin, Scaled(6), right - margin, Scaled(58));
+    TreeBox.ControlMove(margin, Scaled(kTreeTop), right - margin, treeHeight);
+    PathEdit.ControlMove(margin, pathTop, right - pasteSide + Scaled(1) - margin, pasteSide);
+    PasteButton.ControlMove(right - pasteSide, pathTop);
+    NewButton.ControlMove(margin, buttonTop);
+    CancelButton.ControlMove(right - buttonWidth, buttonTop);
+    OkButton.ControlMove(right - 2 * buttonWidth - Scaled(16), buttonTop);
 }
 
 Text FolderBrowser::ShowModal(const Text& prompt, const Text& startFolder, QWidget* owner) {
@@ -180,7 +244,13 @@ void FolderBrowser::OnButtonClick(int32_t id) {
                 // A file is not returned: its folder is shown and the window stays open.
                 GoToGivenPath(GetFolderPart(typed));
                 break;
-            } else if (!typed.empty() && !IsRootWithoutFolder(typed)) {
+            } else if (typed.empty()) {
+                // Nothing chosen is not a cancel: the window stays open and says what it needs.
+                PathEdit.ControlMessageBox(
+                    u"还没有选择文件夹：请在目录树中选择一个文件夹，或在下面输入文件夹的路径",
+                    MB_OK | MB_ICONWARNING, u"信息:");
+                break;
+            } else if (!IsRootWithoutFolder(typed)) {
                 // A path that leads nowhere is said, and the window stays open to correct it.
                 PathEdit.ControlMessageBox(u"找不到这个文件夹：" + ShownName(typed), MB_OK | MB_ICONWARNING, u"信息:");
                 break;
@@ -193,11 +263,15 @@ void FolderBrowser::OnButtonClick(int32_t id) {
             // In the folder selected in the tree, which is the one the path box names; a folder the
             // tree cannot show gets no new folder from here.
             const Text named = PathAsGiven(PathEdit.ControlGetText());
-            if (TreeBox.GetSelectedNode() < 0 && IsFolderPath(named))
-                PathEdit.ControlMessageBox(u"目录树中无法显示这个文件夹，不能在其中新建文件夹：" + ShownName(named),
-                                           MB_OK | MB_ICONWARNING, u"信息:");
-            else
+            if (TreeBox.GetSelectedNode() >= 0) {
                 Tree->CreateNewFolder(-1, true);
+                break;
+            }
+            const Text why = IsFolderPath(named)
+                                 ? u"目录树中无法显示这个文件夹，不能在其中新建文件夹：" + ShownName(named)
+                             : named.empty() ? Text(u"请先在目录树中选择一个文件夹，再新建文件夹")
+                                             : u"找不到这个文件夹，不能在其中新建文件夹：" + ShownName(named);
+            PathEdit.ControlMessageBox(why, MB_OK | MB_ICONWARNING, u"信息:");
             break;
         }
         case kCancel:

@@ -46,6 +46,8 @@ class FolderBrowser {
 
   private:
     void Build(QWidget* owner);
+    // Places the controls in the window's size: the tree takes the height left by the rows below it.
+    void LayOut();
     // Puts a path given to the window (pasted, dropped, the start folder) into the path box as it is,
     // and opens the tree there when it can show it.
     void GoToGivenPath(const Text& path);

@@ -431,24 +431,25 @@ void rg_ZhuChuangKouLei::BindTreeEvents() {
     groupTree.CheckChanged.Bind(eventTarget_, [this](Box&, int32_t row) {
         // During a run the group stays as the run found it: the click is taken back (during a batch,
         // which lasts, with the notice that says why).
-        if (AnyRunActive()) {
+        // So it is while the tree is greyed out for the one-function run mode, with a notice then too.
+        if (AnyRunActive() || TreeLocked()) {
             rg_PaiBanGongNeng* entry = entryList.At(groupEditor.TreeRowToEntryIndex(row));
             if (entry && TreeRowTag(row) == 0) SetTreeRowChecked(row, entry->enabled != 0, true);
-            SayTreeRefusedDuringBatch();
+            SayTreeRefused();
             return 0;
         }
         return groupEditor.OnTreeRowChecked(row);
     });
-    // During a run the group keeps its names: no row opens for editing, and an edit opened before
-    // the run began leaves the row as it was.
+    // During a run, or while the tree is greyed out, the group keeps its names: no row opens for
+    // editing, and an edit opened before leaves the row as it was.
     groupTree.EditStarting.Bind(eventTarget_, [this](Box&, int32_t, Text&) {
-        if (!AnyRunActive()) return 0;
-        SayTreeRefusedDuringBatch();
+        if (!AnyRunActive() && !TreeLocked()) return 0;
+        SayTreeRefused();
         return 1;
     });
     groupTree.RowEdited.Bind(eventTarget_, [this](Box&, int32_t row, const Text&, const Text& edited) {
         // The handler decides the text the row shows; the tree stores none of its own.
-        if (AnyRunActive()) return 1;
+        if (AnyRunActive() || TreeLocked()) return 1;
         Text text = edited;
         groupEditor.OnTreeRowRenamed(row, text);
         groupTreeNodes.SetNodeTextAndStates(row, &text, -1, 255);
@@ -465,16 +466,23 @@ void rg_ZhuChuangKouLei::BindTreeEvents() {
     groupTree.KeyDown.Bind(eventTarget_, [this](Box&, int32_t key, int32_t modifiers) {
         constexpr int32_t kKeyDelete = 0x2E;
         if (key != kKeyDelete || modifiers != 0) return 0;
-        if (AnyRunActive()) SayTreeRefusedDuringBatch();
+        if (AnyRunActive() || TreeLocked()) SayTreeRefused();
         if (deleteButton.State == rg_VarnixAnNiu1::kDisabled) return 0;
         RunGroupCommand(kDelete, 0);
         return 1;
     });
 }
 
-void rg_ZhuChuangKouLei::SayTreeRefusedDuringBatch() {
+void rg_ZhuChuangKouLei::SayTreeRefused() {
     // At the pointer, over the row clicked (the tree is tall); a preview's refusal passes quickly.
-    if (batch.State() != BatchState::Idle) SayRefusedDuringBatch();
+    if (batch.State() != BatchState::Idle)
+        SayRefusedDuringBatch();
+    else if (TreeLocked())
+        ShowNotice(kTreeLockedNotice);
+}
+
+bool rg_ZhuChuangKouLei::TreeLocked() const {
+    return currentFunctionBox.Checked != 0;
 }
 
 int rg_ZhuChuangKouLei::OnCreated() {

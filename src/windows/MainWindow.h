@@ -124,8 +124,13 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // ---- events ----
     void BindEvents() override;
     void BindTreeEvents();
-    // A change of the tree refused during a batch: the notice says why.
-    void SayTreeRefusedDuringBatch();
+    // A change of the tree refused during a batch, or while the tree is greyed out for the
+    // one-function run mode: the notice says why.
+    void SayTreeRefused();
+    // The one-function run mode leaves the group unused: its tree takes no changes then.
+    bool TreeLocked() const;
+    static constexpr char16_t kTreeLockedNotice[] =
+        u"当前是“当前一个功能”模式，功能组被禁止操作；选择“功能组”或“焦点组”后才能修改。";
     void InitChildren() override { BuildControls(); }
     int OnCreated();
     int OnToggleClick(rg_VarnixAnNiu1& sender);
@@ -295,6 +300,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     bool firstActivationSeen_ = false;
     bool firstPaintSeen_ = false;
     bool closeWhenIdle_ = false;   // a close was asked during a run
+    bool summaryBeforeClose_ = false;  // the user closed the window during a batch: its summary still shows
+    bool askingToClose_ = false;       // the question whether to stop the batch and close is up
     bool closing_ = false;
     FileResult lastSettingsSave_;  // the last save of the UI state (mode 1)
     bool previewing_ = false;      // a preview or single-step preview runs

@@ -2,6 +2,7 @@
 // choosers and the summary box. The run itself is BatchRun's.
 #include <QWidget>
 #include <chrono>
+#include <utility>
 
 #include "base/core/MessageBox.h"
 #include "base/core/MessagePump.h"
@@ -118,8 +119,10 @@ void rg_ZhuChuangKouLei::FinishRun() {
 }
 
 void rg_ZhuChuangKouLei::ShowSummary(const BatchSummary& summary) {
-    if (closeWhenIdle_) return;  // the window closes after the batch; nobody is there to read it
+    // The window closes after the batch: the summary waits only for a user who closed it.
+    if (closeWhenIdle_ && !std::exchange(summaryBeforeClose_, false)) return;
     Text text = summary.text, folder = summary.folderToOpen;
+    if (closeWhenIdle_) text += u"\r\n程序将在这个提示关闭后退出。";
     int32_t flags = summary.boxFlags;
     // Results saved in place are beside the sources: their base folder is offered, when there is one.
     // The batch's own options say where they went, whatever the panel shows by now. A batch that
@@ -130,7 +133,9 @@ void rg_ZhuChuangKouLei::ShowSummary(const BatchSummary& summary) {
         text += u"\r\n确定后可以打开排版结果所在目录：" + ShownName(folder);
         flags = 0x3041;
     }
-    const int32_t answer = ShowMessageBox(text, flags, u"信息:");
+    // Every failed and skipped file with its reason, in a list that scrolls, copies and saves: the
+    // message names only the first few.
+    const int32_t answer = ShowReportBox(text, BatchSummaryFileList(summary), flags, u"信息:");
     if (answer == IDOK && !folder.empty()) OpenInShell(folder);
 }
 

@@ -217,6 +217,18 @@ int rg_ZhuChuangKouLei::OnFirstActivated() {
 
 int rg_ZhuChuangKouLei::OnClose() {
     if (closing_) return 0;
+    if (askingToClose_) return 1;
+    // A batch that converts is stopped only when the user agrees; its summary then shows before the
+    // window goes, so that what was done and what was left is said.
+    if (batch.State() == BatchState::Running && !closeWhenIdle_) {
+        askingToClose_ = true;
+        const int32_t answer = ShowMessageBox(
+            u"正在批量处理，要停止批量处理并关闭程序吗？\r\n（已处理的文章已经保存，其余的文章不会改动）",
+            MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, u"信息:", Window());
+        askingToClose_ = false;
+        if (answer != IDOK) return 1;
+        summaryBeforeClose_ = true;
+    }
     // During a run the window stays until the run has ended: the run is asked to stop, and the
     // window closes by itself afterwards (its state saved once, then). So it does while a paste goes
     // into an edit box, or keys wait for the saved source text, which are then saved with it.
@@ -269,6 +281,7 @@ void rg_ZhuChuangKouLei::RequestEveryRunStop() {
 void rg_ZhuChuangKouLei::OnProgramEnding() {
     // No summary waits for the user after the run: the window goes once the run has stopped.
     if (AnyRunActive() || ToolWindowRunning()) closeWhenIdle_ = true;
+    summaryBeforeClose_ = false;
     RequestEveryRunStop();
     if (windowReady) SaveOrLoadUiState(1, 0);
 }

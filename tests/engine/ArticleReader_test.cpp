@@ -167,6 +167,11 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
          u"第 25 字节不是有效的 UTF-16BE（字节数是奇数，最后一个字符只剩半个），未改动"},
         {"utf16-chosen-odd.txt", Utf16Le(text, false) + "!", 3,
          u"第 23 字节不是有效的 UTF-16LE（字节数是奇数，最后一个字符只剩半个），未改动"},
+        // Without a mark and detected: named as the marked ones are, not as a binary.
+        {"utf16-odd.txt", Utf16Le(u"Plain English text, with a few words. " + text, false) + "!", 0,
+         u"第 99 字节不是有效的 UTF-16LE（字节数是奇数，最后一个字符只剩半个），未改动"},
+        {"utf16be-odd.txt", Utf16Be(u"Plain English text, with a few words. " + text, false) + "!", 0,
+         u"第 99 字节不是有效的 UTF-16BE（字节数是奇数，最后一个字符只剩半个），未改动"},
         // A Latin-1 "é" in a UTF-8 article: it became EF BF BD.
         {"utf8-latin1.txt", Utf8(u"中文正文 caf") + "\xE9" + Utf8(u" 第二句。"), 0,
          u"第 17 字节不是有效的 UTF-8，未改动"},

@@ -201,6 +201,11 @@ TEST(BatchRun, StopsAndCancelsCleanly) {
                                                     BatchState::Ending, BatchState::Idle}));
     ASSERT_EQ(host.summaries.size(), 1u);
     EXPECT_EQ(host.summaries[0].converted, 1);
+    // The summary says that it was stopped and how many files were left.
+    EXPECT_TRUE(host.summaries[0].stopped);
+    EXPECT_EQ(host.summaries[0].left, 2);
+    EXPECT_NE(host.summaries[0].text.find(u"\r\n批量处理已停止，还有 2 个文件没有处理"), Text::npos)
+        << ToUtf8(host.summaries[0].text);
     EXPECT_EQ(batch.stopRequested.load(), 0);
     EXPECT_EQ(batch.folderWalker.CancelFlag, 0);
 
@@ -225,6 +230,8 @@ TEST(BatchRun, StopsAndCancelsCleanly) {
     batch.StartOrStopBatch({}, {});
     ASSERT_EQ(host.summaries.size(), 2u);
     EXPECT_EQ(host.summaries[1].converted, 3);
+    EXPECT_FALSE(host.summaries[1].stopped);
+    EXPECT_EQ(host.summaries[1].text.find(u"停止"), Text::npos);
 }
 
 // Every file has an outcome: the summary counts converted files, names the failed ones with the

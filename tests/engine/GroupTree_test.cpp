@@ -405,15 +405,25 @@ TEST(GroupTree, ShiftAltAndCtrlShiftRangesSkipGroupRows) {
     for (const Case& c : cases) {
         F f;
         f.Build("一: -a b -c | 二: -d e -f");
+        f.host.SetMode(RunMode::FunctionGroup);
         f.tree.OnTreeRowSelected(2, 1);
         f.keysDown = c.keys;
         f.tree.OnTreeRowSelected(6, 1);  // rows 2 to 6, the group row 4 among them
         EXPECT_EQ(f.Layout(), c.expected);
         f.ExpectInSync();
         EXPECT_EQ(f.tree.selectionAnchorRow, 6);
+        // With the one-function run mode the group is greyed out: a range changes nothing.
+        F greyed;
+        greyed.Build("一: -a b -c | 二: -d e -f");
+        greyed.host.SetMode(RunMode::CurrentFunction);
+        greyed.tree.OnTreeRowSelected(2, 1);
+        greyed.keysDown = c.keys;
+        greyed.tree.OnTreeRowSelected(6, 1);
+        EXPECT_EQ(greyed.Layout(), "一: -a b -c | 二: -d e -f");
     }
     F f;
     f.Build("一: -a -b");
+    f.host.SetMode(RunMode::FunctionGroup);
     f.keysDown = {kKeyShift};
     f.tree.OnTreeRowSelected(2, 1);  // the first selection: no anchor, no range
     EXPECT_EQ(f.Layout(), "一: -a -b");

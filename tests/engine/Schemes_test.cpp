@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,46 @@ TEST(Schemes, ExportThenImportGivesTheSameSchemeByteForByte) {
     const auto a = FilesUnder(first.parent_path()), b = FilesUnder(second.parent_path());
     EXPECT_GT(a.size(), 5u);  // the scheme and its side files
     EXPECT_EQ(a, b);
+}
+
+// A pipe or a device chosen as the scheme file is named as what it is, not as missing; an export
+// that fails leaves no empty side-file folder where there was none (a full stick), and leaves one
+// that was there as it was.
+TEST(Schemes, NoSchemeFromAPipeAndNoFolderLeftByAFailedExport) {
+    SchemeFixture f;
+    f.Build("一: a");
+    const fs::path pipe = f.dir.path / "管道.ini";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        Text path;
+        const char* message;
+    } refused[] = {
+        {ToText(pipe.string()), "没有导入方案：这是一个命名管道，不是普通文件，功能组没有改变：\r\n"},
+        {u"/dev/null", "没有导入方案：这是一个设备，不是普通文件，功能组没有改变：\r\n"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(f.schemes.ImportSchemeFile(c.path));
+        EXPECT_EQ(f.LastBox(), c.message + ToUtf8(c.path));
+        EXPECT_EQ(f.Layout(), "一: a");
+    }
+
+    FillEveryType(f.engine.entryList);
+    f.host.ShowGroup(f.engine.entryList);
+    const fs::path stick = f.dir.path / "U盘", kept = f.dir.path / "有ini";
+    fs::create_directories(stick);
+    fs::create_directories(kept / "ini");
+    WriteBytes(kept / "ini" / "旧", "x");
+    for (const fs::path& folder : {stick, kept}) {
+        ScopedFileErrorForTests full(
+            [](FileAccess a, const Text&) { return a == FileAccess::Write ? ENOSPC : 0; });
+        EXPECT_FALSE(f.schemes.ExportTo(ToText((folder / "方案.ini").string()), 0));
+    }
+    EXPECT_TRUE(FilesUnder(stick).empty());
+    EXPECT_FALSE(fs::exists(stick / "ini"));
+    EXPECT_EQ(FilesUnder(kept).size(), 1u);
+    // The same export with room to spare writes its side files into that folder.
+    ASSERT_TRUE(f.schemes.ExportTo(ToText((stick / "方案.ini").string()), 0));
+    EXPECT_TRUE(fs::is_directory(stick / "ini"));
 }
 
 TEST(Schemes, ExportKeepsOtherSectionsAndFocusExportTakesOneGroup) {

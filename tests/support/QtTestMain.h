@@ -29,6 +29,8 @@ inline int RunQtTests(int argc, char** argv) {
         ADD_FAILURE() << "unexpected message box: " << ToUtf8(caption) << ": " << ToUtf8(text);
         return MessageBoxDismissAnswer(typeFlags);
     };
+    // A summary with its list goes to the test's message box, unless a test answers the list itself.
+    hooks.reportBox = nullptr;
     InstallPlatformHooks(std::move(hooks));
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -262,7 +262,7 @@ TEST(DirectoryTree, MenuItemsFollowTheSelectedNode) {
     } cases[] = {
         {-1, "nothing selected", true, false, false, false},
         {NodeWithText(b, u"我的电脑"), "computer", false, false, false, false},
-        {NodeWithText(b, u"数据"), "volume", true, false, false, false},
+        {NodeWithText(b, u"数据"), "volume", true, true, false, false},  // 删除 says why it is not trashed
         {NodeWithText(b, u"主文件夹"), "system folder", true, false, false, false},
         {NodeWithText(b, u"本软件所在目录"), "favourite", true, true, true, false},
         {folder, "folder", true, true, true, true},

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -412,7 +413,8 @@ TEST(FolderBrowser, AGivenPathStaysAndNothingActsOnAnotherFolder) {
          typed},
         {"beside a look-alike", crlf, paste(crlf), crlf + u"/",
          {u"确定要删除到回收站吗？" + f.root + u"a<U+000D><U+000A>b/"}, crlf},
-        {"nowhere", f.root + u"无处", paste(f.root + u"无处"), u"", {u"找不到这个文件夹：" + f.root + u"无处"}, u""},
+        {"nowhere", f.root + u"无处", paste(f.root + u"无处"), u"",
+         {u"找不到这个文件夹，不能在其中新建文件夹：" + f.root + u"无处", u"找不到这个文件夹：" + f.root + u"无处"}, u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -468,6 +470,83 @@ TEST(FolderBrowser, ARightClickedFolderIsTheOneThePathBoxNames) {
     EXPECT_EQ(shown, f.root + u"甲/");
     EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + f.root + u"甲/"});
     EXPECT_EQ(result, f.root + u"甲/");
+}
+
+// A click on the folder already selected only selects it: Delete then asks to trash that folder
+// (renaming comes from F2 or the menu). Escape leaves an open rename field as the name was, and
+// otherwise closes the window as 取消 does.
+TEST(FolderBrowser, AClickOnTheSelectedFolderOpensNoRenameAndEscapeCloses) {
+    BrowserFixture f;
+    BrowserDesk desk;
+    desk.answer = IDCANCEL;
+    bool editing = true, stillOpen = false, closedByEscape = false;
+    Text afterEscape;
+    const Text result = f.Run(f.root + u"甲", [&] {
+        rg_VarnixShuXingKuang& box = f.browser.TreeBox;
+        QWidget* canvas = box.VisibleCanvas.Window();
+        box.Redraw(-1);
+        const int32_t row = box.DrawnRowOf(box.GetSelectedNode());
+        ASSERT_GE(row, 0);
+        const QPoint at((box.RowHitStart[size_t(row)] + box.RowHitEnd[size_t(row)]) / 2 + box.CanvasLeft,
+                        row * (box.LastRowHeight + box.RowGap) + box.RowMargin + box.LastRowHeight / 2);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(rg_VarnixShuXingKuang::kEditDelayMs + 100);
+        editing = box.Editing != 0;
+        Key(canvas, Qt::Key_Delete);
+        // F2 opens the field; Escape there closes the field only.
+        Key(canvas, Qt::Key_F2);
+        QWidget* edit = box.EditField.Window();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_2);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        stillOpen = f.browser.Window.FormIsModal() && !box.Editing;
+        afterEscape = f.browser.Tree->GetSelectedPath();
+        QPointer<QWidget> window = f.browser.Window.Window();
+        Key(canvas, Qt::Key_Escape);
+        closedByEscape = !window || !window->isVisible();
+        if (!closedByEscape) f.browser.OnButtonClick(FolderBrowser::kCancel);
+    });
+    EXPECT_TRUE(closedByEscape);
+    EXPECT_FALSE(editing);
+    EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + f.root + u"甲/"});
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(afterEscape, f.root + u"甲/");
+    EXPECT_TRUE(FolderExists(f.root + u"甲"));
+    EXPECT_EQ(result, u"");
+}
+
+// Nothing the browser refuses is refused without a word: F7 and 新建 on a folder deleted from
+// outside while it is shown, 确定 with nothing in the path box (the window stays open), and Delete
+// on a volume, which is never trashed.
+TEST(FolderBrowser, EveryRefusalSaysWhy) {
+    BrowserFixture f;
+    BrowserDesk desk;
+    desk.answer = IDCANCEL;
+    const Text gone = f.root + u"甲/乙";
+    bool stillOpen = false;
+    size_t favourites = 0, favouritesAfter = 0;
+    const Text result = f.Run(gone, [&] {
+        QWidget* canvas = f.browser.TreeBox.VisibleCanvas.Window();
+        favourites = f.browser.Tree->FavouritePaths().size();
+        ASSERT_TRUE(RemoveFile(gone + u"/文.txt"));
+        ASSERT_EQ(::rmdir(PathToNative(gone).c_str()), 0);
+        Key(canvas, Qt::Key_F7);
+        favouritesAfter = f.browser.Tree->FavouritePaths().size();
+        Click(f.browser.NewButton);
+        f.browser.PathEdit.ControlSetText(Text());
+        Click(f.browser.OkButton);
+        stillOpen = f.browser.Window.FormIsModal();
+        f.browser.Tree->GoToPath(u"/");
+        Key(canvas, Qt::Key_Delete);
+        Click(f.browser.CancelButton);
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(result, u"");
+    EXPECT_EQ(desk.boxes, (TextList{u"这个文件夹已不存在（可能已被删除或移走），不能加入收藏夹：" + gone,
+                                    u"这个文件夹已不存在（可能已被删除或移走），不能在其中新建文件夹：" + gone,
+                                    u"还没有选择文件夹：请在目录树中选择一个文件夹，或在下面输入文件夹的路径",
+                                    u"不能把这个文件夹删除到回收站（根目录）：/"}));
+    EXPECT_EQ(favouritesAfter, favourites);
 }
 
 TEST(FolderBrowser, AFolderAndItsBindMountAreTwoFolders) {

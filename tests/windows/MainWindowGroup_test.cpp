@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +33,7 @@
 #include "base/ui/ModalServices.h"
 #include "base/ui/ProgramApplication.h"
 #include "base/ui/QtText.h"
+#include "base/ui/ReportBox.h"
 #include "controls/InputBox.h"
 #include "controls/TitleTip.h"
 #include "engine/EngineBatchHost.h"
@@ -237,6 +240,113 @@ TEST(MainWindowGroup, DeleteKeyInTheTreeDeletesAsTheButtonDoes) {
     w.SetRunMode(1);
     press();
     EXPECT_EQ(f.Finds(), (std::vector<Text>{u"丙"}));
+}
+
+// After a delete the page shows the entry now selected, whichever way the delete came (button or
+// key, an entry or a group before another), so that 修改 writes the page into the entry it shows.
+TEST(MainWindowGroup, ThePageAfterADeleteShowsTheEntryNowSelected) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Delete key" : "删除 button");
+        GroupWindowFixture f;
+        auto& w = *f.w;
+        w.Window()->show();
+        w.SetRunMode(1);
+        for (const char16_t* find : {u"词0", u"词1", u"词2"}) {
+            f.ShowReplacePage(find, Text(u"换") + find);
+            f.Click(w.addButton);
+        }
+        const auto remove = [&] {
+            if (byKey)
+                QTest::keyClick(w.groupTree.VisibleCanvas.Window(), Qt::Key_Delete);
+            else
+                f.Click(w.deleteButton);
+        };
+        const auto shownFind = [&] {
+            rg_PaiBanGongNeng shown;
+            w.ReadPage(kReplaceType, shown);
+            return shown.replaceSettings.欲替换 + u"/" + shown.replaceSettings.替换成;
+        };
+        f.UserSelects(2);
+        EXPECT_EQ(shownFind(), u"词1/换词1");
+        remove();
+        ASSERT_EQ(f.Finds(), (std::vector<Text>{u"词0", u"词2"}));
+        ASSERT_EQ(w.TreeSelectedRow(), 2);
+        EXPECT_EQ(shownFind(), u"词2/换词2");
+        // 修改 right away changes nothing of the entry now selected.
+        f.Click(w.modifyButton);
+        EXPECT_EQ(f.Finds(), (std::vector<Text>{u"词0", u"词2"}));
+        EXPECT_EQ(w.entryList[1].replaceSettings.替换成, u"换词2");
+
+        // A group deleted before another: the first entry of the next group shows.
+        f.Click(w.addGroupButton);
+        w.groupTree.CancelEdit();
+        f.ShowReplacePage(u"词3", u"换词3");
+        f.Click(w.addButton);
+        w.SelectTreeRow(0);
+        remove();
+        ASSERT_EQ(f.Finds(), (std::vector<Text>{u"词3"}));
+        if (w.TreeRowTag(w.TreeSelectedRow()) == 0) {
+            EXPECT_EQ(shownFind(), u"词3/换词3");
+        }
+        f.ExpectTreeMatchesList();
+    }
+}
+
+// With the one-function run mode the tree is greyed out, and it takes no change: a click on a check
+// box is taken back and a row opens for no renaming, each with the notice that says why. The other
+// modes take both.
+TEST(MainWindowGroup, AGreyedTreeTakesNoChangeAndSaysWhy) {
+    GroupWindowFixture f;
+    auto& w = *f.w;
+    w.Window()->show();
+    w.SetRunMode(1);
+    f.ShowReplacePage(u"甲", u"A");
+    f.Click(w.addButton);
+    QApplication::processEvents();
+    rg_VarnixShuXingKuang& box = w.groupTree;
+    // A click on the entry row's check box, where the user clicks it.
+    const auto clickCheckBox = [&] {
+        box.Redraw(-1);
+        const int32_t row = box.DrawnRowOf(1);
+        ASSERT_GE(row, 0);
+        const QPoint at(box.RowCheckX[size_t(row)] + box.LastGlyphSize / 2 + box.CanvasLeft,
+                        row * (box.LastRowHeight + box.RowGap) + box.RowMargin + box.LastRowHeight / 2);
+        QTest::mouseClick(box.VisibleCanvas.Window(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const auto hideNotice = [] {
+        if (QWidget* n = RefusalNoticeWindow()) n->hide();
+    };
+    for (const int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "当前一个功能" : "功能组");
+        w.SetRunMode(mode);
+        hideNotice();
+        EXPECT_EQ(w.groupTree.DisabledLook, mode == 0 ? 1 : 0);
+        const bool wasEnabled = w.entryList[0].enabled != 0;
+        clickCheckBox();
+        EXPECT_EQ(w.entryList[0].enabled != 0, mode == 0 ? wasEnabled : !wasEnabled);
+        EXPECT_EQ(w.TreeRowChecked(1), w.entryList[0].enabled != 0);
+        EXPECT_EQ(ShownNoticeText(), mode == 0 ? Text(rg_ZhuChuangKouLei::kTreeLockedNotice) : Text());
+        hideNotice();
+        w.SelectTreeRow(1);
+        const bool opened = box.BeginEditNode(1, -1) != 0;
+        EXPECT_EQ(opened, mode != 0);
+        if (opened) box.CancelEdit();
+        EXPECT_EQ(ShownNoticeText(), mode == 0 ? Text(rg_ZhuChuangKouLei::kTreeLockedNotice) : Text());
+        // An edit opened before the mode changed renames nothing.
+        w.groupTree.RowEdited.Fire(w.groupTree, 1, u"替换", u"改名");
+        EXPECT_EQ(w.entryList[0].name, mode == 0 ? Text() : Text(u"改名"));
+        w.entryList[0].name.clear();
+        w.SetTreeRowText(1, u"替换", false);
+    }
+    // What the clicks in the greyed tree did not change is not saved either.
+    w.SetRunMode(0);
+    const int32_t enabled = w.entryList[0].enabled;
+    clickCheckBox();
+    w.SaveOrLoadUiState(1, 0);
+    f.Restart();
+    ASSERT_EQ(f.w->entryList.Count(), 1);
+    EXPECT_EQ(f.w->entryList[0].enabled, enabled);
+    EXPECT_TRUE(f.w->entryList[0].name.empty());
 }
 
 TEST(MainWindowGroup, GroupsMovesCopyAndPasteKeepTreeAndListTogether) {
@@ -758,6 +868,92 @@ TEST(MainWindowGroup, WindowBatchNamesWhatItLeavesAlone) {
         EXPECT_NE(summary.find(named), Text::npos) << ToUtf8(named) << "\n" << ToUtf8(summary);
 }
 
+// The lines of a text, whether CR LF or LF ends them.
+std::vector<Text> SummaryListLines(const Text& text) {
+    std::vector<Text> lines(1);
+    for (char16_t c : text) {
+        if (c == u'\n')
+            lines.emplace_back();
+        else if (c != u'\r')
+            lines.back() += c;
+    }
+    return lines;
+}
+
+// A batch that leaves many files alone: the summary's message names the first few, and the list
+// below it names every one with its reason; the list is copied and saved whole, and the box answers
+// as the message box would.
+TEST(MainWindowGroup, WindowBatchSummaryListsEveryFileLeftAlone) {
+    WindowBatchFixture f;
+    auto& w = *f.w;
+    const Text base = f.folder.Join("文章");
+    ASSERT_TRUE(CreateFolders(base));
+    constexpr int32_t kBinaries = 14;
+    const ByteBuffer binary(
+        std::string("\x7F"
+                    "ELF\0\0\0\0\x01\0\0\0\0\0\0\0\x02\0\0\0\0\0\0\0",
+                    24));
+    for (int32_t i = 0; i < kBinaries; ++i)
+        ASSERT_TRUE(WriteFileAtomically(base + u"/b" + IntToText(i) + u".txt", binary));
+    ASSERT_TRUE(WriteFileAtomically(base + u"/ok.txt", ByteBuffer("原标题")));
+    w.newLocationBox.SetChecked(0);
+    w.noBackupBox.SetChecked(1);
+    w.OnToggleClick(w.newLocationBox);
+    f.chosenFolder = base;
+
+    const Text saved = f.folder.Join("列表.txt");
+    Text copied, shownMessage, shownList;
+    int32_t answer = 0;
+    ScopedPlatformHooks desk([&](PlatformHooks& h) {
+        h.reportBox = [&](const Text& text, const Text& list, int32_t flags, const Text& caption,
+                          void* owner) {
+            QTimer::singleShot(20, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                ASSERT_NE(box, nullptr);
+                shownMessage = TextFromQString(box->findChild<QLabel*>("message")->text());
+                shownList = TextFromQString(box->findChild<QPlainTextEdit*>("list")->toPlainText());
+                box->findChild<QPushButton*>("copy")->click();
+                box->findChild<QPushButton*>("save")->click();
+                // 取消: the folder beside the results is not opened.
+                box->findChild<QPushButton*>("answer" + QString::number(IDCANCEL))->click();
+            });
+            answer = RunQtReportBox(text, list, flags, caption, static_cast<QWidget*>(owner));
+            return answer;
+        };
+        h.setClipboardText = [&](const Text& text) { copied = text; };
+        h.fileDialog = [&](const FileDialogRequest& request, Text& chosen) {
+            EXPECT_TRUE(request.save);
+            chosen = saved;
+            return true;
+        };
+    });
+    f.Click(w.batchButton);
+
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_TRUE(f.messages.empty());
+    EXPECT_NE(shownMessage.find(u"跳过 14 个，未改动："), Text::npos) << ToUtf8(shownMessage);
+    EXPECT_NE(shownMessage.find(u"……"), Text::npos);
+    // Every binary by name in the list, one a line under its heading.
+    Text expected = u"跳过 14 个，未改动：";
+    std::vector<Text> names;
+    for (int32_t i = 0; i < kBinaries; ++i) names.push_back(base + u"/b" + IntToText(i) + u".txt");
+    std::sort(names.begin(), names.end());
+    const std::vector<Text> lines = SummaryListLines(shownList);
+    ASSERT_EQ(lines.size(), size_t(kBinaries + 1)) << ToUtf8(shownList);
+    EXPECT_EQ(lines[0], expected);
+    std::vector<Text> listed(lines.begin() + 1, lines.end());
+    std::sort(listed.begin(), listed.end());
+    for (int32_t i = 0; i < kBinaries; ++i)
+        EXPECT_EQ(listed[size_t(i)], names[size_t(i)] + u"：不是文本文件（含有空字节），未改动");
+    // Copied and saved as shown, with CR LF between the lines.
+    const std::vector<Text> copiedLines = SummaryListLines(copied);
+    EXPECT_EQ(copiedLines, lines);
+    ByteBuffer file;
+    ASSERT_TRUE(ReadWholeFile(saved, file));
+    EXPECT_EQ(std::string(file.begin(), file.end()), ToUtf8(copied + u"\r\n"));
+    EXPECT_NE(copied.find(u"\r\n"), Text::npos);
+}
+
 TEST(MainWindowGroup, PanelChangedDuringABatchLeavesItsOptionsAsTheyWere) {
     WindowBatchFixture f;
     auto& w = *f.w;
@@ -800,23 +996,46 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
         // Once the batch runs and pumps messages between its files: 停止批量处理, or the window's close.
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (w.batchButton.GetCaption() != u"停止批量处理") return;
+            if (w.batchButton.GetCaption() != u"停止批量处理" || w.batch.processedCount < 3) return;
             watch.stop();
-            if (close)
-                EXPECT_EQ(w.OnClose(), 1);  // kept open: the batch is asked to stop first
-            else
+            if (close) {
+                // Asked first: 取消 goes on with the batch, 确定 stops it and keeps the window open
+                // until it has stopped.
+                EXPECT_EQ(w.OnClose(), 1);
+                EXPECT_EQ(w.batchButton.GetCaption(), u"停止批量处理");
+                f.answer = IDOK;
+                EXPECT_EQ(w.OnClose(), 1);
+                f.answer = IDCANCEL;
+            } else {
                 f.Click(w.batchButton);
+            }
         });
         watch.start(0);
         f.Click(w.batchButton);
         EXPECT_LT(w.batch.processedCount, 400) << "close " << close;
-        EXPECT_EQ(FilesUnder(base), sources) << "close " << close;
+        auto after = FilesUnder(base);
+        std::erase_if(after, [](const auto& file) { return file.first.starts_with(u"/排版结果/"); });
+        EXPECT_EQ(after, sources) << "close " << close;
         EXPECT_EQ(w.batchButton.GetCaption(), u"批量处理");
-        // After a close request no summary waits for the user; the window closes once events run
-        // again (which would end this test program: the window goes first).
+        // Either way the summary says that the batch was stopped and how many files were left;
+        // after a close it says that the program ends (it does once events run again, which would
+        // end this test program: the window goes first).
+        const Text question =
+            u"正在批量处理，要停止批量处理并关闭程序吗？\r\n（已处理的文章已经保存，其余的文章不会改动）";
+        // (The first start's notice about the batch options comes first.)
+        std::erase_if(f.messages, [](const Text& m) { return m.starts_with(u"注意"); });
+        ASSERT_EQ(f.messages.size(), close ? 3u : 1u);
         if (close) {
-            for (const Text& m : f.messages) EXPECT_FALSE(m.starts_with(u"已处理")) << ToUtf8(m);
+            EXPECT_EQ(f.messages[0], question);
+            EXPECT_EQ(f.messages[1], question);
         }
+        const Text& summary = f.messages.back();
+        EXPECT_TRUE(summary.starts_with(u"已处理")) << ToUtf8(summary);
+        EXPECT_NE(summary.find(u"批量处理已停止，还有 " + IntToText(400 - w.batch.processedCount) +
+                               u" 个文件没有处理"),
+                  Text::npos)
+            << ToUtf8(summary);
+        EXPECT_EQ(summary.ends_with(u"\r\n程序将在这个提示关闭后退出。"), close) << ToUtf8(summary);
         f.w.reset();
     }
 }

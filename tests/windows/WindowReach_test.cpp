@@ -263,4 +263,62 @@ TEST(WindowReach, EveryShownControlOfTheToolWindowsIsReachableOnASmallScreen) {
     ExpectToolWindowReachableOnSmallScreens<rg_GuanJianCiMoBanGeChengChuangKouLei>("template synthesis window");
 }
 
+// The folder browser on small screens and at large scales (the design is 562 x 606): fitted into
+// the screen's free area (less a frame), its path box, 粘贴, 新建, 确定 and 取消 lie inside the window at
+// their design sizes, each found at its centre, and the tree takes the height that is left.
+TEST(WindowReach, TheFolderBrowsersControlsAreWithinReachOnASmallScreen) {
+    const struct {
+        QSize screen;
+        double scale;
+        bool pixelRatio;
+    } screens[] = {
+        {{1366, 768}, 2, true},    {{1366, 768}, 1.5, true}, {{1600, 1000}, 2, true},
+        {{1366, 768}, 1.5, false}, {{1600, 1000}, 1, false},
+    };
+    for (const auto& screen : screens) {
+        const QSize area = screen.pixelRatio ? screen.screen / screen.scale : screen.screen;
+        const std::string at =
+            std::to_string(screen.screen.width()) + "x" + std::to_string(screen.screen.height()) + " at " +
+            std::to_string(screen.scale) + (screen.pixelRatio ? " (pixel ratio)" : " (font DPI)");
+        SCOPED_TRACE(at);
+        ScopedDpiFactor dpi(screen.pixelRatio ? 1.0 : DpiFactorForScreen(96 * screen.scale, area.width()));
+        ReachFixture f;
+        rg_VarnixPeiZhiLei settings;
+        FolderBrowser browser(nullptr, &settings);
+        QObject timers;
+        bool inspected = false;
+        QTimer::singleShot(50, &timers, [&] {
+            QWidget* top = browser.Window.Window();
+            KeepInsideArea(top, QRect(QPoint(0, 0), area - kFrame));
+            QApplication::processEvents();
+            const QSize platformFrame = top->frameGeometry().size() - top->size();
+            EXPECT_LE(top->width(), area.width() - kFrame.width() - platformFrame.width());
+            EXPECT_LE(top->height(), area.height() - kFrame.height() - platformFrame.height());
+            for (Control* c : std::initializer_list<Control*>{&browser.PathEdit, &browser.PasteButton,
+                                                              &browser.NewButton, &browser.OkButton,
+                                                              &browser.CancelButton, &browser.TreeBox}) {
+                QWidget* w = c->Window();
+                ASSERT_NE(w, nullptr);
+                const QRect placed(w->mapTo(top, QPoint(0, 0)), w->size());
+                EXPECT_TRUE(top->rect().contains(placed))
+                    << w->metaObject()->className() << " at (" << placed.x() << ", " << placed.y() << ") "
+                    << placed.width() << " x " << placed.height() << " outside the window of " << top->width()
+                    << " x " << top->height();
+                QWidget* found = top->childAt(placed.center());
+                EXPECT_TRUE(found == w || w->isAncestorOf(found))
+                    << w->metaObject()->className() << " is covered";
+            }
+            // The rows below the tree keep their design height; the tree is what gives way.
+            EXPECT_EQ(browser.OkButton.Window()->height(), int(48 * DpiFactor() + 0.5));
+            EXPECT_GT(browser.TreeBox.Window()->height(), browser.OkButton.Window()->height());
+            inspected = true;
+            browser.OnButtonClick(FolderBrowser::kCancel);
+        });
+        QTimer::singleShot(5000, &timers, [&] { browser.OnButtonClick(FolderBrowser::kCancel); });
+        browser.ShowModal(u"选择文件夹", f.folder.Join());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(inspected);
+    }
+}
+
 }  // namespace

@@ -20,3 +20,10 @@ int32_t ShowMessageBox(const Text& text, int32_t typeFlags, const Text& caption,
     std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
     return MessageBoxDismissAnswer(typeFlags);
 }
+
+int32_t ShowReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption,
+                      void* owner) {
+    const auto hooks = CurrentPlatformHooks();
+    if (hooks->reportBox && !list.empty()) return hooks->reportBox(text, list, typeFlags, caption, owner);
+    return ShowMessageBox(text, typeFlags, caption, owner);
+}

@@ -35,5 +35,10 @@ constexpr int32_t IDNO = 7;
 // answer is the one that agrees to nothing (IDOK for MB_OK, IDNO for MB_YESNO, else IDCANCEL).
 int32_t ShowMessageBox(const Text& text, int32_t typeFlags, const Text& caption, void* owner = nullptr);
 
+// A box as ShowMessageBox shows it with a list below the text (one item a line, CR LF between
+// them) that can be scrolled, copied and saved; without the reportBox hook, the text's box alone.
+int32_t ShowReportBox(const Text& text, const Text& list, int32_t typeFlags, const Text& caption,
+                      void* owner = nullptr);
+
 // The answer of a box closed without choosing (Escape or the close button).
 int32_t MessageBoxDismissAnswer(int32_t typeFlags);

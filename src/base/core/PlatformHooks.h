@@ -88,6 +88,11 @@ struct PlatformHooks {
     std::function<void()> pumpMessages;
     // Shows a modal box (from any thread) and returns the pressed button.
     MessageBoxHandler messageBox;
+    // Shows a message with a long list below it (UI thread) that can be scrolled, copied and saved,
+    // and returns the pressed button; without it ShowReportBox shows the message alone.
+    std::function<int32_t(const Text& text, const Text& list, int32_t typeFlags, const Text& caption,
+                          void* owner)>
+        reportBox;
     // True while the key (virtual-key code: 0x10 Shift, 0x11 Ctrl, 0x12 Alt) is down now.
     std::function<bool(int32_t virtualKey)> isKeyDown;
     // The mouse buttons down now (kMouseLeft | kMouseRight | kMouseMiddle).

@@ -22,6 +22,7 @@
 #include "base/ui/MessageBoxes.h"
 #include "base/ui/ModalServices.h"
 #include "base/ui/QtText.h"
+#include "base/ui/ReportBox.h"
 #include "base/ui/ThreadTimers.h"
 #include "base/ui/X11Clipboard.h"
 
@@ -160,6 +161,12 @@ PlatformHooks DesktopHooks() {
     hooks.pumpMessages = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
     hooks.messageBox = [](const Text& text, int32_t typeFlags, const Text& caption, void* owner) {
         return RunQtMessageBox(text, typeFlags, caption, static_cast<QWidget*>(owner));
+    };
+    hooks.reportBox = [](const Text& text, const Text& list, int32_t typeFlags, const Text& caption,
+                         void* owner) {
+        if (!OnApplicationThread())
+            return RunQtMessageBox(text, typeFlags, caption, static_cast<QWidget*>(owner));
+        return RunQtReportBox(text, list, typeFlags, caption, static_cast<QWidget*>(owner));
     };
     hooks.isKeyDown = [](int32_t virtualKey) { return OnApplicationThread() && KeyDownNow(virtualKey); };
     hooks.mouseButtons = [] { return OnApplicationThread() ? MouseButtonsNow() : 0; };

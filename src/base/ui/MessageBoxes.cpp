@@ -10,19 +10,11 @@
 
 #include "base/ui/QtText.h"
 
-namespace {
-
-struct BoxButton {
-    const char* caption;
-    QMessageBox::ButtonRole role;
-    int32_t id;
-};
-
-std::vector<BoxButton> ButtonsFor(int32_t typeFlags) {
-    const BoxButton ok{"确定", QMessageBox::AcceptRole, IDOK};
-    const BoxButton cancel{"取消", QMessageBox::RejectRole, IDCANCEL};
-    const BoxButton yes{"是", QMessageBox::YesRole, IDYES};
-    const BoxButton no{"否", QMessageBox::NoRole, IDNO};
+std::vector<MessageBoxButton> MessageBoxButtonsFor(int32_t typeFlags) {
+    const MessageBoxButton ok{"确定", QMessageBox::AcceptRole, IDOK};
+    const MessageBoxButton cancel{"取消", QMessageBox::RejectRole, IDCANCEL};
+    const MessageBoxButton yes{"是", QMessageBox::YesRole, IDYES};
+    const MessageBoxButton no{"否", QMessageBox::NoRole, IDNO};
     switch (typeFlags & MB_TYPEMASK) {
         case MB_OKCANCEL:
             return {ok, cancel};
@@ -35,7 +27,7 @@ std::vector<BoxButton> ButtonsFor(int32_t typeFlags) {
     }
 }
 
-QMessageBox::Icon IconFor(int32_t typeFlags) {
+QMessageBox::Icon MessageBoxIconFor(int32_t typeFlags) {
     switch (typeFlags & MB_ICONMASK) {
         case MB_ICONERROR:
             return QMessageBox::Critical;
@@ -50,20 +42,28 @@ QMessageBox::Icon IconFor(int32_t typeFlags) {
     }
 }
 
+size_t DefaultButtonIndex(int32_t typeFlags, size_t count) {
+    const size_t index = (typeFlags & MB_DEFMASK) == MB_DEFBUTTON3   ? 2
+                         : (typeFlags & MB_DEFMASK) == MB_DEFBUTTON2 ? 1
+                                                                     : 0;
+    return index < count ? index : 0;
+}
+
+namespace {
+
 int32_t RunOnOwnThread(const Text& text, int32_t typeFlags, const Text& caption, QWidget* owner) {
     // While a modal window waits, the box belongs to the topmost one: owned by a window beneath it, the
     // box could open behind it, where no click reaches it.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && (!owner || owner->window() != modal))
         owner = modal;
-    QMessageBox box(IconFor(typeFlags), ToQString(caption), ToQString(text), QMessageBox::NoButton, owner);
-    const std::vector<BoxButton> wanted = ButtonsFor(typeFlags);
+    QMessageBox box(MessageBoxIconFor(typeFlags), ToQString(caption), ToQString(text), QMessageBox::NoButton,
+                    owner);
+    const std::vector<MessageBoxButton> wanted = MessageBoxButtonsFor(typeFlags);
     std::vector<QPushButton*> buttons;
-    for (const BoxButton& b : wanted) buttons.push_back(box.addButton(QString::fromUtf8(b.caption), b.role));
+    for (const MessageBoxButton& b : wanted)
+        buttons.push_back(box.addButton(QString::fromUtf8(b.caption), b.role));
 
-    const size_t defaultIndex = (typeFlags & MB_DEFMASK) == MB_DEFBUTTON3   ? 2
-                                : (typeFlags & MB_DEFMASK) == MB_DEFBUTTON2 ? 1
-                                                                            : 0;
-    box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0]);
+    box.setDefaultButton(buttons[DefaultButtonIndex(typeFlags, buttons.size())]);
     // Escape and the close button answer like a box closed without choosing.
     const int32_t dismiss = MessageBoxDismissAnswer(typeFlags);
     for (size_t i = 0; i < wanted.size(); ++i) {
