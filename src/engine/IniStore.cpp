@@ -137,6 +137,7 @@ bool rg_VarnixNeiCunPeiZhiJiLei::LoadFromFile(const Text& path) {
     BuildIniText(canonical);
     lastDigest = Sha1OfUnits(canonical.data(), canonical.size() * 2);
     knownDigests_[path] = lastDigest;
+    AfterLoad(path);
     return true;
 }
 
@@ -153,7 +154,10 @@ FileResult rg_VarnixNeiCunPeiZhiJiLei::Save(Text& path, SafeWriteBatch* batch) {
     // may change the store or even load another file into it.
     const Text target = path.empty() ? filePath : path;
     Text text;
-    FormatIniText(text);
+    BeforeSaveText(target, batch != nullptr);
+    BuildIniText(text);
+    AfterSaveText();
+    ProcessPendingMessages();
     const Text digest = Sha1OfUnits(text.data(), text.size() * 2);
     if (!target.empty()) {
         auto known = knownDigests_.find(target);

@@ -173,6 +173,15 @@ bool Schemes::ImportSchemeFile(const Text& path) {
                     MB_ICONERROR);
         return false;
     }
+    // A list that does not hold what the scheme file records (cut, missing, of another export, a
+    // pipe…) would mix the group: such a scheme is not imported at all.
+    if (const Text mismatches = CheckStoredGroupSideFiles(config); !mismatches.empty()) {
+        SayOnScheme(u"没有导入这个方案，功能组没有改变：\r\n" + ShownName(path) +
+                        u"\r\n\r\n它的长文本文件与方案文件中的记录不符：\r\n" + mismatches +
+                        u"\r\n\r\n方案可能没有复制完整（包括名称以 .zt 开头的隐藏文件），或者已被改动。如有这个方案完好的副本，可以导入副本。",
+                    MB_ICONERROR);
+        return false;
+    }
     const bool keep = IsKeyDown(kKeyControl);
     const StoredGroupSummary stored = SummarizeStoredGroup(config);
     const int32_t loadable = stored.stored - stored.badType;

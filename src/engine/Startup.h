@@ -59,6 +59,9 @@ void SetAsideUnreadableSettings(const Text& settingsPath);
 // settings are not saved (SettingsSaveRefused), and SettingsFileNotice() says why and what to do.
 void RefuseSettingsSaves(const Text& settingsPath, const FileResult& why);
 Text& SettingsFileNotice();
+// Adds to SettingsFileNotice() the side files of the settings that the configuration found not to
+// match its record since the last call (see rg_VarnixPeiZhiLei), and where they were set aside.
+void NoteSideFileMismatches();
 bool SettingsSaveRefused();
 
 // When the settings file is missing and the folder "Varnix·Morvane" beside the program folder

@@ -465,7 +465,7 @@ TEST(Schemes, DamagedSchemesLoadWhatTheyCanAndSaySo) {
 }  // namespace
 
 // A received scheme whose side files are links to a file outside its folder (or reach it through a
-// folder link): importing it reads none of them into the group and says so; exporting back over the
+// folder link): importing it reads none of them and says so; exporting back over the
 // scheme replaces each link as a name, and refuses a folder link: the outside files keep their content.
 TEST(Schemes, SideFilesLinkedOutOfTheSchemeFolderAreNeitherReadNorWrittenThrough) {
     for (const bool folderLink : {false, true}) {
@@ -496,10 +496,13 @@ TEST(Schemes, SideFilesLinkedOutOfTheSchemeFolderAreNeitherReadNorWrittenThrough
         ASSERT_GT(links, 0);
         const auto outsideBefore = FilesUnder(outside);
 
+        // The scheme file records its side files: links in their place are not its lists.
         SchemeFixture g;
-        ASSERT_TRUE(g.schemes.ImportSchemeFile(file));
-        EXPECT_NE(g.LastBox().find("指向方案文件夹之外的链接"), std::string::npos) << g.LastBox();
+        g.Build("本地: a b");
+        EXPECT_FALSE(g.schemes.ImportSchemeFile(file));
+        EXPECT_NE(g.LastBox().find("这是一个链接"), std::string::npos) << g.LastBox();
         EXPECT_EQ(ToUtf8(g.Entry(0).replaceSettings.欲替换), "");
+        EXPECT_EQ(g.engine.entryList.Count(), 2);
         const FileResult exported = g.schemes.ExportTo(file, 0);
         EXPECT_EQ(bool(exported), !folderLink) << ToUtf8(exported.message);
         if (folderLink) {

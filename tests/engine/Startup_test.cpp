@@ -196,7 +196,7 @@ TEST(Startup, ACutShortSettingsFileIsSetAsideWithItsLongTexts) {
         rg_VarnixNeiCunPeiZhiJiLei saved;  // this session's settings only
         saved.LoadFromFile(settings);
         EXPECT_TRUE(saved.ReadFailure(settings));
-        EXPECT_EQ(saved.sectionIndex.size(), 1u);
+        EXPECT_EQ(saved.sectionIndex.size() - saved.sectionIndex.count(kSideFileRecordSection), 1u);
         EXPECT_EQ(saved.GetValue(u"主界面", u"标记", u""), u"新");
         // The file set aside still reads with its own long text.
         rg_VarnixPeiZhiLei kept;
@@ -209,7 +209,7 @@ TEST(Startup, ACutShortSettingsFileIsSetAsideWithItsLongTexts) {
 // A settings file the program wrote, cut at any byte and so at every line end (between sections too,
 // where the store sees whole sections), is set aside with the one notice, and the session starts on
 // defaults. A cut that keeps the end line lost nothing and starts with the file; a file of no bytes
-// is an empty one, as always.
+// beside its long texts is cut too.
 TEST(Startup, EveryCutOfAWrittenSettingsFileIsSetAside) {
     Installations in;
     const Text settings = in.program + u"/软件配置.ini";
@@ -237,8 +237,8 @@ TEST(Startup, EveryCutOfAWrittenSettingsFileIsSetAside) {
         SettingsFileNotice().clear();
         const Text seen = in.Start();
         const Text notice = std::exchange(SettingsFileNotice(), Text());
-        if (n == 0 || n >= whole.size() - 2) {  // (a cut between the last CR and LF keeps the end line whole)
-            EXPECT_EQ(seen, n == 0 ? u"<empty>" : u"旧");
+        if (n >= whole.size() - 2) {  // (a cut between the last CR and LF keeps the end line whole)
+            EXPECT_EQ(seen, u"旧");
             EXPECT_TRUE(notice.empty()) << ToUtf8(notice);
             EXPECT_FALSE(SettingsSaveRefused());
             EXPECT_FALSE(PathExists(aside));
