@@ -4,6 +4,8 @@
 #include <fstream>
 #include <map>
 
+#include <sys/stat.h>
+
 #include "GroupTreeFixture.h"
 #include "base/core/Files.h"
 #include "base/core/PathHelpers.h"
@@ -295,6 +297,73 @@ TEST(Schemes, AnExportKilledAtAnyStepImportsAsTheOldOrTheNewScheme) {
     }
     EXPECT_GT(outcomes[0], 0);
     EXPECT_GT(outcomes[1], 0);
+}
+
+// The same killed export, copied the way a file manager or "cp dir/*.ini; cp dir/ini/*" copies it:
+// the visible files only, without the save record and the hidden files. The copy imports as the old
+// or the new scheme with its own lists, or is refused with what it found; never names of one with
+// lists of the other. A list cut or replaced by a pipe in such a copy is refused too.
+TEST(Schemes, ACopyWithoutHiddenFilesImportsWholeOrIsRefused) {
+    int refused = 0;
+    for (int k = 1, result = -1; result != 0; ++k) {
+        ASSERT_LT(k, 100);
+        SchemeFixture f;
+        const Text file = f.dir.Join("s.ini");
+        f.Build("旧: a b c");
+        for (int i = 0; i < 3; ++i) f.Entry(i).replaceSettings.欲替换 = u"旧列表" + IntToText(i);
+        ASSERT_TRUE(f.schemes.ExportTo(file, 0));
+        f.Build("新: c a b");
+        for (int i = 0; i < 3; ++i) f.Entry(i).replaceSettings.欲替换 = u"新列表" + IntToText(i);
+        result = RunInChildKilledAtStep(k, [&] {
+            if (!f.schemes.ExportTo(file, 0)) _exit(2);
+        });
+        ASSERT_TRUE(result == 0 || result == -SIGKILL) << result;
+        const fs::path copy = f.dir.path / "copy";
+        fs::create_directories(copy / "ini");
+        fs::copy_file(f.dir.path / "s.ini", copy / "s.ini");
+        for (const auto& e : fs::directory_iterator(f.dir.path / "ini"))
+            if (e.path().filename().string()[0] != '.') fs::copy_file(e.path(), copy / "ini" / e.path().filename());
+
+        SchemeFixture g;
+        g.Build("本地: x");
+        if (!g.schemes.ImportSchemeFile(ToText((copy / "s.ini").string()))) {
+            ++refused;
+            EXPECT_NE(g.LastBox().find("与方案文件中的记录不符"), std::string::npos) << g.LastBox();
+            EXPECT_EQ(g.Layout(), "本地: x");
+            continue;
+        }
+        const bool isNew = g.Layout() == "新: c a b";
+        EXPECT_EQ(g.Layout(), isNew ? "新: c a b" : "旧: a b c") << "killed at step " << k;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ToUtf8(g.Entry(i).replaceSettings.欲替换), (isNew ? "新列表" : "旧列表") + std::to_string(i))
+                << "killed at step " << k << ", entry " << i;
+    }
+    EXPECT_GT(refused, 0);
+
+    SchemeFixture f;
+    f.Build("旧: a b");
+    f.Entry(1).replaceSettings.欲替换 = u"条目2的词";
+    const fs::path folder = f.dir.path / "received";
+    fs::create_directories(folder);
+    const Text file = ToText((folder / "s.ini").string());
+    ASSERT_TRUE(f.schemes.ExportTo(file, 0));
+    const std::string list = (folder / "ini" / "s[功能组]1_欲替换").string();
+    for (const char* damage : {"cut", "emptied", "a pipe"}) {
+        SCOPED_TRACE(damage);
+        ASSERT_TRUE(f.schemes.ExportTo(file, 0));
+        if (std::string(damage) == "a pipe") {
+            fs::remove(list);
+            ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+        } else {
+            fs::resize_file(list, std::string(damage) == "cut" ? 4 : 0);
+        }
+        SchemeFixture g;
+        g.Build("本地: x");
+        EXPECT_FALSE(g.schemes.ImportSchemeFile(file));
+        EXPECT_NE(g.LastBox().find("第 2 个功能的“欲替换”"), std::string::npos) << g.LastBox();
+        EXPECT_EQ(g.Layout(), "本地: x");
+        fs::remove(list);
+    }
 }
 
 TEST(Schemes, ImportReplacesOrWithCtrlAppendsAndKeepsTheRunMode) {

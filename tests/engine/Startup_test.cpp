@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "base/core/Files.h"
 #include "base/core/Utf16Bytes.h"
@@ -39,11 +42,12 @@ struct Installations {
     }
 
     // Runs start-up; the window callback reports what the configuration held at that moment.
-    Text Start() {
+    Text Start(const std::function<void()>& window = nullptr) {
         Text seenByWindow = u"<no window>";
         rg_startup_class program([&] {
             GlobalConfiguration().currentSection = u"主界面";
             seenByWindow = GlobalConfiguration().ReadText(u"标记", u"<empty>");
+            if (window) window();
             return true;
         });
         EXPECT_EQ(ProgramObject(), &program);
@@ -166,6 +170,7 @@ TEST(Startup, ACutShortSettingsFileIsSetAsideWithItsLongTexts) {
         {"last line cut", Settings(head + u"功能数=1"), true},
         {"no count", Settings(head), true},
         {"fewer entries than the count", Settings(head + u"功能数=2\r\n"), true},
+        {"an older file cut before its group", Settings(u"[主界面]\r\n标记=旧\r\n"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,5 +350,116 @@ TEST(Startup, ASecondInstanceOnTheSameSettingsIsTold) {
     again.Put(again.program + u"/软件配置.ini", Settings(u"[主界面]\r\n标记=二\r\n"));
     SettingsFileNotice().clear();
     EXPECT_EQ(again.Start(), u"二");
+    EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+}
+
+// The settings file records its long texts. At start-up a long text that is not what the record says
+// (cut, emptied, of another save, a pipe, a link, missing, or one the record does not name) is not
+// used: the entry reads the default, the file is renamed beside itself byte for byte, the notice names
+// the entry, and the rest of the group loads. The next save records the session's texts again.
+TEST(Startup, ALongTextThatIsNotTheRecordedOneIsSetAsideAndNamed) {
+    const ByteBuffer other = TextToUtf16LeBytes(u"条目9的词");  // as long as the saved one
+    const struct {
+        const char* what;
+        std::function<void(const std::string& file)> damage;
+        const char* why;
+        bool present;
+    } cases[] = {
+        {"cut", [](const std::string& f) { std::filesystem::resize_file(f, 4); }, "被截短", true},
+        {"emptied", [](const std::string& f) { std::filesystem::resize_file(f, 0); }, "被截短", true},
+        {"of another save",
+         [&](const std::string& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << other; },
+         "另一次保存", true},
+        {"a pipe", [](const std::string& f) { std::filesystem::remove(f), ::mkfifo(f.c_str(), 0600); }, "命名管道", true},
+        {"a link within the folder",
+         [](const std::string& f) {
+             std::filesystem::rename(f, f + "-target");
+             std::filesystem::create_symlink(f + "-target", f);
+         },
+         "链接", true},
+        {"missing", [](const std::string& f) { std::filesystem::remove(f); }, "不见了", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installations in;
+        ASSERT_TRUE(CreateFolders(in.program));
+        in.Start();
+        rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+        config.currentSection = u"功能组";
+        config.WriteInt(u"功能数", 2);
+        config.WriteInt(u"0_索引", 0);
+        config.WriteInt(u"1_索引", 0);
+        ASSERT_TRUE(config.WriteLongText(u"0_欲替换", u"条目1的词"));
+        ASSERT_TRUE(config.WriteLongText(u"1_欲替换", u"条目2的词"));
+        ASSERT_TRUE(config.SaveToFile());
+        const std::string side = ToUtf8(in.program + u"/ini/[功能组]1_欲替换");
+        c.damage(side);
+        const ByteBuffer damaged = in.Read(in.program + u"/ini/[功能组]1_欲替换");
+        // A file the record does not name, where an entry's list would be.
+        in.Put(in.program + u"/ini/[功能组]0_替换成", TextToUtf16LeBytes(u"换3"));
+
+        SettingsFileNotice().clear();
+        Text first, second, extra;
+        in.Start([&] {
+            rg_VarnixPeiZhiLei& loaded = GlobalConfiguration();
+            loaded.currentSection = u"功能组";
+            first = loaded.ReadLongText(u"0_欲替换", u"<默认>");
+            second = loaded.ReadLongText(u"1_欲替换", u"<默认>");
+            extra = loaded.ReadLongText(u"0_替换成", u"<默认>");
+        });
+        EXPECT_EQ(first, u"条目1的词");
+        EXPECT_EQ(second, u"<默认>");
+        EXPECT_EQ(extra, u"<默认>");
+        const Text notice = std::exchange(SettingsFileNotice(), Text());
+        EXPECT_NE(notice.find(u"第 2 个功能的“欲替换”"), Text::npos) << ToUtf8(notice);
+        EXPECT_NE(notice.find(ToText(c.why)), Text::npos) << ToUtf8(notice);
+        EXPECT_NE(notice.find(u"记录中没有它"), Text::npos) << ToUtf8(notice);
+        const std::string aside = ToUtf8(in.program + u"/ini/未能使用.[功能组]1_欲替换");
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(aside)), c.present);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(side)));
+        if (c.present && std::string(c.what) != "a pipe") EXPECT_EQ(in.Read(ToText(aside)), damaged);
+        if (std::string(c.what) == "a pipe") EXPECT_TRUE(std::filesystem::is_fifo(aside));
+
+        // The session's texts are recorded by its save, and the next start uses them without a word.
+        rg_VarnixPeiZhiLei& config2 = GlobalConfiguration();
+        config2.currentSection = u"功能组";
+        ASSERT_TRUE(config2.WriteLongText(u"1_欲替换", u"新的词"));
+        ASSERT_TRUE(config2.WriteLongText(u"0_替换成", u"新换"));
+        ASSERT_TRUE(config2.SaveToFile());
+        in.Start([&] {
+            rg_VarnixPeiZhiLei& loaded = GlobalConfiguration();
+            loaded.currentSection = u"功能组";
+            second = loaded.ReadLongText(u"1_欲替换", u"<默认>");
+            extra = loaded.ReadLongText(u"0_替换成", u"<默认>");
+        });
+        EXPECT_EQ(second, u"新的词");
+        EXPECT_EQ(extra, u"新换");
+        EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+    }
+}
+
+// A settings file of an earlier version records no long texts: they load as they always did, and
+// the first save records them, also those this session never read.
+TEST(Startup, AnEarlierSettingsFileLoadsAsBeforeAndItsSaveRecordsEveryLongText) {
+    Installations in;
+    const Text settings = in.program + u"/软件配置.ini";
+    in.Put(settings, Settings(u"[功能组]\r\n功能数=1\r\n0_索引=0\r\n[主界面]\r\n标记=旧\r\n"));
+    in.Put(in.program + u"/ini/[功能组]0_欲替换", TextToUtf16LeBytes(u"旧"));
+    in.Put(in.program + u"/ini/[工具]未读", TextToUtf16LeBytes(u"没有读过"));
+    SettingsFileNotice().clear();
+    Text seen;
+    in.Start([&] {
+        GlobalConfiguration().currentSection = u"功能组";
+        seen = GlobalConfiguration().ReadLongText(u"0_欲替换");
+    });
+    EXPECT_EQ(seen, u"旧");
+    EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+    ASSERT_TRUE(GlobalConfiguration().SaveToFile());
+    in.Start([&] {
+        GlobalConfiguration().currentSection = u"工具";
+        seen = GlobalConfiguration().ReadLongText(u"未读");
+    });
+    EXPECT_TRUE(GlobalConfiguration().HasSideFileRecord());
+    EXPECT_EQ(seen, u"没有读过");
     EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
 }
