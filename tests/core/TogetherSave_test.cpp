@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,6 +54,31 @@ std::vector<std::string> HiddenUnder(const fs::path& folder) {
     std::sort(found.begin(), found.end());
     return found;
 }
+
+// The most memory the process held at once since `mark` was called, above what it held then; -1
+// where the kernel cannot reset that peak.
+struct PeakMemory {
+    static long Field(const char* name) {
+        std::FILE* f = std::fopen("/proc/self/status", "r");
+        if (!f) return -1;
+        char line[256];
+        long kb = -1;
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, name, std::strlen(name)) == 0) kb = std::atol(line + std::strlen(name));
+        std::fclose(f);
+        return kb;
+    }
+    long atMark = -1;
+    bool Mark() {
+        std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+        if (!f) return false;
+        const bool reset = std::fputs("5", f) >= 0;  // the peak resident size starts again from now
+        if (std::fclose(f) != 0 || !reset) return false;
+        atMark = Field("VmRSS:");
+        return atMark >= 0;
+    }
+    long KilobytesAbove() const { return Field("VmHWM:") - atMark; }
+};
 
 // A save of three files that share one tag, through a lock of its own.
 FileResult SaveTagged(const fs::path& folder, const std::string& tag) {
@@ -312,4 +338,43 @@ TEST(TogetherSave, AFatStickKilledAtAnyStepAndPluggedAgainIsWhole) {
     }
     EXPECT_GT(outcomes[0], 0);
     EXPECT_GT(outcomes[1], 0);
+}
+
+// A received record of 16 MiB (NUL bytes compress to almost nothing in a download), bare or behind a
+// true header: it is found not to be ours after reading it in pieces, never held whole nor split
+// into millions of fields, and said so; a record over the bound is not read at all.
+TEST(TogetherSave, AHugeRecordIsTakenForForeignInLittleMemory) {
+    TempFolder dir;
+    const fs::path main = dir.path / "s.ini";
+    Put(main, "old");
+    const std::string header = std::string("zeltrac together-save 2") + '\0';
+    const struct {
+        const char* what;
+        std::string head;
+        off_t size;
+    } cases[] = {
+        {"NUL bytes", "", off_t(16) << 20},
+        {"a header and NUL bytes", header, off_t(16) << 20},
+        {"over the bound", header, off_t(65) << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string record = RecordOf(main, 'f');
+        {
+            std::FILE* f = std::fopen(record.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(c.head.data(), 1, c.head.size(), f);
+            std::fclose(f);
+            ASSERT_EQ(::truncate(record.c_str(), c.size), 0);
+        }
+        PeakMemory peak;
+        if (!peak.Mark()) GTEST_SKIP() << "the kernel does not reset the peak resident size here";
+        Text ignored;
+        EXPECT_TRUE(FinishInterruptedSave(ToText(main.string()), &ignored));
+        EXPECT_LT(peak.KilobytesAbove(), 4 * 1024);
+        EXPECT_NE(ignored.find(u"已忽略"), Text::npos) << ToUtf8(ignored);
+        EXPECT_EQ(BytesAt(main), "old");
+        EXPECT_EQ(fs::file_size(record), uint64_t(c.size));
+        fs::remove(record);
+    }
 }
