@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "base/core/FileInternals.h"
 #include "base/core/Files.h"
 #include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
@@ -51,65 +50,15 @@ constexpr char16_t kAsidePrefix[] = u"未能使用.";
 // What a side file was found to be when read.
 enum class SideFound { Read, Missing, Link, NotRegular, Failed };
 
-// Reads <folder>/ini/<name> one part at a time without following a link (the folder itself is the
-// configuration's, taken as it is): what is checked is what is read.
+// Reads <folder>/ini/<name> one part at a time without following a link (see ReadFileBelow): what
+// is checked is what is read.
 SideFound ReadSideFileAt(const Text& folder, const Text& name, ByteBuffer& bytes, int& error, unsigned& mode) {
-    bytes.clear();
-    const int dir = ::open(PathToNative(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        error = errno;
-        return error == ENOENT || error == ENOTDIR ? SideFound::Missing : SideFound::Failed;
-    }
-    const int ini = ::openat(dir, "ini", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    error = errno;
-    struct stat folderStatus {};
-    // (A link opened so fails with ENOTDIR or ELOOP.)
-    const bool folderLink = ini < 0 && ::fstatat(dir, "ini", &folderStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
-                            S_ISLNK(folderStatus.st_mode);
-    ::close(dir);
-    if (ini < 0) {
-        if (folderLink) return SideFound::Link;
-        return error == ENOENT || error == ENOTDIR ? SideFound::Missing : SideFound::Failed;
-    }
-    const std::string native = PathToNative(name);
-    struct stat st {};
-    SideFound found = SideFound::Read;
-    if (::fstatat(ini, native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = errno;
-        found = error == ENOENT ? SideFound::Missing : SideFound::Failed;
-    } else if (S_ISLNK(st.st_mode)) {
-        found = SideFound::Link;
-    } else if (!S_ISREG(st.st_mode)) {
-        mode = st.st_mode;  // a pipe or a device is never opened
-        found = SideFound::NotRegular;
-    } else if (const int seam = file_internals::SeamError(FileAccess::Read, EnsureTrailingBackslash(folder) + u"ini/" + name)) {
-        error = seam;
-        found = SideFound::Failed;
-    } else {
-        const int fd = ::openat(ini, native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat opened {};
-        if (fd < 0 || ::fstat(fd, &opened) != 0) {
-            error = errno;
-            found = error == ELOOP ? SideFound::Link : error == ENOENT ? SideFound::Missing : SideFound::Failed;
-        } else if (!S_ISREG(opened.st_mode) || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
-            mode = opened.st_mode;
-            found = S_ISREG(opened.st_mode) ? SideFound::Failed : SideFound::NotRegular;  // swapped meanwhile
-            error = EAGAIN;
-        } else {
-            ReserveLarge(bytes, size_t(opened.st_size));
-            char chunk[1 << 16];
-            ssize_t n = 0;
-            while ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-                if (n > 0) bytes.append(chunk, size_t(n));
-            if (n < 0) {
-                error = errno;
-                found = SideFound::Failed;
-            }
-        }
-        if (fd >= 0) ::close(fd);
-    }
-    ::close(ini);
-    return found;
+    const FileResult read = ReadFileBelow(folder, u"ini/" + name, bytes, &mode);
+    error = read.error;
+    if (read) return SideFound::Read;
+    if (read.Missing()) return SideFound::Missing;
+    if (read.error == ELOOP) return SideFound::Link;
+    return read.error == kNotRegularFile || read.error == EISDIR ? SideFound::NotRegular : SideFound::Failed;
 }
 
 // Names under <folder>/ini that begin with the prefix and then "[" (the side files of one

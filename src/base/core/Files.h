@@ -27,6 +27,12 @@
 // `out` is empty after a failure.
 FileResult ReadWholeFile(const Text& path, ByteBuffer& out);
 
+// Reads the file at `relative` (plain names joined by "/") below the folder, opened one part at a
+// time without following a link (the folder itself is taken as it is), so that nothing can be
+// swapped in on the way: a link there fails with ELOOP, anything but a regular file (never opened)
+// with kNotRegularFile and its type in *mode; else as ReadWholeFile.
+FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& out, unsigned* mode = nullptr);
+
 // Reads a file from its start a slice of sliceBytes at a time, one buffer for all, so that a file of
 // any size costs one slice of memory. take gets each slice and whether the file ends with it, and
 // answers false to stop; it may leave the last bytes of a slice for the next one (consumed: how many
