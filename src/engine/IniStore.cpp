@@ -169,6 +169,17 @@ FileResult rg_VarnixNeiCunPeiZhiJiLei::Save(Text& path, SafeWriteBatch* batch) {
     ByteBuffer bytes(kByteOrderMark, 2);
     bytes += TextToUtf16LeBytes(text);
     // No folder is created: a settings or scheme file lives in a folder that exists.
+    KeptLink link;
+    if (batch && keepLinkedFile && IsLinkToFile(target, link)) {
+        // The batch puts its file where the link is, with the side files in one step; the bytes then
+        // go to the file the link leads to, and the link back in its place.
+        return batch->Add(target, bytes, [this, target, digest, link, bytes] {
+            lastDigest = digest;
+            knownDigests_[target] = digest;
+            if (WriteFileAtomically(link.target, bytes)) (void)PutLinkBack(target, link);
+            NoteSavedMainFile(target);
+        });
+    }
     if (batch) return batch->Add(target, bytes, [this, target, digest] {
         lastDigest = digest;
         knownDigests_[target] = digest;

@@ -39,6 +39,9 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // reachable by no name, until the next load.
     std::vector<TextToTextMap> sectionMaps;
     TextToIntMap sectionIndex;  // live section names to their position in sectionMaps
+    // A file that is a symbolic link (the user's own settings, kept among dotfiles) stays a link, and
+    // a save writes the file it leads to; else a save in a batch replaces the link as a name.
+    bool keepLinkedFile = false;
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixNeiCunPeiZhiJiLei, filePath, lastDigest, sectionMaps,
               sectionIndex)
 

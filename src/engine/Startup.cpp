@@ -105,6 +105,8 @@ int rg_startup_class::StartProgram() {
     const FileResult finished = FinishInterruptedSave(settingsPath, &ignoredRecord);
     // A side file that does not hold what the settings file records is set aside, never used.
     GlobalConfiguration().setAsideSideFiles = true;
+    // The user's own settings file may be a link (kept among dotfiles): it stays one.
+    GlobalConfiguration().keepLinkedFile = true;
     GlobalConfiguration().LoadFromFile(settingsPath);
     if (finished)
         SetAsideUnreadableSettings(settingsPath);

@@ -463,3 +463,47 @@ TEST(Startup, AnEarlierSettingsFileLoadsAsBeforeAndItsSaveRecordsEveryLongText) 
     EXPECT_EQ(seen, u"没有读过");
     EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
 }
+
+// The user's settings file kept as a link among dotfiles: every save writes the file it leads to and
+// leaves the link as it was (its own relative text too); the long texts stay beside the link, and the
+// next start reads the saved settings without a word.
+TEST(Startup, ALinkedSettingsFileStaysALink) {
+    Installations in;
+    const Text settings = in.program + u"/软件配置.ini";
+    const Text kept = in.dir.Join("dotfiles/软件配置.ini");
+    in.Put(kept, Settings(u"[主界面]\r\n标记=旧\r\n"));
+    ASSERT_TRUE(CreateFolders(in.program));
+    std::filesystem::create_symlink("../../dotfiles/软件配置.ini", ToUtf8(settings));
+    EXPECT_EQ(in.Start(), u"旧");
+    for (const bool together : {true, false}) {
+        SCOPED_TRACE(together ? "saved with its long texts" : "saved alone");
+        rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+        const Text mark = together ? u"新" : u"再新";
+        config.currentSection = u"主界面";
+        config.WriteText(u"标记", mark);
+        if (together) {
+            SafeWriteBatch files(SafeWriteBatch::Placement::Together, config.filePath);
+            ASSERT_TRUE(config.WriteLongText(u"原文", u"长文本", &files));
+            Text path;
+            ASSERT_TRUE(config.SaveToFile(path, files));
+            ASSERT_TRUE(files.Commit());
+        } else {
+            ASSERT_TRUE(config.SaveToFile());
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(ToUtf8(settings)));
+        EXPECT_EQ(std::filesystem::read_symlink(ToUtf8(settings)).string(), "../../dotfiles/软件配置.ini");
+        rg_VarnixNeiCunPeiZhiJiLei onDisk;
+        onDisk.LoadFromFile(kept);
+        EXPECT_EQ(onDisk.GetValue(u"主界面", u"标记", u""), mark);
+        EXPECT_TRUE(PathExists(in.program + u"/ini/[主界面]原文"));
+        EXPECT_FALSE(PathExists(in.dir.Join("dotfiles/ini")));
+        SettingsFileNotice().clear();
+        Text text;
+        EXPECT_EQ(in.Start([&] {
+            GlobalConfiguration().currentSection = u"主界面";
+            text = GlobalConfiguration().ReadLongText(u"原文");
+        }), mark);
+        EXPECT_EQ(text, u"长文本");
+        EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+    }
+}

@@ -319,6 +319,32 @@ FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& o
     return result;
 }
 
+bool IsLinkToFile(const Text& path, KeptLink& link) {
+    const std::string native = Native(path);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    char text[PATH_MAX];
+    const ssize_t n = ::readlink(native.c_str(), text, sizeof text);
+    const std::string real = RealPath(native);
+    if (n <= 0 || real.empty() || ::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    link.text.assign(text, size_t(n));
+    link.target = PathFromNative(real);
+    return true;
+}
+
+FileResult PutLinkBack(const Text& path, const KeptLink& link) {
+    const std::string native = Native(path);
+    const std::string temporary = TemporaryName(FolderOf(native));
+    if (::symlink(link.text.c_str(), temporary.c_str()) != 0) return FileResult::Failure(errno);
+    if (::rename(temporary.c_str(), native.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return FileResult::Failure(error);
+    }
+    FlushFolder(FolderOf(native));
+    return FileResult::Success();
+}
+
 FileResult ReadFileInSlices(const Text& path, size_t sliceBytes, const SliceReader& take) {
     int fd;
     struct stat st {};

@@ -74,6 +74,16 @@ FileResult MoveFileNoReplace(const Text& from, const Text& to);
 // Makes `to` a second name of the file `from` (a link to it is followed), or where the file system
 // cannot, a copy flushed to disk. `to` must not exist yet (else EEXIST); nothing is replaced.
 FileResult LinkOrCopyNoReplace(const Text& from, const Text& to);
+// A symbolic link kept as a link when the file it leads to is saved (a settings file kept among the
+// user's dotfiles): the link's own text and the regular file it leads to.
+struct KeptLink {
+    std::string text;  // as the link holds it (a relative link stays relative)
+    Text target;       // every link on the way resolved
+};
+// Whether path is a symbolic link to a regular file; then `link` says which.
+bool IsLinkToFile(const Text& path, KeptLink& link);
+// Makes path that link again in one step (a new link renamed over whatever stands there).
+FileResult PutLinkBack(const Text& path, const KeptLink& link);
 // Removes a file (not a folder).
 FileResult RemoveFile(const Text& path);
 // The file exists as a name: a regular file, a folder, or a symbolic link, also a dangling one.

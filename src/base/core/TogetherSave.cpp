@@ -577,6 +577,10 @@ FileResult FinishInterruptedSave(const Text& mainFile, Text* ignoredRecord) {
     return finished;
 }
 
+void NoteSavedMainFile(const Text& mainFile) {
+    if (!mainFile.empty()) NoteMainFile(Native(mainFile));
+}
+
 bool SavedElsewhereSince(const Text& mainFile) {
     return !mainFile.empty() && ChangedSinceNoted(Native(mainFile));
 }
