@@ -158,7 +158,14 @@ bool Schemes::ImportSchemeFile(const Text& path) {
     // An export to this file that was cut off is completed or undone first: its lists and the
     // scheme are read as one, under the folder's save lock.
     FolderSaveLock reading(GetFolderPart(path));
-    if (FileResult finished = FinishInterruptedSave(path); !finished) {
+    if (!reading.Result()) {
+        // Said at once: the mending below would only wait for the same lock again.
+        SayOnScheme(u"没有导入这个方案，功能组没有改变：\r\n" + ShownName(path) + u"\r\n\r\n" + reading.Result().message,
+                    MB_ICONERROR);
+        return false;
+    }
+    Text ignoredRecord;
+    if (FileResult finished = FinishInterruptedSave(path, &ignoredRecord); !finished) {
         SayOnScheme(u"方案文件上次写入时被中断，未能恢复完整，功能组没有改变：\r\n" + ShownName(path) + u"\r\n\r\n" +
                         finished.message,
                     MB_ICONERROR);
@@ -205,7 +212,8 @@ bool Schemes::ImportSchemeFile(const Text& path) {
         }
     }
 
-    if (stored.badType > 0 || stored.stated > stored.stored || !renamed.empty() || outsideLinks > 0) {
+    if (stored.badType > 0 || stored.stated > stored.stored || !renamed.empty() || outsideLinks > 0 ||
+        !ignoredRecord.empty()) {
         Text note = u"已导入 " + IntToText(loadable) + u" 个功能。";
         if (stored.badType > 0)
             note += u"\r\n跳过了 " + IntToText(stored.badType) + u" 个无法识别的功能（功能类型不在 0-14 之内）。";
@@ -216,6 +224,7 @@ bool Schemes::ImportSchemeFile(const Text& path) {
         if (outsideLinks > 0)
             note += u"\r\n方案的 ini 文件夹中有 " + IntToText(outsideLinks) +
                     u" 个长文本文件是指向方案文件夹之外的链接，为免读入别处的文件，没有导入它们的内容。";
+        if (!ignoredRecord.empty()) note += u"\r\n" + ignoredRecord;
         SayOnScheme(note);
     }
     return true;

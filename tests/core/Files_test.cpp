@@ -354,7 +354,9 @@ TEST(Files, BatchTogetherKeepsFoldersAndSaysWhatAFailedRollbackLeft) {
         EXPECT_NE(r.message.find(folder), Text::npos) << ToUtf8(r.message);
         EXPECT_EQ(ContentOrNone(dir.Join("sub/kept")), "kept");
         EXPECT_EQ(ContentOrNone(a), "old");
-        EXPECT_EQ(NamesUnder(dir.path), before);
+        std::vector<std::string> names = NamesUnder(dir.path);
+        std::erase(names, ".ztlock");  // the save lock, held as long as the batch lives
+        EXPECT_EQ(names, before);
     }
     {
         int placesOfA = 0;

@@ -4,6 +4,8 @@
 #include "base/core/TogetherSave.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -221,7 +223,9 @@ TEST(TogetherSave, ACopiedHalfSaveIsCompletedOrToldAndKept) {
                     break;
                 }
         }
-        const std::vector<std::string> hiddenBefore = HiddenUnder(copy);
+        // (The lock file the killed save held goes with the next save lock.)
+        std::vector<std::string> hiddenBefore = HiddenUnder(copy);
+        std::erase(hiddenBefore, ".ztlock");
         const FileResult finished = FinishInterruptedSave(ToText((copy / "s.ini").string()));
         if (whole) {
             EXPECT_TRUE(finished) << ToUtf8(finished.message);
@@ -377,4 +381,66 @@ TEST(TogetherSave, AHugeRecordIsTakenForForeignInLittleMemory) {
         EXPECT_EQ(fs::file_size(record), uint64_t(c.size));
         fs::remove(record);
     }
+}
+
+// A reader of a shared folder (who may open it and its files, not write there) takes every lock it can
+// get on the folder and on its files, also on the lock file a killed save left: the saves of the
+// folder's writers still go through. A writer that holds the save lock is named when a save gives up
+// waiting for it.
+TEST(TogetherSave, AReaderOfTheFolderCannotHoldUpItsSaves) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    TempFolder dir;
+    const fs::path shared = dir.path / "shared";
+    fs::create_directories(shared / "ini");
+    for (const fs::path& p : {dir.path, shared, shared / "ini"}) ASSERT_EQ(::chmod(p.c_str(), 0755), 0);
+    ASSERT_TRUE(SaveTagged(shared, "one"));
+    // A save killed while it held the lock.
+    const int killed = RunInChildKilledAtStep(1, [&] { ASSERT_TRUE(SaveTagged(shared, "two")); });
+    ASSERT_EQ(killed, -SIGKILL);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+        std::vector<int> open;
+        for (const fs::path& p : {shared, shared / ".ztlock", shared / "main.ini", shared / "ini"}) {
+            const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            struct flock range {};
+            range.l_type = F_RDLCK;
+            range.l_whence = SEEK_SET;
+            (void)::fcntl(fd, F_OFD_SETLK, &range);
+            open.push_back(fd);
+        }
+        if (::write(ready[1], "r", 1) != 1) ::_exit(2);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const FileResult saved = SaveTagged(shared, "three");
+    EXPECT_TRUE(saved) << ToUtf8(saved.message);
+    EXPECT_EQ(BytesAt(shared / "main.ini"), "three");
+    EXPECT_EQ(HiddenUnder(shared), std::vector<std::string>());
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, nullptr, 0);
+
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        FolderSaveLock held(ToText(shared.string()));
+        if (!held.Result() || ::write(ready[1], "w", 1) != 1) ::_exit(2);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const FileResult waited = SaveTagged(shared, "four");
+    EXPECT_FALSE(waited);
+    EXPECT_NE(waited.message.find(u"进程 " + ToText(std::to_string(writer))), Text::npos) << ToUtf8(waited.message);
+    EXPECT_NE(waited.message.find(u"用户 root"), Text::npos) << ToUtf8(waited.message);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }

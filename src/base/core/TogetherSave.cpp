@@ -523,7 +523,7 @@ FileResult FinishHeld(const std::string& main, bool ownSave, Text* ignored) {
             if (ownSave) {
                 if (::unlink(record.c_str()) == 0) SaveStep(record);
             } else if (ignored) {
-                *ignored = u"文件夹中有一个不是本程序写的保存记录，它指向别处的文件，已忽略，没有按它改动任何文件：" +
+                *ignored = u"文件夹中有一个不是本程序写的保存记录（指向别处的文件、过大、不是普通文件或者格式不对），已忽略，没有按它改动任何文件，它仍留在原处：" +
                            PathFromNative(record);
             }
             continue;
