@@ -381,12 +381,11 @@ bool ParseSaveRecord(const std::string& mainFile, int fd, std::vector<SaveEntry>
 int PutInPlace(int dir, const std::string& from, const std::string& target, const std::string& targetPath) {
     if (int e = SeamError(FileAccess::Place, PathFromNative(targetPath))) return e;
     struct stat st {};
-    if (::fstatat(dir, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-        const int fd = ::openat(dir, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            TakeOverAttributes(fd, st);
-            ::close(fd);
-        }
+    const bool replacing = ::fstatat(dir, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    if (const int fd = ::openat(dir, from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+        UnmarkTemporary(fd);  // it is no temporary file from now on
+        if (replacing) TakeOverAttributes(fd, st);
+        ::close(fd);
     }
     if (::renameat(dir, from.c_str(), dir, target.c_str()) != 0) return errno;
     SaveStep(targetPath);
