@@ -208,8 +208,9 @@ Text rg_VarnixPeiZhiLei::ReadLongText(const Text& key, const Text& defaultValue)
             why = u"内容与记录不符，属于另一次保存";
     }
     if (!why.empty()) {
+        // Empty, not the default: a reader's default may be another entry's list.
         NoteMismatch(path, name, why, found != SideFound::Missing);
-        return defaultValue;
+        return Text();
     }
     // A side file that exists but cannot be read gives the empty text, and is not written over
     // until it has been read.

@@ -59,8 +59,9 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // kSideFileRecordSection, written with every save; a file of an earlier version has none). Once
     // loaded with that record, a side file is used only when it is a regular file that holds what the
     // record says; any other (missing, cut, of another save, extra, a link, a pipe or a device) reads
-    // as the default and is noted here. With setAsideSideFiles, such a file still there is renamed
-    // beside itself ("未能使用." before its name), byte for byte, so that nothing of it is lost.
+    // as the empty text (never the default, which a reader may take from another entry) and is noted
+    // here. With setAsideSideFiles, such a file still there is renamed beside itself ("未能使用."
+    // before its name), byte for byte, so that nothing of it is lost.
     struct SideFileMismatch {
         Text name;   // below "ini", without the configuration file's prefix
         Text why;    // what was found

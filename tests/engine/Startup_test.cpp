@@ -355,8 +355,8 @@ TEST(Startup, ASecondInstanceOnTheSameSettingsIsTold) {
 
 // The settings file records its long texts. At start-up a long text that is not what the record says
 // (cut, emptied, of another save, a pipe, a link, missing, or one the record does not name) is not
-// used: the entry reads the default, the file is renamed beside itself byte for byte, the notice names
-// the entry, and the rest of the group loads. The next save records the session's texts again.
+// used: the entry reads the empty text, the file is renamed beside itself byte for byte, the notice
+// names the entry, and the rest of the group loads. The next save records the session's texts again.
 TEST(Startup, ALongTextThatIsNotTheRecordedOneIsSetAsideAndNamed) {
     const ByteBuffer other = TextToUtf16LeBytes(u"条目9的词");  // as long as the saved one
     const struct {
@@ -408,8 +408,8 @@ TEST(Startup, ALongTextThatIsNotTheRecordedOneIsSetAsideAndNamed) {
             extra = loaded.ReadLongText(u"0_替换成", u"<默认>");
         });
         EXPECT_EQ(first, u"条目1的词");
-        EXPECT_EQ(second, u"<默认>");
-        EXPECT_EQ(extra, u"<默认>");
+        EXPECT_EQ(second, u"");  // not even the default, which may be another entry's list
+        EXPECT_EQ(extra, u"");
         const Text notice = std::exchange(SettingsFileNotice(), Text());
         EXPECT_NE(notice.find(u"第 2 个功能的“欲替换”"), Text::npos) << ToUtf8(notice);
         EXPECT_NE(notice.find(ToText(c.why)), Text::npos) << ToUtf8(notice);
