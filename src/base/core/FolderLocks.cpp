@@ -164,8 +164,12 @@ int TakeLockFile(int dir, const struct stat& folder, std::chrono::steady_clock::
         struct stat now {};
         if (::fstatat(dir, kLockFileName, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
             now.st_dev == st.st_dev) {
-            const std::string mark = std::to_string(::getpid()) + " " + std::to_string(::geteuid()) + "\n";
-            if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, mark.data(), mark.size(), 0);
+            // Of one length, over what a holder before wrote: no truncation, which some file systems
+            // answer with a flush to the disk at the close.
+            std::string mark = std::to_string(::getpid()) + " " + std::to_string(::geteuid());
+            mark.resize(40, ' ');
+            mark.back() = '\n';
+            (void)!::pwrite(fd, mark.data(), mark.size(), 0);
             lockFd = fd;
             return 0;
         }
