@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "base/core/Files.h"
+#include "base/core/FolderInstances.h"
 #include "base/core/MessageBox.h"
 #include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
@@ -57,15 +60,28 @@ void AddSettingsNotice(const Text& text) {
     notice += (notice.empty() ? Text() : Text(u"\r\n\r\n")) + text;
 }
 
+// The settings folder this instance marked, and the other instances it has been told about.
+Text& MarkedSettingsFolder() {
+    static Text marked;
+    return marked;
+}
+std::vector<long>& KnownOtherWindows() {
+    static std::vector<long> known;
+    return known;
+}
+
 // Marks the settings folder as used by this instance for the rest of the process; true when another
 // live instance uses it too.
 bool MarkSettingsInUse(const Text& folder) {
-    static Text marked;
     static std::unique_ptr<FolderUse> use;
-    if (use && marked == folder) return false;
+    static std::unique_ptr<FolderInstanceMark> mark;
+    if (use && MarkedSettingsFolder() == folder) return false;
     const bool others = FolderUsedElsewhere(folder, FolderUseKind::Settings);
     use = std::make_unique<FolderUse>(folder, FolderUseKind::Settings);
-    marked = folder;
+    mark = std::make_unique<FolderInstanceMark>(folder, FolderUseKind::Settings);
+    MarkedSettingsFolder() = folder;
+    // Those there already are in the start-up notice.
+    KnownOtherWindows() = InstancesUsingFolder(folder, FolderUseKind::Settings);
     return others;
 }
 }  // namespace
@@ -121,6 +137,21 @@ int rg_startup_class::StartProgram() {
     // The window has read the group's lists by now.
     NoteSideFileMismatches();
     return 1;
+}
+
+Text NewWindowsOnSettingsNotice() {
+    if (MarkedSettingsFolder().empty()) return Text();
+    std::vector<long>& known = KnownOtherWindows();
+    Text newcomers;
+    for (const long pid : InstancesUsingFolder(MarkedSettingsFolder(), FolderUseKind::Settings)) {
+        if (std::find(known.begin(), known.end(), pid) != known.end()) continue;
+        known.push_back(pid);
+        newcomers += (newcomers.empty() ? u"" : u"、") + IntToText(int64_t(pid));
+    }
+    if (newcomers.empty()) return Text();
+    return u"另一个窗口（进程 " + newcomers + u"）刚刚打开了同一份设置：\r\n" + SettingsFilePath() +
+           u"\r\n\r\n两个窗口可以同时使用。每个窗口关闭时（以及预览、批量处理之前）保存的都是它自己的设置和功能组，"
+           u"后保存的整份替换先保存的，不会混在一起。要保留在哪个窗口中所做的更改，就最后关闭哪个窗口。";
 }
 
 void NoteSideFileMismatches() {

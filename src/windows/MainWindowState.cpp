@@ -207,6 +207,21 @@ int rg_ZhuChuangKouLei::OnFirstActivated() {
     // The browser runtime the other platform needs has no counterpart here: nothing to check.
     // What start-up found wrong with the settings file is said once, here.
     g_startNoticeShown = true;
+    // Another instance that starts on these settings later is told here too, not only in its own window.
+    if (QWidget* w = Window()) {
+        auto* watch = new QTimer(w);
+        watch->setInterval(3000);
+        QObject::connect(watch, &QTimer::timeout, w, [] {
+            static bool showing = false;
+            if (showing) return;
+            const Text notice = NewWindowsOnSettingsNotice();
+            if (notice.empty()) return;
+            showing = true;
+            ShowMessageBox(notice, MB_OK | MB_ICONINFORMATION, u"信息:");
+            showing = false;
+        });
+        watch->start();
+    }
     if (Text notice = std::exchange(SettingsFileNotice(), Text()); !notice.empty())
         ShowMessageBox(notice, MB_OK | MB_ICONWARNING, u"信息:");
     rg_VarnixPeiZhiLei& config = ControlStateConfiguration();

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "base/core/Files.h"
+#include "base/core/FolderInstances.h"
 #include "base/core/Utf16Bytes.h"
 #include "engine/Config.h"
 #include "support/KilledChild.h"
@@ -323,7 +324,8 @@ TEST(Startup, AnUnreadableSettingsFileThatCannotBeMovedIsNeverWrittenOver) {
 }
 
 // A second instance started on the same settings is told so at its first activation, with what it
-// means; an instance that ended leaves no such mark.
+// means, and the instances there before are told when it starts; an instance that ended leaves no
+// such mark.
 TEST(Startup, ASecondInstanceOnTheSameSettingsIsTold) {
     Installations in;
     in.Put(in.program + u"/软件配置.ini", Settings(u"[主界面]\r\n标记=一\r\n"));
@@ -341,8 +343,25 @@ TEST(Startup, ASecondInstanceOnTheSameSettingsIsTold) {
     SettingsFileNotice().clear();
     EXPECT_EQ(in.Start(), u"一");
     EXPECT_NE(SettingsFileNotice().find(u"另一个窗口也在使用同一份设置"), Text::npos) << ToUtf8(SettingsFileNotice());
-    ::kill(first, SIGKILL);
-    ::waitpid(first, nullptr, 0);
+    // The window there first knew at its start; a third that starts now is told to both, once.
+    EXPECT_EQ(NewWindowsOnSettingsNotice(), Text());
+    const pid_t third = ::fork();
+    if (third == 0) {
+        FolderUse use(in.program, FolderUseKind::Settings);  // as its start-up marks it
+        FolderInstanceMark mark(in.program, FolderUseKind::Settings);
+        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const Text told = NewWindowsOnSettingsNotice();
+    EXPECT_NE(told.find(u"进程 " + IntToText(int64_t(third)) + u"）刚刚打开了同一份设置"), Text::npos) << ToUtf8(told);
+    EXPECT_EQ(told.find(IntToText(int64_t(first))), Text::npos) << ToUtf8(told);
+    EXPECT_EQ(NewWindowsOnSettingsNotice(), Text());
+    for (const pid_t pid : {first, third}) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
     ::close(ready[0]);
     ::close(ready[1]);
 

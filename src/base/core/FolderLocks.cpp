@@ -2,6 +2,7 @@
 // open-file-description range locks on the folder itself for the marks of use (one byte per kind)
 // (see FolderLocks.h).
 #include "base/core/FolderLocks.h"
+#include "base/core/FolderInstances.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -280,6 +281,12 @@ struct flock UseRangeOf(FolderUseKind kind, short type) {
     range.l_len = 1;
     return range;
 }
+
+// Each user's own byte, at its process id within the kind's span: who uses the folder can be told.
+constexpr off_t kProcessSpan = off_t(1) << 23;  // more than any process id (at most 2^22)
+off_t ProcessBase(FolderUseKind kind) {
+    return kProcessSpan * (2 + off_t(kind));
+}
 }  // namespace
 
 FolderUse::FolderUse(const Text& folder, FolderUseKind kind) {
@@ -294,6 +301,38 @@ FolderUse::FolderUse(const Text& folder, FolderUseKind kind) {
 
 FolderUse::~FolderUse() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+FolderInstanceMark::FolderInstanceMark(const Text& folder, FolderUseKind kind) {
+    fd_ = OpenFolder(Native(folder));
+    struct flock mine = UseRangeOf(kind, F_RDLCK);
+    mine.l_start = ProcessBase(kind) + off_t(::getpid());
+    if (fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &mine) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+FolderInstanceMark::~FolderInstanceMark() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<long> InstancesUsingFolder(const Text& folder, FolderUseKind kind) {
+    std::vector<long> found;
+    const int fd = OpenFolder(Native(folder));
+    if (fd < 0) return found;
+    const off_t base = ProcessBase(kind);
+    for (off_t start = base; start < base + kProcessSpan;) {
+        struct flock range = UseRangeOf(kind, F_WRLCK);
+        range.l_start = start;
+        range.l_len = base + kProcessSpan - start;
+        if (::fcntl(fd, F_OFD_GETLK, &range) != 0 || range.l_type == F_UNLCK || range.l_start < start) break;
+        const long pid = long(range.l_start - base);
+        if (pid != long(::getpid())) found.push_back(pid);
+        start = range.l_start + 1;
+    }
+    ::close(fd);
+    return found;
 }
 
 bool FolderUsedElsewhere(const Text& folder, FolderUseKind kind) {
