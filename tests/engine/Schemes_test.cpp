@@ -53,6 +53,17 @@ struct SchemeFixture : GroupTreeFixture {
     fs::path SchemePath(const std::string& name) const { return dir.path / "排版方案" / (name + ".ini"); }
 };
 
+// The group "旧: a b" with a list in one entry, exported as "received/s.ini" in the fixture's folder.
+Text ExportReceived(SchemeFixture& f, int entry, const Text& list) {
+    f.Build("旧: a b");
+    f.Entry(entry).replaceSettings.欲替换 = list;
+    const fs::path folder = f.dir.path / "received";
+    fs::create_directories(folder);
+    const Text file = ToText((folder / "s.ini").string());
+    EXPECT_TRUE(f.schemes.ExportTo(file, 0));
+    return file;
+}
+
 // A group with one entry of every type, with settings away from their defaults (long texts with
 // line breaks among them), two groups, a disabled entry and a reuse link.
 void FillEveryType(EntryList& list) {
@@ -341,12 +352,8 @@ TEST(Schemes, ACopyWithoutHiddenFilesImportsWholeOrIsRefused) {
     EXPECT_GT(refused, 0);
 
     SchemeFixture f;
-    f.Build("旧: a b");
-    f.Entry(1).replaceSettings.欲替换 = u"条目2的词";
+    const Text file = ExportReceived(f, 1, u"条目2的词");
     const fs::path folder = f.dir.path / "received";
-    fs::create_directories(folder);
-    const Text file = ToText((folder / "s.ini").string());
-    ASSERT_TRUE(f.schemes.ExportTo(file, 0));
     const std::string list = (folder / "ini" / "s[功能组]1_欲替换").string();
     for (const char* damage : {"cut", "emptied", "a pipe"}) {
         SCOPED_TRACE(damage);
@@ -540,12 +547,8 @@ TEST(Schemes, SideFilesLinkedOutOfTheSchemeFolderAreNeitherReadNorWrittenThrough
     for (const bool folderLink : {false, true}) {
         SCOPED_TRACE(folderLink ? "the ini folder a link" : "each side file a link");
         SchemeFixture f;
-        f.Build("旧: a b");
-        f.Entry(0).replaceSettings.欲替换 = u"方案的列表";
+        const Text file = ExportReceived(f, 0, u"方案的列表");
         const fs::path folder = f.dir.path / "received";
-        fs::create_directories(folder);
-        const Text file = ToText((folder / "s.ini").string());
-        ASSERT_TRUE(f.schemes.ExportTo(file, 0));
         const fs::path outside = f.dir.path / "private";
         const std::string secret = std::string(TextToUtf16LeBytes(u"私人内容"));
         int links = 0;
