@@ -118,7 +118,8 @@ int rg_startup_class::StartProgram() {
     FolderSaveLock reading(folder);
     // A save on close that was cut off (the process killed) is completed or undone before the load.
     Text ignoredRecord;
-    const FileResult finished = FinishInterruptedSave(settingsPath, &ignoredRecord);
+    // A lock that could not be had is the reason itself: the mending would only wait for it again.
+    const FileResult finished = reading.Result() ? FinishInterruptedSave(settingsPath, &ignoredRecord) : reading.Result();
     // A side file that does not hold what the settings file records is set aside, never used.
     GlobalConfiguration().setAsideSideFiles = true;
     // The user's own settings file may be a link (kept among dotfiles): it stays one.
