@@ -1,11 +1,18 @@
 #include "engine/Config.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <filesystem>
 #include <thread>
 
 #include "base/core/Files.h"
+#include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
 #include "base/core/Sha1.h"
 #include "base/core/Utf16Bytes.h"
@@ -35,6 +42,48 @@ bool IsEmptyFile(const Text& path) {
 FileResult SideFileOutside(const Text& path, const Text& configFile) {
     if (LiesWithinFolder(path, GetFolderPart(configFile))) return FileResult::Success();
     return FileResult::Failure(EACCES, u"长文本文件是指向所在文件夹之外的链接，为免读写别处的文件，没有使用它");
+}
+
+constexpr char16_t kRecordDigestKey[] = u"内容";
+constexpr char16_t kAsidePrefix[] = u"未能使用.";
+
+// What a side file was found to be when read.
+enum class SideFound { Read, Missing, Link, NotRegular, Failed };
+
+// Reads <folder>/ini/<name> one part at a time without following a link (see ReadFileBelow): what
+// is checked is what is read.
+SideFound ReadSideFileAt(const Text& folder, const Text& name, ByteBuffer& bytes, int& error, unsigned& mode) {
+    const FileResult read = ReadFileBelow(folder, u"ini/" + name, bytes, &mode);
+    error = read.error;
+    if (read) return SideFound::Read;
+    if (read.Missing()) return SideFound::Missing;
+    if (read.error == ELOOP) return SideFound::Link;
+    return read.error == kNotRegularFile || read.error == EISDIR ? SideFound::NotRegular : SideFound::Failed;
+}
+
+// Names under <folder>/ini that begin with the prefix and then "[" (the side files of one
+// configuration file), each without the prefix, and whether it is a regular file.
+std::vector<std::pair<Text, bool>> SideFileNamesIn(const Text& folder, const Text& prefix) {
+    std::vector<std::pair<Text, bool>> names;
+    const int dir = ::open(PathToNative(EnsureTrailingBackslash(folder) + u"ini").c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return names;
+    DIR* list = ::fdopendir(dir);
+    if (!list) {
+        ::close(dir);
+        return names;
+    }
+    const Text start = prefix + u"[";
+    while (const dirent* e = ::readdir(list)) {
+        const Text name = PathFromNative(e->d_name);
+        if (name.size() <= start.size() || name.compare(0, start.size(), start) != 0) continue;
+        struct stat st {};
+        const bool regular = ::fstatat(dirfd(list), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        names.emplace_back(name.substr(prefix.size()), regular);
+    }
+    ::closedir(list);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The thread the configuration belongs to: the first one that touches it.
@@ -101,31 +150,202 @@ bool rg_VarnixPeiZhiLei::WriteBool(const Text& key, bool value) {
     return true;
 }
 
+Text rg_VarnixPeiZhiLei::SideFileStem() const {
+    const Text folder = GetFolderPart(filePath);
+    if (folder.empty()) return Text();
+    Text prefix = GetFileNameWithoutExtension(filePath);
+    if (prefix == kSettingsBaseName) prefix.clear();
+    return EnsureTrailingBackslash(folder) + u"ini/" + prefix;
+}
+
 Text rg_VarnixPeiZhiLei::LongTextPath(const Text& key) const {
     // "/" would reach into other folders and NUL cannot be in a file name: such a side file
     // cannot exist, as on a file system that refuses the character.
     for (const Text* part : {&currentSection, &key})
         if (part->find_first_of(Text(u"/\0", 2)) != Text::npos) return Text();
-    const Text folder = GetFolderPart(filePath);
-    if (folder.empty()) return Text();
-    Text prefix = GetFileNameWithoutExtension(filePath);
-    if (prefix == kSettingsBaseName) prefix.clear();
-    return EnsureTrailingBackslash(folder) + u"ini/" + prefix + u"[" + currentSection + u"]" + key;
+    const Text stem = SideFileStem();
+    return stem.empty() ? Text() : stem + u"[" + currentSection + u"]" + key;
 }
 
 Text rg_VarnixPeiZhiLei::ReadLongText(const Text& key, const Text& defaultValue) {
     const Text path = LongTextPath(key);
     if (path.empty()) return defaultValue;
+    const Text name = path.substr(SideFileStem().size());
     ByteBuffer bytes;
-    FileResult read = SideFileOutside(path, filePath);
-    if (read) read = ReadWholeFile(path, bytes);
+    int error = 0;
+    unsigned mode = 0;
+    const SideFound found = ReadSideFileAt(GetFolderPart(filePath), GetFileNamePart(path), bytes, error, mode);
+    FileResult read;
+    if (found == SideFound::Link && !sideRecordActive_) {
+        // A file of an earlier version: a link that stays in the configuration's folder is read as it
+        // always was.
+        read = SideFileOutside(path, filePath);
+        if (read) read = ReadWholeFile(path, bytes);
+    } else if (found == SideFound::Missing) {
+        read = FileResult::Failure(ENOENT);
+    } else if (found == SideFound::Failed) {
+        read = FileResult::Failure(error);
+    }
+    Text why;
+    if (found == SideFound::NotRegular) {
+        why = NotRegularFileMessage(mode);
+    } else if (found == SideFound::Link && sideRecordActive_) {
+        why = u"这是一个链接，不是普通文件";
+    } else if (sideRecordActive_ && (read || read.Missing())) {
+        const SideMark* expected = nullptr;
+        if (auto it = sideMarks_.find(path); it != sideMarks_.end())
+            expected = &it->second;
+        else if (auto r = recordedMarks_.find(name); r != recordedMarks_.end())
+            expected = &r->second;
+        if (!read && expected)
+            why = u"文件不见了";
+        else if (read && !expected)
+            why = u"记录中没有它，不属于这次保存";
+        else if (read && expected->size != bytes.size())
+            why = u"有 " + IntToText(int64_t(bytes.size())) + u" 字节，记录的是 " + IntToText(int64_t(expected->size)) +
+                  u" 字节（被截短或改动过）";
+        else if (read && ToText(Sha1Hex(bytes)) != expected->sha1)
+            why = u"内容与记录不符，属于另一次保存";
+    }
+    if (!why.empty()) {
+        // Empty, not the default: a reader's default may be another entry's list.
+        NoteMismatch(path, name, why, found != SideFound::Missing);
+        return Text();
+    }
     // A side file that exists but cannot be read gives the empty text, and is not written over
     // until it has been read.
     NoteReadResult(path, read);
     const Text result = read.Missing() ? defaultValue : Utf16LeBytesToText(bytes);
-    // Remembered as the text it stands for, so writing the same text back writes nothing.
-    if (read || read.Missing()) longTextHashes[path] = Sha1OfText(result);
+    if (read) {
+        const Text digest = ToText(Sha1Hex(bytes));
+        sideMarks_[path] = {bytes.size(), digest, false};
+        // Remembered as the text it stands for, so writing the same text back writes nothing.
+        longTextHashes[path] = bytes.size() % 2 == 0 ? digest : Sha1OfText(result);
+    } else if (read.Missing()) {
+        sideMarks_.erase(path);
+        longTextHashes[path] = Sha1OfText(result);
+    }
     return result;
+}
+
+void rg_VarnixPeiZhiLei::NoteMismatch(const Text& path, const Text& name, Text why, bool present) {
+    SideFileMismatch m{name, std::move(why), Text()};
+    sideMarks_.erase(path);
+    recordedMarks_.erase(name);
+    longTextHashes.erase(path);
+    if (present && setAsideSideFiles) {
+        // Renamed beside itself, never over another file set aside before.
+        const Text folder = GetFolderPart(path) + u"/";
+        Text aside = kAsidePrefix + GetFileNamePart(path);
+        for (int32_t n = 2; PathExists(folder + aside) && n < 1000; ++n)
+            aside = kAsidePrefix + GetFileNamePart(path) + u" (" + IntToText(n) + u")";
+        if (MoveFileNoReplace(path, folder + aside)) m.aside = aside;
+    }
+    // A file still there (not moved, or a received scheme's) is not written over.
+    NoteReadResult(path, !present || !m.aside.empty() ? FileResult::Success()
+                                                       : FileResult::Failure(EEXIST, u"长文本文件与记录不符：" + m.why));
+    mismatches_.push_back(std::move(m));
+}
+
+Text rg_VarnixPeiZhiLei::TakeSideFileMismatchText() {
+    Text lines;
+    const Text prefix = GetFileNamePart(SideFileStem());
+    for (; mismatchesTold_ < mismatches_.size(); ++mismatchesTold_) {
+        const SideFileMismatch& m = mismatches_[mismatchesTold_];
+        Text what = u"ini/" + prefix + m.name;
+        // A list of an entry of the function group: "[功能组]3_欲替换" is the fourth entry's.
+        const Text group = u"[功能组]";
+        if (m.name.compare(0, group.size(), group) == 0) {
+            const size_t underscore = m.name.find(u'_', group.size());
+            const Text number = m.name.substr(group.size(), underscore == Text::npos ? 0 : underscore - group.size());
+            if (!number.empty() && number.find_first_not_of(u"0123456789") == Text::npos && number.size() < 6)
+                what = u"第 " + IntToText(TextToInt(number) + 1) + u" 个功能的“" + m.name.substr(underscore + 1) + u"”（" +
+                       what + u"）";
+        }
+        lines += (lines.empty() ? u"" : u"\r\n") + what + u"：" + m.why +
+                 (m.aside.empty() ? Text() : u"；已原样改名为 " + m.aside);
+    }
+    return lines;
+}
+
+void rg_VarnixPeiZhiLei::AfterLoad(const Text& path) {
+    (void)path;
+    recordedMarks_.clear();
+    sideRecordActive_ = false;
+    mismatches_.clear();
+    mismatchesTold_ = 0;
+    auto section = sectionIndex.find(kSideFileRecordSection);
+    if (section == sectionIndex.end()) return;
+    const TextToTextMap* map = MapAt(section->second);
+    const TextToTextMap entries = map ? *map : TextToTextMap();
+    DeleteValue(kSideFileRecordSection, Text());
+    Text digest;
+    for (const auto& [key, value] : entries) {
+        if (key == kRecordDigestKey) {
+            digest = value;
+            continue;
+        }
+        // size,sha1,name
+        const size_t a = value.find(u','), b = a == Text::npos ? Text::npos : value.find(u',', a + 1);
+        if (b == Text::npos) continue;
+        const Text size = value.substr(0, a);
+        if (size.empty() || size.size() > 15 || size.find_first_not_of(u"0123456789") != Text::npos) continue;
+        recordedMarks_[IniTextFromStored(value.substr(b + 1))] = {uint64_t(TextToInt64(size)), value.substr(a + 1, b - a - 1), false};
+    }
+    // The record holds for this content only: a file saved again by an earlier version, which keeps
+    // the section as it found it, has none.
+    Text rest;
+    BuildIniText(rest);
+    ByteBuffer copy;
+    const std::string_view units = Utf16LeBytesView(rest, copy);
+    sideRecordActive_ = !digest.empty() && digest == ToText(Sha1Hex(units.data(), units.size()));
+    if (!sideRecordActive_) recordedMarks_.clear();
+}
+
+void rg_VarnixPeiZhiLei::BeforeSaveText(const Text& path, bool batch) {
+    DeleteValue(kSideFileRecordSection, Text());
+    if (path != filePath || SideFileStem().empty()) return;
+    const Text stem = SideFileStem();
+    const Text folder = GetFolderPart(filePath);
+    std::map<Text, SideMark> record;
+    for (const auto& [name, regular] : SideFileNamesIn(folder, GetFileNamePart(stem))) {
+        const Text full = stem + name;
+        if (auto staged = stagedMarks_.find(full); batch && staged != stagedMarks_.end()) {
+            record[name] = staged->second;
+        } else if (!regular) {
+            continue;
+        } else if (auto known = sideMarks_.find(full); known != sideMarks_.end()) {
+            record[name] = known->second;
+        } else if (auto recorded = recordedMarks_.find(name); recorded != recordedMarks_.end()) {
+            record[name] = recorded->second;
+        } else if (!sideRecordActive_) {
+            // A file of an earlier version: its side files are taken as they are, once.
+            ByteBuffer bytes;
+            int error = 0;
+            unsigned mode = 0;
+            if (ReadSideFileAt(folder, GetFileNamePart(full), bytes, error, mode) == SideFound::Read)
+                record[name] = {bytes.size(), ToText(Sha1Hex(bytes)), false};
+        }
+    }
+    if (batch)
+        for (const auto& [full, mark] : stagedMarks_)
+            if (full.compare(0, stem.size(), stem) == 0) record.emplace(full.substr(stem.size()), mark);
+    if (batch) stagedMarks_.clear();
+    // A file without side files needs no record (and stays as earlier versions wrote it).
+    if (record.empty()) return;
+    Text rest;
+    BuildIniText(rest);
+    ByteBuffer copy;
+    const std::string_view units = Utf16LeBytesView(rest, copy);
+    SetValue(kSideFileRecordSection, kRecordDigestKey, ToText(Sha1Hex(units.data(), units.size())));
+    int32_t n = 0;
+    for (const auto& [name, mark] : record)
+        SetValue(kSideFileRecordSection, IntToText(++n),
+                 IntToText(int64_t(mark.size)) + u"," + mark.sha1 + u"," + IniTextToStored(name));
+}
+
+void rg_VarnixPeiZhiLei::AfterSaveText() {
+    DeleteValue(kSideFileRecordSection, Text());
 }
 
 FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value, SafeWriteBatch* batch) {
@@ -144,10 +364,13 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
     };
     // The text's digest, its bytes handed to `put` (when there is one) as they are hashed: a text of
     // hundreds of megabytes is gone through once.
-    const auto hashAndPut = [&value](const BytePut* put) {
+    uint64_t size = 0;
+    const auto hashAndPut = [&value, &size](const BytePut* put) {
         Sha1Stream sha;
+        size = 0;
         value.each([&](std::string_view bytes) {
             sha.Update(bytes.data(), bytes.size());
+            size += bytes.size();
             return !put || (*put)(bytes);
         });
         return ToText(sha.Hex());
@@ -172,7 +395,10 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
             digest = hashAndPut(&put);
             return !unchanged(digest);
         });
-        if (written) longTextHashes[path] = digest;
+        if (written) {
+            longTextHashes[path] = digest;
+            sideMarks_[path] = {size, digest, true};
+        }
         return written;
     }
     ByteBuffer bytes;  // for a batch, which holds them until its commit
@@ -187,20 +413,36 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
     // before every run cost more than the run of a large article).
     if (value.empty && IsEmptyFile(path)) {
         longTextHashes[path] = digest;
+        sideMarks_[path] = {0, digest, true};
         return FileResult::Success();
     }
-    if (batch) return WriteBytesToFile(path, bytes, *batch, [this, path, digest] {
-        longTextHashes[path] = digest;
-    });
+    const SideMark mark{size, digest, true};
+    if (batch) {
+        stagedMarks_[path] = mark;
+        return WriteBytesToFile(path, bytes, *batch, [this, path, digest, mark] {
+            longTextHashes[path] = digest;
+            sideMarks_[path] = mark;
+        });
+    }
     if (!outside) return outside;
     if (FileResult written = WriteBytesToFile(path, bytes); !written) return written;  // the empty text
     longTextHashes[path] = digest;
+    sideMarks_[path] = mark;
     return FileResult::Success();
 }
 
 void rg_VarnixPeiZhiLei::ForgetWrittenFiles() {
     longTextHashes.clear();
     ForgetWrittenContent();
+    // Another process saved the file since: the side files this object did not write are as that
+    // save's record says.
+    for (auto it = sideMarks_.begin(); it != sideMarks_.end();)
+        it = it->second.written ? std::next(it) : sideMarks_.erase(it);
+    if (filePath.empty()) return;
+    rg_VarnixPeiZhiLei onDisk;
+    onDisk.LoadFromFile(filePath);
+    recordedMarks_ = std::move(onDisk.recordedMarks_);
+    sideRecordActive_ = onDisk.sideRecordActive_;
 }
 
 Text ConfigIniAccess::ReadIniValue(const Text& key, const Text& defaultText) {

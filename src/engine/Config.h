@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "base/core/IniValues.h"
 #include "base/core/Utf16Bytes.h"
@@ -56,7 +57,53 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // The side file's path; empty when there is none (no configuration file path, or a section or
     // key that cannot be part of a file name).
     Text LongTextPath(const Text& key) const;
+
+    // The configuration file records, for each of its side files, its name, size and SHA-1 (section
+    // kSideFileRecordSection, written with every save; a file of an earlier version has none). Once
+    // loaded with that record, a side file is used only when it is a regular file that holds what the
+    // record says; any other (missing, cut, of another save, extra, a link, a pipe or a device) reads
+    // as the empty text (never the default, which a reader may take from another entry) and is noted
+    // here. With setAsideSideFiles, such a file still there is renamed beside itself ("未能使用."
+    // before its name), byte for byte, so that nothing of it is lost.
+    struct SideFileMismatch {
+        Text name;   // below "ini", without the configuration file's prefix
+        Text why;    // what was found
+        Text aside;  // the name it was given; empty when it was not moved
+    };
+    bool setAsideSideFiles = false;
+    // Whether the last load found a record of side files to check against.
+    bool HasSideFileRecord() const { return sideRecordActive_; }
+    const std::vector<SideFileMismatch>& SideFileMismatches() const { return mismatches_; }
+    // The mismatches found since the last call, as lines for a message; empty when none.
+    Text TakeSideFileMismatchText();
+
+  protected:
+    void AfterLoad(const Text& path) override;
+    void BeforeSaveText(const Text& path, bool batch) override;
+    void AfterSaveText() override;
+
+  private:
+    struct SideMark {
+        uint64_t size = 0;
+        Text sha1;
+        bool written = false;  // put there by this object (else found there)
+        bool operator==(const SideMark& o) const { return size == o.size && sha1 == o.sha1; }
+    };
+    // The part of a side file's path before its name: <folder>/ini/<prefix>.
+    Text SideFileStem() const;
+    void NoteMismatch(const Text& path, const Text& name, Text why, bool present);
+    void ReadRecordOf(const Text& path);
+
+    std::map<Text, SideMark> sideMarks_;    // path -> what this object last found or put there
+    std::map<Text, SideMark> stagedMarks_;  // path -> staged into a batch, not yet placed
+    std::map<Text, SideMark> recordedMarks_;  // name -> as the loaded file records
+    bool sideRecordActive_ = false;
+    std::vector<SideFileMismatch> mismatches_;
+    size_t mismatchesTold_ = 0;
 };
+
+// The section of the side-file record (see rg_VarnixPeiZhiLei).
+inline constexpr char16_t kSideFileRecordSection[] = u"长文本文件记录";
 
 // Connects a class's ini members (ZT_INI in ObjectBase.h) to a configuration: values are keys of its
 // current section, in the forms of the typed reads and writes above; long texts are its side files.

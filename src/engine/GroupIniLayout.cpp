@@ -203,6 +203,21 @@ Text IncompleteGroupReason(rg_VarnixPeiZhiLei& config) {
     return Text();
 }
 
+Text CheckStoredGroupSideFiles(rg_VarnixPeiZhiLei& config) {
+    config.currentSection = kGroupSection;
+    const int32_t count = std::min(config.ReadInt(kCountKey, 0), kMaxLoadedEntries);
+    ConfigIniAccess ini(config);
+    rg_PaiBanGongNeng working;
+    for (int32_t i = 0; i < count; ++i) {
+        const Text prefix = IntToText(i) + u"_";
+        if (!HasEntryKeys(config, prefix)) break;
+        working.ReadIni(ini, prefix, IniMissingKey::TakeDefault);
+        if (working.functionType < 0 || working.functionType >= kFunctionTypeCount) continue;
+        working.VisitSettings(working.functionType, [&](auto& settings) { settings.ReadIni(ini, prefix); });
+    }
+    return config.TakeSideFileMismatchText();
+}
+
 void RunEngine::LoadPageSection(rg_VarnixPeiZhiLei& config, int32_t type) {
     config.currentSection = PageSection(type);
     rg_PaiBanGongNeng working;

@@ -137,6 +137,7 @@ bool rg_VarnixNeiCunPeiZhiJiLei::LoadFromFile(const Text& path) {
     BuildIniText(canonical);
     lastDigest = Sha1OfUnits(canonical.data(), canonical.size() * 2);
     knownDigests_[path] = lastDigest;
+    AfterLoad(path);
     return true;
 }
 
@@ -153,7 +154,10 @@ FileResult rg_VarnixNeiCunPeiZhiJiLei::Save(Text& path, SafeWriteBatch* batch) {
     // may change the store or even load another file into it.
     const Text target = path.empty() ? filePath : path;
     Text text;
-    FormatIniText(text);
+    BeforeSaveText(target, batch != nullptr);
+    BuildIniText(text);
+    AfterSaveText();
+    ProcessPendingMessages();
     const Text digest = Sha1OfUnits(text.data(), text.size() * 2);
     if (!target.empty()) {
         auto known = knownDigests_.find(target);
@@ -165,6 +169,17 @@ FileResult rg_VarnixNeiCunPeiZhiJiLei::Save(Text& path, SafeWriteBatch* batch) {
     ByteBuffer bytes(kByteOrderMark, 2);
     bytes += TextToUtf16LeBytes(text);
     // No folder is created: a settings or scheme file lives in a folder that exists.
+    KeptLink link;
+    if (batch && keepLinkedFile && IsLinkToFile(target, link)) {
+        // The batch puts its file where the link is, with the side files in one step; the bytes then
+        // go to the file the link leads to, and the link back in its place.
+        return batch->Add(target, bytes, [this, target, digest, link, bytes] {
+            lastDigest = digest;
+            knownDigests_[target] = digest;
+            if (WriteFileAtomically(link.target, bytes)) (void)PutLinkBack(target, link);
+            NoteSavedMainFile(target);
+        });
+    }
     if (batch) return batch->Add(target, bytes, [this, target, digest] {
         lastDigest = digest;
         knownDigests_[target] = digest;

@@ -39,6 +39,9 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // reachable by no name, until the next load.
     std::vector<TextToTextMap> sectionMaps;
     TextToIntMap sectionIndex;  // live section names to their position in sectionMaps
+    // A file that is a symbolic link (the user's own settings, kept among dotfiles) stays a link, and
+    // a save writes the file it leads to; else a save in a batch replaces the link as a name.
+    bool keepLinkedFile = false;
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixNeiCunPeiZhiJiLei, filePath, lastDigest, sectionMaps,
               sectionIndex)
 
@@ -105,12 +108,21 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     // before they write.
     FileResult RefusalToOverwrite(const Text& path) const;
     FileResult Save(Text& path, SafeWriteBatch* batch);
+    // The ini text of the content (see the file form above), without pumping messages.
+    void BuildIniText(Text& target) const;
+    // Called once a load has parsed the file, and around the text a save of path writes: a derived
+    // store may keep sections of its own there.
+    virtual void AfterLoad(const Text& path) { (void)path; }
+    virtual void BeforeSaveText(const Text& path, bool batch) {
+        (void)path;
+        (void)batch;
+    }
+    virtual void AfterSaveText() {}
 
   private:
     TextToTextMap* MutableMapAt(int32_t position);
     void ParseLines(Text&& text);
     void ParseLine(const Text& line, int64_t& current);
-    void BuildIniText(Text& target) const;
 
     std::map<Text, Text> knownDigests_;      // path -> digest of the content last loaded or written there
     std::map<Text, FileResult> unreadable_;  // path -> why its last read failed

@@ -303,3 +303,7 @@ StoredGroupSummary SummarizeStoredGroup(rg_VarnixPeiZhiLei& config);
 // Why the function group stored in the configuration cannot be the whole group a save wrote (keys
 // without the count every save writes, or fewer entries than the count); empty when it can.
 Text IncompleteGroupReason(rg_VarnixPeiZhiLei& config);
+// Reads every list of the stored function group as a load from a scheme does, so that the
+// configuration checks each side file against its record (see rg_VarnixPeiZhiLei); what did not
+// match, as lines for a message (TakeSideFileMismatchText); empty when all did.
+Text CheckStoredGroupSideFiles(rg_VarnixPeiZhiLei& config);

@@ -177,7 +177,14 @@ bool Schemes::ImportSchemeFile(const Text& path) {
     // An export to this file that was cut off is completed or undone first: its lists and the
     // scheme are read as one, under the folder's save lock.
     FolderSaveLock reading(GetFolderPart(path));
-    if (FileResult finished = FinishInterruptedSave(path); !finished) {
+    if (!reading.Result()) {
+        // Said at once: the mending below would only wait for the same lock again.
+        SayOnScheme(u"没有导入这个方案，功能组没有改变：\r\n" + ShownName(path) + u"\r\n\r\n" + reading.Result().message,
+                    MB_ICONERROR);
+        return false;
+    }
+    Text ignoredRecord;
+    if (FileResult finished = FinishInterruptedSave(path, &ignoredRecord); !finished) {
         SayOnScheme(u"方案文件上次写入时被中断，未能恢复完整，功能组没有改变：\r\n" + ShownName(path) + u"\r\n\r\n" +
                         finished.message,
                     MB_ICONERROR);
@@ -189,6 +196,15 @@ bool Schemes::ImportSchemeFile(const Text& path) {
     if (const FileResult read = config.ReadFailure(path); read.error == kFileCutShort) {
         SayOnScheme(u"没有导入这个方案，功能组没有改变：\r\n" + ShownName(path) + u"\r\n\r\n" + read.message +
                         u"\r\n\r\n如有这个方案完好的副本，可以导入副本。",
+                    MB_ICONERROR);
+        return false;
+    }
+    // A list that does not hold what the scheme file records (cut, missing, of another export, a
+    // pipe…) would mix the group: such a scheme is not imported at all.
+    if (const Text mismatches = CheckStoredGroupSideFiles(config); !mismatches.empty()) {
+        SayOnScheme(u"没有导入这个方案，功能组没有改变：\r\n" + ShownName(path) +
+                        u"\r\n\r\n它的长文本文件与方案文件中的记录不符：\r\n" + mismatches +
+                        u"\r\n\r\n方案可能没有复制完整（包括名称以 .zt 开头的隐藏文件），或者已被改动。如有这个方案完好的副本，可以导入副本。",
                     MB_ICONERROR);
         return false;
     }
@@ -215,7 +231,8 @@ bool Schemes::ImportSchemeFile(const Text& path) {
         }
     }
 
-    if (stored.badType > 0 || stored.stated > stored.stored || !renamed.empty() || outsideLinks > 0) {
+    if (stored.badType > 0 || stored.stated > stored.stored || !renamed.empty() || outsideLinks > 0 ||
+        !ignoredRecord.empty()) {
         Text note = u"已导入 " + IntToText(loadable) + u" 个功能。";
         if (stored.badType > 0)
             note += u"\r\n跳过了 " + IntToText(stored.badType) + u" 个无法识别的功能（功能类型不在 0-14 之内）。";
@@ -226,6 +243,7 @@ bool Schemes::ImportSchemeFile(const Text& path) {
         if (outsideLinks > 0)
             note += u"\r\n方案的 ini 文件夹中有 " + IntToText(outsideLinks) +
                     u" 个长文本文件是指向方案文件夹之外的链接，为免读入别处的文件，没有导入它们的内容。";
+        if (!ignoredRecord.empty()) note += u"\r\n" + ignoredRecord;
         SayOnScheme(note);
     }
     return true;

@@ -1,9 +1,15 @@
 #include "engine/Startup.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "base/core/Files.h"
+#include "base/core/FolderInstances.h"
 #include "base/core/MessageBox.h"
+#include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
 #include "engine/Config.h"
 #include "engine/RunEngine.h"
@@ -54,15 +60,28 @@ void AddSettingsNotice(const Text& text) {
     notice += (notice.empty() ? Text() : Text(u"\r\n\r\n")) + text;
 }
 
+// The settings folder this instance marked, and the other instances it has been told about.
+Text& MarkedSettingsFolder() {
+    static Text marked;
+    return marked;
+}
+std::vector<long>& KnownOtherWindows() {
+    static std::vector<long> known;
+    return known;
+}
+
 // Marks the settings folder as used by this instance for the rest of the process; true when another
 // live instance uses it too.
 bool MarkSettingsInUse(const Text& folder) {
-    static Text marked;
     static std::unique_ptr<FolderUse> use;
-    if (use && marked == folder) return false;
+    static std::unique_ptr<FolderInstanceMark> mark;
+    if (use && MarkedSettingsFolder() == folder) return false;
     const bool others = FolderUsedElsewhere(folder, FolderUseKind::Settings);
     use = std::make_unique<FolderUse>(folder, FolderUseKind::Settings);
-    marked = folder;
+    mark = std::make_unique<FolderInstanceMark>(folder, FolderUseKind::Settings);
+    MarkedSettingsFolder() = folder;
+    // Those there already are in the start-up notice.
+    KnownOtherWindows() = InstancesUsingFolder(folder, FolderUseKind::Settings);
     return others;
 }
 }  // namespace
@@ -101,7 +120,12 @@ int rg_startup_class::StartProgram() {
     FolderSaveLock reading(folder);
     // A save on close that was cut off (the process killed) is completed or undone before the load.
     Text ignoredRecord;
-    const FileResult finished = FinishInterruptedSave(settingsPath, &ignoredRecord);
+    // A lock that could not be had is the reason itself: the mending would only wait for it again.
+    const FileResult finished = reading.Result() ? FinishInterruptedSave(settingsPath, &ignoredRecord) : reading.Result();
+    // A side file that does not hold what the settings file records is set aside, never used.
+    GlobalConfiguration().setAsideSideFiles = true;
+    // The user's own settings file may be a link (kept among dotfiles): it stays one.
+    GlobalConfiguration().keepLinkedFile = true;
     GlobalConfiguration().LoadFromFile(settingsPath);
     if (finished)
         SetAsideUnreadableSettings(settingsPath);
@@ -115,7 +139,31 @@ int rg_startup_class::StartProgram() {
                           u"\r\n\r\n两个窗口可以同时使用。每个窗口关闭时（以及预览、批量处理之前）保存的都是它自己的设置和功能组，"
                           u"后保存的整份替换先保存的，不会混在一起。要保留在哪个窗口中所做的更改，就最后关闭哪个窗口。");
     mainWindowCreated_ = CreateMainWindow();
+    // The window has read the group's lists by now.
+    NoteSideFileMismatches();
     return 1;
+}
+
+Text NewWindowsOnSettingsNotice() {
+    if (MarkedSettingsFolder().empty()) return Text();
+    std::vector<long>& known = KnownOtherWindows();
+    Text newcomers;
+    for (const long pid : InstancesUsingFolder(MarkedSettingsFolder(), FolderUseKind::Settings)) {
+        if (std::find(known.begin(), known.end(), pid) != known.end()) continue;
+        known.push_back(pid);
+        newcomers += (newcomers.empty() ? u"" : u"、") + IntToText(int64_t(pid));
+    }
+    if (newcomers.empty()) return Text();
+    return u"另一个窗口（进程 " + newcomers + u"）刚刚打开了同一份设置：\r\n" + SettingsFilePath() +
+           u"\r\n\r\n两个窗口可以同时使用。每个窗口关闭时（以及预览、批量处理之前）保存的都是它自己的设置和功能组，"
+           u"后保存的整份替换先保存的，不会混在一起。要保留在哪个窗口中所做的更改，就最后关闭哪个窗口。";
+}
+
+void NoteSideFileMismatches() {
+    const Text lines = GlobalConfiguration().TakeSideFileMismatchText();
+    if (lines.empty()) return;
+    AddSettingsNotice(u"以下长文本文件与设置文件中的记录不符，没有使用（相应的内容按空白载入），其余设置和功能照常载入：\r\n" +
+                      lines + u"\r\n\r\n改名的文件原样留在 ini 文件夹中。");
 }
 
 namespace {
@@ -128,6 +176,30 @@ Text SetAsideName(const Text& path) {
     Text name = stem + u".未能读出.ini";
     for (int32_t n = 2; PathExists(name) && n < 1000; ++n) name = stem + u".未能读出 (" + IntToText(n) + u").ini";
     return name;
+}
+
+// Whether <folder>/ini holds a file whose name begins with `start`.
+bool HasSideFilesStarting(const Text& folder, const Text& start) {
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(ToUtf8(folder + u"/ini")), ec), end; !ec && it != end; it.increment(ec)) {
+        const Text name = ToText(it->path().filename().string());
+        if (name.size() > start.size() && name.compare(0, start.size(), start) == 0) return true;
+    }
+    return false;
+}
+
+// What shows that a settings file that reads whole lost its function group: it has no bytes, or no
+// group, while "ini" holds the group's lists (a crash leaves files of no bytes on some file systems;
+// an older file without the head line may be cut just before its group). Empty when nothing shows.
+Text LostGroupReason(const Text& settingsPath, rg_VarnixPeiZhiLei& config) {
+    const Text folder = GetFolderPart(settingsPath);
+    struct stat st {};
+    if (::lstat(PathToNative(settingsPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Text();
+    if (st.st_size == 0 && HasSideFilesStarting(folder, u"["))
+        return u"文件是空的（0 字节），而 ini 文件夹中有它的长文本文件";
+    if (config.sectionIndex.count(u"功能组") == 0 && HasSideFilesStarting(folder, u"[功能组]"))
+        return u"文件中没有功能组，而 ini 文件夹中有功能组的长文本文件";
+    return Text();
 }
 
 // The settings file's long texts in "ini" ("[section]key", no prefix) get second names under the
@@ -155,7 +227,9 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
     FileResult failure = config.ReadFailure(settingsPath);
     if (failure) {
         // Whole to the store, yet a function group that cannot be whole: cut short at a line end.
-        if (const Text reason = IncompleteGroupReason(config); !reason.empty()) {
+        Text reason = IncompleteGroupReason(config);
+        if (reason.empty()) reason = LostGroupReason(settingsPath, config);
+        if (!reason.empty()) {
             failure = FileResult::Failure(kFileCutShort, u"文件不完整：" + reason);
             config.NoteReadResult(settingsPath, failure);
         }

@@ -59,6 +59,12 @@ void SetAsideUnreadableSettings(const Text& settingsPath);
 // settings are not saved (SettingsSaveRefused), and SettingsFileNotice() says why and what to do.
 void RefuseSettingsSaves(const Text& settingsPath, const FileResult& why);
 Text& SettingsFileNotice();
+// What a window says when other instances have started on its settings since start-up or the last
+// call (each is told once): empty when none has.
+Text NewWindowsOnSettingsNotice();
+// Adds to SettingsFileNotice() the side files of the settings that the configuration found not to
+// match its record since the last call (see rg_VarnixPeiZhiLei), and where they were set aside.
+void NoteSideFileMismatches();
 bool SettingsSaveRefused();
 
 // When the settings file is missing and the folder "Varnix·Morvane" beside the program folder

@@ -30,6 +30,9 @@ int64_t FileSizeOrZero(const Text& path) {
     if (path.empty() || ::stat(PathToNative(path).c_str(), &st) != 0) return 0;
     return int64_t(st.st_size);
 }
+// Whether the start-up notice has had its turn (the first activation): what is found later is said at once.
+bool g_startNoticeShown = false;
+
 // What the source box shows while the saved text goes in.
 Text SavedSourceLoadingNote(size_t percent) {
     return u"正在载入上次的原文 " + IntToText(int64_t(percent)) + u"%，其间按下的键在载入完成后生效";
@@ -42,6 +45,12 @@ Text rg_ZhuChuangKouLei::ReadSavedSource() {
     const Text key = config.ResolveKey(&sourceBox, kCodeEditPrefix, kSourceKey, sourceBox.Name);
     Text text = config.ReadLongText(key, Text());
     config.currentSection = section;
+    // A side file that did not match the settings file's record was set aside: said with the start-up
+    // notice, or now when that has been shown.
+    NoteSideFileMismatches();
+    if (g_startNoticeShown)
+        if (Text notice = std::exchange(SettingsFileNotice(), Text()); !notice.empty())
+            ShowMessageBox(notice, MB_OK | MB_ICONWARNING, u"信息:");
     return text;
 }
 
@@ -203,6 +212,22 @@ void rg_ZhuChuangKouLei::ReportSettingsSaveFailure(const FileResult& saved) {
 int rg_ZhuChuangKouLei::OnFirstActivated() {
     // The browser runtime the other platform needs has no counterpart here: nothing to check.
     // What start-up found wrong with the settings file is said once, here.
+    g_startNoticeShown = true;
+    // Another instance that starts on these settings later is told here too, not only in its own window.
+    if (QWidget* w = Window()) {
+        auto* watch = new QTimer(w);
+        watch->setInterval(3000);
+        QObject::connect(watch, &QTimer::timeout, w, [] {
+            static bool showing = false;
+            if (showing) return;
+            const Text notice = NewWindowsOnSettingsNotice();
+            if (notice.empty()) return;
+            showing = true;
+            ShowMessageBox(notice, MB_OK | MB_ICONINFORMATION, u"信息:");
+            showing = false;
+        });
+        watch->start();
+    }
     if (Text notice = std::exchange(SettingsFileNotice(), Text()); !notice.empty())
         ShowMessageBox(notice, MB_OK | MB_ICONWARNING, u"信息:");
     rg_VarnixPeiZhiLei& config = ControlStateConfiguration();

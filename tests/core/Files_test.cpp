@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <system_error>
@@ -381,7 +383,9 @@ TEST(Files, BatchTogetherKeepsFoldersAndSaysWhatAFailedRollbackLeft) {
         EXPECT_NE(r.message.find(folder), Text::npos) << ToUtf8(r.message);
         EXPECT_EQ(ContentOrNone(dir.Join("sub/kept")), "kept");
         EXPECT_EQ(ContentOrNone(a), "old");
-        EXPECT_EQ(NamesUnder(dir.path), before);
+        std::vector<std::string> names = NamesUnder(dir.path);
+        std::erase(names, ".ztlock");  // the save lock, held as long as the batch lives
+        EXPECT_EQ(names, before);
     }
     {
         int placesOfA = 0;
@@ -579,6 +583,46 @@ TEST(Files, FileBytesReadOnceAndGiveBack) {
         ASSERT_TRUE(bytes.Read(p));  // a second read of the same object starts over
         EXPECT_TRUE(bytes.View() == content) << size;
     }
+}
+
+// Leftovers are cleared only when the program can prove they are its own: the hidden file a killed
+// write left goes; a user's own ".ztrack01" and a link of that shape stay, and a folder reached
+// through a link is not cleared. A file that was placed carries no mark of having been temporary.
+TEST(Files, OnlyLeftoversTheProgramMadeAreCleared) {
+    TempDir dir;
+    const fs::path folder = dir.path / "out";
+    fs::create_directories(folder);
+    const Text target = ToText((folder / "result.txt").string());
+    ASSERT_TRUE(WriteFileAtomically(target, ByteBuffer("old")));
+    char mark[2];
+    EXPECT_LT(::getxattr((folder / "result.txt").c_str(), "user.zeltrac.temporary", mark, sizeof mark), 0);
+    // A write killed at its hidden name, a file staged and parked under one, both left behind.
+    const int killed = RunInChildKilledAtStep(1, [&] {
+        SetFileErrorForTests([](FileAccess access, const Text&) {
+            if (access == FileAccess::Place) ::raise(SIGKILL);
+            return 0;
+        });
+        StagedFile staged;
+        if (!staged.Stage(target, "parked", 6, false) || !staged.Park()) ::_exit(2);
+        staged.Commit(target, true);
+    });
+    ASSERT_EQ(killed, -SIGKILL);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 2u);  // result.txt and the parked file
+    {
+        std::ofstream(folder / ".ztrack01") << "the user's own";
+        fs::create_symlink(folder / "result.txt", folder / ".ztlink01");
+    }
+    const fs::path linked = dir.path / "linked";
+    fs::create_directory_symlink(folder, linked);
+    EXPECT_EQ(ClearLeftoverTemporaryFiles(ToText(linked.string())), 0u);
+    EXPECT_EQ(ClearLeftoverTemporaryFiles(ToText(folder.string())), 1u);
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(folder)) kept.push_back(e.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{".ztlink01", ".ztrack01", "result.txt"}));
+    EXPECT_EQ(ContentOrNone(target), "old");
 }
 
 TEST(Files, ProgramFolderOverride) {

@@ -4,6 +4,8 @@
 #include "base/core/TogetherSave.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,6 +58,31 @@ std::vector<std::string> HiddenUnder(const fs::path& folder) {
     std::sort(found.begin(), found.end());
     return found;
 }
+
+// The most memory the process held at once since `mark` was called, above what it held then; -1
+// where the kernel cannot reset that peak.
+struct PeakMemory {
+    static long Field(const char* name) {
+        std::FILE* f = std::fopen("/proc/self/status", "r");
+        if (!f) return -1;
+        char line[256];
+        long kb = -1;
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, name, std::strlen(name)) == 0) kb = std::atol(line + std::strlen(name));
+        std::fclose(f);
+        return kb;
+    }
+    long atMark = -1;
+    bool Mark() {
+        std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+        if (!f) return false;
+        const bool reset = std::fputs("5", f) >= 0;  // the peak resident size starts again from now
+        if (std::fclose(f) != 0 || !reset) return false;
+        atMark = Field("VmRSS:");
+        return atMark >= 0;
+    }
+    long KilobytesAbove() const { return Field("VmHWM:") - atMark; }
+};
 
 // A save of three files that share one tag, through a lock of its own.
 FileResult SaveTagged(const fs::path& folder, const std::string& tag) {
@@ -197,7 +225,9 @@ TEST(TogetherSave, ACopiedHalfSaveIsCompletedOrToldAndKept) {
                     break;
                 }
         }
-        const std::vector<std::string> hiddenBefore = HiddenUnder(copy);
+        // (The lock file the killed save held goes with the next save lock.)
+        std::vector<std::string> hiddenBefore = HiddenUnder(copy);
+        std::erase(hiddenBefore, ".ztlock");
         const FileResult finished = FinishInterruptedSave(ToText((copy / "s.ini").string()));
         if (whole) {
             EXPECT_TRUE(finished) << ToUtf8(finished.message);
@@ -353,4 +383,105 @@ TEST(TogetherSave, AFatStickKilledAtAnyStepAndPluggedAgainIsWhole) {
     }
     EXPECT_GT(outcomes[0], 0);
     EXPECT_GT(outcomes[1], 0);
+}
+
+// A received record of 16 MiB (NUL bytes compress to almost nothing in a download), bare or behind a
+// true header: it is found not to be ours after reading it in pieces, never held whole nor split
+// into millions of fields, and said so; a record over the bound is not read at all.
+TEST(TogetherSave, AHugeRecordIsTakenForForeignInLittleMemory) {
+    TempFolder dir;
+    const fs::path main = dir.path / "s.ini";
+    Put(main, "old");
+    const std::string header = std::string("zeltrac together-save 2") + '\0';
+    const struct {
+        const char* what;
+        std::string head;
+        off_t size;
+    } cases[] = {
+        {"NUL bytes", "", off_t(16) << 20},
+        {"a header and NUL bytes", header, off_t(16) << 20},
+        {"over the bound", header, off_t(65) << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string record = RecordOf(main, 'f');
+        {
+            std::FILE* f = std::fopen(record.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(c.head.data(), 1, c.head.size(), f);
+            std::fclose(f);
+            ASSERT_EQ(::truncate(record.c_str(), c.size), 0);
+        }
+        PeakMemory peak;
+        if (!peak.Mark()) GTEST_SKIP() << "the kernel does not reset the peak resident size here";
+        Text ignored;
+        EXPECT_TRUE(FinishInterruptedSave(ToText(main.string()), &ignored));
+        EXPECT_LT(peak.KilobytesAbove(), 4 * 1024);
+        EXPECT_NE(ignored.find(u"已忽略"), Text::npos) << ToUtf8(ignored);
+        EXPECT_EQ(BytesAt(main), "old");
+        EXPECT_EQ(fs::file_size(record), uint64_t(c.size));
+        fs::remove(record);
+    }
+}
+
+// A reader of a shared folder (who may open it and its files, not write there) takes every lock it can
+// get on the folder and on its files, also on the lock file a killed save left: the saves of the
+// folder's writers still go through. A writer that holds the save lock is named when a save gives up
+// waiting for it.
+TEST(TogetherSave, AReaderOfTheFolderCannotHoldUpItsSaves) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    TempFolder dir;
+    const fs::path shared = dir.path / "shared";
+    fs::create_directories(shared / "ini");
+    for (const fs::path& p : {dir.path, shared, shared / "ini"}) ASSERT_EQ(::chmod(p.c_str(), 0755), 0);
+    ASSERT_TRUE(SaveTagged(shared, "one"));
+    // A save killed while it held the lock.
+    const int killed = RunInChildKilledAtStep(1, [&] { ASSERT_TRUE(SaveTagged(shared, "two")); });
+    ASSERT_EQ(killed, -SIGKILL);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+        std::vector<int> open;
+        for (const fs::path& p : {shared, shared / ".ztlock", shared / "main.ini", shared / "ini"}) {
+            const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            struct flock range {};
+            range.l_type = F_RDLCK;
+            range.l_whence = SEEK_SET;
+            (void)::fcntl(fd, F_OFD_SETLK, &range);
+            open.push_back(fd);
+        }
+        if (::write(ready[1], "r", 1) != 1) ::_exit(2);
+        ::pause();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const FileResult saved = SaveTagged(shared, "three");
+    EXPECT_TRUE(saved) << ToUtf8(saved.message);
+    EXPECT_EQ(BytesAt(shared / "main.ini"), "three");
+    EXPECT_EQ(HiddenUnder(shared), std::vector<std::string>());
+    ::kill(reader, SIGKILL);
+    ::waitpid(reader, nullptr, 0);
+
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        FolderSaveLock held(ToText(shared.string()));
+        if (!held.Result() || ::write(ready[1], "w", 1) != 1) ::_exit(2);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const FileResult waited = SaveTagged(shared, "four");
+    EXPECT_FALSE(waited);
+    EXPECT_NE(waited.message.find(u"进程 " + ToText(std::to_string(writer))), Text::npos) << ToUtf8(waited.message);
+    EXPECT_NE(waited.message.find(u"用户 root"), Text::npos) << ToUtf8(waited.message);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }

@@ -319,8 +319,13 @@ TEST(Config, ObjectIniMembersRoundTripThroughTheStore) {
         EXPECT_TRUE(written.WriteIni(ini, u"0_"));
         ASSERT_TRUE(config.SaveToFile());
     }
-    // The same stored forms as the typed writes; the long text in its side file.
-    EXPECT_EQ(Utf16LeBytesToText(ReadBytes(path)),
+    // The same stored forms as the typed writes; the long text in its side file, which the record
+    // of side files names.
+    Text file = Utf16LeBytesToText(ReadBytes(path));
+    const size_t record = file.find(u"[" + Text(kSideFileRecordSection) + u"]\r\n");
+    ASSERT_NE(record, Text::npos);
+    file.erase(record, file.rfind(kIniEndLine) - record);
+    EXPECT_EQ(file,
               u"\uFEFF" + Text(kIniHeadLine) + u"\r\n[功能组]\r\n0_替换内容=一\x1E二\r\n0_替换引擎=3\r\n"
                    u"0_替换次数=全部\r\n0_极速模式=真\r\n" + kIniEndLine + u"\r\n");
     EXPECT_EQ(Utf16LeBytesToText(ReadBytes(dir.Join("ini/方案[功能组]0_欲替换"))), u"甲\r\n乙");

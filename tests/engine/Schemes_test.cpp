@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 
+#include <sys/stat.h>
+
 #include "GroupTreeFixture.h"
 #include "base/core/Files.h"
 #include "base/core/PathHelpers.h"
@@ -51,6 +53,17 @@ struct SchemeFixture : GroupTreeFixture {
     ~SchemeFixture() { SetProgramFolderForTests(Text()); }
     fs::path SchemePath(const std::string& name) const { return dir.path / "排版方案" / (name + ".ini"); }
 };
+
+// The group "旧: a b" with a list in one entry, exported as "received/s.ini" in the fixture's folder.
+Text ExportReceived(SchemeFixture& f, int entry, const Text& list) {
+    f.Build("旧: a b");
+    f.Entry(entry).replaceSettings.欲替换 = list;
+    const fs::path folder = f.dir.path / "received";
+    fs::create_directories(folder);
+    const Text file = ToText((folder / "s.ini").string());
+    EXPECT_TRUE(f.schemes.ExportTo(file, 0));
+    return file;
+}
 
 // A group with one entry of every type, with settings away from their defaults (long texts with
 // line breaks among them), two groups, a disabled entry and a reuse link.
@@ -342,6 +355,69 @@ TEST(Schemes, AnExportKilledAtAnyStepImportsAsTheOldOrTheNewScheme) {
     EXPECT_GT(outcomes[1], 0);
 }
 
+// The same killed export, copied the way a file manager or "cp dir/*.ini; cp dir/ini/*" copies it:
+// the visible files only, without the save record and the hidden files. The copy imports as the old
+// or the new scheme with its own lists, or is refused with what it found; never names of one with
+// lists of the other. A list cut or replaced by a pipe in such a copy is refused too.
+TEST(Schemes, ACopyWithoutHiddenFilesImportsWholeOrIsRefused) {
+    int refused = 0;
+    for (int k = 1, result = -1; result != 0; ++k) {
+        ASSERT_LT(k, 100);
+        SchemeFixture f;
+        const Text file = f.dir.Join("s.ini");
+        f.Build("旧: a b c");
+        for (int i = 0; i < 3; ++i) f.Entry(i).replaceSettings.欲替换 = u"旧列表" + IntToText(i);
+        ASSERT_TRUE(f.schemes.ExportTo(file, 0));
+        f.Build("新: c a b");
+        for (int i = 0; i < 3; ++i) f.Entry(i).replaceSettings.欲替换 = u"新列表" + IntToText(i);
+        result = RunInChildKilledAtStep(k, [&] {
+            if (!f.schemes.ExportTo(file, 0)) _exit(2);
+        });
+        ASSERT_TRUE(result == 0 || result == -SIGKILL) << result;
+        const fs::path copy = f.dir.path / "copy";
+        fs::create_directories(copy / "ini");
+        fs::copy_file(f.dir.path / "s.ini", copy / "s.ini");
+        for (const auto& e : fs::directory_iterator(f.dir.path / "ini"))
+            if (e.path().filename().string()[0] != '.') fs::copy_file(e.path(), copy / "ini" / e.path().filename());
+
+        SchemeFixture g;
+        g.Build("本地: x");
+        if (!g.schemes.ImportSchemeFile(ToText((copy / "s.ini").string()))) {
+            ++refused;
+            EXPECT_NE(g.LastBox().find("与方案文件中的记录不符"), std::string::npos) << g.LastBox();
+            EXPECT_EQ(g.Layout(), "本地: x");
+            continue;
+        }
+        const bool isNew = g.Layout() == "新: c a b";
+        EXPECT_EQ(g.Layout(), isNew ? "新: c a b" : "旧: a b c") << "killed at step " << k;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ToUtf8(g.Entry(i).replaceSettings.欲替换), (isNew ? "新列表" : "旧列表") + std::to_string(i))
+                << "killed at step " << k << ", entry " << i;
+    }
+    EXPECT_GT(refused, 0);
+
+    SchemeFixture f;
+    const Text file = ExportReceived(f, 1, u"条目2的词");
+    const fs::path folder = f.dir.path / "received";
+    const std::string list = (folder / "ini" / "s[功能组]1_欲替换").string();
+    for (const char* damage : {"cut", "emptied", "a pipe"}) {
+        SCOPED_TRACE(damage);
+        ASSERT_TRUE(f.schemes.ExportTo(file, 0));
+        if (std::string(damage) == "a pipe") {
+            fs::remove(list);
+            ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+        } else {
+            fs::resize_file(list, std::string(damage) == "cut" ? 4 : 0);
+        }
+        SchemeFixture g;
+        g.Build("本地: x");
+        EXPECT_FALSE(g.schemes.ImportSchemeFile(file));
+        EXPECT_NE(g.LastBox().find("第 2 个功能的“欲替换”"), std::string::npos) << g.LastBox();
+        EXPECT_EQ(g.Layout(), "本地: x");
+        fs::remove(list);
+    }
+}
+
 TEST(Schemes, ImportReplacesOrWithCtrlAppendsAndKeepsTheRunMode) {
     SchemeFixture f;
     f.Build("二: b c");
@@ -510,18 +586,14 @@ TEST(Schemes, DamagedSchemesLoadWhatTheyCanAndSaySo) {
 }  // namespace
 
 // A received scheme whose side files are links to a file outside its folder (or reach it through a
-// folder link): importing it reads none of them into the group and says so; exporting back over the
+// folder link): importing it reads none of them and says so; exporting back over the
 // scheme replaces each link as a name, and refuses a folder link: the outside files keep their content.
 TEST(Schemes, SideFilesLinkedOutOfTheSchemeFolderAreNeitherReadNorWrittenThrough) {
     for (const bool folderLink : {false, true}) {
         SCOPED_TRACE(folderLink ? "the ini folder a link" : "each side file a link");
         SchemeFixture f;
-        f.Build("旧: a b");
-        f.Entry(0).replaceSettings.欲替换 = u"方案的列表";
+        const Text file = ExportReceived(f, 0, u"方案的列表");
         const fs::path folder = f.dir.path / "received";
-        fs::create_directories(folder);
-        const Text file = ToText((folder / "s.ini").string());
-        ASSERT_TRUE(f.schemes.ExportTo(file, 0));
         const fs::path outside = f.dir.path / "private";
         const std::string secret = std::string(TextToUtf16LeBytes(u"私人内容"));
         int links = 0;
@@ -541,10 +613,13 @@ TEST(Schemes, SideFilesLinkedOutOfTheSchemeFolderAreNeitherReadNorWrittenThrough
         ASSERT_GT(links, 0);
         const auto outsideBefore = FilesUnder(outside);
 
+        // The scheme file records its side files: links in their place are not its lists.
         SchemeFixture g;
-        ASSERT_TRUE(g.schemes.ImportSchemeFile(file));
-        EXPECT_NE(g.LastBox().find("指向方案文件夹之外的链接"), std::string::npos) << g.LastBox();
+        g.Build("本地: a b");
+        EXPECT_FALSE(g.schemes.ImportSchemeFile(file));
+        EXPECT_NE(g.LastBox().find("这是一个链接"), std::string::npos) << g.LastBox();
         EXPECT_EQ(ToUtf8(g.Entry(0).replaceSettings.欲替换), "");
+        EXPECT_EQ(g.engine.entryList.Count(), 2);
         const FileResult exported = g.schemes.ExportTo(file, 0);
         EXPECT_EQ(bool(exported), !folderLink) << ToUtf8(exported.message);
         if (folderLink) {

@@ -5,9 +5,13 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
 
+#include <sys/stat.h>
+
 #include "base/core/Files.h"
+#include "base/core/FolderInstances.h"
 #include "base/core/Utf16Bytes.h"
 #include "engine/Config.h"
 #include "support/KilledChild.h"
@@ -39,11 +43,12 @@ struct Installations {
     }
 
     // Runs start-up; the window callback reports what the configuration held at that moment.
-    Text Start() {
+    Text Start(const std::function<void()>& window = nullptr) {
         Text seenByWindow = u"<no window>";
         rg_startup_class program([&] {
             GlobalConfiguration().currentSection = u"主界面";
             seenByWindow = GlobalConfiguration().ReadText(u"标记", u"<empty>");
+            if (window) window();
             return true;
         });
         EXPECT_EQ(ProgramObject(), &program);
@@ -166,6 +171,7 @@ TEST(Startup, ACutShortSettingsFileIsSetAsideWithItsLongTexts) {
         {"last line cut", Settings(head + u"功能数=1"), true},
         {"no count", Settings(head), true},
         {"fewer entries than the count", Settings(head + u"功能数=2\r\n"), true},
+        {"an older file cut before its group", Settings(u"[主界面]\r\n标记=旧\r\n"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,7 +202,7 @@ TEST(Startup, ACutShortSettingsFileIsSetAsideWithItsLongTexts) {
         rg_VarnixNeiCunPeiZhiJiLei saved;  // this session's settings only
         saved.LoadFromFile(settings);
         EXPECT_TRUE(saved.ReadFailure(settings));
-        EXPECT_EQ(saved.sectionIndex.size(), 1u);
+        EXPECT_EQ(saved.sectionIndex.size() - saved.sectionIndex.count(kSideFileRecordSection), 1u);
         EXPECT_EQ(saved.GetValue(u"主界面", u"标记", u""), u"新");
         // The file set aside still reads with its own long text.
         rg_VarnixPeiZhiLei kept;
@@ -209,7 +215,7 @@ TEST(Startup, ACutShortSettingsFileIsSetAsideWithItsLongTexts) {
 // A settings file the program wrote, cut at any byte and so at every line end (between sections too,
 // where the store sees whole sections), is set aside with the one notice, and the session starts on
 // defaults. A cut that keeps the end line lost nothing and starts with the file; a file of no bytes
-// is an empty one, as always.
+// beside its long texts is cut too.
 TEST(Startup, EveryCutOfAWrittenSettingsFileIsSetAside) {
     Installations in;
     const Text settings = in.program + u"/软件配置.ini";
@@ -237,8 +243,8 @@ TEST(Startup, EveryCutOfAWrittenSettingsFileIsSetAside) {
         SettingsFileNotice().clear();
         const Text seen = in.Start();
         const Text notice = std::exchange(SettingsFileNotice(), Text());
-        if (n == 0 || n >= whole.size() - 2) {  // (a cut between the last CR and LF keeps the end line whole)
-            EXPECT_EQ(seen, n == 0 ? u"<empty>" : u"旧");
+        if (n >= whole.size() - 2) {  // (a cut between the last CR and LF keeps the end line whole)
+            EXPECT_EQ(seen, u"旧");
             EXPECT_TRUE(notice.empty()) << ToUtf8(notice);
             EXPECT_FALSE(SettingsSaveRefused());
             EXPECT_FALSE(PathExists(aside));
@@ -318,7 +324,8 @@ TEST(Startup, AnUnreadableSettingsFileThatCannotBeMovedIsNeverWrittenOver) {
 }
 
 // A second instance started on the same settings is told so at its first activation, with what it
-// means; an instance that ended leaves no such mark.
+// means, and the instances there before are told when it starts; an instance that ended leaves no
+// such mark.
 TEST(Startup, ASecondInstanceOnTheSameSettingsIsTold) {
     Installations in;
     in.Put(in.program + u"/软件配置.ini", Settings(u"[主界面]\r\n标记=一\r\n"));
@@ -336,8 +343,25 @@ TEST(Startup, ASecondInstanceOnTheSameSettingsIsTold) {
     SettingsFileNotice().clear();
     EXPECT_EQ(in.Start(), u"一");
     EXPECT_NE(SettingsFileNotice().find(u"另一个窗口也在使用同一份设置"), Text::npos) << ToUtf8(SettingsFileNotice());
-    ::kill(first, SIGKILL);
-    ::waitpid(first, nullptr, 0);
+    // The window there first knew at its start; a third that starts now is told to both, once.
+    EXPECT_EQ(NewWindowsOnSettingsNotice(), Text());
+    const pid_t third = ::fork();
+    if (third == 0) {
+        FolderUse use(in.program, FolderUseKind::Settings);  // as its start-up marks it
+        FolderInstanceMark mark(in.program, FolderUseKind::Settings);
+        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const Text told = NewWindowsOnSettingsNotice();
+    EXPECT_NE(told.find(u"进程 " + IntToText(int64_t(third)) + u"）刚刚打开了同一份设置"), Text::npos) << ToUtf8(told);
+    EXPECT_EQ(told.find(IntToText(int64_t(first))), Text::npos) << ToUtf8(told);
+    EXPECT_EQ(NewWindowsOnSettingsNotice(), Text());
+    for (const pid_t pid : {first, third}) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
     ::close(ready[0]);
     ::close(ready[1]);
 
@@ -346,4 +370,159 @@ TEST(Startup, ASecondInstanceOnTheSameSettingsIsTold) {
     SettingsFileNotice().clear();
     EXPECT_EQ(again.Start(), u"二");
     EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+}
+
+// The settings file records its long texts. At start-up a long text that is not what the record says
+// (cut, emptied, of another save, a pipe, a link, missing, or one the record does not name) is not
+// used: the entry reads the empty text, the file is renamed beside itself byte for byte, the notice
+// names the entry, and the rest of the group loads. The next save records the session's texts again.
+TEST(Startup, ALongTextThatIsNotTheRecordedOneIsSetAsideAndNamed) {
+    const ByteBuffer other = TextToUtf16LeBytes(u"条目9的词");  // as long as the saved one
+    const struct {
+        const char* what;
+        std::function<void(const std::string& file)> damage;
+        const char* why;
+        bool present;
+    } cases[] = {
+        {"cut", [](const std::string& f) { std::filesystem::resize_file(f, 4); }, "被截短", true},
+        {"emptied", [](const std::string& f) { std::filesystem::resize_file(f, 0); }, "被截短", true},
+        {"of another save",
+         [&](const std::string& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << other; },
+         "另一次保存", true},
+        {"a pipe", [](const std::string& f) { std::filesystem::remove(f), ::mkfifo(f.c_str(), 0600); }, "命名管道", true},
+        {"a link within the folder",
+         [](const std::string& f) {
+             std::filesystem::rename(f, f + "-target");
+             std::filesystem::create_symlink(f + "-target", f);
+         },
+         "链接", true},
+        {"missing", [](const std::string& f) { std::filesystem::remove(f); }, "不见了", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installations in;
+        ASSERT_TRUE(CreateFolders(in.program));
+        in.Start();
+        rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+        config.currentSection = u"功能组";
+        config.WriteInt(u"功能数", 2);
+        config.WriteInt(u"0_索引", 0);
+        config.WriteInt(u"1_索引", 0);
+        ASSERT_TRUE(config.WriteLongText(u"0_欲替换", u"条目1的词"));
+        ASSERT_TRUE(config.WriteLongText(u"1_欲替换", u"条目2的词"));
+        ASSERT_TRUE(config.SaveToFile());
+        const std::string side = ToUtf8(in.program + u"/ini/[功能组]1_欲替换");
+        c.damage(side);
+        const ByteBuffer damaged = in.Read(in.program + u"/ini/[功能组]1_欲替换");
+        // A file the record does not name, where an entry's list would be.
+        in.Put(in.program + u"/ini/[功能组]0_替换成", TextToUtf16LeBytes(u"换3"));
+
+        SettingsFileNotice().clear();
+        Text first, second, extra;
+        in.Start([&] {
+            rg_VarnixPeiZhiLei& loaded = GlobalConfiguration();
+            loaded.currentSection = u"功能组";
+            first = loaded.ReadLongText(u"0_欲替换", u"<默认>");
+            second = loaded.ReadLongText(u"1_欲替换", u"<默认>");
+            extra = loaded.ReadLongText(u"0_替换成", u"<默认>");
+        });
+        EXPECT_EQ(first, u"条目1的词");
+        EXPECT_EQ(second, u"");  // not even the default, which may be another entry's list
+        EXPECT_EQ(extra, u"");
+        const Text notice = std::exchange(SettingsFileNotice(), Text());
+        EXPECT_NE(notice.find(u"第 2 个功能的“欲替换”"), Text::npos) << ToUtf8(notice);
+        EXPECT_NE(notice.find(ToText(c.why)), Text::npos) << ToUtf8(notice);
+        EXPECT_NE(notice.find(u"记录中没有它"), Text::npos) << ToUtf8(notice);
+        const std::string aside = ToUtf8(in.program + u"/ini/未能使用.[功能组]1_欲替换");
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(aside)), c.present);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(side)));
+        if (c.present && std::string(c.what) != "a pipe") EXPECT_EQ(in.Read(ToText(aside)), damaged);
+        if (std::string(c.what) == "a pipe") EXPECT_TRUE(std::filesystem::is_fifo(aside));
+
+        // The session's texts are recorded by its save, and the next start uses them without a word.
+        rg_VarnixPeiZhiLei& config2 = GlobalConfiguration();
+        config2.currentSection = u"功能组";
+        ASSERT_TRUE(config2.WriteLongText(u"1_欲替换", u"新的词"));
+        ASSERT_TRUE(config2.WriteLongText(u"0_替换成", u"新换"));
+        ASSERT_TRUE(config2.SaveToFile());
+        in.Start([&] {
+            rg_VarnixPeiZhiLei& loaded = GlobalConfiguration();
+            loaded.currentSection = u"功能组";
+            second = loaded.ReadLongText(u"1_欲替换", u"<默认>");
+            extra = loaded.ReadLongText(u"0_替换成", u"<默认>");
+        });
+        EXPECT_EQ(second, u"新的词");
+        EXPECT_EQ(extra, u"新换");
+        EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+    }
+}
+
+// A settings file of an earlier version records no long texts: they load as they always did, and
+// the first save records them, also those this session never read.
+TEST(Startup, AnEarlierSettingsFileLoadsAsBeforeAndItsSaveRecordsEveryLongText) {
+    Installations in;
+    const Text settings = in.program + u"/软件配置.ini";
+    in.Put(settings, Settings(u"[功能组]\r\n功能数=1\r\n0_索引=0\r\n[主界面]\r\n标记=旧\r\n"));
+    in.Put(in.program + u"/ini/[功能组]0_欲替换", TextToUtf16LeBytes(u"旧"));
+    in.Put(in.program + u"/ini/[工具]未读", TextToUtf16LeBytes(u"没有读过"));
+    SettingsFileNotice().clear();
+    Text seen;
+    in.Start([&] {
+        GlobalConfiguration().currentSection = u"功能组";
+        seen = GlobalConfiguration().ReadLongText(u"0_欲替换");
+    });
+    EXPECT_EQ(seen, u"旧");
+    EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+    ASSERT_TRUE(GlobalConfiguration().SaveToFile());
+    in.Start([&] {
+        GlobalConfiguration().currentSection = u"工具";
+        seen = GlobalConfiguration().ReadLongText(u"未读");
+    });
+    EXPECT_TRUE(GlobalConfiguration().HasSideFileRecord());
+    EXPECT_EQ(seen, u"没有读过");
+    EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+}
+
+// The user's settings file kept as a link among dotfiles: every save writes the file it leads to and
+// leaves the link as it was (its own relative text too); the long texts stay beside the link, and the
+// next start reads the saved settings without a word.
+TEST(Startup, ALinkedSettingsFileStaysALink) {
+    Installations in;
+    const Text settings = in.program + u"/软件配置.ini";
+    const Text kept = in.dir.Join("dotfiles/软件配置.ini");
+    in.Put(kept, Settings(u"[主界面]\r\n标记=旧\r\n"));
+    ASSERT_TRUE(CreateFolders(in.program));
+    std::filesystem::create_symlink("../../dotfiles/软件配置.ini", ToUtf8(settings));
+    EXPECT_EQ(in.Start(), u"旧");
+    for (const bool together : {true, false}) {
+        SCOPED_TRACE(together ? "saved with its long texts" : "saved alone");
+        rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+        const Text mark = together ? u"新" : u"再新";
+        config.currentSection = u"主界面";
+        config.WriteText(u"标记", mark);
+        if (together) {
+            SafeWriteBatch files(SafeWriteBatch::Placement::Together, config.filePath);
+            ASSERT_TRUE(config.WriteLongText(u"原文", u"长文本", &files));
+            Text path;
+            ASSERT_TRUE(config.SaveToFile(path, files));
+            ASSERT_TRUE(files.Commit());
+        } else {
+            ASSERT_TRUE(config.SaveToFile());
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(ToUtf8(settings)));
+        EXPECT_EQ(std::filesystem::read_symlink(ToUtf8(settings)).string(), "../../dotfiles/软件配置.ini");
+        rg_VarnixNeiCunPeiZhiJiLei onDisk;
+        onDisk.LoadFromFile(kept);
+        EXPECT_EQ(onDisk.GetValue(u"主界面", u"标记", u""), mark);
+        EXPECT_TRUE(PathExists(in.program + u"/ini/[主界面]原文"));
+        EXPECT_FALSE(PathExists(in.dir.Join("dotfiles/ini")));
+        SettingsFileNotice().clear();
+        Text text;
+        EXPECT_EQ(in.Start([&] {
+            GlobalConfiguration().currentSection = u"主界面";
+            text = GlobalConfiguration().ReadLongText(u"原文");
+        }), mark);
+        EXPECT_EQ(text, u"长文本");
+        EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+    }
 }

@@ -31,6 +31,12 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 
 // A short random hidden name in the folder (".zt" and six letters or digits; see IsTemporaryFileName).
 std::string TemporaryName(const std::string& folder);
+// The mark of a temporary file of this program (an extended attribute where the file system keeps
+// them): set as it is made, taken off before it gets its target's name; a leftover is cleared only
+// when it bears it.
+void UnmarkTemporary(int fd);
+void UnmarkTemporary(const std::string& path);
+bool IsMarkedTemporary(int fd);
 // Gives the open file the name `to`, which must not exist: 0 or the errno (EEXIST when it does).
 int LinkOpenFile(int fd, const std::string& to);
 // The owner, group and permission bits of the replaced target go over to the file, where allowed.

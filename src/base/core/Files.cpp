@@ -270,6 +270,81 @@ FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
     return ReadOpened(fd, st, out);
 }
 
+FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& out, unsigned* mode) {
+    out.clear();
+    const std::string base = folder.empty() ? std::string(".") : Native(folder);
+    if (int e = SeamError(FileAccess::Read, (folder.empty() ? Text() : folder + u"/") + relative)) return FileResult::Failure(e);
+    int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return FileResult::Failure(errno);
+    const std::string path = Native(relative);
+    size_t at = 0;
+    for (size_t slash; (slash = path.find('/', at)) != std::string::npos; at = slash + 1) {
+        const std::string part = path.substr(at, slash - at);
+        const int next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        struct stat st {};
+        // (A link opened so fails with ENOTDIR or ELOOP.)
+        if (next < 0 && ::fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) error = ELOOP;
+        ::close(dir);
+        if (next < 0) return FileResult::Failure(error);
+        dir = next;
+    }
+    const std::string name = path.substr(at);
+    struct stat st {};
+    FileResult result;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        result = FileResult::Failure(errno);
+    } else if (S_ISLNK(st.st_mode)) {
+        result = FileResult::Failure(ELOOP);
+    } else if (!S_ISREG(st.st_mode)) {
+        if (mode) *mode = st.st_mode;
+        result = S_ISDIR(st.st_mode) ? FileResult::Failure(EISDIR)
+                                     : FileResult::Failure(kNotRegularFile, NotRegularFileMessage(st.st_mode));
+    } else {
+        const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat opened {};
+        if (fd < 0 || ::fstat(fd, &opened) != 0) {
+            result = FileResult::Failure(errno);
+            if (fd >= 0) ::close(fd);
+        } else if (opened.st_ino != st.st_ino || opened.st_dev != st.st_dev || !S_ISREG(opened.st_mode)) {
+            ::close(fd);  // swapped meanwhile
+            if (mode) *mode = opened.st_mode;
+            result = S_ISREG(opened.st_mode) ? FileResult::Failure(EAGAIN)
+                                             : FileResult::Failure(kNotRegularFile, NotRegularFileMessage(opened.st_mode));
+        } else {
+            result = ReadOpened(fd, opened, out);
+        }
+    }
+    ::close(dir);
+    return result;
+}
+
+bool IsLinkToFile(const Text& path, KeptLink& link) {
+    const std::string native = Native(path);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    char text[PATH_MAX];
+    const ssize_t n = ::readlink(native.c_str(), text, sizeof text);
+    const std::string real = RealPath(native);
+    if (n <= 0 || real.empty() || ::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    link.text.assign(text, size_t(n));
+    link.target = PathFromNative(real);
+    return true;
+}
+
+FileResult PutLinkBack(const Text& path, const KeptLink& link) {
+    const std::string native = Native(path);
+    const std::string temporary = TemporaryName(FolderOf(native));
+    if (::symlink(link.text.c_str(), temporary.c_str()) != 0) return FileResult::Failure(errno);
+    if (::rename(temporary.c_str(), native.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return FileResult::Failure(error);
+    }
+    FlushFolder(FolderOf(native));
+    return FileResult::Success();
+}
+
 FileResult ReadFileInSlices(const Text& path, size_t sliceBytes, const SliceReader& take) {
     int fd;
     struct stat st {};

@@ -27,6 +27,12 @@
 // `out` is empty after a failure.
 FileResult ReadWholeFile(const Text& path, ByteBuffer& out);
 
+// Reads the file at `relative` (plain names joined by "/") below the folder, opened one part at a
+// time without following a link (the folder itself is taken as it is), so that nothing can be
+// swapped in on the way: a link there fails with ELOOP, anything but a regular file (never opened)
+// with kNotRegularFile and its type in *mode; else as ReadWholeFile.
+FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& out, unsigned* mode = nullptr);
+
 // Reads a file from its start a slice of sliceBytes at a time, one buffer for all, so that a file of
 // any size costs one slice of memory. take gets each slice and whether the file ends with it, and
 // answers false to stop; it may leave the last bytes of a slice for the next one (consumed: how many
@@ -68,6 +74,16 @@ FileResult MoveFileNoReplace(const Text& from, const Text& to);
 // Makes `to` a second name of the file `from` (a link to it is followed), or where the file system
 // cannot, a copy flushed to disk. `to` must not exist yet (else EEXIST); nothing is replaced.
 FileResult LinkOrCopyNoReplace(const Text& from, const Text& to);
+// A symbolic link kept as a link when the file it leads to is saved (a settings file kept among the
+// user's dotfiles): the link's own text and the regular file it leads to.
+struct KeptLink {
+    std::string text;  // as the link holds it (a relative link stays relative)
+    Text target;       // every link on the way resolved
+};
+// Whether path is a symbolic link to a regular file; then `link` says which.
+bool IsLinkToFile(const Text& path, KeptLink& link);
+// Makes path that link again in one step (a new link renamed over whatever stands there).
+FileResult PutLinkBack(const Text& path, const KeptLink& link);
 // Removes a file (not a folder).
 FileResult RemoveFile(const Text& path);
 // The file exists as a name: a regular file, a folder, or a symbolic link, also a dangling one.

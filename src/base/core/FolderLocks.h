@@ -2,17 +2,21 @@
 // saves into one folder (a settings save, a scheme export, the mending of a save that was cut off)
 // never run at the same moment, whichever instance makes them; and a folder that a live instance
 // uses (its settings folder, a result folder a batch writes into) can be told from one that none
-// uses, so that only what no live instance holds is cleared. Nothing is written for either: they
-// are the system's locks on the folder itself, and go with the process however it ends.
+// uses, so that only what no live instance holds is cleared. Both are the system's locks and go
+// with the process however it ends. The save lock is held on a hidden file ".ztlock" in the folder
+// that only those who may write the folder can open (its holder removes it, and the next holder
+// one a killed process left): a reader of a shared folder cannot hold it against its writers. The
+// marks of use are on the folder itself.
 #pragma once
 
 #include "base/core/FileResult.h"
 #include "base/core/Text.h"
 
 // The save lock of a folder: held over every together-save into it and the mending of one that was
-// cut off. Waits up to a few seconds for another holder, then fails with its reason. Reentrant on one
-// thread: a save that mends the last one first takes it once. A folder on a file system that has no
-// locks (some network shares) is not locked, and that is no failure.
+// cut off. Waits up to a few seconds for another holder, then fails, saying which process of which
+// user holds it. Reentrant on one thread: a save that mends the last one first takes it once. A
+// folder on a file system that has no locks (some network shares), and one this user may not write
+// (who then only reads there), is not locked, and that is no failure.
 class FolderSaveLock {
   public:
     explicit FolderSaveLock(const Text& folder);

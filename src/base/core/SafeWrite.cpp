@@ -3,7 +3,9 @@
 // when the process is killed.
 #include "base/core/SafeWrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,12 +37,22 @@ using namespace file_internals;
 
 namespace {
 
+// The mark of a temporary file this program made (an extended attribute, where the file system
+// keeps them): only a file that bears it is ever cleared as a leftover. It goes before the file takes
+// its target's name.
+constexpr char kLeftoverMark[] = "user.zeltrac.temporary";
+
+void MarkTemporary(int fd) {
+    if (fd >= 0) (void)::fsetxattr(fd, kLeftoverMark, "1", 1, 0);
+}
+
 int CreateTemporaryFile(const std::string& folder, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryName(folder);
         // The mode passes through the umask, so a new target gets the permissions any other new
         // file would; nothing touches the process-wide umask.
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        MarkTemporary(fd);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -58,7 +70,9 @@ bool CanLinkOpenFiles() {
 // (or the kernel) cannot make one.
 int CreateAnonymousFile(const std::string& folder) {
     if (!CanLinkOpenFiles()) return -1;
-    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    MarkTemporary(fd);
+    return fd;
 }
 
 // True when the file's permission bits are the target's already, so that no chmod is needed (most
@@ -72,6 +86,19 @@ bool SameModeBits(bool known, bool chowned, const struct stat& own, const struct
 }  // namespace
 
 namespace file_internals {
+
+void UnmarkTemporary(int fd) {
+    (void)::fremovexattr(fd, kLeftoverMark);
+}
+
+void UnmarkTemporary(const std::string& path) {
+    (void)::lremovexattr(path.c_str(), kLeftoverMark);
+}
+
+bool IsMarkedTemporary(int fd) {
+    char value[2];
+    return ::fgetxattr(fd, kLeftoverMark, value, sizeof value) == 1 && value[0] == '1';
+}
 
 // Creates a new, empty file with a short random name in the folder. The name must stay short:
 // the target's own name may already be as long as the file system allows.
@@ -367,9 +394,11 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace, 
     if (replacing && S_ISREG(st.st_mode)) TakeOverAttributes(fd_, st);
     // A free name is simply taken; the link never replaces anything. A name that is there needs
     // no try.
+    if (!replacing) UnmarkTemporary(fd_);
     int error = replacing ? EEXIST : LinkOpenFile(fd_, target);
     if (error == EEXIST && replace) {
-        // Replacing needs a rename: the file gets a hidden name for that moment.
+        // Replacing needs a rename: the file gets a hidden name for that moment, bearing the mark.
+        MarkTemporary(fd_);
         std::string hidden;
         error = EEXIST;
         for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
@@ -377,6 +406,7 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace, 
             error = LinkOpenFile(fd_, hidden);
         }
         const int held = error == 0 ? HoldReplacedFile(target, replaced) : -1;
+        if (error == 0) UnmarkTemporary(fd_);
         if (error == 0 && ::rename(hidden.c_str(), target.c_str()) != 0) {
             error = errno;
             ::unlink(hidden.c_str());
@@ -415,6 +445,7 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
     if (fd_ >= 0) return CommitAnonymous(target, replace, replaced);
     if (temporary_.empty()) return FileResult::Failure(ENOENT);
     int error = 0;
+    UnmarkTemporary(temporary_);
     if (replace) {
         struct stat st {};
         if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) TakeOverAttributes(temporary_, st);
@@ -603,19 +634,34 @@ size_t ClearLeftoverTemporaryFiles(const Text& folder) {
         return false;
     };
     if (holdsRecord(native) || holdsRecord(FolderOf(native))) return 0;
-    const int dir = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The folder itself, not a link in its place; its files are looked at and removed through it.
+    const int dir = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return 0;
+    const int listed = ::dup(dir);
+    DIR* list = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!list) {
+        if (listed >= 0) ::close(listed);
+        ::close(dir);
+        return 0;
+    }
     size_t removed = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    while (const dirent* e = ::readdir(list)) {
+        const std::string name = e->d_name;
         if (name.size() != 9 || !IsTemporaryFileName(PathFromNative(name))) continue;
-        struct stat st {};
-        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid() || st.st_nlink != 1)
+        // Only a file this program made: this user's regular file of one name that bears the
+        // program's mark. A file of the user's that merely has such a name stays.
+        const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {}, now {};
+        const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                          st.st_nlink == 1 && IsMarkedTemporary(fd);
+        ::close(fd);
+        if (!ours || ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
+            now.st_dev != st.st_dev)
             continue;
         if (::unlinkat(dir, name.c_str(), 0) == 0) ++removed;
     }
+    ::closedir(list);
     ::close(dir);
     if (removed > 0) FlushFolder(native);
     return removed;

@@ -182,7 +182,9 @@ class SafeWriteBatch {
 bool IsTemporaryFileName(TextView name);
 
 // Removes the hidden temporary files (".zt" and six letters or digits) that killed processes left in
-// the folder: only this user's, only while no live instance writes results there (FolderLocks.h),
-// and none while a save record beside them or in the folder above may still need them. Takes the
-// folder's save lock for it. Returns how many went.
+// the folder: only files this program made, known by the mark it gives them (an extended attribute;
+// where the file system keeps none, nothing is removed), never by the name alone, so a user's own
+// ".ztrack01" stays; only this user's, never through a link; only while no live instance writes
+// results there (FolderLocks.h), and none while a save record beside them or in the folder above may
+// still need them. Takes the folder's save lock for it. Returns how many went.
 size_t ClearLeftoverTemporaryFiles(const Text& folder);

@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -41,6 +43,10 @@ constexpr char kRecordHeader[] = "zeltrac together-save 2";
 constexpr size_t kFieldsPerEntry = 7;
 // More files than any save of the program writes at once.
 constexpr size_t kMostRecordEntries = 100000;
+// Longer than any field a save writes (a path below the main file's folder), and more bytes than a
+// record of the program's saves takes (about 200 a file).
+constexpr size_t kMostFieldBytes = PATH_MAX;
+constexpr uint64_t kMostRecordBytes = uint64_t(64) << 20;
 
 // What a file holds, told by its content rather than its inode: inode numbers change when some file
 // systems (FAT) are mounted again, and a copied folder has new ones. A symbolic link (a target may
@@ -294,39 +300,75 @@ bool NamesOnlyItsFolder(const std::string& mainFile, const std::vector<SaveEntry
     return true;
 }
 
+// Hands each NUL-ended field of a record to `take`, reading the file in pieces from its start: the
+// record is never held whole. False when a field is longer than any a save writes, the last one has
+// no NUL, `take` says stop, or a read fails (error then says why).
+bool ReadRecordFields(int fd, const std::function<bool(std::string&)>& take, int& error) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        error = errno;
+        return false;
+    }
+    char chunk[1 << 16];
+    std::string field;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n == 0) return field.empty();
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return false;
+        }
+        for (const char *at = chunk, *end = chunk + n; at < end;) {
+            const char* nul = static_cast<const char*>(std::memchr(at, '\0', size_t(end - at)));
+            const size_t length = size_t((nul ? nul : end) - at);
+            if (field.size() + length > kMostFieldBytes) return false;
+            field.append(at, length);
+            if (!nul) break;
+            if (!take(field)) return false;
+            field.clear();
+            at = nul + 1;
+        }
+    }
+}
+
 // Reads a record back: its entries, each a plain path below the main file's folder, named once, with
 // hidden names of this program that no other entry names. Anything else and the record is not one
-// of ours: nothing of it is done.
-bool ParseSaveRecord(const std::string& mainFile, std::string_view bytes, std::vector<SaveEntry>& entries) {
-    std::vector<std::string> fields;
-    for (size_t at = 0; at < bytes.size();) {
-        const size_t end = bytes.find('\0', at);
-        if (end == std::string_view::npos) return false;
-        fields.emplace_back(bytes.substr(at, end - at));
-        at = end + 1;
-    }
-    if (fields.empty() || fields[0] != kRecordHeader || (fields.size() - 1) % kFieldsPerEntry != 0) return false;
-    if ((fields.size() - 1) / kFieldsPerEntry > kMostRecordEntries) return false;
-    std::vector<std::string> targets, hidden;
-    for (size_t i = 1; i < fields.size(); i += kFieldsPerEntry) {
+// of ours: nothing of it is done. Its fields are counted before any entry is built.
+bool ParseSaveRecord(const std::string& mainFile, int fd, std::vector<SaveEntry>& entries, int& error) {
+    size_t count = 0;
+    const auto counted = [&count](std::string& field) {
+        return ++count > 1 || field == kRecordHeader ? count <= 1 + kMostRecordEntries * kFieldsPerEntry : false;
+    };
+    if (!ReadRecordFields(fd, counted, error) || count == 0 || (count - 1) % kFieldsPerEntry != 0) return false;
+    entries.reserve((count - 1) / kFieldsPerEntry);
+    std::vector<std::string> targets, hidden, fields;
+    size_t index = 0;
+    const auto build = [&](std::string& field) {
+        if (index++ == 0) return true;  // the header, counted above
+        if (index > count) return false;  // grown since
+        fields.push_back(std::move(field));
+        if (fields.size() < kFieldsPerEntry) return true;
         SaveEntry e;
-        e.relative = fields[i];
+        e.relative = fields[0];
         if (!IsPlainRelative(e.relative)) return false;
         const std::string folder = RelativeFolderOf(e.relative);
-        if (!IsHiddenName(fields[i + 1]) || !ParseMark(fields[i + 2], fields[i + 3], e.fresh)) return false;
+        if (!IsHiddenName(fields[1]) || !ParseMark(fields[2], fields[3], e.fresh)) return false;
         e.target = FolderOf(mainFile) + "/" + e.relative;
-        e.staged = fields[i + 1];
-        if (!fields[i + 4].empty()) {
-            if (!IsHiddenName(fields[i + 4]) || !ParseMark(fields[i + 5], fields[i + 6], e.old)) return false;
-            e.backup = fields[i + 4];
-        } else if (!fields[i + 5].empty() || !fields[i + 6].empty()) {
+        e.staged = fields[1];
+        if (!fields[4].empty()) {
+            if (!IsHiddenName(fields[4]) || !ParseMark(fields[5], fields[6], e.old)) return false;
+            e.backup = fields[4];
+        } else if (!fields[5].empty() || !fields[6].empty()) {
             return false;
         }
         targets.push_back(e.relative);
         hidden.push_back(folder + "/" + e.staged);
         if (!e.backup.empty()) hidden.push_back(folder + "/" + e.backup);
         entries.push_back(std::move(e));
-    }
+        fields.clear();
+        return true;
+    };
+    if (!ReadRecordFields(fd, build, error) || index != count) return false;
     for (std::vector<std::string>* names : {&targets, &hidden}) {
         std::sort(names->begin(), names->end());
         if (std::adjacent_find(names->begin(), names->end()) != names->end()) return false;
@@ -339,12 +381,11 @@ bool ParseSaveRecord(const std::string& mainFile, std::string_view bytes, std::v
 int PutInPlace(int dir, const std::string& from, const std::string& target, const std::string& targetPath) {
     if (int e = SeamError(FileAccess::Place, PathFromNative(targetPath))) return e;
     struct stat st {};
-    if (::fstatat(dir, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-        const int fd = ::openat(dir, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            TakeOverAttributes(fd, st);
-            ::close(fd);
-        }
+    const bool replacing = ::fstatat(dir, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    if (const int fd = ::openat(dir, from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+        UnmarkTemporary(fd);  // it is no temporary file from now on
+        if (replacing) TakeOverAttributes(fd, st);
+        ::close(fd);
     }
     if (::renameat(dir, from.c_str(), dir, target.c_str()) != 0) return errno;
     SaveStep(targetPath);
@@ -459,21 +500,21 @@ FileResult FinishHeld(const std::string& main, bool ownSave, Text* ignored) {
         const std::string record = RecordPath(main, state);
         struct stat st {};
         if (::lstat(record.c_str(), &st) != 0) continue;
-        ByteBuffer bytes;
         const int fd = ::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         bool ours = false;
         std::vector<SaveEntry> entries;
         if (fd >= 0) {
+            // Its size is checked before anything of it is read: a record larger than any save
+            // writes is not ours.
             struct stat opened {};
-            char chunk[1 << 16];
-            ssize_t n = 0;
-            const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-            while (regular && ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)))
-                if (n > 0) bytes.append(chunk, size_t(n));
+            const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                                 uint64_t(opened.st_size) <= kMostRecordBytes;
+            int error = 0;
+            ours = regular && ParseSaveRecord(main, fd, entries, error);
             ::close(fd);
-            if (regular && n < 0)
-                return FileResult::Failure(errno, u"上次保存没有完成，未能读出它的记录（" + FileErrorMessage(errno) + u"）");
-            ours = regular && ParseSaveRecord(main, bytes, entries) && NamesOnlyItsFolder(main, entries);
+            if (error != 0)
+                return FileResult::Failure(error, u"上次保存没有完成，未能读出它的记录（" + FileErrorMessage(error) + u"）");
+            ours = ours && NamesOnlyItsFolder(main, entries);
         } else if (errno != ELOOP && errno != ENXIO) {
             return FileResult::Failure(errno, u"上次保存没有完成，未能读出它的记录（" + FileErrorMessage(errno) + u"）");
         }
@@ -481,7 +522,7 @@ FileResult FinishHeld(const std::string& main, bool ownSave, Text* ignored) {
             if (ownSave) {
                 if (::unlink(record.c_str()) == 0) SaveStep(record);
             } else if (ignored) {
-                *ignored = u"文件夹中有一个不是本程序写的保存记录，它指向别处的文件，已忽略，没有按它改动任何文件：" +
+                *ignored = u"文件夹中有一个不是本程序写的保存记录（指向别处的文件、过大、不是普通文件或者格式不对），已忽略，没有按它改动任何文件，它仍留在原处：" +
                            PathFromNative(record);
             }
             continue;
@@ -533,6 +574,10 @@ FileResult FinishInterruptedSave(const Text& mainFile, Text* ignoredRecord) {
     FileResult finished = FinishHeld(main, false, ignoredRecord);
     if (finished) NoteMainFile(main);
     return finished;
+}
+
+void NoteSavedMainFile(const Text& mainFile) {
+    if (!mainFile.empty()) NoteMainFile(Native(mainFile));
 }
 
 bool SavedElsewhereSince(const Text& mainFile) {

@@ -23,3 +23,6 @@ FileResult FinishInterruptedSave(const Text& mainFile, Text* ignoredRecord = nul
 // Another process saved mainFile since this one last read it (FinishInterruptedSave before its load)
 // or saved it. False for a file this process never did either with.
 bool SavedElsewhereSince(const Text& mainFile);
+// Notes the main file as this process leaves it, after it changed it once more itself (a link put
+// back where a save placed the file): that is no other process's save.
+void NoteSavedMainFile(const Text& mainFile);
