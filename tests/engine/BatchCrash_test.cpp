@@ -197,6 +197,8 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
             (void)CreateFolders(path.substr(0, path.rfind(u'/')));
             ASSERT_TRUE(WriteFileAtomically(path, a.original));
         }
+        // A folder save lock's file that a killed holder left among the articles is no article.
+        ASSERT_TRUE(WriteFileAtomically(ToText((base / "drop" / "d0" / ".ztlock").string()), ByteBuffer("1 0\n")));
         const Text drop = ToText((base / "drop").string());
         if (calibrating) {
             const auto start = std::chrono::steady_clock::now();
@@ -210,7 +212,7 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
             RunBatchInChild(drop, Mode(mode), sideBySide, delay);
             ExpectNothingLostAfterCrash(base, articles, mode);
             for (const auto& e : fs::recursive_directory_iterator(base))
-                if (IsTemporaryFileName(ToText(e.path().filename().string()))) {
+                if (IsTemporaryFileName(ToText(e.path().filename().string())) && e.path().filename() != ".ztlock") {
                     ++leftovers;
                     if (Mode(mode).saveToNewLocation) ++leftoversBesideNewResults;
                 }

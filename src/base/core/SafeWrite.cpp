@@ -617,6 +617,8 @@ bool IsTemporaryFileName(TextView name) {
             if (!((c >= u'a' && c <= u'f') || (c >= u'0' && c <= u'9'))) return false;
         return name[25] == u'p' || name[25] == u'f' || name[25] == u'b';
     }
+    // The folder save lock's file, which a killed holder leaves for the next one to take over.
+    if (name == u".ztlock") return true;
     if (name.size() != 9 || name.substr(0, 3) != u".zt") return false;
     for (char16_t c : name.substr(3))
         if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return false;

@@ -177,8 +177,9 @@ class SafeWriteBatch {
 };
 
 // True for the names StagedFile gives its temporary files (".zt" and six lower-case letters or
-// digits) and for the record of a together-commit (".ztsave-" and more): a folder walk skips them,
-// since one may be left over from a process that was killed.
+// digits), for the record of a together-commit (".ztsave-" and more) and for a folder save lock's
+// file (".ztlock"): a folder walk skips them, since one may be left over from a process that was
+// killed.
 bool IsTemporaryFileName(TextView name);
 
 // Removes the hidden temporary files (".zt" and six letters or digits) that killed processes left in
