@@ -5,12 +5,13 @@ A prober asks the program's main window every 50 ms to answer (a drag position o
 drag-and-drop protocol, which the window answers from its event loop) and records how long each
 answer took; a request is sent only once the last was answered. For each action below the script reports
 the longest wait, how many waits were longer than 200 ms, and the time until the program idled again
-(its main thread quiet for a second). Actions, each in a program started afresh with a settings
+(its threads quiet for a second or more). Actions, each in a program started afresh with a settings
 folder of its own:
 
   paste    Ctrl+V of a text of PASTE_MB megabytes (UTF-8; lines of mixed Chinese and ASCII) into the
            source box, then Ctrl+Z, then Ctrl+Y
-  longline Ctrl+V of a text of LINE_MB megabytes without a line break
+  longline Ctrl+V of a text of LINE_MB megabytes without a line break (timed for 20 s at most: a
+           window that keeps redrawing the line never idles)
   filter   the 整行过滤 tool window opened while its saved source text is FILTER_MB megabytes; also the
            time until its window is shown
 
@@ -139,15 +140,22 @@ class Prober:
 
 
 def cpu_ns(pid):
+    """CPU time of all the program's threads (the clipboard is read on a thread of its own)."""
+    total = None
     try:
-        with open(f"/proc/{pid}/schedstat") as f:
-            return int(f.read().split()[0])
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                    total = (total or 0) + int(f.read().split()[0])
+            except OSError:
+                pass
     except OSError:
         return None
+    return total
 
 
-def wait_idle(pid, quiet=1.0, limit=600):
-    """Waits until the main thread has been quiet (under 5 ms CPU per 10 ms) for `quiet` seconds;
+def wait_idle(pid, quiet=1.0, limit=300):
+    """Waits until the program has been quiet (under 5 ms CPU per 10 ms) for `quiet` seconds;
     returns the time of its last busy moment."""
     last = cpu_ns(pid)
     busy = quiet_since = time.monotonic()
@@ -198,10 +206,10 @@ class Program:
         wait_idle(self.proc.pid)
         self.prober = Prober(self.window)
 
-    def measure(self, label, action, quiet=1.0):
+    def measure(self, label, action, quiet=1.0, limit=300):
         start = time.monotonic()
         extra = action() or ""
-        end = wait_idle(self.proc.pid, quiet)
+        end = wait_idle(self.proc.pid, quiet, limit)
         waits = self.prober.waits(start, max(end, start))
         longest = max(waits, default=0.0)
         long_waits = sorted((w for w in waits if w > 0.2), reverse=True)
@@ -303,7 +311,8 @@ def main():
             hold_clipboard(text)
             p = Program(args.program, work)
             click_source(p.window)
-            p.measure(f"Ctrl+V of {args.line_mb} MB without a line break", lambda: key("ctrl+v"), quiet=3.0)
+            p.measure(f"Ctrl+V of {args.line_mb} MB without a line break", lambda: key("ctrl+v"), quiet=3.0,
+                      limit=20)
             shot(args.shots, "longline")
             p.close()
             os.remove(text)
