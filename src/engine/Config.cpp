@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "base/core/Files.h"
 #include "base/core/PathHelpers.h"
@@ -114,17 +115,32 @@ Text rg_VarnixPeiZhiLei::LongTextPath(const Text& key) const {
 }
 
 Text rg_VarnixPeiZhiLei::ReadLongText(const Text& key, const Text& defaultValue) {
-    const Text path = LongTextPath(key);
-    if (path.empty()) return defaultValue;
+    LongTextRead pending = StartLongTextRead(key);
+    ReadLongTextFile(pending);
+    return TakeLongTextRead(std::move(pending), defaultValue);
+}
+
+void rg_VarnixPeiZhiLei::ReadLongTextFile(LongTextRead& pending) {
+    if (pending.path.empty()) return;
     ByteBuffer bytes;
-    FileResult read = SideFileOutside(path, filePath);
-    if (read) read = ReadWholeFile(path, bytes);
+    pending.read = SideFileOutside(pending.path, pending.settingsPath);
+    if (pending.read) pending.read = ReadWholeFile(pending.path, bytes);
+    if (pending.read.Missing()) return;
+    pending.text = Utf16LeBytesToText(bytes);
+    if (pending.read) pending.digest = Sha1OfText(pending.text);
+}
+
+Text rg_VarnixPeiZhiLei::TakeLongTextRead(LongTextRead&& done, const Text& defaultValue) {
+    if (done.path.empty()) return defaultValue;
     // A side file that exists but cannot be read gives the empty text, and is not written over
     // until it has been read.
-    NoteReadResult(path, read);
-    const Text result = read.Missing() ? defaultValue : Utf16LeBytesToText(bytes);
+    NoteReadResult(done.path, done.read);
+    Text result = done.read.Missing() ? defaultValue : std::move(done.text);
     // Remembered as the text it stands for, so writing the same text back writes nothing.
-    if (read || read.Missing()) longTextHashes[path] = Sha1OfText(result);
+    if (done.read.Missing())
+        longTextHashes[done.path] = Sha1OfText(result);
+    else if (done.read)
+        longTextHashes[done.path] = std::move(done.digest);
     return result;
 }
 

@@ -37,6 +37,20 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // side file that does not really lie in the configuration's folder (a link, or a folder link,
     // leading out of it: a received scheme's) is never read; it counts as one that cannot be read.
     Text ReadLongText(const Text& key, const Text& defaultValue = Text());
+    // ReadLongText in two halves, so that a text of hundreds of megabytes can be read, decoded and
+    // hashed on a worker while the window keeps answering. ReadLongTextFile uses nothing of an object
+    // (any thread); TakeLongTextRead, on the object's thread, notes the read as ReadLongText does
+    // and gives its text.
+    struct LongTextRead {
+        Text path;                // LongTextPath of the key; empty: nothing to read
+        Text settingsPath;        // the configuration file's path when the read was asked for
+        FileResult read;
+        Text text;
+        Text digest;              // of text, when read
+    };
+    LongTextRead StartLongTextRead(const Text& key) const { return {LongTextPath(key), filePath, {}, {}, {}}; }
+    static void ReadLongTextFile(LongTextRead& pending);
+    Text TakeLongTextRead(LongTextRead&& done, const Text& defaultValue);
     // Rewrites the side file when its content changed (an empty text is written every time).
     // Succeeds when the side file is up to date; a failed write is tried again at the next call.
     // With a batch, the side file is staged into it and written by the batch's Commit, which must

@@ -644,6 +644,8 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
         ownInsertion_ = false;
         CollectUndo(true);
+        // Each slice's lines are looked at as they come, rather than the whole text at the end.
+        GuardInsertedLines();
         end += intptr_t(utf8.size());
         done = cut;
         // Messages are handled every 50 ms, and whenever the note has a new percentage to show.
@@ -672,8 +674,8 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         slicedEdits_.emplace(token, std::move(edit));
         SendScintilla(S::SCI_ADDUNDOACTION, uintptr_t(token), 0);
     }
-    pendingFrom_ = from;
-    pendingTo_ = end;
+    // The last line goes on into the text after the paste.
+    pendingFrom_ = pendingTo_ = end;
     GuardInsertedLines();
     SendScintilla(S::SCI_GOTOPOS, uintptr_t(end));
     TextPasted.Fire(*this, int64_t(text.size()));
@@ -734,9 +736,11 @@ void CodeEditBox::ReplaySlicedEdit(intptr_t token, bool undo) {
         }
         if (!editor) return;
         if (whole) {
-            pendingFrom_ = edit.from;
-            pendingTo_ = end;
-            GuardInsertedLines();
+            // The lines that went in were looked at slice by slice; the ends join the text around.
+            for (const intptr_t at : {edit.from, end}) {
+                pendingFrom_ = pendingTo_ = at;
+                GuardInsertedLines();
+            }
             SendScintilla(S::SCI_GOTOPOS, uintptr_t(end));
         }
     }
@@ -790,6 +794,7 @@ bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, const std::fun
                 SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(at), at);
                 SendScintilla(S::SCI_REPLACETARGET, n, reinterpret_cast<intptr_t>(pieces[i].data() + offset));
             });
+            GuardInsertedLines();
             at += intptr_t(n);
             offset += n;
             done += n;

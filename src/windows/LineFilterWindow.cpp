@@ -175,9 +175,16 @@ void rg_ZhengHangGuoLuChuangKouLei::FillSavedSource() {
     rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
     const Text section = std::exchange(config.currentSection, Text(kFilterSection));
     const Text key = config.ResolveKey(&sourceBox, kCodeEditPrefix, kFilterSourceKey, sourceBox.Name);
-    const Text text = config.ReadLongText(key, sourceBox.CodeEditGetText());
+    rg_VarnixPeiZhiLei::LongTextRead pending = config.StartLongTextRead(key);
     config.currentSection = section;
     const uint64_t load = sourceLoads_;
+    // Read, decoded and hashed on a worker (seconds for hundreds of megabytes) while the window
+    // answers; it always runs to its end, a close meanwhile included.
+    std::future<void> reading = std::async(std::launch::async, [&pending] { rg_VarnixPeiZhiLei::ReadLongTextFile(pending); });
+    while (reading.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) WaitWithMessagePump(20);
+    reading.get();
+    const Text text = ControlStateConfiguration().TakeLongTextRead(std::move(pending), sourceBox.CodeEditGetText());
+    if (load != sourceLoads_ || !sourceBox.HasWindow()) return;
     bool whole = true;
     if (sourceBox.LengthPastLimits(text, 0, sourceBox.SendScintilla(QsciScintillaBase::SCI_GETLENGTH))) {
         sourceBox.CodeEditSetText(text);  // refused: the box keeps its text and says why
