@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "base/core/Files.h"
 #include "base/core/NativePath.h"
@@ -168,62 +169,89 @@ Text rg_VarnixPeiZhiLei::LongTextPath(const Text& key) const {
 }
 
 Text rg_VarnixPeiZhiLei::ReadLongText(const Text& key, const Text& defaultValue) {
-    const Text path = LongTextPath(key);
-    if (path.empty()) return defaultValue;
-    const Text name = path.substr(SideFileStem().size());
+    LongTextRead pending = StartLongTextRead(key);
+    ReadLongTextFile(pending);
+    return TakeLongTextRead(std::move(pending), defaultValue);
+}
+
+rg_VarnixPeiZhiLei::LongTextRead rg_VarnixPeiZhiLei::StartLongTextRead(const Text& key) const {
+    LongTextRead pending;
+    pending.path = LongTextPath(key);
+    pending.settingsPath = filePath;
+    if (pending.path.empty()) return pending;
+    pending.recordActive = sideRecordActive_;
+    const SideMark* expected = nullptr;
+    if (auto it = sideMarks_.find(pending.path); it != sideMarks_.end())
+        expected = &it->second;
+    else if (auto r = recordedMarks_.find(pending.path.substr(SideFileStem().size())); r != recordedMarks_.end())
+        expected = &r->second;
+    if (expected) {
+        pending.expected = true;
+        pending.expectedSize = expected->size;
+        pending.expectedSha1 = expected->sha1;
+    }
+    return pending;
+}
+
+void rg_VarnixPeiZhiLei::ReadLongTextFile(LongTextRead& pending) {
+    if (pending.path.empty()) return;
     ByteBuffer bytes;
     int error = 0;
     unsigned mode = 0;
-    const SideFound found = ReadSideFileAt(GetFolderPart(filePath), GetFileNamePart(path), bytes, error, mode);
-    FileResult read;
-    if (found == SideFound::Link && !sideRecordActive_) {
+    const SideFound found =
+        ReadSideFileAt(GetFolderPart(pending.settingsPath), GetFileNamePart(pending.path), bytes, error, mode);
+    pending.present = found != SideFound::Missing;
+    FileResult& read = pending.read;
+    if (found == SideFound::Link && !pending.recordActive) {
         // A file of an earlier version: a link that stays in the configuration's folder is read as it
         // always was.
-        read = SideFileOutside(path, filePath);
-        if (read) read = ReadWholeFile(path, bytes);
+        read = SideFileOutside(pending.path, pending.settingsPath);
+        if (read) read = ReadWholeFile(pending.path, bytes);
     } else if (found == SideFound::Missing) {
         read = FileResult::Failure(ENOENT);
     } else if (found == SideFound::Failed) {
         read = FileResult::Failure(error);
     }
-    Text why;
-    if (found == SideFound::NotRegular) {
-        why = NotRegularFileMessage(mode);
-    } else if (found == SideFound::Link && sideRecordActive_) {
-        why = u"这是一个链接，不是普通文件";
-    } else if (sideRecordActive_ && (read || read.Missing())) {
-        const SideMark* expected = nullptr;
-        if (auto it = sideMarks_.find(path); it != sideMarks_.end())
-            expected = &it->second;
-        else if (auto r = recordedMarks_.find(name); r != recordedMarks_.end())
-            expected = &r->second;
-        if (!read && expected)
-            why = u"文件不见了";
-        else if (read && !expected)
-            why = u"记录中没有它，不属于这次保存";
-        else if (read && expected->size != bytes.size())
-            why = u"有 " + IntToText(int64_t(bytes.size())) + u" 字节，记录的是 " + IntToText(int64_t(expected->size)) +
-                  u" 字节（被截短或改动过）";
-        else if (read && ToText(Sha1Hex(bytes)) != expected->sha1)
-            why = u"内容与记录不符，属于另一次保存";
+    if (read) {
+        pending.size = bytes.size();
+        pending.digest = ToText(Sha1Hex(bytes));
     }
-    if (!why.empty()) {
+    if (found == SideFound::NotRegular) {
+        pending.why = NotRegularFileMessage(mode);
+    } else if (found == SideFound::Link && pending.recordActive) {
+        pending.why = u"这是一个链接，不是普通文件";
+    } else if (pending.recordActive && (read || read.Missing())) {
+        if (!read && pending.expected)
+            pending.why = u"文件不见了";
+        else if (read && !pending.expected)
+            pending.why = u"记录中没有它，不属于这次保存";
+        else if (read && pending.expectedSize != bytes.size())
+            pending.why = u"有 " + IntToText(int64_t(bytes.size())) + u" 字节，记录的是 " +
+                          IntToText(int64_t(pending.expectedSize)) + u" 字节（被截短或改动过）";
+        else if (read && pending.digest != pending.expectedSha1)
+            pending.why = u"内容与记录不符，属于另一次保存";
+    }
+    if (pending.why.empty() && !read.Missing()) pending.text = Utf16LeBytesToText(bytes);
+}
+
+Text rg_VarnixPeiZhiLei::TakeLongTextRead(LongTextRead&& done, const Text& defaultValue) {
+    if (done.path.empty()) return defaultValue;
+    if (!done.why.empty()) {
         // Empty, not the default: a reader's default may be another entry's list.
-        NoteMismatch(path, name, why, found != SideFound::Missing);
+        NoteMismatch(done.path, done.path.substr(SideFileStem().size()), std::move(done.why), done.present);
         return Text();
     }
     // A side file that exists but cannot be read gives the empty text, and is not written over
     // until it has been read.
-    NoteReadResult(path, read);
-    const Text result = read.Missing() ? defaultValue : Utf16LeBytesToText(bytes);
-    if (read) {
-        const Text digest = ToText(Sha1Hex(bytes));
-        sideMarks_[path] = {bytes.size(), digest, false};
+    NoteReadResult(done.path, done.read);
+    Text result = done.read.Missing() ? defaultValue : std::move(done.text);
+    if (done.read) {
+        sideMarks_[done.path] = {done.size, done.digest, false};
         // Remembered as the text it stands for, so writing the same text back writes nothing.
-        longTextHashes[path] = bytes.size() % 2 == 0 ? digest : Sha1OfText(result);
-    } else if (read.Missing()) {
-        sideMarks_.erase(path);
-        longTextHashes[path] = Sha1OfText(result);
+        longTextHashes[done.path] = done.size % 2 == 0 ? done.digest : Sha1OfText(result);
+    } else if (done.read.Missing()) {
+        sideMarks_.erase(done.path);
+        longTextHashes[done.path] = Sha1OfText(result);
     }
     return result;
 }

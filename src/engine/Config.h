@@ -38,6 +38,29 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // side file that does not really lie in the configuration's folder (a link, or a folder link,
     // leading out of it: a received scheme's) is never read; it counts as one that cannot be read.
     Text ReadLongText(const Text& key, const Text& defaultValue = Text());
+    // ReadLongText in two halves, so that a text of hundreds of megabytes can be read, decoded and
+    // hashed on a worker while the window keeps answering. ReadLongTextFile uses nothing of an object
+    // (any thread); TakeLongTextRead, on the object's thread, notes the read as ReadLongText does
+    // and gives its text.
+    struct LongTextRead {
+        Text path;                // LongTextPath of the key; empty: nothing to read
+        Text settingsPath;        // the configuration file's path when the read was asked for
+        // What the loaded file's record (or this object's last read or write) says the file holds.
+        bool recordActive = false;
+        bool expected = false;
+        uint64_t expectedSize = 0;
+        Text expectedSha1;
+        // What was found.
+        FileResult read;
+        bool present = false;     // a file (of any kind) is there
+        Text why;                 // why it is not used; empty when it is
+        Text text;
+        uint64_t size = 0;
+        Text digest;              // SHA-1 of the file's bytes, when read
+    };
+    LongTextRead StartLongTextRead(const Text& key) const;
+    static void ReadLongTextFile(LongTextRead& pending);
+    Text TakeLongTextRead(LongTextRead&& done, const Text& defaultValue);
     // Rewrites the side file when its content changed (an empty text is written every time).
     // Succeeds when the side file is up to date; a failed write is tried again at the next call.
     // With a batch, the side file is staged into it and written by the batch's Commit, which must

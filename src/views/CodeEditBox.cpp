@@ -232,7 +232,8 @@ intptr_t CodeEditBox::ChangeReportMask() {
     // The insertion check comes before every insertion the editor makes of its own (typed, dropped,
     // an input method's): a text that would pass the box's limits is refused there.
     return assistiveToolListening ? intptr_t(S::SC_MODEVENTMASKALL)
-                                  : intptr_t(S::SC_MOD_INSERTCHECK | S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE);
+                                  : intptr_t(S::SC_MOD_INSERTCHECK | S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE |
+                                             S::SC_MOD_CONTAINER);
 }
 
 namespace {
@@ -280,11 +281,23 @@ void CodeEditBox::OnWindowCreated() {
     // Text that comes in another way (a dropped text, an input method) is looked at once the
     // editor has taken it.
     QObject::connect(e, &QsciScintillaBase::SCN_MODIFIED, e,
-                     [e](int position, int type, const char*, int length, int, int, int, int, int, int) {
+                     [e](int position, int type, const char*, int length, int, int, int, int, int token, int) {
                          auto* w = static_cast<CodeEditWidget*>(e);
                          CodeEditBox* owner = w->owner_;
                          if (!owner) return;
                          using S = QsciScintillaBase;
+                         if (type & S::SC_MOD_CONTAINER) {
+                             if (type & (S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO))
+                                 owner->OnSlicedEditMark(token, (type & S::SC_PERFORMED_UNDO) != 0);
+                             return;
+                         }
+                         // A change can cut the history that leads to a large paste's mark.
+                         if (!owner->slicedEdits_.empty() && !owner->reachCheckPosted_ && !owner->replaying_) {
+                             owner->reachCheckPosted_ = true;
+                             QTimer::singleShot(0, e, [owner, w] {
+                                 if (w->owner_ == owner) owner->ForgetUnreachableEdits();
+                             });
+                         }
                          if (type & S::SC_MOD_INSERTCHECK) {
                              // An int length below 0 is an insertion of 2 GiB or more.
                              const int64_t bytes = length < 0 ? int64_t(uint32_t(length)) : int64_t(length);
@@ -363,6 +376,7 @@ bool CodeEditBox::CodeEditSetText(const Text& text) {
     SendScintilla(S::SCI_SETEMPTYSELECTION, 0);
     // Notes are cleared line by line: on the emptied box that is one line, not every line of a text.
     SendScintilla(S::SCI_ANNOTATIONCLEARALL);
+    RestoreCaretBlink();
     ApplyWrapFor(intptr_t(utf8.size()));
     ownInsertion_ = true;
     e->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
@@ -394,7 +408,9 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     enter();
     SendScintilla(S::SCI_CLEARALL);
     SendScintilla(S::SCI_ANNOTATIONCLEARALL);
+    RestoreCaretBlink();
     SendScintilla(S::SCI_EMPTYUNDOBUFFER);
+    slicedEdits_.clear();
     // The room for the whole text at once: grown step by step, the editor's buffer would be copied
     // dozens of times, each copy holding the old and the new buffer.
     const size_t utf8Length = Utf8Length(text);
@@ -580,62 +596,242 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         return;
     }
     const size_t utf8Length = Utf8Length(text);
-    // The target replacement takes the text with its length and moves neither the caret nor the
-    // view: the new lines are guarded before the caret goes after them.
-    SendScintilla(S::SCI_BEGINUNDOACTION);
     ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH) - (to - from) + intptr_t(utf8Length));
-    intptr_t end = from;
     if (utf8Length <= kPastedAtOnceBytes) {
+        // The target replacement takes the text with its length and moves neither the caret nor the
+        // view: the new lines are guarded before the caret goes after them.
+        SendScintilla(S::SCI_BEGINUNDOACTION);
         const Utf8Text utf8 = ToUtf8(text);
         SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(from), to);
         ownInsertion_ = true;
         SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
         ownInsertion_ = false;
-        end = from + intptr_t(utf8.size());
-    } else {
-        // Slice by slice, each converted on its own, while messages are handled; input waits. The
-        // editor gets its room once, rather than growing its buffer (a copy of it) again and again.
-        const bool holding = holds_ > 0;
-        if (!holding) CodeEditHoldInput(Text());
-        SendScintilla(S::SCI_DELETERANGE, uintptr_t(from), to - from);
-        SendScintilla(S::SCI_ALLOCATE, uintptr_t(SendScintilla(S::SCI_GETLENGTH)) + utf8Length + 1 +
-                                           TypingRoom(utf8Length));
-        const uint64_t sets = textSets_;
-        size_t done = 0;
-        int64_t lastPump = 0;
-        while (done < text.size()) {
-            size_t cut = std::min(text.size(), done + kSliceUnits);
-            if (cut < text.size() && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
-            const Utf8Text utf8 = ToUtf8(TextView(text).substr(done, cut - done));
-            SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(end), end);
-            ownInsertion_ = true;  // the whole text was checked above
-            SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
-            ownInsertion_ = false;
-            end += intptr_t(utf8.size());
-            done = cut;
-            const int64_t now = QDateTime::currentMSecsSinceEpoch();
-            if (done < text.size() && now - lastPump >= 50) {
-                CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(int64_t(done * 100 / text.size())) + u"%");
-                ProcessPendingMessages();
-                lastPump = QDateTime::currentMSecsSinceEpoch();
-                // The box went, or the program set a text of its own meanwhile: the paste ends there.
-                if (!editor) return;
-                if (textSets_ != sets) break;
+        GuardInsertedLines();
+        SendScintilla(S::SCI_GOTOPOS, uintptr_t(from) + utf8.size());
+        SendScintilla(S::SCI_ENDUNDOACTION);
+        TextPasted.Fire(*this, int64_t(text.size()));
+        return;
+    }
+    // Slice by slice, each converted on its own, while messages are handled; input waits. The
+    // editor gets its room once, rather than growing its buffer (a copy of it) again and again. Its
+    // undo history gets a mark in place of the texts (see SlicedEdit).
+    const bool holding = holds_ > 0;
+    if (!holding) CodeEditHoldInput(Text());
+    SlicedEdit edit;
+    edit.from = from;
+    if (to > from) {
+        const char* p = reinterpret_cast<const char*>(SendScintilla(S::SCI_GETRANGEPOINTER, uintptr_t(from), to - from));
+        if (p) edit.removed.assign(p, size_t(to - from));
+    }
+    CollectUndo(false);
+    SendScintilla(S::SCI_DELETERANGE, uintptr_t(from), to - from);
+    SendScintilla(S::SCI_ALLOCATE, uintptr_t(SendScintilla(S::SCI_GETLENGTH)) + utf8Length + 1 + TypingRoom(utf8Length));
+    CollectUndo(true);
+    const uint64_t sets = textSets_;
+    // The text is not drawn meanwhile: a line that grows by megabytes would be laid out again at
+    // every round of messages. The note says how far the paste has come.
+    editor->viewport()->setUpdatesEnabled(false);
+    intptr_t end = from;
+    size_t done = 0;
+    int64_t lastPump = 0, shownPercent = -1;
+    bool ended = false;
+    while (done < text.size()) {
+        size_t cut = std::min(text.size(), done + kSliceUnits);
+        if (cut < text.size() && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+        const Utf8Text utf8 = ToUtf8(TextView(text).substr(done, cut - done));
+        SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(end), end);
+        CollectUndo(false);
+        ownInsertion_ = true;  // the whole text was checked above
+        SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
+        ownInsertion_ = false;
+        CollectUndo(true);
+        // Each slice's lines are looked at as they come, rather than the whole text at the end.
+        GuardInsertedLines();
+        end += intptr_t(utf8.size());
+        done = cut;
+        // Messages are handled every 50 ms, and whenever the note has a new percentage to show.
+        const int64_t now = QDateTime::currentMSecsSinceEpoch(), percent = int64_t(done * 100 / text.size());
+        if (done < text.size() && (now - lastPump >= 50 || percent != shownPercent)) {
+            shownPercent = percent;
+            CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(percent) + u"%");
+            ProcessPendingMessages();
+            lastPump = QDateTime::currentMSecsSinceEpoch();
+            // The box went, or the program set a text of its own meanwhile: the paste ends there.
+            if (!editor) return;
+            if (textSets_ != sets) {
+                ended = true;
+                break;
             }
         }
-        if (!holding) {
-            SendScintilla(S::SCI_ENDUNDOACTION);
-            GuardInsertedLines();
-            SendScintilla(S::SCI_GOTOPOS, uintptr_t(end));
-            TextPasted.Fire(*this, int64_t(text.size()));
-            CodeEditReleaseInput();
-            return;
-        }
     }
+    editor->viewport()->setUpdatesEnabled(true);
+    if (ended) {
+        // The history holds the new text's step after a part of the paste it does not know.
+        SendScintilla(S::SCI_EMPTYUNDOBUFFER);
+        slicedEdits_.clear();
+    } else {
+        edit.insertedLength = end - from;
+        const intptr_t token = nextEditToken_++;
+        slicedEdits_.emplace(token, std::move(edit));
+        SendScintilla(S::SCI_ADDUNDOACTION, uintptr_t(token), 0);
+    }
+    // The last line goes on into the text after the paste.
+    pendingFrom_ = pendingTo_ = end;
     GuardInsertedLines();
     SendScintilla(S::SCI_GOTOPOS, uintptr_t(end));
-    SendScintilla(S::SCI_ENDUNDOACTION);
     TextPasted.Fire(*this, int64_t(text.size()));
+    if (!holding) CodeEditReleaseInput();
+}
+
+void CodeEditBox::CollectUndo(bool collect) {
+    SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, collect ? 1 : 0);
+}
+
+void CodeEditBox::OnSlicedEditMark(intptr_t token, bool undo) {
+    // The editor's report comes while it changes its history: the texts are replaced once it is done.
+    if (!slicedEdits_.count(token) || !Editor()) return;
+    replaying_ = true;
+    CodeEditHoldInput(undo ? u"正在撤销粘贴…… 0%" : u"正在重做粘贴…… 0%");
+    // Nothing else changes the text until then, not even another undo sent to the editor directly.
+    SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1);
+    QTimer::singleShot(0, Editor(), [this, w = Editor(), token, undo] {
+        if (static_cast<CodeEditWidget*>(w)->owner_ == this) ReplaySlicedEdit(token, undo);
+    });
+}
+
+void CodeEditBox::ReplaySlicedEdit(intptr_t token, bool undo) {
+    using S = QsciScintillaBase;
+    const QPointer<QsciScintillaBase> editor = Editor();
+    const auto found = slicedEdits_.find(token);
+    if (found != slicedEdits_.end()) {
+        SlicedEdit& edit = found->second;
+        const Text note = undo ? u"正在撤销粘贴…… " : u"正在重做粘贴…… ";
+        const size_t total = size_t(edit.insertedLength) + edit.removed.size();
+        int64_t lastPump = QDateTime::currentMSecsSinceEpoch(), shownPercent = 0;
+        const auto progress = [&](size_t done) {
+            const int64_t now = QDateTime::currentMSecsSinceEpoch();
+            const int64_t percent = int64_t(done * 100 / std::max<size_t>(total, 1));
+            if (now - lastPump < 50 && percent == shownPercent) return true;
+            shownPercent = percent;
+            CodeEditSetBusyNote(note + IntToText(percent) + u"%");
+            ProcessPendingMessages();
+            lastPump = QDateTime::currentMSecsSinceEpoch();
+            return !editor.isNull();
+        };
+        std::vector<std::string_view> pieces;
+        intptr_t end = edit.from;
+        bool whole = false;
+        if (undo) {
+            // The pasted text goes (kept for a redo), the replaced one comes back.
+            edit.insertedTail.clear();
+            pieces.push_back(edit.removed);
+            end += intptr_t(edit.removed.size());
+            whole = ReplaceInSlices(
+                edit.from, edit.insertedLength, [&](std::string_view part) { edit.insertedTail.emplace_back(part); },
+                pieces, progress);
+        } else {
+            for (auto it = edit.insertedTail.rbegin(); it != edit.insertedTail.rend(); ++it) pieces.push_back(*it);
+            end += edit.insertedLength;
+            whole = ReplaceInSlices(edit.from, intptr_t(edit.removed.size()), nullptr, pieces, progress);
+            if (whole) edit.insertedTail = {};
+        }
+        if (!editor) return;
+        if (whole) {
+            // The lines that went in were looked at slice by slice; the ends join the text around.
+            for (const intptr_t at : {edit.from, end}) {
+                pendingFrom_ = pendingTo_ = at;
+                GuardInsertedLines();
+            }
+            SendScintilla(S::SCI_GOTOPOS, uintptr_t(end));
+        }
+    }
+    replaying_ = false;
+    SendScintilla(S::SCI_SETREADONLY, readOnly_ ? 1 : 0);
+    CodeEditReleaseInput();
+}
+
+bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, const std::function<void(std::string_view)>& take,
+                                  const std::vector<std::string_view>& pieces,
+                                  const std::function<bool(size_t)>& progress) {
+    using S = QsciScintillaBase;
+    const QPointer<QsciScintillaBase> editor = Editor();
+    if (!editor) return false;
+    constexpr intptr_t kSliceBytes = 1 << 20;
+    editor->viewport()->setUpdatesEnabled(false);
+    // Read-only (as the box is while it replays) but for the box's own changes.
+    const auto change = [&](auto&& apply) {
+        SendScintilla(S::SCI_SETREADONLY, 0);
+        CollectUndo(false);
+        ownInsertion_ = true;  // the texts were in the box before
+        apply();
+        ownInsertion_ = false;
+        CollectUndo(true);
+        SendScintilla(S::SCI_SETREADONLY, 1);
+    };
+    size_t done = 0;
+    intptr_t left = length;
+    bool going = true;
+    while (left > 0 && going) {
+        intptr_t start = std::max<intptr_t>(left - kSliceBytes, 0);
+        // A slice starts at the start of a character.
+        const char* p = reinterpret_cast<const char*>(SendScintilla(S::SCI_GETRANGEPOINTER, uintptr_t(from + start), left - start));
+        if (!p) break;
+        while (start > 0 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80) {
+            --start;
+            --p;
+        }
+        if (take) take(std::string_view(p, size_t(left - start)));
+        change([&] { SendScintilla(S::SCI_DELETERANGE, uintptr_t(from + start), left - start); });
+        done += size_t(left - start);
+        left = start;
+        going = progress(done);
+    }
+    intptr_t at = from;
+    for (size_t i = 0; i < pieces.size() && going; ++i) {
+        for (size_t offset = 0; offset < pieces[i].size() && going;) {
+            size_t n = std::min(pieces[i].size() - offset, size_t(kSliceBytes));
+            while (offset + n < pieces[i].size() && (static_cast<unsigned char>(pieces[i][offset + n]) & 0xC0) == 0x80) ++n;
+            change([&] {
+                SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(at), at);
+                SendScintilla(S::SCI_REPLACETARGET, n, reinterpret_cast<intptr_t>(pieces[i].data() + offset));
+            });
+            GuardInsertedLines();
+            at += intptr_t(n);
+            offset += n;
+            done += n;
+            going = progress(done);
+        }
+    }
+    if (!editor) return false;
+    editor->viewport()->setUpdatesEnabled(true);
+    return going;
+}
+
+void CodeEditBox::ForgetUnreachableEdits() {
+    using S = QsciScintillaBase;
+    reachCheckPosted_ = false;
+    if (replaying_) return;
+    const bool canUndo = SendScintilla(S::SCI_CANUNDO) != 0, canRedo = SendScintilla(S::SCI_CANREDO) != 0;
+    // A mark that is undone waits in the redo history, one that is done in the undo history.
+    for (auto it = slicedEdits_.begin(); it != slicedEdits_.end();) {
+        const bool undone = !it->second.insertedTail.empty() || it->second.insertedLength == 0;
+        if (undone ? !canRedo : !canUndo)
+            it = slicedEdits_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void CodeEditBox::StopCaretBlink() {
+    if (caretPeriod_ >= 0) return;
+    caretPeriod_ = SendScintilla(QsciScintillaBase::SCI_GETCARETPERIOD);
+    SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD, 0);
+}
+
+void CodeEditBox::RestoreCaretBlink() {
+    if (caretPeriod_ < 0) return;
+    SendScintilla(QsciScintillaBase::SCI_SETCARETPERIOD, uintptr_t(caretPeriod_));
+    caretPeriod_ = -1;
 }
 
 // ---- input held while the box is busy -------------------------------------------------------------
@@ -814,6 +1010,7 @@ void CodeEditBox::ShowOverlongLinesInPart(std::string_view utf8, intptr_t firstL
                 SendScintilla(S::SCI_STYLESETSIZE, kNoteStyle, size);
                 SendScintilla(S::SCI_STYLESETFORE, kNoteStyle, 0x808080);
                 SendScintilla(S::SCI_ANNOTATIONSETVISIBLE, S::ANNOTATION_STANDARD);
+                StopCaretBlink();
                 styled = true;
             }
             SendScintilla(S::SCI_STARTSTYLING, uintptr_t(firstPosition) + hideFrom);

@@ -24,7 +24,9 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -126,7 +128,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // result shows only its start, as with CodeEditSetText. The caret goes after the text. Nothing
     // happens in a read-only box. A text of more than kPastedAtOnceBytes (UTF-8) goes in slice by
     // slice while messages are handled: the box is busy meanwhile (see CodeEditHoldInput), and says
-    // how far it has come; it is one undo step all the same.
+    // how far it has come; it is one undo step all the same. Undoing and redoing such a paste go
+    // slice by slice too, the box busy and saying how far it has come, and give back exactly the
+    // texts before and after it.
     void PasteText(Text text);
     static constexpr size_t kPastedAtOnceBytes = 4 << 20;
     // The text with every line break (CR LF, lone CR, lone LF) in the box's end-of-line form, as a
@@ -156,8 +160,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // The note shown while the box is busy.
     void CodeEditSetBusyNote(const Text& note);
     Text CodeEditBusyNote() const { return busyNote_; }
-    // A paste of the box's own runs, or held input waits to be carried out: a close waits for it.
-    bool CodeEditHasWorkPending() const { return pasting_ || !held_.empty(); }
+    // A paste, undo or redo of the box's own runs, or held input waits to be carried out: a close
+    // waits for it.
+    bool CodeEditHasWorkPending() const { return pasting_ || replaying_ || !held_.empty(); }
     // Asks a paste that is still reading the clipboard to give up (a close): it pastes nothing.
     void CodeEditStopWork() { stopWork_ = true; }
     // Runs `action` now when the box is not busy, else once it is done and its held input has been
@@ -216,6 +221,31 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     std::optional<QPoint> CaretNoticePoint() const;
     void ShowBusyNote();
     void GuardInsertedLines();
+    // A large paste's undo step: the editor keeps a mark (a container action) in its undo history in
+    // place of the paste's texts, and the box replaces the texts itself, slice by slice, when the
+    // mark is undone or redone (the editor itself would hold the window for seconds, without a word).
+    struct SlicedEdit {
+        intptr_t from = 0;
+        std::string removed;                    // the text the paste replaced
+        intptr_t insertedLength = 0;            // the pasted text's bytes
+        std::vector<std::string> insertedTail;  // while undone: the pasted text, its last slice first
+    };
+    // Turns the editor's undo collection off (false) or on again around a change the box records itself.
+    void CollectUndo(bool collect);
+    // The editor undid (undo) or redid a mark: the box is busy until the texts are replaced.
+    void OnSlicedEditMark(intptr_t token, bool undo);
+    void ReplaySlicedEdit(intptr_t token, bool undo);
+    // Deletes from..from+length slice by slice from its end (each slice's bytes given to `take`
+    // first), then inserts `pieces` at from in order; `progress` is called with the bytes done so far
+    // and may pump messages. False when the editor went meanwhile.
+    bool ReplaceInSlices(intptr_t from, intptr_t length, const std::function<void(std::string_view)>& take,
+                         const std::vector<std::string_view>& pieces, const std::function<bool(size_t)>& progress);
+    // Forgets the marks the editor can no longer reach (its undo or redo history emptied).
+    void ForgetUnreachableEdits();
+    // The caret stops blinking while the text holds a line shown in part: every blink redraws the
+    // line, which takes the editor a time that grows with the whole line.
+    void StopCaretBlink();
+    void RestoreCaretBlink();
     // Sets the editor's wrap mode for a text of `length` bytes: the mode asked for, or none above
     // the limit. Only a change is sent, unless forced.
     void ApplyWrapFor(intptr_t length, bool force = false);
@@ -233,6 +263,11 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     bool stopWork_ = false;
     bool carryingOut_ = false;
     uint64_t textSets_ = 0;  // counts CodeEditSetText calls: a sliced paste ends when one comes between
+    bool replaying_ = false;
+    bool reachCheckPosted_ = false;
+    intptr_t nextEditToken_ = 1;
+    std::map<intptr_t, SlicedEdit> slicedEdits_;
+    intptr_t caretPeriod_ = -1;  // the blink period while the caret is kept from blinking; -1: it blinks
     Text busyNote_;
     std::deque<std::function<void()>> held_;
     QPointer<QLabel> busyLabel_;

@@ -1,5 +1,9 @@
 #include "windows/LineFilterWindow.h"
 
+#include <sys/stat.h>
+
+#include <QTimer>
+#include <Qsci/qsciscintillabase.h>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -7,6 +11,8 @@
 
 #include "base/core/Charset.h"
 #include "base/core/MessagePump.h"
+#include "base/core/NativePath.h"
+#include "base/ui/ModalServices.h"
 #include "functions/KeywordTools.h"
 #include "services/Clocks.h"
 #include "windows/ControlStateConfig.h"
@@ -17,6 +23,13 @@ constexpr char16_t kFilterSection[] = u"整行过滤";
 constexpr char16_t kFilterStartCaption[] = u"开始过滤";
 constexpr char16_t kFilterBusyCaption[] = u"正在过滤..";
 constexpr int32_t kFilterLabelColour = 0xE03058;
+constexpr char16_t kFilterSourceKey[] = u"待处理文本";
+// A saved source text of up to this many bytes goes into the box as the window is made.
+constexpr int64_t kFilterSourceLoadedAtOnce = 1 << 20;
+
+Text FilterSourceLoadingNote(size_t percent) {
+    return u"正在载入上次的原文 " + IntToText(int64_t(percent)) + u"%，其间按下的键在载入完成后生效";
+}
 
 }  // namespace
 
@@ -115,6 +128,8 @@ int rg_ZhengHangGuoLuChuangKouLei::OnCreated() {
 
 int rg_ZhengHangGuoLuChuangKouLei::OnDestroyed() {
     SaveOrLoadState(1, 1);
+    sourceLoading_ = false;
+    ++sourceLoads_;
     return 0;
 }
 
@@ -124,7 +139,10 @@ void rg_ZhengHangGuoLuChuangKouLei::SaveOrLoadState(int32_t save, int32_t noFile
     config.saveMode = save;
     config.SaveOrLoadCodeEditBox(keywordListBox, u"过滤文本", true);
     config.SaveOrLoadCodeEditBox(newListBox, u"替换文本", true);
-    config.SaveOrLoadCodeEditBox(sourceBox, u"待处理文本", true);
+    if (save == 0)
+        LoadSavedSource(config);
+    else if (!sourceLoading_)  // a text still loading is in its side file as it was
+        config.SaveOrLoadCodeEditBox(sourceBox, kFilterSourceKey, true);
     if (save == 1) {
         config.WriteInt(u"过滤模式", FilterMode());
         if (noFileWrite == 0) static_cast<void>(config.SaveToFile());
@@ -133,6 +151,55 @@ void rg_ZhengHangGuoLuChuangKouLei::SaveOrLoadState(int32_t save, int32_t noFile
         const int32_t mode = config.ReadInt(u"过滤模式", FilterMode());
         if (mode >= 0 && mode <= 2) modeGroup.SelectIndex(mode);
     }
+}
+
+void rg_ZhengHangGuoLuChuangKouLei::LoadSavedSource(rg_VarnixMFCZuJianPeiZhiLei& config) {
+    const Text key = config.ResolveKey(&sourceBox, kCodeEditPrefix, kFilterSourceKey, sourceBox.Name);
+    struct stat st {};
+    const Text path = config.LongTextPath(key);
+    const bool large = !path.empty() && ::stat(PathToNative(path).c_str(), &st) == 0 &&
+                       int64_t(st.st_size) > kFilterSourceLoadedAtOnce;
+    if (!large || !sourceBox.HasWindow()) {
+        config.SaveOrLoadCodeEditBox(sourceBox, kFilterSourceKey, true);
+        return;
+    }
+    // Keys typed meanwhile wait in the box and land where they would in the whole text.
+    sourceLoading_ = true;
+    sourceBox.CodeEditHoldInput(FilterSourceLoadingNote(0), true);
+    QTimer::singleShot(0, sourceBox.Window(), [this, load = ++sourceLoads_] {
+        if (load == sourceLoads_) FillSavedSource();
+    });
+}
+
+void rg_ZhengHangGuoLuChuangKouLei::FillSavedSource() {
+    rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
+    const Text section = std::exchange(config.currentSection, Text(kFilterSection));
+    const Text key = config.ResolveKey(&sourceBox, kCodeEditPrefix, kFilterSourceKey, sourceBox.Name);
+    rg_VarnixPeiZhiLei::LongTextRead pending = config.StartLongTextRead(key);
+    config.currentSection = section;
+    const uint64_t load = sourceLoads_;
+    // Read, decoded and hashed on a worker (seconds for hundreds of megabytes) while the window
+    // answers; it always runs to its end, a close meanwhile included.
+    std::future<void> reading = std::async(std::launch::async, [&pending] { rg_VarnixPeiZhiLei::ReadLongTextFile(pending); });
+    while (reading.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) WaitWithMessagePump(20);
+    reading.get();
+    const Text text = ControlStateConfiguration().TakeLongTextRead(std::move(pending), sourceBox.CodeEditGetText());
+    if (load != sourceLoads_ || !sourceBox.HasWindow()) return;
+    bool whole = true;
+    if (sourceBox.LengthPastLimits(text, 0, sourceBox.SendScintilla(QsciScintillaBase::SCI_GETLENGTH))) {
+        sourceBox.CodeEditSetText(text);  // refused: the box keeps its text and says why
+    } else {
+        whole = sourceBox.CodeEditSetTextInSlices(text, [this, load, size = text.size()](size_t done) {
+            sourceBox.CodeEditSetBusyNote(FilterSourceLoadingNote(done * 100 / size));
+            ProcessPendingMessages();
+            return load == sourceLoads_ && sourceBox.HasWindow() && !ClosePending();
+        }) == text.size();
+    }
+    // A window closed (or made again) meanwhile: what it shows no longer matters.
+    if (load != sourceLoads_ || !sourceBox.HasWindow()) return;
+    sourceLoading_ = !whole;
+    if (!whole) return;
+    sourceBox.CodeEditReleaseInput();
 }
 
 void rg_ZhengHangGuoLuChuangKouLei::UpdateNewListCaption() {
@@ -170,6 +237,10 @@ int rg_ZhengHangGuoLuChuangKouLei::OnButtonClick(rg_VarnixAnNiu1& sender) {
 
 void rg_ZhengHangGuoLuChuangKouLei::RunFilter() {
     if (startButton.GetCaption() != kFilterStartCaption || RunRefused(startButton)) return;
+    if (sourceLoading_) {
+        ShowNotice(u"上次的原文还在载入，载入完成后再开始过滤。", startButton.Window());
+        return;
+    }
     BeginRun();
     startButton.SetCaption(kFilterBusyCaption);
     rg_VarnixShiJianCeLiangLei clock;

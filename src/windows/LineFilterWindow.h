@@ -5,6 +5,8 @@
 
 #include "windows/ToolWindow.h"
 
+class rg_VarnixMFCZuJianPeiZhiLei;
+
 class rg_ZhengHangGuoLuChuangKouLei : public IdentityObject<rg_ZhengHangGuoLuChuangKouLei, ToolWindow> {
   public:
     rg_ZhengHangGuoLuChuangKouLei();
@@ -50,6 +52,15 @@ class rg_ZhengHangGuoLuChuangKouLei : public IdentityObject<rg_ZhengHangGuoLuChu
 
     ZT_IDENTITY(rg_Varnix_GongNengChuangKou, rg_ZhengHangGuoLuChuangKouLei)
 
+    // True while a large saved source text still goes into its box after the window was shown.
+    bool SourceLoading() const { return sourceLoading_; }
+
   private:
+    // The saved source text: at once when it is small, otherwise once the window shows, slice by
+    // slice while messages are handled, the box saying how far it has come.
+    void LoadSavedSource(rg_VarnixMFCZuJianPeiZhiLei& config);
+    void FillSavedSource();
     EventTargetRef events_;
+    bool sourceLoading_ = false;
+    uint64_t sourceLoads_ = 0;  // a window made again starts a new fill; the old one ends
 };

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/core/PlatformHooks.h"
 #include "base/core/Utf16Bytes.h"
@@ -241,8 +243,7 @@ TEST(CodeEditBox, ALargePasteGoesInWhileMessagesAreHandled) {
     Text note;
     ScopedPlatformHooks pump([&](PlatformHooks& h) {
         h.pumpMessages = [&, real = h.pumpMessages] {
-            // The first slice always pumps; later pumps come every 50 ms, which a fast machine may
-            // never reach before the paste is in.
+            // The first slice always pumps; later ones may not come before the paste is in.
             if (++pumps == 1) {
                 note = b.CodeEditBusyNote();
                 EXPECT_TRUE(b.CodeEditHoldsInput());
@@ -258,13 +259,84 @@ TEST(CodeEditBox, ALargePasteGoesInWhileMessagesAreHandled) {
     EXPECT_FALSE(b.CodeEditHoldsInput());
     EXPECT_FALSE(b.CodeEditHasWorkPending());
     EXPECT_TRUE(b.CodeEditGetText() == u"前" + large + u"y" + large + u"后");
-    // Undone paste by paste (and the key between them).
+    // Undone paste by paste (and the key between them), each undo of a paste while messages are
+    // handled.
     int undone = 0;
     while (b.CodeEditGetText() != u"前后" && undone < 3) {
         b.SendScintilla(S::SCI_UNDO);
+        while (b.CodeEditHasWorkPending()) QApplication::processEvents();
         ++undone;
     }
-    EXPECT_EQ(b.CodeEditGetText(), u"前后");
+    EXPECT_TRUE(b.CodeEditGetText() == u"前后");
+}
+
+// Undoing and redoing a paste of megabytes give back exactly the texts before and after it, slice by
+// slice while messages are handled, the note saying how far it has come; keys typed meanwhile wait.
+// Cases: a paste in place of a selection, one in place of the whole text (粘贴全部), and a line of
+// megabytes without a line break.
+TEST(CodeEditBox, ALargePasteIsUndoneAndRedoneInSlices) {
+    FakeClipboard clipboard;
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    const size_t slices = 3 * CodeEditBox::kPastedAtOnceBytes;
+    const auto repeated = [slices](const Text& piece) {
+        Text text;
+        for (size_t n = slices / ToUtf8(piece).size() + 1; n > 0; --n) text += piece;
+        return text;
+    };
+    const Text lines = repeated(u"一行粘贴的文字 line\r\n"), line = repeated(u"没有换行的长行 ");
+    struct Case {
+        const char* name;
+        Text pasted;
+        bool all;
+    };
+    for (const Case& c : {Case{"selection", lines, false}, Case{"whole text", lines, true}, Case{"one line", line, false}}) {
+        SCOPED_TRACE(c.name);
+        const Text before = u"前\r\n旧的选中文字\r\n后";
+        b.CodeEditSetText(u"起初");
+        b.CodeEditSetText(before);
+        const size_t start = ToUtf8(u"前\r\n").size();
+        b.SendScintilla(S::SCI_SETSEL, start, intptr_t(start + ToUtf8(u"旧的选中").size()));
+        b.ControlSetFocus();
+        clipboard.text = c.pasted;
+        if (c.all)
+            b.RunMenuCommand(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kPasteAll);
+        else
+            QTest::keyClick(b.Editor(), Qt::Key_V, Qt::ControlModifier);
+        const Text after = c.all ? c.pasted : u"前\r\n" + c.pasted + u"文字\r\n后";
+        ASSERT_TRUE(b.CodeEditGetText() == after);
+        std::vector<Text> notes;
+        bool typeMeanwhile = false;
+        ScopedPlatformHooks pump([&](PlatformHooks& h) {
+            h.pumpMessages = [&, real = h.pumpMessages] {
+                if (notes.empty() || notes.back() != b.CodeEditBusyNote()) notes.push_back(b.CodeEditBusyNote());
+                if (std::exchange(typeMeanwhile, false)) {
+                    EXPECT_TRUE(b.CodeEditHoldsInput());
+                    QTest::keyClick(b.Editor(), Qt::Key_Z, Qt::ControlModifier);
+                }
+                real();
+            };
+        });
+        const auto keyAndWait = [&](Qt::Key key, const char16_t* note, bool typeUndo) {
+            notes.clear();
+            typeMeanwhile = typeUndo;
+            QTest::keyClick(b.Editor(), key, Qt::ControlModifier);
+            while (b.CodeEditHasWorkPending()) QApplication::processEvents();
+            // The note moved: more than one percentage was shown.
+            EXPECT_GE(std::count_if(notes.begin(), notes.end(), [&](const Text& n) { return TextStartsWith(n, note); }), 2);
+            EXPECT_FALSE(b.CodeEditHoldsInput());
+        };
+        keyAndWait(Qt::Key_Z, u"正在撤销粘贴", false);
+        EXPECT_TRUE(b.CodeEditGetText() == before);
+        keyAndWait(Qt::Key_Y, u"正在重做粘贴", false);
+        EXPECT_TRUE(b.CodeEditGetText() == after);
+        // A Ctrl+Z typed while the paste is being undone waits, then undoes the step before it (the
+        // text set first), which a redo brings back.
+        keyAndWait(Qt::Key_Z, u"正在撤销粘贴", true);
+        EXPECT_EQ(b.CodeEditGetText(), u"起初");
+        b.SendScintilla(S::SCI_REDO);
+        EXPECT_TRUE(b.CodeEditGetText() == before);
+    }
 }
 
 // While the box is busy (a saved text going in at its end), keys wait: Ctrl+End then reaches the

@@ -257,3 +257,55 @@ TEST_F(LineFilterWindow, ClosingDuringALongFilterStopsIt) {
         EXPECT_FALSE(w.HasWindow()) << at;
     }
 }
+
+// A saved source text of megabytes goes into its box once the window shows, slice by slice while
+// messages are handled, the box saying how far it has come; the filter waits for it, with a notice.
+// A close meanwhile leaves the saved text as it was.
+TEST(LineFilterWindowSavedSource, ALargeOneFillsTheBoxOnceTheWindowShows) {
+    ToolWindowFixture f;
+    Text source;
+    for (int i = 0; i < 100'000; ++i) source += u"第" + IntToText(i) + u"行 www.example.com\r\n";
+    const auto save = [&] {
+        f.Config().currentSection = u"整行过滤";
+        ASSERT_TRUE(f.Config().WriteLongText(u"Varnix火花编辑框待处理文本", source));
+    };
+    const auto saved = [&] {
+        f.Config().currentSection = u"整行过滤";
+        return f.Config().ReadLongText(u"Varnix火花编辑框待处理文本", u"<none>");
+    };
+    save();
+    rg_ZhengHangGuoLuChuangKouLei w;
+    std::vector<Text> notes;
+    bool shownFirst = false, closeMeanwhile = false;
+    std::vector<Text> noticesMeanwhile;
+    ScopedPlatformHooks pump([&](PlatformHooks& h) {
+        h.pumpMessages = [&, real = h.pumpMessages] {
+            if (notes.empty()) {
+                shownFirst = w.Window() && w.Window()->isVisible() && w.SourceLoading();
+                w.RunFilter();  // refused meanwhile
+                EXPECT_EQ(w.resultBox.CodeEditGetText(), u"");
+            }
+            if (w.HasWindow()) notes.push_back(w.sourceBox.CodeEditBusyNote());
+            if (closeMeanwhile && notes.size() == 2) w.CloseWindow();
+            real();
+        };
+    });
+    ToolWindowFixture::Open(w);
+    while (w.SourceLoading()) QApplication::processEvents();
+    EXPECT_TRUE(shownFirst);
+    EXPECT_TRUE(w.sourceBox.CodeEditGetText() == source);
+    EXPECT_FALSE(w.sourceBox.CodeEditHoldsInput());
+    const std::set<Text> distinct(notes.begin(), notes.end());
+    EXPECT_GE(distinct.size(), 2u);
+    for (const Text& note : distinct) EXPECT_TRUE(TextStartsWith(note, u"正在载入上次的原文")) << ToUtf8(note);
+    ToolWindowFixture::Close(w);
+    EXPECT_TRUE(saved() == source);
+
+    // Closed before the text is all in: the saved text stays whole.
+    notes.clear();
+    closeMeanwhile = true;
+    ToolWindowFixture::Open(w);
+    for (int i = 0; i < 100 && w.HasWindow(); ++i) Settle();
+    EXPECT_FALSE(w.HasWindow());
+    EXPECT_TRUE(saved() == source);
+}
