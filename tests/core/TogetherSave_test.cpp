@@ -255,7 +255,10 @@ TEST(TogetherSave, TwoProcessesSavingAtOnceEachLandWhole) {
         if (pid == 0) {
             int failed = 0;
             for (int i = 0; i < 200; ++i)
-                if (!SaveTagged(dir.path, who + std::to_string(i))) ++failed;
+                if (const FileResult r = SaveTagged(dir.path, who + std::to_string(i)); !r) {
+                    std::cerr << who << i << ": " << r.error << " " << ToUtf8(r.message) << "\n";
+                    ++failed;
+                }
             ::_exit(failed == 0 ? 0 : 1);
         }
         children.push_back(pid);

@@ -143,6 +143,11 @@ int TakeLockFile(int dir, const struct stat& folder, std::chrono::steady_clock::
             (void)::fchmod(fd, LockFileMode(folder));  // as meant, whatever the umask
         } else if (errno == EEXIST) {
             fd = ::openat(dir, kLockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            // Its holder removed it in between: the next try makes it anew.
+            if (fd < 0 && errno == ENOENT) {
+                if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+                continue;
+            }
         }
         if (fd < 0) return errno;
         struct stat st {};
