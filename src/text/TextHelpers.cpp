@@ -177,28 +177,33 @@ Text ReplaceTextCopy(TextView text, TextView search, TextView replacement, int32
     return copy;
 }
 
-void NormalizeLineBreaks(Text& text, TextView lineBreak) {
+static bool IsLoneLineBreak(TextView text, size_t i) {
     // A lone CR or a lone LF, the same matches as the pattern \r(?!\n)|(?<!\r)\n.
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n && !((text[i] == u'\r' && (i + 1 >= n || text[i + 1] != u'\n')) ||
-                      (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))))
-        ++i;
+    return (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')) ||
+           (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'));
+}
+
+size_t FindLoneLineBreak(TextView text, size_t from, size_t to) {
+    while (from < to && !IsLoneLineBreak(text, from)) ++from;
+    return from;
+}
+
+void AppendWithLineBreaks(TextView text, size_t from, size_t to, TextView lineBreak, Text& out) {
+    for (size_t i = from; i < to; ++i) {
+        if (IsLoneLineBreak(text, i))
+            out.append(lineBreak);
+        else
+            out.push_back(text[i]);
+    }
+}
+
+void NormalizeLineBreaks(Text& text, TextView lineBreak) {
+    const size_t n = text.size(), i = FindLoneLineBreak(text, 0, n);
     if (i == n) return;
     Text out;
     out.reserve(n + n / 16);
     out.append(text, 0, i);
-    for (; i < n; ++i) {
-        const char16_t c = text[i];
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
-            out.append(u"\r\n");
-            ++i;
-        } else if (c == u'\r' || c == u'\n') {
-            out.append(lineBreak);
-        } else {
-            out.push_back(c);
-        }
-    }
+    AppendWithLineBreaks(text, i, n, lineBreak, out);
     text.swap(out);
 }
 

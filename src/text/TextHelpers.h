@@ -72,6 +72,11 @@ Text ReplaceTextCopy(TextView text, TextView search, TextView replacement, int32
 
 // Replaces every CR not followed by LF and every LF not preceded by CR by lineBreak; CR LF stays.
 void NormalizeLineBreaks(Text& text, TextView lineBreak = u"\r\n");
+// The same in parts: the first lone CR or lone LF in [from, to) (to when none), and text's units
+// in [from, to) appended to out with each lone CR or LF as lineBreak. A unit's neighbours are looked
+// at in the whole text, so parts taken one after another give what the whole text gives.
+size_t FindLoneLineBreak(TextView text, size_t from, size_t to);
+void AppendWithLineBreaks(TextView text, size_t from, size_t to, TextView lineBreak, Text& out);
 
 // Keeps only 0-9 "," "-" and ".".
 void KeepNumericCharsInPlace(Text& text);

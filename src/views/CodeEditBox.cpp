@@ -486,7 +486,7 @@ Text CodeEditBox::WithBoxLineBreaks(Text text) const {
     return text;
 }
 
-CodeEditBox::Length CodeEditBox::LengthPastLimits(TextView text, intptr_t from, intptr_t to) const {
+CodeEditBox::Length CodeEditBox::LengthPastLimits(TextView text, intptr_t from, intptr_t to, int64_t utf8Bytes) const {
     using S = QsciScintillaBase;
     const int64_t length = SendScintilla(S::SCI_GETLENGTH);
     from = std::clamp<intptr_t>(from, 0, length);
@@ -494,15 +494,16 @@ CodeEditBox::Length CodeEditBox::LengthPastLimits(TextView text, intptr_t from, 
     const int64_t keptBytes = length - (to - from), units = int64_t(text.size());
     // UTF-8 takes one to three bytes per UTF-16 code unit: the exact counts are taken only near a
     // limit.
-    int64_t bytes = keptBytes + 3 * units;
-    if (bytes > MostBytes()) bytes = keptBytes + int64_t(Utf8Length(text));
+    const auto exactBytes = [&] { return keptBytes + (utf8Bytes >= 0 ? utf8Bytes : int64_t(Utf8Length(text))); };
+    int64_t bytes = utf8Bytes >= 0 ? exactBytes() : keptBytes + 3 * units;
+    if (bytes > MostBytes()) bytes = exactBytes();
     const int64_t unitLimit = unitLimit_ > 0 ? int64_t(unitLimit_) : INT64_MAX;
     const bool pastBytes = bytes > MostBytes();
     if (!pastBytes && keptBytes + units <= unitLimit) return {};
     const int64_t keptUnits =
         SendScintilla(S::SCI_COUNTCODEUNITS, 0, from) + SendScintilla(S::SCI_COUNTCODEUNITS, uintptr_t(to), length);
     if (!pastBytes && keptUnits + units <= unitLimit) return {};
-    if (!pastBytes) bytes = keptBytes + int64_t(Utf8Length(text));
+    if (!pastBytes) bytes = exactBytes();
     return {keptUnits + units, bytes};
 }
 
@@ -578,7 +579,6 @@ void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool 
             from = to = std::min<intptr_t>(at, SendScintilla(S::SCI_GETLENGTH));
             SendScintilla(S::SCI_SETEMPTYSELECTION, uintptr_t(from));
         }
-        text->shrink_to_fit();
         InsertPasted(std::move(*text), from, to, asGiven);
         if (!editor) return;
     }
@@ -590,12 +590,38 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     using S = QsciScintillaBase;
     const QPointer<QsciScintillaBase> editor = Editor();
     if (!editor || CodeEditIsReadOnly()) return;
-    if (!asGiven) NormalizeLineBreaks(text, CodeEditGetEolMode() == 1 ? u"\r" : CodeEditGetEolMode() == 2 ? u"\n" : u"\r\n");
-    if (const Length past = LengthPastLimits(text, from, to)) {
+    const int32_t mode = CodeEditGetEolMode();
+    const TextView lineBreak = asGiven ? TextView() : mode == 1 ? u"\r" : mode == 2 ? u"\n" : u"\r\n";
+    // A text that may go in slice by slice (UTF-8 takes at most three bytes per UTF-16 code unit)
+    // holds input from the start: its line breaks are set and its bytes counted in parts, while
+    // messages are handled.
+    const bool large = text.size() > kPastedAtOnceBytes / 3;
+    const bool holding = holds_ > 0 || !large;
+    const auto release = [&] {
+        if (!holding) CodeEditReleaseInput();
+    };
+    if (!holding) CodeEditHoldInput(Text());
+    size_t utf8Length = 0;
+    if (large) {
+        const std::optional<size_t> counted = PreparePasted(text, lineBreak);
+        if (!editor) return;
+        if (!counted) {
+            release();
+            return;
+        }
+        utf8Length = *counted;
+        const intptr_t length = SendScintilla(S::SCI_GETLENGTH);
+        from = std::clamp<intptr_t>(from, 0, length);
+        to = std::clamp<intptr_t>(to, from, length);
+    } else {
+        if (!lineBreak.empty()) NormalizeLineBreaks(text, lineBreak);
+        utf8Length = Utf8Length(text);
+    }
+    if (const Length past = LengthPastLimits(text, from, to, int64_t(utf8Length))) {
+        release();
         TextRefused.Fire(*this, past.units, past.bytes);
         return;
     }
-    const size_t utf8Length = Utf8Length(text);
     ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH) - (to - from) + intptr_t(utf8Length));
     if (utf8Length <= kPastedAtOnceBytes) {
         // The target replacement takes the text with its length and moves neither the caret nor the
@@ -610,13 +636,12 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         SendScintilla(S::SCI_GOTOPOS, uintptr_t(from) + utf8.size());
         SendScintilla(S::SCI_ENDUNDOACTION);
         TextPasted.Fire(*this, int64_t(text.size()));
+        release();
         return;
     }
     // Slice by slice, each converted on its own, while messages are handled; input waits. The
     // editor gets its room once, rather than growing its buffer (a copy of it) again and again. Its
     // undo history gets a mark in place of the texts (see SlicedEdit).
-    const bool holding = holds_ > 0;
-    if (!holding) CodeEditHoldInput(Text());
     SlicedEdit edit;
     edit.from = from;
     if (to > from) {
@@ -650,7 +675,8 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         end += intptr_t(utf8.size());
         done = cut;
         // Messages are handled every 50 ms, and whenever the note has a new percentage to show.
-        const int64_t now = QDateTime::currentMSecsSinceEpoch(), percent = int64_t(done * 100 / text.size());
+        const int64_t now = QDateTime::currentMSecsSinceEpoch();
+        const int64_t percent = kPreparedPercent + int64_t(done * (100 - kPreparedPercent) / text.size());
         if (done < text.size() && (now - lastPump >= 50 || percent != shownPercent)) {
             shownPercent = percent;
             CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(percent) + u"%");
@@ -680,7 +706,43 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     GuardInsertedLines();
     SendScintilla(S::SCI_GOTOPOS, uintptr_t(end));
     TextPasted.Fire(*this, int64_t(text.size()));
-    if (!holding) CodeEditReleaseInput();
+    release();
+}
+
+std::optional<size_t> CodeEditBox::PreparePasted(Text& text, TextView lineBreak) {
+    const QPointer<QsciScintillaBase> editor = Editor();
+    const uint64_t sets = textSets_;
+    const size_t n = text.size();
+    Text changed;  // the text with its line breaks set, once one of them changes
+    bool changing = false;
+    size_t bytes = 0, counted = 0;  // the UTF-8 bytes of the result's first `counted` units
+    int64_t lastPump = 0;
+    for (size_t done = 0; done < n;) {
+        size_t cut = std::min(n, done + kPreparedUnits);
+        if (cut < n && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+        if (changing) {
+            AppendWithLineBreaks(text, done, cut, lineBreak, changed);
+        } else if (!lineBreak.empty()) {
+            if (const size_t lone = FindLoneLineBreak(text, done, cut); lone < cut) {
+                changing = true;
+                changed.reserve(n + n / 16);
+                changed.append(text, 0, lone);
+                AppendWithLineBreaks(text, lone, cut, lineBreak, changed);
+            }
+        }
+        const TextView result = changing ? TextView(changed) : TextView(text).substr(0, cut);
+        bytes += Utf8Length(result.substr(counted));
+        counted = result.size();
+        done = cut;
+        if (done < n && QDateTime::currentMSecsSinceEpoch() - lastPump >= 50) {
+            CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(int64_t(done * kPreparedPercent / n)) + u"%");
+            ProcessPendingMessages();
+            lastPump = QDateTime::currentMSecsSinceEpoch();
+            if (!editor || textSets_ != sets) return std::nullopt;
+        }
+    }
+    if (changing) text.swap(changed);
+    return bytes;
 }
 
 void CodeEditBox::CollectUndo(bool collect) {

@@ -89,6 +89,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // A text past the box's limits is handed over as far as whole slices fit, and TextRefused is raised.
     size_t CodeEditSetTextInSlices(TextView text, const std::function<bool(size_t handedOver)>& between);
     static constexpr size_t kSliceUnits = 1 << 18;
+    // A large pasted text's line breaks are set and its bytes counted this many code units at a time.
+    static constexpr size_t kPreparedUnits = 4 * kSliceUnits;
     // The room (UTF-8 bytes) the editor gets beyond a handed-over text of `bytes`, so that typing into
     // it does not make the editor grow its buffers (a copy of the whole text) at the first key.
     static constexpr size_t TypingRoom(size_t bytes) { return std::max<size_t>(bytes / 16, 64 * 1024); }
@@ -187,7 +189,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
         int64_t units = 0, bytes = 0;
         explicit operator bool() const { return units > 0 || bytes > 0; }
     };
-    Length LengthPastLimits(TextView text, intptr_t from, intptr_t to) const;
+    // utf8Bytes, when not below 0, is text's UTF-8 length, counted already.
+    Length LengthPastLimits(TextView text, intptr_t from, intptr_t to, int64_t utf8Bytes = -1) const;
 
     QsciScintillaBase* Editor() const;
     // The editor's change reports (SCI_SETMODEVENTMASK) while no assistive tool listens: only those
@@ -211,6 +214,11 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void NoteInsertion(intptr_t position, intptr_t length);
     // Replaces the editor's range from..to with text (its line breaks the box's); see PasteText.
     void InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven = false);
+    // Puts a large pasted text's line breaks in the box's form (none when lineBreak is empty) and
+    // counts its UTF-8 bytes, a part at a time while messages are handled and the note moves.
+    // Nothing when the box went or the program set a text of its own meanwhile.
+    std::optional<size_t> PreparePasted(Text& text, TextView lineBreak);
+    static constexpr int64_t kPreparedPercent = 10;  // the part of the note's percentage it takes
     // Keeps `action` for when the box is no longer busy.
     void Hold(std::function<void()> action);
     // The editor went: the box is no longer busy, and nothing is held.

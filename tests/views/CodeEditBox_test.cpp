@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -336,6 +337,59 @@ TEST(CodeEditBox, ALargePasteIsUndoneAndRedoneInSlices) {
         EXPECT_EQ(b.CodeEditGetText(), u"起初");
         b.SendScintilla(S::SCI_REDO);
         EXPECT_TRUE(b.CodeEditGetText() == before);
+    }
+}
+
+// A large paste's line breaks take the box's form part by part while messages are handled, before
+// any of it goes in: a CR LF split between two parts stays one line break, a lone CR or LF at a
+// part's end or start becomes CR LF. Undo and redo give back the texts exactly.
+TEST(CodeEditBox, ALargePastesLineBreaksAreSetInPartsWhileMessagesAreHandled) {
+    FakeClipboard clipboard;
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    const size_t part = CodeEditBox::kPreparedUnits;
+    // Each unit placed in a text of 字 and what it becomes in the box.
+    const std::vector<std::tuple<size_t, char16_t, const char16_t*>> placed = {
+        {5, u'\n', u"\r\n"},                                         // a lone LF
+        {part - 1, u'\r', u"\r"},         {part, u'\n', u"\n"},       // a CR LF split between parts
+        {2 * part - 1, u'\n', u"\r\n"},  {2 * part, u'\r', u"\r\n"},  // LF ending a part, CR starting one
+        {3 * part - 1, u'\r', u"\r\n"},  {3 * part + 1, u'\n', u"\r\n"},
+    };
+    Text pasted(3 * part + 10, u'字'), expected;
+    size_t at = 0;
+    for (const auto& [position, unit, becomes] : placed) {
+        pasted[position] = unit;
+        expected.append(position - at, u'字');
+        expected += becomes;
+        at = position + 1;
+    }
+    expected.append(pasted.size() - at, u'字');
+    clipboard.text = pasted;
+    b.CodeEditSetText(u"前后");
+    b.SendScintilla(S::SCI_GOTOPOS, 3);
+    b.ControlSetFocus();
+    std::optional<Text> firstNote, textAtFirstPump;
+    ScopedPlatformHooks pump([&](PlatformHooks& h) {
+        h.pumpMessages = [&, real = h.pumpMessages] {
+            if (!firstNote) {
+                firstNote = b.CodeEditBusyNote();
+                textAtFirstPump = b.CodeEditGetText();
+                EXPECT_TRUE(b.CodeEditHoldsInput());
+            }
+            real();
+        };
+    });
+    QTest::keyClick(b.Editor(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(firstNote);
+    EXPECT_TRUE(TextStartsWith(*firstNote, u"正在粘贴")) << ToUtf8(*firstNote);
+    EXPECT_TRUE(*textAtFirstPump == u"前后");
+    EXPECT_FALSE(b.CodeEditHoldsInput());
+    const Text after = u"前" + expected + u"后";
+    ASSERT_TRUE(b.CodeEditGetText() == after);
+    for (const auto& [command, text] : {std::pair{S::SCI_UNDO, Text(u"前后")}, std::pair{S::SCI_REDO, after}}) {
+        b.SendScintilla(command);
+        while (b.CodeEditHasWorkPending()) QApplication::processEvents();
+        EXPECT_TRUE(b.CodeEditGetText() == text);
     }
 }
 
