@@ -18,6 +18,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/core/ConfinedFolder.h"
 #include "base/core/FileInternals.h"
 #include "base/core/LargeBuffer.h"
 #include "base/core/NativePath.h"
@@ -272,24 +273,16 @@ FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
 
 FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& out, unsigned* mode) {
     out.clear();
-    const std::string base = folder.empty() ? std::string(".") : Native(folder);
     if (int e = SeamError(FileAccess::Read, (folder.empty() ? Text() : folder + u"/") + relative)) return FileResult::Failure(e);
-    int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return FileResult::Failure(errno);
-    const std::string path = Native(relative);
-    size_t at = 0;
-    for (size_t slash; (slash = path.find('/', at)) != std::string::npos; at = slash + 1) {
-        const std::string part = path.substr(at, slash - at);
-        const int next = ::openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        int error = errno;
-        struct stat st {};
-        // (A link opened so fails with ENOTDIR or ELOOP.)
-        if (next < 0 && ::fstatat(dir, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) error = ELOOP;
-        ::close(dir);
-        if (next < 0) return FileResult::Failure(error);
-        dir = next;
-    }
-    const std::string name = path.substr(at);
+    const size_t slash = relative.rfind(u'/');
+    ConfinedFolder below;
+    // The folders on the way are opened as a batch opens its own, but may lie on another mount.
+    if (const FileResult opened = below.Open(folder.empty() ? Text(u".") : folder,
+                                             slash == Text::npos ? Text() : relative.substr(0, slash), false, false, true);
+        !opened)
+        return FileResult::Failure(opened.error);
+    const int dir = below.Fd();
+    const std::string name = Native(slash == Text::npos ? relative : relative.substr(slash + 1));
     struct stat st {};
     FileResult result;
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -315,7 +308,6 @@ FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& o
             result = ReadOpened(fd, opened, out);
         }
     }
-    ::close(dir);
     return result;
 }
 
