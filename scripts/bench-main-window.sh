@@ -8,6 +8,7 @@
 # Needs a display (run it under xvfb-run -a, or with DISPLAY set). Usage: scripts/bench-main-window.sh [RUNS]
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/bench-settings.sh
 runs=${1:-10}
 program=build/test/zeltrac
 bare=build/test/bench_bare_window
@@ -21,18 +22,6 @@ fi
 work=$(mktemp -d /tmp/zt-bench-main-window-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# A settings folder whose group holds ten entries (blank-lines steps) and no source text.
-settings() {
-    mkdir -p "$1/zeltrac"
-    python3 - "$1/zeltrac/软件配置.ini" <<'PY'
-import sys
-lines = ["[主界面]", "已提醒_右上角选项=1", "[功能组]", "功能数=10", "启用多功能=1", "功能组选中项=-1"]
-for i in range(10):
-    lines += [f"{i}_索引=14", f"{i}_启用=真", f"{i}_分组名=", f"{i}_空行处理=1"]
-open(sys.argv[1], "w", encoding="utf-16").write("\r\n".join(lines) + "\r\n")
-PY
-}
-
 first_paint() {  # program [args]: the milliseconds it reports from process start and from main()
     ZT_REPORT_FIRST_PAINT=quit "$@" 2>&1 |
         sed -n 's/.*first paint after \([0-9-]*\) ms from process start, \([0-9-]*\) ms from main.*/\1 \2/p'
@@ -42,7 +31,7 @@ echo "start-up to first paint, ms from process start (and from main) (load: $(cu
 printf '%-6s %16s %16s\n' run program bare
 i=1
 while [ "$i" -le "$runs" ]; do
-    rm -rf "$work/cfg"; settings "$work/cfg"
+    rm -rf "$work/cfg"; settings_with_ten_entries "$work/cfg"
     p=$(XDG_CONFIG_HOME="$work/cfg" first_paint "$program")
     b=$(first_paint "$bare")
     printf '%-6s %16s %16s\n' "$i" "${p% *} (${p#* })" "${b% *} (${b#* })"
@@ -57,6 +46,6 @@ rss() {  # program [args]: VmRSS in MB after 3 s
     kill "$pid"; wait "$pid" 2>/dev/null || true
     echo $((kb / 1024))
 }
-rm -rf "$work/cfg"; settings "$work/cfg"
+rm -rf "$work/cfg"; settings_with_ten_entries "$work/cfg"
 echo "idle resident memory, MB: program $(XDG_CONFIG_HOME="$work/cfg" rss "$program")," \
      "bare window with two QScintilla editors $(rss "$bare" editors)"

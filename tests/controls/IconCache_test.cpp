@@ -218,7 +218,7 @@ TEST_F(IconCacheTest, TheSvgRendererBehindTheCache) {
     EXPECT_EQ(Render(png, 16, 16), png);
     EXPECT_EQ(RendersSince(mark), 0);
 
-    // An SVG document becomes a PNG of the asked size; one colour keeps each pixel's transparency.
+    // An SVG document becomes pixel bytes of the asked size; one colour keeps each pixel's transparency.
     const QImage own = BitmapFromImageBytes(RenderSvgResourceIcon(514, 32, 32, true));
     ByteBuffer source;
     const QImage red = BitmapFromImageBytes(RenderSvgIconCached(514, source, 32, 32, true, true, 0x0000FF));
@@ -232,6 +232,32 @@ TEST_F(IconCacheTest, TheSvgRendererBehindTheCache) {
     }
     EXPECT_EQ(qAlpha(own.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(own.pixel(16, 4)), 255);
+}
+
+// A rendering is kept as pixel bytes, which give the very bitmap its PNG would (same format, same
+// pixels, translucent ones too), and bytes that only look like them give no bitmap.
+TEST_F(IconCacheTest, PixelBytesGiveTheBitmapThePngGives) {
+    SetIconRendererForTests(nullptr);
+    ByteBuffer source;
+    const ByteBuffer rendered = RenderSvgIconCached(514, source, 20, 20, true, true, 0x3366CC);
+    ASSERT_EQ(rendered.substr(0, 5), ByteBuffer("\x89ZTPX"));
+    EXPECT_EQ(rendered.size(), 16u + 20 * 20 * 4);
+    const QImage image = BitmapFromImageBytes(rendered);
+    ASSERT_EQ(image.size(), QSize(20, 20));
+    EXPECT_EQ(image, BitmapFromImageBytes(ImageToPngBytes(image)));
+    EXPECT_EQ(image.format(), BitmapFromImageBytes(ImageToPngBytes(image)).format());
+    bool translucent = false;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) translucent |= qAlpha(image.pixel(x, y)) > 0 && qAlpha(image.pixel(x, y)) < 255;
+    EXPECT_TRUE(translucent);
+
+    QImage odd(3, 2, QImage::Format_ARGB32_Premultiplied);
+    odd.fill(QColor(10, 200, 30, 128));
+    EXPECT_EQ(BitmapFromImageBytes(ImageToPixelBytes(odd)), odd.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_TRUE(ImageToPixelBytes(QImage()).empty());
+    const ByteBuffer good = ImageToPixelBytes(odd);
+    for (const ByteBuffer& bad : {good.substr(0, good.size() - 1), good + "x", good.substr(0, 12)})
+        EXPECT_TRUE(BitmapFromImageBytes(bad).isNull()) << bad.size();
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "base/core/Sha1.h"
 
-#include <openssl/evp.h>
+// The digest functions themselves, not the provider layer: they need no library start (which reads
+// the system's OpenSSL configuration and fetches an implementation), yet run the same machine code.
+// The start-up check of settings and side files hashes a few small buffers, so that start would be
+// most of its cost; the web access still starts the library, with its configuration, when it is
+// first used.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include <new>
 
@@ -10,28 +16,29 @@ Utf8Text Sha1Hex(const void* data, size_t size) {
     return sha.Hex();
 }
 
-Sha1Stream::Sha1Stream() : context_(EVP_MD_CTX_new()) {
-    if (!context_ || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha1(), nullptr) != 1)
+Sha1Stream::Sha1Stream() : context_(new SHA_CTX) {
+    if (SHA1_Init(static_cast<SHA_CTX*>(context_)) != 1) {
+        delete static_cast<SHA_CTX*>(context_);
         throw std::bad_alloc();
+    }
 }
 
 Sha1Stream::~Sha1Stream() {
-    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+    delete static_cast<SHA_CTX*>(context_);
 }
 
 void Sha1Stream::Update(const void* data, size_t size) {
-    if (size > 0) EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), data, size);
+    if (size > 0) SHA1_Update(static_cast<SHA_CTX*>(context_), data, size);
 }
 
 Utf8Text Sha1Stream::Hex() {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), md, &len);
+    unsigned char md[SHA_DIGEST_LENGTH];
+    SHA1_Final(md, static_cast<SHA_CTX*>(context_));
     static const char* hex = "0123456789abcdef";
     Utf8Text out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out.push_back(hex[md[i] >> 4]);
-        out.push_back(hex[md[i] & 15]);
+    for (unsigned char byte : md) {
+        out.push_back(hex[byte >> 4]);
+        out.push_back(hex[byte & 15]);
     }
     return out;
 }

@@ -11,16 +11,22 @@
 #include "base/core/ObjectBase.h"
 #include "base/core/Text.h"
 
-// Image-file bytes (PNG, BMP, JPEG, GIF, ICO, SVG) to a bitmap; a null image when they are none.
+// Image-file bytes (PNG, BMP, JPEG, GIF, ICO, SVG, or the pixel bytes below) to a bitmap; a null image
+// when they are none.
 QImage BitmapFromImageBytes(std::string_view bytes);
 // The bitmap as the bytes of a PNG or BMP file; empty for a null image.
 ByteBuffer ImageToPngBytes(const QImage& image);
 ByteBuffer ImageToBmpBytes(const QImage& image);
+// The bitmap as this program's uncompressed picture bytes: an 8-byte signature, the width and the
+// height as 32-bit little-endian words, then each pixel as a 32-bit word 0xAARRGGBB (not premultiplied),
+// row by row. They turn back into the same bitmap as a PNG of it would, without inflating anything;
+// empty for a null image.
+ByteBuffer ImageToPixelBytes(const QImage& image);
 
 // True when the bytes hold an SVG document (an <svg element near the start).
 bool IsSvgDocument(std::string_view bytes);
 
-// The SVG document drawn at width x height pixels, as PNG bytes. With oneColour every pixel takes the
+// The SVG document drawn at width x height pixels, as pixel bytes (ImageToPixelBytes). With oneColour every pixel takes the
 // colour (0x00BBGGRR) and keeps its own transparency. Bytes that are not an SVG document come back
 // unchanged; a document that cannot be drawn, or a size below 1, gives empty bytes.
 ByteBuffer SvgRenderToImage(const ByteBuffer& source, int32_t width, int32_t height, int32_t colour = 0,
