@@ -114,6 +114,29 @@ TEST(Canvas, LinesLeaveOutTheirEndPoint) {
               ".....P\n");
 }
 
+// Level and upright lines either way, partly or wholly off the picture: from the start point up to,
+// not including, the end point, and only what lies on the picture.
+TEST(Canvas, LevelAndUprightLinesClipAndLeaveOutTheirEndPoint) {
+    const struct {
+        int x1, y1, x2, y2;
+    } lines[] = {{-3, 1, 4, 1}, {5, 2, 1, 2}, {8, 3, -2, 3}, {2, 4, 9, 4}, {1, -4, 1, 3}, {3, 5, 3, 0},
+                 {4, 9, 4, -1}, {0, 2, 0, 2},  {9, 0, 2, 0},  {-1, 0, -1, 5}, {2, 6, 5, 6}};
+    for (const auto& l : lines) {
+        Canvas c = Blank(6, 6);
+        c.DrawLine(l.x1, l.y1, l.x2, l.y2);
+        std::string expected;
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                const bool level = l.y1 == l.y2 && y == l.y1 && (l.x1 < l.x2 ? x >= l.x1 && x < l.x2 : x <= l.x1 && x > l.x2);
+                const bool upright = l.x1 == l.x2 && x == l.x1 && (l.y1 < l.y2 ? y >= l.y1 && y < l.y2 : y <= l.y1 && y > l.y2);
+                expected += level || upright ? 'P' : '.';
+            }
+            expected += '\n';
+        }
+        EXPECT_EQ(Ascii(c), expected) << l.x1 << "," << l.y1 << " -> " << l.x2 << "," << l.y2;
+    }
+}
+
 TEST(Canvas, PenStylesRunTheirPatterns) {
     const struct {
         int32_t style;

@@ -6,10 +6,23 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/ui/QtText.h"
 
 namespace {
+
+// Pixels first to last set to c, four to a store where the machine has 16-byte stores: the compiler
+// fills 32-bit values one at a time at -O2, and a window's canvases are filled whole when made.
+void FillCanvasPixels(QRgb* first, QRgb* last, QRgb c) {
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(c));
+    for (; last - first >= 4; first += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(first), four);
+#endif
+    std::fill(first, last, c);
+}
 
 // On and off runs of the dashed pens, in pixels along the line.
 struct PenPattern {
@@ -80,7 +93,7 @@ void Canvas::SetSize(int32_t width, int32_t height) {
             const QRgb back = RgbFromColour(backColour_);
             for (int32_t y = 0; y < height; ++y) {
                 QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-                std::fill(row + (y < keepHeight ? keepWidth : 0), row + width, back);
+                FillCanvasPixels(row + (y < keepHeight ? keepWidth : 0), row + width, back);
             }
         }
         return;
@@ -93,7 +106,7 @@ void Canvas::SetSize(int32_t width, int32_t height) {
         QRgb* row = reinterpret_cast<QRgb*>(next.scanLine(y));
         const int32_t kept = y < keepHeight ? keepWidth : 0;
         if (kept > 0) std::memcpy(row, image_.constScanLine(y), size_t(kept) * sizeof(QRgb));
-        std::fill(row + kept, row + width, back);
+        FillCanvasPixels(row + kept, row + width, back);
     }
     image_ = std::move(next);
 }
@@ -128,6 +141,26 @@ void Canvas::PlotPen(int32_t x, int32_t y, int32_t& patternStep) {
 
 // Bresenham's line, every pixel from the start up to but not including the end point.
 void Canvas::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t& patternStep) {
+    if (!PatternOf(penStyle_) && (y1 == y2 || x1 == x2) && !image_.isNull()) {
+        // A solid level or upright line (frames, rules): the same pixels as the steps below, set as
+        // a run; the end point is left out as there.
+        const int32_t count = std::abs(x2 - x1) + std::abs(y2 - y1);
+        patternStep += count;
+        const QRgb c = RgbFromColour(penColour_);
+        if (y1 == y2) {
+            if (y1 < 0 || y1 >= image_.height()) return;
+            const int32_t from = std::max(0, x1 < x2 ? x1 : x2 + 1);
+            const int32_t to = std::min(image_.width(), (x1 < x2 ? x2 : x1 + 1));
+            if (from < to) FillCanvasPixels(reinterpret_cast<QRgb*>(image_.scanLine(y1)) + from,
+                                            reinterpret_cast<QRgb*>(image_.scanLine(y1)) + to, c);
+            return;
+        }
+        if (x1 < 0 || x1 >= image_.width()) return;
+        const int32_t from = std::max(0, y1 < y2 ? y1 : y2 + 1);
+        const int32_t to = std::min(image_.height(), (y1 < y2 ? y2 : y1 + 1));
+        for (int32_t y = from; y < to; ++y) reinterpret_cast<QRgb*>(image_.scanLine(y))[x1] = c;
+        return;
+    }
     const int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     const int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     int32_t err = dx + dy;
@@ -182,7 +215,7 @@ void Canvas::FillSpan(int32_t y, int32_t x1, int32_t x2) {
     auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
     const QRgb c = RgbFromColour(brushColour_);
     if (brushStyle_ == kBrushSolid) {
-        std::fill(row + x1, row + x2, c);
+        FillCanvasPixels(row + x1, row + x2, c);
         return;
     }
     for (int32_t x = x1; x < x2; ++x)
