@@ -52,15 +52,31 @@ void rg_VarnixZuGeKuang1::InitChildren() {
     PrepareChildren();
     EditPart.ControlSetFont(kDefaultFontText);
     EditPart.ControlSetVisible(false);
-    CreateChild(EditPart, 90, 173, 102, 26);
-    if (auto* edit = qobject_cast<QLineEdit*>(EditPart.Window())) edit->setFrame(false);
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(EditPart.Window())) edit->setFrameShape(QFrame::NoFrame);
+    editPartId_ = TakeChildId();
+    if (Style != kStyleDropList)
+        MakeEditPart();
+    else if (!EditPart.ControlGetText().empty())
+        EditPart.TextChanged.Fire(EditPart);  // as a field made with the text set before would
     DrawingSurface.ControlSetVisible(false);
     DrawingSurface.ControlSetFont(kDefaultFontText);
     CreateChild(DrawingSurface, 96, 77, 96, 80);
     Face.ControlSetFont(kDefaultFontText);
     CreateChild(Face, 211, 70, 96, 80);
     TakeChildId();  // the close timer has no window
+}
+
+void rg_VarnixZuGeKuang1::MakeEditPart() {
+    if (!HasWindow() || EditPart.HasWindow()) return;
+    EditPart.ControlCreate(ChildArea(), ScaleDesignValue(90), ScaleDesignValue(173), ScaleDesignValue(102),
+                           ScaleDesignValue(26), editPartId_);
+    if (auto* edit = qobject_cast<QLineEdit*>(EditPart.Window())) edit->setFrame(false);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(EditPart.Window())) edit->setFrameShape(QFrame::NoFrame);
+}
+
+void rg_VarnixZuGeKuang1::SetEditPartText(const Text& text) {
+    const bool told = HasWindow() && !EditPart.HasWindow() && EditPart.ControlGetText() != text;
+    EditPart.ControlSetText(text);
+    if (told) EditPart.TextChanged.Fire(EditPart);
 }
 
 void rg_VarnixZuGeKuang1::BindEvents() {
@@ -235,12 +251,12 @@ int32_t rg_VarnixZuGeKuang1::SelectIndex(int32_t index) {
     LastRequestedIndex = index;
     if (index < 0 || index >= Rows.Count()) {
         SelectedIndex = -1;
-        EditPart.ControlSetText(Text());
+        SetEditPartText(Text());
     } else {
         SelectedIndex = index;
         const Text& rowText = Rows[index].ItemText;
         if (EditPart.ControlGetText() != rowText && ItemSelected.Fire(*this, rowText) == 0)
-            EditPart.ControlSetText(rowText);
+            SetEditPartText(rowText);
     }
     return Redraw();
 }
@@ -253,14 +269,14 @@ void rg_VarnixZuGeKuang1::SelectText(const Text& text) {
     for (int32_t i = 0; i < Rows.Count(); ++i)
         if (Rows[i].ItemText == text) {
             SelectIndex(i);
-            EditPart.ControlSetText(text);
+            SetEditPartText(text);
             return;
         }
     SelectedIndex = -1;
     LastRequestedIndex = -1;
-    EditPart.ControlSetText(Text());
+    SetEditPartText(Text());
     Redraw();
-    EditPart.ControlSetText(text);
+    SetEditPartText(text);
 }
 
 Text rg_VarnixZuGeKuang1::GetText() const {

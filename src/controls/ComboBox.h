@@ -250,6 +250,12 @@ class rg_VarnixZuGeKuang1 : public ControlFrame<rg_VarnixZuGeKuang1> {
                   int32_t width, bool face, int32_t number);
     int32_t EditLeft() const;
     void UpdateEditPart();
+    // The edit part's field, made at its design place with the child id kept for it. A drop-down
+    // list never shows the field, so it is made only when the style first asks for it.
+    void MakeEditPart();
+    // The edit part's text. Without its field the edit part tells a change as the field would
+    // (TextChanged), once this control has its window, as before.
+    void SetEditPartText(const Text& text);
     void ChooseHoveredRow();
     void OpenList();
     void LocateSelection();
@@ -259,6 +265,7 @@ class rg_VarnixZuGeKuang1 : public ControlFrame<rg_VarnixZuGeKuang1> {
     void RowsChanged();
     void ReparentKeepingFocus(QWidget* parent);
 
+    int32_t editPartId_ = 0;
     EventTargetRef events_;
     bool reparenting_ = false;
     std::vector<int32_t> separatorRows_;  // indexes of "[-]" rows, for numbering without a full pass

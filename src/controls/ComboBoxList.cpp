@@ -240,6 +240,7 @@ void rg_VarnixZuGeKuang1::UpdateEditPart() {
     }
     const int32_t e = EditLeft();
     const int32_t t = Open && ListAbove ? ListHeight : 0;
+    MakeEditPart();
     EditPart.ControlSetVisible(true);
     EditPart.ControlMove(e + 1, t + 1, std::max(1, ButtonAreaLeft() - FaceHeight / 8 - e - 1),
                          std::max(1, FaceHeight - 2));

@@ -584,8 +584,42 @@ TEST_F(ComboBoxTest, EditTextChangedFollowsTypingOnly) {
     int raised = 0;
     dropList.EditTextChanged.Bind(receiver_, [&](rg_VarnixZuGeKuang1&) { return ++raised, 0; });
     dropList.SelectIndex(1);
-    QTest::keyClicks(dropList.EditPart.Window(), "z");
+    EXPECT_EQ(dropList.EditPart.Window(), nullptr);
     EXPECT_EQ(raised, 0);
+}
+
+// A drop list makes no edit field, yet its edit part holds the selected row's text and tells each
+// change (at creation too) as a field would; the face and the surface keep their child ids. The field
+// is made, with the text, once the style asks for it.
+TEST_F(ComboBoxTest, ADropListMakesItsEditFieldOnlyWhenItBecomesEditable) {
+    rg_VarnixZuGeKuang1 combo;
+    combo.SetListText(kFiveRows);
+    combo.SelectIndex(1);
+    Seen told;
+    combo.EditPart.TextChanged.Bind(receiver_, [&](EditBox& part) {
+        told.push_back(ToUtf8(part.ControlGetText()));
+        return 0;
+    });
+    ASSERT_TRUE(host_.Add(combo, 10, 10, 200, 26));
+    EXPECT_EQ(combo.EditPart.Window(), nullptr);
+    EXPECT_EQ(combo.DrawingSurface.ControlId(), rg_VarnixZuGeKuang1::kFirstChildId + 1);
+    EXPECT_EQ(combo.Face.ControlId(), rg_VarnixZuGeKuang1::kFirstChildId + 2);
+    combo.SelectIndex(3);
+    combo.SelectIndex(3);
+    combo.SelectText(u"A");
+    combo.SelectIndex(-1);
+    EXPECT_EQ(told, (Seen{"B", "D", "A", ""}));
+
+    combo.SelectIndex(4);
+    combo.Style = rg_VarnixZuGeKuang1::kStyleEditable;
+    combo.Redraw();
+    auto* field = qobject_cast<QLineEdit*>(combo.EditPart.Window());
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isVisibleTo(combo.Window()));
+    EXPECT_FALSE(field->hasFrame());
+    EXPECT_EQ(field->text().toStdString(), "E");
+    EXPECT_EQ(combo.EditPart.ControlId(), rg_VarnixZuGeKuang1::kFirstChildId);
+    EXPECT_EQ(combo.EditPart.ControlGetLeft() + combo.EditPart.ControlGetWidth() <= combo.ControlGetWidth(), true);
 }
 
 }  // namespace
