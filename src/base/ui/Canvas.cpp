@@ -222,13 +222,16 @@ void Canvas::FillSpan(int32_t y, int32_t x1, int32_t x2) {
         if (BrushCovers(x, y)) row[x] = c;
 }
 
-void Canvas::FillMask(const QImage& mask) {
+void Canvas::FillMask(const QImage& mask, QRect bounds) {
+    // The mask is clear outside the bounds of what was drawn into it: only they are looked at.
+    bounds = bounds.intersected(image_.rect());
     const QRgb c = RgbFromColour(brushColour_);
-    for (int32_t y = 0; y < image_.height(); ++y) {
+    const bool solid = brushStyle_ == kBrushSolid;
+    for (int32_t y = bounds.top(); y <= bounds.bottom(); ++y) {
         const uchar* m = mask.constScanLine(y);
         auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        for (int32_t x = 0; x < image_.width(); ++x)
-            if (m[x] && BrushCovers(x, y)) row[x] = c;
+        for (int32_t x = bounds.left(); x <= bounds.right(); ++x)
+            if (m[x] && (solid || BrushCovers(x, y))) row[x] = c;
     }
 }
 
@@ -275,7 +278,7 @@ void Canvas::RoundRectangle(int32_t left, int32_t top, int32_t right, int32_t bo
         QPainter m(&mask);
         m.fillPath(path, Qt::white);
         m.end();
-        FillMask(mask);
+        FillMask(mask, QRect(left, top, right - left, bottom - top).adjusted(-1, -1, 1, 1));
     }
     QPainter p(&image_);
     QPen pen(QColor(RgbFromColour(penColour_)));
@@ -304,7 +307,7 @@ void Canvas::Polygon(const std::vector<Point>& points) {
         m.setBrush(Qt::white);
         m.drawPolygon(polygon, Qt::OddEvenFill);
         m.end();
-        FillMask(mask);
+        FillMask(mask, polygon.boundingRect().adjusted(-1, -1, 1, 1));
     }
     int32_t step = 0;
     for (size_t i = 0; i < points.size(); ++i) {

@@ -123,7 +123,7 @@ class Canvas {
     void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t& patternStep);
     bool BrushCovers(int32_t x, int32_t y) const;
     void FillSpan(int32_t y, int32_t x1, int32_t x2);  // brush over x1 .. x2-1 of row y
-    void FillMask(const QImage& mask);                 // brush over the mask's set pixels
+    void FillMask(const QImage& mask, QRect bounds);   // brush over the mask's set pixels within bounds
 
     QImage image_;
     int32_t keepWidthLimit_ = INT32_MAX, keepHeightLimit_ = INT32_MAX;  // from NoteSize
