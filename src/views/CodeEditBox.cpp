@@ -313,14 +313,16 @@ void CodeEditBox::OnWindowCreated() {
                          // A text about to pass the wrap limit (typed, dropped, undone) is unwrapped
                          // before the editor takes it; one back under it is wrapped again once the
                          // change is done.
-                         if (type & S::SC_MOD_BEFOREINSERT)
+                         // The box's own changes in slices set the wrap themselves (see WrapHold).
+                         if ((type & S::SC_MOD_BEFOREINSERT) && !owner->wrapHeld_)
                              owner->ApplyWrapFor(owner->SendScintilla(S::SCI_GETLENGTH) + length);
-                         if ((type & S::SC_MOD_BEFOREDELETE) && owner->wrapSuspended_ && !owner->wrapCheckPosted_) {
+                         if ((type & S::SC_MOD_BEFOREDELETE) && owner->wrapSuspended_ && !owner->wrapCheckPosted_ &&
+                             !owner->wrapHeld_) {
                              owner->wrapCheckPosted_ = true;
                              QTimer::singleShot(0, e, [owner, w] {
                                  if (w->owner_ != owner) return;
                                  owner->wrapCheckPosted_ = false;
-                                 owner->ApplyWrapFor(owner->SendScintilla(S::SCI_GETLENGTH));
+                                 if (!owner->wrapHeld_) owner->ApplyWrapFor(owner->SendScintilla(S::SCI_GETLENGTH));
                              });
                          }
                          if (type & S::SC_MOD_BEFOREINSERT) owner->NoteInsertion(position, length);
@@ -406,6 +408,8 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
         if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     };
     enter();
+    const size_t utf8Length = Utf8Length(text);
+    const WrapHold wrapHold(*this, std::max(SendScintilla(S::SCI_GETLENGTH), intptr_t(utf8Length)));
     SendScintilla(S::SCI_CLEARALL);
     SendScintilla(S::SCI_ANNOTATIONCLEARALL);
     RestoreCaretBlink();
@@ -413,8 +417,6 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     slicedEdits_.clear();
     // The room for the whole text at once: grown step by step, the editor's buffer would be copied
     // dozens of times, each copy holding the old and the new buffer.
-    const size_t utf8Length = Utf8Length(text);
-    ApplyWrapFor(intptr_t(utf8Length));
     // Past the box's limits only the whole slices that fit go in.
     Length past;
     if ((unitLimit_ > 0 && text.size() > unitLimit_) || int64_t(utf8Length) > MostBytes())
@@ -633,7 +635,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
         ownInsertion_ = false;
         GuardInsertedLines();
-        SendScintilla(S::SCI_GOTOPOS, uintptr_t(from) + utf8.size());
+        PlaceCaretAfterChange(from + intptr_t(utf8.size()));
         SendScintilla(S::SCI_ENDUNDOACTION);
         TextPasted.Fire(*this, int64_t(text.size()));
         release();
@@ -642,6 +644,8 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     // Slice by slice, each converted on its own, while messages are handled; input waits. The
     // editor gets its room once, rather than growing its buffer (a copy of it) again and again. Its
     // undo history gets a mark in place of the texts (see SlicedEdit).
+    const WrapHold wrapHold(*this, std::max(SendScintilla(S::SCI_GETLENGTH),
+                                            SendScintilla(S::SCI_GETLENGTH) - (to - from) + intptr_t(utf8Length)));
     SlicedEdit edit;
     edit.from = from;
     if (to > from) {
@@ -704,7 +708,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     // The last line goes on into the text after the paste.
     pendingFrom_ = pendingTo_ = end;
     GuardInsertedLines();
-    SendScintilla(S::SCI_GOTOPOS, uintptr_t(end));
+    PlaceCaretAfterChange(end);
     TextPasted.Fire(*this, int64_t(text.size()));
     release();
 }
@@ -804,7 +808,7 @@ void CodeEditBox::ReplaySlicedEdit(intptr_t token, bool undo) {
                 pendingFrom_ = pendingTo_ = at;
                 GuardInsertedLines();
             }
-            SendScintilla(S::SCI_GOTOPOS, uintptr_t(end));
+            PlaceCaretAfterChange(end);
         }
     }
     replaying_ = false;
@@ -819,6 +823,10 @@ bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, const std::fun
     const QPointer<QsciScintillaBase> editor = Editor();
     if (!editor) return false;
     constexpr intptr_t kSliceBytes = 1 << 20;
+    intptr_t coming = 0;
+    for (const std::string_view piece : pieces) coming += intptr_t(piece.size());
+    const intptr_t before = SendScintilla(S::SCI_GETLENGTH);
+    const WrapHold wrapHold(*this, std::max(before, before - length + coming));
     editor->viewport()->setUpdatesEnabled(false);
     // Read-only (as the box is while it replays) but for the box's own changes.
     const auto change = [&](auto&& apply) {
@@ -1019,18 +1027,55 @@ void CodeEditBox::GuardInsertedLines() {
     const bool pending = pendingFrom_ >= 0;
     pendingFrom_ = pendingTo_ = -1;
     if (!e || !pending) return;
-    const intptr_t firstLine = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(from));
+    intptr_t firstLine = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(from));
     const intptr_t lastLine = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to));
-    const intptr_t start = SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(firstLine));
+    intptr_t start = SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(firstLine));
     const intptr_t end = SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(lastLine));
+    // Text inserted into the part of an overlong line that is not shown (a large paste's slices, one
+    // after another) leaves the line's shown start and note as they are: only the line from the
+    // insertion on is hidden, rather than the whole line styled and looked at again at every slice.
+    // The part before the insertion is hidden already where both its ends are.
+    if (from - start > kShownLineBytes && SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(firstLine)) > 0 &&
+        SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(from - 1)) == kHiddenStyle) {
+        intptr_t hideFrom = start + kShownLineBytes;
+        while (hideFrom < from && (SendScintilla(S::SCI_GETCHARAT, uintptr_t(hideFrom)) & 0xC0) == 0x80) ++hideFrom;
+        if (hideFrom < from && SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(hideFrom)) == kHiddenStyle) {
+            const intptr_t firstEnd = SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(firstLine));
+            SendScintilla(S::SCI_STARTSTYLING, uintptr_t(from));
+            SendScintilla(S::SCI_SETSTYLING, uintptr_t(firstEnd - from), kHiddenStyle);
+            if (lastLine == firstLine) return;
+            start = SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(++firstLine));
+        }
+    }
     // The lines' old note and hidden parts go (lines the insertion made are new and have no note;
     // an old note stays with the first line), then the lines are looked at as a set text's are.
     e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(firstLine), static_cast<const char*>(nullptr));
     SendScintilla(S::SCI_STARTSTYLING, uintptr_t(start));
     SendScintilla(S::SCI_SETSTYLING, uintptr_t(end - start), 0);
     if (end - start <= kShownLineBytes) return;
-    const char* p = static_cast<const char*>(e->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
-    if (p) ShowOverlongLinesInPart(std::string_view(p + start, size_t(end - start)), firstLine, start);
+    // The lines' own range: the editor's gap, after the insertion, moves to their start at most
+    // rather than to the end of the text.
+    const char* p = reinterpret_cast<const char*>(SendScintilla(S::SCI_GETRANGEPOINTER, uintptr_t(start), end - start));
+    if (p) ShowOverlongLinesInPart(std::string_view(p, size_t(end - start)), firstLine, start);
+}
+
+void CodeEditBox::PlaceCaretAfterChange(intptr_t position) {
+    using S = QsciScintillaBase;
+    const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(position));
+    if (position - SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(line)) <= kShownLineBytes ||
+        SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(position > 0 ? position - 1 : 0)) != kHiddenStyle) {
+        SendScintilla(S::SCI_GOTOPOS, uintptr_t(position));
+        return;
+    }
+    // To scroll sideways to the caret the editor would measure where it lies, laying out the whole
+    // line (about 0.3 s for 25 MB): the caret is only placed, and the line is brought into view from
+    // its start.
+    SendScintilla(S::SCI_SETEMPTYSELECTION, uintptr_t(position));
+    SendScintilla(S::SCI_SETXOFFSET, 0);
+    const intptr_t shown = SendScintilla(S::SCI_VISIBLEFROMDOCLINE, uintptr_t(line));
+    const intptr_t top = SendScintilla(S::SCI_GETFIRSTVISIBLELINE), rows = SendScintilla(S::SCI_LINESONSCREEN);
+    if (shown < top || shown >= top + std::max<intptr_t>(rows, 1))
+        SendScintilla(S::SCI_SETFIRSTVISIBLELINE, uintptr_t(std::max<intptr_t>(0, shown - rows / 2)));
 }
 
 void CodeEditBox::ShowOverlongLinesInPart(std::string_view utf8, intptr_t firstLine, intptr_t firstPosition) {
@@ -1138,6 +1183,19 @@ void CodeEditBox::CodeEditSetEolMode(int32_t mode) {
 void CodeEditBox::CodeEditSetWrapMode(int32_t mode) {
     wrapMode_ = mode;
     ApplyWrapFor(SendScintilla(QsciScintillaBase::SCI_GETLENGTH), true);
+}
+
+CodeEditBox::WrapHold::WrapHold(CodeEditBox& box, intptr_t largest)
+    : box_(box), editor_(box.Editor()), held_(box.wrapHeld_) {
+    box.ApplyWrapFor(largest);
+    box.wrapHeld_ = true;
+}
+
+CodeEditBox::WrapHold::~WrapHold() {
+    // The box may have gone with its editor.
+    if (!editor_) return;
+    box_.wrapHeld_ = held_;
+    if (!held_) box_.ApplyWrapFor(box_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
 }
 
 void CodeEditBox::ApplyWrapFor(intptr_t length, bool force) {

@@ -257,6 +257,26 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Sets the editor's wrap mode for a text of `length` bytes: the mode asked for, or none above
     // the limit. Only a change is sent, unless forced.
     void ApplyWrapFor(intptr_t length, bool force = false);
+    // While the box changes its text in slices with messages handled between them, it sets the wrap
+    // for the largest text on the way before the first slice and for the result after the last; the
+    // editor's reports of the slices leave it alone meanwhile (a text that crosses the limit only
+    // after a few slices would otherwise be wrapped, its lines laid out at every slice).
+    class WrapHold {
+      public:
+        WrapHold(CodeEditBox& box, intptr_t largest);
+        ~WrapHold();
+        WrapHold(const WrapHold&) = delete;
+        WrapHold& operator=(const WrapHold&) = delete;
+
+      private:
+        CodeEditBox& box_;
+        QPointer<QWidget> editor_;
+        bool held_;
+    };
+    // Moves the caret to `position` and the view with it, unless that would have the editor lay out
+    // the whole of an overlong line (see ShowOverlongLinesInPart): a caret in the part of such a line
+    // that is not shown is only placed, and the view shows the line from its start.
+    void PlaceCaretAfterChange(intptr_t position);
     // The same for an insertion of `bytes` UTF-8 bytes at the editor's report, before it takes them
     // (SC_MOD_INSERTCHECK): the units are counted as bytes, an upper bound.
     Length InsertionPastLimits(int64_t bytes) const;
@@ -284,6 +304,7 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     int32_t wrapMode_ = 0;
     bool wrapSuspended_ = false;
     bool wrapCheckPosted_ = false;
+    bool wrapHeld_ = false;  // see WrapHold
     bool readOnly_ = false;
 };
 

@@ -740,6 +740,68 @@ TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
     EXPECT_EQ(b.CodeEditGetText(), u"ro");
 }
 
+// A paste of a line of megabytes into a wrapped box: the wrap is off from the first slice to the
+// last, and through its undo and redo (a wrapped line would be laid out whole at every slice), and
+// after each the line shows only its start, with its note, and the rest hidden to its end. The
+// caret goes after the paste, in the hidden part, without the view scrolling sideways to it (the
+// editor would lay out the whole line for that).
+TEST(CodeEditBox, ALargeOneLinePasteStaysUnwrappedAndHiddenSliceBySlice) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    b.CodeEditSetWrapMode(2);
+    const Text piece = u"没有换行的长行 ab ";
+    Text line;
+    for (size_t n = 3 * CodeEditBox::kPastedAtOnceBytes / ToUtf8(piece).size() + 1; n > 0; --n) line += piece;
+    const Text before = u"前\r\n后";
+    b.CodeEditSetText(before);
+    b.SendScintilla(S::SCI_GOTOPOS, 3);  // after 前
+    // The wrap at each round of messages once the text has begun to change.
+    std::vector<intptr_t> wrapModes;
+    intptr_t lengthBefore = 0;
+    ScopedPlatformHooks pump([&](PlatformHooks& h) {
+        h.pumpMessages = [&, real = h.pumpMessages] {
+            if (b.SendScintilla(S::SCI_GETLENGTH) != lengthBefore) wrapModes.push_back(b.SendScintilla(S::SCI_GETWRAPMODE));
+            real();
+        };
+    });
+    const intptr_t pastedBytes = intptr_t(ToUtf8(line).size());
+    const auto expectShownInPart = [&](const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_GE(wrapModes.size(), 2u);
+        EXPECT_EQ(std::count(wrapModes.begin(), wrapModes.end(), 0), ptrdiff_t(wrapModes.size()));
+        wrapModes.clear();
+        ASSERT_TRUE(b.CodeEditGetText() == u"前" + line + u"\r\n后");
+        const intptr_t end = b.SendScintilla(S::SCI_GETLINEENDPOSITION, 0);
+        ASSERT_EQ(end, 3 + pastedBytes);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, 0), 0);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(CodeEditBox::kShownLineBytes - 1)), 0);
+        // Every part of the rest, whichever slice it came in, is hidden.
+        for (intptr_t p = CodeEditBox::kShownLineBytes + 2; p < end; p += 32 * 1024)
+            ASSERT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(p)), CodeEditBox::kHiddenStyle) << p;
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kHiddenStyle);
+        EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
+        EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 1), 0);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end + 2)), 0);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), end);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETXOFFSET), 0);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETWRAPMODE), 0);
+    };
+    lengthBefore = b.SendScintilla(S::SCI_GETLENGTH);
+    b.PasteText(line);
+    expectShownInPart("pasted");
+    lengthBefore = b.SendScintilla(S::SCI_GETLENGTH);
+    b.SendScintilla(S::SCI_UNDO);
+    while (b.CodeEditHasWorkPending()) QApplication::processEvents();
+    EXPECT_EQ(b.CodeEditGetText(), before);
+    EXPECT_EQ(std::count(wrapModes.begin(), wrapModes.end(), 0), ptrdiff_t(wrapModes.size())) << "undone";
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETWRAPMODE), 2) << "short again";
+    wrapModes.clear();
+    lengthBefore = b.SendScintilla(S::SCI_GETLENGTH);
+    b.SendScintilla(S::SCI_REDO);
+    while (b.CodeEditHasWorkPending()) QApplication::processEvents();
+    expectShownInPart("redone");
+}
+
 // The editor library's reports for assistive tools count the characters from the start of the text
 // to the change or the caret, each time (seconds per key in a text of 100 MB). While no tool
 // listens, typed and deleted text makes no such report and the editor's accessible object is a
