@@ -563,7 +563,8 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
                 maker->SendScintilla(S::SCI_CREATELOADER, static_cast<unsigned long>(bytes + TypingRoom(bytes)), options));
             failed = !loader;
             intptr_t lineStart = 0;
-            while (!failed && at < text.size() && !stop.load()) {
+            // At least one slice goes in, as with the editor's own buffer, however early the end.
+            while (!failed && at < text.size() && (at == 0 || !stop.load())) {
                 const size_t end = SliceEnd(text, at);
                 const Utf8Text utf8 = ToUtf8(text.substr(at, end - at));
                 for (size_t i = 0; i < utf8.size(); ++i)
@@ -631,6 +632,9 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
     }
     SendScintilla(S::SCI_SETREADONLY, uintptr_t(wasReadOnly));
     SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
+    // A document shown in place of another is no change to the editor, which then reports none:
+    // the box says that its content changed as the editor would after an insertion.
+    UpdateUI.Fire(*this, S::SC_UPDATE_CONTENT);
     return taken;
 }
 

@@ -691,9 +691,14 @@ TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
         bool readOnly;
         int32_t eolMode;
     } cases[] = {{"editable, CR LF", false, S::SC_EOL_CRLF}, {"read-only, LF", true, S::SC_EOL_LF}};
+    int updates = 0;
+    EventTargetRef receiver;
+    b.TextUpdated.Bind(receiver, [&](rg_VarnixHuoHuaBianJiKuang1&) { return ++updates; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         b.CodeEditSetText(u"旧的");
+        b.OnUpdateUI(1);
+        updates = 0;
         b.SendScintilla(S::SCI_SETEOLMODE, uintptr_t(c.eolMode));
         b.SendScintilla(S::SCI_SETREADONLY, c.readOnly ? 1 : 0);
         int calls = 0;
@@ -710,6 +715,11 @@ TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
         EXPECT_EQ(b.SendScintilla(S::SCI_GETCODEPAGE), S::SC_CP_UTF8);
         EXPECT_EQ(b.SendScintilla(S::SCI_GETEOLMODE), c.eolMode);
         EXPECT_EQ(b.SendScintilla(S::SCI_CANUNDO), 0);
+        // The box says its text changed: the line number margin fits the new line count.
+        EXPECT_GE(updates, 1);
+        int32_t digits = 0;
+        for (intptr_t n = b.SendScintilla(S::SCI_GETLINECOUNT); n > 0; n /= 10) ++digits;
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETMARGINWIDTHN, 1), digits * 9 + 5);
         const intptr_t start = b.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(overlongLine));
         EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + CodeEditBox::kShownLineBytes)),
                   CodeEditBox::kHiddenStyle);
@@ -728,17 +738,15 @@ TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
     EXPECT_TRUE(b.CodeEditGetText() == text + Text(20, u'x'));
     EXPECT_EQ(textAt(), before);
 
-    // Ended at the first call: whole lines, as many as were in hand, and the box editable again.
+    // Ended at the first call: whole lines, at least a slice's, and the box editable again.
     size_t reported = 0;
     const size_t done = b.CodeEditSetTextInSlices(text, [&](size_t handedOver) {
         reported = handedOver;
         return false;
     });
     EXPECT_LT(done, text.size());
-    EXPECT_GE(done, reported);
-    if (done > 0) {
-        EXPECT_EQ(text[done - 1], u'\n');
-    }
+    EXPECT_GE(done, std::max(reported, CodeEditBox::kSliceUnits / 2));
+    EXPECT_EQ(text[done - 1], u'\n');
     EXPECT_TRUE(b.CodeEditGetText() == text.substr(0, done));
     EXPECT_EQ(b.SendScintilla(S::SCI_GETREADONLY), 0);
 
