@@ -45,10 +45,13 @@ Text rg_ZhuChuangKouLei::ReadSavedSource(bool pumping) {
     const Text key = config.ResolveKey(&sourceBox, kCodeEditPrefix, kSourceKey, sourceBox.Name);
     rg_VarnixPeiZhiLei::LongTextRead pending = config.StartLongTextRead(key);
     config.currentSection = section;
-    if (pumping)
+    if (pumping) {
         rg_VarnixPeiZhiLei::ReadLongTextFileWhilePumping(pending);
-    else
+        // Read meanwhile for a preview (SourceText), or replaced: noted once, by that read.
+        if (!sourcePending_) return Text();
+    } else {
         rg_VarnixPeiZhiLei::ReadLongTextFile(pending);
+    }
     Text text = ControlStateConfiguration().TakeLongTextRead(std::move(pending), Text());
     // A side file that did not match the settings file's record was set aside: said with the start-up
     // notice, or now when that has been shown.
