@@ -416,16 +416,17 @@ size_t SliceEnd(TextView text, size_t from) {
 
 // The editor's loader (SCI_CREATELOADER): a document that no editor shows yet, which one thread at
 // a time may fill, then shown by an editor (SCI_SETDOCPOINTER). Declared as the editor library
-// lays it out; its header is not installed. Outside the unnamed namespace: the compiler would
-// otherwise take it that no class derives from it, and call no function of it.
-class EditorDocumentLoader {
+// declares it, name included (its header is not installed): the undefined-behaviour sanitizer
+// checks each call against the document's real bases by name. Outside any unnamed namespace, or
+// the compiler would take it that no class derives from it and call no function of it.
+class ILoader {
   public:
     virtual int Release() = 0;
     virtual int AddData(const char* data, ptrdiff_t length) = 0;  // 0: taken
     virtual void* ConvertToDocument() = 0;
 
   protected:
-    ~EditorDocumentLoader() = default;
+    ~ILoader() = default;
 };
 
 size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
@@ -551,7 +552,7 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
         bool finished = false;
     } shared;
     std::atomic<bool> stop{false};
-    EditorDocumentLoader* loader = nullptr;
+    ILoader* loader = nullptr;
     intptr_t length = 0;  // bytes in the document
     bool failed = false;
     std::vector<intptr_t> overlongStarts;
@@ -559,7 +560,7 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
         size_t at = 0;
         try {
             const size_t bytes = Utf8Length(text);
-            loader = reinterpret_cast<EditorDocumentLoader*>(
+            loader = reinterpret_cast<ILoader*>(
                 maker->SendScintilla(S::SCI_CREATELOADER, static_cast<unsigned long>(bytes + TypingRoom(bytes)), options));
             failed = !loader;
             intptr_t lineStart = 0;
