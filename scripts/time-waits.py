@@ -14,9 +14,11 @@ folder of its own:
            window that keeps redrawing the line never idles)
   filter   the 整行过滤 tool window opened while its saved source text is FILTER_MB megabytes; also the
            time until its window is shown
+  start    the program started while the main window's saved source text is START_MB megabytes, timed
+           from the moment its window shows
 
 Usage: scripts/time-waits.py [--program PATH] [--paste-mb 600] [--line-mb 26] [--filter-mb 600]
-                             [--only paste,longline,filter] [--shots FOLDER]
+                             [--start-mb 600] [--only paste,longline,filter,start] [--shots FOLDER]
 Needs xdotool, xclip, openbox and Xvfb (scripts/install-deps.sh xdotool xclip openbox xvfb xauth);
 without DISPLAY it starts an X server of its own (1600x1000) with openbox.
 """
@@ -189,7 +191,7 @@ def find_window(pid, name, timeout=120):
 
 
 class Program:
-    def __init__(self, program, work, side_files=()):
+    def __init__(self, program, work, side_files=(), probe_at_once=False):
         self.config = os.path.join(work, "config")
         shutil.rmtree(self.config, ignore_errors=True)
         folder = os.path.join(self.config, "zeltrac")
@@ -203,6 +205,11 @@ class Program:
         self.window = find_window(self.proc.pid, "Zeltrac")
         if not self.window:
             sys.exit("the main window did not appear")
+        self.shown = time.monotonic()
+        if probe_at_once:
+            self.prober = Prober(self.window)
+            wait_idle(self.proc.pid, 2.0)
+            return
         wait_idle(self.proc.pid)
         self.prober = Prober(self.window)
 
@@ -215,6 +222,16 @@ class Program:
         long_waits = sorted((w for w in waits if w > 0.2), reverse=True)
         shown = ", ".join(f"{w:.1f}" for w in long_waits[:6]) or "-"
         print(f"| {label} | {longest * 1000:.0f} ms | {len(long_waits)} ({shown}) | {end - start:.1f} s | {extra}")
+        sys.stdout.flush()
+
+    def report_start(self, label):
+        """The waits from the window's first showing until the program idled (see probe_at_once)."""
+        end = time.monotonic()
+        waits = self.prober.waits(self.shown, end)
+        long_waits = sorted((w for w in waits if w > 0.2), reverse=True)
+        shown = ", ".join(f"{w:.1f}" for w in long_waits[:6]) or "-"
+        print(f"| {label} | {max(waits, default=0.0) * 1000:.0f} ms | {len(long_waits)} ({shown}) | "
+              f"{end - self.shown:.1f} s | ")
         sys.stdout.flush()
 
     def close(self):
@@ -264,7 +281,8 @@ def main():
     ap.add_argument("--paste-mb", type=int, default=600)
     ap.add_argument("--line-mb", type=int, default=26)
     ap.add_argument("--filter-mb", type=int, default=600)
-    ap.add_argument("--only", default="paste,longline,filter")
+    ap.add_argument("--start-mb", type=int, default=600)
+    ap.add_argument("--only", default="paste,longline,filter,start")
     ap.add_argument("--shots", default="")
     args = ap.parse_args()
     if not os.access(args.program, os.X_OK):
@@ -331,6 +349,13 @@ def main():
 
             p.measure(f"整行过滤 opened, saved text {args.filter_mb} MB", open_filter, quiet=2.0)
             shot(args.shots, "filter-filled")
+            p.close()
+        if "start" in only:
+            name = "[主界面]Varnix火花编辑框原文"
+            p = Program(args.program, work, [(name, lambda path: write_lines(path, args.start_mb, "utf-16-le"))],
+                        probe_at_once=True)
+            p.report_start(f"started, saved source text {args.start_mb} MB")
+            shot(args.shots, "start-filled")
             p.close()
     finally:
         for proc in reversed(started):

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <utility>
 
 #include "base/core/Files.h"
+#include "base/core/MessagePump.h"
 #include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
 #include "base/core/Sha1.h"
@@ -232,6 +235,12 @@ void rg_VarnixPeiZhiLei::ReadLongTextFile(LongTextRead& pending) {
             pending.why = u"内容与记录不符，属于另一次保存";
     }
     if (pending.why.empty() && !read.Missing()) pending.text = Utf16LeBytesToText(bytes);
+}
+
+void rg_VarnixPeiZhiLei::ReadLongTextFileWhilePumping(LongTextRead& pending) {
+    std::future<void> reading = std::async(std::launch::async, [&pending] { ReadLongTextFile(pending); });
+    while (reading.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) WaitWithMessagePump(20);
+    reading.get();
 }
 
 Text rg_VarnixPeiZhiLei::TakeLongTextRead(LongTextRead&& done, const Text& defaultValue) {

@@ -60,6 +60,9 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     };
     LongTextRead StartLongTextRead(const Text& key) const;
     static void ReadLongTextFile(LongTextRead& pending);
+    // ReadLongTextFile on a worker while this thread handles messages until it ends (a close asked
+    // for meanwhile included: the read always runs to its end).
+    static void ReadLongTextFileWhilePumping(LongTextRead& pending);
     Text TakeLongTextRead(LongTextRead&& done, const Text& defaultValue);
     // Rewrites the side file when its content changed (an empty text is written every time).
     // Succeeds when the side file is up to date; a failed write is tried again at the next call.

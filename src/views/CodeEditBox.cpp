@@ -18,8 +18,14 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/core/Charset.h"
 #include "base/core/PlatformHooks.h"
@@ -390,10 +396,49 @@ bool CodeEditBox::CodeEditSetText(const Text& text) {
     return true;
 }
 
+namespace {
+
+// Where the slice of `text` that starts at `from` ends: after its last line break (CR LF kept
+// together), else not inside a surrogate pair.
+size_t SliceEnd(TextView text, size_t from) {
+    size_t end = std::min(text.size(), from + CodeEditBox::kSliceUnits);
+    if (end == text.size()) return end;
+    size_t cut = end;
+    while (cut > from && text[cut - 1] != u'\n' && text[cut - 1] != u'\r') --cut;
+    if (cut > from) {
+        end = cut;
+        if (text[end - 1] == u'\r' && end < text.size() && text[end] == u'\n') ++end;
+    } else if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) {
+        --end;
+    }
+    return end;
+}
+
+}  // namespace
+
+// The editor's loader (SCI_CREATELOADER): a document that no editor shows yet, which one thread at
+// a time may fill, then shown by an editor (SCI_SETDOCPOINTER). Declared as the editor library
+// declares it, name included (its header is not installed): the undefined-behaviour sanitizer
+// checks each call against the document's real bases by name. Outside any unnamed namespace, or
+// the compiler would take it that no class derives from it and call no function of it.
+class ILoader {
+  public:
+    virtual int Release() = 0;
+    virtual int AddData(const char* data, ptrdiff_t length) = 0;  // 0: taken
+    virtual void* ConvertToDocument() = 0;
+
+  protected:
+    ~ILoader() = default;
+};
+
 size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
                                             const std::function<bool(size_t handedOver)>& between) {
     using S = QsciScintillaBase;
     if (!Editor()) return 0;
+    // A large text within the limits (three UTF-8 bytes at most per code unit) is built aside.
+    if (text.size() > kBuiltAsideUnits && !assistiveToolListening && (unitLimit_ == 0 || text.size() <= unitLimit_) &&
+        int64_t(3 * text.size()) <= MostBytes())
+        if (const std::optional<size_t> done = SetTextBuiltAside(text, between)) return *done;
     const bool quiet = !assistiveToolListening;
     const bool wasReadOnly = SendScintilla(S::SCI_GETREADONLY) != 0;
     // Each message round sets the editor as the hand-over needs it, since `between` may run anything.
@@ -439,18 +484,7 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     };
     bool ended = false;
     while (done < text.size() && !ended) {
-        size_t end = std::min(text.size(), done + kSliceUnits);
-        if (end < text.size()) {
-            // After the slice's last line break (CR LF kept together), else not inside a pair.
-            size_t cut = end;
-            while (cut > done && text[cut - 1] != u'\n' && text[cut - 1] != u'\r') --cut;
-            if (cut > done) {
-                end = cut;
-                if (text[end - 1] == u'\r' && end < text.size() && text[end] == u'\n') ++end;
-            } else if (text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) {
-                --end;
-            }
-        }
+        const size_t end = SliceEnd(text, done);
         utf8 = ToUtf8(text.substr(done, end - done));
         if (past && ((unitLimit_ > 0 && end > unitLimit_) ||
                      SendScintilla(S::SCI_GETLENGTH) + int64_t(utf8.size()) > MostBytes())) {
@@ -480,6 +514,131 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     pendingFrom_ = pendingTo_ = -1;
     if (past) TextRefused.Fire(*this, past.units, past.bytes);
     return done;
+}
+
+std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::function<bool(size_t)>& between) {
+    using S = QsciScintillaBase;
+    // The editor's room for hundreds of megabytes, zero-filled, takes it most of a second, and
+    // taking in the lines seconds more: a document is made and filled on a worker while this
+    // thread handles messages, and the editor then shows it in place of its own. An editor that
+    // nothing else uses makes it, on the worker (making a document touches nothing of an editor's).
+    std::unique_ptr<QsciScintillaBase> maker;
+    try {
+        maker = std::make_unique<QsciScintillaBase>();
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    const intptr_t options = SendScintilla(S::SCI_GETDOCUMENTOPTIONS);
+    const bool wasReadOnly = SendScintilla(S::SCI_GETREADONLY) != 0;
+    const intptr_t eolMode = SendScintilla(S::SCI_GETEOLMODE);
+    // The box empties at once and is read-only until the text shows.
+    SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+    SendScintilla(S::SCI_SETREADONLY, 0);
+    SendScintilla(S::SCI_SETUNDOCOLLECTION, 0);
+    SendScintilla(S::SCI_CLEARALL);
+    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
+    RestoreCaretBlink();
+    SendScintilla(S::SCI_EMPTYUNDOBUFFER);
+    SendScintilla(S::SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(S::SCI_SETREADONLY, 1);
+    SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
+    slicedEdits_.clear();
+    pendingFrom_ = pendingTo_ = -1;
+
+    // The worker makes the document with its room once (the text's bytes, and room to type in),
+    // then converts and adds the text slice by slice, noting where overlong lines start.
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        size_t taken = 0;  // code units in the document
+        bool finished = false;
+    } shared;
+    std::atomic<bool> stop{false};
+    ILoader* loader = nullptr;
+    intptr_t length = 0;  // bytes in the document
+    bool failed = false;
+    std::vector<intptr_t> overlongStarts;
+    std::thread worker([&] {
+        size_t at = 0;
+        try {
+            const size_t bytes = Utf8Length(text);
+            loader = reinterpret_cast<ILoader*>(
+                maker->SendScintilla(S::SCI_CREATELOADER, static_cast<unsigned long>(bytes + TypingRoom(bytes)), options));
+            failed = !loader;
+            intptr_t lineStart = 0;
+            // At least one slice goes in, as with the editor's own buffer, however early the end.
+            while (!failed && at < text.size() && (at == 0 || !stop.load())) {
+                const size_t end = SliceEnd(text, at);
+                const Utf8Text utf8 = ToUtf8(text.substr(at, end - at));
+                for (size_t i = 0; i < utf8.size(); ++i)
+                    if (utf8[i] == '\r' || utf8[i] == '\n') {
+                        if (length + intptr_t(i) - lineStart > kShownLineBytes) overlongStarts.push_back(lineStart);
+                        lineStart = length + intptr_t(i) + 1;
+                    }
+                failed = loader->AddData(utf8.data(), ptrdiff_t(utf8.size())) != 0;
+                length += intptr_t(utf8.size());
+                at = end;
+                std::lock_guard<std::mutex> hold(shared.lock);
+                shared.taken = at;
+                shared.changed.notify_one();
+            }
+            if (length - lineStart > kShownLineBytes) overlongStarts.push_back(lineStart);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        std::lock_guard<std::mutex> hold(shared.lock);
+        shared.taken = at;
+        shared.finished = true;
+        shared.changed.notify_one();
+    });
+    // Until the worker ends, `between` is called after every slice it added, and at least every
+    // 50 ms; a false from it ends the text after the slice in hand.
+    size_t reported = 0, taken = 0;
+    for (;;) {
+        std::unique_lock<std::mutex> hold(shared.lock);
+        if (!between) {
+            shared.changed.wait(hold, [&] { return shared.finished; });
+        } else {
+            shared.changed.wait_for(hold, std::chrono::milliseconds(50),
+                                    [&] { return shared.finished || shared.taken != reported; });
+        }
+        taken = shared.taken;
+        if (shared.finished) break;
+        reported = taken;
+        hold.unlock();
+        if (!stop.load() && !between(reported)) stop = true;
+    }
+    worker.join();
+    maker.reset();
+    if (failed || !Editor()) {
+        if (loader) loader->Release();
+        if (!Editor()) return taken;
+        SendScintilla(S::SCI_SETREADONLY, uintptr_t(wasReadOnly));
+        return std::nullopt;  // no room for it aside: the editor's own buffer is tried
+    }
+    SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+    ApplyWrapFor(length);
+    void* document = loader->ConvertToDocument();
+    SendScintilla(S::SCI_SETDOCPOINTER, 0, reinterpret_cast<intptr_t>(document));
+    SendScintilla(S::SCI_RELEASEDOCUMENT, 0, reinterpret_cast<intptr_t>(document));  // the editor's now
+    // What the box set on its own document, the new one takes.
+    SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    SendScintilla(S::SCI_SETEOLMODE, uintptr_t(eolMode));
+    SendScintilla(S::SCI_SETUNDOCOLLECTION, 1);
+    if (!overlongStarts.empty()) {
+        const char* p = static_cast<const char*>(Editor()->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
+        for (const intptr_t start : overlongStarts) {
+            const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(start));
+            const intptr_t end = SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line));
+            if (p) ShowOverlongLinesInPart(std::string_view(p + start, size_t(end - start)), line, start);
+        }
+    }
+    SendScintilla(S::SCI_SETREADONLY, uintptr_t(wasReadOnly));
+    SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
+    // A document shown in place of another is no change to the editor, which then reports none:
+    // the box says that its content changed as the editor would after an insertion.
+    UpdateUI.Fire(*this, S::SC_UPDATE_CONTENT);
+    return taken;
 }
 
 Text CodeEditBox::WithBoxLineBreaks(Text text) const {

@@ -87,8 +87,13 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // the slice has one, so an early end leaves whole lines. The box is read-only meanwhile, and no
     // undo step is kept (it would hold the text a second time). Returns the code units handed over.
     // A text past the box's limits is handed over as far as whole slices fit, and TextRefused is raised.
+    // A text of more than kBuiltAsideUnits goes into a document of its own on a worker, which the
+    // box shows once the hand-over ends; `between` is then called as slices go in, and at least
+    // every 50 ms.
     size_t CodeEditSetTextInSlices(TextView text, const std::function<bool(size_t handedOver)>& between);
     static constexpr size_t kSliceUnits = 1 << 18;
+    // Room for a text of more code units than this, and its lines, would hold the editor a while.
+    static constexpr size_t kBuiltAsideUnits = 16 * kSliceUnits;
     // A large pasted text's line breaks are set and its bytes counted this many code units at a time.
     static constexpr size_t kPreparedUnits = 4 * kSliceUnits;
     // The room (UTF-8 bytes) the editor gets beyond a handed-over text of `bytes`, so that typing into
@@ -210,6 +215,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     friend class CodeEditWidget;
     // Styles the overlong lines of utf8, the text from the start of line firstLine at firstPosition.
     void ShowOverlongLinesInPart(std::string_view utf8, intptr_t firstLine, intptr_t firstPosition = 0);
+    // CodeEditSetTextInSlices for a large text within the box's limits; nothing when the editor
+    // could not make the document aside (the box is then as it was).
+    std::optional<size_t> SetTextBuiltAside(TextView text, const std::function<bool(size_t)>& between);
     // Text inserted other than by PasteText or CodeEditSetText is guarded once the editor has taken it.
     void NoteInsertion(intptr_t position, intptr_t length);
     // Replaces the editor's range from..to with text (its line breaks the box's); see PasteText.

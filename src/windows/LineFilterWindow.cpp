@@ -179,10 +179,8 @@ void rg_ZhengHangGuoLuChuangKouLei::FillSavedSource() {
     config.currentSection = section;
     const uint64_t load = sourceLoads_;
     // Read, decoded and hashed on a worker (seconds for hundreds of megabytes) while the window
-    // answers; it always runs to its end, a close meanwhile included.
-    std::future<void> reading = std::async(std::launch::async, [&pending] { rg_VarnixPeiZhiLei::ReadLongTextFile(pending); });
-    while (reading.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) WaitWithMessagePump(20);
-    reading.get();
+    // answers.
+    rg_VarnixPeiZhiLei::ReadLongTextFileWhilePumping(pending);
     const Text text = ControlStateConfiguration().TakeLongTextRead(std::move(pending), sourceBox.CodeEditGetText());
     if (load != sourceLoads_ || !sourceBox.HasWindow()) return;
     bool whole = true;

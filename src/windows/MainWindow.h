@@ -263,7 +263,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
 
   private:
     rg_VarnixAnNiu1* ButtonById(int32_t id);
-    Text ReadSavedSource();
+    // The saved source text, read on a worker while messages are handled when `pumping`.
+    Text ReadSavedSource(bool pumping = false);
     // The saved source text was refused by the box (past its limits): the box is emptied and marked
     // as holding the side file's text, so that no save writes over that file until the box changes.
     void KeepRefusedSavedSource();
@@ -309,6 +310,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     bool sourceHeld_ = false;      // the source box holds the input typed meanwhile
     bool pasteIconPaste_ = false;  // the paste icon's paste is under way
     const Text* fillingSource_ = nullptr;  // the saved source text while it goes into the box
+    bool readingSource_ = false;           // the saved source text is being read
     bool sourceAsSaved_ = false;   // the box was filled from the side file (unchanged while not modified)
     FolderBrowser* folderBrowser_ = nullptr;  // the batch's folder browser while it is open
     Text lastOuterSize_;           // for HasWindowSizeChanged

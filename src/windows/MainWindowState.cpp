@@ -39,12 +39,20 @@ Text SavedSourceLoadingNote(size_t percent) {
 }
 }  // namespace
 
-Text rg_ZhuChuangKouLei::ReadSavedSource() {
+Text rg_ZhuChuangKouLei::ReadSavedSource(bool pumping) {
     rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
     const Text section = std::exchange(config.currentSection, Text(kUiSection));
     const Text key = config.ResolveKey(&sourceBox, kCodeEditPrefix, kSourceKey, sourceBox.Name);
-    Text text = config.ReadLongText(key, Text());
+    rg_VarnixPeiZhiLei::LongTextRead pending = config.StartLongTextRead(key);
     config.currentSection = section;
+    if (pumping) {
+        rg_VarnixPeiZhiLei::ReadLongTextFileWhilePumping(pending);
+        // Read meanwhile for a preview (SourceText), or replaced: noted once, by that read.
+        if (!sourcePending_) return Text();
+    } else {
+        rg_VarnixPeiZhiLei::ReadLongTextFile(pending);
+    }
+    Text text = ControlStateConfiguration().TakeLongTextRead(std::move(pending), Text());
     // A side file that did not match the settings file's record was set aside: said with the start-up
     // notice, or now when that has been shown.
     NoteSideFileMismatches();
@@ -55,8 +63,16 @@ Text rg_ZhuChuangKouLei::ReadSavedSource() {
 }
 
 void rg_ZhuChuangKouLei::FillSavedSource() {
-    if (!sourcePending_ || fillingSource_ || !sourceBox.HasWindow()) return;
-    const Text text = ReadSavedSource();
+    if (!sourcePending_ || fillingSource_ || readingSource_ || !sourceBox.HasWindow()) return;
+    // Read on a worker (seconds for hundreds of megabytes) while the window answers; the text set
+    // meanwhile (a preview asks for it, a paste replaces it) or a close makes it moot.
+    readingSource_ = true;
+    const Text text = ReadSavedSource(true);
+    readingSource_ = false;
+    if (!sourcePending_ || closing_ || !sourceBox.HasWindow()) {
+        ReleaseSourceInput();
+        return;
+    }
     if (const CodeEditBox::Length past =
             sourceBox.LengthPastLimits(text, 0, sourceBox.SendScintilla(QsciScintillaBase::SCI_GETLENGTH))) {
         sourcePending_ = false;

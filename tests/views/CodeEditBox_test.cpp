@@ -673,6 +673,92 @@ TEST(CodeEditBox, SlicedTextGoesInWholeOrEndsAfterALineBreak) {
     EXPECT_EQ(b.SendScintilla(S::SCI_GETREADONLY), 0);
 }
 
+// A text too large for the editor to take on this thread is built aside and shown whole, the box
+// as it was set up (its code page, line breaks and read-only state), its overlong lines shown in
+// part and room left to type in; an early end leaves whole lines, and a box that went meanwhile
+// is left alone.
+TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    Text text;
+    while (text.size() < CodeEditBox::kBuiltAsideUnits / 2) text += u"大的原文 \U0001D11E line\r\n";
+    const intptr_t overlongLine = intptr_t(std::count(text.begin(), text.end(), u'\n'));
+    text += Text(size_t(CodeEditBox::kShownLineBytes) + 9, u'x') + u"\r\n";
+    while (text.size() <= CodeEditBox::kBuiltAsideUnits + CodeEditBox::kSliceUnits) text += u"后面\r\n";
+    text += u"没有换行的末行";
+    struct Case {
+        const char* name;
+        bool readOnly;
+        int32_t eolMode;
+    } cases[] = {{"editable, CR LF", false, S::SC_EOL_CRLF}, {"read-only, LF", true, S::SC_EOL_LF}};
+    int updates = 0;
+    EventTargetRef receiver;
+    b.TextUpdated.Bind(receiver, [&](rg_VarnixHuoHuaBianJiKuang1&) { return ++updates; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.CodeEditSetText(u"旧的");
+        b.OnUpdateUI(1);
+        updates = 0;
+        b.SendScintilla(S::SCI_SETEOLMODE, uintptr_t(c.eolMode));
+        b.SendScintilla(S::SCI_SETREADONLY, c.readOnly ? 1 : 0);
+        int calls = 0;
+        const size_t done = b.CodeEditSetTextInSlices(text, [&](size_t) {
+            ++calls;
+            EXPECT_NE(b.SendScintilla(S::SCI_GETREADONLY), 0);
+            QApplication::processEvents();
+            return true;
+        });
+        EXPECT_EQ(done, text.size());
+        EXPECT_GE(calls, 1);
+        EXPECT_TRUE(b.CodeEditGetText() == text);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETREADONLY), c.readOnly ? 1 : 0);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETCODEPAGE), S::SC_CP_UTF8);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETEOLMODE), c.eolMode);
+        EXPECT_EQ(b.SendScintilla(S::SCI_CANUNDO), 0);
+        // The box says its text changed: the line number margin fits the new line count.
+        EXPECT_GE(updates, 1);
+        int32_t digits = 0;
+        for (intptr_t n = b.SendScintilla(S::SCI_GETLINECOUNT); n > 0; n /= 10) ++digits;
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETMARGINWIDTHN, 1), digits * 9 + 5);
+        const intptr_t start = b.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(overlongLine));
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + CodeEditBox::kShownLineBytes)),
+                  CodeEditBox::kHiddenStyle);
+        EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlongLine)), 0);
+        EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlongLine - 1)), 0);
+        EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlongLine + 1)), 0);
+    }
+
+    // Keys typed at the end find room: the editor keeps the text where it is.
+    b.SendScintilla(S::SCI_SETREADONLY, 0);
+    const auto textAt = [&] { return b.SendScintilla(S::SCI_GETRANGEPOINTER, 0, 1); };
+    const intptr_t before = textAt();
+    b.ControlSetFocus();
+    b.SendScintilla(S::SCI_DOCUMENTEND);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(b.Editor(), Qt::Key_X);
+    EXPECT_TRUE(b.CodeEditGetText() == text + Text(20, u'x'));
+    EXPECT_EQ(textAt(), before);
+
+    // Ended at the first call: whole lines, at least a slice's, and the box editable again.
+    size_t reported = 0;
+    const size_t done = b.CodeEditSetTextInSlices(text, [&](size_t handedOver) {
+        reported = handedOver;
+        return false;
+    });
+    EXPECT_LT(done, text.size());
+    EXPECT_GE(done, std::max(reported, CodeEditBox::kSliceUnits / 2));
+    EXPECT_EQ(text[done - 1], u'\n');
+    EXPECT_TRUE(b.CodeEditGetText() == text.substr(0, done));
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETREADONLY), 0);
+
+    // The box goes while the text is built: it is left alone, and nothing is left running.
+    b.CodeEditSetText(u"旧的");
+    b.CodeEditSetTextInSlices(text, [&](size_t) {
+        if (b.Window()) b.ControlDestroy();
+        return true;
+    });
+    EXPECT_EQ(b.Editor(), nullptr);
+}
+
 // A paste (Ctrl+V, the menu) and text the editor takes in other ways go through the same guard as a
 // set text: an overlong line shows its start with a note, and a line that is short again loses both.
 TEST(CodeEditBox, PastedOverlongLinesShowInPart) {

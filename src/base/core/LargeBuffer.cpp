@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -19,6 +20,8 @@ constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 constexpr uintptr_t kPage = 4096;
 // Fewer bytes than this are left to ordinary page faults.
 constexpr size_t kWorthPreparing = 256 * 1024;
+// The most bytes faulted in by one call (a multiple of kHugePage).
+constexpr uintptr_t kPopulatedAtOnce = uintptr_t(8) << 20;
 
 uintptr_t Down(uintptr_t a, uintptr_t unit) {
     return a & ~(unit - 1);
@@ -256,11 +259,14 @@ void PrepareLargeRange(char* from, char* to) {
                   MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-    // One call instead of a fault per page. The first page may be in use already; faulting it in
-    // again changes nothing.
+    // A call per part instead of a fault per page. The first page may be in use already; faulting
+    // it in again changes nothing. Each call keeps the process's memory map locked while it fills
+    // its part, and any thread that maps memory meanwhile waits (the window's thread painting, for
+    // one): a part takes some tens of milliseconds, not the whole range's second.
     begin = Down(begin, kPage);
     end = Down(end, kPage);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    for (uintptr_t at = begin; at < end; at += kPopulatedAtOnce)
+        ::madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(end - at, kPopulatedAtOnce), MADV_POPULATE_WRITE);
 #endif
 }
 

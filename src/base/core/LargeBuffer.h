@@ -4,7 +4,7 @@
 // on its first touch. Such buffers are therefore reserved for their final or worst-case size
 // without being filled and written front to back through a small chunk, so only the used part is
 // ever touched. The range certain to be written is prepared ahead of the writes: backed by huge
-// pages where the kernel offers them (one fault per 2 MB) and faulted in by one call. The end of
+// pages where the kernel offers them (one fault per 2 MB) and faulted in by a few calls. The end of
 // a buffer whose final size is not known yet is left alone, so room left over costs no memory.
 #pragma once
 
@@ -39,8 +39,8 @@ bool IsLargeBlock(const void* p);
 void ReleaseSpareMemory(bool all = false);
 
 // Prepares [from, to) of a buffer for writing: the whole 2 MB pages inside it get huge pages, and
-// the range is faulted in by one call. Call it only for bytes that will be written. A hint only:
-// nothing happens for small ranges or where the system does not support it.
+// the range is faulted in by a call per 8 MB. Call it only for bytes that will be written. A hint
+// only: nothing happens for small ranges or where the system does not support it.
 void PrepareLargeRange(char* from, char* to);
 
 // Prepares the room of a growing buffer step by step as the bytes certain to come are known.
