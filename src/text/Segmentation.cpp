@@ -84,22 +84,43 @@ class HashSet64 {
 // the window hashes.
 class PrefixTable {
   public:
-    void Build(const std::vector<std::pair<uint32_t, uint32_t>>& prefixes) {
+    void Build(std::vector<std::pair<uint32_t, uint32_t>> prefixes) {
+        // One entry per distinct prefix, so that the table stays small enough for the caches.
+        std::sort(prefixes.begin(), prefixes.end());
+        size_t distinct = 0;
+        for (size_t k = 0; k < prefixes.size(); ++k) {
+            if (distinct && prefixes[distinct - 1].first == prefixes[k].first)
+                prefixes[distinct - 1].second |= prefixes[k].second;
+            else
+                prefixes[distinct++] = prefixes[k];
+        }
+        prefixes.resize(distinct);
         size_t size = 16;
         while (size < prefixes.size() * 2) size *= 2;
         entries_.assign(size, Entry{});
         mask_ = size - 1;
         shift_ = 32 - std::countr_zero(size);
+        filter_.fill(0);
         for (const auto& [key, lengths] : prefixes) {
             size_t i = Slot(key);
             while (entries_[i].lengths && entries_[i].key != key) i = (i + 1) & mask_;
             entries_[i].key = key;
             entries_[i].lengths |= lengths;
+            const uint32_t bit = FilterBit(key);
+            filter_[bit >> 6] |= uint64_t(1) << (bit & 63);
         }
     }
-    // The length bits of the words that start with the units a, b; 0 when none does.
-    uint32_t Lengths(char16_t a, char16_t b) const {
-        const uint32_t key = uint32_t(a) | uint32_t(b) << 16;
+    static uint32_t Key(char16_t a, char16_t b) { return uint32_t(a) | uint32_t(b) << 16; }
+    // Most pairs start no word: a bit per hash of the pair, small enough to stay in the nearest cache,
+    // rules them out before the table is looked at. 1 when the pair may start a word, else 0.
+    uint64_t MayStart(uint32_t key) const {
+        const uint32_t bit = FilterBit(key);
+        return filter_[bit >> 6] >> (bit & 63) & 1;
+    }
+    // Starts fetching the entry where the key's look-up begins.
+    void Prefetch(uint32_t key) const { __builtin_prefetch(&entries_[Slot(key)]); }
+    // The length bits of the words that start with the pair; 0 when none does.
+    uint32_t Lengths(uint32_t key) const {
         for (size_t i = Slot(key);; i = (i + 1) & mask_) {
             const Entry& e = entries_[i];
             if (e.key == key || e.lengths == 0) return e.lengths;
@@ -111,11 +132,14 @@ class PrefixTable {
         uint32_t key = 0;
         uint32_t lengths = 0;  // 0: an empty slot
     };
+    static constexpr int kFilterBits = 18;
     size_t Slot(uint32_t key) const { return size_t((key * 0x9E3779B1u) >> shift_); }
+    static uint32_t FilterBit(uint32_t key) { return (key * 0x85EBCA77u) >> (32 - kFilterBits); }
 
     std::vector<Entry> entries_{16};
     size_t mask_ = 15;
     int shift_ = 28;
+    std::array<uint64_t, (size_t(1) << kFilterBits) / 64> filter_{};
 };
 
 struct Dictionary {
@@ -173,7 +197,7 @@ std::shared_ptr<const Dictionary> BuildDictionary() {
         }
         p = f + 2;
     }
-    dictionary->prefixes.Build(prefixes);
+    dictionary->prefixes.Build(std::move(prefixes));
     return dictionary;
 }
 
@@ -247,7 +271,9 @@ WordMatch LongestMatch(const char16_t* units, uint32_t lengths, const HashSet64&
     }
     for (uint32_t rest = lengths; rest; rest &= ~(1u << (std::bit_width(rest) - 1))) {
         const int32_t m = std::bit_width(rest) - 1;
-        if (set.Contains(hashes[m])) return {m, hashes[m]};
+        // Two units are the whole prefix: their length bit is set by a word equal to the window alone,
+        // so its hash is in the set.
+        if (m == kMinWordUnits || set.Contains(hashes[m])) return {m, hashes[m]};
     }
     return {};
 }
@@ -268,26 +294,41 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
     const int32_t length = int32_t(text.size());
     const char16_t* units = text.data();
     Hit last{0, 0, 0};  // the last hit kept; length 0: none yet
-    for (int32_t u = 0; u + kMinWordUnits <= length; ++u) {
-        uint32_t lengths = dictionary.prefixes.Lengths(units[u], units[u + 1]);
-        if (!lengths) continue;
-        lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
-        if (!lengths) continue;
-        const WordMatch match = LongestMatch(units + u, lengths, dictionary.hashes);
-        if (!match.length) continue;
-        const Hit hit{u, match.length, match.hash};
-        if (last.length == 0) {
-            last = hit;
-        } else if (u >= last.start + last.length) {
-            found(last);  // no overlap
-            last = hit;
-        } else if (u + hit.length <= last.start + last.length || hit.length < last.length) {
-            continue;  // inside the last hit, or shorter than it
-        } else if (hit.length > last.length) {
-            last = hit;  // the longer one wins
-        } else {
-            found(last);  // equally long: both stay
-            last = hit;
+    const PrefixTable& prefixes = dictionary.prefixes;
+    // A stretch of positions at a time: the filter picks the positions whose pair may start a word
+    // without a branch per position, and their table entries are fetched together before they are read.
+    constexpr int32_t kStretch = 64;
+    const int32_t positions = length - kMinWordUnits + 1;  // the positions where two units start
+    for (int32_t first = 0; first < positions; first += kStretch) {
+        const int32_t end = std::min(positions, first + kStretch);
+        uint64_t candidates = 0;
+        for (int32_t u = first; u < end; ++u)
+            candidates |= prefixes.MayStart(PrefixTable::Key(units[u], units[u + 1])) << (u - first);
+        for (uint64_t left = candidates; left; left &= left - 1) {
+            const int32_t u = first + std::countr_zero(left);
+            prefixes.Prefetch(PrefixTable::Key(units[u], units[u + 1]));
+        }
+        for (uint64_t left = candidates; left; left &= left - 1) {
+            const int32_t u = first + std::countr_zero(left);
+            uint32_t lengths = prefixes.Lengths(PrefixTable::Key(units[u], units[u + 1]));
+            lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
+            if (!lengths) continue;
+            const WordMatch match = LongestMatch(units + u, lengths, dictionary.hashes);
+            if (!match.length) continue;
+            const Hit hit{u, match.length, match.hash};
+            if (last.length == 0) {
+                last = hit;
+            } else if (u >= last.start + last.length) {
+                found(last);  // no overlap
+                last = hit;
+            } else if (u + hit.length <= last.start + last.length || hit.length < last.length) {
+                continue;  // inside the last hit, or shorter than it
+            } else if (hit.length > last.length) {
+                last = hit;  // the longer one wins
+            } else {
+                found(last);  // equally long: both stay
+                last = hit;
+            }
         }
     }
     if (last.length) found(last);

@@ -119,6 +119,8 @@ Text Utf16OrderWithoutMark(std::string_view bytes) {
         }
     }
     if (!order) return {};
+    // Without a NUL byte only nine in ten common units can win; the one-byte reading need not be made.
+    if (zeros == 0 && (units < 3 || bestGood * 10 < units * 9)) return {};
 
     if (!utf8) {
         single.clear();
