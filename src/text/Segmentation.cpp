@@ -47,6 +47,10 @@ class HashSet64 {
         }
     }
     size_t Size() const { return size_; }
+    // Starts fetching the slot where the look-up of v begins.
+    void Prefetch(uint64_t v) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[Mix(v) & mask_]);
+    }
 
   private:
     static uint64_t Mix(uint64_t v) {
@@ -216,14 +220,18 @@ inline bool IsSegmentBreak(char16_t c) {
 }
 
 void ReplaceWhiteRunsByComma(Text& text) {
+    // Without a branch per unit: a break is written as a comma, and the write position stays put on
+    // every break after the first of a run.
+    char16_t* const units = text.data();
+    const size_t n = text.size();
     size_t w = 0;
-    for (size_t r = 0; r < text.size();) {
-        if (IsSegmentBreak(text[r])) {
-            while (r < text.size() && IsSegmentBreak(text[r])) ++r;
-            text[w++] = u',';
-        } else {
-            text[w++] = text[r++];
-        }
+    bool previous = false;
+    for (size_t r = 0; r < n; ++r) {
+        const char16_t c = units[r];
+        const bool isBreak = IsSegmentBreak(c);
+        units[w] = isBreak ? u',' : c;
+        w += !(isBreak && previous);
+        previous = isBreak;
     }
     text.resize(w);
 }
@@ -246,11 +254,10 @@ struct WordMatch {
     uint64_t hash = 0;
 };
 
-// The longest window units[0..m) whose length m is a bit of lengths (bits 2 to 15) and whose hash is in
-// the set. Only the windows up to the longest such length are hashed.
-WordMatch LongestMatch(const char16_t* units, uint32_t lengths, const HashSet64& set) {
+// The hashes of the windows units[0..m) whose length m is a bit of lengths (bits 2 to 15), into
+// hashes[m]. Only the windows up to the longest such length are hashed.
+void WindowHashes(const char16_t* units, uint32_t lengths, uint64_t* hashes) {
     const int32_t longest = std::bit_width(lengths) - 1;
-    uint64_t hashes[kMaxWordUnits + 1];
     uint64_t h = 0;
     uint32_t words = 0;  // polynomial over complete 4-byte words
     for (int32_t m = 1; m <= longest; ++m) {
@@ -269,6 +276,10 @@ WordMatch LongestMatch(const char16_t* units, uint32_t lengths, const HashSet64&
         }
         hashes[m] = uint64_t(n) * h + uint64_t(x & 0x7FFFFFFFu);
     }
+}
+
+// The longest window of a length in lengths whose hash (of WindowHashes) is in the set.
+WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const HashSet64& set) {
     for (uint32_t rest = lengths; rest; rest &= ~(1u << (std::bit_width(rest) - 1))) {
         const int32_t m = std::bit_width(rest) - 1;
         // Two units are the whole prefix: their length bit is set by a word equal to the window alone,
@@ -313,7 +324,9 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
             uint32_t lengths = prefixes.Lengths(PrefixTable::Key(units[u], units[u + 1]));
             lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
             if (!lengths) continue;
-            const WordMatch match = LongestMatch(units + u, lengths, dictionary.hashes);
+            uint64_t hashes[kMaxWordUnits + 1];
+            WindowHashes(units + u, lengths, hashes);
+            const WordMatch match = LongestMatch(lengths, hashes, dictionary.hashes);
             if (!match.length) continue;
             const Hit hit{u, match.length, match.hash};
             if (last.length == 0) {
