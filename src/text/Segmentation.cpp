@@ -412,11 +412,19 @@ class WordCounter {
     // The slot of the hit's word, or the empty slot where it goes.
     size_t Find(const Hit& hit) const {
         const size_t mask = slots_.size() - 1;
-        const TextView word = text_.substr(size_t(hit.start), size_t(hit.length));
+        const char16_t* word = text_.data() + hit.start;
         for (size_t i = Mix(hit.hash) & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if (!slot.count || (slot.hash == hit.hash && Word(slot) == word)) return i;
+            if (!slot.count || (slot.hash == hit.hash && slot.length == hit.length &&
+                                SameUnits(text_.data() + slot.start, word, hit.length)))
+                return i;
         }
+    }
+    // Words are at most 15 units: compared in a loop rather than by a call.
+    static bool SameUnits(const char16_t* a, const char16_t* b, int32_t n) {
+        for (int32_t k = 0; k < n; ++k)
+            if (a[k] != b[k]) return false;
+        return true;
     }
     void Grow() {
         std::vector<Slot> old(std::max<size_t>(256, slots_.size() * 2));
