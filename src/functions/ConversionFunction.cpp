@@ -45,13 +45,15 @@ enum : int32_t {
 enum : int32_t { kFormFromSource = 0, kFormAnsi = 1, kFormUtf8 = 2, kFormUtf16Le = 3, kFormUtf16Be = 4 };
 
 void ConvertWidthOrCase(Text& text, int32_t kind) {
-    for (char16_t& c : text) {
-        switch (kind) {
-            case kToUpper: c = AsciiUpper(c); break;
-            case kToLower: c = AsciiLower(c); break;
-            case kToFullWidth: c = ToFullWidthChar(c); break;
-            default: c = ToHalfWidthChar(c); break;  // kToHalfWidth
-        }
+    // One loop per kind, each unit converted by an inline function.
+    const auto convert = [&](auto each) {
+        for (char16_t& c : text) c = each(c);
+    };
+    switch (kind) {
+        case kToUpper: convert([](char16_t c) { return AsciiUpper(c); }); break;
+        case kToLower: convert([](char16_t c) { return AsciiLower(c); }); break;
+        case kToFullWidth: convert([](char16_t c) { return ToFullWidthChar(c); }); break;
+        default: convert([](char16_t c) { return ToHalfWidthChar(c); }); break;  // kToHalfWidth
     }
 }
 

@@ -22,18 +22,6 @@ int32_t DropTrailingCharIfMatch(Text& text, TextView character) {
     return 1;
 }
 
-char16_t ToFullWidthChar(char16_t c) {
-    if (c == u' ') return 0x3000;
-    if (c == u'.') return 0x3002;
-    return (c >= 0x21 && c <= 0x7E) ? char16_t(c + 0xFEE0) : c;
-}
-
-char16_t ToHalfWidthChar(char16_t c) {
-    if (c == 0x3000) return u' ';
-    if (c == 0x3002) return u'.';
-    return (c >= 0xFF01 && c <= 0xFF5E) ? char16_t(c - 0xFEE0) : c;
-}
-
 Text FirstPlainTextLine(TextView text) {
     Text copy(text);
     NormalizeLineBreaks(copy, u"\r\n");

@@ -15,8 +15,17 @@ int32_t DropTrailingCharIfMatch(Text& text, TextView character);
 
 // Width of one character: the full-width form of a printable ASCII character (space U+3000, "."
 // "。"), and back; other characters stay as they are.
-char16_t ToFullWidthChar(char16_t c);
-char16_t ToHalfWidthChar(char16_t c);
+// Inline: conversions of a whole text call them for every unit.
+inline char16_t ToFullWidthChar(char16_t c) {
+    if (c == u' ') return 0x3000;
+    if (c == u'.') return 0x3002;
+    return (c >= 0x21 && c <= 0x7E) ? char16_t(c + 0xFEE0) : c;
+}
+inline char16_t ToHalfWidthChar(char16_t c) {
+    if (c == 0x3000) return u' ';
+    if (c == 0x3002) return u'.';
+    return (c >= 0xFF01 && c <= 0xFF5E) ? char16_t(c - 0xFEE0) : c;
+}
 
 // The first line of an HTML text that still holds text once trimmed and stripped of its tags; empty
 // when there is none.

@@ -134,6 +134,8 @@ const ReadingTable& TableOf(TwoByteReading reading) {
 size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t from, size_t to,
                     ReadingTally& t) {
     const size_t n = bytes.size();
+    // Characters counted by worth in the loop, added to the tally after it.
+    std::array<size_t, kRareHan + 1> byWorth{};
     size_t i = from;
     while (i < to) {
         // ASCII eight bytes at a time.
@@ -158,40 +160,17 @@ size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t fr
             worth = table.single[b];
             ++i;
         }
-        ++t.characters;
-        switch (worth) {
-            case kGood:
-                ++t.good;
-                break;
-            case kHan:
-                ++t.good;
-                ++t.han;
-                break;
-            case kFrequent:
-                ++t.good;
-                ++t.han;
-                ++t.frequent;
-                break;
-            case kFair:
-                ++t.fair;
-                ++t.han;
-                break;
-            case kRareHan:
-                ++t.bad;
-                ++t.han;
-                break;
-            case kLetter:
-                ++t.good;
-                ++t.letters;
-                break;
-            case kScript:
-                ++t.good;
-                ++t.script;
-                break;
-            default:
-                ++t.bad;
-        }
+        ++byWorth[worth];
     }
+    const auto count = [&](Worth w) { return byWorth[w]; };
+    for (size_t c : byWorth) t.characters += c;
+    t.good += count(kGood) + count(kHan) + count(kFrequent) + count(kLetter) + count(kScript);
+    t.han += count(kHan) + count(kFrequent) + count(kFair) + count(kRareHan);
+    t.frequent += count(kFrequent);
+    t.fair += count(kFair);
+    t.bad += count(kRareHan) + count(kBad) + count(kNoCharacter);
+    t.letters += count(kLetter);
+    t.script += count(kScript);
     return i;
 }
 

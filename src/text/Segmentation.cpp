@@ -47,6 +47,10 @@ class HashSet64 {
         }
     }
     size_t Size() const { return size_; }
+    // Starts fetching the slot where the look-up of v begins.
+    void Prefetch(uint64_t v) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[Mix(v) & mask_]);
+    }
 
   private:
     static uint64_t Mix(uint64_t v) {
@@ -84,22 +88,43 @@ class HashSet64 {
 // the window hashes.
 class PrefixTable {
   public:
-    void Build(const std::vector<std::pair<uint32_t, uint32_t>>& prefixes) {
+    void Build(std::vector<std::pair<uint32_t, uint32_t>> prefixes) {
+        // One entry per distinct prefix, so that the table stays small enough for the caches.
+        std::sort(prefixes.begin(), prefixes.end());
+        size_t distinct = 0;
+        for (size_t k = 0; k < prefixes.size(); ++k) {
+            if (distinct && prefixes[distinct - 1].first == prefixes[k].first)
+                prefixes[distinct - 1].second |= prefixes[k].second;
+            else
+                prefixes[distinct++] = prefixes[k];
+        }
+        prefixes.resize(distinct);
         size_t size = 16;
         while (size < prefixes.size() * 2) size *= 2;
         entries_.assign(size, Entry{});
         mask_ = size - 1;
         shift_ = 32 - std::countr_zero(size);
+        filter_.fill(0);
         for (const auto& [key, lengths] : prefixes) {
             size_t i = Slot(key);
             while (entries_[i].lengths && entries_[i].key != key) i = (i + 1) & mask_;
             entries_[i].key = key;
             entries_[i].lengths |= lengths;
+            const uint32_t bit = FilterBit(key);
+            filter_[bit >> 6] |= uint64_t(1) << (bit & 63);
         }
     }
-    // The length bits of the words that start with the units a, b; 0 when none does.
-    uint32_t Lengths(char16_t a, char16_t b) const {
-        const uint32_t key = uint32_t(a) | uint32_t(b) << 16;
+    static uint32_t Key(char16_t a, char16_t b) { return uint32_t(a) | uint32_t(b) << 16; }
+    // Most pairs start no word: a bit per hash of the pair, small enough to stay in the nearest cache,
+    // rules them out before the table is looked at. 1 when the pair may start a word, else 0.
+    uint64_t MayStart(uint32_t key) const {
+        const uint32_t bit = FilterBit(key);
+        return filter_[bit >> 6] >> (bit & 63) & 1;
+    }
+    // Starts fetching the entry where the key's look-up begins.
+    void Prefetch(uint32_t key) const { __builtin_prefetch(&entries_[Slot(key)]); }
+    // The length bits of the words that start with the pair; 0 when none does.
+    uint32_t Lengths(uint32_t key) const {
         for (size_t i = Slot(key);; i = (i + 1) & mask_) {
             const Entry& e = entries_[i];
             if (e.key == key || e.lengths == 0) return e.lengths;
@@ -111,11 +136,14 @@ class PrefixTable {
         uint32_t key = 0;
         uint32_t lengths = 0;  // 0: an empty slot
     };
+    static constexpr int kFilterBits = 18;
     size_t Slot(uint32_t key) const { return size_t((key * 0x9E3779B1u) >> shift_); }
+    static uint32_t FilterBit(uint32_t key) { return (key * 0x85EBCA77u) >> (32 - kFilterBits); }
 
     std::vector<Entry> entries_{16};
     size_t mask_ = 15;
     int shift_ = 28;
+    std::array<uint64_t, (size_t(1) << kFilterBits) / 64> filter_{};
 };
 
 struct Dictionary {
@@ -173,7 +201,7 @@ std::shared_ptr<const Dictionary> BuildDictionary() {
         }
         p = f + 2;
     }
-    dictionary->prefixes.Build(prefixes);
+    dictionary->prefixes.Build(std::move(prefixes));
     return dictionary;
 }
 
@@ -192,14 +220,18 @@ inline bool IsSegmentBreak(char16_t c) {
 }
 
 void ReplaceWhiteRunsByComma(Text& text) {
+    // Without a branch per unit: a break is written as a comma, and the write position stays put on
+    // every break after the first of a run.
+    char16_t* const units = text.data();
+    const size_t n = text.size();
     size_t w = 0;
-    for (size_t r = 0; r < text.size();) {
-        if (IsSegmentBreak(text[r])) {
-            while (r < text.size() && IsSegmentBreak(text[r])) ++r;
-            text[w++] = u',';
-        } else {
-            text[w++] = text[r++];
-        }
+    bool previous = false;
+    for (size_t r = 0; r < n; ++r) {
+        const char16_t c = units[r];
+        const bool isBreak = IsSegmentBreak(c);
+        units[w] = isBreak ? u',' : c;
+        w += !(isBreak && previous);
+        previous = isBreak;
     }
     text.resize(w);
 }
@@ -222,11 +254,10 @@ struct WordMatch {
     uint64_t hash = 0;
 };
 
-// The longest window units[0..m) whose length m is a bit of lengths (bits 2 to 15) and whose hash is in
-// the set. Only the windows up to the longest such length are hashed.
-WordMatch LongestMatch(const char16_t* units, uint32_t lengths, const HashSet64& set) {
+// The hashes of the windows units[0..m) whose length m is a bit of lengths (bits 2 to 15), into
+// hashes[m]. Only the windows up to the longest such length are hashed.
+void WindowHashes(const char16_t* units, uint32_t lengths, uint64_t* hashes) {
     const int32_t longest = std::bit_width(lengths) - 1;
-    uint64_t hashes[kMaxWordUnits + 1];
     uint64_t h = 0;
     uint32_t words = 0;  // polynomial over complete 4-byte words
     for (int32_t m = 1; m <= longest; ++m) {
@@ -245,9 +276,15 @@ WordMatch LongestMatch(const char16_t* units, uint32_t lengths, const HashSet64&
         }
         hashes[m] = uint64_t(n) * h + uint64_t(x & 0x7FFFFFFFu);
     }
+}
+
+// The longest window of a length in lengths whose hash (of WindowHashes) is in the set.
+WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const HashSet64& set) {
     for (uint32_t rest = lengths; rest; rest &= ~(1u << (std::bit_width(rest) - 1))) {
         const int32_t m = std::bit_width(rest) - 1;
-        if (set.Contains(hashes[m])) return {m, hashes[m]};
+        // Two units are the whole prefix: their length bit is set by a word equal to the window alone,
+        // so its hash is in the set.
+        if (m == kMinWordUnits || set.Contains(hashes[m])) return {m, hashes[m]};
     }
     return {};
 }
@@ -268,26 +305,43 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
     const int32_t length = int32_t(text.size());
     const char16_t* units = text.data();
     Hit last{0, 0, 0};  // the last hit kept; length 0: none yet
-    for (int32_t u = 0; u + kMinWordUnits <= length; ++u) {
-        uint32_t lengths = dictionary.prefixes.Lengths(units[u], units[u + 1]);
-        if (!lengths) continue;
-        lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
-        if (!lengths) continue;
-        const WordMatch match = LongestMatch(units + u, lengths, dictionary.hashes);
-        if (!match.length) continue;
-        const Hit hit{u, match.length, match.hash};
-        if (last.length == 0) {
-            last = hit;
-        } else if (u >= last.start + last.length) {
-            found(last);  // no overlap
-            last = hit;
-        } else if (u + hit.length <= last.start + last.length || hit.length < last.length) {
-            continue;  // inside the last hit, or shorter than it
-        } else if (hit.length > last.length) {
-            last = hit;  // the longer one wins
-        } else {
-            found(last);  // equally long: both stay
-            last = hit;
+    const PrefixTable& prefixes = dictionary.prefixes;
+    // A stretch of positions at a time: the filter picks the positions whose pair may start a word
+    // without a branch per position, and their table entries are fetched together before they are read.
+    constexpr int32_t kStretch = 64;
+    const int32_t positions = length - kMinWordUnits + 1;  // the positions where two units start
+    for (int32_t first = 0; first < positions; first += kStretch) {
+        const int32_t end = std::min(positions, first + kStretch);
+        uint64_t candidates = 0;
+        for (int32_t u = first; u < end; ++u)
+            candidates |= prefixes.MayStart(PrefixTable::Key(units[u], units[u + 1])) << (u - first);
+        for (uint64_t left = candidates; left; left &= left - 1) {
+            const int32_t u = first + std::countr_zero(left);
+            prefixes.Prefetch(PrefixTable::Key(units[u], units[u + 1]));
+        }
+        for (uint64_t left = candidates; left; left &= left - 1) {
+            const int32_t u = first + std::countr_zero(left);
+            uint32_t lengths = prefixes.Lengths(PrefixTable::Key(units[u], units[u + 1]));
+            lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
+            if (!lengths) continue;
+            uint64_t hashes[kMaxWordUnits + 1];
+            WindowHashes(units + u, lengths, hashes);
+            const WordMatch match = LongestMatch(lengths, hashes, dictionary.hashes);
+            if (!match.length) continue;
+            const Hit hit{u, match.length, match.hash};
+            if (last.length == 0) {
+                last = hit;
+            } else if (u >= last.start + last.length) {
+                found(last);  // no overlap
+                last = hit;
+            } else if (u + hit.length <= last.start + last.length || hit.length < last.length) {
+                continue;  // inside the last hit, or shorter than it
+            } else if (hit.length > last.length) {
+                last = hit;  // the longer one wins
+            } else {
+                found(last);  // equally long: both stay
+                last = hit;
+            }
         }
     }
     if (last.length) found(last);
@@ -358,11 +412,19 @@ class WordCounter {
     // The slot of the hit's word, or the empty slot where it goes.
     size_t Find(const Hit& hit) const {
         const size_t mask = slots_.size() - 1;
-        const TextView word = text_.substr(size_t(hit.start), size_t(hit.length));
+        const char16_t* word = text_.data() + hit.start;
         for (size_t i = Mix(hit.hash) & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if (!slot.count || (slot.hash == hit.hash && Word(slot) == word)) return i;
+            if (!slot.count || (slot.hash == hit.hash && slot.length == hit.length &&
+                                SameUnits(text_.data() + slot.start, word, hit.length)))
+                return i;
         }
+    }
+    // Words are at most 15 units: compared in a loop rather than by a call.
+    static bool SameUnits(const char16_t* a, const char16_t* b, int32_t n) {
+        for (int32_t k = 0; k < n; ++k)
+            if (a[k] != b[k]) return false;
+        return true;
     }
     void Grow() {
         std::vector<Slot> old(std::max<size_t>(256, slots_.size() * 2));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,10 +59,10 @@ bool IsPunctuationOrKana(char16_t c) {
 // The units of the bytes in one byte order; an odd last byte is left out.
 Text UnitsOf(std::string_view bytes, bool bigEndian) {
     Text units(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i) {
-        const uint8_t a = uint8_t(bytes[2 * i]), b = uint8_t(bytes[2 * i + 1]);
-        units[i] = bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
-    }
+    // Copied whole, then swapped in a loop of its own that the compiler turns into vector code.
+    std::memcpy(units.data(), bytes.data(), 2 * units.size());
+    if (bigEndian != (std::endian::native == std::endian::big))
+        for (char16_t& u : units) u = char16_t(u << 8 | u >> 8);
     return units;
 }
 
@@ -119,6 +121,8 @@ Text Utf16OrderWithoutMark(std::string_view bytes) {
         }
     }
     if (!order) return {};
+    // Without a NUL byte only nine in ten common units can win; the one-byte reading need not be made.
+    if (zeros == 0 && (units < 3 || bestGood * 10 < units * 9)) return {};
 
     if (!utf8) {
         single.clear();

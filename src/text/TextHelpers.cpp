@@ -184,16 +184,24 @@ static bool IsLoneLineBreak(TextView text, size_t i) {
 }
 
 size_t FindLoneLineBreak(TextView text, size_t from, size_t to) {
-    while (from < to && !IsLoneLineBreak(text, from)) ++from;
+    // Only a CR or an LF can be one: the search goes from one to the next.
+    const TextView upTo = text.substr(0, to);
+    while (from < to) {
+        from = std::min(TextFindEitherUnit(upTo, from, u'\r', u'\n'), to);
+        if (from == to || IsLoneLineBreak(text, from)) break;
+        ++from;
+    }
     return from;
 }
 
 void AppendWithLineBreaks(TextView text, size_t from, size_t to, TextView lineBreak, Text& out) {
-    for (size_t i = from; i < to; ++i) {
-        if (IsLoneLineBreak(text, i))
-            out.append(lineBreak);
-        else
-            out.push_back(text[i]);
+    // The units between lone line breaks go in a run at a time.
+    while (from < to) {
+        const size_t lone = FindLoneLineBreak(text, from, to);
+        out.append(text.substr(from, lone - from));
+        if (lone == to) break;
+        out.append(lineBreak);
+        from = lone + 1;
     }
 }
 

@@ -59,14 +59,16 @@ class WordSet {
                 const char16_t c = text[p];
                 if (anySingle) singles |= (singleBits[c >> 6] >> (c & 63) & 1) << (p - first);
                 if (p + 1 < size) {
+                    // Without a branch: which pairs pass is unforeseeable.
                     const uint32_t key = uint32_t(c) << 16 | text[p + 1];
                     const uint64_t h = PairBitsHash(key);
                     const uint64_t mask = PairBitsMask(h);
-                    if ((pairBits[h >> pairShift] & mask) == mask) {
-                        pairs |= uint64_t(1) << (p - first);
-                        pairs_.Prefetch(key);
-                    }
+                    pairs |= uint64_t((pairBits[h >> pairShift] & mask) == mask) << (p - first);
                 }
+            }
+            for (uint64_t left = pairs; left != 0; left &= left - 1) {
+                const size_t p = first + size_t(std::countr_zero(left));
+                pairs_.Prefetch(uint32_t(text[p]) << 16 | text[p + 1]);
             }
             // The slots have come: the words of the keys kept apart are fetched in turn.
             const Slot* pairSlots[kStretch];

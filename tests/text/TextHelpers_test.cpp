@@ -231,6 +231,16 @@ TEST(TextHelpers, ReplaceCopyAndLineBreaks) {
     Text t = u"a\nb\r\n";
     NormalizeLineBreaks(t, u"<br>");
     EXPECT_EQ(t, u"a<br>b\r\n");
+
+    // A range that ends inside the text: a CR whose LF lies past the range's end is no lone break,
+    // and nothing past the end is looked for.
+    const TextView text = u"a\nb\r\ncd\r";
+    Text out;
+    AppendWithLineBreaks(text, 0, 4, u"<br>", out);
+    EXPECT_EQ(out, u"a<br>b\r");
+    EXPECT_EQ(FindLoneLineBreak(text, 2, 7), 7u);
+    EXPECT_EQ(FindLoneLineBreak(text, 2, 8), 7u);
+    EXPECT_EQ(FindLoneLineBreak(text, 0, 8), 1u);
 }
 
 TEST(TextHelpers, TrimModes) {

@@ -438,6 +438,7 @@ UErrorCode FromUnicode(UConverter* c, TextView units, bool last, ChunkAppender<B
 }
 
 bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out);
+bool AnsiTableCovers(TextView text);
 
 // Decodes through a converter and proves that the units give back the bytes: they go through a
 // second converter as they come, and its bytes must be the bytes read, in order.
@@ -577,6 +578,9 @@ void NoteUnencodable(const void* context, UConverterFromUnicodeArgs*, const UCha
 std::u32string UnencodableCharacters(TextView text, const char* icuName, size_t most) {
     UnencodableFound found;
     found.most = most;
+    // A text of the ANSI code page's round-trip characters alone has nothing to find: its table says so
+    // several times faster than a conversion.
+    if (std::strcmp(icuName, AnsiConverterName()) == 0 && AnsiTableCovers(text)) return found.characters;
     ConverterPtr c = OpenConverter(icuName);
     if (!c || text.empty() || most == 0) return found.characters;
     UErrorCode err = U_ZERO_ERROR;
@@ -874,9 +878,25 @@ struct AnsiEncodeTable {
     }
 };
 
-bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out) {
+const AnsiEncodeTable& AnsiTable() {
     static const AnsiEncodeTable table;
-    return table.Encode(source, out);
+    return table;
+}
+
+bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out) {
+    return AnsiTable().Encode(source, out);
+}
+
+// Whether the table has bytes for every unit of the text: then every character maps both ways.
+bool AnsiTableCovers(TextView text) {
+    const uint16_t* bytes = AnsiTable().bytes.data();
+    uint16_t covered = 1;
+    size_t i = 0;
+    // Eight units a time, without a branch per unit.
+    for (; i + 8 <= text.size() && covered; i += 8)
+        for (size_t k = 0; k < 8; ++k) covered &= bytes[text[i + k]] != 0;
+    for (; i < text.size() && covered; ++i) covered &= bytes[text[i]] != 0;
+    return covered != 0;
 }
 
 }  // namespace
