@@ -30,6 +30,7 @@
 #include "base/core/Charset.h"
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/core/LargeBuffer.h"
 #include "base/core/MessagePump.h"
 #include "base/ui/Fonts.h"
 #include "base/ui/ModalServices.h"
@@ -762,6 +763,10 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         if (!holding) CodeEditReleaseInput();
     };
     if (!holding) CodeEditHoldInput(Text());
+    // Memory made ready for the editor's room and not taken goes back however the paste ends.
+    struct ForgetPrepared {
+        ~ForgetPrepared() { ForgetPreparedBuffers(); }
+    } forgetPrepared;
     size_t utf8Length = 0;
     if (large) {
         const std::optional<size_t> counted = PreparePasted(text, lineBreak);
@@ -814,6 +819,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     CollectUndo(false);
     SendScintilla(S::SCI_DELETERANGE, uintptr_t(from), to - from);
     SendScintilla(S::SCI_ALLOCATE, uintptr_t(SendScintilla(S::SCI_GETLENGTH)) + utf8Length + 1 + TypingRoom(utf8Length));
+    ForgetPreparedBuffers();
     CollectUndo(true);
     const uint64_t sets = textSets_;
     // The text is not drawn meanwhile: a line that grows by megabytes would be laid out again at
@@ -898,13 +904,35 @@ std::optional<size_t> CodeEditBox::PreparePasted(Text& text, TextView lineBreak)
         counted = result.size();
         done = cut;
         if (done < n && QDateTime::currentMSecsSinceEpoch() - lastPump >= 50) {
-            CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(int64_t(done * kPreparedPercent / n)) + u"%");
+            CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(int64_t(done * (kPreparedPercent / 2) / n)) + u"%");
             ProcessPendingMessages();
             lastPump = QDateTime::currentMSecsSinceEpoch();
             if (!editor || textSets_ != sets) return std::nullopt;
         }
     }
     if (changing) text.swap(changed);
+    // The editor zero-fills its room for the whole text in one call, two buffers (the text and its
+    // styles), and their page faults would hold the window most of a second: their memory is made
+    // ready here instead, in parts, while messages are handled and the note moves.
+    if (bytes > kPastedAtOnceBytes) {
+        using S = QsciScintillaBase;
+        const size_t room = size_t(SendScintilla(S::SCI_GETLENGTH)) + bytes + 1 + TypingRoom(bytes);
+        const int buffers = (SendScintilla(S::SCI_GETDOCUMENTOPTIONS) & S::SC_DOCUMENTOPTION_STYLES_NONE) ? 1 : 2;
+        const size_t parts = size_t(buffers) * (room / kPreparedMemoryPart + 1);
+        size_t part = 0;
+        bool gone = false;
+        PrepareNextLargeBuffers(room, buffers, [&] {
+            ++part;
+            if (QDateTime::currentMSecsSinceEpoch() - lastPump < 50) return true;
+            const int64_t half = kPreparedPercent / 2;
+            CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(half + int64_t(std::min(part, parts) * size_t(half) / parts)) + u"%");
+            ProcessPendingMessages();
+            lastPump = QDateTime::currentMSecsSinceEpoch();
+            gone = !editor || textSets_ != sets;
+            return !gone;
+        });
+        if (gone) return std::nullopt;
+    }
     return bytes;
 }
 

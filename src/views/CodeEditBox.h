@@ -227,6 +227,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Nothing when the box went or the program set a text of its own meanwhile.
     std::optional<size_t> PreparePasted(Text& text, TextView lineBreak);
     static constexpr int64_t kPreparedPercent = 10;  // the part of the note's percentage it takes
+    // The part of the editor's room made ready between two looks at messages (see PrepareNextLargeBuffers).
+    static constexpr size_t kPreparedMemoryPart = size_t(32) << 20;
     // Keeps `action` for when the box is no longer busy.
     void Hold(std::function<void()> action);
     // The editor went: the box is no longer busy, and nothing is held.

@@ -250,3 +250,40 @@ TEST(LargeBuffer, FreeBlocksFarBeyondTheBuffersInUseGiveBackTheirMemory) {
         EXPECT_EQ(PermissionsAt(large).substr(0, 2) == "rw", c.kept) << c.freeMb << " MB free, " << c.newMb << " MB new";
     }
 }
+
+// A buffer that a library allocates and fills in one call (an editor's room for a whole text) can
+// have its memory made ready beforehand, part by part: the next allocations of about that size take
+// the blocks made ready, already faulted in; a stop half-way, or a forget, gives them back.
+TEST(LargeBuffer, BlocksMadeReadyAheadServeTheNextBuffersOfTheirSize) {
+    if (!LargeBlocksInUse()) GTEST_SKIP() << "the system allocator serves every buffer in this build";
+    ReleaseSpareMemory(true);
+    const size_t bytes = size_t(70) << 20;  // three parts each
+    int parts = 0;
+    ASSERT_TRUE(PrepareNextLargeBuffers(bytes, 2, [&] { return ++parts > 0; }));
+    EXPECT_EQ(parts, 6);
+    std::vector<char> first, second;
+    first.reserve(bytes - 1000);  // about the size: taken
+    second.reserve(bytes);
+    EXPECT_TRUE(IsLargeBlock(first.data()) && IsLargeBlock(second.data()));
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    first.resize(bytes - 1000);
+    second.resize(bytes);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // Filled without a fault per page (allow a few for whatever else ran meanwhile).
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 64) << "the blocks were not faulted in ahead";
+
+    // A smaller buffer does not take a block made ready for a larger one; a forget gives it back.
+    ASSERT_TRUE(PrepareNextLargeBuffers(bytes, 1, {}));
+    const std::unique_ptr<char[]> small(new char[size_t(8) << 20]);
+    ForgetPreparedBuffers();
+    const std::unique_ptr<char[]> later(new char[bytes]);
+    EXPECT_TRUE(IsLargeBlock(later.get()));
+
+    // A stop half-way makes nothing ready.
+    int calls = 0;
+    EXPECT_FALSE(PrepareNextLargeBuffers(bytes, 2, [&] { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(PrepareNextLargeBuffers(1000, 1, {}));  // too small to be worth it
+}

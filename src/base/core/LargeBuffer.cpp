@@ -13,6 +13,8 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,15 @@ class LargeBlocks {
         if (n > kReserved) return nullptr;
         const size_t need = Up(n, kHugePage);
         std::lock_guard<std::mutex> lock(mutex_);
+        // A block made ready ahead for a buffer of about this size is taken first.
+        for (auto it = aside_.begin(); it != aside_.end(); ++it) {
+            const size_t size = blocks_[*it].size;
+            if (size >= need && size <= 2 * need) {
+                const uintptr_t at = *it;
+                aside_.erase(it);
+                return reinterpret_cast<void*>(at);
+            }
+        }
         // The smallest free block that fits, unless it is more than twice the size: a small buffer
         // should not hold a large block that a large one will want again. Of those, one whose memory
         // is still there comes first: its pages need no faults, and it is not left lying beside a
@@ -121,6 +132,18 @@ class LargeBlocks {
         // kSpareLimit at least, so the buffers of runs over usual articles are always kept.
         const size_t keep = std::max(kSpareLimit, liveBytes_);
         for (auto f = free_.rbegin(); f != free_.rend() && residentFree_ > keep; ++f) Release(f->second);
+    }
+
+    // Keeps the block at p, handed out by Allocate, for the next allocation of about its size.
+    void SetAside(void* p) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        aside_.push_back(reinterpret_cast<uintptr_t>(p));
+    }
+
+    // The blocks set aside and not taken, to be freed.
+    std::vector<uintptr_t> TakeAside() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(aside_, {});
     }
 
     // Gives back the memory of free blocks, largest first, until at most `keep` bytes of them are
@@ -180,7 +203,8 @@ class LargeBlocks {
     std::map<uintptr_t, Block> blocks_;         // every block handed out, by its start
     std::multimap<size_t, uintptr_t> free_;     // the free ones, by size
     size_t residentFree_ = 0;
-    size_t liveBytes_ = 0;  // the blocks handed out and not yet freed
+    size_t liveBytes_ = 0;          // the blocks handed out and not yet freed
+    std::vector<uintptr_t> aside_;  // handed out, made ready for allocations still to come
 };
 
 // Never destroyed: buffers are freed until the very end of the process.
@@ -268,6 +292,39 @@ void PrepareLargeRange(char* from, char* to) {
     for (uintptr_t at = begin; at < end; at += kPopulatedAtOnce)
         ::madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(end - at, kPopulatedAtOnce), MADV_POPULATE_WRITE);
 #endif
+}
+
+bool PrepareNextLargeBuffers(size_t bytes, int count, const std::function<bool()>& between) {
+#ifdef ZT_SANITIZER_ALLOCATOR
+    (void)count, (void)between;
+    return false;  // the sanitizer's allocator serves the buffers
+#else
+    if (bytes < kHugePage || !LargeBuffersSetUp()) return false;
+    // Parts of some tens of milliseconds each, between which the caller handles its messages.
+    constexpr size_t kPart = size_t(32) << 20;
+    std::vector<char*> ready;
+    bool going = true;
+    for (int i = 0; i < count && going; ++i) {
+        char* block = static_cast<char*>(Blocks().Allocate(bytes));
+        if (!block) break;
+        ready.push_back(block);
+        for (size_t at = 0; at < bytes && going; at += kPart) {
+            PrepareLargeRange(block + at, block + std::min(bytes, at + kPart));
+            going = !between || between();
+        }
+    }
+    if (!going || ready.size() < size_t(count)) {
+        for (char* block : ready) Blocks().Free(block);
+        return false;
+    }
+    for (char* block : ready) Blocks().SetAside(block);
+    return true;
+#endif
+}
+
+void ForgetPreparedBuffers() {
+    if (!largeBlocksOn.load()) return;
+    for (const uintptr_t at : Blocks().TakeAside()) Blocks().Free(reinterpret_cast<void*>(at));
 }
 
 void LargeRoom::Expect(char* base, size_t capacity, size_t written, size_t more) {

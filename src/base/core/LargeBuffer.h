@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 
 #include "base/core/Text.h"
 
@@ -42,6 +43,16 @@ void ReleaseSpareMemory(bool all = false);
 // the range is faulted in by a call per 8 MB. Call it only for bytes that will be written. A hint
 // only: nothing happens for small ranges or where the system does not support it.
 void PrepareLargeRange(char* from, char* to);
+
+// Makes the memory of the next `count` large buffers of `bytes` bytes each ready ahead, part by
+// part, calling `between` after each part (false stops it, and what was made ready is given back).
+// For a buffer that a library allocates and zero-fills in one call, such as an editor's room for a
+// whole text: the page faults, and the kernel's search for large pages, then happen while the
+// caller handles its messages instead of in that call. The blocks wait for the next allocations of
+// about their size; ForgetPreparedBuffers gives back those not taken. False when nothing was made
+// ready (buffers under 2 MB, sanitizer builds, no room).
+bool PrepareNextLargeBuffers(size_t bytes, int count, const std::function<bool()>& between);
+void ForgetPreparedBuffers();
 
 // Prepares the room of a growing buffer step by step as the bytes certain to come are known.
 class LargeRoom {
