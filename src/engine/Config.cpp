@@ -416,21 +416,13 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
     // A batch saved together replaces a link as a name; a single write would follow it, so it is
     // made only to a side file that lies in the settings' folder.
     const FileResult outside = batch ? FileResult::Success() : SideFileOutside(path, filePath);
-    if (refused && outside && !batch && !value.empty && edited) {
-        // Hashing a text of hundreds of megabytes costs about as much as writing it.
-        FileResult written = WriteBytesToFile(path, [&](const BytePut& put) {
-            value.each([&](std::string_view bytes) { return put(bytes); });
-            return true;
-        });
-        if (written) longTextHashes.erase(path);
-        return written;
-    }
     if (refused && outside && !batch && !value.empty) {
-        // Hashed while written; a text found unchanged at the end leaves the side file as it is.
+        // Hashed while written, for the settings file's record of it; a text found unchanged at the
+        // end leaves the side file as it is, unless the caller knows it was edited.
         Text digest;
         FileResult written = WriteBytesToFile(path, [&](const BytePut& put) {
             digest = hashAndPut(&put);
-            return !unchanged(digest);
+            return edited || !unchanged(digest);
         });
         if (written) {
             longTextHashes[path] = digest;

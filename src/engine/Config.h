@@ -71,8 +71,8 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     FileResult WriteLongText(const Text& key, const Text& value, SafeWriteBatch* batch = nullptr);
     // The same with the text's bytes handed over in pieces (an editor's document of hundreds of
     // megabytes): hashed and written in one pass, never held whole but with a batch. `edited`: the
-    // caller knows the text was edited since it was last read or written, so it is written without
-    // being hashed to find that out (the next write then compares with nothing).
+    // caller knows the text was edited since it was last read or written, so it is written even if
+    // its digest turns out the same; it is hashed all the same, for the settings file's record.
     FileResult WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch = nullptr,
                              bool edited = false);
 

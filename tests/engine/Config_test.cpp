@@ -120,6 +120,16 @@ TEST(Config, AnEditedLongTextIsWrittenAndForgetsTheTextBefore) {
     ASSERT_TRUE(settings.WriteLongText(u"原文", Utf16LePiecesOf(u"甲", copy), nullptr, true));
     EXPECT_NE(InodeOf(side), before);  // written without comparing
     EXPECT_EQ(ReadBytes(side), TextToUtf16LeBytes(u"甲"));
+
+    // The settings file's record of it is of the text written: the next start reads it back rather
+    // than setting it aside as a file that does not match.
+    ASSERT_TRUE(settings.WriteLongText(u"原文", Utf16LePiecesOf(u"丙丁", copy), nullptr, true));
+    ASSERT_TRUE(settings.SaveToFile());
+    rg_VarnixPeiZhiLei next;
+    next.LoadFromFile(dir.Join("软件配置.ini"));
+    next.currentSection = u"主界面";
+    EXPECT_EQ(next.ReadLongText(u"原文", u"-"), u"丙丁");
+    EXPECT_TRUE(FileExists(side));
 }
 
 TEST(Config, LongTextSideFiles) {
