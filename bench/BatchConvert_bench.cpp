@@ -137,14 +137,19 @@ BENCHMARK(BM_InTurnBesideSideBySide)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_PythonReference(benchmark::State& state) {
     Tree& tree = SharedTree();
-    const fs::path script = fs::path(__FILE__).parent_path() / "batch_reference.py";
+    // A relative source path is relative to the build folder the compiler ran in, this program's.
+    fs::path source(__FILE__);
+    if (source.is_relative()) source = fs::read_symlink("/proc/self/exe").parent_path() / source;
+    const fs::path script = source.parent_path() / "batch_reference.py";
     const fs::path out = tree.temp.path / "python";
     for (auto _ : state) {
         std::string printed;
         if (!bench_process::Run({"/usr/bin/python3", script.string(), tree.articles.string(), out.string(),
                                  tree.wordList.string()},
-                                printed))
+                                printed)) {
             state.SkipWithError("the reference script failed");
+            break;
+        }
         state.PauseTiming();
         fs::remove_all(out);
         state.ResumeTiming();

@@ -14,6 +14,8 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -34,8 +36,9 @@ namespace {
 
 // The window layer runs on X11 (through XWayland on a Wayland desktop). Qt ends the process with an
 // abort and advice to reinstall when its platform cannot start: a display that is not set or does
-// not answer, a Wayland platform asked for without its plugin or a compositor. Those are found here
-// first and said plainly, in Chinese and then in English, with how to start without a display.
+// not answer, a Wayland platform asked for without its plugin or a compositor. Those are found when
+// Qt gives up (see HoldQtMessages) and said plainly, in Chinese and then in English, with how to
+// start without a display.
 constexpr const char* kWithoutDisplay =
     "zeltrac: 没有显示器时（经由 SSH、在服务器上），请这样启动：xvfb-run -a scripts/run.sh\n"
     "zeltrac: without a display (over SSH, on a server), start it as: xvfb-run -a scripts/run.sh\n";
@@ -109,16 +112,53 @@ std::string DisplayProblem() {
     return problems + kWithoutDisplay;
 }
 
+// While Qt starts its platform, its messages are held back. If it gives up, the reason is said
+// first and the program ends with 1 rather than Qt's abort; otherwise the held messages go on as
+// usual. Finding the reason beforehand would cost every start a second handshake with the display
+// server (tens of milliseconds before the first paint).
+struct HeldQtMessage {
+    QtMsgType type;
+    const char* file;
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+QtMessageHandler qtHandler = nullptr;
+std::vector<HeldQtMessage>& HeldQtMessages() {
+    static std::vector<HeldQtMessage> held;
+    return held;
+}
+
+void PassHeldQtMessages() {
+    for (const HeldQtMessage& m : std::exchange(HeldQtMessages(), {}))
+        qtHandler(m.type, QMessageLogContext(m.file, m.line, m.function, m.category), m.text);
+}
+
+void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        HeldQtMessages().push_back({type, context.file, context.line, context.function, context.category, text});
+        return;
+    }
+    if (const std::string problem = DisplayProblem(); !problem.empty()) {
+        std::fputs(problem.c_str(), stderr);
+        for (const HeldQtMessage& m : HeldQtMessages()) std::fprintf(stderr, "%s\n", qPrintable(m.text));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    PassHeldQtMessages();
+    qtHandler(type, context, text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const auto mainStarted = std::chrono::steady_clock::now();
-    if (const std::string problem = DisplayProblem(); !problem.empty()) {
-        std::fputs(problem.c_str(), stderr);
-        return 1;
-    }
+    qtHandler = qInstallMessageHandler(HoldQtMessage);
     PrepareQtPlatform(false);
     ProgramApplication app(argc, argv);
+    qInstallMessageHandler(qtHandler);
+    PassHeldQtMessages();
     QApplication::setApplicationName(QStringLiteral("zeltrac"));
     std::unique_ptr<rg_ZhuChuangKouLei> mainWindow;
     // Whichever way main ends, the windows go first and then the window layer, while the
