@@ -73,7 +73,7 @@ class ResultFolders {
   public:
     void Claim(const Text& folder);
     // base/relative opened (made, with create) without links, and unless crossMounts without entering
-    // another mount; failure names the part that refused.
+    // another mount; failure names the folder that refused.
     std::shared_ptr<const ConfinedFolder> Open(const Text& base, const Text& relative, bool create, bool flush,
                                                bool crossMounts, FileResult& failure);
     void Clear();

@@ -175,7 +175,7 @@ size_t ShownPlaceOf(const std::vector<CodedCharacter>& coded, size_t nameAt) {
     return nameAt + added;
 }
 
-// A stretch [from, to) of a name's shown form widened to the code points it cuts into, and the part
+// A stretch [from, to) of a name's shown form widened to the code points it cuts into, and the piece
 // of the name it shows.
 struct ShownStretch {
     size_t shownFrom, shownTo, nameFrom, nameTo;

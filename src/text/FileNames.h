@@ -36,7 +36,7 @@ Text ShownName(TextView name);
 // what came in.
 Text NameFromShownEdit(TextView name, TextView edited, size_t* caret = nullptr);
 
-// The part of a name that the stretch [from, to) of ShownName(name) shows; a code point the stretch
+// The piece of a name that the stretch [from, to) of ShownName(name) shows; a code point the stretch
 // cuts into counts whole. What a copy from a box showing the name takes.
 Text NamePartShownAt(TextView name, size_t from, size_t to);
 

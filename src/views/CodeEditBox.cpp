@@ -913,12 +913,12 @@ std::optional<size_t> CodeEditBox::PreparePasted(Text& text, TextView lineBreak)
     if (changing) text.swap(changed);
     // The editor zero-fills its room for the whole text in one call, two buffers (the text and its
     // styles), and their page faults would hold the window most of a second: their memory is made
-    // ready here instead, in parts, while messages are handled and the note moves.
+    // ready here instead, a piece at a time, while messages are handled and the note moves.
     if (bytes > kPastedAtOnceBytes) {
         using S = QsciScintillaBase;
         const size_t room = size_t(SendScintilla(S::SCI_GETLENGTH)) + bytes + 1 + TypingRoom(bytes);
         const int buffers = (SendScintilla(S::SCI_GETDOCUMENTOPTIONS) & S::SC_DOCUMENTOPTION_STYLES_NONE) ? 1 : 2;
-        const size_t parts = size_t(buffers) * (room / kPreparedMemoryPart + 1);
+        const size_t parts = size_t(buffers) * (room / kPreparedMemoryStep + 1);
         size_t part = 0;
         bool gone = false;
         PrepareNextLargeBuffers(room, buffers, [&] {
@@ -1218,10 +1218,10 @@ void CodeEditBox::GuardInsertedLines() {
     const intptr_t lastLine = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to));
     intptr_t start = SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(firstLine));
     const intptr_t end = SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(lastLine));
-    // Text inserted into the part of an overlong line that is not shown (a large paste's slices, one
+    // Text inserted into the hidden rest of an overlong line (a large paste's slices, one
     // after another) leaves the line's shown start and note as they are: only the line from the
     // insertion on is hidden, rather than the whole line styled and looked at again at every slice.
-    // The part before the insertion is hidden already where both its ends are.
+    // The text before the insertion is hidden already where both its ends are.
     if (from - start > kShownLineBytes && SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(firstLine)) > 0 &&
         SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(from - 1)) == kHiddenStyle) {
         intptr_t hideFrom = start + kShownLineBytes;

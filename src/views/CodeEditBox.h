@@ -226,9 +226,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // counts its UTF-8 bytes, a part at a time while messages are handled and the note moves.
     // Nothing when the box went or the program set a text of its own meanwhile.
     std::optional<size_t> PreparePasted(Text& text, TextView lineBreak);
-    static constexpr int64_t kPreparedPercent = 10;  // the part of the note's percentage it takes
-    // The part of the editor's room made ready between two looks at messages (see PrepareNextLargeBuffers).
-    static constexpr size_t kPreparedMemoryPart = size_t(32) << 20;
+    static constexpr int64_t kPreparedPercent = 10;  // the share of the note's percentage it takes
+    // How much of the editor's room is made ready between two looks at messages (see PrepareNextLargeBuffers).
+    static constexpr size_t kPreparedMemoryStep = size_t(32) << 20;
     // Keeps `action` for when the box is no longer busy.
     void Hold(std::function<void()> action);
     // The editor went: the box is no longer busy, and nothing is held.
@@ -284,7 +284,7 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
         bool held_;
     };
     // Moves the caret to `position` and the view with it, unless that would have the editor lay out
-    // the whole of an overlong line (see ShowOverlongLinesInPart): a caret in the part of such a line
+    // the whole of an overlong line (see ShowOverlongLinesInPart): a caret in the hidden rest of such a line
     // that is not shown is only placed, and the view shows the line from its start.
     void PlaceCaretAfterChange(intptr_t position);
     // The same for an insertion of `bytes` UTF-8 bytes at the editor's report, before it takes them

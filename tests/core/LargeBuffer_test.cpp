@@ -252,15 +252,15 @@ TEST(LargeBuffer, FreeBlocksFarBeyondTheBuffersInUseGiveBackTheirMemory) {
 }
 
 // A buffer that a library allocates and fills in one call (an editor's room for a whole text) can
-// have its memory made ready beforehand, part by part: the next allocations of about that size take
+// have its memory made ready beforehand, piece by piece: the next allocations of about that size take
 // the blocks made ready, already faulted in; a stop half-way, or a forget, gives them back.
 TEST(LargeBuffer, BlocksMadeReadyAheadServeTheNextBuffersOfTheirSize) {
     if (!LargeBlocksInUse()) GTEST_SKIP() << "the system allocator serves every buffer in this build";
     ReleaseSpareMemory(true);
-    const size_t bytes = size_t(70) << 20;  // three parts each
-    int parts = 0;
-    ASSERT_TRUE(PrepareNextLargeBuffers(bytes, 2, [&] { return ++parts > 0; }));
-    EXPECT_EQ(parts, 6);
+    const size_t bytes = size_t(70) << 20;  // three pieces each
+    int pieces = 0;
+    ASSERT_TRUE(PrepareNextLargeBuffers(bytes, 2, [&] { return ++pieces > 0; }));
+    EXPECT_EQ(pieces, 6);
     std::vector<char> first, second;
     first.reserve(bytes - 1000);  // about the size: taken
     second.reserve(bytes);

@@ -674,8 +674,8 @@ TEST(CodeEditBox, SlicedTextGoesInWholeOrEndsAfterALineBreak) {
 }
 
 // A text too large for the editor to take on this thread is built aside and shown whole, the box
-// as it was set up (its code page, line breaks and read-only state), its overlong lines shown in
-// part and room left to type in; an early end leaves whole lines, and a box that went meanwhile
+// as it was set up (its code page, line breaks and read-only state), its overlong lines showing
+// their start only, and room left to type in; an early end leaves whole lines, and a box that went meanwhile
 // is left alone.
 TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
     EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
@@ -829,7 +829,7 @@ TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
 // A paste of a line of megabytes into a wrapped box: the wrap is off from the first slice to the
 // last, and through its undo and redo (a wrapped line would be laid out whole at every slice), and
 // after each the line shows only its start, with its note, and the rest hidden to its end. The
-// caret goes after the paste, in the hidden part, without the view scrolling sideways to it (the
+// caret goes after the paste, in the hidden rest, without the view scrolling sideways to it (the
 // editor would lay out the whole line for that).
 TEST(CodeEditBox, ALargeOneLinePasteStaysUnwrappedAndHiddenSliceBySlice) {
     EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
@@ -861,7 +861,7 @@ TEST(CodeEditBox, ALargeOneLinePasteStaysUnwrappedAndHiddenSliceBySlice) {
         ASSERT_EQ(end, 3 + pastedBytes);
         EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, 0), 0);
         EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(CodeEditBox::kShownLineBytes - 1)), 0);
-        // Every part of the rest, whichever slice it came in, is hidden.
+        // Every piece of the rest, whichever slice it came in, is hidden.
         for (intptr_t p = CodeEditBox::kShownLineBytes + 2; p < end; p += 32 * 1024)
             ASSERT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(p)), CodeEditBox::kHiddenStyle) << p;
         EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kHiddenStyle);

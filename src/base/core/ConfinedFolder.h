@@ -35,7 +35,7 @@ class ConfinedFolder {
     std::string NativeOf(const Text& name) const;
     // The status of the entry `name` itself (a link is not followed); false when there is none.
     bool StatOf(const Text& name, struct stat& st) const;
-    // After a failed Open: the path of the part that failed it.
+    // After a failed Open: the path of the folder or name that failed it.
     const Text& FailedPart() const { return failedPart_; }
 
   private:

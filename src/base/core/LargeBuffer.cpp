@@ -283,10 +283,10 @@ void PrepareLargeRange(char* from, char* to) {
                   MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-    // A call per part instead of a fault per page. The first page may be in use already; faulting
+    // A call per piece instead of a fault per page. The first page may be in use already; faulting
     // it in again changes nothing. Each call keeps the process's memory map locked while it fills
-    // its part, and any thread that maps memory meanwhile waits (the window's thread painting, for
-    // one): a part takes some tens of milliseconds, not the whole range's second.
+    // its piece, and any thread that maps memory meanwhile waits (the window's thread painting, for
+    // one): a piece takes some tens of milliseconds, not the whole range's second.
     begin = Down(begin, kPage);
     end = Down(end, kPage);
     for (uintptr_t at = begin; at < end; at += kPopulatedAtOnce)
@@ -300,16 +300,16 @@ bool PrepareNextLargeBuffers(size_t bytes, int count, const std::function<bool()
     return false;  // the sanitizer's allocator serves the buffers
 #else
     if (bytes < kHugePage || !LargeBuffersSetUp()) return false;
-    // Parts of some tens of milliseconds each, between which the caller handles its messages.
-    constexpr size_t kPart = size_t(32) << 20;
+    // Pieces of some tens of milliseconds each, between which the caller handles its messages.
+    constexpr size_t kPiece = size_t(32) << 20;
     std::vector<char*> ready;
     bool going = true;
     for (int i = 0; i < count && going; ++i) {
         char* block = static_cast<char*>(Blocks().Allocate(bytes));
         if (!block) break;
         ready.push_back(block);
-        for (size_t at = 0; at < bytes && going; at += kPart) {
-            PrepareLargeRange(block + at, block + std::min(bytes, at + kPart));
+        for (size_t at = 0; at < bytes && going; at += kPiece) {
+            PrepareLargeRange(block + at, block + std::min(bytes, at + kPiece));
             going = !between || between();
         }
     }

@@ -44,8 +44,8 @@ void ReleaseSpareMemory(bool all = false);
 // only: nothing happens for small ranges or where the system does not support it.
 void PrepareLargeRange(char* from, char* to);
 
-// Makes the memory of the next `count` large buffers of `bytes` bytes each ready ahead, part by
-// part, calling `between` after each part (false stops it, and what was made ready is given back).
+// Makes the memory of the next `count` large buffers of `bytes` bytes each ready ahead, piece by
+// piece, calling `between` after each piece (false stops it, and what was made ready is given back).
 // For a buffer that a library allocates and zero-fills in one call, such as an editor's room for a
 // whole text: the page faults, and the kernel's search for large pages, then happen while the
 // caller handles its messages instead of in that call. The blocks wait for the next allocations of

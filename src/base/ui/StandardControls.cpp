@@ -79,7 +79,7 @@ class ShownNameForm : public QValidator {
         shown_ = ShownName(name);
         return ToQString(shown_);
     }
-    // The part of the name that the field's selection shows: what a copy takes.
+    // The piece of the name that the field's selection shows: what a copy takes.
     Text SelectedName(const QLineEdit& edit) const {
         const size_t from = size_t(std::max(edit.selectionStart(), 0));
         return NamePartShownAt(name_, from, from + size_t(edit.selectedText().size()));
