@@ -1,7 +1,7 @@
 #!/bin/sh
 # Start-up and idle memory of the main window beside bare Qt programs, in one run:
 #   - start-up to first paint (from process start, and from main() in parentheses) of
-#     build/test/zeltrac and of a bare Qt Widgets program with one empty 1280x720 window,
+#     build/release/zeltrac and of a bare Qt Widgets program with one empty 1280x720 window,
 #     interleaved, RUNS times each;
 #   - resident memory 3 s after start of the program (a group of 10 entries, no article) and of a
 #     bare Qt program with one window holding two QScintilla editors.
@@ -10,9 +10,9 @@ set -eu
 cd "$(dirname "$0")/.."
 . scripts/bench-settings.sh
 runs=${1:-10}
-program=build/test/zeltrac
-bare=build/test/bench_bare_window
-[ -x "$program" ] || { echo "build $program first (cmake --build build/test --target zeltrac)"; exit 1; }
+program=build/release/zeltrac
+bare=build/release/bench_bare_window
+[ -x "$program" ] || { echo "build $program first (cmake --build build/release --target zeltrac)"; exit 1; }
 report=src/base/ui/FirstPaintReport
 if [ ! -x "$bare" ] || [ bench/ui/reference/BareWindow.cpp -nt "$bare" ] || [ $report.cpp -nt "$bare" ] ||
    [ $report.h -nt "$bare" ]; then

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Instructions to the first paint (callgrind) of build/test/zeltrac and of the bare Qt window of
+# Instructions to the first paint (callgrind) of build/release/zeltrac and of the bare Qt window of
 # scripts/bench-main-window.sh, with the split of the program's start-up. Instruction counts do not
 # depend on the machine's load, unlike the times of bench-main-window.sh. The profile is cut when the
 # program quits right after its first paint (ZT_REPORT_FIRST_PAINT=quit), so part 1 of each profile
@@ -10,9 +10,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/bench-settings.sh
-program=build/test/zeltrac
-bare=build/test/bench_bare_window
-[ -x "$program" ] || { echo "build $program first (cmake --build build/test --target zeltrac)"; exit 1; }
+program=build/release/zeltrac
+bare=build/release/bench_bare_window
+[ -x "$program" ] || { echo "build $program first (cmake --build build/release --target zeltrac)"; exit 1; }
 [ -x "$bare" ] || { echo "run scripts/bench-main-window.sh once first: it builds $bare"; exit 1; }
 out=${1:-$(mktemp -d /tmp/zt-callgrind-XXXXXX)}
 mkdir -p "$out"

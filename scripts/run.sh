@@ -6,7 +6,7 @@ scripts/install-deps.sh
 . scripts/build-env.sh
 # A configured build folder re-runs CMake by itself when a CMake file or the source list changed.
 if [ ! -f build/release/build.ninja ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+  cmake -S . -B build/release "${release_config[@]}" -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 fi
 cmake --build build/release --target zeltrac
 # Started as a process of its own (not exec'd in place of this script), so that its start-up report

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the program and every test program and runs every test. The benchmark programs are left
-# out (`cmake --build build/test --target zt_benchmarks` builds them); with ZT_BENCH_OBJECTS=1 their
+# out (`cmake --build build/release --target zt_benchmarks` builds them); with ZT_BENCH_OBJECTS=1 their
 # sources are compiled, not linked, to show that they still build.
 # With ZT_SANITIZE=1 it also builds the core's tests with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs them that way.
@@ -55,15 +55,15 @@ run_ctest() {
 debug=-g1
 
 stage "test build"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug -DNDEBUG" \
-  -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build build/test -j "$jobs"
+# The program users run and every test program, in the one folder and with the flags scripts/run.sh uses.
+cmake -S . -B build/release "${release_config[@]}" -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+cmake --build build/release -j "$jobs"
 if [ "${ZT_BENCH_OBJECTS:-0}" = "1" ]; then
   stage "benchmark objects"
-  cmake --build build/test -j "$jobs" --target zt_bench_objects
+  cmake --build build/release -j "$jobs" --target zt_bench_objects
 fi
 stage "tests"
-QT_QPA_PLATFORM=offscreen run_ctest build/test
+QT_QPA_PLATFORM=offscreen run_ctest build/release
 
 if [ "${ZT_SANITIZE:-0}" = "1" ]; then
   # Compiled with clang, so that the core keeps building with both compilers.

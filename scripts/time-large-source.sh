@@ -1,7 +1,7 @@
 #!/bin/sh
 # Start-up to first paint and closing time of the main window with a large saved source text.
 # A settings folder of its own holds a source text of SIZE_MB megabytes (default 20, lines of mixed
-# Chinese and ASCII); the program (build/test/zeltrac) starts RUNS times (default 3) and reports its
+# Chinese and ASCII); the program (build/release/zeltrac) starts RUNS times (default 3) and reports its
 # first paint. In each run, once the window idles: a click into the source box and Ctrl+End, then a
 # key typed at the end and a click on a function tab, each timed from the event to the moment the
 # program idles again (see idle_after); then a key typed and the window closed right
@@ -13,8 +13,8 @@ set -eu
 cd "$(dirname "$0")/.."
 size=${1:-20}
 runs=${2:-3}
-program=${ZELTRAC:-$PWD/build/test/zeltrac}
-[ -x "$program" ] || { echo "build $program first (scripts/test.sh, or cmake --build build/test --target zeltrac)"; exit 1; }
+program=${ZELTRAC:-$PWD/build/release/zeltrac}
+[ -x "$program" ] || { echo "build $program first (scripts/test.sh, or cmake --build build/release --target zeltrac)"; exit 1; }
 scripts/install-deps.sh xdotool openbox xvfb xauth python3
 work=$(mktemp -d /tmp/zt-time-large-source-XXXXXX)
 x_pids=""
