@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/MessagePump.h"
 #include "base/ui/LayoutContainer.h"
 #include "base/ui/PaintBox.h"
 #include "base/ui/QtText.h"
@@ -441,6 +442,43 @@ TEST(Controls, AHandlerMayDestroyTheParentsOfItsControl) {
         EXPECT_TRUE(doomedWidget.isNull());
         EXPECT_TRUE(boxWidget.isNull());
         EXPECT_FALSE(box.HasWindow());
+    }
+}
+
+// A window that goes while events of its controls are being delivered, because a handler pumps
+// messages in the middle of one (and so runs the deletion of a window closed meanwhile, or of one that
+// a handler further in destroyed): its widgets go once those events are over, never under them.
+TEST(Controls, AWindowGoneWhileAHandlerPumpsMessagesGoesAfterTheEvents) {
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed by a message the pump handles" : "destroyed by a handler further in");
+        Form form;
+        ASSERT_TRUE(form.FormCreate(nullptr, 0, 0, 200, 100));
+        LayoutContainer outer, inner;
+        ASSERT_TRUE(outer.ControlCreate(form, 0, 0, 150, 80, 101));
+        ASSERT_TRUE(inner.ControlCreate(outer, 0, 0, 50, 50, 102));
+        form.FormShow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
+        const QPointer<QWidget> window = form.Window(), outerWidget = outer.Window(), innerWidget = inner.Window();
+        EventTargetRef receiver;
+        bool outlived = false;
+        inner.Resized.Bind(receiver, [&](LayoutContainer&, int32_t, int32_t) {
+            if (!closed) form.ControlDestroy();
+            return 0;
+        });
+        outer.Resized.Bind(receiver, [&](LayoutContainer&, int32_t, int32_t) {
+            if (closed) QTimer::singleShot(0, window, [&] { form.FormClose(); });
+            inner.ControlMove(0, 0, 60, 40);
+            ProcessPendingMessages();
+            outlived = !outerWidget.isNull() && !innerWidget.isNull();
+            return 0;
+        });
+        outer.ControlMove(0, 0, 160, 90);
+        EXPECT_TRUE(outlived) << "the widgets whose events are delivered outlive the events";
+        ASSERT_FALSE(window.isNull());
+        EXPECT_FALSE(window->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull()) << "gone once the events are over";
+        EXPECT_FALSE(form.HasWindow());
     }
 }
 

@@ -32,6 +32,29 @@ bool EventUnderway(const QObject* w) {
     return false;
 }
 
+// Widgets whose deferred deletion came while an event of theirs, or of a widget inside them, was
+// being delivered (a handler that pumps messages runs the deletion of a window closed meanwhile):
+// they are deleted once those events are over.
+std::vector<QPointer<QObject>>& DeletionsHeld() {
+    static std::vector<QPointer<QObject>> widgets;
+    return widgets;
+}
+
+// Asks again for the deletion of each held widget that no event is being delivered to any more. The
+// deletion runs at the next turn of an event loop outside the events that were underway.
+void ReleaseHeldDeletions() {
+    std::vector<QPointer<QObject>>& held = DeletionsHeld();
+    for (size_t i = 0; i < held.size();) {
+        QObject* o = held[i].data();
+        if (o && EventUnderway(o)) {
+            ++i;
+            continue;
+        }
+        held.erase(held.begin() + std::ptrdiff_t(i));
+        if (o) o->deleteLater();
+    }
+}
+
 }  // namespace
 
 // Sits on a control's widget and hands its events to the object that made it. While an event is
@@ -57,10 +80,20 @@ class ControlEventFilter : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != parent() || !owner_) return false;
+        if (watched != parent()) return false;
+        // Deleting the widget under an event being delivered to it or to a widget inside it would
+        // leave that delivery with freed widgets: the deletion waits (also once the object let go).
+        if (event->type() == QEvent::DeferredDelete && EventUnderway(watched)) {
+            DeletionsHeld().emplace_back(watched);
+            return true;
+        }
+        if (!owner_) return false;
         struct InEvent {
             explicit InEvent(QObject* w) { WidgetsInEvent().emplace_back(w); }
-            ~InEvent() { WidgetsInEvent().pop_back(); }
+            ~InEvent() {
+                WidgetsInEvent().pop_back();
+                if (!DeletionsHeld().empty()) ReleaseHeldDeletions();
+            }
         } inEvent(watched);
         return owner_->HandleWindowEvent(event);
     }
@@ -223,7 +256,8 @@ namespace {
 
 // Qt holds back the move and resize events of a hidden widget until it is shown; the controls expect
 // them when the change happens, as a visible widget gets them.
-void SendHeldGeometryEvents(QWidget* w, const QRect& old) {
+// The move's handlers may destroy the widget: it is looked at again before the resize.
+void SendHeldGeometryEvents(const QPointer<QWidget>& w, const QRect& old) {
     if (!w || w->isVisible()) return;
     if (w->pos() != old.topLeft() && w->testAttribute(Qt::WA_PendingMoveEvent)) {
         w->setAttribute(Qt::WA_PendingMoveEvent, false);
