@@ -604,7 +604,7 @@ TEST(Files, OnlyLeftoversTheProgramMadeAreCleared) {
         });
         StagedFile staged;
         if (!staged.Stage(target, "parked", 6, false) || !staged.Park()) ::_exit(2);
-        staged.Commit(target, true);
+        (void)staged.Commit(target, true);  // killed as it places the file: it never returns
     });
     ASSERT_EQ(killed, -SIGKILL);
     std::vector<std::string> left;

@@ -436,8 +436,12 @@ TEST(Startup, ALongTextThatIsNotTheRecordedOneIsSetAsideAndNamed) {
         const std::string aside = ToUtf8(in.program + u"/ini/未能使用.[功能组]1_欲替换");
         EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(aside)), c.present);
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(side)));
-        if (c.present && std::string(c.what) != "a pipe") EXPECT_EQ(in.Read(ToText(aside)), damaged);
-        if (std::string(c.what) == "a pipe") EXPECT_TRUE(std::filesystem::is_fifo(aside));
+        if (c.present && std::string(c.what) != "a pipe") {
+            EXPECT_EQ(in.Read(ToText(aside)), damaged);
+        }
+        if (std::string(c.what) == "a pipe") {
+            EXPECT_TRUE(std::filesystem::is_fifo(aside));
+        }
 
         // The session's texts are recorded by its save, and the next start uses them without a word.
         rg_VarnixPeiZhiLei& config2 = GlobalConfiguration();

@@ -279,8 +279,8 @@ TEST(CodeEditBox, ALargePasteIsUndoneAndRedoneInSlices) {
     FakeClipboard clipboard;
     EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
     auto& b = host.box;
-    const size_t slices = 3 * CodeEditBox::kPastedAtOnceBytes;
-    const auto repeated = [slices](const Text& piece) {
+    constexpr size_t slices = 3 * CodeEditBox::kPastedAtOnceBytes;
+    const auto repeated = [](const Text& piece) {
         Text text;
         for (size_t n = slices / ToUtf8(piece).size() + 1; n > 0; --n) text += piece;
         return text;
