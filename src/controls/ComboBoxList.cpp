@@ -150,7 +150,10 @@ int32_t rg_VarnixZuGeKuang1::FireColourChosen() {
 // ---- placing the list ------------------------------------------------------------------------------
 
 void rg_VarnixZuGeKuang1::PlaceList() {
-    QWidget* window = Window();
+    // The widget is looked up at each use: moving and showing it runs handlers that may destroy it.
+    const auto raise = [this] {
+        if (QWidget* window = Window()) window->raise();
+    };
     const bool becameOpen = Open && !PreviousOpen;
     const bool becameClosed = !Open && PreviousOpen;
     if (!HostWindow) {
@@ -166,14 +169,14 @@ void rg_VarnixZuGeKuang1::PlaceList() {
             ControlMove(ControlGetLeft(), ControlGetTop() + ListHeight, -1, FaceHeight);
             IgnoreNextResize = 0;
         }
-        if (Open) window->raise();
+        if (Open) raise();
     } else {
         if (becameOpen) {
             SavedRect = Rect{ControlGetLeft(), ControlGetTop(), ControlGetLeft() + ControlGetWidth(),
                              ControlGetTop() + ControlGetHeight()};
             const QPoint offset = HomeParent ? HomeParent->mapTo(HostWindow.data(), QPoint(0, 0)) : QPoint();
             ReparentKeepingFocus(HostWindow.data());
-            window->raise();
+            raise();
             ComputeListHeight(SavedRect.top + offset.y());
             IgnoreNextResize = 1;
             ControlMove(SavedRect.left + offset.x(),
@@ -203,7 +206,7 @@ void rg_VarnixZuGeKuang1::ReparentKeepingFocus(QWidget* parent) {
     reparenting_ = true;
     window->setParent(parent);
     window->show();
-    if (faceHadFocus) Face.Window()->setFocus();
+    if (QWidget* face = Face.Window(); face && faceHadFocus) face->setFocus();  // showing ran handlers
     reparenting_ = false;
 }
 
@@ -217,9 +220,14 @@ void rg_VarnixZuGeKuang1::WatchWhileOpen(bool open) {
     openWatcher_.filter = new OpenListWatcher(Window(), topLevel, [this] { CloseListWithoutChoice(); });
     // When the home parent goes while the list lives in the host window, the list goes with it.
     if (HomeParent && HostWindow) {
-        QWidget* control = Window();
-        QObject::connect(HomeParent.data(), &QObject::destroyed, openWatcher_.filter.data(),
-                         [control] { delete control; });
+        // Deleted later, not at once: an event of the list may be under way (a choice whose handler
+        // closed the page).
+        const QPointer<QWidget> control = Window();
+        QObject::connect(HomeParent.data(), &QObject::destroyed, openWatcher_.filter.data(), [control] {
+            if (!control) return;
+            control->hide();
+            control->deleteLater();
+        });
     }
 }
 
