@@ -173,8 +173,20 @@ Text rg_VarnixPeiZhiLei::LongTextPath(const Text& key) const {
 
 Text rg_VarnixPeiZhiLei::ReadLongText(const Text& key, const Text& defaultValue) {
     LongTextRead pending = StartLongTextRead(key);
+    if (holdTexts_ && !pending.path.empty())
+        if (auto held = heldTexts_.find(pending.path); held != heldTexts_.end())
+            return held->second.missing ? defaultValue : held->second.text;
+    const Text path = pending.path;
     ReadLongTextFile(pending);
-    return TakeLongTextRead(std::move(pending), defaultValue);
+    const bool missing = pending.why.empty() && pending.read.Missing();
+    Text text = TakeLongTextRead(std::move(pending), defaultValue);
+    if (holdTexts_ && !path.empty()) heldTexts_[path] = {missing, missing ? Text() : text};
+    return text;
+}
+
+void rg_VarnixPeiZhiLei::HoldLongTexts(bool hold) {
+    holdTexts_ = hold;
+    if (!hold) heldTexts_.clear();
 }
 
 rg_VarnixPeiZhiLei::LongTextRead rg_VarnixPeiZhiLei::StartLongTextRead(const Text& key) const {

@@ -76,6 +76,11 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     FileResult WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch = nullptr,
                              bool edited = false);
 
+    // While held, each long text read is kept by this object, and a later read of the same side file
+    // gives what the first read gave without reading the file again: a caller that checks the side
+    // files and then uses them uses the bytes it checked. Letting go forgets the texts.
+    void HoldLongTexts(bool hold);
+
     // Forgets what this object last read or wrote, side files and the file itself: the next save
     // writes them all (another process saved them since).
     void ForgetWrittenFiles();
@@ -126,6 +131,12 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     bool sideRecordActive_ = false;
     std::vector<SideFileMismatch> mismatches_;
     size_t mismatchesTold_ = 0;
+    struct HeldText {
+        bool missing = false;  // the caller's default stands for it
+        Text text;
+    };
+    bool holdTexts_ = false;
+    std::map<Text, HeldText> heldTexts_;  // path -> what its first read gave, while held
 };
 
 // The section of the side-file record (see rg_VarnixPeiZhiLei).
