@@ -209,15 +209,18 @@ FileResult rg_VarnixNeiCunPeiZhiJiLei::Save(Text& path, SafeWriteBatch* batch) {
             knownDigests_[target] = digest;
             if (WriteFileAtomically(link.target, bytes)) (void)PutLinkBack(target, link);
             NoteSavedMainFile(target);
+            AfterSaved(true);
         });
     }
     if (batch) return batch->Add(target, bytes, [this, target, digest] {
         lastDigest = digest;
         knownDigests_[target] = digest;
+        AfterSaved(true);
     });
     if (FileResult written = WriteFileAtomically(target, bytes); !written) return written;
     lastDigest = digest;
     knownDigests_[target] = digest;
+    AfterSaved(false);
     return FileResult::Success();
 }
 
