@@ -173,8 +173,20 @@ Text rg_VarnixPeiZhiLei::LongTextPath(const Text& key) const {
 
 Text rg_VarnixPeiZhiLei::ReadLongText(const Text& key, const Text& defaultValue) {
     LongTextRead pending = StartLongTextRead(key);
+    if (holdTexts_ && !pending.path.empty())
+        if (auto held = heldTexts_.find(pending.path); held != heldTexts_.end())
+            return held->second.missing ? defaultValue : held->second.text;
+    const Text path = pending.path;
     ReadLongTextFile(pending);
-    return TakeLongTextRead(std::move(pending), defaultValue);
+    const bool missing = pending.why.empty() && pending.read.Missing();
+    Text text = TakeLongTextRead(std::move(pending), defaultValue);
+    if (holdTexts_ && !path.empty()) heldTexts_[path] = {missing, missing ? Text() : text};
+    return text;
+}
+
+void rg_VarnixPeiZhiLei::HoldLongTexts(bool hold) {
+    holdTexts_ = hold;
+    if (!hold) heldTexts_.clear();
 }
 
 rg_VarnixPeiZhiLei::LongTextRead rg_VarnixPeiZhiLei::StartLongTextRead(const Text& key) const {
@@ -345,8 +357,18 @@ void rg_VarnixPeiZhiLei::BeforeSaveText(const Text& path, bool batch) {
     const Text stem = SideFileStem();
     const Text folder = GetFolderPart(filePath);
     std::map<Text, SideMark> record;
+    stale_.clear();
+    const auto leftOut = [&](const Text& name) {
+        for (const auto& [section, written] : rewritten_)
+            if (TextStartsWith(name, u"[" + section + u"]")) return written.count(name) == 0;
+        return false;
+    };
     for (const auto& [name, regular] : SideFileNamesIn(folder, GetFileNamePart(stem))) {
         const Text full = stem + name;
+        if (leftOut(name)) {
+            if (regular) stale_.push_back(full);
+            continue;
+        }
         if (auto staged = stagedMarks_.find(full); batch && staged != stagedMarks_.end()) {
             record[name] = staged->second;
         } else if (!regular) {
@@ -368,6 +390,7 @@ void rg_VarnixPeiZhiLei::BeforeSaveText(const Text& path, bool batch) {
         for (const auto& [full, mark] : stagedMarks_)
             if (full.compare(0, stem.size(), stem) == 0) record.emplace(full.substr(stem.size()), mark);
     if (batch) stagedMarks_.clear();
+    rewritten_.clear();
     // A file without side files needs no record (and stays as earlier versions wrote it).
     if (record.empty()) return;
     Text rest;
@@ -385,6 +408,22 @@ void rg_VarnixPeiZhiLei::AfterSaveText() {
     DeleteValue(kSideFileRecordSection, Text());
 }
 
+void rg_VarnixPeiZhiLei::AfterSaved(bool batch) {
+    // Named by no record now. Removed only under the save lock the batch holds, so that no other
+    // instance's save of the same names can come between.
+    if (batch)
+        for (const Text& path : stale_) {
+            ::unlink(PathToNative(path).c_str());  // one left stays unnamed by the record, never read
+            sideMarks_.erase(path);
+            longTextHashes.erase(path);
+        }
+    stale_.clear();
+}
+
+void rg_VarnixPeiZhiLei::RewriteSideFilesOf(const Text& section) {
+    rewritten_[section].clear();
+}
+
 FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value, SafeWriteBatch* batch) {
     ByteBuffer copy;
     return WriteLongText(key, Utf16LePiecesOf(value, copy), batch);
@@ -394,6 +433,8 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
                                              bool edited) {
     const Text path = LongTextPath(key);
     if (path.empty()) return FileResult::Failure(EINVAL, u"没有可用的长文本文件路径");
+    if (auto rewritten = rewritten_.find(currentSection); rewritten != rewritten_.end())
+        rewritten->second.insert(path.substr(SideFileStem().size()));
     const auto known = longTextHashes.find(path);
     // The same non-empty text as last read or written is not written again.
     const auto unchanged = [&](const Text& digest) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "base/core/IniValues.h"
@@ -76,6 +77,17 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     FileResult WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch = nullptr,
                              bool edited = false);
 
+    // The side files of the section are written whole by the save that follows (the function group
+    // is): that save's record names only those written for it (WriteLongText) since this call, and
+    // once it is in place through a batch, the section's other side files (of entries that are gone
+    // or changed type) are removed.
+    void RewriteSideFilesOf(const Text& section);
+
+    // While held, each long text read is kept by this object, and a later read of the same side file
+    // gives what the first read gave without reading the file again: a caller that checks the side
+    // files and then uses them uses the bytes it checked. Letting go forgets the texts.
+    void HoldLongTexts(bool hold);
+
     // Forgets what this object last read or wrote, side files and the file itself: the next save
     // writes them all (another process saved them since).
     void ForgetWrittenFiles();
@@ -107,6 +119,7 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     void AfterLoad(const Text& path) override;
     void BeforeSaveText(const Text& path, bool batch) override;
     void AfterSaveText() override;
+    void AfterSaved(bool batch) override;
 
   private:
     struct SideMark {
@@ -126,6 +139,14 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     bool sideRecordActive_ = false;
     std::vector<SideFileMismatch> mismatches_;
     size_t mismatchesTold_ = 0;
+    struct HeldText {
+        bool missing = false;  // the caller's default stands for it
+        Text text;
+    };
+    std::map<Text, std::set<Text>> rewritten_;  // section -> side-file names written since RewriteSideFilesOf
+    std::vector<Text> stale_;                   // side files the save being placed leaves out
+    bool holdTexts_ = false;
+    std::map<Text, HeldText> heldTexts_;  // path -> what its first read gave, while held
 };
 
 // The section of the side-file record (see rg_VarnixPeiZhiLei).

@@ -49,7 +49,9 @@ FileResult RunEngine::SaveSettingsWithGroup(rg_VarnixPeiZhiLei& config) {
 }
 
 FileResult RunEngine::SaveFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t focusOnly, SafeWriteBatch* batch) {
-    config.DeleteValue(kGroupSection, Text());  // no entry of an earlier, longer group survives
+    // No entry of an earlier, longer group survives, nor a list of an entry that is gone or changed type.
+    config.DeleteValue(kGroupSection, Text());
+    config.RewriteSideFilesOf(kGroupSection);
 
     int32_t first = 0, count = entryList.Count();
     int32_t selectedRow = ValidSelectedRow();

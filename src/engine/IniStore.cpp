@@ -1,11 +1,16 @@
 #include "engine/IniStore.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <set>
 #include <utility>
 
 #include "base/core/IniValues.h"
 #include "base/core/MessagePump.h"
+#include "base/core/NativePath.h"
 #include "base/core/Sha1.h"
 #include "base/core/Utf16Bytes.h"
 #include "text/Encoding.h"
@@ -41,6 +46,32 @@ Text DecodeSettingsBytes(std::string_view bytes, bool& utf16) {
     }
     utf16 = true;
     return Utf16LeBytesToText(bytes);
+}
+
+// A link whose file is missing (set aside at start-up, or not made yet), in a folder that exists:
+// the path it leads to, so that a save makes that file and the link stays. False for anything else.
+bool IsLinkToMissingFile(const Text& path, KeptLink& link) {
+    std::string at = PathToNative(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0) {
+            if (errno != ENOENT || hops == 0) return false;
+            const size_t slash = at.rfind('/');
+            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
+            if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+            link.target = PathFromNative(at);
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) return false;
+        char text[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), text, sizeof text);
+        if (n <= 0 || size_t(n) >= sizeof text) return false;
+        const std::string next(text, size_t(n));
+        if (hops == 0) link.text = next;
+        const size_t slash = at.rfind('/');
+        at = next.front() == '/' || slash == std::string::npos ? next : at.substr(0, slash + 1) + next;
+    }
+    return false;
 }
 
 bool IsLineBreak(char16_t c) {
@@ -170,7 +201,7 @@ FileResult rg_VarnixNeiCunPeiZhiJiLei::Save(Text& path, SafeWriteBatch* batch) {
     bytes += TextToUtf16LeBytes(text);
     // No folder is created: a settings or scheme file lives in a folder that exists.
     KeptLink link;
-    if (batch && keepLinkedFile && IsLinkToFile(target, link)) {
+    if (batch && keepLinkedFile && (IsLinkToFile(target, link) || IsLinkToMissingFile(target, link))) {
         // The batch puts its file where the link is, with the side files in one step; the bytes then
         // go to the file the link leads to, and the link back in its place.
         return batch->Add(target, bytes, [this, target, digest, link, bytes] {
@@ -178,15 +209,18 @@ FileResult rg_VarnixNeiCunPeiZhiJiLei::Save(Text& path, SafeWriteBatch* batch) {
             knownDigests_[target] = digest;
             if (WriteFileAtomically(link.target, bytes)) (void)PutLinkBack(target, link);
             NoteSavedMainFile(target);
+            AfterSaved(true);
         });
     }
     if (batch) return batch->Add(target, bytes, [this, target, digest] {
         lastDigest = digest;
         knownDigests_[target] = digest;
+        AfterSaved(true);
     });
     if (FileResult written = WriteFileAtomically(target, bytes); !written) return written;
     lastDigest = digest;
     knownDigests_[target] = digest;
+    AfterSaved(false);
     return FileResult::Success();
 }
 

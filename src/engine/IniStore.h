@@ -118,6 +118,9 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
         (void)batch;
     }
     virtual void AfterSaveText() {}
+    // Called once the file a save wrote is in place (through a batch: at its commit, under the
+    // folder's save lock).
+    virtual void AfterSaved(bool batch) { (void)batch; }
 
   private:
     TextToTextMap* MutableMapAt(int32_t position);

@@ -200,7 +200,9 @@ bool Schemes::ImportSchemeFile(const Text& path) {
         return false;
     }
     // A list that does not hold what the scheme file records (cut, missing, of another export, a
-    // pipe…) would mix the group: such a scheme is not imported at all.
+    // pipe…) would mix the group: such a scheme is not imported at all. The load below takes each
+    // list as this check read it: a file changed since is not read again.
+    config.HoldLongTexts(true);
     if (const Text mismatches = CheckStoredGroupSideFiles(config); !mismatches.empty()) {
         SayOnScheme(u"没有导入这个方案，功能组没有改变：\r\n" + ShownName(path) +
                         u"\r\n\r\n它的长文本文件与方案文件中的记录不符：\r\n" + mismatches +

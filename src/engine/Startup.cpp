@@ -191,10 +191,12 @@ bool HasSideFilesStarting(const Text& folder, const Text& start) {
 // What shows that a settings file that reads whole lost its function group: it has no bytes, or no
 // group, while "ini" holds the group's lists (a crash leaves files of no bytes on some file systems;
 // an older file without the head line may be cut just before its group). Empty when nothing shows.
+// The file is the one the user's link leads to (its long texts lie beside the link, where the saves
+// write them).
 Text LostGroupReason(const Text& settingsPath, rg_VarnixPeiZhiLei& config) {
     const Text folder = GetFolderPart(settingsPath);
     struct stat st {};
-    if (::lstat(PathToNative(settingsPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Text();
+    if (::stat(PathToNative(settingsPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Text();
     if (st.st_size == 0 && HasSideFilesStarting(folder, u"["))
         return u"文件是空的（0 字节），而 ini 文件夹中有它的长文本文件";
     if (config.sectionIndex.count(u"功能组") == 0 && HasSideFilesStarting(folder, u"[功能组]"))
@@ -235,14 +237,22 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
         }
     }
     if (failure) return;
+    // A settings file kept as a link (among dotfiles) is the file it leads to: that file goes aside,
+    // beside the link where its long texts are, and the link stays, leading to where this session's
+    // saves put the new file.
+    KeptLink link;
+    const bool linked = IsLinkToFile(settingsPath, link);
+    const Text file = linked ? link.target : settingsPath;
     const Text aside = SetAsideName(settingsPath);
-    const FileResult moved = MoveFileNoReplace(settingsPath, aside);
+    const FileResult moved = MoveFileNoReplace(file, aside);
     if (moved) {
         const int32_t sideFilesLost = KeepSideFilesOf(settingsPath, aside);
         // No file is there now: the store starts empty and saves this session's settings.
         config.LoadFromFile(settingsPath);
-        SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + ShownName(settingsPath) +
+        SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + ShownName(file) +
+                               (linked ? u"\r\n（" + ShownName(settingsPath) + u" 是指向它的链接）" : Text()) +
                                u"\r\n\r\n它已原样保留，改名为：\r\n" + ShownName(aside) +
+                               (linked ? u"\r\n\r\n链接保持不变，之后的设置保存到它指向的文件：\r\n" + ShownName(file) : Text()) +
                                (sideFilesLost == 0 ? Text()
                                                    : u"\r\n（ini 文件夹中有 " + IntToText(sideFilesLost) +
                                                          u" 个长文本未能随它另存，会被本次的设置替换。）") +
@@ -252,7 +262,7 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
     }
     // It stays where it is, and is not written over: this session's settings are not saved.
     g_settingsSaveRefused = true;
-    SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + ShownName(settingsPath) +
+    SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + ShownName(file) +
                            u"\r\n\r\n也未能把它改名移开（" + moved.message +
                            u"）。为免丢失其中的内容，本次以默认设置启动，所作的更改不会保存。\r\n\r\n"
                            u"请检查这个文件及其文件夹的权限，或者把它移到别处，然后重新启动程序。";

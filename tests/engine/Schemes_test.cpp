@@ -418,6 +418,27 @@ TEST(Schemes, ACopyWithoutHiddenFilesImportsWholeOrIsRefused) {
     }
 }
 
+// An import reads each list once: what the check against the scheme's record read is what loads,
+// also when the file changes after the check (here: at any later read of it).
+TEST(Schemes, AnImportLoadsTheListsItChecked) {
+    SchemeFixture f;
+    const Text file = ExportReceived(f, 1, u"条目2的词");
+    const Text list = ToText((f.dir.path / "received" / "ini" / "s[功能组]1_欲替换").string());
+    std::map<Text, int> reads;
+    ScopedFileErrorForTests seam([&](FileAccess access, const Text& path) {
+        if (access == FileAccess::Read && path.find(u"/ini/") != Text::npos && ++reads[path] == 2 && path == list)
+            WriteBytes(ToUtf8(path), TextToUtf16LeBytes(u"后来的词"));
+        return 0;
+    });
+    SchemeFixture g;
+    g.Build("本地: x");
+    ASSERT_TRUE(g.schemes.ImportSchemeFile(file)) << g.LastBox();
+    EXPECT_EQ(g.Layout(), "旧: a b");
+    EXPECT_EQ(g.Entry(1).replaceSettings.欲替换, u"条目2的词");
+    EXPECT_EQ(reads.count(list), 1u);
+    for (const auto& [path, count] : reads) EXPECT_EQ(count, 1) << ToUtf8(path);
+}
+
 TEST(Schemes, ImportReplacesOrWithCtrlAppendsAndKeepsTheRunMode) {
     SchemeFixture f;
     f.Build("二: b c");

@@ -89,3 +89,40 @@ TEST(SettingsSaves, TwoWindowsClosedInEitherOrderLeaveOneWholeGroup) {
             EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     }
 }
+
+// An entry deleted and the next one changed into a type without lists: the save's record and the
+// folder "ini" hold only the lists of the entries saved, none of the deleted entry's under the
+// number another entry has now. The same holds for a scheme exported again over an older one.
+TEST(SettingsSaves, ASaveKeepsAndRecordsOnlyTheListsOfItsEntries) {
+    for (const char* name : {"软件配置.ini", "方案.ini"}) {
+        SCOPED_TRACE(name);
+        TempFolder dir;
+        const Text main = dir.Join(name);
+        GroupTreeFixture f;
+        rg_VarnixPeiZhiLei config;
+        config.LoadFromFile(main);
+        BuildWithLists(f, "默认组: a b");
+        ASSERT_TRUE(f.engine.SaveSettingsWithGroup(config));
+        const std::string prefix = std::string(name) == "方案.ini" ? "方案" : "";
+        ASSERT_TRUE(std::filesystem::exists(dir.path / "ini" / (prefix + "[功能组]1_欲替换")));
+
+        f.Build("默认组: b", 4);  // a deleted, b a type without lists
+        ASSERT_TRUE(f.engine.SaveSettingsWithGroup(config));
+        for (const auto& e : std::filesystem::directory_iterator(dir.path / "ini"))
+            EXPECT_EQ(e.path().filename().string().find("[功能组]"), std::string::npos) << e.path();
+        rg_VarnixNeiCunPeiZhiJiLei onDisk;
+        onDisk.LoadFromFile(main);
+        if (auto record = onDisk.sectionIndex.find(kSideFileRecordSection); record != onDisk.sectionIndex.end())
+            for (const auto& [key, value] : *onDisk.MapAt(record->second))
+                EXPECT_EQ(value.find(u"[功能组]"), Text::npos) << ToUtf8(value);
+
+        // Changed back, the entry starts from empty lists, not the deleted entry's.
+        f.Build("默认组: b");
+        ASSERT_TRUE(f.engine.SaveSettingsWithGroup(config));
+        GroupTreeFixture after;
+        rg_VarnixPeiZhiLei loaded;
+        LoadWindow(after, loaded, main);
+        EXPECT_EQ(ToUtf8(after.Entry(0).replaceSettings.欲替换), "");
+        EXPECT_TRUE(loaded.TakeSideFileMismatchText().empty());
+    }
+}

@@ -530,3 +530,69 @@ TEST(Startup, ALinkedSettingsFileStaysALink) {
         EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
     }
 }
+
+// A settings file kept as a link is checked as the file it leads to. An empty or cut one is set
+// aside as that file (its bytes beside the link, where its long texts are), the link stays, and the
+// session's save makes the new file it leads to; so does the first save through a link whose file
+// is missing.
+TEST(Startup, ALinkedSettingsFileIsCheckedAndSetAsideAsTheFileItLeadsTo) {
+    const struct {
+        const char* what;
+        bool exists;
+        ByteBuffer bytes;
+    } cases[] = {
+        {"empty beside its long texts", true, ByteBuffer()},
+        {"cut", true, Settings(Text(kIniHeadLine) + u"\r\n[主界面]\r\n标记=旧\r\n")},
+        {"missing", false, ByteBuffer()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installations in;
+        const Text settings = in.program + u"/软件配置.ini";
+        const Text kept = in.dir.Join("dotfiles/软件配置.ini");
+        ASSERT_TRUE(CreateFolders(in.dir.Join("dotfiles")));
+        ASSERT_TRUE(CreateFolders(in.program));
+        if (c.exists) {
+            in.Put(kept, c.bytes);
+            in.Put(in.program + u"/ini/[功能组]0_欲替换", TextToUtf16LeBytes(u"旧的长文本"));
+        }
+        std::filesystem::create_symlink("../../dotfiles/软件配置.ini", ToUtf8(settings));
+        SettingsFileNotice().clear();
+
+        EXPECT_EQ(in.Start(), u"<empty>");
+        const Text notice = std::exchange(SettingsFileNotice(), Text());
+        const Text aside = in.program + u"/软件配置.未能读出.ini";
+        if (c.exists) {
+            EXPECT_NE(notice.find(kept + u"\r\n"), Text::npos) << ToUtf8(notice);
+            EXPECT_NE(notice.find(aside), Text::npos) << ToUtf8(notice);
+            EXPECT_NE(notice.find(u"链接保持不变"), Text::npos) << ToUtf8(notice);
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(ToUtf8(aside))));
+            EXPECT_EQ(in.Read(aside), c.bytes);
+            rg_VarnixPeiZhiLei asideConfig;  // still reads with its own long text
+            asideConfig.LoadFromFile(aside);
+            asideConfig.currentSection = u"功能组";
+            EXPECT_EQ(asideConfig.ReadLongText(u"0_欲替换"), u"旧的长文本");
+        } else {
+            EXPECT_TRUE(notice.empty()) << ToUtf8(notice);
+            EXPECT_FALSE(PathExists(aside));
+        }
+
+        rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+        config.SetValue(u"主界面", u"标记", u"新");
+        config.SetValue(u"功能组", u"功能数", u"0");  // as the window saves an empty group
+        {
+            SafeWriteBatch files(SafeWriteBatch::Placement::Together, config.filePath);
+            Text path;
+            ASSERT_TRUE(config.SaveToFile(path, files));
+            ASSERT_TRUE(files.Commit());
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(ToUtf8(settings)));
+        EXPECT_EQ(std::filesystem::read_symlink(ToUtf8(settings)).string(), "../../dotfiles/软件配置.ini");
+        rg_VarnixNeiCunPeiZhiJiLei onDisk;
+        onDisk.LoadFromFile(kept);
+        EXPECT_EQ(onDisk.GetValue(u"主界面", u"标记", u""), u"新");
+        EXPECT_EQ(in.Start(), u"新");
+        EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+        SettingsFileNotice().clear();
+    }
+}
