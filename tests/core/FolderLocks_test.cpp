@@ -31,15 +31,19 @@ std::string BytesOf(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs work in a child process (as kOtherUser when `asOther`) and returns its exit code; a child
-// that cannot become that user exits with 90.
-int InChild(bool asOther, const std::function<int()>& work) {
+// fork(), the child acting as kOtherUser when `asOther` (one that cannot become that user exits
+// with 90).
+pid_t ForkAs(bool asOther) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (asOther && (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)) ::_exit(90);
-        ::_exit(work());
-    }
+    if (pid == 0 && asOther && (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)) ::_exit(90);
+    return pid;
+}
+
+// Runs work in a child process (as kOtherUser when `asOther`) and returns its exit code.
+int InChild(bool asOther, const std::function<int()>& work) {
+    const pid_t pid = ForkAs(asOther);
+    if (pid == 0) ::_exit(work());
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
     }
@@ -117,10 +121,8 @@ TEST(FolderLocks, ALockFileThisUserMayOnlyReadStillKeepsHoldersApart) {
     new (letGo) std::atomic<int>(0);
     int held[2];
     ASSERT_EQ(::pipe(held), 0);
-    std::fflush(nullptr);
-    const pid_t first = ::fork();
+    const pid_t first = ForkAs(asOther);
     if (first == 0) {
-        if (asOther && (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)) ::_exit(90);
         FolderSaveLock lock(folder.Shown());
         if (!lock.Result()) ::_exit(3);
         if (::write(held[1], "h", 1) != 1) ::_exit(4);
@@ -220,10 +222,8 @@ TEST(FolderInstances, OnlyThisUsersWindowsAreNamedWhateverLocksOthersPlace) {
     constexpr long kNoSuchPid = 4'200'000;                     // above any process id the kernel gives
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
-    std::fflush(nullptr);
-    const pid_t stranger = ::fork();
+    const pid_t stranger = ForkAs(asOther);
     if (stranger == 0) {
-        if (asOther && (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)) ::_exit(90);
         auto place = [&](int fd, off_t start, off_t length) {
             struct flock range {};
             range.l_type = F_RDLCK;
