@@ -68,7 +68,7 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     std::shared_ptr<const ConfinedFolder> folder =
         folders.Open(at.base, at.resultFolder, !rules.inPlace, rules.flush, rules.inPlace, failure);
     if (!folder) return;
-    folders.Claim(folder->Path());
+    folders.Claim(*folder);
     auto staged = std::make_unique<StagedFile>();
     const Text firstName =
         ResultFileName(ResultTitle(article.title, fileTitle), ResultExtension(options.extension, path), 1);
@@ -163,14 +163,18 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
         stop, turnStages);
 }
 
-void ResultFolders::Claim(const Text& folder) {
+void ResultFolders::Claim(const ConfinedFolder& folder) {
+    struct stat st {};
+    if (!folder.IsOpen() || ::fstat(folder.Fd(), &st) != 0) return;
+    const auto key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
     std::lock_guard<std::mutex> hold(lock_);
-    if (claimed_.count(folder)) return;
-    // Cleared and marked under the folder's save lock: another instance that meets the folder at the
-    // same moment either sees the mark or has cleared before this one writes there.
-    FolderSaveLock clearing(folder);
+    if (claimed_.count(key)) return;
+    // Cleared and marked under the folder's save lock, all through the open folder the batch writes
+    // into: another instance that meets the folder at the same moment either sees the mark or has
+    // cleared before this one writes there.
+    FolderSaveLock clearing(folder.Fd(), folder.Path());
     (void)ClearLeftoverTemporaryFiles(folder);
-    claimed_[folder] = std::make_unique<FolderUse>(folder, FolderUseKind::Results);
+    claimed_[key] = std::make_unique<FolderUse>(folder.Fd(), FolderUseKind::Results);
 }
 
 std::shared_ptr<const ConfinedFolder> ResultFolders::Open(const Text& base, const Text& relative, bool create,
@@ -431,7 +435,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     StagedFile own;
     StagedFile& staged = ahead ? *ahead : own;
     if (!ahead) {
-        resultFolders_->Claim(resultFolder->Path());
+        resultFolders_->Claim(*resultFolder);
         if (FileResult written = staged.Stage(resultFolder, ResultFileName(title, extension, 1), article.bytes, flush); !written)
             return With(outcome, FileOutcome::WriteFailed, written);
         if (rules.sourceWillChange) {

@@ -16,10 +16,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/core/ConfinedFolder.h"
@@ -71,7 +73,8 @@ struct FileOutcome {
 // open for the files written through it.
 class ResultFolders {
   public:
-    void Claim(const Text& folder);
+    // Clears and marks the open folder (once per folder, by its device and inode).
+    void Claim(const ConfinedFolder& folder);
     // base/relative opened (made, with create) without links, and unless crossMounts without entering
     // another mount; failure names the folder that refused.
     std::shared_ptr<const ConfinedFolder> Open(const Text& base, const Text& relative, bool create, bool flush,
@@ -80,7 +83,7 @@ class ResultFolders {
 
   private:
     std::mutex lock_;
-    std::unordered_map<Text, std::unique_ptr<FolderUse>> claimed_;
+    std::map<std::pair<uint64_t, uint64_t>, std::unique_ptr<FolderUse>> claimed_;
     std::unordered_map<Text, std::shared_ptr<const ConfinedFolder>> open_;
 };
 

@@ -625,6 +625,49 @@ TEST(Files, OnlyLeftoversTheProgramMadeAreCleared) {
     EXPECT_EQ(ContentOrNone(target), "old");
 }
 
+// A hidden file is a leftover of this program only when its mark is the keyed digest of that very file
+// under the key in this user's settings folder (made there once, for this user alone): a copy that
+// came with an archive or a copy of the folder (its mark carried along), a file with the plain mark
+// of older versions and one with any other value all stay.
+TEST(Files, MarksThatCameFromElsewhereClearNothing) {
+    TempDir dir;
+    const fs::path settings = dir.path / "settings", folder = dir.path / "out";
+    fs::create_directories(settings);
+    fs::create_directories(folder);
+    SetProgramFolderForTests(ToText(settings.string()));
+    const Text target = ToText((folder / "result.txt").string());
+    // A staged file parked under a hidden name by a process that ended before it was placed.
+    ASSERT_EQ(RunInChildKilledAtStep(1000, [&] {
+                  StagedFile staged;
+                  if (!staged.Stage(target, "parked", 6, false) || !staged.Park()) ::_exit(2);
+                  ::_exit(0);
+              }),
+              0);
+    std::vector<fs::path> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path());
+    ASSERT_EQ(left.size(), 1u);
+    char mark[128];
+    const ssize_t n = ::getxattr(left[0].c_str(), "user.zeltrac.temporary", mark, sizeof mark);
+    ASSERT_GT(n, 0);
+    const struct {
+        const char* name;
+        std::string value;
+    } others[] = {{".ztcopy01", std::string(mark, size_t(n))}, {".ztold001", "1"}, {".ztfor001", std::string(64, 'a')}};
+    for (const auto& o : others) {
+        std::ofstream(folder / o.name) << "parked";
+        ASSERT_EQ(::setxattr((folder / o.name).c_str(), "user.zeltrac.temporary", o.value.data(), o.value.size(), 0), 0);
+    }
+    EXPECT_EQ(ClearLeftoverTemporaryFiles(ToText(folder.string())), 1u);
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(folder)) kept.push_back(e.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{".ztcopy01", ".ztfor001", ".ztold001"}));
+    struct stat key {};
+    ASSERT_EQ(::stat((settings / "临时文件标记密钥").c_str(), &key), 0);
+    EXPECT_EQ(key.st_mode & 07777, 0600u);
+    SetProgramFolderForTests(u"");
+}
+
 TEST(Files, ProgramFolderOverride) {
     TempDir dir;
     SetProgramFolderForTests(ToText(dir.path.string()) + u"/");

@@ -3,6 +3,7 @@
 // the others, to tell a window that another one has started on its settings.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "base/core/FolderLocks.h"
@@ -21,5 +22,7 @@ class FolderInstanceMark {
 };
 
 // The process ids of the live instances whose FolderInstanceMark marks the folder for that kind,
-// this process left out; empty where the file system has no locks.
-std::vector<long> InstancesUsingFolder(const Text& folder, FolderUseKind kind);
+// this process left out; empty where the file system has no locks. Only this user's processes that
+// run this program are asked, one look (a lock query) each: marks others place in the folder name
+// nobody and cost nothing. looks, when given, receives the number of lock queries made.
+std::vector<long> InstancesUsingFolder(const Text& folder, FolderUseKind kind, size_t* looks = nullptr);

@@ -7,11 +7,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <dirent.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <cerrno>
 #include <chrono>
@@ -86,6 +92,11 @@ int OpenFolder(const std::string& folder) {
     return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// A new open of the folder open as fd: locks and read positions of its own, no path taken again.
+int ReopenFolder(int fd) {
+    return ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 // The save lock is held on this file in the folder, which only those who may write the folder can
 // open: a reader of a shared folder cannot hold it against the saves there. Its holder removes it.
 constexpr char kLockFileName[] = ".ztlock";
@@ -105,44 +116,161 @@ bool CannotWriteHere(int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
 }
 
-// Who holds the lock, as its holder wrote it into the file: "进程 N（程序），用户 U"; empty when unknown.
-Text HolderOf(int fd) {
-    char text[64] = {};
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    long pid = 0, uid = -1;
-    if (n <= 0 || std::sscanf(text, "%ld %ld", &pid, &uid) != 2 || pid <= 0) return Text();
+// Whether this user may make and remove files in the open folder: one who may must save under the
+// lock; one who may not only reads there.
+bool MayWriteFolder(int dir) {
+    return ::faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes the lock file's name from the folder when it still names the object open as fd: 0 or
+// the errno. A name that holds something else by now is left to it.
+int RemoveLockName(int dir, int fd) {
+    struct stat held {}, now {};
+    if (::fstat(fd, &held) != 0) return errno;
+    if (::fstatat(dir, kLockFileName, &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    if (!SameFile(held, now)) return 0;
+    return ::unlinkat(dir, kLockFileName, 0) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// The process that holds a flock on the file, by the kernel's own list (/proc/locks); 0 when none
+// is listed. A device number that the list writes otherwise than stat (some file systems give each
+// subvolume its own) still finds the file by its inode when only one listed lock is on that number.
+long FlockHolder(const struct stat& file) {
+    std::FILE* f = std::fopen("/proc/locks", "re");
+    if (!f) return 0;
+    long exact = 0, byInode = 0;
+    int inodeMatches = 0;
+    char line[256];
+    while (exact == 0 && std::fgets(line, sizeof line, f)) {
+        char kind[16], mode[16], access[16];
+        long pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        // A waiter is listed with "->": it holds nothing.
+        if (std::strstr(line, "->")) continue;
+        if (std::sscanf(line, "%*d: %15s %15s %15s %ld %x:%x:%llu", kind, mode, access, &pid, &major, &minor, &inode) != 7)
+            continue;
+        if (std::strcmp(kind, "FLOCK") != 0 || pid <= 0 || inode != static_cast<unsigned long long>(file.st_ino)) continue;
+        if (major == ::major(file.st_dev) && minor == ::minor(file.st_dev))
+            exact = pid;
+        else
+            byInode = pid, ++inodeMatches;
+    }
+    std::fclose(f);
+    return exact != 0 ? exact : inodeMatches == 1 ? byInode : 0;
+}
+
+Text UserName(uid_t uid) {
+    struct passwd entry {}, *found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return ToText(found->pw_name);
+    return ToText(std::to_string(uid));
+}
+
+// Who holds the lock on the file, as the kernel lists it: "进程 N（程序），用户 U"; empty when unknown.
+// Whatever a lock file holds is not asked: anyone who may write it could have written it.
+Text HolderOf(const struct stat& file) {
+    const long pid = FlockHolder(file);
+    if (pid <= 0) return Text();
+    const std::string process = "/proc/" + std::to_string(pid);
     Text holder = u"进程 " + ToText(std::to_string(pid));
     std::string comm;
-    if (std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r")) {
+    if (std::FILE* f = std::fopen((process + "/comm").c_str(), "re")) {
         char name[64] = {};
         if (std::fgets(name, sizeof name, f)) comm = name;
         std::fclose(f);
         while (!comm.empty() && comm.back() == '\n') comm.pop_back();
     }
     if (!comm.empty()) holder += u"（" + ToText(comm) + u"）";
-    struct passwd entry {}, *found = nullptr;
-    char buffer[1024];
-    if (::getpwuid_r(uid_t(uid), &entry, buffer, sizeof buffer, &found) == 0 && found)
-        holder += u"，用户 " + ToText(found->pw_name);
-    else
-        holder += u"，用户 " + ToText(std::to_string(uid));
+    struct stat owner {};
+    if (::stat(process.c_str(), &owner) == 0) holder += u"，用户 " + UserName(owner.st_uid);
     return holder;
 }
 
+// Waits until the lock file's name no longer holds `file` (its holder removed it) or the deadline
+// comes: true when it changed. For a lock file this user cannot open, whose holder cannot be waited
+// for by a lock.
+bool WaitForLockNameToChange(int dir, const struct stat& file, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        struct stat now {};
+        if (::fstatat(dir, kLockFileName, &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, file)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// What TakeLockFile found when it could not take the lock.
+struct LockRefusal {
+    Text holder;  // who holds it, when known
+    Text why;     // the whole reason, when the errno alone does not tell it
+};
+
 // Takes the lock file of the open folder, waiting for its holder until the deadline: 0 with lockFd
-// set, or the errno (EWOULDBLOCK after the deadline, with holder saying who held it). A file its
-// holder removed while this one waited is no lock: the wait starts over on the new one.
-int TakeLockFile(int dir, const struct stat& folder, std::chrono::steady_clock::time_point deadline, int& lockFd,
-                 bool& created, Text& holder) {
+// set, or the errno (EWOULDBLOCK after the deadline, with the refusal saying who held it). A file its
+// holder removed while this one waited is no lock: the wait starts over on the new one. The holder's
+// note ("pid uid") goes only into a regular file of one name this process may write: a lock file that
+// is another file's second name, a link or anything but a regular file loses that name (only the
+// name; once it is locked, where it can be) and a new one is made. A writer of the folder locks a lock
+// file it may only read as it is (a lock needs no write access).
+int TakeLockFile(int dir, const struct stat& folder, bool writer, std::chrono::steady_clock::time_point deadline,
+                 int& lockFd, bool& created, LockRefusal& refusal) {
     for (;;) {
         created = false;
+        bool writable = true;
         int fd = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                           LockFileMode(folder));
         if (fd >= 0) {
             created = true;
             (void)::fchmod(fd, LockFileMode(folder));  // as meant, whatever the umask
         } else if (errno == EEXIST) {
-            fd = ::openat(dir, kLockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            // Looked at before it is opened: a link, a pipe or a device is never opened as a lock.
+            const int named = ::openat(dir, kLockFileName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (named < 0 && errno != ENOENT) return errno;
+            struct stat seen {};
+            if (named >= 0 && ::fstat(named, &seen) != 0) {
+                const int error = errno;
+                ::close(named);
+                return error;
+            }
+            if (named >= 0 && S_ISDIR(seen.st_mode)) {
+                ::close(named);
+                return kNotRegularFile;
+            }
+            if (named >= 0 && !S_ISREG(seen.st_mode)) {
+                // No holder locks anything but a regular file: the name goes, what it named stays.
+                const int error = RemoveLockName(dir, named);
+                ::close(named);
+                if (error != 0) return error;
+                continue;
+            }
+            if (named >= 0) {
+                fd = ::openat(dir, kLockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0 && (errno == EACCES || errno == EPERM) && writer) {
+                    fd = ::openat(dir, kLockFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                    writable = false;
+                }
+                const int error = errno;
+                ::close(named);
+                if (fd < 0 && (error == EACCES || error == EPERM) && writer) {
+                    // Another user's file this user cannot open: its holder removes it when done.
+                    if (WaitForLockNameToChange(dir, seen, deadline)) continue;
+                    refusal.holder = HolderOf(seen);
+                    if (!refusal.holder.empty()) return EWOULDBLOCK;
+                    refusal.why = u"这个文件夹中的锁文件属于用户 " + UserName(seen.st_uid) +
+                                  u"，当前用户不能打开它，无法在保存时加锁，所以没有保存。请让该用户或管理员删除这个锁文件";
+                    return error;
+                }
+                struct stat opened {};
+                if (fd >= 0 && (::fstat(fd, &opened) != 0 || !SameFile(opened, seen))) {
+                    ::close(fd);  // replaced in between: looked at again
+                    continue;
+                }
+                errno = error;
+            }
             // Its holder removed it in between: the next try makes it anew.
             if (fd < 0 && errno == ENOENT) {
                 if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
@@ -159,7 +287,7 @@ int TakeLockFile(int dir, const struct stat& folder, std::chrono::steady_clock::
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
         if (error == EWOULDBLOCK) error = WaitForFlock(fd, deadline);
         if (error != 0) {
-            if (error == EWOULDBLOCK) holder = HolderOf(fd);
+            if (error == EWOULDBLOCK) refusal.holder = HolderOf(st);
             if (!NoLocksHere(error)) {
                 ::close(fd);
                 return error;
@@ -168,19 +296,29 @@ int TakeLockFile(int dir, const struct stat& folder, std::chrono::steady_clock::
             return error;
         }
         struct stat now {};
-        if (::fstatat(dir, kLockFileName, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
-            now.st_dev == st.st_dev) {
+        if (::fstatat(dir, kLockFileName, &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st) || ::fstat(fd, &st) != 0) {
+            ::close(fd);
+            if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+            continue;
+        }
+        if (st.st_nlink > 1) {
+            // Also another file's name (a hard link, as a received archive may hold): held now, so no
+            // other holder can be on it; the name goes and the lock is taken on a file of its own.
+            error = RemoveLockName(dir, fd);
+            ::close(fd);
+            if (error != 0) return error;
+            continue;
+        }
+        if (writable) {
             // Of one length, over what a holder before wrote: no truncation, which some file systems
             // answer with a flush to the disk at the close.
             std::string mark = std::to_string(::getpid()) + " " + std::to_string(::geteuid());
             mark.resize(40, ' ');
             mark.back() = '\n';
             (void)!::pwrite(fd, mark.data(), mark.size(), 0);
-            lockFd = fd;
-            return 0;
         }
-        ::close(fd);
-        if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+        lockFd = fd;
+        return 0;
     }
 }
 }  // namespace
@@ -207,10 +345,28 @@ std::map<std::pair<dev_t, ino_t>, FolderSaveLock::Held*>& LockTable() {
 
 FolderSaveLock::FolderSaveLock(const Text& folder) {
     const int fd = OpenFolder(Native(folder));
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd < 0) {
         result_ = FileResult::Failure(errno);
-        if (fd >= 0) ::close(fd);
+        return;
+    }
+    Take(fd, folder);
+}
+
+FolderSaveLock::FolderSaveLock(int folderFd, const Text& shown) {
+    const int fd = ReopenFolder(folderFd);
+    if (fd < 0) {
+        result_ = FileResult::Failure(errno);
+        return;
+    }
+    Take(fd, shown);
+}
+
+// Takes the lock of the folder open as fd, which is the lock's from now on (closed when none is held).
+void FolderSaveLock::Take(int fd, const Text& folder) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result_ = FileResult::Failure(errno);
+        ::close(fd);
         return;
     }
     const auto key = std::make_pair(st.st_dev, st.st_ino);
@@ -236,17 +392,21 @@ FolderSaveLock::FolderSaveLock(const Text& folder) {
     table.unlock();
     int lockFd = -1;
     bool created = false;
-    Text holder;
-    int error = TakeLockFile(fd, st, deadline, lockFd, created, holder);
+    LockRefusal refusal;
+    const bool writer = MayWriteFolder(fd);
+    int error = TakeLockFile(fd, st, writer, deadline, lockFd, created, refusal);
     table.lock();
     const bool locked = error == 0;
-    if (error != 0 && !NoLocksHere(error) && !CannotWriteHere(error)) {
+    // Only a user who reads here goes on without the lock; a writer who cannot have it does not save.
+    if (error != 0 && !NoLocksHere(error) && (writer || !CannotWriteHere(error))) {
         ::close(fd);
+        const Text lockFile = folder + u"/" + ToText(kLockFileName);
         result_ = FileResult::Failure(
             error, error == EWOULDBLOCK
-                       ? (holder.empty() ? Text(u"另一个窗口") : u"另一个窗口（" + holder + u"）") +
+                       ? (refusal.holder.empty() ? Text(u"另一个窗口") : u"另一个窗口（" + refusal.holder + u"）") +
                              u"正在读写这个文件夹中的设置或方案，等了很久也没有结束：" + folder
-                       : FileErrorMessage(error) + u"：" + folder + u"/" + ToText(kLockFileName));
+                   : !refusal.why.empty() ? refusal.why + u"：" + lockFile
+                                          : FileErrorMessage(error) + u"：" + lockFile);
         return;
     }
     if (!locked && lockFd >= 0 && !created) {
@@ -268,8 +428,9 @@ FolderSaveLock::~FolderSaveLock() {
         break;
     }
     if (held_->lockFd >= 0) {
-        // Removed while held: a process that waits on it finds it gone and takes the next one.
-        (void)::unlinkat(held_->fd, kLockFileName, 0);
+        // Removed while held: a process that waits on it finds it gone and takes the next one. A name
+        // that holds another file by now is not this lock's to remove.
+        (void)RemoveLockName(held_->fd, held_->lockFd);
         ::close(held_->lockFd);  // the flock goes with the last descriptor of the open
     }
     ::close(held_->fd);
@@ -294,15 +455,23 @@ off_t ProcessBase(FolderUseKind kind) {
 }
 }  // namespace
 
-FolderUse::FolderUse(const Text& folder, FolderUseKind kind) {
-    fd_ = OpenFolder(Native(folder));
-    if (fd_ < 0) return;
+namespace {
+// Places the folder's mark of use on a new open of it (fd, which the mark then owns): the open, or
+// -1 where the file system has no locks.
+int MarkUse(int fd, FolderUseKind kind) {
+    if (fd < 0) return -1;
     struct flock range = UseRangeOf(kind, F_RDLCK);
-    if (::fcntl(fd_, F_OFD_SETLK, &range) != 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
 }
+}  // namespace
+
+FolderUse::FolderUse(const Text& folder, FolderUseKind kind) : fd_(MarkUse(OpenFolder(Native(folder)), kind)) {}
+
+FolderUse::FolderUse(int folderFd, FolderUseKind kind) : fd_(MarkUse(ReopenFolder(folderFd), kind)) {}
 
 FolderUse::~FolderUse() {
     if (fd_ >= 0) ::close(fd_);
@@ -322,30 +491,93 @@ FolderInstanceMark::~FolderInstanceMark() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-std::vector<long> InstancesUsingFolder(const Text& folder, FolderUseKind kind) {
+namespace {
+// The path of the program a process runs ("exe" of its /proc entry, relative to dir), also after an
+// update replaced the file; empty when it cannot be read.
+std::string ProgramPathOf(int dir, const char* exe) {
+    char target[4096];
+    const ssize_t n = ::readlinkat(dir, exe, target, sizeof target - 1);
+    if (n <= 0) return std::string();
+    std::string path(target, size_t(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+    return path;
+}
+
+// Whether a process runs this program: the same file, or the same path (a window started before an
+// update replaced the file).
+bool RunsThisProgram(int proc, const std::string& pid, const struct stat& self, const std::string& selfPath) {
+    const std::string exe = pid + "/exe";
+    struct stat st {};
+    if (::fstatat(proc, exe.c_str(), &st, 0) == 0 && SameFile(st, self)) return true;
+    return !selfPath.empty() && ProgramPathOf(proc, exe.c_str()) == selfPath;
+}
+
+// The live processes of this user that run this program, this one left out (from /proc): the only
+// ones whose marks can name another window. Others' processes cost one look at their entry each.
+std::vector<long> ProcessesOfThisProgram() {
     std::vector<long> found;
+    struct stat self {};
+    if (::stat("/proc/self/exe", &self) != 0) return found;
+    const std::string selfPath = ProgramPathOf(AT_FDCWD, "/proc/self/exe");
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return found;
+    const int listed = ReopenFolder(proc);
+    DIR* list = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!list) {
+        if (listed >= 0) ::close(listed);
+        ::close(proc);
+        return found;
+    }
+    const long own = long(::getpid());
+    const uid_t user = ::geteuid();
+    while (const dirent* e = ::readdir(list)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == own || off_t(pid) >= kProcessSpan) continue;
+        struct stat entry {};
+        if (::fstatat(proc, e->d_name, &entry, 0) != 0 || entry.st_uid != user) continue;
+        if (RunsThisProgram(proc, e->d_name, self, selfPath)) found.push_back(pid);
+    }
+    ::closedir(list);
+    ::close(proc);
+    return found;
+}
+}  // namespace
+
+std::vector<long> InstancesUsingFolder(const Text& folder, FolderUseKind kind, size_t* looks) {
+    std::vector<long> found;
+    if (looks) *looks = 0;
     const int fd = OpenFolder(Native(folder));
     if (fd < 0) return found;
+    // Each candidate's own byte is asked: a lock anywhere else, however many and in whatever order
+    // the kernel keeps them, neither names a window nor hides one.
     const off_t base = ProcessBase(kind);
-    for (off_t start = base; start < base + kProcessSpan;) {
+    for (const long pid : ProcessesOfThisProgram()) {
         struct flock range = UseRangeOf(kind, F_WRLCK);
-        range.l_start = start;
-        range.l_len = base + kProcessSpan - start;
-        if (::fcntl(fd, F_OFD_GETLK, &range) != 0 || range.l_type == F_UNLCK || range.l_start < start) break;
-        const long pid = long(range.l_start - base);
-        if (pid != long(::getpid())) found.push_back(pid);
-        start = range.l_start + 1;
+        range.l_start = base + off_t(pid);
+        if (looks) ++*looks;
+        if (::fcntl(fd, F_OFD_GETLK, &range) != 0) break;  // no locks on this file system
+        if (range.l_type != F_UNLCK) found.push_back(pid);
     }
     ::close(fd);
     return found;
 }
 
-bool FolderUsedElsewhere(const Text& folder, FolderUseKind kind) {
-    const int fd = OpenFolder(Native(folder));
+bool FolderUsedElsewhere(int folderFd, FolderUseKind kind) {
+    const int fd = ReopenFolder(folderFd);
     if (fd < 0) return false;
     // Asked as for a write lock, which any mark of use would stand against.
     struct flock range = UseRangeOf(kind, F_WRLCK);
     const bool used = ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+    ::close(fd);
+    return used;
+}
+
+bool FolderUsedElsewhere(const Text& folder, FolderUseKind kind) {
+    const int fd = OpenFolder(Native(folder));
+    if (fd < 0) return false;
+    const bool used = FolderUsedElsewhere(fd, kind);
     ::close(fd);
     return used;
 }

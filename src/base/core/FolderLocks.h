@@ -5,8 +5,9 @@
 // uses, so that only what no live instance holds is cleared. Both are the system's locks and go
 // with the process however it ends. The save lock is held on a hidden file ".ztlock" in the folder
 // that only those who may write the folder can open (its holder removes it, and the next holder
-// one a killed process left): a reader of a shared folder cannot hold it against its writers. The
-// marks of use are on the folder itself.
+// one a killed process left): a reader of a shared folder cannot hold it against its writers. Nothing
+// is written into a lock file that is also another file's name. The marks of use are on the folder
+// itself.
 #pragma once
 
 #include "base/core/FileResult.h"
@@ -16,10 +17,14 @@
 // cut off. Waits up to a few seconds for another holder, then fails, saying which process of which
 // user holds it. Reentrant on one thread: a save that mends the last one first takes it once. A
 // folder on a file system that has no locks (some network shares), and one this user may not write
-// (who then only reads there), is not locked, and that is no failure.
+// (who then only reads there), is not locked, and that is no failure. A user who may write the folder
+// is never left without the lock: a lock file this user may only read is locked all the same, and one
+// this user cannot open at all is waited for, then the save is refused, saying whose file it is.
 class FolderSaveLock {
   public:
     explicit FolderSaveLock(const Text& folder);
+    // The folder open as folderFd (the descriptor stays the caller's); shown names it in messages.
+    FolderSaveLock(int folderFd, const Text& shown);
     ~FolderSaveLock();
     FolderSaveLock(const FolderSaveLock&) = delete;
     FolderSaveLock& operator=(const FolderSaveLock&) = delete;
@@ -30,6 +35,8 @@ class FolderSaveLock {
     struct Held;  // the process's hold of one folder, shared by its FolderSaveLocks on one thread
 
   private:
+    void Take(int fd, const Text& shown);
+
     Held* held_ = nullptr;
     FileResult result_;
 };
@@ -42,6 +49,8 @@ enum class FolderUseKind { Settings = 0, Results = 1 };
 class FolderUse {
   public:
     FolderUse(const Text& folder, FolderUseKind kind);
+    // The folder open as folderFd (the descriptor stays the caller's).
+    FolderUse(int folderFd, FolderUseKind kind);
     ~FolderUse();
     FolderUse(const FolderUse&) = delete;
     FolderUse& operator=(const FolderUse&) = delete;
@@ -53,3 +62,4 @@ class FolderUse {
 // Whether another open of the folder (another instance, or another FolderUse of this one) marks it
 // used for that kind. False where the file system has no locks.
 bool FolderUsedElsewhere(const Text& folder, FolderUseKind kind);
+bool FolderUsedElsewhere(int folderFd, FolderUseKind kind);

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -39,11 +41,75 @@ namespace {
 
 // The mark of a temporary file this program made (an extended attribute, where the file system
 // keeps them): only a file that bears it is ever cleared as a leftover. It goes before the file takes
-// its target's name.
+// its target's name. Its value is a keyed digest of the file's device and inode under a key kept in
+// this user's settings folder, readable by this user alone: a file that comes with an archive, a copy
+// or another user's folder cannot bear it, whatever attributes it carries.
 constexpr char kLeftoverMark[] = "user.zeltrac.temporary";
+constexpr char kMarkKeyName[] = "临时文件标记密钥";
+constexpr size_t kMarkKeySize = 32;
+
+// The key in the open settings folder: empty unless it is this user's regular file of one name that
+// no one else may read, holding a key and nothing else.
+std::string ReadMarkKey(int dir) {
+    const int fd = ::openat(dir, kMarkKeyName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    struct stat st {};
+    std::string key(kMarkKeySize, '\0');
+    const bool fit = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+                     (st.st_mode & 077) == 0 && st.st_size == off_t(kMarkKeySize) &&
+                     ::pread(fd, key.data(), key.size(), 0) == ssize_t(key.size());
+    ::close(fd);
+    return fit ? key : std::string();
+}
+
+// Makes the key in the open settings folder, whole or not at all (written without a name, then
+// linked in): the key there afterwards, whichever instance made it; empty when none can be had.
+std::string MakeMarkKey(int dir) {
+    std::string key(kMarkKeySize, '\0');
+    if (::getrandom(key.data(), key.size(), 0) != ssize_t(key.size())) return std::string();
+    const int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return std::string();
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const bool made = ::fchmod(fd, 0600) == 0 && WriteAll(fd, key.data(), key.size()) == 0 && ::fsync(fd) == 0 &&
+                      ::linkat(AT_FDCWD, self.c_str(), dir, kMarkKeyName, AT_SYMLINK_FOLLOW) == 0;
+    ::close(fd);
+    if (made) (void)::fsync(dir);
+    return ReadMarkKey(dir);  // another instance's, when it came first
+}
+
+// This user's mark key, found (or made) once per settings folder; empty when there is none.
+std::string MarkKey() {
+    static std::mutex lock;
+    static Text folder;
+    static std::string key;
+    const Text settings = ProgramFolder();
+    std::lock_guard<std::mutex> hold(lock);
+    if (!key.empty() && settings == folder) return key;
+    folder = settings;
+    key.clear();
+    if (settings.empty()) return key;
+    const int dir = ::open(Native(settings).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return key;
+    key = ReadMarkKey(dir);
+    if (key.empty()) key = MakeMarkKey(dir);
+    ::close(dir);
+    return key;
+}
+
+// The mark the open file bears when this program made it; empty when no key is to be had.
+std::string MarkOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::string();
+    const std::string key = MarkKey();
+    if (key.empty()) return std::string();
+    const std::string file = "temporary " + std::to_string(uint64_t(st.st_dev)) + " " + std::to_string(uint64_t(st.st_ino));
+    return HmacSha256Hex(key, file);
+}
 
 void MarkTemporary(int fd) {
-    if (fd >= 0) (void)::fsetxattr(fd, kLeftoverMark, "1", 1, 0);
+    if (fd < 0) return;
+    if (const std::string mark = MarkOf(fd); !mark.empty())
+        (void)::fsetxattr(fd, kLeftoverMark, mark.data(), mark.size(), 0);
 }
 
 int CreateTemporaryFile(const std::string& folder, std::string& name) {
@@ -96,8 +162,11 @@ void UnmarkTemporary(const std::string& path) {
 }
 
 bool IsMarkedTemporary(int fd) {
-    char value[2];
-    return ::fgetxattr(fd, kLeftoverMark, value, sizeof value) == 1 && value[0] == '1';
+    char value[128];
+    const ssize_t n = ::fgetxattr(fd, kLeftoverMark, value, sizeof value);
+    if (n <= 0) return false;
+    const std::string mark = MarkOf(fd);
+    return !mark.empty() && std::string_view(value, size_t(n)) == mark;
 }
 
 // Creates a new, empty file with a short random name in the folder. The name must stay short:
@@ -625,25 +694,37 @@ bool IsTemporaryFileName(TextView name) {
     return true;
 }
 
-size_t ClearLeftoverTemporaryFiles(const Text& folder) {
-    FolderSaveLock lock(folder);
-    if (!lock.Result() || FolderUsedElsewhere(folder, FolderUseKind::Results)) return 0;
-    const std::string native = Native(folder);
-    auto holdsRecord = [](const std::string& where) {
-        std::error_code ec;
-        for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec))
-            if (it->path().filename().string().compare(0, 8, ".ztsave-") == 0) return true;
-        return false;
-    };
-    if (holdsRecord(native) || holdsRecord(FolderOf(native))) return 0;
-    // The folder itself, not a link in its place; its files are looked at and removed through it.
-    const int dir = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return 0;
-    const int listed = ::dup(dir);
+namespace {
+// Whether the open folder holds the record of a together-save.
+bool HoldsSaveRecord(int dir) {
+    const int listed = dir >= 0 ? ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     DIR* list = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!list) {
         if (listed >= 0) ::close(listed);
-        ::close(dir);
+        return false;
+    }
+    bool found = false;
+    while (const dirent* e = ::readdir(list))
+        if (std::string_view(e->d_name).starts_with(".ztsave-")) {
+            found = true;
+            break;
+        }
+    ::closedir(list);
+    return found;
+}
+
+// The leftovers of the open folder cleared through it: no name above it is taken again.
+size_t ClearLeftoversIn(int dir, const Text& shown) {
+    FolderSaveLock lock(dir, shown);
+    if (!lock.Result() || FolderUsedElsewhere(dir, FolderUseKind::Results)) return 0;
+    const int parent = ::openat(dir, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool records = HoldsSaveRecord(dir) || HoldsSaveRecord(parent);
+    if (parent >= 0) ::close(parent);
+    if (records) return 0;
+    const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!list) {
+        if (listed >= 0) ::close(listed);
         return 0;
     }
     size_t removed = 0;
@@ -664,7 +745,20 @@ size_t ClearLeftoverTemporaryFiles(const Text& folder) {
         if (::unlinkat(dir, name.c_str(), 0) == 0) ++removed;
     }
     ::closedir(list);
-    ::close(dir);
-    if (removed > 0) FlushFolder(native);
+    if (removed > 0) (void)::fsync(dir);
     return removed;
+}
+}  // namespace
+
+size_t ClearLeftoverTemporaryFiles(const Text& folder) {
+    // The folder itself, not a link in its place.
+    const int dir = ::open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return 0;
+    const size_t removed = ClearLeftoversIn(dir, folder);
+    ::close(dir);
+    return removed;
+}
+
+size_t ClearLeftoverTemporaryFiles(const ConfinedFolder& folder) {
+    return folder.IsOpen() ? ClearLeftoversIn(folder.Fd(), folder.Path()) : 0;
 }

@@ -187,5 +187,10 @@ bool IsTemporaryFileName(TextView name);
 // where the file system keeps none, nothing is removed), never by the name alone, so a user's own
 // ".ztrack01" stays; only this user's, never through a link; only while no live instance writes
 // results there (FolderLocks.h), and none while a save record beside them or in the folder above may
-// still need them. Takes the folder's save lock for it. Returns how many went.
+// still need them. Takes the folder's save lock for it. Returns how many went. The mark is a keyed
+// digest of the file under a key kept in this user's settings folder: a marked file that came with
+// an archive or a copy is not one this program made there.
 size_t ClearLeftoverTemporaryFiles(const Text& folder);
+// The same for the open folder, through its descriptor: the folder a batch writes into, not whatever
+// its path names by now.
+size_t ClearLeftoverTemporaryFiles(const ConfinedFolder& folder);

@@ -8,6 +8,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 
+#include <cstring>
 #include <new>
 
 Utf8Text Sha1Hex(const void* data, size_t size) {
@@ -31,14 +32,45 @@ void Sha1Stream::Update(const void* data, size_t size) {
     if (size > 0) SHA1_Update(static_cast<SHA_CTX*>(context_), data, size);
 }
 
+namespace {
+Utf8Text HexOf(const unsigned char* md, size_t size) {
+    static const char* hex = "0123456789abcdef";
+    Utf8Text out;
+    for (size_t i = 0; i < size; ++i) {
+        out.push_back(hex[md[i] >> 4]);
+        out.push_back(hex[md[i] & 15]);
+    }
+    return out;
+}
+}  // namespace
+
 Utf8Text Sha1Stream::Hex() {
     unsigned char md[SHA_DIGEST_LENGTH];
     SHA1_Final(md, static_cast<SHA_CTX*>(context_));
-    static const char* hex = "0123456789abcdef";
-    Utf8Text out;
-    for (unsigned char byte : md) {
-        out.push_back(hex[byte >> 4]);
-        out.push_back(hex[byte & 15]);
+    return HexOf(md, sizeof md);
+}
+
+Utf8Text HmacSha256Hex(std::string_view key, std::string_view data) {
+    constexpr size_t kBlock = 64;
+    unsigned char block[kBlock] = {};
+    SHA256_CTX context;
+    if (key.size() > kBlock) {
+        SHA256_Init(&context);
+        SHA256_Update(&context, key.data(), key.size());
+        SHA256_Final(block, &context);
+    } else {
+        std::memcpy(block, key.data(), key.size());
     }
-    return out;
+    unsigned char pad[kBlock], inner[SHA256_DIGEST_LENGTH], md[SHA256_DIGEST_LENGTH];
+    for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x36;
+    SHA256_Init(&context);
+    SHA256_Update(&context, pad, kBlock);
+    SHA256_Update(&context, data.data(), data.size());
+    SHA256_Final(inner, &context);
+    for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x5c;
+    SHA256_Init(&context);
+    SHA256_Update(&context, pad, kBlock);
+    SHA256_Update(&context, inner, sizeof inner);
+    SHA256_Final(md, &context);
+    return HexOf(md, sizeof md);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "base/core/Text.h"
 
@@ -25,3 +26,6 @@ class Sha1Stream {
   private:
     void* context_;  // the library's digest context
 };
+
+// HMAC-SHA-256 of data under key, as 64 lowercase hex digits.
+Utf8Text HmacSha256Hex(std::string_view key, std::string_view data);
