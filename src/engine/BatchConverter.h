@@ -45,6 +45,8 @@ struct FileOutcome {
         Stopped,       // the batch's stop cut the file's work short; nothing changed
         Link,          // a symbolic link among the articles; skipped untouched (its target is an article of its own)
         SameFile,      // another name (hard link) of a file the batch takes under its first name; skipped
+        Changed,       // its name holds another file than the one read, or the file was written since:
+                       // that file stays as it is (a result already in the result folder stays too)
     };
     Kind kind = Missing;
     Text source;
@@ -62,6 +64,10 @@ struct FileOutcome {
     // Stopped.
     Text Reason() const;
 };
+
+// Tests: runs just before the batch moves a source's name aside to remove it, or swaps its result in
+// for it (after the last look at the file read), with the source's path.
+void SetSourceActHookForTests(std::function<void(const Text& source)> hook);
 
 // The folders a batch writes results into. The first time one is met (by a worker writing ahead or by
 // the batch's thread), the hidden files a killed batch left there are cleared, unless another live
@@ -135,7 +141,8 @@ class BatchConverter {
     void SkipMissing(const Text& path);
     // Names a file that is no regular file (a walk found it; it is never read), why in `reason`.
     void SkipNotRegular(const Text& path, FileResult reason);
-    // Names an article that is a symbolic link; never read or written.
+    // Names an article that is a symbolic link (to a file, to a folder, or leading nowhere); never read
+    // or written, nor entered.
     void SkipLink(const Text& path);
     // Names a second name (hard link) of the file the batch takes as `first`.
     void SkipSameFile(const Text& path, const Text& first);
