@@ -205,7 +205,8 @@ enum class Act {
 // is looked at; anything else goes back.
 Act RemoveHeld(const ConfinedFolder& folder, const Text& name, const Text& path, HeldSource& held,
                ReplacedFiles& replaced, Text& putBack, FileResult& failure) {
-    if (!held.Unchanged(true)) return Act::Rewritten;
+    // A change time moved by anything but a rename over the name counts as a write.
+    bool unchanged = held.Unchanged(true);
     if (SourceActHook()) SourceActHook()(path);
     std::string hidden;
     if (const int e = MoveAside(folder.Fd(), PathToNative(name), hidden); e != 0) {
@@ -214,7 +215,8 @@ Act RemoveHeld(const ConfinedFolder& folder, const Text& name, const Text& path,
     }
     struct stat moved {};
     const bool same = ::fstatat(folder.Fd(), hidden.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && held.Is(moved);
-    if (!same || !held.Unchanged(false)) {
+    unchanged = unchanged && held.Unchanged(false);
+    if (!same || !unchanged) {
         putBack = PutBack(folder.Fd(), hidden, name);
         return same ? Act::Rewritten : Act::Other;
     }
@@ -234,7 +236,8 @@ Act RemoveHeld(const ConfinedFolder& folder, const Text& name, const Text& path,
 // but the file held is exchanged back and the result goes.
 Act ReplaceHeld(StagedFile& staged, const ConfinedFolder& folder, const Text& name, const Text& path,
                 HeldSource& held, ReplacedFiles& replaced, bool flush, FileResult& failure) {
-    if (!held.Unchanged(true)) return Act::Rewritten;
+    // A change time moved by anything but a rename over the name counts as a write.
+    bool unchanged = held.Unchanged(true);
     std::string hidden;
     failure = FileResult::Failure(EEXIST);
     for (int attempt = 0; attempt < 100 && failure.error == EEXIST; ++attempt) {
@@ -268,7 +271,7 @@ Act ReplaceHeld(StagedFile& staged, const ConfinedFolder& folder, const Text& na
                 act = Act::Gone;
             else if (!held.Is(there))
                 act = Act::Other;
-            else if (!held.Unchanged(true))
+            else if (!unchanged || !held.Unchanged(true))
                 act = Act::Rewritten;
             else if (::renameat(fd, hidden.c_str(), fd, own.c_str()) != 0)
                 failure = FileResult::Failure(errno);
@@ -282,7 +285,8 @@ Act ReplaceHeld(StagedFile& staged, const ConfinedFolder& folder, const Text& na
     } else {
         struct stat out {};
         const bool same = ::fstatat(fd, hidden.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && held.Is(out);
-        if (!same || !held.Unchanged(false)) {
+        unchanged = unchanged && held.Unchanged(false);
+        if (!same || !unchanged) {
             if (::renameat2(fd, hidden.c_str(), fd, own.c_str(), RENAME_EXCHANGE) == 0)
                 dropResult();
             else
@@ -732,9 +736,20 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         if (committed) outcome.result = candidate;
         if (committed.error != EEXIST) break;
     }
+    // A backup that is a second name of a file that still has another (its own, written since) is no
+    // backup of anything: it goes.
+    const auto dropSharedBackup = [&] {
+        struct stat backup {}, now {};
+        if (backupFolder && backupFolder->StatOf(backupName, backup) && held.Is(backup) && held.fd >= 0 &&
+            ::fstat(held.fd, &now) == 0 && now.st_nlink > 1 &&
+            ::unlinkat(backupFolder->Fd(), PathToNative(backupName).c_str(), 0) == 0)
+            outcome.backup.clear();
+    };
     if (act == Act::Gone) return With(outcome, FileOutcome::Missing, FileResult::Failure(ENOENT));
-    if (act == Act::Other || act == Act::Rewritten)
+    if (act == Act::Other || act == Act::Rewritten) {
+        dropSharedBackup();
         return ChangedSinceRead(std::move(outcome), act == Act::Rewritten, left);
+    }
     if (!committed) {
         // The source never changed: the backup made for it goes again.
         if (backupFolder) (void)::unlinkat(backupFolder->Fd(), PathToNative(backupName).c_str(), 0);
@@ -746,6 +761,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     if ((wantBackup || deleteWithoutBackup) && outcome.result != source) {
         act = RemoveHeld(*sourceFolder, at.name, source, held, replaced_, putBack, failure);
         if (act == Act::Other || act == Act::Rewritten) {
+            dropSharedBackup();
             outcome = ChangedSinceRead(std::move(outcome), act == Act::Rewritten, left);
             if (!putBack.empty() && putBack != at.name) outcome.error.message += u"（那个文件已改名为 " + ShownName(putBack) + u"）";
             return outcome;
