@@ -400,9 +400,19 @@ std::shared_ptr<const ConfinedFolder> ResultFolders::Open(const Text& base, cons
     const Text key = JoinPath(base, relative) + (crossMounts ? u"\n" : u"");
     std::lock_guard<std::mutex> hold(lock_);
     if (auto it = open_.find(key); it != open_.end()) return it->second;
+    // The folders on the way that are not there yet, the deepest first: made here.
+    std::vector<Text> missing;
+    for (Text part = relative; create && !part.empty();) {
+        ConfinedFolder probe;
+        if (probe.Open(base, part, false, false, crossMounts).error != ENOENT) break;
+        missing.push_back(part);
+        const size_t slash = part.rfind(u'/');
+        part = slash == Text::npos ? Text() : part.substr(0, slash);
+    }
     auto folder = std::make_shared<ConfinedFolder>();
     failure = folder->Open(base, relative, create, flush, crossMounts);
     if (!failure) return nullptr;
+    for (const Text& part : missing) made_.push_back({base, part});
     // A batch goes through its folders one after another: the open ones are few, and a file staged
     // in a folder keeps it open itself.
     constexpr size_t kMostOpen = 64;
@@ -415,6 +425,24 @@ void ResultFolders::Clear() {
     std::lock_guard<std::mutex> hold(lock_);
     claimed_.clear();
     open_.clear();
+    made_.clear();
+}
+
+void ResultFolders::RemoveEmptyMade() {
+    std::lock_guard<std::mutex> hold(lock_);
+    open_.clear();
+    // Deeper folders first, so that a folder emptied of its made subfolders can go too.
+    std::stable_sort(made_.begin(), made_.end(), [](const auto& a, const auto& b) {
+        return std::count(a.second.begin(), a.second.end(), u'/') > std::count(b.second.begin(), b.second.end(), u'/');
+    });
+    for (const auto& [base, relative] : made_) {
+        const size_t slash = relative.rfind(u'/');
+        ConfinedFolder parent;
+        if (!parent.Open(base, slash == Text::npos ? Text() : relative.substr(0, slash), false)) continue;
+        // Only an empty folder can be removed: one that holds anything stays.
+        (void)::unlinkat(parent.Fd(), PathToNative(relative.substr(slash + 1)).c_str(), AT_REMOVEDIR);
+    }
+    made_.clear();
 }
 
 Text Placing::ResultFolderPath() const {

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/core/ConfinedFolder.h"
@@ -83,9 +84,13 @@ class ResultFolders {
     std::shared_ptr<const ConfinedFolder> Open(const Text& base, const Text& relative, bool create, bool flush,
                                                bool crossMounts, FileResult& failure);
     void Clear();
+    // Once nothing writes any more: removes the folders Open made that are still empty (nothing was
+    // written into them, say because a backup was refused), the deepest first.
+    void RemoveEmptyMade();
 
   private:
     std::mutex lock_;
+    std::vector<std::pair<Text, Text>> made_;  // base and relative of each folder Open made
     std::unordered_map<Text, std::unique_ptr<FolderUse>> claimed_;
     std::unordered_map<Text, std::shared_ptr<const ConfinedFolder>> open_;
 };
@@ -125,10 +130,11 @@ class BatchConverter {
                    std::vector<Text> baseFolders = {}, const std::atomic<int32_t>* stop = nullptr);
     // Ends the reading ahead. Every result is in place by now; the storage of the earlier results it
     // replaced goes back to the file system on threads of its own meanwhile, which the converter's
-    // end waits for.
+    // end waits for. The result and backup folders the batch made and wrote nothing into go.
     void EndReadAhead() {
         reader_.Stop();
         replaced_.HandOver();
+        resultFolders_->RemoveEmptyMade();
     }
     // Makes paths sources of the batch: no result of the batch is written over them.
     void AddSource(const Text& path) { sources_.insert(path); }

@@ -303,6 +303,48 @@ TEST(BatchLinks, TheWalkNamesFolderLinksBrokenLinksAndFoldersItCouldNotEnter) {
     EXPECT_EQ(s.text.find(u"keep.txt"), Text::npos) << ToUtf8(s.text);
 }
 
+// A result folder is made only for a result: where an article's backup is refused (its backup folder
+// is a link, or the backup cannot be written), the result folder made for it goes again, also when
+// workers wrote results ahead into it.
+TEST(BatchLinks, NoEmptyResultFolderIsLeftWhereABackupIsRefused) {
+    struct SideBySideHost : PickingHost {
+        bool sideBySide = false;
+        std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
+            if (!sideBySide) return {};
+            return std::vector<ArticleProcessor>(size_t(std::max(count, 2)), [](Text& c, Text&, int32_t) { c += u"【改】"; });
+        }
+    };
+    for (const bool sideBySide : {false, true}) {
+        SCOPED_TRACE(sideBySide ? "side by side" : "one at a time");
+        BatchTree tree;
+        tree.Put("top.txt", kLinkSource);
+        tree.Put("linked/a.txt", kLinkSource);
+        tree.Put("failing/deep/b.txt", kLinkSource);
+        const Text outside = tree.temp.Join("outside");
+        ASSERT_TRUE(CreateFolders(outside));
+        ASSERT_TRUE(CreateFolders(tree.Path("原文件备份")));
+        MakeLink("../../outside", tree.Path("原文件备份/linked"));
+        ScopedFileErrorForTests seam([](FileAccess access, const Text& path) {
+            return access == FileAccess::Write && path.find(u"/原文件备份/failing/") != Text::npos ? EIO : 0;
+        });
+        SideBySideHost host;
+        host.sideBySide = sideBySide;
+        host.options = SavingOptions(true, true, false);
+        host.options.recursive = true;
+        host.picked = tree.base;
+        BatchRun batch(host);
+        batch.StartOrStopBatch({}, {});
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].converted, 1);
+        EXPECT_EQ(host.summaries[0].failed, 2);
+        EXPECT_TRUE(tree.Has("排版结果/top.txt"));
+        for (const char* folder : {"排版结果/linked", "排版结果/failing", "原文件备份/failing"})
+            EXPECT_FALSE(fs::exists(NativePathOf(tree.Path(folder)))) << folder;
+        EXPECT_EQ(tree.Read("linked/a.txt"), kLinkSource);
+        EXPECT_EQ(tree.Read("failing/deep/b.txt"), kLinkSource);
+    }
+}
+
 // A result folder that is a mount point (a bind mount shows the same device as the folder above it)
 // is refused like a link. Needs the right to mount.
 TEST(BatchLinks, AMountedResultFolderIsRefused) {
