@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <random>
 
 #include "base/core/Containers.h"
 #include "base/core/MessagePump.h"
@@ -82,6 +83,225 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     article.stagedFolder = folder->Path();
 }
 
+// A hidden name of the program's own (".zt" and six letters or digits, see IsTemporaryFileName),
+// which folder walks skip.
+std::string HiddenName() {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::minstd_rand rng{std::random_device{}()};
+    std::string name = ".zt";
+    for (int i = 0; i < 6; ++i) name += kChars[rng() % (sizeof kChars - 1)];
+    return name;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+int64_t Nanoseconds(const struct timespec& t) {
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+std::function<void(const Text&)>& SourceActHook() {
+    static std::function<void(const Text&)> hook;
+    return hook;
+}
+
+// The source as its placing checked it, held open (without being opened for reading or writing)
+// from the check to the act on its name.
+struct HeldSource {
+    int fd = -1;
+    struct stat st {};  // as checked; the change time as the batch last left it
+    HeldSource() = default;
+    HeldSource(const HeldSource&) = delete;
+    HeldSource& operator=(const HeldSource&) = delete;
+    ~HeldSource() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool Is(const struct stat& other) const { return other.st_dev == st.st_dev && other.st_ino == st.st_ino; }
+    // Nothing wrote to the file since the check: the same size and modification time, and with
+    // changeTime the same change time (which the batch's own renames and links move).
+    bool Unchanged(bool changeTime) const {
+        struct stat now {};
+        return ::fstat(fd, &now) == 0 && now.st_size == st.st_size && SameTime(now.st_mtim, st.st_mtim) &&
+               (!changeTime || SameTime(now.st_ctim, st.st_ctim));
+    }
+    // After the batch gave the file another name: the change time it left, when nothing else changed.
+    bool Renew() {
+        struct stat now {};
+        if (::fstat(fd, &now) != 0 || now.st_size != st.st_size || !SameTime(now.st_mtim, st.st_mtim)) return false;
+        st.st_ctim = now.st_ctim;
+        return true;
+    }
+};
+
+// The file the name held when the article was read: the same file, size and times.
+bool SameAsRead(const struct stat& st, const FileIdentity& read) {
+    return uint64_t(st.st_dev) == read.device && uint64_t(st.st_ino) == read.inode && int64_t(st.st_size) == read.size &&
+           Nanoseconds(st.st_mtim) == read.modified && Nanoseconds(st.st_ctim) == read.changed;
+}
+
+// What the batch left of a source whose name no longer holds the file read: "读取后被另一个文件替换了，
+// 未删除" and the like.
+FileOutcome ChangedSinceRead(FileOutcome outcome, bool sameFile, const char16_t* left) {
+    const Text why = Text(sameFile ? u"读取后被改写了" : u"读取后被另一个文件替换了") + u"，" + left;
+    return With(std::move(outcome), FileOutcome::Changed, FileResult::Failure(ESTALE, why));
+}
+
+// Moves `from` in the folder to a hidden name of its own: 0 or the errno. Where the file system has no
+// rename that refuses to replace, the random name is looked at first.
+int MoveAside(int folder, const std::string& from, std::string& hidden) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        hidden = HiddenName();
+        if (::renameat2(folder, from.c_str(), folder, hidden.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+            struct stat st {};
+            if (::fstatat(folder, hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+            return ::renameat(folder, from.c_str(), folder, hidden.c_str()) == 0 ? 0 : errno;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Gives a file moved aside its name back, or, where another file took that name meanwhile, the first
+// free numbered one: the name it got (empty: it keeps the hidden one).
+Text PutBack(int folder, const std::string& hidden, const Text& name) {
+    for (int32_t n = 1; n <= kMaxNameNumber; ++n) {
+        const Text candidate = NumberedName(name, n);
+        if (::renameat2(folder, hidden.c_str(), folder, PathToNative(candidate).c_str(), RENAME_NOREPLACE) == 0)
+            return candidate;
+        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+            struct stat st {};
+            if (::fstatat(folder, PathToNative(candidate).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+            if (::renameat(folder, hidden.c_str(), folder, PathToNative(candidate).c_str()) == 0) return candidate;
+        }
+        if (errno != EEXIST) break;
+    }
+    return Text();
+}
+
+// The file at `name` takes over the owner, group and permission bits of the file it replaces, where
+// the process may set them.
+void TakeOverAttributes(int folder, const std::string& name, const struct stat& replaced) {
+    struct stat own {};
+    if (::fstatat(folder, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if ((own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid) &&
+        ::fchownat(folder, name.c_str(), replaced.st_uid, replaced.st_gid, AT_SYMLINK_NOFOLLOW) != 0)
+        (void)::fchownat(folder, name.c_str(), uid_t(-1), replaced.st_gid, AT_SYMLINK_NOFOLLOW);
+    if ((own.st_mode & 07777) != (replaced.st_mode & 07777) &&
+        ::fchmodat(folder, name.c_str(), replaced.st_mode & 07777, 0) != 0)
+        (void)::fchmodat(folder, name.c_str(), replaced.st_mode & 0777, 0);
+}
+
+// How an act on a source's name went.
+enum class Act {
+    Done,
+    Gone,       // the name holds nothing any more
+    Other,      // the name held another file: it is there again (putBack says under which name)
+    Rewritten,  // the file held was written since it was read: it is there again
+    Failed,     // failure says why; the name holds what it held
+};
+
+// Removes the source's name while it holds the file held: the name is moved aside and what was moved
+// is looked at; anything else goes back.
+Act RemoveHeld(const ConfinedFolder& folder, const Text& name, const Text& path, HeldSource& held,
+               ReplacedFiles& replaced, Text& putBack, FileResult& failure) {
+    // A change time moved by anything but a rename over the name counts as a write.
+    bool unchanged = held.Unchanged(true);
+    if (SourceActHook()) SourceActHook()(path);
+    std::string hidden;
+    if (const int e = MoveAside(folder.Fd(), PathToNative(name), hidden); e != 0) {
+        failure = FileResult::Failure(e);
+        return e == ENOENT ? Act::Gone : Act::Failed;
+    }
+    struct stat moved {};
+    const bool same = ::fstatat(folder.Fd(), hidden.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && held.Is(moved);
+    unchanged = unchanged && held.Unchanged(false);
+    if (!same || !unchanged) {
+        putBack = PutBack(folder.Fd(), hidden, name);
+        return same ? Act::Rewritten : Act::Other;
+    }
+    if (::unlinkat(folder.Fd(), hidden.c_str(), 0) != 0) {
+        failure = FileResult::Failure(errno);
+        putBack = PutBack(folder.Fd(), hidden, name);
+        return Act::Failed;
+    }
+    // The file's storage goes back to the file system on the replaced files' threads.
+    replaced.Release(held.fd);
+    held.fd = -1;
+    return Act::Done;
+}
+
+// Puts the staged result at the source's own name while that holds the file held: the result gets a
+// hidden name, the two names are exchanged in one step, and what came out is looked at; anything
+// but the file held is exchanged back and the result goes.
+Act ReplaceHeld(StagedFile& staged, const ConfinedFolder& folder, const Text& name, const Text& path,
+                HeldSource& held, ReplacedFiles& replaced, bool flush, FileResult& failure) {
+    // A change time moved by anything but a rename over the name counts as a write.
+    bool unchanged = held.Unchanged(true);
+    std::string hidden;
+    failure = FileResult::Failure(EEXIST);
+    for (int attempt = 0; attempt < 100 && failure.error == EEXIST; ++attempt) {
+        hidden = HiddenName();
+        failure = staged.CommitAs(PathFromNative(hidden), false);
+    }
+    if (!failure) return Act::Failed;
+    const int fd = folder.Fd();
+    TakeOverAttributes(fd, hidden, held.st);
+    struct stat result {};
+    (void)::fstatat(fd, hidden.c_str(), &result, AT_SYMLINK_NOFOLLOW);
+    const auto dropResult = [&] {
+        struct stat there {};
+        if (::fstatat(fd, hidden.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == result.st_dev &&
+            there.st_ino == result.st_ino)
+            (void)::unlinkat(fd, hidden.c_str(), 0);
+    };
+    if (SourceActHook()) SourceActHook()(path);
+    const std::string own = PathToNative(name);
+    if (::renameat2(fd, hidden.c_str(), fd, own.c_str(), RENAME_EXCHANGE) != 0) {
+        const int error = errno;
+        struct stat there {};
+        Act act = Act::Failed;
+        failure = FileResult::Failure(error);
+        if (error == ENOENT) {
+            act = Act::Gone;
+        } else if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+            // A file system that cannot exchange two names: a last look at the name, then the rename
+            // over it.
+            if (::fstatat(fd, own.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+                act = Act::Gone;
+            else if (!held.Is(there))
+                act = Act::Other;
+            else if (!unchanged || !held.Unchanged(true))
+                act = Act::Rewritten;
+            else if (::renameat(fd, hidden.c_str(), fd, own.c_str()) != 0)
+                failure = FileResult::Failure(errno);
+            else
+                act = Act::Done;
+        }
+        if (act != Act::Done) {
+            dropResult();
+            return act;
+        }
+    } else {
+        struct stat out {};
+        const bool same = ::fstatat(fd, hidden.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && held.Is(out);
+        unchanged = unchanged && held.Unchanged(false);
+        if (!same || !unchanged) {
+            if (::renameat2(fd, hidden.c_str(), fd, own.c_str(), RENAME_EXCHANGE) == 0)
+                dropResult();
+            else
+                (void)::renameat(fd, hidden.c_str(), fd, own.c_str());  // the other file over the result
+            return same ? Act::Rewritten : Act::Other;
+        }
+        (void)::unlinkat(fd, hidden.c_str(), 0);
+    }
+    replaced.Release(held.fd);
+    held.fd = -1;
+    if (flush) (void)::fsync(fd);
+    failure = FileResult::Success();
+    return Act::Done;
+}
+
 // The stages of a pipeline as the reader's phases: the stages side by side before the first stage in
 // order, then each stage in order and the stages side by side after it.
 std::vector<std::vector<const ArticleStage*>> PhasesOf(const std::vector<ArticleStage>& stages) {
@@ -123,6 +343,8 @@ Text FileOutcome::Reason() const {
             return message + u"，未改动";
         case SameFile:
             return message;
+        case Changed:
+            return (result.empty() ? Text() : u"结果已写入 " + ShownName(result) + u"；") + message;
         case Missing:
             return u"文件已不存在";
         default:
@@ -182,9 +404,19 @@ std::shared_ptr<const ConfinedFolder> ResultFolders::Open(const Text& base, cons
     const Text key = JoinPath(base, relative) + (crossMounts ? u"\n" : u"");
     std::lock_guard<std::mutex> hold(lock_);
     if (auto it = open_.find(key); it != open_.end()) return it->second;
+    // The folders on the way that are not there yet, the deepest first: made here.
+    std::vector<Text> missing;
+    for (Text part = relative; create && !part.empty();) {
+        ConfinedFolder probe;
+        if (probe.Open(base, part, false, false, crossMounts).error != ENOENT) break;
+        missing.push_back(part);
+        const size_t slash = part.rfind(u'/');
+        part = slash == Text::npos ? Text() : part.substr(0, slash);
+    }
     auto folder = std::make_shared<ConfinedFolder>();
     failure = folder->Open(base, relative, create, flush, crossMounts);
     if (!failure) return nullptr;
+    for (const Text& part : missing) made_.push_back({base, part});
     // A batch goes through its folders one after another: the open ones are few, and a file staged
     // in a folder keeps it open itself.
     constexpr size_t kMostOpen = 64;
@@ -197,6 +429,24 @@ void ResultFolders::Clear() {
     std::lock_guard<std::mutex> hold(lock_);
     claimed_.clear();
     open_.clear();
+    made_.clear();
+}
+
+void ResultFolders::RemoveEmptyMade() {
+    std::lock_guard<std::mutex> hold(lock_);
+    open_.clear();
+    // Deeper folders first, so that a folder emptied of its made subfolders can go too.
+    std::stable_sort(made_.begin(), made_.end(), [](const auto& a, const auto& b) {
+        return std::count(a.second.begin(), a.second.end(), u'/') > std::count(b.second.begin(), b.second.end(), u'/');
+    });
+    for (const auto& [base, relative] : made_) {
+        const size_t slash = relative.rfind(u'/');
+        ConfinedFolder parent;
+        if (!parent.Open(base, slash == Text::npos ? Text() : relative.substr(0, slash), false)) continue;
+        // Only an empty folder can be removed: one that holds anything stays.
+        (void)::unlinkat(parent.Fd(), PathToNative(relative.substr(slash + 1)).c_str(), AT_REMOVEDIR);
+    }
+    made_.clear();
 }
 
 Text Placing::ResultFolderPath() const {
@@ -217,6 +467,10 @@ Placing PlaceOf(const Text& path, const Text& baseFolder, const BatchOptions& op
     at.resultFolder = options.saveToNewLocation ? RelativeJoin(kResultFolderName, at.sourceFolder) : at.sourceFolder;
     at.backupFolder = RelativeJoin(kBackupFolderName, at.sourceFolder);
     return at;
+}
+
+void SetSourceActHookForTests(std::function<void(const Text& source)> hook) {
+    SourceActHook() = std::move(hook);
 }
 
 FileResult CheckBatchFolders(const Text& base, const BatchOptions& options) {
@@ -301,10 +555,12 @@ void BatchConverter::SkipLink(const Text& path) {
     const Text target = PathFromNative(std::filesystem::read_symlink(native, ec).string());
     struct stat st {};
     const bool leads = ::stat(native.c_str(), &st) == 0;
+    const bool folder = leads && S_ISDIR(st.st_mode);
     Text why = u"这是一个符号链接";
     if (!target.empty()) why += u"，指向 " + ShownName(target);
     if (!leads) why += u"（链接已失效）";
-    if (leads) linksThatLed_.push_back(skipped_.size());
+    if (folder) why += u"（一个文件夹，不会进入）";
+    if (leads && !folder) linksThatLed_.push_back(skipped_.size());
     skipped_.push_back(With(std::move(outcome), FileOutcome::Link, FileResult::Failure(ELOOP, why)));
 }
 
@@ -407,22 +663,33 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     const PlaceRules rules(options);
     const bool inPlace = rules.inPlace, wantBackup = rules.wantBackup;
     const bool deleteWithoutBackup = rules.deleteWithoutBackup, flush = rules.flush;
+    // What the batch leaves undone to a source that changed: its removal, its replacement, or nothing.
+    const bool replacesOwn = inPlace && ResultFileName(title, extension, 1) == at.name;
+    const char16_t* const left = replacesOwn                                         ? u"未替换"
+                                 : (inPlace ? wantBackup : options.deleteSource) ? u"未删除"
+                                                                                  : u"未改动";
 
     // Every folder written into is reached from the base folder without a link (ConfinedFolder.h),
-    // and the source is the regular file that was read, not a link put in its place since.
+    // and the source is the regular file that was read, unchanged, not a link put in its place since.
     FileResult failure;
     // The sources' own folders are where the walk found them, mounted or not; the result and backup
     // folders and the folders in them are the batch's own.
     const std::shared_ptr<const ConfinedFolder> sourceFolder =
         resultFolders_->Open(at.base, at.sourceFolder, false, false, true, failure);
     if (!sourceFolder) return With(outcome, FileOutcome::ReadFailed, failure);
-    struct stat sourceStat {};
-    if (!sourceFolder->StatOf(at.name, sourceStat)) return With(outcome, FileOutcome::Missing, FileResult::Failure(ENOENT));
+    // Held from here until its name is removed or replaced: every act on the name checks that the
+    // name still holds this file.
+    HeldSource held;
+    held.fd = ::openat(sourceFolder->Fd(), PathToNative(at.name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (held.fd < 0 && errno == ENOENT) return With(outcome, FileOutcome::Missing, FileResult::Failure(ENOENT));
+    if (held.fd < 0 || ::fstat(held.fd, &held.st) != 0) return With(outcome, FileOutcome::ReadFailed, FileResult::Failure(errno));
+    const struct stat& sourceStat = held.st;
     if (S_ISLNK(sourceStat.st_mode))
         return With(outcome, FileOutcome::Link, FileResult::Failure(ELOOP, u"读取后换成了一个符号链接"));
     if (!S_ISREG(sourceStat.st_mode) || uint64_t(sourceStat.st_ino) != article.identity.inode ||
         uint64_t(sourceStat.st_dev) != article.identity.device)
-        return With(outcome, FileOutcome::ReadFailed, FileResult::Failure(ESTALE, u"读取后被另一个文件替换了"));
+        return ChangedSinceRead(std::move(outcome), false, left);
+    if (!SameAsRead(sourceStat, article.identity)) return ChangedSinceRead(std::move(outcome), true, left);
 
     // 1. The complete result, under a temporary name in its folder: written ahead by a worker when it
     // was written where and as it is needed now.
@@ -444,7 +711,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         }
     }
 
-    // 2. The backup, never over an earlier backup.
+    // 2. The backup, never over an earlier backup, of the file held.
     std::shared_ptr<const ConfinedFolder> backupFolder;
     Text backupName;
     if (wantBackup) {
@@ -452,11 +719,24 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         if (!backupFolder) return With(outcome, FileOutcome::BackupFailed, failure);
         if (FileResult made = Backup(*sourceFolder, backupFolder, at.name, sourceStat, backupName); !made)
             return With(outcome, FileOutcome::BackupFailed, made);
+        // Made from the name: a second name of the file held, or a copy taken while the name held it.
+        struct stat backup {}, there {};
+        const bool asName = backupFolder->StatOf(backupName, backup) && held.Is(backup);
+        const bool nameHolds = sourceFolder->StatOf(at.name, there) && held.Is(there);
+        if (!(asName ? held.Renew() : nameHolds && held.Unchanged(true))) {
+            // A second name of a file that keeps another goes again, and so does a copy.
+            const bool copy = !asName && sourceStat.st_nlink > 1;
+            if ((asName && nameHolds) || (!asName && backup.st_nlink > 1) || copy)
+                (void)::unlinkat(backupFolder->Fd(), PathToNative(backupName).c_str(), 0);
+            return ChangedSinceRead(std::move(outcome), asName || nameHolds, left);
+        }
         outcome.backup = backupFolder->PathOf(backupName);
     }
 
     // 3. The result in place, under the first name no other file of the batch holds.
     FileResult committed = FileResult::Failure(EEXIST);
+    Text putBack;
+    Act act = Act::Done;
     for (int32_t n = 1; n <= kMaxNameNumber; ++n) {
         const Text name = ResultFileName(title, extension, n);
         const Text candidate = resultFolder->PathOf(name);
@@ -465,11 +745,11 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         // Only a regular file is ever replaced: a link, a folder or anything else keeps its name.
         struct stat there {};
         const bool exists = resultFolder->StatOf(name, there);
-        if (exists && !S_ISREG(there.st_mode)) continue;
+        if (exists && !S_ISREG(there.st_mode) && !ownSource) continue;
         // Beside the sources only the file's own source is replaced; in the result folder, earlier
         // results are. A write-protected file that has no backup stays as it is.
         const bool replace = inPlace ? ownSource : true;
-        if (exists && replace && !(ownSource && wantBackup)) {
+        if (exists && replace && !(ownSource && (wantBackup || !held.Is(there)))) {
             int refused = (there.st_mode & 0222) == 0 ? EACCES : 0;
             if (!refused && ::faccessat(resultFolder->Fd(), PathToNative(name).c_str(), W_OK, 0) != 0)
                 refused = errno;
@@ -478,9 +758,29 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
                 break;
             }
         }
+        if (inPlace && ownSource) {
+            // The source's own name: only while it holds the file read.
+            act = ReplaceHeld(staged, *resultFolder, name, source, held, replaced_, flush, committed);
+            if (act == Act::Done) outcome.result = candidate;
+            break;
+        }
         committed = staged.CommitAs(name, replace, &replaced_);
         if (committed) outcome.result = candidate;
         if (committed.error != EEXIST) break;
+    }
+    // A backup that is a second name of a file that still has another (its own, written since) is no
+    // backup of anything: it goes.
+    const auto dropSharedBackup = [&] {
+        struct stat backup {}, now {};
+        if (backupFolder && backupFolder->StatOf(backupName, backup) && held.Is(backup) && held.fd >= 0 &&
+            ::fstat(held.fd, &now) == 0 && now.st_nlink > 1 &&
+            ::unlinkat(backupFolder->Fd(), PathToNative(backupName).c_str(), 0) == 0)
+            outcome.backup.clear();
+    };
+    if (act == Act::Gone) return With(outcome, FileOutcome::Missing, FileResult::Failure(ENOENT));
+    if (act == Act::Other || act == Act::Rewritten) {
+        dropSharedBackup();
+        return ChangedSinceRead(std::move(outcome), act == Act::Rewritten, left);
     }
     if (!committed) {
         // The source never changed: the backup made for it goes again.
@@ -489,13 +789,19 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         return With(outcome, FileOutcome::WriteFailed, committed);
     }
 
-    // 4. The source's own name goes last, unless the result took it.
+    // 4. The source's own name goes last, unless the result took it; only while it holds the file read.
     if ((wantBackup || deleteWithoutBackup) && outcome.result != source) {
-        if (::unlinkat(sourceFolder->Fd(), PathToNative(at.name).c_str(), 0) != 0 && errno != ENOENT) {
-            const FileResult removed = FileResult::Failure(errno);
+        act = RemoveHeld(*sourceFolder, at.name, source, held, replaced_, putBack, failure);
+        if (act == Act::Other || act == Act::Rewritten) {
+            dropSharedBackup();
+            outcome = ChangedSinceRead(std::move(outcome), act == Act::Rewritten, left);
+            if (!putBack.empty() && putBack != at.name) outcome.error.message += u"（那个文件已改名为 " + ShownName(putBack) + u"）";
+            return outcome;
+        }
+        if (act == Act::Failed) {
             // The backup stays a file of its own, not a second name of the source that is still there.
             if (backupFolder && sourceStat.st_nlink == 1) (void)CopyApart(backupFolder, backupName);
-            return With(outcome, FileOutcome::DeleteFailed, removed);
+            return With(outcome, FileOutcome::DeleteFailed, failure);
         }
     }
     outcome.kind = FileOutcome::Converted;

@@ -47,6 +47,8 @@ struct FileOutcome {
         Stopped,       // the batch's stop cut the file's work short; nothing changed
         Link,          // a symbolic link among the articles; skipped untouched (its target is an article of its own)
         SameFile,      // another name (hard link) of a file the batch takes under its first name; skipped
+        Changed,       // its name holds another file than the one read, or the file was written since:
+                       // that file stays as it is (a result already in the result folder stays too)
     };
     Kind kind = Missing;
     Text source;
@@ -65,6 +67,10 @@ struct FileOutcome {
     Text Reason() const;
 };
 
+// Tests: runs just before the batch moves a source's name aside to remove it, or swaps its result in
+// for it (after the last look at the file read), with the source's path.
+void SetSourceActHookForTests(std::function<void(const Text& source)> hook);
+
 // The folders a batch writes results into. The first time one is met (by a worker writing ahead or by
 // the batch's thread), the hidden files a killed batch left there are cleared, unless another live
 // instance writes there; then it is marked in use until the next batch begins.
@@ -80,9 +86,13 @@ class ResultFolders {
     std::shared_ptr<const ConfinedFolder> Open(const Text& base, const Text& relative, bool create, bool flush,
                                                bool crossMounts, FileResult& failure);
     void Clear();
+    // Once nothing writes any more: removes the folders Open made that are still empty (nothing was
+    // written into them, say because a backup was refused), the deepest first.
+    void RemoveEmptyMade();
 
   private:
     std::mutex lock_;
+    std::vector<std::pair<Text, Text>> made_;  // base and relative of each folder Open made
     std::map<std::pair<uint64_t, uint64_t>, std::unique_ptr<FolderUse>> claimed_;
     std::unordered_map<Text, std::shared_ptr<const ConfinedFolder>> open_;
 };
@@ -122,10 +132,11 @@ class BatchConverter {
                    std::vector<Text> baseFolders = {}, const std::atomic<int32_t>* stop = nullptr);
     // Ends the reading ahead. Every result is in place by now; the storage of the earlier results it
     // replaced goes back to the file system on threads of its own meanwhile, which the converter's
-    // end waits for.
+    // end waits for. The result and backup folders the batch made and wrote nothing into go.
     void EndReadAhead() {
         reader_.Stop();
         replaced_.HandOver();
+        resultFolders_->RemoveEmptyMade();
     }
     // Makes paths sources of the batch: no result of the batch is written over them.
     void AddSource(const Text& path) { sources_.insert(path); }
@@ -138,7 +149,8 @@ class BatchConverter {
     void SkipMissing(const Text& path);
     // Names a file that is no regular file (a walk found it; it is never read), why in `reason`.
     void SkipNotRegular(const Text& path, FileResult reason);
-    // Names an article that is a symbolic link; never read or written.
+    // Names an article that is a symbolic link (to a file, to a folder, or leading nowhere); never read
+    // or written, nor entered.
     void SkipLink(const Text& path);
     // Names a second name (hard link) of the file the batch takes as `first`.
     void SkipSameFile(const Text& path, const Text& first);

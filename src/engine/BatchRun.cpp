@@ -36,6 +36,13 @@ Text OutcomeLine(const FileOutcome& outcome, bool withReason) {
     return ShownName(outcome.source) + (withReason ? u"：" + outcome.Reason() : Text());
 }
 
+Text UnenteredFoldersHeading(const BatchSummary& s) {
+    return IntToText(int32_t(s.unenteredFolders.size())) + u" 个文件夹在查找时已不存在或换成了别的，没有进入，其中的文件未处理：";
+}
+Text UnenteredFolderLine(const std::pair<Text, Text>& folder) {
+    return ShownName(folder.first) + u"：" + folder.second;
+}
+
 int32_t WorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 1 ? int32_t(std::min(cores - 1, kMostWorkers)) : 0;
@@ -104,6 +111,7 @@ void BatchRun::Run(TextList files, TextList folders) {
     processedCount = 0;
     unreadableFolders_ = 0;
     unreadableFolderPaths_.clear();
+    unenteredFolders_.clear();
     interruption_.clear();
     listed_ = reached_ = 0;
     stopped_ = walkCut_ = false;
@@ -265,6 +273,27 @@ bool BatchRun::Collect(const Text& folder, const BatchOptions& options, std::vec
     for (const auto& [path, mode] : folderWalker.SpecialFiles)
         if (!IsTemporaryFileName(GetFileNamePart(path)))
             converter_.SkipNotRegular(path, FileResult::Failure(kNotRegularFile, NotRegularFileMessage(mode)));
+    // So are links to folders and links that lead nowhere, and folders the walk could not enter.
+    for (const PassedOverEntry& e : folderWalker.PassedOver) {
+        if (IsTemporaryFileName(GetFileNamePart(e.path))) continue;
+        const Text target = e.target.empty() ? Text() : u"，指向 " + ShownName(e.target);
+        switch (e.why) {
+            case PassedOverEntry::FolderLink:
+            case PassedOverEntry::BrokenLink:
+                converter_.SkipLink(e.path);
+                converter_.AddSource(e.path);
+                break;
+            case PassedOverEntry::FolderGone:
+                unenteredFolders_.push_back({e.path, u"查找到它时已不存在"});
+                break;
+            case PassedOverEntry::FolderBecameLink:
+                unenteredFolders_.push_back({e.path, u"查找到它时已换成了符号链接" + target});
+                break;
+            case PassedOverEntry::FolderBecameOther:
+                unenteredFolders_.push_back({e.path, u"查找到它时已不是文件夹"});
+                break;
+        }
+    }
     folderWalker.FolderFilesEvent.Unbind();
     return completed != 0;
 }
@@ -350,6 +379,7 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     s.missingFiles = converter_.Missing();
     s.unreadableFolders = unreadableFolders_;
     s.unreadableFolderPaths = unreadableFolderPaths_;
+    s.unenteredFolders = unenteredFolders_;
     s.failures = converter_.Failures();
     s.skipped = converter_.Skipped();
     s.interruption = interruption_;
@@ -368,7 +398,7 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
         // Only where every failed file's source is untouched does the header say so; a result written
         // beside a source that could not be removed is named as such.
         const auto written = std::count_if(s.failures.begin(), s.failures.end(), [](const FileOutcome& f) {
-            return f.kind == FileOutcome::DeleteFailed;
+            return !f.result.empty();
         });
         s.text += u"\r\n失败 " + IntToText(s.failed) + u" 个";
         if (written == 0)
@@ -390,6 +420,10 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     if (s.unreadableFolders > 0) {
         s.text += u"\r\n" + IntToText(s.unreadableFolders) + u" 个文件夹无法读取，其中的文件未处理：";
         NameSome(s.text, s.unreadableFolderPaths.size(), [&](size_t i) { return ShownName(s.unreadableFolderPaths[i]); });
+    }
+    if (!s.unenteredFolders.empty()) {
+        s.text += u"\r\n" + UnenteredFoldersHeading(s);
+        NameSome(s.text, s.unenteredFolders.size(), [&](size_t i) { return UnenteredFolderLine(s.unenteredFolders[i]); });
     }
     // Only a result folder that is there is offered: a batch that wrote nothing may have made none.
     // A link of that name leads elsewhere and is not offered either.
@@ -420,6 +454,11 @@ Text BatchSummaryFileList(const BatchSummary& summary) {
         if (!list.empty()) list += u"\r\n";
         list += IntToText(int32_t(summary.unreadableFolderPaths.size())) + u" 个文件夹无法读取，其中的文件未处理：";
         for (const Text& folder : summary.unreadableFolderPaths) list += u"\r\n" + ShownName(folder);
+    }
+    if (!summary.unenteredFolders.empty()) {
+        if (!list.empty()) list += u"\r\n";
+        list += UnenteredFoldersHeading(summary);
+        for (const auto& folder : summary.unenteredFolders) list += u"\r\n" + UnenteredFolderLine(folder);
     }
     return list;
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "base/core/Events.h"
@@ -39,6 +40,8 @@ struct BatchSummary {
     std::vector<FileOutcome> missingFiles;  // those files, each named
     int32_t unreadableFolders = 0;   // folders the walk could not read
     std::vector<Text> unreadableFolderPaths;  // those folders, each named
+    // Folders the walk found gone, or a link or something else, when it came to them: path and why.
+    std::vector<std::pair<Text, Text>> unenteredFolders;
     std::vector<FileOutcome> failures;
     std::vector<FileOutcome> skipped;  // no text, no regular file: left alone
     Text interruption;                 // why the batch ended early (an error), empty when it did not
@@ -151,6 +154,7 @@ class BatchRun {
     std::chrono::steady_clock::time_point started_;
     int32_t unreadableFolders_ = 0;
     std::vector<Text> unreadableFolderPaths_;
+    std::vector<std::pair<Text, Text>> unenteredFolders_;
     Text interruption_;
     // How many files were listed, how many came to their turn, and whether a stop ended the batch
     // or a folder's walk.

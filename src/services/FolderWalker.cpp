@@ -18,7 +18,9 @@
 namespace {
 
 // Special: a named pipe, a socket or a device (or a link to one), never read but named by a walk.
-enum class Kind { File, Folder, Special, Other };
+// FolderLink and BrokenLink: a link to a folder, and one that leads nowhere (or into a loop); neither
+// is ever listed.
+enum class Kind { File, Folder, Special, FolderLink, BrokenLink, Other };
 
 struct Entry {
     std::string native;  // the name as the file system gives it, for sorting
@@ -42,28 +44,27 @@ Kind KindOfStat(const struct stat& st) {
     return Kind::Other;
 }
 
-// What a link leads to: a file or a special file; a folder, a broken link or a loop count as neither.
+// What a link leads to: a file or a special file; a folder or nothing as a link of that kind.
 Kind KindBehindLink(int fd, const char* name, struct stat& st) {
-    if (::fstatat(fd, name, &st, 0) != 0) return Kind::Other;
+    if (::fstatat(fd, name, &st, 0) != 0) return Kind::BrokenLink;
     const Kind kind = KindOfStat(st);
-    return kind == Kind::Folder ? Kind::Other : kind;
+    return kind == Kind::Folder ? Kind::FolderLink : kind;
 }
 
-// One read of a folder: every entry with its kind. A link to a file counts as a file; a link to a
-// folder counts as neither (it is not entered); fifos, sockets and devices are never listed as
-// files, so a batch never blocks reading one, but a walk names them.
-FolderRead ReadFolder(const Text& folder) {
+// One read of an open folder (fd stays open): every entry with its kind. A link to a file counts as a
+// file; a link to a folder is never entered; fifos, sockets and devices are never listed as files, so
+// a batch never blocks reading one, but a walk names them.
+FolderRead ReadFolderAt(int fd) {
     FolderRead r;
-    const std::string path = PathToNative(folder);
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return r;
     struct stat self {};
     if (::fstat(fd, &self) == 0) r.device = uint64_t(self.st_dev), r.inode = uint64_t(self.st_ino);
-    DIR* dir = ::fdopendir(fd);
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
     if (!dir) {
-        ::close(fd);
+        if (own >= 0) ::close(own);
         return r;
     }
+    ::rewinddir(dir);
     r.ok = true;
     while (dirent* d = ::readdir(dir)) {
         const char* n = d->d_name;
@@ -92,6 +93,23 @@ FolderRead ReadFolder(const Text& folder) {
     std::sort(r.entries.begin(), r.entries.end(),
               [](const Entry& a, const Entry& b) { return a.native < b.native; });
     return r;
+}
+
+FolderRead ReadFolder(const Text& folder) {
+    const int fd = ::open(PathToNative(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    FolderRead r = ReadFolderAt(fd);
+    ::close(fd);
+    return r;
+}
+
+// Where the link `name` in the open folder points, as it says.
+Text LinkTarget(int fd, const std::string& name) {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlinkat(fd, name.c_str(), target.data(), target.size());
+    if (n < 0) return Text();
+    target.resize(size_t(n));
+    return PathFromNative(target);
 }
 
 bool Keeps(const Entry& e, bool folders) {
@@ -256,15 +274,26 @@ int32_t rg_VarnixBianLiZiMuLuLei::Walk(const Text& folder, const Text& patterns,
         UnreadableFolders = 0;
         UnreadableFolderPaths.clear();
         SpecialFiles.clear();
+        PassedOver.clear();
     }
-    return WalkFolder(folder, SplitPatterns(patterns), recursive, exclusionWords, depth);
+    if (CancelFlag != 0) return 0;
+    // The folder itself as given; every folder below it is opened from its parent, never through a
+    // link.
+    const int fd = ::open(PathToNative(EnsureTrailingBackslash(folder)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return WalkFolder(fd, folder, SplitPatterns(patterns), recursive, exclusionWords, depth);
 }
 
-int32_t rg_VarnixBianLiZiMuLuLei::WalkFolder(const Text& folder, const TextList& patterns, bool recursive,
+int32_t rg_VarnixBianLiZiMuLuLei::WalkFolder(int fd, const Text& folder, const TextList& patterns, bool recursive,
                                              const Text& exclusionWords, int32_t depth) {
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{fd};
     if (CancelFlag != 0) return 0;
     const Text dir = EnsureTrailingBackslash(folder);
-    const FolderRead read = ReadFolder(dir);
+    const FolderRead read = fd >= 0 ? ReadFolderAt(fd) : FolderRead{};
     if (!read.ok) {
         ++UnreadableFolders;
         UnreadableFolderPaths.push_back(RemoveTrailingBackslash(folder));
@@ -272,26 +301,49 @@ int32_t rg_VarnixBianLiZiMuLuLei::WalkFolder(const Text& folder, const TextList&
     // A folder reached a second time (a bind mount looping back) is not entered again.
     if (read.ok && !visited_.insert({read.device, read.inode}).second) return 1;
 
-    rg_VarnixWenBenShuZuLei subfolders;
-    if (recursive) {
-        ++depth;
-        if (DepthLimit == 0 || depth <= DepthLimit)
-            FillList(read, dir, TextList{u"*"}, subfolders, true, FolderPrefixFlag != 0);
-    }
+    const auto matches = [&](const Entry& e) {
+        return std::any_of(patterns.begin(), patterns.end(), [&](const Text& p) { return WildcardMatch(e.name, p); });
+    };
+    ++depth;
+    const bool descend = recursive && (DepthLimit == 0 || depth <= DepthLimit);
+    // A subfolder is entered when it is visible and no exclusion word matches its name; a link to a
+    // folder that would be is named instead.
+    const auto enters = [&](const Entry& e) {
+        return descend && !e.hidden && (exclusionWords.empty() || !MatchKeywordList(e.name, exclusionWords, 0));
+    };
     rg_VarnixWenBenShuZuLei files;
     FillList(read, dir, patterns, files, false, FolderPrefixFlag != 0);
     for (const Entry& e : read.entries) {
-        if (e.kind != Kind::Special) continue;
-        if (std::any_of(patterns.begin(), patterns.end(), [&](const Text& p) { return WildcardMatch(e.name, p); }))
-            SpecialFiles.push_back({dir + e.name, e.mode});
+        if (e.kind == Kind::Special && matches(e)) SpecialFiles.push_back({dir + e.name, e.mode});
+        if ((e.kind == Kind::BrokenLink && matches(e)) || (e.kind == Kind::FolderLink && enters(e)))
+            PassedOver.push_back({dir + e.name, e.kind == Kind::FolderLink ? PassedOverEntry::FolderLink : PassedOverEntry::BrokenLink,
+                                  LinkTarget(fd, e.native)});
     }
     RaiseFolderFiles(files, RemoveTrailingBackslash(folder));
     ProcessPendingMessages();
 
-    for (int32_t i = 0; i < subfolders.ItemCount(); ++i) {
-        const Text sub = subfolders.GetItem(i);
-        if (!exclusionWords.empty() && MatchKeywordList(GetFileNamePart(sub), exclusionWords, 0)) continue;
-        if (WalkFolder(sub, patterns, recursive, exclusionWords, depth) == 0) return 0;
+    for (const Entry& e : read.entries) {
+        if (e.kind != Kind::Folder || !enters(e)) continue;
+        const Text sub = dir + e.name;
+        // Opened from this folder and only as a folder: one that became a link or anything else, or
+        // went, since this folder was read is named and not entered.
+        const int child = ::openat(fd, e.native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+            struct stat st {};
+            if (::fstatat(fd, e.native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                PassedOver.push_back({sub, PassedOverEntry::FolderGone, Text()});
+                continue;
+            }
+            if (S_ISLNK(st.st_mode)) {
+                PassedOver.push_back({sub, PassedOverEntry::FolderBecameLink, LinkTarget(fd, e.native)});
+                continue;
+            }
+            if (!S_ISDIR(st.st_mode)) {
+                PassedOver.push_back({sub, PassedOverEntry::FolderBecameOther, Text()});
+                continue;
+            }
+        }
+        if (WalkFolder(child, sub, patterns, recursive, exclusionWords, depth) == 0) return 0;
     }
     return 1;
 }

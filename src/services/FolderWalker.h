@@ -4,7 +4,8 @@
 // keeps the entries that match "|"-separated wildcard patterns ("*" and "?", ASCII letters compared
 // without case, "*.*" matching every name). Entries are taken in name order. Files are regular files
 // (or links to them); a folder is a real subfolder whose name does not start with "." (hidden).
-// Links to folders are neither listed as subfolders nor walked, so a link loop cannot recurse.
+// Links to folders are neither listed as subfolders nor walked, so a link loop cannot recurse; a walk
+// opens every folder below its start from its parent, so no folder is ever listed through a link.
 // Names that are not valid UTF-8 are carried as described in NativePath.h.
 #pragma once
 
@@ -57,6 +58,14 @@ int32_t ListFilesMatching(const Text& folder, const Text& pattern, rg_VarnixWenB
 // Wildcard match of a file name ("*" any run, "?" one code unit; ASCII case ignored; "*.*" = any).
 bool WildcardMatch(TextView name, TextView pattern);
 
+// An entry a walk matched and did not take (see rg_VarnixBianLiZiMuLuLei::PassedOver).
+struct PassedOverEntry {
+    enum Why { FolderLink, BrokenLink, FolderGone, FolderBecameLink, FolderBecameOther };
+    Text path;
+    Why why;
+    Text target;  // where a link points, as the link says
+};
+
 class rg_VarnixBianLiZiMuLuLei : public Object<rg_VarnixBianLiZiMuLuLei> {
   public:
     static constexpr bool kValueEquality = true;
@@ -74,6 +83,11 @@ class rg_VarnixBianLiZiMuLuLei : public Object<rg_VarnixBianLiZiMuLuLei> {
     // Named pipes, sockets and devices (or links to them) whose names match, in the order of the
     // walk: never listed as files, path and file type bits (st_mode) for the caller to name.
     std::vector<std::pair<Text, unsigned>> SpecialFiles;
+    // Entries the walk matched but did not take, in the order of the walk: links to folders (where a
+    // subfolder of that name would be entered), links that lead nowhere (or into a loop) whose names
+    // match, and subfolders that were gone, or had become a link or something else, when the walk came
+    // to them. None of them is entered or listed.
+    std::vector<PassedOverEntry> PassedOver;
 
     // Visits folder and, when recursive, its subfolders depth first (a folder's files before its
     // subfolders). Subfolders whose name contains one of the "|"-separated exclusion words are skipped
@@ -86,7 +100,8 @@ class rg_VarnixBianLiZiMuLuLei : public Object<rg_VarnixBianLiZiMuLuLei> {
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixBianLiZiMuLuLei, CancelFlag, DepthLimit, FolderPrefixFlag)
 
   private:
-    int32_t WalkFolder(const Text& folder, const TextList& patterns, bool recursive, const Text& exclusionWords,
-                       int32_t depth);
+    // Walks the open folder fd (closed here; -1: it could not be opened) found at folder.
+    int32_t WalkFolder(int fd, const Text& folder, const TextList& patterns, bool recursive,
+                       const Text& exclusionWords, int32_t depth);
     std::set<std::pair<uint64_t, uint64_t>> visited_;  // (device, inode) of folders entered this walk
 };

@@ -172,7 +172,8 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
     std::mt19937 rng(std::random_device{}());
     int leftovers = 0;
     // Results go to the result folder under new names there: with nameless staged files a kill
-    // leaves nothing behind. (Replacing a file in place takes a hidden name for a moment.)
+    // leaves nothing behind in it. (Replacing a file in place takes a hidden name for a moment, and so
+    // does a source's name between the look at what it holds and its removal.)
     int leftoversBesideNewResults = 0;
     bool nameless = false;
     {
@@ -214,7 +215,8 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
             for (const auto& e : fs::recursive_directory_iterator(base))
                 if (IsTemporaryFileName(ToText(e.path().filename().string())) && e.path().filename() != ".ztlock") {
                     ++leftovers;
-                    if (Mode(mode).saveToNewLocation) ++leftoversBesideNewResults;
+                    if (Mode(mode).saveToNewLocation && e.path().string().starts_with((base / "排版结果").string()))
+                        ++leftoversBesideNewResults;
                 }
             // The next batch over the same folder ignores what the killed one left and completes it.
             ASSERT_TRUE(RunBatchInChild(drop, Mode(mode), sideBySide, std::chrono::microseconds(-1)));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/PlatformHooks.h"
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
 #include "text/FileNames.h"
@@ -254,6 +255,94 @@ TEST(BatchLinks, MissingFilesAreNamed) {
     ASSERT_EQ(s.missingFiles.size(), 2u);
     EXPECT_TRUE(s.text.ends_with(u"\r\n跳过 2 个，文件已不存在：\r\n" + tree.Path("b.txt") + u"\r\n" + tree.Path("c.txt")))
         << ToUtf8(s.text);
+}
+
+// The walk names what it matched and left alone: a link to a folder with where it points, a link that
+// leads nowhere, and a subfolder that became a link to a folder outside while the walk ran (a sync
+// client renaming folders). Nothing behind a link is read, named or changed.
+TEST(BatchLinks, TheWalkNamesFolderLinksBrokenLinksAndFoldersItCouldNotEnter) {
+    BatchTree tree;
+    tree.Put("a.txt", kLinkSource);
+    tree.Put("sub1/b.txt", kLinkSource);
+    tree.Put("sub2/c.txt", kLinkSource);
+    const Text outside = tree.temp.Join("outside");
+    ASSERT_TRUE(CreateFolders(outside));
+    ASSERT_TRUE(WriteFileAtomically(outside + u"/keep.txt", kLinkSource));
+    MakeLink("../outside", tree.Path("dirlink"));
+    MakeLink("nowhere.txt", tree.Path("broken.txt"));
+    // The first pump after the top folder was read: sub1 goes elsewhere and a link takes its name.
+    int pumps = 0;
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) {
+        h.pumpMessages = [&] {
+            if (++pumps != 2) return;
+            fs::rename(NativePathOf(tree.Path("sub1")), NativePathOf(tree.temp.Join("moved")));
+            MakeLink("../outside", tree.Path("sub1"));
+        };
+    });
+    BatchOptions options = SavingOptions(false, false, true);
+    options.recursive = true;
+    options.filePattern = u"*.txt";
+    const BatchSummary s = RunPicked(tree.base, options);
+    ASSERT_GE(pumps, 2);
+    EXPECT_EQ(tree.Read("a.txt"), kLinkResult);
+    EXPECT_EQ(tree.Read("sub2/c.txt"), kLinkResult);
+    ByteBuffer kept;
+    ASSERT_TRUE(ReadWholeFile(outside + u"/keep.txt", kept));
+    EXPECT_EQ(kept, kLinkSource);
+    EXPECT_EQ(s.converted, 2);
+    const std::map<Text, Text> named = NamedIn(s);
+    EXPECT_EQ(named, (std::map<Text, Text>{
+                         {tree.Path("broken.txt"), u"这是一个符号链接，指向 nowhere.txt（链接已失效），未改动"},
+                         {tree.Path("dirlink"), u"这是一个符号链接，指向 ../outside（一个文件夹，不会进入），未改动"}}));
+    ASSERT_EQ(s.unenteredFolders.size(), 1u);
+    EXPECT_EQ(s.unenteredFolders[0].first, tree.Path("sub1"));
+    const Text line = u"1 个文件夹在查找时已不存在或换成了别的，没有进入，其中的文件未处理：\r\n" + tree.Path("sub1") +
+                      u"：查找到它时已换成了符号链接，指向 ../outside";
+    EXPECT_NE(s.text.find(line), Text::npos) << ToUtf8(s.text);
+    EXPECT_NE(BatchSummaryFileList(s).find(line), Text::npos) << ToUtf8(BatchSummaryFileList(s));
+    EXPECT_EQ(s.text.find(u"keep.txt"), Text::npos) << ToUtf8(s.text);
+}
+
+// A result folder is made only for a result: where an article's backup is refused (its backup folder
+// is a link, or the backup cannot be written), the result folder made for it goes again, also when
+// workers wrote results ahead into it.
+TEST(BatchLinks, NoEmptyResultFolderIsLeftWhereABackupIsRefused) {
+    struct SideBySideHost : PickingHost {
+        bool sideBySide = false;
+        std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
+            if (!sideBySide) return {};
+            return std::vector<ArticleProcessor>(size_t(std::max(count, 2)), [](Text& c, Text&, int32_t) { c += u"【改】"; });
+        }
+    };
+    for (const bool sideBySide : {false, true}) {
+        SCOPED_TRACE(sideBySide ? "side by side" : "one at a time");
+        BatchTree tree;
+        tree.Put("top.txt", kLinkSource);
+        tree.Put("linked/a.txt", kLinkSource);
+        tree.Put("failing/deep/b.txt", kLinkSource);
+        const Text outside = tree.temp.Join("outside");
+        ASSERT_TRUE(CreateFolders(outside));
+        ASSERT_TRUE(CreateFolders(tree.Path("原文件备份")));
+        MakeLink("../../outside", tree.Path("原文件备份/linked"));
+        ScopedFileErrorForTests seam([](FileAccess access, const Text& path) {
+            return access == FileAccess::Write && path.find(u"/原文件备份/failing/") != Text::npos ? EIO : 0;
+        });
+        SideBySideHost host;
+        host.sideBySide = sideBySide;
+        host.options = SavingOptions(true, true, false);
+        host.options.recursive = true;
+        host.picked = tree.base;
+        BatchRun batch(host);
+        batch.StartOrStopBatch({}, {});
+        ASSERT_EQ(host.summaries.size(), 1u);
+        EXPECT_EQ(host.summaries[0].converted, 1);
+        EXPECT_EQ(host.summaries[0].failed, 2);
+        EXPECT_TRUE(tree.Has("排版结果/top.txt"));
+        for (const char* folder : {"排版结果/linked", "排版结果/failing", "原文件备份/failing"})
+            EXPECT_FALSE(fs::exists(NativePathOf(tree.Path(folder)))) << folder;
+        EXPECT_EQ(tree.Read("linked/a.txt"), kLinkSource);
+        EXPECT_EQ(tree.Read("failing/deep/b.txt"), kLinkSource);
+    }
 }
 
 // A result folder that is a mount point (a bind mount shows the same device as the folder above it)

@@ -242,15 +242,20 @@ TEST(FolderWalker, LinksLoopsAndUnreadableFolders) {
     rg_VarnixBianLiZiMuLuLei walker;
     Recorder rec;
     rec.Attach(walker);
-    // The handler removes a folder the walk has already listed: it cannot be read, is counted and
-    // skipped, and the walk goes on.
+    // The handler removes a folder the walk has already listed: it is named as gone, not entered,
+    // and the walk goes on.
     rec.onVisit = [&](rg_VarnixBianLiZiMuLuLei&, const Text& folder) {
         if (folder == t.Join()) fs::remove_all(t.path / "gone");
     };
     EXPECT_EQ(walker.Walk(t.Join(), u"*", true, u""), 1);
-    EXPECT_EQ(rec.Folders(), (TextList{t.Join(), t.Join("a"), t.Join("gone")}));
-    EXPECT_TRUE(rec.visits[2].second.empty());
-    EXPECT_EQ(walker.UnreadableFolders, 1);
+    EXPECT_EQ(rec.Folders(), (TextList{t.Join(), t.Join("a")}));
+    EXPECT_EQ(walker.UnreadableFolders, 0);
+    ASSERT_EQ(walker.PassedOver.size(), 2u);
+    EXPECT_EQ(walker.PassedOver[0].path, t.Join("a/loop"));
+    EXPECT_EQ(walker.PassedOver[0].why, PassedOverEntry::FolderLink);
+    EXPECT_EQ(walker.PassedOver[0].target, t.Join());
+    EXPECT_EQ(walker.PassedOver[1].path, t.Join("gone"));
+    EXPECT_EQ(walker.PassedOver[1].why, PassedOverEntry::FolderGone);
     if (::geteuid() != 0) {
         fs::create_directories(t.path / "locked");
         ::chmod((t.path / "locked").c_str(), 0);
@@ -258,6 +263,63 @@ TEST(FolderWalker, LinksLoopsAndUnreadableFolders) {
         EXPECT_EQ(walker.Walk(t.Join(), u"*", true, u""), 1);
         EXPECT_EQ(walker.UnreadableFolders, 1);
         ::chmod((t.path / "locked").c_str(), 0755);
+    }
+}
+
+// Every entry the walk matches and does not take is named: links to folders where a subfolder would
+// be entered, links that lead nowhere, and subfolders that became a link or a file after their parent
+// was read. Nothing is ever listed through a link, also when a folder is swapped for one mid-walk.
+TEST(FolderWalker, NamesWhatItPassesOverAndNeverListsThroughALink) {
+    TempFolder t;
+    Touch(t.path / "in" / "a.txt");
+    Touch(t.path / "in" / "sub1" / "b.txt");
+    Touch(t.path / "in" / "sub2" / "c.txt");
+    Touch(t.path / "in" / "sub3" / "d.txt");
+    Touch(t.path / "outside" / "keep.txt");
+    fs::create_directory_symlink("../outside", t.path / "in" / "dirlink");
+    fs::create_directory_symlink("../outside", t.path / "in" / ".hiddenlink");  // as a hidden folder: not named
+    fs::create_symlink("nowhere.txt", t.path / "in" / "broken.txt");
+    fs::create_symlink("nowhere.doc", t.path / "in" / "broken.doc");  // the pattern does not match
+    const Text in = t.Join("in");
+    for (const bool recursive : {true, false}) {
+        SCOPED_TRACE(recursive ? "recursive" : "one folder");
+        Touch(t.path / "in" / "sub1" / "b.txt");
+        rg_VarnixBianLiZiMuLuLei walker;
+        Recorder rec;
+        rec.Attach(walker);
+        // Once the top folder is read, sub1 is swapped for a link to a folder outside (a sync client
+        // renaming folders) and sub2 for a file.
+        rec.onVisit = [&](rg_VarnixBianLiZiMuLuLei&, const Text& folder) {
+            if (folder != in) return;
+            fs::rename(t.path / "in" / "sub1", t.path / "moved1");
+            fs::create_directory_symlink("../outside", t.path / "in" / "sub1");
+            fs::rename(t.path / "in" / "sub2", t.path / "moved2");
+            Touch(t.path / "in" / "sub2");
+        };
+        EXPECT_EQ(walker.Walk(in, u"*.txt", recursive, u""), 1);
+        std::vector<std::pair<Text, PassedOverEntry::Why>> named;
+        for (const PassedOverEntry& e : walker.PassedOver) named.push_back({e.path, e.why});
+        if (recursive) {
+            EXPECT_EQ(rec.Folders(), (TextList{in, t.Join("in/sub3")}));
+            EXPECT_EQ(named, (std::vector<std::pair<Text, PassedOverEntry::Why>>{
+                                 {t.Join("in/broken.txt"), PassedOverEntry::BrokenLink},
+                                 {t.Join("in/dirlink"), PassedOverEntry::FolderLink},
+                                 {t.Join("in/sub1"), PassedOverEntry::FolderBecameLink},
+                                 {t.Join("in/sub2"), PassedOverEntry::FolderBecameOther}}));
+            EXPECT_EQ(walker.PassedOver[1].target, u"../outside");
+            EXPECT_EQ(walker.PassedOver[2].target, u"../outside");
+        } else {
+            EXPECT_EQ(rec.Folders(), TextList{in});
+            EXPECT_EQ(named, (std::vector<std::pair<Text, PassedOverEntry::Why>>{
+                                 {t.Join("in/broken.txt"), PassedOverEntry::BrokenLink}}));
+        }
+        EXPECT_EQ(walker.PassedOver[0].target, u"nowhere.txt");
+        for (const auto& [folder, files] : rec.visits)
+            for (const Text& file : files) EXPECT_EQ(file.find(u"keep.txt"), Text::npos) << ToUtf8(folder);
+        fs::remove(t.path / "in" / "sub1");
+        fs::remove(t.path / "in" / "sub2");
+        fs::rename(t.path / "moved1", t.path / "in" / "sub1");
+        fs::rename(t.path / "moved2", t.path / "in" / "sub2");
     }
 }
 
