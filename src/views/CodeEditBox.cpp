@@ -719,18 +719,15 @@ void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool 
     if (CodeEditIsReadOnly()) return;
     const QPointer<QsciScintillaBase> editor = Editor();
     const std::optional<QPoint> caret = noticeNear ? std::nullopt : CaretNoticePoint();
-    // A large text takes a while to come: the box is busy meanwhile, and says how much has come.
+    // A large text takes a while to come: the box is busy meanwhile, and the read's note over it
+    // says how much has come (with 取消).
     pasting_ = true;
     stopWork_ = false;
-    CodeEditHoldInput(u"正在从剪贴板读取文本……");
+    CodeEditHoldInput(Text());
     std::optional<Text> text = TextToPaste(
         noticeNear ? noticeNear : editor.data(), selection,
-        [this, editor](uint64_t bytes) {
-            if (!editor || stopWork_) return false;
-            CodeEditSetBusyNote(u"正在从剪贴板读取文本…… " + IntToText(int64_t(bytes >> 20)) + u" MB");
-            return true;
-        },
-        caret, unitLimit_ > 0 ? unitLimit_ : ArticleUnitLimit());
+        [this, editor](uint64_t) { return editor && !stopWork_; }, caret,
+        unitLimit_ > 0 ? unitLimit_ : ArticleUnitLimit(), editor.data());
     if (!editor) return;
     if (text && !stopWork_) {
         intptr_t from = SendScintilla(S::SCI_GETSELECTIONSTART), to = SendScintilla(S::SCI_GETSELECTIONEND);

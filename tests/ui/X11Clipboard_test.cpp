@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -189,8 +190,9 @@ class ClipboardHolder {
 };
 
 ClipboardContent ReadFrom(const std::string& display, int32_t silenceMs = X11ClipboardRead::kSilenceMs,
-                          uint64_t mostUnits = uint64_t(1) << 30, uint64_t* gathered = nullptr) {
-    X11ClipboardRead read(ToText(display), false, mostUnits, silenceMs);
+                          uint64_t mostUnits = uint64_t(1) << 30, uint64_t* gathered = nullptr,
+                          uint64_t mostBytes = UINT64_MAX) {
+    X11ClipboardRead read(ToText(display), false, mostUnits, silenceMs, mostBytes);
     for (int i = 0; i < 3000 && !read.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(read.Done());
     if (gathered) *gathered = read.BytesSoFar();
@@ -206,6 +208,9 @@ TEST(X11Clipboard, ReadsTextsWholeAndSaysWhatElseItFinds) {
     // A short text in one piece; the same as a large one in many pieces; Latin-1 text.
     std::string large;
     for (int i = 0; large.size() < 3'000'000; ++i) large += "第" + std::to_string(i) + "行 line\r\n";
+    // Several of the blocks the read gathers in, its pieces cutting characters (three bytes each).
+    std::string wide;
+    for (int i = 0; wide.size() < 9'500'000; ++i) wide += "汉字" + std::to_string(i % 10) + "\xF0\x9F\x98\x80";
     const struct {
         const char* what;
         std::string target, data;
@@ -214,6 +219,7 @@ TEST(X11Clipboard, ReadsTextsWholeAndSaysWhatElseItFinds) {
     } texts[] = {
         {"one piece", "UTF8_STRING", "两行\r\n文字", 1 << 16, u"两行\r\n文字"},
         {"many pieces", "UTF8_STRING", large, 1 << 16, ToText(large)},
+        {"many blocks", "UTF8_STRING", wide, 65'537, ToText(wide)},
         {"Latin-1", "STRING", "caf\xE9", 1 << 16, u"caf\u00E9"},
     };
     for (const auto& t : texts) {
@@ -254,6 +260,7 @@ TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
         uint64_t mostUnits;
         Kind kind;
         Text problem;
+        uint64_t mostBytes = UINT64_MAX;
     } cases[] = {
         {"one piece, too long", std::string(1000, 'a'), Ending::Whole, 0, 100, Kind::TooLong,
          u"文本太长，这里最多放得下 100 个字符"},
@@ -267,19 +274,45 @@ TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
         // 0.3 s): 2 s in all.
         {"dribbles", line + line, Ending::Dribbles, 0, 100'000, Kind::Unreadable,
          u"复制它的程序在 2 秒内没有交完文本"},
+        // Memory that holds 1 MiB of text, for a box that takes a gigabyte: refused as the bytes read
+        // pass it, or at once when the announcement shows it.
+        {"without end, past memory", line + line, Ending::Never, 0, uint64_t(1) << 30, Kind::TooLong,
+         u"文本超过了 1 MB，这台电脑现在的可用内存放不下", uint64_t(1) << 20},
+        {"announced past memory", std::string(2 << 20, 'a'), Ending::Whole, 0, uint64_t(1) << 30, Kind::TooLong,
+         u"文本超过了 1 MB，这台电脑现在的可用内存放不下", uint64_t(1) << 20},
     };
     for (const auto& c : cases) {
         ClipboardHolder holder(server.Display(), "UTF8_STRING", c.data, 1 << 16, c.ending, c.afterPieces);
         uint64_t gathered = 0;
-        const ClipboardContent read =
-            ReadFrom(server.Display(), c.ending == Ending::Dribbles ? 1000 : 60'000, c.mostUnits, &gathered);
+        const ClipboardContent read = ReadFrom(server.Display(), c.ending == Ending::Dribbles ? 1000 : 60'000,
+                                               c.mostUnits, &gathered, c.mostBytes);
         EXPECT_EQ(read.kind, c.kind) << c.what;
         EXPECT_EQ(read.problem, c.problem) << c.what;
-        EXPECT_LE(gathered, 3 * c.mostUnits) << c.what;
+        EXPECT_LE(gathered, std::min(3 * c.mostUnits, c.mostBytes)) << c.what;
         if (c.kind == Kind::Text) {
             EXPECT_EQ(read.text.size(), c.data.size()) << c.what;
         }
     }
+}
+
+// A read stopped while the text keeps coming ends at once, as Unreadable; the bound that memory sets
+// is a quarter of what is available, none when that is not known.
+TEST(X11Clipboard, AReadEndsWhenStoppedAndMemorySetsItsBound) {
+    EXPECT_EQ(X11ClipboardRead::MostBytesFor(uint64_t(8) << 30), uint64_t(2) << 30);
+    EXPECT_EQ(X11ClipboardRead::MostBytesFor(0), UINT64_MAX);
+    EXPECT_LT(X11ClipboardRead::MostBytesInMemory(), UINT64_MAX);
+    TestXServer server;
+    if (!server.Ready()) GTEST_SKIP() << "no X server to test with (Xvfb)";
+    ClipboardHolder holder(server.Display(), "UTF8_STRING", std::string(2 << 16, 'a'), 1 << 16, Ending::Never);
+    X11ClipboardRead read(ToText(server.Display()), false, uint64_t(1) << 30, 60'000, UINT64_MAX);
+    for (int i = 0; i < 3000 && read.BytesSoFar() < (4u << 20); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(read.BytesSoFar(), 4u << 20);
+    read.Stop();
+    for (int i = 0; i < 3000 && !read.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(read.Done());
+    const ClipboardContent content = read.Take();
+    EXPECT_EQ(content.kind, ClipboardContent::Kind::Unreadable);
+    EXPECT_EQ(content.problem, u"读取被中断");
 }
 
 }  // namespace

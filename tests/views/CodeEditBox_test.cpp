@@ -6,8 +6,13 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstdint>
+#include <QFrame>
 #include <QInputMethodEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <chrono>
+#include <set>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,11 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
 #include "base/core/Utf16Bytes.h"
 #include "base/ui/LayoutContainer.h"
 #include "base/ui/ModalServices.h"
 #include "base/ui/PasteText.h"
+#include "base/ui/StandardControls.h"
 #include "support/ScopedDpi.h"
 #include "views/CodeEditBox.h"
 #include "views/RichEditBox.h"
@@ -224,6 +231,87 @@ TEST(CodeEditBox, APasteWithoutTextLeavesTheBoxAndSaysWhy) {
         way.paste();
         EXPECT_EQ(b.CodeEditGetText(), u"新") << way.way;
     }
+}
+
+// A clipboard text that keeps coming (a transfer without end) while the paste waits: the box that
+// asked for it, a code edit box (busy meanwhile, holding its keys) or a one-line box, shows a note
+// over it or under it that moves, and Escape or the note's 取消 stops the read at once; nothing is
+// pasted, no notice follows, and the box takes keys again.
+TEST(CodeEditBox, AnEndlessClipboardReadShowsANoteThatMovesAndStopsOnEscapeOrCancel) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    EditBox line;
+    ASSERT_TRUE(line.ControlCreate(host.form, 0, 300, 200, 20, 102));
+    QWidget* window = host.form.Window();
+    std::set<QString> notes;
+    bool refused = false;
+    int callsAfterStop = 0;
+    std::function<void(QFrame*)> stop;
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) {
+        h.readClipboard = [&](bool, const ClipboardProgress& progress, uint64_t) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            bool stopAsked = false;
+            for (uint64_t bytes = 0; std::chrono::steady_clock::now() < until; WaitWithMessagePump(5)) {
+                bytes += 16 << 10;
+                if (!progress(bytes)) {
+                    refused = true;
+                    ClipboardContent content;
+                    content.kind = ClipboardContent::Kind::Unreadable;
+                    content.problem = u"读取被中断";
+                    return content;
+                }
+                if (stopAsked) ++callsAfterStop;
+                auto* note = window->findChild<QFrame*>(QStringLiteral("ClipboardReadNote"));
+                if (!note || !note->isVisible()) continue;
+                notes.insert(note->findChild<QLabel*>()->text());
+                if (notes.size() >= 3 && !stopAsked) {
+                    stopAsked = true;
+                    stop(note);
+                }
+            }
+            return ClipboardContent::OfText(u"不该贴进去");
+        };
+    });
+    const struct {
+        const char* how;
+        std::function<void(QFrame*)> stop;
+    } ways[] = {
+        {"Escape", [](QFrame*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"取消", [](QFrame* note) { QTest::mouseClick(note->findChild<QPushButton*>(), Qt::LeftButton); }},
+    };
+    const struct {
+        const char* box;
+        QWidget* widget;
+        std::function<void()> paste;
+        std::function<Text()> text;
+    } boxes[] = {
+        {"code edit box", host.box.Editor(), [&] { QTest::keyClick(host.box.Editor(), Qt::Key_V, Qt::ControlModifier); },
+         [&] { return host.box.CodeEditGetText(); }},
+        {"one-line box", line.Window(), [&] { QTest::keyClick(line.Window(), Qt::Key_V, Qt::ControlModifier); },
+         [&] { return line.ControlGetText(); }},
+    };
+    for (const auto& box : boxes) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(box.box) + ", " + way.how);
+            notes.clear();
+            refused = false;
+            callsAfterStop = 0;
+            stop = way.stop;
+            if (QWidget* n = RefusalNoticeWindow()) n->hide();
+            host.box.CodeEditSetText(u"原文");
+            line.ControlSetText(u"原文");
+            box.widget->setFocus();
+            box.paste();
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(callsAfterStop, 0);
+            EXPECT_GE(notes.size(), 3u);
+            for (const QString& note : notes) EXPECT_TRUE(note.startsWith(QStringLiteral("正在从剪贴板读取文本"))) << note.toStdString();
+            EXPECT_EQ(box.text(), u"原文");
+            EXPECT_EQ(ShownNoticeText(), Text());
+            EXPECT_FALSE(window->findChild<QFrame*>(QStringLiteral("ClipboardReadNote")));
+        }
+    }
+    // The code edit box takes keys again.
+    EXPECT_FALSE(host.box.CodeEditHoldsInput());
 }
 
 // A paste of megabytes goes in slice by slice while messages are handled, and says how far it has

@@ -14,5 +14,11 @@ class QWidget;
 Text WhyNothingPasted(const ClipboardContent& content, bool selection);
 // The clipboard's text (selection: the primary selection's) of at most mostUnits code units for a
 // paste, or nothing: then a notice under `near` (at `at`, a point on the screen, when given) says why.
+// A text that takes a while to come has a note over `busy` (null: `near`), or under it when it is
+// small, saying how much has come, with a 取消 that stops the read; Escape stops it too. A read the
+// user stopped pastes nothing and says nothing more.
 std::optional<Text> TextToPaste(QWidget* near, bool selection = false, const ClipboardProgress& progress = {},
-                                std::optional<QPoint> at = std::nullopt, uint64_t mostUnits = kLineBoxPasteUnits);
+                                std::optional<QPoint> at = std::nullopt, uint64_t mostUnits = kLineBoxPasteUnits,
+                                QWidget* busy = nullptr);
+// The note a read of the clipboard shows after this long.
+inline constexpr int32_t kClipboardNoteAfterMs = 200;

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/core/Charset.h"
 
 namespace {
 
@@ -171,7 +174,8 @@ class Connection {
     Reply<xcb_generic_event_t> WaitFor(Wanted&& wanted) {
         const auto silenceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(silenceMs_);
         for (;;) {
-            while (!ownerGone_) {
+            // A stop ends the read at once, however fast the holder sends.
+            while (!ownerGone_ && !stop_.load(std::memory_order_relaxed)) {
                 xcb_generic_event_t* e = xcb_poll_for_event(c_);
                 if (!e) break;
                 Reply<xcb_generic_event_t> event(e);
@@ -217,16 +221,89 @@ ClipboardContent Unreadable(const Text& problem) {
     return content;
 }
 
-Text Latin1ToText(std::string_view bytes) {
-    Text text(bytes.size(), u'\0');
-    for (size_t i = 0; i < bytes.size(); ++i) text[i] = char16_t(static_cast<unsigned char>(bytes[i]));
-    return text;
+// A text's bytes as they come, kept in blocks: a single string grown to gigabytes would be copied at
+// every doubling, the old and the new copy both in memory for a moment.
+class GatheredBytes {
+  public:
+    void Append(std::string_view piece) {
+        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < piece.size()) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(std::max(kBlockBytes, piece.size()));
+        }
+        blocks_.back().append(piece);
+        size_ += piece.size();
+    }
+    void Append(std::string&& whole) {
+        size_ += whole.size();
+        blocks_.push_back(std::move(whole));
+    }
+    uint64_t Size() const { return size_; }
+
+    // The text (UTF-8, or Latin-1), each block given back once it is decoded.
+    Text TakeText(bool latin1) {
+        Text text;
+        // Never more code units than bytes; the room left over is never touched.
+        text.reserve(size_t(size_));
+        if (latin1) {
+            for (std::string& block : blocks_) {
+                for (const char b : block) text.push_back(char16_t(static_cast<unsigned char>(b)));
+                std::string().swap(block);
+            }
+        } else {
+            size_t block = 0, blockStart = 0;
+            std::string joined;  // the few bytes of a slice that spans two blocks
+            DecodeUtf8InPieces(
+                size_t(size_),
+                [&](size_t from, size_t size) -> std::string_view {
+                    while (block < blocks_.size() && from >= blockStart + blocks_[block].size()) {
+                        blockStart += blocks_[block].size();
+                        std::string().swap(blocks_[block++]);
+                    }
+                    if (block == blocks_.size()) return {};
+                    if (from + size <= blockStart + blocks_[block].size())
+                        return std::string_view(blocks_[block]).substr(from - blockStart, size);
+                    joined.assign(blocks_[block], from - blockStart);
+                    for (size_t b = block + 1; b < blocks_.size() && joined.size() < size; ++b)
+                        joined.append(blocks_[b], 0, size - joined.size());
+                    return joined;
+                },
+                [&](std::string_view utf16le) {
+                    text.append(reinterpret_cast<const char16_t*>(utf16le.data()), utf16le.size() / 2);
+                    return true;
+                },
+                size_t(1) << 20);
+        }
+        blocks_.clear();
+        size_ = 0;
+        return text;
+    }
+
+  private:
+    static constexpr size_t kBlockBytes = size_t(4) << 20;
+    std::vector<std::string> blocks_;
+    uint64_t size_ = 0;
+};
+
+Text MegabytesText(uint64_t bytes) {
+    return IntToText(int64_t(bytes >> 20));
 }
 
 }  // namespace
 
-X11ClipboardRead::X11ClipboardRead(const Text& display, bool selection, uint64_t mostUnits, int32_t silenceMs)
-    : mostUnits_(mostUnits), silenceMs_(silenceMs) {
+uint64_t X11ClipboardRead::MostBytesInMemory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    uint64_t kilobytes = 0;
+    while (meminfo >> key >> kilobytes) {
+        if (key == "MemAvailable:") return MostBytesFor(kilobytes << 10);
+        meminfo.ignore(64, '\n');
+    }
+    return MostBytesFor(0);
+}
+
+X11ClipboardRead::X11ClipboardRead(const Text& display, bool selection, uint64_t mostUnits, int32_t silenceMs,
+                                   uint64_t mostBytes)
+    : mostUnits_(mostUnits), mostBytes_(std::max<uint64_t>(mostBytes, 1)), silenceMs_(silenceMs) {
     thread_ = std::thread([this, display = ToUtf8(display), selection] {
         try {
             Run(display, selection);
@@ -250,8 +327,9 @@ ClipboardContent X11ClipboardRead::Take() {
 
 void X11ClipboardRead::Run(const std::string& display, bool selection) {
     // UTF-8 takes at most three bytes per UTF-16 code unit (Latin-1 one); a text of more bytes is
-    // surely too long.
-    const uint64_t mostUtf8Bytes = mostUnits_ > UINT64_MAX / 3 ? UINT64_MAX : mostUnits_ * 3;
+    // surely too long. Neither is read past what memory holds.
+    const uint64_t boxUtf8Bytes = mostUnits_ > UINT64_MAX / 3 ? UINT64_MAX : mostUnits_ * 3;
+    const uint64_t mostUtf8Bytes = std::min(boxUtf8Bytes, mostBytes_);
     const int64_t wholeMs =
         int64_t(silenceMs_) + int64_t(std::min<uint64_t>(mostUtf8Bytes, uint64_t(1) << 40) * 1000 / kLeastBytesPerSecond);
     Connection x(display, stop_, silenceMs_, std::chrono::steady_clock::now() + std::chrono::milliseconds(wholeMs));
@@ -260,9 +338,17 @@ void X11ClipboardRead::Run(const std::string& display, bool selection) {
         return;
     }
     const xcb_atom_t source = selection ? xcb_atom_t(XCB_ATOM_PRIMARY) : x.Atom(kClipboard);
+    bool latin1 = false;
+    // A text past the bytes that memory holds is said to be so; one past the box's units as usual.
+    const auto tooLong = [&] {
+        if (mostBytes_ >= (latin1 ? mostUnits_ : boxUtf8Bytes)) return ClipboardContent::TooLongFor(mostUnits_);
+        ClipboardContent content = ClipboardContent::TooLongFor(mostUnits_);
+        content.problem = u"文本超过了 " + MegabytesText(mostBytes_) + u" MB，这台电脑现在的可用内存放不下";
+        return content;
+    };
     const auto silent = [&] {
         if (stop_.load(std::memory_order_relaxed)) return Unreadable(u"读取被中断");
-        if (x.TooLong()) return ClipboardContent::TooLongFor(mostUnits_);
+        if (x.TooLong()) return tooLong();
         if (x.OwnerGone()) return Unreadable(u"复制它的程序已经退出，没有交完文本");
         if (x.Overdue())
             return Unreadable(u"复制它的程序在 " + IntToText((wholeMs + 999) / 1000) + u" 秒内没有交完文本");
@@ -276,7 +362,6 @@ void X11ClipboardRead::Run(const std::string& display, bool selection) {
 
     // What the holder offers: text in UTF-8, else in Latin-1, else nothing to paste.
     xcb_atom_t target = x.Atom(kUtf8String);
-    bool latin1 = false;
     if (x.Convert(source, x.Atom(kTargets))) {
         std::string value;
         xcb_atom_t type = XCB_NONE;
@@ -307,7 +392,7 @@ void X11ClipboardRead::Run(const std::string& display, bool selection) {
         result_ = silent();
         return;
     }
-    const uint64_t mostBytes = latin1 ? mostUnits_ : mostUtf8Bytes;
+    const uint64_t mostBytes = latin1 ? std::min(mostUnits_, mostBytes_) : mostUtf8Bytes;
 
     if (!x.Convert(source, target)) {
         result_ = silent();
@@ -322,28 +407,27 @@ void X11ClipboardRead::Run(const std::string& display, bool selection) {
         result_ = silent();
         return;
     }
+    GatheredBytes gathered;
     if (type == x.Atom(kIncr)) {
         // The announcement holds the least size of the text.
         uint32_t least = 0;
         if (bytes.size() >= sizeof least) std::char_traits<char>::copy(reinterpret_cast<char*>(&least), bytes.data(), sizeof least);
         if (least > mostBytes) x.SetTooLong();
-        bytes.clear();
         const bool whole = !x.TooLong() && x.ReadIncrementally(mostBytes, [&](const std::string& piece) {
-            bytes += piece;
-            bytes_.store(bytes.size(), std::memory_order_relaxed);
+            gathered.Append(piece);
+            bytes_.store(gathered.Size(), std::memory_order_relaxed);
         });
         if (!whole) {
             result_ = silent();
             return;
         }
+    } else {
+        gathered.Append(std::move(bytes));
     }
-    bytes_.store(bytes.size(), std::memory_order_relaxed);
-    Text text = latin1 ? Latin1ToText(bytes) : ToText(bytes);
-    bytes.clear();
-    bytes.shrink_to_fit();
+    bytes_.store(gathered.Size(), std::memory_order_relaxed);
+    Text text = gathered.TakeText(latin1);
     if (text.size() > mostUnits_) {
-        x.SetTooLong();
-        result_ = silent();
+        result_ = ClipboardContent::TooLongFor(mostUnits_);
         return;
     }
     result_ = ClipboardContent::OfText(std::move(text));

@@ -3,7 +3,8 @@
 // own read holds the UI thread for the whole transfer (seconds for tens of megabytes) and gives up on
 // a transfer that takes more than five seconds in all, which then reads as an empty text; this one
 // waits while the text keeps coming, and says so when it stops coming. What it gathers stops at what
-// the box can take, the whole wait is bounded, and a holder that quits is noticed at once.
+// the box can take and at what the machine's memory holds, the whole wait is bounded, a holder that
+// quits is noticed at once, and a read can be stopped at any time.
 #pragma once
 
 #include <atomic>
@@ -19,8 +20,10 @@ class X11ClipboardRead {
     // most mostUnits UTF-16 code units: a longer one is refused (TooLong) as soon as its size shows
     // it, before it is all gathered. The holder may keep silent for silenceMs (between two pieces of a
     // text, or before answering a request) before the read gives up; the whole read gives up after
-    // silenceMs and a second for every kLeastBytesPerSecond bytes the text may have.
-    X11ClipboardRead(const Text& display, bool selection, uint64_t mostUnits, int32_t silenceMs = kSilenceMs);
+    // silenceMs and a second for every kLeastBytesPerSecond bytes the text may have. A text of more
+    // than mostBytes bytes as sent is refused as well (TooLong, saying that memory does not hold it).
+    X11ClipboardRead(const Text& display, bool selection, uint64_t mostUnits, int32_t silenceMs = kSilenceMs,
+                     uint64_t mostBytes = MostBytesInMemory());
     // Stops the read (when it still runs) and waits for its thread.
     ~X11ClipboardRead();
     X11ClipboardRead(const X11ClipboardRead&) = delete;
@@ -34,6 +37,12 @@ class X11ClipboardRead {
     // The result, once Done.
     ClipboardContent Take();
 
+    // The most bytes of a clipboard text that memory holds now: a quarter of what /proc/meminfo
+    // gives as available (the bytes as sent, their UTF-16 text of up to twice as many, and the box's
+    // own copy must fit beside the rest of the program); no bound when that is not known.
+    static uint64_t MostBytesInMemory();
+    static uint64_t MostBytesFor(uint64_t availableBytes) { return availableBytes == 0 ? UINT64_MAX : availableBytes / 4; }
+
     static constexpr int32_t kSilenceMs = 10'000;
     static constexpr uint64_t kLeastBytesPerSecond = uint64_t(1) << 20;
 
@@ -41,6 +50,7 @@ class X11ClipboardRead {
     void Run(const std::string& display, bool selection);
 
     const uint64_t mostUnits_;
+    const uint64_t mostBytes_;
     const int32_t silenceMs_;
     std::atomic<bool> done_{false};
     std::atomic<bool> stop_{false};
