@@ -1,6 +1,7 @@
 #include "text/FileNames.h"
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -112,22 +113,85 @@ size_t CodeFormAt(TextView text, size_t at, Text* units = nullptr) {
     return end + 1 - at;
 }
 
+// The code point that starts at name[i], and its length in units (a lone surrogate is one unit).
+char32_t CodePointAt(TextView name, size_t i, size_t& units) {
+    char32_t c = name[i];
+    units = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);
+        units = 2;
+    }
+    return c;
+}
+
+// The scripts whose letters look alike: Latin, Cyrillic and Greek, as 0, 1 and 2; -1 for any other
+// character.
+int LookAlikeScript(char32_t c) {
+    if (c < 0x80) return (c | 0x20) >= u'a' && (c | 0x20) <= u'z' ? 0 : -1;
+    if (!u_isalpha(UChar32(c))) return -1;
+    UErrorCode error = U_ZERO_ERROR;
+    switch (uscript_getScript(UChar32(c), &error)) {
+        case USCRIPT_LATIN: return 0;
+        case USCRIPT_CYRILLIC: return 1;
+        case USCRIPT_GREEK: return 2;
+        default: return -1;
+    }
+}
+
+// Letters and marks make up a word; anything else (digits, blanks, punctuation, "/") ends it.
+bool IsWordCharacter(char32_t c) {
+    return (U_GET_GC_MASK(UChar32(c)) & (U_GC_L_MASK | U_GC_M_MASK)) != 0;
+}
+
+// Per unit of the name, whether it starts a letter that ShownName shows by its code point because it
+// is a look-alike: in a word that mixes Latin letters with Cyrillic or Greek ones ("pаth" with a
+// Cyrillic "а"), the letters of the scripts other than the word's own (the one most of its letters
+// are in; Latin where counts are equal). Empty when no such word is in the name.
+std::vector<bool> ForeignLetters(TextView name) {
+    std::vector<bool> foreign;
+    bool anyNonAscii = false;
+    for (char16_t u : name) anyNonAscii = anyNonAscii || u >= 0x80;
+    if (!anyNonAscii) return foreign;
+    for (size_t start = 0; start < name.size();) {
+        size_t end = start, units = 1;
+        size_t count[3] = {0, 0, 0};
+        while (end < name.size()) {
+            const char32_t c = CodePointAt(name, end, units);
+            if (!IsWordCharacter(c)) break;
+            if (const int script = LookAlikeScript(c); script >= 0) ++count[script];
+            end += units;
+        }
+        if (count[0] > 0 && count[1] + count[2] > 0) {
+            const int own = count[0] >= count[1] && count[0] >= count[2] ? 0 : count[1] >= count[2] ? 1 : 2;
+            if (foreign.empty()) foreign.resize(name.size());
+            for (size_t i = start; i < end; i += units) {
+                const int script = LookAlikeScript(CodePointAt(name, i, units));
+                foreign[i] = script >= 0 && script != own;
+            }
+        }
+        // Past the word, or past the one character that ends it.
+        if (end == start) {
+            CodePointAt(name, start, units);
+            end = start + units;
+        }
+        start = end;
+    }
+    return foreign;
+}
+
 // ShownName, and where asked the characters it shows by code point, in order.
 Text ShowName(TextView name, std::vector<CodedCharacter>* coded) {
     Text shown;
     shown.reserve(name.size());
+    const std::vector<bool> foreign = ForeignLetters(name);
     for (size_t i = 0; i < name.size(); ++i) {
-        char32_t c = name[i];
         size_t units = 1;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);
-            units = 2;
-        }
+        const char32_t c = CodePointAt(name, i, units);
         // A plain space shows itself, unless nothing but spaces follows it: then nothing would show
         // that it is there.
         const bool byCode = c == u' '   ? name.find_first_not_of(u' ', i) == TextView::npos
                             : c == u'<' ? CodeFormAt(name, i) != 0
-                                        : ShowsNothing(c);
+                                        : ShowsNothing(c) || (!foreign.empty() && foreign[i]);
         if (!byCode) {
             shown.append(name.substr(i, units));
         } else {

@@ -19,7 +19,11 @@ bool ShowsNothing(char32_t c);
 
 // A name or path as a message shows it, so that two different names never look alike: each
 // character that shows nothing appears as its code point ("<U+200B>", "<U+000A>"), and a byte of a
-// name on disk that is not UTF-8 (carried as U+DC80-U+DCFF, see NativePath.h) as "<0xFF>". A plain
+// name on disk that is not UTF-8 (carried as U+DC80-U+DCFF, see NativePath.h) as "<0xFF>". In a word
+// (a run of letters and marks) that mixes Latin letters with Cyrillic or Greek ones, which look alike,
+// the letters of the scripts other than the word's own (the script of most of its letters, Latin
+// where counts are equal) appear as their code points too: "pаth" with a Cyrillic "а" shows as
+// "p<U+0430>th", unlike "path"; words of one script show themselves. A plain
 // space shows itself except at the end, where only spaces follow it ("tr<U+0020>"), and a "<" shows
 // itself except where the name itself goes on like such a form: there it is "<U+003C>", so that the
 // name "q<U+000A>z" shows as "q<U+003C>U+000A>z", unlike "q" LF "z". Every other character is

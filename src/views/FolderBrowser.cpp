@@ -1,6 +1,5 @@
 #include "views/FolderBrowser.h"
 
-#include <QEvent>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTimer>
@@ -48,25 +47,6 @@ bool NamesSameFolder(const Text& a, const Text& b) {
 // the button row, which keep their size while the tree takes what the window's height leaves.
 constexpr int32_t kMargin = 7, kRightMargin = 11, kTreeTop = 64, kBelowTree = 118, kLeastTreeHeight = 96;
 
-// Once the window manager has framed the window, the whole of it within the screen's free area: on
-// a small screen or at a large scale the window shrinks, and its tree with it.
-class KeepBrowserOnScreen : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::WindowActivate && !done_) {
-            done_ = true;
-            KeepInsideScreen(static_cast<QWidget*>(watched));
-        }
-        return false;
-    }
-
-  private:
-    bool done_ = false;
-};
-
 }  // namespace
 
 FolderBrowser::FolderBrowser(std::shared_ptr<const FolderSources> sources, rg_VarnixPeiZhiLei* settings)
@@ -81,7 +61,9 @@ void FolderBrowser::Build(QWidget* owner) {
     Window.FormCreate(nullptr, place.x(), place.y(), place.width(), place.height());
     QWidget* window = Window.Window();
     window->setWindowTitle(QStringLiteral("选择文件夹"));
-    window->installEventFilter(new KeepBrowserOnScreen(window));
+    // Once the window manager has framed the window, the whole of it within the screen's free area:
+    // on a small screen or at a large scale the window shrinks, and its tree with it.
+    KeepInsideScreenWhenFramed(window);
     // Escape is 取消, except in the tree's rename field, where it leaves the name as it was.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     QObject::connect(escape, &QShortcut::activated, window, [this] {

@@ -7,8 +7,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 
 #include "base/core/Files.h"
 #include "base/core/PathHelpers.h"
@@ -551,18 +553,74 @@ void rg_ZhuChuangKouLei::UpdateRunGuardStates() {
     }
 }
 
+namespace {
+
+// Hands the wheel turned over the batch options panel, or over any of its controls, to the panel.
+class BatchOptionsWheel : public QObject {
+  public:
+    BatchOptionsWheel(QObject* parent, std::function<bool(int)> scroll) : QObject(parent), scroll_(std::move(scroll)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Wheel) return false;
+        return scroll_(static_cast<QWheelEvent*>(event)->angleDelta().y());
+    }
+
+  private:
+    std::function<bool(int)> scroll_;
+};
+
+}  // namespace
+
+QRect rg_ZhuChuangKouLei::BatchOptionsRoom() const {
+    // What of the content area shows: the scroll area's viewport, within the screen's free area.
+    if (!contentArea_ || !scroller_) return QRect();
+    QWidget* viewport = scroller_->viewport();
+    QRect room(contentArea_->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    const QRect screen = AvailableScreenArea(Window());
+    if (!screen.isEmpty()) room &= QRect(contentArea_->mapFromGlobal(screen.topLeft()), screen.size());
+    return room;
+}
+
 int rg_ZhuChuangKouLei::ShowBatchOptions(rg_VarnixAnNiu1& sender) {
     if (&sender != &batchButton) return 0;
     QWidget* button = batchButton.Window();
     QWidget* panel = batchOptionsPanel.Window();
     if (button && panel) {
-        panel->move(button->x() + button->width() - panel->width(), panel->y());
+        if (!batchOptionsWheel_) {
+            batchOptionsWheel_ = new BatchOptionsWheel(panel, [this](int delta) { return ScrollBatchOptions(delta); });
+            panel->installEventFilter(batchOptionsWheel_);
+            for (QWidget* w : panel->findChildren<QWidget*>())
+                if (!w->isWindow()) w->installEventFilter(batchOptionsWheel_);  // not a combo's open list
+        }
+        // Below the button, else above or beside it: wholly where the window shows it on the
+        // screen; a panel taller than that is cut to it and scrolls with the wheel.
+        ScrollBatchOptions(0, true);
+        const QSize full = QSize(ScaleDesignValue(FindMainControl(kOptionsPanel)->width),
+                                 ScaleDesignValue(FindMainControl(kOptionsPanel)->height));
+        panel->setGeometry(PlaceBesideAnchor(button->geometry(), full, BatchOptionsRoom()));
         panel->show();
         panel->raise();
     } else {
         batchOptionsPanel.ControlSetVisible(true);
     }
     return 0;
+}
+
+bool rg_ZhuChuangKouLei::ScrollBatchOptions(int wheelDelta, bool toTop) {
+    QWidget* panel = batchOptionsPanel.Window();
+    if (!panel) return false;
+    const int32_t hidden = std::max(0, ScaleDesignValue(FindMainControl(kOptionsPanel)->height) - panel->height());
+    if (!toTop && hidden == 0) return false;
+    // A notch of the wheel moves the controls by about one row.
+    const int32_t to = toTop ? 0 : std::clamp(batchOptionsScrolled_ - wheelDelta * ScaleDesignValue(38) / 120, 0, hidden);
+    if (to != batchOptionsScrolled_) {
+        for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            w->move(w->x(), w->y() - (to - batchOptionsScrolled_));
+        batchOptionsScrolled_ = to;
+        panel->update();
+    }
+    return true;
 }
 
 int rg_ZhuChuangKouLei::HideBatchOptions(rg_VarnixAnNiu1& sender) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -137,6 +138,11 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // 0 current function, 1 function group, 2 focus group; -1 refreshes the states only.
     void SetRunMode(int32_t mode);
     int ShowBatchOptions(rg_VarnixAnNiu1& sender);
+    // The part of the content area the batch options panel may take: what shows of it on the screen.
+    QRect BatchOptionsRoom() const;
+    // Moves the controls of a panel cut shorter than its design by a turn of the wheel (in eighths
+    // of a degree, up positive), or back to the top; false when the panel has nothing to scroll.
+    bool ScrollBatchOptions(int wheelDelta, bool toTop = false);
     int HideBatchOptions(rg_VarnixAnNiu1& sender);
     int ForwardBatchOptionsEvent(Control& sender, int32_t x, int32_t y);
     int OnBatchOptionsMouseLeave();
@@ -318,6 +324,8 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // its design size (a small screen, a high scale) keeps its layout, and scrolls.
     QScrollArea* scroller_ = nullptr;
     QWidget* contentArea_ = nullptr;
+    QObject* batchOptionsWheel_ = nullptr;  // the batch options panel's wheel filter, once shown
+    int32_t batchOptionsScrolled_ = 0;      // how far its controls are moved up
     std::map<int32_t, Control*> controlsById_;
     TextList droppedFiles_, droppedFolders_;
     std::optional<BatchOptions> batchOptions_;       // the running batch's options, once read

@@ -1,6 +1,8 @@
 #include "windows/ToolWindow.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -26,6 +28,25 @@ std::vector<ToolWindow*>& ToolWindowsAlive() {
     static std::vector<ToolWindow*> windows;
     return windows;
 }
+
+// Escape pressed anywhere in a tool window closes it, as its close button does. The edit boxes
+// would take the key for themselves, so it is looked at before it reaches them.
+class ToolWindowEscape : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        for (ToolWindow* w : ToolWindowsAlive())
+            if (w->HasWindow() && w->Window() == widget->window()) return w->CloseOnEscape();
+        return false;
+    }
+};
 }  // namespace
 
 ToolWindow::ToolWindow() {
@@ -58,6 +79,11 @@ QPoint ToolWindow::OpeningPlace() const {
 }
 
 void ToolWindow::OnWindowCreated() {
+    static QPointer<ToolWindowEscape> escape;
+    if (!escape && qApp) {
+        escape = new ToolWindowEscape(qApp);
+        qApp->installEventFilter(escape);
+    }
     QScrollArea* scroller = nullptr;
     content_ = MakeDesignScroller(Window(), QSize(DesignWidth(), DesignHeight()), scroller);
     scroller_ = scroller;
@@ -115,6 +141,15 @@ void ToolWindow::OpenOrRaise() {
 void ToolWindow::CloseWindow() {
     if (!HasWindow()) return;
     FormClose();
+}
+
+bool ToolWindow::CloseOnEscape() {
+    // While one of its boxes is still taking in a paste, Escape is that box's: the window stays.
+    for (CodeEditBox* box : CodeEditBox::BoxesIn(Window()))
+        if (box->CodeEditHasWorkPending()) return false;
+    // After the key's handling has returned, so that no widget on its way finds its window gone.
+    if (QWidget* w = Window()) QTimer::singleShot(0, w, [this] { CloseWindow(); });
+    return true;
 }
 
 bool ToolWindow::RunRefused(Control& button) {

@@ -40,6 +40,9 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     void RequestStop() { stopRequest = 1; }
     // Closes the window; during a run the close waits until the run has stopped.
     void CloseWindow();
+    // Escape in the window: closes it as CloseWindow does, soon after; false (the key left to the
+    // box) while one of its edit boxes is still taking in a paste.
+    bool CloseOnEscape();
     // save 1: puts the window's state into the configuration, and unless noFileWrite writes the
     // settings file; 0: restores the state from it.
     virtual void SaveOrLoadState(int32_t /*save*/, int32_t /*noFileWrite*/) {}

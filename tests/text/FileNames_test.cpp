@@ -77,6 +77,41 @@ TEST(FileNames, ShownNameShowsByCodePointWhatShowsNothing) {
     }
 }
 
+// Latin letters beside Cyrillic or Greek ones that look like them: in a word that mixes them, the
+// letters foreign to the word show by code point; words of one script, and scripts side by side in
+// different words, show themselves.
+TEST(FileNames, LookAlikeLettersInAWordOfMixedScriptsShowByCodePoint) {
+    const struct {
+        const char* what;
+        const char16_t *name, *shown;
+    } cases[] = {
+        {"Latin", u"/tmp/path", u"/tmp/path"},
+        {"a Cyrillic a in a Latin word", u"/tmp/p\u0430th", u"/tmp/p<U+0430>th"},
+        {"a Greek omicron in a Latin word", u"p\u03BFrt", u"p<U+03BF>rt"},
+        {"Cyrillic", u"\u041C\u043E\u0441\u043A\u0432\u0430", u"\u041C\u043E\u0441\u043A\u0432\u0430"},
+        {"a Latin o in a Cyrillic word", u"\u041Co\u0441\u043A\u0432\u0430", u"\u041C<U+006F>\u0441\u043A\u0432\u0430"},
+        {"Greek", u"\u0391\u03B8\u03AE\u03BD\u03B1", u"\u0391\u03B8\u03AE\u03BD\u03B1"},
+        {"Cyrillic beside Greek, no Latin", u"\u03A9\u043C\u0435\u0433\u0430", u"\u03A9\u043C\u0435\u0433\u0430"},
+        {"equal counts: Latin is the word's own", u"\u0430b", u"<U+0430>b"},
+        {"three scripts", u"a\u03B1\u0430", u"a<U+03B1><U+0430>"},
+        {"fullwidth Latin counts as Latin", u"\uFF50\u0430\uFF54\uFF48", u"\uFF50<U+0430>\uFF54\uFF48"},
+        {"a mark stays in the word", u"p\u0430\u0301th", u"p<U+0430><U+0301>th"},
+        {"ideographs before a mixed word", u"\u6587\u4EF6p\u0430th", u"\u6587\u4EF6p<U+0430>th"},
+        {"ideographs before a Latin word", u"\u6587\u4EF6path", u"\u6587\u4EF6path"},
+        {"words of different scripts", u"\u041C\u043E\u0438 path/\u0444\u0430\u0439\u043B.txt",
+         u"\u041C\u043E\u0438 path/\u0444\u0430\u0439\u043B.txt"},
+        {"a digit ends a word", u"p\u0430th2\u043E", u"p<U+0430>th2\u043E"},
+        {"a mixed word beside a control character", u"p\u0430\nth", u"p<U+0430><U+000A>th"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ShownName(c.name), c.shown);
+        EXPECT_EQ(NameFromShownEdit(u"x", c.shown), c.name) << "the shown text gives back the name";
+        const Text shown = ShownName(c.name);
+        EXPECT_EQ(NamePartShownAt(c.name, 0, shown.size()), c.name) << "a copy of all of it is the name";
+    }
+}
+
 TEST(FileNames, AnEditOfTheShownFormIsAnEditOfTheName) {
     struct Case {
         const char* what;
@@ -107,6 +142,10 @@ TEST(FileNames, AnEditOfTheShownFormIsAnEditOfTheName) {
         {"typed after a trailing space", u"tr ", u"tr<U+0020>x", u"tr x", 4},
         {"a byte that is not UTF-8 stays", Units({u'x', 0xDCFF}), u"<0xFF>", Units({0xDCFF}), 0},
         {"half of a pair replaced", u"\U0001F600", u"\U0001F601", u"\U0001F601", 2},
+        {"a Cyrillic letter typed into a Latin word shows by code point", u"pth", u"p\u0430th", u"p\u0430th", 9},
+        {"a look-alike's form typed stands for it", u"pth", u"p<U+0430>th", u"p\u0430th", 9},
+        {"backspace on a look-alike's \">\" takes it", u"p\u0430th", u"p<U+0430th", u"pth", 1},
+        {"the last Latin letter deleted leaves a Cyrillic word", u"\u0430b", u"<U+0430>", u"\u0430", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,8 +160,9 @@ TEST(FileNames, EditsAtCharacterBoundariesComeBackExactly) {
     // its shown form the way a user does it (characters inserted, a stretch deleted or replaced,
     // always between whole characters as shown), and the edit of the shown form must give exactly
     // the same edit of the name.
-    const std::vector<Text> alphabet = {u"z",     u"\u4E2D", u"\r",     u"\n",         u"\u200B",
-                                        u"\u3099", Units({0xDCFF}), u"\u00A0", u"\U0001F600", u"\U000E0041"};
+    const std::vector<Text> alphabet = {u"z",      u"\u4E2D",      u"\r",      u"\n",         u"\u200B",
+                                        u"\u3099", Units({0xDCFF}), u"\u00A0", u"\U0001F600", u"\U000E0041",
+                                        u"\u0430", u"\u03BF"};
     std::mt19937 random(20240611);
     const auto pick = [&](size_t n) { return size_t(random() % n); };
     for (int round = 0; round < 3000; ++round) {
@@ -176,8 +216,9 @@ TEST(FileNames, DifferentNamesNeverShowAlike) {
 
     // Every name made of up to four of these pieces: pieces that together make or break a code
     // point's form, blanks at the end, and the characters the forms stand for.
-    const std::vector<Text> pieces = {u"<U+000A>", u"<", u"U+000A>", u"\n", u" ", u"<0xFF>", Units({0xDCFF}),
-                                      u"x",        u"\t", Units({0xD800}), u"\u200F", u"0"};
+    const std::vector<Text> pieces = {u"<U+000A>", u"<",  u"U+000A>",      u"\n",      u" ", u"<0xFF>",
+                                      Units({0xDCFF}), u"x", u"\t", Units({0xD800}), u"\u200F", u"0",
+                                      u"o", u"\u043E", u"\u03BF", u"<U+043E>"};
     std::map<Text, Text> nameOfShown;
     std::vector<size_t> at;
     while (at.size() <= 4) {
@@ -202,7 +243,8 @@ TEST(FileNames, DifferentNamesNeverShowAlike) {
 TEST(FileNames, CopyAndPasteOfAShownFormTakeTheNameItself) {
     std::mt19937 random(20261216);
     const std::vector<Text> alphabet = {u"<", u"U", u"+", u"0", u"A", u">", u"x", u" ", u"\t", u"\n",
-                                        Units({0xDCFF}), Units({0xD800}), u"\u202E", u"\u4E2D", u"\U0001F600"};
+                                        Units({0xDCFF}), Units({0xD800}), u"\u202E", u"\u4E2D", u"\U0001F600",
+                                        u"\u0430"};
     for (int round = 0; round < 3000; ++round) {
         Text name;
         for (size_t k = random() % 12; k > 0; --k) name += alphabet[random() % alphabet.size()];

@@ -365,6 +365,23 @@ TEST(Controls, NameBoxCopiesAndTakesBackTheNameItself) {
     QTest::keyClick(edit, Qt::Key_Space);
     EXPECT_EQ(box.ControlGetText(), u"tr ");
     EXPECT_EQ(shows(), u"tr<U+0020>");
+    // A Cyrillic "а" typed into a Latin word shows by its code point, unlike "a"; a copy and a cut
+    // take the name itself, and its shown form pasted over itself leaves it.
+    box.ControlSetText(u"/t/pth");
+    edit->setCursorPosition(4);
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QStringLiteral("\u0430"), Qt::NoModifier);
+    EXPECT_EQ(box.ControlGetText(), u"/t/p\u0430th");
+    EXPECT_EQ(shows(), u"/t/p<U+0430>th");
+    EXPECT_EQ(edit->cursorPosition(), 12);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clip(), u"/t/p\u0430th");
+    clipboard->setText(QStringLiteral("/t/p<U+0430>th"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.ControlGetText(), u"/t/p\u0430th");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(clip(), u"/t/p\u0430th");
 }
 
 TEST(Controls, CopiesShareTheWidgetAndOnlyTheCreatorDestroysIt) {

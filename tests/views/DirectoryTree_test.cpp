@@ -511,8 +511,9 @@ TEST(DirectoryTree, NamesLikeTheNodeMarkerKeepTheirOwnFolders) {
     EXPECT_TRUE(PathExists(m + evenLookalike));
     f.tree->ExpandToPath(m + odd);
     f.tree->RunMenuCommand(M::kDelete);
-    // The confirmation shows the combining mark as its code point, so that the name is told apart.
-    EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + m + u"\u0100<U+0302>\u0404/"});
+    // The confirmation shows the combining mark as its code point, so that the name is told apart
+    // (and the Cyrillic letter, which follows a Latin one in the same word).
+    EXPECT_EQ(desk.boxes, TextList{u"确定要删除到回收站吗？" + m + u"\u0100<U+0302><U+0404>/"});
     EXPECT_FALSE(PathExists(m + odd));
     EXPECT_TRUE(PathExists(trash.Files() + odd));
     EXPECT_TRUE(PathExists(m + oddLookalike));
@@ -859,6 +860,8 @@ TEST(DirectoryTree, RowsOfLookAlikeNamesReadApart) {
         {notUtf8.substr(folder.size()), u"a\uFFFDb"},
         {u"\u304B\u3099", u"\u304C"},  // が decomposed and precomposed
         {u"x\u200B", u"x\u2800", u"x\u17B5"},
+        {u"path", u"p\u0430th", u"p\u03B1th"},  // Latin a, Cyrillic a, Greek alpha
+        {u"pot", u"p\u043Et", u"p\u03BFt"},    // Latin o, Cyrillic o, Greek omicron
     };
     for (const auto& group : groups)
         for (const Text& name : group) MakeFolder(folder + name);

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
+#include "base/core/PlatformHooks.h"
+#include "base/ui/DesktopHooks.h"
 #include "base/ui/LayoutContainer.h"
+#include "base/ui/QtText.h"
 
 namespace {
 
@@ -33,6 +40,70 @@ TEST(ScreenPlacement, CentredOverTheOwnerAndClamped) {
     EXPECT_EQ(CentredOver(QRect(200, 200, 1000, 600), QSize(400, 300), kArea), QRect(500, 350, 400, 300));
     // An owner near the right edge: the window stays on the screen.
     EXPECT_EQ(CentredOver(QRect(1400, 700, 400, 300), QSize(600, 400), kArea), QRect(1000, 560, 600, 400));
+}
+
+// A panel of 300 x 170 beside a button 400 x 50 inside an area of 800 x 400.
+TEST(ScreenPlacement, APanelGoesBesideItsAnchorWithinTheArea) {
+    const QRect area(0, 0, 800, 400);
+    const QSize panel(300, 170);
+    const struct {
+        const char* where;
+        QRect anchor, area, expected;
+    } cases[] = {
+        {"room below: below, right edges level", QRect(300, 100, 400, 50), area, QRect(400, 150, 300, 170)},
+        {"no room below: above", QRect(300, 300, 400, 50), area, QRect(400, 130, 300, 170)},
+        {"moved across into the area", QRect(-200, 100, 400, 50), area, QRect(0, 150, 300, 170)},
+        {"neither below nor above: to the right", QRect(10, 150, 400, 50), QRect(0, 0, 800, 300),
+         QRect(410, 130, 300, 170)},
+        {"nor right: to the left", QRect(390, 150, 400, 50), QRect(0, 0, 800, 300), QRect(90, 130, 300, 170)},
+        {"taller than the area: cut, beside", QRect(10, 40, 400, 50), QRect(0, 0, 800, 120), QRect(410, 0, 300, 120)},
+        {"fits nowhere: over the anchor, inside", QRect(100, 40, 500, 50), QRect(0, 0, 700, 120),
+         QRect(300, 0, 300, 120)},
+        {"no area: below", QRect(300, 300, 400, 50), QRect(), QRect(400, 350, 300, 170)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlaceBesideAnchor(c.anchor, panel, c.area), c.expected) << c.where;
+}
+
+// The program's file dialog (the summary's 保存列表…) with fonts so large that Qt's own size for it,
+// and the least size its layout asks, exceed the screen: it opens inside the screen's free area, with
+// its buttons inside it.
+TEST(ScreenPlacement, TheFileDialogFitsTheScreenWhateverItsFonts) {
+    const QFont font = QApplication::font();
+    QFont large = font;
+    large.setPixelSize(120);
+    QApplication::setFont(large);
+    QWidget owner;
+    owner.setGeometry(AvailableScreenArea(nullptr).adjusted(20, 20, -20, -20));
+    owner.show();
+    bool seen = false, tooLarge = false;
+    QTimer::singleShot(100, &owner, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        const QRect area = AvailableScreenArea(dialog);
+        tooLarge = !area.contains(QRect(area.topLeft(), dialog->sizeHint()));
+        EXPECT_TRUE(area.contains(dialog->frameGeometry()))
+            << dialog->width() << " x " << dialog->height() << " in " << area.width() << " x " << area.height();
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->isVisibleTo(dialog))
+                EXPECT_TRUE(dialog->rect().contains(QRect(b->mapTo(dialog, QPoint(0, 0)), b->size())))
+                    << ToUtf8(TextFromQString(b->text()));
+        dialog->reject();
+    });
+    QTimer::singleShot(5000, &owner, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    FileDialogRequest request;
+    request.owner = &owner;
+    request.title = u"保存列表";
+    request.initialPath = u"列表.txt";
+    request.filter = u"文本文件|*.txt|全部文件|*.*";
+    request.save = true;
+    Text chosen;
+    EXPECT_FALSE(RunQtFileDialog(request, chosen));
+    QApplication::setFont(font);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(tooLarge) << "the fonts do not make the dialog larger than the screen";
 }
 
 // A fixed-size form larger than the screen is shrunk and moved inside the available area when shown,

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <memory>
 
 #include "base/core/Files.h"
@@ -261,6 +263,124 @@ TEST(WindowReach, EveryShownControlOfTheToolWindowsIsReachableOnASmallScreen) {
     ExpectToolWindowReachableOnSmallScreens<rg_GuanJianCiZuGeChuangKouLei>("keyword combination window");
     ExpectToolWindowReachableOnSmallScreens<rg_ZhengHangGuoLuChuangKouLei>("line filter window");
     ExpectToolWindowReachableOnSmallScreens<rg_GuanJianCiMoBanGeChengChuangKouLei>("template synthesis window");
+}
+
+// A 1366 x 768 screen at a scale, set as a font DPI (the windows scale up to what fits the screen's
+// width) or as a device pixel ratio (a smaller screen in logical pixels); the window's client is what
+// the screen's free area leaves (less a frame), or smaller where the user made the window so.
+struct LaptopScreen {
+    double scale;
+    bool pixelRatio;
+    QSize client;  // empty: as large as the screen lets it
+    QSize Area() const { return pixelRatio ? QSize(int(1366 / scale), int(768 / scale)) : QSize(1366, 768); }
+    double Factor() const { return pixelRatio ? 1.0 : DpiFactorForScreen(96 * scale, Area().width()); }
+    std::string Name() const {
+        return "1366x768 at " + std::to_string(scale) + (pixelRatio ? " (pixel ratio)" : " (font DPI)") +
+               (client.isEmpty() ? "" : ", window " + std::to_string(client.width()) + "x" + std::to_string(client.height()));
+    }
+};
+
+// The batch options panel that the pointer on 批量处理 shows, with the button scrolled into view as the
+// user has it: wholly within what the window shows of its content, beside the button and clear of
+// it; where that is less than the panel's height, the panel is cut to it and the wheel over the panel
+// or one of its boxes brings each of its controls into reach, then back to the first.
+TEST(WindowReach, TheBatchOptionsPanelOpensWithinReachOnASmallScreen) {
+    const LaptopScreen screens[] = {
+        {1.5, true, {}}, {2, true, {}}, {1.5, false, {}}, {2, false, {}}, {2, true, {600, 150}}, {1, false, {900, 200}},
+    };
+    for (const LaptopScreen& screen : screens) {
+        const std::string at = screen.Name();
+        SCOPED_TRACE(at);
+        ScopedDpiFactor dpi(screen.Factor());
+        ReachFixture f;
+        rg_ZhuChuangKouLei w;
+        ASSERT_TRUE(w.FormCreate(nullptr, 0, 0, w.DesignWidth(), w.DesignHeight()));
+        QWidget* top = w.Window();
+        top->show();
+        top->resize(screen.client.isEmpty() ? QSize(w.DesignWidth(), w.DesignHeight()).boundedTo(screen.Area() - kFrame)
+                                            : screen.client);
+        QApplication::processEvents();
+        QScrollArea* scroller = w.Scroller();
+        QWidget* button = w.batchButton.Window();
+        QWidget* panel = w.batchOptionsPanel.Window();
+        ASSERT_TRUE(scroller && button && panel);
+        scroller->ensureWidgetVisible(button, 0, 0);
+        QApplication::processEvents();
+        const QRect viewport(w.ContentArea()->mapFrom(scroller->viewport(), QPoint(0, 0)), scroller->viewport()->size());
+        ASSERT_TRUE(viewport.intersects(button->geometry()));
+        w.ShowBatchOptions(w.batchButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(panel->isVisible());
+        const QRect placed = panel->geometry();
+        const auto rectText = [](const QRect& r) {
+            return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+                   std::to_string(r.height());
+        };
+        EXPECT_TRUE(viewport.contains(placed)) << rectText(placed) << " outside what shows: " << rectText(viewport);
+        EXPECT_TRUE(w.BatchOptionsRoom().contains(placed)) << rectText(placed) << " outside " << rectText(w.BatchOptionsRoom());
+        EXPECT_FALSE(placed.intersects(button->geometry()) && viewport.height() >= placed.height() + button->height())
+            << "the panel covers the button: " << rectText(placed);
+        const int full = ScaleDesignValue(171);
+        EXPECT_EQ(placed.height(), std::min(full, viewport.height()));
+        // Each control of the panel: scrolled into the panel by the wheel over the panel where the panel
+        // is cut, then found at its centre.
+        const auto wheel = [&](QWidget* over, int delta) {
+            const QPointF inside(over->width() / 2.0, over->height() / 2.0);
+            QWheelEvent turn(inside, over->mapToGlobal(inside), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            QApplication::sendEvent(over, &turn);
+        };
+        int checked = 0;
+        for (QWidget* c : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!IsControlWindow(c) || !c->isVisibleTo(top)) continue;
+            ++checked;
+            for (int turns = 0; turns < 20 && c->geometry().bottom() > panel->height() - 1; ++turns) wheel(c, -120);
+            for (int turns = 0; turns < 20 && c->geometry().top() < 0; ++turns) wheel(panel, 120);
+            EXPECT_TRUE(panel->rect().contains(c->geometry()))
+                << c->metaObject()->className() << " at " << rectText(c->geometry()) << " cannot be scrolled into the panel";
+            const QPoint centre = c->mapTo(top, c->rect().center());
+            QWidget* found = WidgetUnderPointer(top, centre);
+            EXPECT_TRUE(found == c || c->isAncestorOf(found)) << c->metaObject()->className() << " is covered";
+        }
+        EXPECT_EQ(checked, 9);
+        // Shown again, the panel starts at its first row.
+        w.batchOptionsPanel.ControlSetVisible(false);
+        w.ShowBatchOptions(w.batchButton);
+        EXPECT_EQ(w.inputEncodingCombo.Window()->y(), ScaleDesignValue(15));
+    }
+}
+
+// Escape closes each tool window as its close button does: pressed in one of its edit boxes (which
+// would take the key for itself) and with the window itself focused.
+template <class W>
+void ExpectEscapeCloses(const char* name) {
+    SCOPED_TRACE(name);
+    ReachFixture f;
+    W w;
+    for (bool inBox : {true, false}) {
+        w.OpenOrRaise();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.HasWindow());
+        QWidget* target = w.Window();
+        if (inBox) {
+            for (QWidget* c : target->findChildren<QWidget*>())
+                if (c->inherits("QsciScintillaBase") && c->isVisibleTo(target)) target = c;
+            ASSERT_TRUE(target->inherits("QsciScintillaBase"));
+        }
+        QTest::keyClick(target, Qt::Key_Escape);
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w.HasWindow()) << (inBox ? "Escape in an edit box" : "Escape on the window");
+        w.CloseWindow();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(WindowReach, EscapeClosesEachToolWindow) {
+    ExpectEscapeCloses<rg_GuanJianCiZuGeChuangKouLei>("keyword combination window");
+    ExpectEscapeCloses<rg_ZhengHangGuoLuChuangKouLei>("line filter window");
+    ExpectEscapeCloses<rg_GuanJianCiMoBanGeChengChuangKouLei>("template synthesis window");
 }
 
 // The folder browser on small screens and at large scales (the design is 562 x 606): fitted into

@@ -23,6 +23,7 @@
 #include "base/ui/ModalServices.h"
 #include "base/ui/QtText.h"
 #include "base/ui/ReportBox.h"
+#include "base/ui/ScreenPlacement.h"
 #include "base/ui/ThreadTimers.h"
 #include "base/ui/X11Clipboard.h"
 
@@ -133,6 +134,8 @@ bool RunQtFileDialog(const FileDialogRequest& request, Text& chosenPath) {
                                               : QFileDialog::ExistingFile);
     if (request.chooseFolder) dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDefaultSuffix(ToQString(request.defaultExtension));
+    // Whole on the owner's screen, however large its fonts: 取消 and the file name within reach.
+    FitDialogToScreen(&dialog, static_cast<QWidget*>(request.owner));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     if (!request.multiSelect) {
         chosenPath = TextFromQString(dialog.selectedFiles().first());

@@ -1,5 +1,6 @@
 #include "base/ui/ScreenPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -20,6 +21,24 @@ QRect CentredOver(const QRect& owner, const QSize& size, const QRect& area) {
     const QRect centred(owner.left() + (owner.width() - size.width()) / 2,
                         owner.top() + (owner.height() - size.height()) / 2, size.width(), size.height());
     return FitInArea(centred, area);
+}
+
+QRect PlaceBesideAnchor(const QRect& anchor, const QSize& size, const QRect& area) {
+    const int alignedLeft = anchor.left() + anchor.width() - size.width();
+    if (area.isEmpty()) return QRect(QPoint(alignedLeft, anchor.top() + anchor.height()), size);
+    const QSize cut = size.boundedTo(area.size());
+    const auto across = [&](int x) { return std::clamp(x, area.left(), area.left() + area.width() - cut.width()); };
+    const auto down = [&](int y) { return std::clamp(y, area.top(), area.top() + area.height() - cut.height()); };
+    const int below = anchor.top() + anchor.height(), left = anchor.left() + anchor.width() - cut.width();
+    const QRect places[] = {
+        QRect(QPoint(across(left), below), cut),
+        QRect(QPoint(across(left), anchor.top() - cut.height()), cut),
+        QRect(QPoint(anchor.left() + anchor.width(), down(anchor.top())), cut),
+        QRect(QPoint(anchor.left() - cut.width(), down(anchor.top())), cut),
+    };
+    for (const QRect& place : places)
+        if (area.contains(place)) return place;
+    return QRect(QPoint(across(left), down(below)), cut);
 }
 
 QRect AvailableScreenArea(const QWidget* widget) {
@@ -57,6 +76,46 @@ void KeepInsideArea(QWidget* window, const QRect& area) {
         window->resize(size);
     }
     window->move(fitted.topLeft());
+}
+
+namespace {
+
+// Keeps a window inside its screen at its first activation, then leaves it alone.
+class KeepInsideWhenFramed : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate) {
+            KeepInsideScreen(static_cast<QWidget*>(watched));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void KeepInsideScreenWhenFramed(QWidget* window) {
+    if (window && window->isWindow()) window->installEventFilter(new KeepInsideWhenFramed(window));
+}
+
+void FitDialogToScreen(QWidget* dialog, const QWidget* owner) {
+    if (!dialog) return;
+    const QWidget* ownerWindow = owner ? owner->window() : nullptr;
+    const QRect area = AvailableScreenArea(ownerWindow);
+    if (area.isEmpty()) return;
+    const QSize frame = ownerWindow ? (ownerWindow->frameGeometry().size() - ownerWindow->size()).expandedTo(QSize(0, 0))
+                                    : QSize(0, 0);
+    const QSize room = (area.size() - frame).expandedTo(QSize(1, 1));
+    const QSize wanted = dialog->sizeHint().isValid() ? dialog->sizeHint() : dialog->size();
+    // A layout that cannot shrink so far gives way: its controls within reach, if closer together.
+    const QSize least = dialog->minimumSizeHint();
+    if (least.width() > room.width() || least.height() > room.height())
+        dialog->setMinimumSize(least.boundedTo(room));
+    dialog->resize(wanted.boundedTo(room));
+    KeepInsideScreenWhenFramed(dialog);
 }
 
 QWidget* MakeDesignScroller(QWidget* window, const QSize& design, QScrollArea*& scroller) {

@@ -15,6 +15,14 @@ QRect FitInArea(const QRect& window, const QRect& area);
 // A window of the given size centred over the owner's rectangle, then fitted into the area.
 QRect CentredOver(const QRect& owner, const QSize& size, const QRect& area);
 
+// Where a panel of the given size opens beside an anchor (the button that shows it) inside an area,
+// all in one coordinate system: below the anchor with their right edges level; else above it; else
+// to its right, then to its left, level with its top; each moved across or down as far as the area
+// needs. A panel taller or wider than the area is cut to it first; where none of these places lies
+// wholly inside the area, the panel goes below the anchor, moved up into the area (over the
+// anchor). An empty area changes nothing: below, right edges level.
+QRect PlaceBesideAnchor(const QRect& anchor, const QSize& size, const QRect& area);
+
 // The available area (without task bars) of the screen that holds the widget's centre, else of the
 // widget's own screen, else of the primary screen; empty without screens.
 QRect AvailableScreenArea(const QWidget* widget);
@@ -24,6 +32,13 @@ QRect AvailableScreenArea(const QWidget* widget);
 void KeepInsideScreen(QWidget* window);
 // The same inside the given area; a fixed-size window stays fixed, at the size that fits.
 void KeepInsideArea(QWidget* window, const QRect& area);
+// Once the window is first activated (the window manager has framed it by then), keeps it inside
+// its screen's available area as KeepInsideScreen does.
+void KeepInsideScreenWhenFramed(QWidget* window);
+// A dialog about to be shown, over the window `owner` (or none): its size hint cut to the available
+// area of the owner's screen, less the owner's frame (the same window manager frames both), and kept
+// inside that screen once framed.
+void FitDialogToScreen(QWidget* dialog, const QWidget* owner);
 
 // A window whose controls lie in a content widget of its design size at least, inside a scroll area
 // that fills the window: where the window is smaller than its design (a small screen, a large
