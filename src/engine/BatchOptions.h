@@ -28,6 +28,12 @@ struct BatchOptions {
     bool operator==(const BatchOptions&) const = default;
 };
 
+// Whether a result takes the place of the article's only copy: written in place, or the source deleted,
+// without a backup.
+inline bool ResultReplacesOnlyCopy(const BatchOptions& o) {
+    return o.noBackup && (!o.saveToNewLocation || o.deleteSource);
+}
+
 // The encoding name of an entry of the encoding lists: "", "ANSI", "UTF-8", "UTF-16", "UTF-16BE";
 // any other index gives the empty name (detect, or for the output: as the input).
 Text BatchEncodingName(int32_t index);

@@ -36,6 +36,10 @@ Text OutcomeLine(const FileOutcome& outcome, bool withReason) {
     return ShownName(outcome.source) + (withReason ? u"：" + outcome.Reason() : Text());
 }
 
+Text DoubtLine(const FileOutcome& outcome) {
+    return ShownName(outcome.source) + u"：" + outcome.doubt;
+}
+
 int32_t WorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 1 ? int32_t(std::min(cores - 1, kMostWorkers)) : 0;
@@ -352,6 +356,7 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     s.unreadableFolderPaths = unreadableFolderPaths_;
     s.failures = converter_.Failures();
     s.skipped = converter_.Skipped();
+    s.doubtful = converter_.Doubtful();
     s.interruption = interruption_;
     s.stopped = stopped_;
     s.left = std::max(0, listed_ - reached_);
@@ -378,6 +383,10 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
         else
             s.text += u"（其中 " + IntToText(int32_t(written)) + u" 个结果已写入，原文件无法删除；其余原文件都在原处）：";
         NameSome(s.text, s.failures.size(), [&](size_t i) { return OutcomeLine(s.failures[i], true); });
+    }
+    if (!s.doubtful.empty()) {
+        s.text += u"\r\n其中 " + IntToText(int32_t(s.doubtful.size())) + u" 个看起来不是所选的读入编码，请核对结果：";
+        NameSome(s.text, s.doubtful.size(), [&](size_t i) { return DoubtLine(s.doubtful[i]); });
     }
     if (!s.skipped.empty()) {
         s.text += u"\r\n跳过 " + IntToText(int32_t(s.skipped.size())) + u" 个，未改动：";
@@ -414,6 +423,11 @@ Text BatchSummaryFileList(const BatchSummary& summary) {
         for (const FileOutcome& f : files) list += u"\r\n" + OutcomeLine(f, withReason);
     };
     add(u"失败 " + IntToText(int32_t(summary.failures.size())) + u" 个：", summary.failures, true);
+    if (!summary.doubtful.empty()) {
+        if (!list.empty()) list += u"\r\n";
+        list += u"看起来不是所选的读入编码 " + IntToText(int32_t(summary.doubtful.size())) + u" 个，请核对结果：";
+        for (const FileOutcome& f : summary.doubtful) list += u"\r\n" + DoubtLine(f);
+    }
     add(u"跳过 " + IntToText(int32_t(summary.skipped.size())) + u" 个，未改动：", summary.skipped, true);
     add(u"跳过 " + IntToText(int32_t(summary.missingFiles.size())) + u" 个，文件已不存在：", summary.missingFiles, false);
     if (!summary.unreadableFolderPaths.empty()) {
