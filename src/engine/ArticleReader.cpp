@@ -141,6 +141,8 @@ Text ChosenEncodingShown(int32_t inputEncoding) {
             return u"Unicode（UTF-16LE）";
         case 4:
             return u"Unicode BE（UTF-16BE）";
+        case 5:
+            return u"Big5（繁体）";
         default:
             return BatchEncodingName(inputEncoding);
     }

@@ -245,10 +245,10 @@ bool LeadsRival(const ReadingTally& chosen, const ReadingTally* rival) {
            std::max(kLeastLead, kLead * double(chosen.characters));
 }
 
-bool SpaceBesideNonAscii(std::string_view bytes) {
-    for (size_t i = 1; i < bytes.size(); ++i)
-        if ((bytes[i] == ' ' && uint8_t(bytes[i - 1]) >= 0x80) || (bytes[i - 1] == ' ' && uint8_t(bytes[i]) >= 0x80))
-            return true;
+// A space between two non-ASCII bytes, as between two words of hangul.
+bool SpaceBetweenNonAscii(std::string_view bytes) {
+    for (size_t i = 1; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == ' ' && uint8_t(bytes[i - 1]) >= 0x80 && uint8_t(bytes[i + 1]) >= 0x80) return true;
     return false;
 }
 
@@ -307,7 +307,7 @@ TwoByteReading RivalReading(std::string_view bytes, const ReadingTally& against)
         if (evidence < std::max(kLeastLead, kLead * double(t.characters))) continue;
         // Korean writes spaces between its words; a few hangul without one are a Chinese list or title
         // as likely.
-        if (rival == TwoByteReading::EucKr && t.script < 16 && !SpaceBesideNonAscii(bytes)) continue;
+        if (rival == TwoByteReading::EucKr && t.script < 16 && !SpaceBetweenNonAscii(bytes)) continue;
         if (found == TwoByteReading::Count || t.Badness() < least) {
             found = rival;
             least = t.Badness();

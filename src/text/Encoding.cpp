@@ -469,7 +469,7 @@ TextLook UndecidedLook(std::string_view bytes, const ReadingsVerdict& verdict) {
             break;
     }
     const WesternWords western = CountWesternWords(bytes);
-    if (western.LooksWestern()) return TextLook::Western;
+    if (western.LooksWestern() || (western.punctuation > 0 && western.longRuns == 0)) return TextLook::Western;
     if (western.punctuation > 0) return TextLook::WesternAndChinese;
     if (big5.privateUse > 0 && ReadsAsText(big5) && big5.Badness() < gbk.Badness()) return TextLook::Big5Hkscs;
     if (ReadsAsText(gbk) && ReadsAsText(big5)) return TextLook::ChineseEitherWay;
@@ -525,7 +525,8 @@ TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, con
         // Evidence in proportion to the text: a few characters inside Western words, or a Windows
         // quote in a word beside Chinese, is not a Chinese text; nor Big5 with Hong Kong's characters.
         const WesternWords western = CountWesternWords(bytes);
-        if (western.LooksWestern()) return {Text(), TextLook::Western};
+        if (western.LooksWestern() || (western.punctuation > 0 && western.longRuns == 0))
+            return {Text(), TextLook::Western};
         if (western.punctuation > 0) return {Text(), TextLook::WesternAndChinese};
         if (verdict.reading == TwoByteReading::Big5) {
             if (verdict.tallies[size_t(TwoByteReading::Big5)].privateUse > 0) return {Text(), TextLook::Big5Hkscs};

@@ -241,7 +241,8 @@ WesternWords CountWesternWords(std::string_view bytes) {
             const uint8_t b = at(s);
             if (IsWindowsPunctuation(b)) {
                 // A quote or an apostrophe at a word, a dash between words.
-                punctuation = inWord = (before || after) || (asciiBefore(s) && asciiAfter(i));
+                punctuation = inWord = (before || after) || (asciiBefore(s) && asciiAfter(i)) ||
+                                       (s > 0 && at(s - 1) == ' ' && i < n && at(i) == ' ');
             } else {
                 inWord = (IsSmallLatin(b) && (before || after)) || (IsCapitalLatin(b) && after && !before);
             }
@@ -251,6 +252,7 @@ WesternWords CountWesternWords(std::string_view bytes) {
             inWord = ((IsSmallLatin(at(s)) && IsSmallLatin(at(s + 1))) || utf8Letter) && (before || after);
         }
         ++w.runs;
+        w.longRuns += length >= 4;
         w.inWords += inWord;
         w.punctuation += punctuation;
         if (w.runs - w.inWords >= 16) break;

@@ -48,6 +48,7 @@ struct WesternWords {
     size_t runs = 0;         // runs of non-ASCII bytes looked at
     size_t inWords = 0;      // of them: one or two letters, or a Windows quote or dash, in a word
     size_t punctuation = 0;  // of inWords: a Windows quote or dash (80-9F), which no ISO-8859 text holds
+    size_t longRuns = 0;     // runs of four bytes or more: two characters of a two-byte code page at least
     // Four in five runs at least, and one at least.
     bool LooksWestern() const { return inWords > 0 && inWords >= 4 * (runs - inWords); }
 };

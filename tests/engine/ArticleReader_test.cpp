@@ -347,6 +347,39 @@ TEST(ArticleReader, AChosenEncodingTheBytesContradictIsNeverTakenSilently) {
     }
 }
 
+// A short traditional title that GBK reads as common characters too is left alone when detected; the
+// choice Big5（繁体） of 读入编码 reads it as Big5, in place without a backup, and writes it back in Big5.
+// A simplified text chosen as Big5 is contradicted like any other.
+TEST(ArticleReader, TheBig5ChoiceRescuesAnUndecidedTraditionalFile) {
+    auto big5 = [](const Text& text) {
+        ByteBuffer bytes;
+        EXPECT_TRUE(EncodeCharset(text, "windows-950", bytes));
+        return bytes;
+    };
+    const ByteBuffer title = big5(u"clear - 清除終端螢幕");
+    const ByteBuffer simplified = Gbk(u"这是一个测试文件，用于检查编码。这是一个测试文件。\n");
+    BatchTree tree;
+    tree.Put("title.txt", title);
+    ReaderHost host;
+    host.options = InPlace(false);
+    host.group = [](Text& content) { content += u"【改】"; };
+    {
+        const BatchSummary s = RunOver(tree, host);
+        ASSERT_EQ(SkippedReasons(s).count(tree.Path("title.txt")), 1u) << ToUtf8(s.text);
+    }
+    tree.Put("simplified.txt", simplified);
+    host.options.inputEncoding = 5;
+    host.summaries.clear();
+    const BatchSummary s = RunOver(tree, host);
+    EXPECT_EQ(s.converted, 1) << ToUtf8(s.text);
+    EXPECT_TRUE(tree.Read("title.txt") == title + big5(u"【改】"));
+    EXPECT_TRUE(tree.Read("simplified.txt") == simplified);
+    EXPECT_EQ(SkippedReasons(s),
+              (std::map<Text, Text>{{tree.Path("simplified.txt"),
+                                     u"看起来是简体中文（GBK），按所选的读入编码 Big5（繁体） 读出来会是乱码，而现在的设置不留原文件的"
+                                     u"副本，未改动（确实是 Big5（繁体） 时，请取消“不允许备份”后再处理）"}}));
+}
+
 // UTF-32 with its mark (FF FE 00 00) was read as UTF-16 with a mark, with no text check: its NUL units
 // went through, and corrected line breaks made it invalid. It is read as UTF-32 now and written back as
 // UTF-32 with its mark; a NUL unit in marked UTF-16 makes no text.
