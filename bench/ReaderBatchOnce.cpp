@@ -73,8 +73,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "read") == 0) {
         const Article a = ReadArticle(ToText(argv[2]), BatchOptions());
-        std::fprintf(stderr, "%s: %s%s, %zu code units\n", ToUtf8(a.encodingName).c_str(),
-                     a.read ? "read" : "not read: ", ToUtf8(a.read.message).c_str(), a.content.size());
+        std::fprintf(stderr, "%s: %s%s, %zu code units%s%s\n", ToUtf8(a.encodingName).c_str(),
+                     a.read ? "read" : "not read: ", ToUtf8(a.read.message).c_str(), a.content.size(),
+                     a.notBack ? "" : "; left alone: ", ToUtf8(a.notBack.message).c_str());
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "judge") == 0) {

@@ -117,6 +117,87 @@ bool HoldsNoControlUnit(std::string_view bytes, bool bigEndian) {
     return true;
 }
 
+// What the first non-ASCII characters of the bytes read as in the encoding, with the few ASCII
+// characters before them on their line: "1989–2006" in GBK, "1989每2006" in Big5.
+Text Glimpse(std::string_view bytes, const char16_t* encodingName) {
+    const auto first = std::find_if(bytes.begin(), bytes.end(), [](char b) { return uint8_t(b) >= 0x80; });
+    size_t start = size_t(first - bytes.begin());
+    for (int k = 0; k < 4 && start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r'; ++k) --start;
+    std::string_view window = bytes.substr(start, 16);
+    window = window.substr(0, std::min(window.find('\n'), window.find('\r')));
+    Text name = encodingName;
+    Text text = DecodeTextFile(window, name, nullptr, Text());
+    // A pair cut by the window's end gives no character.
+    while (!text.empty() && text.back() == 0xFFFD) text.pop_back();
+    return text;
+}
+
+// Shown for the choice of 读入编码 the options hold.
+Text ChosenEncodingShown(int32_t inputEncoding) {
+    switch (inputEncoding) {
+        case 1:
+            return u"ANSI（GBK）";
+        case 3:
+            return u"Unicode（UTF-16LE）";
+        case 4:
+            return u"Unicode BE（UTF-16BE）";
+        case 5:
+            return u"Big5（繁体）";
+        default:
+            return BatchEncodingName(inputEncoding);
+    }
+}
+
+// The bytes look like `look`, not the chosen encoding: what the summary says of an article processed
+// all the same, or, where its result would take the place of the only copy, why it is left alone.
+Text DoubtText(const Text& look, const BatchOptions& options, bool leftAlone) {
+    const Text chosen = ChosenEncodingShown(options.inputEncoding);
+    if (!leftAlone) return u"看起来是" + look + u"，已按所选的读入编码 " + chosen + u" 处理，结果可能是乱码，请核对";
+    return u"看起来是" + look + u"，按所选的读入编码 " + chosen +
+           u" 读出来会是乱码，而现在的设置不留原文件的副本，未改动（确实是 " + chosen +
+           u" 时，请取消“不允许备份”后再处理）";
+}
+
+// Why an article in an encoding the program does not read is left alone.
+Text NotReadEncodingText(const Text& look) {
+    return u"看起来是" + look + u"，本程序不处理这种编码，未改动（可先另存为 UTF-8 再处理）";
+}
+
+bool HasPrivateUse(TextView text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xE000 && c <= 0xF8FF; });
+}
+
+}  // namespace
+
+namespace {
+Text UndecidedText(std::string_view bytes, const TextFinding& found);
+}  // namespace
+
+Text UndecidedEncodingText(std::string_view bytes) {
+    return UndecidedText(bytes, FindTextEncoding(bytes));
+}
+
+namespace {
+
+Text UndecidedText(std::string_view bytes, const TextFinding& found) {
+    const Text look = DescribeTextLook(found);
+    switch (found.look) {
+        case TextLook::Korean:
+        case TextLook::JapaneseEucJp:
+        case TextLook::JapaneseShiftJis:
+        case TextLook::Western:
+        case TextLook::Big5Hkscs:
+            return NotReadEncodingText(look);
+        case TextLook::WesternAndChinese:
+            return u"看起来是" + look + u"，一个文件里有两种编码，未改动（可先改成一种编码、另存为 UTF-8 再处理）";
+        case TextLook::ChineseEitherWay:
+            return u"简体（GBK）读作“" + Glimpse(bytes, u"GBK") + u"”，繁体（Big5）读作“" + Glimpse(bytes, u"BIG5") +
+                   u"”，两种都说得通，未能确定编码，未改动（是简体中文时在读入编码中选 ANSI，是繁体中文时选 Big5（繁体））";
+        default:
+            return kUndecidedEncodingText;
+    }
+}
+
 }  // namespace
 
 std::optional<FileIdentity> IdentityOf(const Text& path) {
@@ -159,7 +240,11 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     if (!a.read) return a;
     const std::string_view bytes = file.View();
     a.digest = std::hash<std::string_view>{}(bytes);
-    a.encodingName = chosen.empty() ? DetectTextEncoding(bytes, false, nullptr, Text()) : chosen;
+    const TextFinding found = chosen.empty() ? FindTextEncoding(bytes) : TextFinding{chosen};
+    a.encodingName = found.name;
+    // A chosen encoding the bytes contradict is not taken silently, and never where the result would
+    // take the place of the only copy (once the bytes come back from it: else that says more).
+    const Text contradicting = chosen.empty() ? Text() : ContradictingLook(bytes, chosen);
     // An odd byte count is no UTF-16 to the detection. Where all bytes but the last read as UTF-16
     // without a mark, the article is named as the cut UTF-16 it is, as a marked one is.
     if (chosen.empty() && bytes.size() % 2 != 0 && !IsWideUnitEncoding(a.encodingName)) {
@@ -181,7 +266,7 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     // No reading is clearly right: the file is left alone rather than guessed; the user may choose
     // its encoding.
     if (a.encodingName.empty()) {
-        a.notBack = FileResult::Failure(EILSEQ, kUndecidedEncodingText);
+        a.notBack = FileResult::Failure(EILSEQ, UndecidedText(bytes, found));
         return a;
     }
     BoolBox bom;
@@ -192,6 +277,21 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     if (notBack != kAllBytesBack) {
         a.notBack = FileResult::Failure(
             EILSEQ, NotBackText(notBack, byteCount, a.encodingName, bytes.substr(notBack, 2)));
+        a.content = Text();
+        return a;
+    }
+    if (!contradicting.empty()) {
+        if (ResultReplacesOnlyCopy(options)) {
+            a.notBack = FileResult::Failure(EILSEQ, DoubtText(contradicting, options, true));
+            a.content = Text();
+            return a;
+        }
+        a.doubt = DoubtText(contradicting, options, false);
+    }
+    // Detection decides a Big5 reading before the end of a long text: Hong Kong's characters further
+    // on (private use in code page 950) show in the text.
+    if (chosen.empty() && a.encodingName == u"BIG5" && HasPrivateUse(a.content)) {
+        a.notBack = FileResult::Failure(EILSEQ, NotReadEncodingText(DescribeTextLook({Text(), TextLook::Big5Hkscs})));
         a.content = Text();
         return a;
     }
@@ -212,7 +312,8 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
 }
 
 bool SameReadOptions(const BatchOptions& a, const BatchOptions& b) {
-    return a.inputEncoding == b.inputEncoding && a.normalizeLineBreaks == b.normalizeLineBreaks;
+    return a.inputEncoding == b.inputEncoding && a.normalizeLineBreaks == b.normalizeLineBreaks &&
+           ResultReplacesOnlyCopy(a) == ResultReplacesOnlyCopy(b);
 }
 
 void BeginProcessing(Article& article, const Text& fileTitle, const BatchOptions& options) {

@@ -56,8 +56,12 @@ struct FileIdentity {
 // The identity of the file a path names now (links followed); nullopt when there is none.
 std::optional<FileIdentity> IdentityOf(const Text& path);
 
-// Why a file is left alone when no encoding reads it clearly and none was chosen.
+// Why a file is left alone when no encoding reads it clearly and none was chosen, and nothing more can
+// be said of it (see UndecidedEncodingText).
 inline constexpr const char16_t* kUndecidedEncodingText = u"未能确定编码（可在读入编码中选择），未改动";
+// Why a file that no encoding reads clearly is left alone: what it looks like, and only the ways out
+// that help (another program's encoding: save it as UTF-8; GBK or Big5: the choice in 读入编码).
+Text UndecidedEncodingText(std::string_view bytes);
 
 struct Article {
     FileResult read;  // the read's failure, if any
@@ -75,6 +79,9 @@ struct Article {
     bool Taken() const { return read && !notText && notBack; }
     Text content;
     Text encodingName;  // as given, or detected
+    // Read in the chosen encoding, though the bytes look like another one: what the summary says of
+    // it. (Where the result would take the place of the only copy, the article is left alone instead.)
+    Text doubt;
     bool hadBom = false;
     FileIdentity identity;
     // A digest of the bytes read: a file whose times changed but whose bytes did not keeps its work.
@@ -127,7 +134,8 @@ void FinishProcessing(Article& article, const BatchOptions& options, bool keepTe
 // Encodes the processed text in content as the options ask (see ProcessArticle).
 void EncodeArticle(Article& article, const BatchOptions& options);
 // The options a read and a run of the group depend on are the same (the input encoding, the line
-// breaks); the others only change how the result is encoded and placed.
+// breaks, whether the result takes the place of the only copy); the others only change how the result
+// is encoded and placed.
 bool SameReadOptions(const BatchOptions& a, const BatchOptions& b);
 
 class ArticleReader {

@@ -515,6 +515,7 @@ void BatchConverter::Begin() {
     results_.clear();
     failures_.clear();
     skipped_.clear();
+    doubtful_.clear();
     missing_.clear();
     linksThatLed_.clear();
     converted_ = 0;
@@ -524,9 +525,10 @@ FileOutcome BatchConverter::ConvertOneFile(const Text& path, const Text& baseFol
     sources_.insert(path);
     FileOutcome outcome = Convert(path, baseFolder, options);
     if (!outcome.result.empty()) results_.insert(outcome.result);
-    if (outcome.kind == FileOutcome::Converted)
+    if (outcome.kind == FileOutcome::Converted) {
         ++converted_;
-    else if (outcome.kind == FileOutcome::Missing)
+        if (!outcome.doubt.empty()) doubtful_.push_back(outcome);
+    } else if (outcome.kind == FileOutcome::Missing)
         missing_.push_back(outcome);
     else if (outcome.Skipped())
         skipped_.push_back(outcome);
@@ -653,6 +655,7 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     if (!article.processFailure) return With(outcome, FileOutcome::ProcessFailed, article.processFailure);
     if (!article.encodeFailure) return With(outcome, FileOutcome::EncodeFailed, article.encodeFailure);
 
+    outcome.doubt = article.doubt;
     return Place(std::move(outcome), article, PlaceOf(path, baseFolder, options), ResultTitle(article.title, fileTitle),
                  ResultExtension(options.extension, path), options);
 }

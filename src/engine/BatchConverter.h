@@ -55,6 +55,8 @@ struct FileOutcome {
     Text result;  // the result written (Converted, DeleteFailed)
     Text backup;  // where the source's backup is (empty: none made)
     FileResult error;
+    // Converted all the same, though its bytes looked like another encoding than the one chosen.
+    Text doubt;
 
     bool Failed() const { return kind != Converted && kind != Missing && !Skipped() && kind != Stopped; }
     // Left alone for what it is: no text, not the text of the encoding it was read in, or no regular
@@ -166,6 +168,8 @@ class BatchConverter {
     const std::vector<FileOutcome>& Failures() const { return failures_; }
     // Files left alone because they are no text or no regular file.
     const std::vector<FileOutcome>& Skipped() const { return skipped_; }
+    // Files converted in the chosen input encoding though their bytes looked like another one.
+    const std::vector<FileOutcome>& Doubtful() const { return doubtful_; }
     // How many workers read ahead (0: the files are read at their turn).
     size_t ReadAheadWorkers() { return reader_.WorkerCount(); }
 
@@ -199,6 +203,7 @@ class BatchConverter {
     std::shared_ptr<ResultFolders> resultFolders_ = std::make_shared<ResultFolders>();
     std::vector<FileOutcome> failures_;
     std::vector<FileOutcome> skipped_;
+    std::vector<FileOutcome> doubtful_;
     std::vector<FileOutcome> missing_;
     std::vector<size_t> linksThatLed_;  // indexes in skipped_ of links that led to a file
     int32_t converted_ = 0;

@@ -34,6 +34,8 @@ Text BatchEncodingName(int32_t index) {
             return u"UTF-16";
         case 4:
             return u"UTF-16BE";
+        case 5:
+            return u"BIG5";
         default:
             return Text();
     }

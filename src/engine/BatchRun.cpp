@@ -42,6 +42,9 @@ Text UnenteredFoldersHeading(const BatchSummary& s) {
 Text UnenteredFolderLine(const std::pair<Text, Text>& folder) {
     return ShownName(folder.first) + u"：" + folder.second;
 }
+Text DoubtLine(const FileOutcome& outcome) {
+    return ShownName(outcome.source) + u"：" + outcome.doubt;
+}
 
 int32_t WorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -382,6 +385,7 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     s.unenteredFolders = unenteredFolders_;
     s.failures = converter_.Failures();
     s.skipped = converter_.Skipped();
+    s.doubtful = converter_.Doubtful();
     s.interruption = interruption_;
     s.stopped = stopped_;
     s.left = std::max(0, listed_ - reached_);
@@ -408,6 +412,10 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
         else
             s.text += u"（其中 " + IntToText(int32_t(written)) + u" 个结果已写入，原文件无法删除；其余原文件都在原处）：";
         NameSome(s.text, s.failures.size(), [&](size_t i) { return OutcomeLine(s.failures[i], true); });
+    }
+    if (!s.doubtful.empty()) {
+        s.text += u"\r\n其中 " + IntToText(int32_t(s.doubtful.size())) + u" 个看起来不是所选的读入编码，请核对结果：";
+        NameSome(s.text, s.doubtful.size(), [&](size_t i) { return DoubtLine(s.doubtful[i]); });
     }
     if (!s.skipped.empty()) {
         s.text += u"\r\n跳过 " + IntToText(int32_t(s.skipped.size())) + u" 个，未改动：";
@@ -448,6 +456,11 @@ Text BatchSummaryFileList(const BatchSummary& summary) {
         for (const FileOutcome& f : files) list += u"\r\n" + OutcomeLine(f, withReason);
     };
     add(u"失败 " + IntToText(int32_t(summary.failures.size())) + u" 个：", summary.failures, true);
+    if (!summary.doubtful.empty()) {
+        if (!list.empty()) list += u"\r\n";
+        list += u"看起来不是所选的读入编码 " + IntToText(int32_t(summary.doubtful.size())) + u" 个，请核对结果：";
+        for (const FileOutcome& f : summary.doubtful) list += u"\r\n" + DoubtLine(f);
+    }
     add(u"跳过 " + IntToText(int32_t(summary.skipped.size())) + u" 个，未改动：", summary.skipped, true);
     add(u"跳过 " + IntToText(int32_t(summary.missingFiles.size())) + u" 个，文件已不存在：", summary.missingFiles, false);
     if (!summary.unreadableFolderPaths.empty()) {

@@ -44,6 +44,7 @@ struct BatchSummary {
     std::vector<std::pair<Text, Text>> unenteredFolders;
     std::vector<FileOutcome> failures;
     std::vector<FileOutcome> skipped;  // no text, no regular file: left alone
+    std::vector<FileOutcome> doubtful;  // converted in the chosen input encoding that their bytes contradict
     Text interruption;                 // why the batch ended early (an error), empty when it did not
     Text refusal;                      // why the batch wrote nothing at all (its folders), empty when it ran
     bool stopped = false;              // the user stopped it

@@ -26,7 +26,7 @@ class FrequentSet {
 };
 
 // What a character is worth as evidence of a reading.
-enum Worth : uint8_t { kNoCharacter = 0, kGood, kHan, kFrequent, kLetter, kScript, kFair, kBad, kRareHan };
+enum Worth : uint8_t { kNoCharacter = 0, kGood, kHan, kFrequent, kLetter, kScript, kFair, kBad, kRareHan, kPrivate };
 
 bool Between(char16_t c, char16_t first, char16_t last) {
     return c >= first && c <= last;
@@ -51,7 +51,8 @@ Worth WorthOf(TwoByteReading reading, char16_t c, unsigned code) {
                 return trail >= 0xA1 && lead >= 0xB0 && lead <= 0xD7 ? kHan : kFair;
             case TwoByteReading::Big5:
                 if (traditional.Has(c)) return kFrequent;
-                if (code >= 0xA440 && code <= 0xC67E) return kHan;
+                // Code page 950's additions after level 2 (碁 F9D6, 裏 F9D8…) are in common use.
+                if ((code >= 0xA440 && code <= 0xC67E) || (code >= 0xF9D6 && code <= 0xF9DC)) return kHan;
                 return code >= 0xC940 && code <= 0xF9D5 ? kFair : kRareHan;
             case TwoByteReading::EucKr:
                 return kFair;  // hanja: rare in running Korean
@@ -78,6 +79,7 @@ Worth WorthOf(TwoByteReading reading, char16_t c, unsigned code) {
     if (Between(c, 0x00C0, 0x024F) || Between(c, 0x0370, 0x03FF) || Between(c, 0x0400, 0x04FF) ||
         Between(c, 0x1E00, 0x1EFF))
         return code >= 0x100 ? kLetter : kBad;  // Latin, Greek and Cyrillic letters of a two-byte row
+    if (Between(c, 0xE000, 0xF8FF)) return kPrivate;  // a vendor's or Hong Kong's own characters
     if ((Between(c, 0x00A0, 0x00BF) || c == 0x00D7 || c == 0x00F7 || Between(c, 0x2010, 0x2BFF) ||
          Between(c, 0x3200, 0x33FF)) &&
         code >= 0x100)
@@ -135,7 +137,7 @@ size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t fr
                     ReadingTally& t) {
     const size_t n = bytes.size();
     // Characters counted by worth in the loop, added to the tally after it.
-    std::array<size_t, kRareHan + 1> byWorth{};
+    std::array<size_t, kPrivate + 1> byWorth{};
     size_t i = from;
     while (i < to) {
         // ASCII eight bytes at a time.
@@ -168,7 +170,8 @@ size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t fr
     t.han += count(kHan) + count(kFrequent) + count(kFair) + count(kRareHan);
     t.frequent += count(kFrequent);
     t.fair += count(kFair);
-    t.bad += count(kRareHan) + count(kBad) + count(kNoCharacter);
+    t.bad += count(kRareHan) + count(kBad) + count(kNoCharacter) + count(kPrivate);
+    t.privateUse += count(kPrivate);
     t.letters += count(kLetter);
     t.script += count(kScript);
     return i;
@@ -242,6 +245,13 @@ bool LeadsRival(const ReadingTally& chosen, const ReadingTally* rival) {
            std::max(kLeastLead, kLead * double(chosen.characters));
 }
 
+// A space between two non-ASCII bytes, as between two words of hangul.
+bool SpaceBetweenNonAscii(std::string_view bytes) {
+    for (size_t i = 1; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == ' ' && uint8_t(bytes[i - 1]) >= 0x80 && uint8_t(bytes[i + 1]) >= 0x80) return true;
+    return false;
+}
+
 }  // namespace
 
 ReadingsVerdict JudgeTwoByteReadings(std::string_view bytes) {
@@ -281,4 +291,27 @@ ReadingsVerdict JudgeTwoByteReadings(std::string_view bytes) {
         }
     }
     return v;
+}
+
+TwoByteReading RivalReading(std::string_view bytes, const ReadingTally& against) {
+    TwoByteReading found = TwoByteReading::Count;
+    double least = 0;
+    for (TwoByteReading rival : {TwoByteReading::EucKr, TwoByteReading::EucJp, TwoByteReading::ShiftJis}) {
+        ReadingTally t;
+        (void)TallyReading(TableOf(rival), bytes, 0, bytes.size(), t);
+        if (!RivalLanguage(rival, t) || LeadsRival(against, &t)) continue;
+        // And it leads the Chinese reading: by rare characters, and by its own script against the
+        // frequent hanzi there (GB 2312's first level reads as hangul in EUC-KR, so a short Chinese
+        // list is Korean as much as Chinese).
+        const double evidence = against.Badness() - t.Badness() + (double(t.script) - double(against.frequent)) / 2;
+        if (evidence < std::max(kLeastLead, kLead * double(t.characters))) continue;
+        // Korean writes spaces between its words; a few hangul without one are a Chinese list or title
+        // as likely.
+        if (rival == TwoByteReading::EucKr && t.script < 16 && !SpaceBetweenNonAscii(bytes)) continue;
+        if (found == TwoByteReading::Count || t.Badness() < least) {
+            found = rival;
+            least = t.Badness();
+        }
+    }
+    return found;
 }

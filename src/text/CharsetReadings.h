@@ -17,6 +17,7 @@ struct ReadingTally {
     size_t bad = 0;         // invalid bytes, private use, rare extensions, another script's letters
     size_t letters = 0;     // of good: Latin, Greek and Cyrillic letters (GBK rows A6 to A8)
     size_t script = 0;      // of good: the characters only its language writes (kana, hangul)
+    size_t privateUse = 0;  // of bad: private-use characters (a Big5 reading of Big5-HKSCS)
     // GBK and Big5: the hanzi of the reading, and those among the most frequent ones of its script.
     size_t han = 0;
     size_t frequent = 0;
@@ -37,3 +38,9 @@ struct ReadingsVerdict {
 // Judges the bytes' non-ASCII text, all of it unless the first part already decides beyond doubt.
 // Bytes without any non-ASCII byte give Gbk (ASCII reads alike in every code page).
 ReadingsVerdict JudgeTwoByteReadings(std::string_view bytes);
+
+// Korean or Japanese (EucKr, EucJp, ShiftJis) when that reading of the whole bytes is text of its
+// language (mostly hangul; kana in a fair share), the Chinese reading `against` does not lead it, and
+// it leads that reading (its script against the frequent hanzi there); of several, the one with the
+// fewest rare characters. Count when there is none.
+TwoByteReading RivalReading(std::string_view bytes, const ReadingTally& against);

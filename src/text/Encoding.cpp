@@ -448,11 +448,39 @@ ByteBuffer MakeBomBytes(const Text& name, bool wanted) {
     return {};
 }
 
-Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLength,
-                        const Text& fallbackName) {
+namespace {
+
+bool ReadsAsText(const ReadingTally& t) {
+    return t.characters > 0 && t.Badness() <= 0.12 * double(t.characters);
+}
+
+// What bytes no reading is clearly right for look like.
+TextLook UndecidedLook(std::string_view bytes, const ReadingsVerdict& verdict) {
+    const ReadingTally& gbk = verdict.tallies[size_t(TwoByteReading::Gbk)];
+    const ReadingTally& big5 = verdict.tallies[size_t(TwoByteReading::Big5)];
+    switch (RivalReading(bytes, gbk.Badness() <= big5.Badness() ? gbk : big5)) {
+        case TwoByteReading::EucKr:
+            return TextLook::Korean;
+        case TwoByteReading::EucJp:
+            return TextLook::JapaneseEucJp;
+        case TwoByteReading::ShiftJis:
+            return TextLook::JapaneseShiftJis;
+        default:
+            break;
+    }
+    const WesternWords western = CountWesternWords(bytes);
+    if (western.LooksWestern() || (western.punctuation > 0 && western.longRuns == 0)) return TextLook::Western;
+    if (western.punctuation > 0) return TextLook::WesternAndChinese;
+    if (big5.privateUse > 0 && ReadsAsText(big5) && big5.Badness() < gbk.Badness()) return TextLook::Big5Hkscs;
+    if (ReadsAsText(gbk) && ReadsAsText(big5)) return TextLook::ChineseEitherWay;
+    return TextLook::Unclear;
+}
+
+TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName) {
+    const auto named = [](Text name) { return TextFinding{std::move(name), TextLook::Named}; };
     auto withBom = [&](const char16_t* name, int32_t length) {
         if (bomLength) bomLength->value = length;
-        return Text(name);
+        return named(name);
     };
     if (BeginsWith(bytes, kUtf8Bom)) return withBom(u"UTF-8", 3);
     // UTF-32's marks begin like UTF-16LE's; a UTF-16 text never begins with a NUL unit.
@@ -462,7 +490,7 @@ Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLeng
     if (BeginsWith(bytes, kUtf16BeBom)) return withBom(u"UTF-16BE", 2);
     // UTF-16 without a mark only on the evidence of the whole sample, never of one zero byte.
     Text name = Utf16OrderWithoutMark(bytes);
-    if (!name.empty()) return name;
+    if (!name.empty()) return named(name);
 
     if (htmlLookup) {
         name = CharsetFromHtmlMeta(AnsiToText(bytes));
@@ -473,7 +501,7 @@ Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLeng
             name.clear();  // a charset the program does not know: detect instead
         }
     }
-    if (!name.empty()) return name;
+    if (!name.empty()) return named(name);
 
     // A short line of CJK in UTF-16 can be valid UTF-8 byte-wise too, but then with controls that text
     // never holds.
@@ -481,29 +509,109 @@ Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLeng
             return uint8_t(b) < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f';
         })) {
         name = Utf16OrderOfCjkLine(bytes);
-        if (!name.empty()) return name;
+        if (!name.empty()) return named(name);
     }
-    if (LooksLikeUtf8(bytes)) return u"UTF-8";
-    if (!fallbackName.empty()) return fallbackName;
-    if (HasGb18030FourByteSequence(bytes)) return u"GB18030";
+    if (LooksLikeUtf8(bytes)) return named(u"UTF-8");
+    if (!fallbackName.empty()) return named(fallbackName);
+    if (HasGb18030FourByteSequence(bytes)) return named(u"GB18030");
     const ReadingsVerdict verdict = JudgeTwoByteReadings(bytes);
     // ASCII throughout, unless it is nothing like ASCII text (a line of CJK in UTF-16 whose bytes all
     // fall below 0x80).
     if (verdict.tallies[size_t(TwoByteReading::Gbk)].characters == 0) {
         name = Utf16OrderOfCjkLine(bytes);
-        if (!name.empty()) return name;
+        if (!name.empty()) return named(name);
     }
-    switch (verdict.reading) {
-        case TwoByteReading::Gbk:
-            name = Upper(AnsiCharsetName());
-            return name.empty() ? Text(u"GBK") : name;
-        case TwoByteReading::Big5:
-            return u"BIG5";
-        default:
-            break;
+    if (verdict.reading == TwoByteReading::Gbk || verdict.reading == TwoByteReading::Big5) {
+        // Evidence in proportion to the text: a few characters inside Western words, or a Windows
+        // quote in a word beside Chinese, is not a Chinese text; nor Big5 with Hong Kong's characters.
+        const WesternWords western = CountWesternWords(bytes);
+        if (western.LooksWestern() || (western.punctuation > 0 && western.longRuns == 0))
+            return {Text(), TextLook::Western};
+        if (western.punctuation > 0) return {Text(), TextLook::WesternAndChinese};
+        if (verdict.reading == TwoByteReading::Big5) {
+            if (verdict.tallies[size_t(TwoByteReading::Big5)].privateUse > 0) return {Text(), TextLook::Big5Hkscs};
+            return named(u"BIG5");
+        }
+        name = Upper(AnsiCharsetName());
+        return named(name.empty() ? Text(u"GBK") : name);
     }
     // No one-byte reading is text: short lines of CJK in UTF-16 without a mark or a NUL byte.
-    return Utf16OrderOfCjkLine(bytes);
+    name = Utf16OrderOfCjkLine(bytes);
+    if (!name.empty()) return named(name);
+    return {Text(), UndecidedLook(bytes, verdict)};
+}
+
+// Encodings that read the same bytes as the same text: GBK and GB18030 (and "ANSI"), UTF-16 and
+// UTF-16LE; empty for an encoding of its own.
+Text Family(const Text& name) {
+    const Text upper = Upper(name);
+    if (upper == u"ANSI" || upper == u"GBK" || upper == u"GB18030" || upper == u"GB2312" || upper == u"CP936")
+        return u"GBK";
+    if (upper == u"UTF-16" || upper == u"UTF-16LE") return u"UTF-16LE";
+    if (upper == u"UTF8") return u"UTF-8";
+    if (upper == u"BIG5" || upper == u"CP950") return u"BIG5";
+    return upper;
+}
+
+}  // namespace
+
+Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLength,
+                        const Text& fallbackName) {
+    return Find(bytes, htmlLookup, bomLength, fallbackName).name;
+}
+
+TextFinding FindTextEncoding(std::string_view bytes) {
+    return Find(bytes, false, nullptr, {});
+}
+
+Text DescribeTextLook(const TextFinding& finding) {
+    switch (finding.look) {
+        case TextLook::Korean:
+            return u"韩文（EUC-KR）";
+        case TextLook::JapaneseEucJp:
+            return u"日文（EUC-JP）";
+        case TextLook::JapaneseShiftJis:
+            return u"日文（Shift-JIS）";
+        case TextLook::Western:
+            return u"西文（ISO-8859 或 Windows-125x 一类的单字节编码）";
+        case TextLook::WesternAndChinese:
+            return u"西文（Windows-125x 的引号或破折号）夹着中文";
+        case TextLook::Big5Hkscs:
+            return u"香港增补字符集（Big5-HKSCS）";
+        case TextLook::ChineseEitherWay:
+            return u"简体（GBK）或繁体（Big5）中文";
+        case TextLook::Unclear:
+            return Text();
+        case TextLook::Named:
+            break;
+    }
+    const Text family = Family(finding.name);
+    if (family == u"GBK") return u"简体中文（" + Upper(finding.name) + u"）";
+    if (family == u"BIG5") return u"繁体中文（Big5）";
+    return family;
+}
+
+Text ContradictingLook(std::string_view bytes, const Text& chosenName) {
+    const Text chosen = Family(chosenName);
+    const bool oneByteUnits = chosen != u"UTF-16LE" && chosen != u"UTF-16BE" && !chosen.starts_with(u"UTF-32");
+    // ASCII reads alike in every encoding of one-byte units.
+    if (oneByteUnits && std::none_of(bytes.begin(), bytes.end(), [](char b) { return uint8_t(b) >= 0x80; }))
+        return {};
+    const TextFinding found = FindTextEncoding(bytes);
+    if (found.look == TextLook::Named) return Family(found.name) == chosen ? Text() : DescribeTextLook(found);
+    switch (found.look) {
+        case TextLook::Korean:
+        case TextLook::JapaneseEucJp:
+        case TextLook::JapaneseShiftJis:
+        case TextLook::Big5Hkscs:
+            return DescribeTextLook(found);
+        case TextLook::Western:
+        case TextLook::WesternAndChinese:
+            // A letter or quote or two may be a rare character of the chosen code page; more are not.
+            return CountWesternWords(bytes).inWords >= 2 ? DescribeTextLook(found) : Text();
+        default:
+            return {};
+    }
 }
 
 Text LikeliestTextEncoding(std::string_view bytes, bool htmlLookup) {

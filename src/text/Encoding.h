@@ -54,6 +54,30 @@ ByteBuffer MakeBomBytes(const Text& name, bool wanted);
 // Big5, bytes that are no text.
 Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName);
 
+// What detection found in bytes: the encoding it names, or, where it names none, what they look like.
+enum class TextLook : uint8_t {
+    Named,              // the name says it
+    Korean,             // EUC-KR
+    JapaneseEucJp,
+    JapaneseShiftJis,
+    Western,            // one-byte Western text: letters or Windows quotes one or two at a time in words
+    WesternAndChinese,  // Windows quotes or dashes in words beside Chinese
+    Big5Hkscs,          // Big5 with Hong Kong's own characters (private use in code page 950)
+    ChineseEitherWay,   // GBK and Big5 both read it as Chinese, neither clearly
+    Unclear,            // too few characters, or nothing reads it
+};
+struct TextFinding {
+    Text name;  // as DetectTextEncoding names it (no HTML look-up, no fallback); empty when undecided
+    TextLook look = TextLook::Named;
+};
+TextFinding FindTextEncoding(std::string_view bytes);
+// The finding in words for a message: "韩文（EUC-KR）", "繁体中文（Big5）", "UTF-8"; empty for Unclear.
+Text DescribeTextLook(const TextFinding& finding);
+// What the bytes look like when that contradicts the chosen encoding name ("韩文（EUC-KR）" for
+// Korean bytes chosen as ANSI, "UTF-8" for UTF-8 text chosen as GBK); empty when the evidence does not
+// (the same encoding, ASCII, nothing clear, or a letter or two a rare character of the choice may be).
+Text ContradictingLook(std::string_view bytes, const Text& chosenName);
+
 // For bytes that must be read whatever they are (a web page): the encoding DetectTextEncoding names,
 // else the charset ICU's detector proposes with some confidence when the program knows it, else GBK.
 Text LikeliestTextEncoding(std::string_view bytes, bool htmlLookup);

@@ -187,3 +187,75 @@ bool FewBinaryControls(std::string_view bytes) {
     for (char b : bytes) count += kBinary[uint8_t(b)];
     return count <= 2 + bytes.size() / 64;
 }
+
+namespace {
+
+bool IsAsciiLetter(uint8_t b) {
+    return (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+}
+// Small letters of Latin-1 and Latin-2 (ß à…ÿ; ą ł ľ ś š ş ť ź ž ż), capitals (À…Þ; Ą Ł Ľ Ś Š Ş Ť Ź Ž Ż),
+// and the quotes, dashes and letters Windows code pages put at 80-9F.
+bool IsSmallLatin(uint8_t b) {
+    return (b >= 0xDF && b != 0xF7) || (b >= 0xB1 && b <= 0xBF && b != 0xB4 && b != 0xB7 && b != 0xB8 && b != 0xBD);
+}
+bool IsCapitalLatin(uint8_t b) {
+    return (b >= 0xC0 && b <= 0xDE && b != 0xD7) || b == 0xA1 || b == 0xA3 || b == 0xA5 || b == 0xA6 ||
+           (b >= 0xA9 && b <= 0xAC) || b == 0xAE || b == 0xAF;
+}
+bool IsWindowsPunctuation(uint8_t b) {
+    return b >= 0x80 && b <= 0x9F;
+}
+
+}  // namespace
+
+WesternWords CountWesternWords(std::string_view bytes) {
+    WesternWords w;
+    const size_t n = bytes.size();
+    const auto at = [&](size_t k) { return uint8_t(bytes[k]); };
+    // A letter beside a run belongs to a word of ASCII letters when the byte past it is ASCII too: in
+    // Big5 and GBK text it is the trail byte of a pair, between lead bytes.
+    const auto letterBefore = [&](size_t s) { return s > 0 && IsAsciiLetter(at(s - 1)) && (s < 2 || at(s - 2) < 0x80); };
+    const auto letterAfter = [&](size_t e) { return e < n && IsAsciiLetter(at(e)) && (e + 1 >= n || at(e + 1) < 0x80); };
+    const auto asciiBefore = [&](size_t s) { return s == 0 || (at(s - 1) < 0x80 && (s < 2 || at(s - 2) < 0x80)); };
+    const auto asciiAfter = [&](size_t e) { return e >= n || (at(e) < 0x80 && (e + 1 >= n || at(e + 1) < 0x80)); };
+    size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        if (at(i) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t s = i;
+        while (i < n && at(i) >= 0x80) ++i;
+        const size_t length = i - s;
+        const bool before = letterBefore(s), after = letterAfter(i);
+        bool inWord = false, punctuation = false;
+        if (length == 1) {
+            const uint8_t b = at(s);
+            if (IsWindowsPunctuation(b)) {
+                // A quote or an apostrophe at a word, a dash between words.
+                punctuation = inWord = (before || after) || (asciiBefore(s) && asciiAfter(i)) ||
+                                       (s > 0 && at(s - 1) == ' ' && i < n && at(i) == ' ');
+            } else {
+                inWord = (IsSmallLatin(b) && (before || after)) || (IsCapitalLatin(b) && after && !before);
+            }
+        } else if (length == 2) {
+            // Two small letters ("öß", "ąć"), or one of them in UTF-8 (C3 B6) beside a stray byte.
+            const bool utf8Letter = at(s) >= 0xC3 && at(s) <= 0xC5 && at(s + 1) >= 0x80 && at(s + 1) <= 0xBF;
+            inWord = ((IsSmallLatin(at(s)) && IsSmallLatin(at(s + 1))) || utf8Letter) && (before || after);
+        }
+        ++w.runs;
+        w.longRuns += length >= 4;
+        w.inWords += inWord;
+        w.punctuation += punctuation;
+        if (w.runs - w.inWords >= 16) break;
+    }
+    return w;
+}

@@ -38,3 +38,18 @@ bool FewBinaryControls(std::string_view bytes);
 // How many units of the text are characters texts are made of (see Utf16OrderWithoutMark); the
 // letters of an alphabet only with `alphabets`.
 size_t TextLikeUnits(TextView text, bool alphabets = true);
+
+// One-byte Western text (ISO-8859, Windows-125x) as a two-byte code page reads it: its non-ASCII bytes
+// stand one or two at a time inside words of ASCII letters ("ausführen", "pominąć", "it’s"; a letter
+// in UTF-8 counts too, beside a stray byte), where
+// Chinese has runs of characters, and Big5's ASCII trail bytes stand between lead bytes. Counted over
+// the bytes' runs of non-ASCII bytes, up to the first 16 runs that are not of this kind.
+struct WesternWords {
+    size_t runs = 0;         // runs of non-ASCII bytes looked at
+    size_t inWords = 0;      // of them: one or two letters, or a Windows quote or dash, in a word
+    size_t punctuation = 0;  // of inWords: a Windows quote or dash (80-9F), which no ISO-8859 text holds
+    size_t longRuns = 0;     // runs of four bytes or more: two characters of a two-byte code page at least
+    // Four in five runs at least, and one at least.
+    bool LooksWestern() const { return inWords > 0 && inWords >= 4 * (runs - inWords); }
+};
+WesternWords CountWesternWords(std::string_view bytes);

@@ -58,7 +58,7 @@ BatchOptions rg_ZhuChuangKouLei::OptionsFromPanel(int32_t inputIndex, int32_t ou
                                                   const Text& filter) {
     BatchOptions o;
     auto choice = [](int32_t index, int32_t count) { return index >= 0 && index < count ? index : 0; };
-    o.inputEncoding = choice(inputIndex, 5);
+    o.inputEncoding = choice(inputIndex, 6);
     o.outputEncoding = choice(outputIndex, 5);
     o.normalizeLineBreaks = fixLineBreaks;
     o.recursive = recursive;

@@ -266,6 +266,7 @@ const char16_t* BatchComboList(int32_t id) {
     using namespace main_id;
     switch (id) {
         case kInputEncoding:
+            return kInputEncodingList;
         case kOutputEncoding:
             return kEncodingList;
         case kBom:

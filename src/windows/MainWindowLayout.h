@@ -60,6 +60,9 @@ const MainControlRow* FindMainControl(int32_t id);
 const std::vector<int32_t>& GroupCommandIds();
 
 inline constexpr char16_t kEncodingList[] = u"自动识别\r\nANSI\r\nUTF-8\r\nUnicode\r\nUnicode BE";
+// 读入编码 also reads Big5, which is what ANSI means on a traditional-Chinese system: a choice after the
+// others, so that the numbers stored for them keep their meaning.
+inline constexpr char16_t kInputEncodingList[] = u"自动识别\r\nANSI\r\nUTF-8\r\nUnicode\r\nUnicode BE\r\nBig5（繁体）";
 inline constexpr char16_t kSampleSourceText[] =
     u"一、原标题1\r\n\r\n83478347834\r\n\r\n二、原标题2\r\n\r\nu3483478\r\n\r\n三、原标题3\r\n\r\n98478dfd";
 

@@ -206,28 +206,53 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
 }
 
 // Texts in encodings the program does not read (Korean, Japanese, Latin-1 German), which GBK reads
-// byte-wise, were taken as GBK, and 到繁体 rewrote them into other characters. They are left alone
-// and named now; a chosen input encoding is honoured as before. Valid UTF-8 with an emoji and a dash
-// is read as UTF-8: 到繁体 changes its Chinese and keeps the emoji.
+// byte-wise, were taken as GBK, and 到繁体 rewrote them into other characters. They are left alone,
+// and the reason says what they look like and only the way out that helps: choosing ANSI would garble
+// them. So are texts whose few non-ASCII bytes one reading explained: Polish ISO-8859-2 and a Latin-1
+// letter in UTF-8 were read as Big5, a Windows-1252 quote beside a pasted GBK line as GBK, Big5-HKSCS as
+// Big5 with private-use characters. Where GBK and Big5 both read it, the reason shows both readings.
+// Valid UTF-8 with an emoji and a dash is read as UTF-8: 到繁体 changes its Chinese and keeps the emoji.
 TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
     auto encoded = [](const Text& text, const char* converter) {
         ByteBuffer bytes;
         EXPECT_TRUE(EncodeCharset(text, converter, bytes));
         return bytes;
     };
-    const std::map<std::string, ByteBuffer> others = {
-        {"euc-kr.txt", encoded(u"대한민국은 민주공화국이다. 대한민국의 주권은 국민에게 있고, 모든 권력은 "
-                               u"국민으로부터 나온다.\n",
-                               "windows-949")},
-        {"euc-jp.txt",
-         encoded(u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n", "EUC-JP")},
+    const Text notRead = u"，本程序不处理这种编码，未改动（可先另存为 UTF-8 再处理）";
+    const Text japanese = u"吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\n";
+    Text traditional;
+    for (int i = 0; i < 4; ++i) traditional += u"這個指令會列出目錄中的檔案。使用者可以用選項來改變輸出的格式。\n";
+    const std::map<std::string, std::pair<ByteBuffer, Text>> others = {
+        {"euc-kr.txt",
+         {encoded(u"대한민국은 민주공화국이다. 대한민국의 주권은 국민에게 있고, 모든 권력은 국민으로부터 나온다.\n",
+                  "windows-949"),
+          u"看起来是韩文（EUC-KR）" + notRead}},
+        {"euc-jp.txt", {encoded(japanese, "EUC-JP"), u"看起来是日文（EUC-JP）" + notRead}},
+        {"shift-jis.txt", {encoded(japanese, "windows-932"), u"看起来是日文（Shift-JIS）" + notRead}},
         {"latin-1.txt",
-         encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1")},
+         {encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1"),
+          u"看起来是西文（ISO-8859 或 Windows-125x 一类的单字节编码）" + notRead}},
+        {"polish.txt",
+         {encoded(u"Można pominąć ten krok.\n", "ISO-8859-2"),
+          u"看起来是西文（ISO-8859 或 Windows-125x 一类的单字节编码）" + notRead}},
+        {"utf8-stray-line.txt",
+         {"Si vous s\xF4uhaitez " + Utf8(u"être averti\n"),
+          u"看起来是西文（ISO-8859 或 Windows-125x 一类的单字节编码）" + notRead}},
+        {"cp1252-gbk.txt",
+         {"It\x92s short.\n" + Gbk(u"这是一行粘贴进来的中文说明。\n") + "That\x92s all.\n",
+          u"看起来是西文（Windows-125x 的引号或破折号）夹着中文，一个文件里有两种编码，未改动（可先改成一种编码、"
+          u"另存为 UTF-8 再处理）"}},
+        {"hkscs.txt",
+         {encoded(traditional + u"佢哋喺度／唔係嘢\n", "big5-hkscs"), u"看起来是香港增补字符集（Big5-HKSCS）" + notRead}},
+        {"dash.txt",
+         {Gbk(u"Copyright 1989–2006 Free Software Foundation\n"),
+          u"简体（GBK）读作“1989–2006 Free ”，繁体（Big5）读作“1989每2006 Free ”，两种都说得通，未能确定编码，未改动"
+          u"（是简体中文时在读入编码中选 ANSI，是繁体中文时选 Big5（繁体））"}},
     };
     const ByteBuffer emoji = Utf8(u"Build it – then run it 😀 简体中文\n", false);
     for (bool sideBySide : {false, true}) {
         BatchTree tree;
-        for (const auto& [name, bytes] : others) tree.Put(name, bytes);
+        for (const auto& [name, file] : others) tree.Put(name, file.first);
         tree.Put("emoji.txt", emoji);
         ReaderHost host;
         host.options = InPlace(true);
@@ -235,25 +260,124 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
         host.group = [](Text& content) { ConvertChineseScript(content, 1); };
         const BatchSummary s = RunOver(tree, host);
         std::map<Text, Text> want;
-        for (const auto& [name, bytes] : others) {
-            EXPECT_TRUE(tree.Read(name) == bytes) << name;
-            want[tree.Path(name)] = u"未能确定编码（可在读入编码中选择），未改动";
+        for (const auto& [name, file] : others) {
+            EXPECT_TRUE(tree.Read(name) == file.first) << name;
+            want[tree.Path(name)] = file.second;
         }
         EXPECT_EQ(SkippedReasons(s), want);
         EXPECT_EQ(s.converted, 1) << ToUtf8(s.text);
         EXPECT_TRUE(tree.Read("emoji.txt") == Utf8(u"Build it – then run it 😀 簡體中文\r\n", false))
             << tree.Read("emoji.txt");
     }
-    // Chosen, GBK reads them as before.
+}
+
+// Chosen as ANSI, Korean, Japanese and Latin-1 files read as GBK gave "已处理" and garbled results,
+// in place without a backup the only copy. A chosen encoding the bytes contradict is never taken
+// silently now: where the result would take the place of the only copy (in place without a backup,
+// or the source deleted without one) the file is left alone with what it looks like and how to
+// confirm the choice; with a copy kept it is processed and the summary names it. Texts the choice
+// fits (GBK Chinese, an English GBK text with one dash, ASCII) go through without a word.
+TEST(ArticleReader, AChosenEncodingTheBytesContradictIsNeverTakenSilently) {
+    auto encoded = [](const Text& text, const char* converter) {
+        ByteBuffer bytes;
+        EXPECT_TRUE(EncodeCharset(text, converter, bytes));
+        return bytes;
+    };
+    const std::map<std::string, std::pair<ByteBuffer, Text>> contradicted = {
+        {"euc-kr.txt", {encoded(u"한국어 제목입니다\n", "windows-949"), u"韩文（EUC-KR）"}},
+        {"euc-jp.txt", {encoded(u"吾輩は猫である。名前はまだ無い。\n", "EUC-JP"), u"日文（EUC-JP）"}},
+        {"shift-jis.txt", {encoded(u"吾輩は猫である。名前はまだ無い。\n", "windows-932"), u"日文（Shift-JIS）"}},
+        {"latin-1.txt",
+         {encoded(u"Übergröße der Datei\n", "ISO-8859-1"), u"西文（ISO-8859 或 Windows-125x 一类的单字节编码）"}},
+    };
+    const std::map<std::string, ByteBuffer> fitting = {
+        {"gbk.txt", Gbk(u"中文正文，第二句。\n")},
+        {"dash.txt", Gbk(u"Copyright 1989–2006 Free Software Foundation\n")},
+        {"ascii.txt", "plain text\n"},
+    };
+    const Text shown = u"ANSI（GBK）";
+    struct Placing {
+        const char* label;
+        bool newLocation, deleteSource, noBackup;
+        bool leftAlone;
+    } placings[] = {
+        {"in place, no backup", false, false, true, true},
+        {"source deleted, no backup", true, true, true, true},
+        {"in place, backup", false, false, false, false},
+        {"result folder", true, false, true, false},
+    };
+    for (const Placing& p : placings) {
+        BatchTree tree;
+        for (const auto& [name, file] : contradicted) tree.Put(name, file.first);
+        for (const auto& [name, bytes] : fitting) tree.Put(name, bytes);
+        ReaderHost host;
+        host.options.inputEncoding = 1;
+        host.options.normalizeLineBreaks = false;
+        host.options.saveToNewLocation = p.newLocation;
+        host.options.deleteSource = p.deleteSource;
+        host.options.noBackup = p.noBackup;
+        host.group = [](Text& content) { content += u"【改】"; };
+        const BatchSummary s = RunOver(tree, host);
+        std::map<Text, Text> skipped, doubtful;
+        for (const auto& [name, file] : contradicted) {
+            if (p.leftAlone) {
+                EXPECT_TRUE(tree.Read(name) == file.first) << p.label << " " << name;
+                skipped[tree.Path(name)] = u"看起来是" + file.second + u"，按所选的读入编码 " + shown +
+                                           u" 读出来会是乱码，而现在的设置不留原文件的副本，未改动（确实是 " + shown +
+                                           u" 时，请取消“不允许备份”后再处理）";
+            } else {
+                doubtful[tree.Path(name)] =
+                    u"看起来是" + file.second + u"，已按所选的读入编码 " + shown + u" 处理，结果可能是乱码，请核对";
+            }
+        }
+        EXPECT_EQ(SkippedReasons(s), skipped) << p.label;
+        std::map<Text, Text> named;
+        for (const FileOutcome& f : s.doubtful) named[f.source] = f.doubt;
+        EXPECT_EQ(named, doubtful) << p.label;
+        EXPECT_EQ(s.converted, int32_t(fitting.size() + doubtful.size())) << p.label << "\n" << ToUtf8(s.text);
+        if (!doubtful.empty()) {
+            EXPECT_NE(s.text.find(u"其中 " + IntToText(int32_t(doubtful.size())) + u" 个看起来不是所选的读入编码，请核对结果："),
+                      Text::npos)
+                << ToUtf8(s.text);
+            EXPECT_NE(BatchSummaryFileList(s).find(u"看起来不是所选的读入编码 4 个，请核对结果："), Text::npos);
+        }
+        if (!p.newLocation) {
+            for (const auto& [name, bytes] : fitting) EXPECT_TRUE(tree.Read(name) == bytes + Gbk(u"【改】")) << name;
+        }
+    }
+}
+
+// A short traditional title that GBK reads as common characters too is left alone when detected; the
+// choice Big5（繁体） of 读入编码 reads it as Big5, in place without a backup, and writes it back in Big5.
+// A simplified text chosen as Big5 is contradicted like any other.
+TEST(ArticleReader, TheBig5ChoiceRescuesAnUndecidedTraditionalFile) {
+    auto big5 = [](const Text& text) {
+        ByteBuffer bytes;
+        EXPECT_TRUE(EncodeCharset(text, "windows-950", bytes));
+        return bytes;
+    };
+    const ByteBuffer title = big5(u"clear - 清除終端螢幕");
+    const ByteBuffer simplified = Gbk(u"这是一个测试文件，用于检查编码。这是一个测试文件。\n");
     BatchTree tree;
-    for (const auto& [name, bytes] : others) tree.Put(name, bytes);
+    tree.Put("title.txt", title);
     ReaderHost host;
     host.options = InPlace(false);
-    host.options.inputEncoding = 1;
     host.group = [](Text& content) { content += u"【改】"; };
+    {
+        const BatchSummary s = RunOver(tree, host);
+        ASSERT_EQ(SkippedReasons(s).count(tree.Path("title.txt")), 1u) << ToUtf8(s.text);
+    }
+    tree.Put("simplified.txt", simplified);
+    host.options.inputEncoding = 5;
+    host.summaries.clear();
     const BatchSummary s = RunOver(tree, host);
-    EXPECT_EQ(s.converted, 3) << ToUtf8(s.text);
-    for (const auto& [name, bytes] : others) EXPECT_TRUE(tree.Read(name) == bytes + Gbk(u"【改】")) << name;
+    EXPECT_EQ(s.converted, 1) << ToUtf8(s.text);
+    EXPECT_TRUE(tree.Read("title.txt") == title + big5(u"【改】"));
+    EXPECT_TRUE(tree.Read("simplified.txt") == simplified);
+    EXPECT_EQ(SkippedReasons(s),
+              (std::map<Text, Text>{{tree.Path("simplified.txt"),
+                                     u"看起来是简体中文（GBK），按所选的读入编码 Big5（繁体） 读出来会是乱码，而现在的设置不留原文件的"
+                                     u"副本，未改动（确实是 Big5（繁体） 时，请取消“不允许备份”后再处理）"}}));
 }
 
 // UTF-32 with its mark (FF FE 00 00) was read as UTF-16 with a mark, with no text check: its NUL units

@@ -156,11 +156,57 @@ TEST(Encoding, DetectionReadsTheTextThatIsThere) {
         {"latin-1",
          encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1"),
          u""},
+        // A handful of pairs in ASCII text, which one reading explains: no evidence of a two-byte text.
+        // (Each was read as Big5 or GBK: "1989每2006", "Mo積a pomin望", "s卻uhaitez", "it抯".)
+        {"english gbk with one dash", ToEncoded(ToText(readMe) + u"Copyright 1989–2006\n" + ToText(readMe), "gbk"), u""},
+        {"polish iso-8859-2", encoded(u"Można pominąć ten krok.\n", "ISO-8859-2"), u""},
+        {"a line of utf-8 with a stray latin-1 byte", "Si vous s\xF4uhaitez " + ToUtf8(u"être averti\n"), u""},
+        // A stray byte in a UTF-8 text: almost UTF-8, which the reader then names by that byte.
+        {"utf-8 text with a stray latin-1 byte",
+         ToUtf8(u"Écrivez à l’équipe après la mise à jour, s’il vous plaît.\n") + "s\xF4uhaitez\n", u"UTF-8"},
+        {"windows-1252 with a gbk line",
+         "It\x92s short.\n" + ToEncoded(u"这是一行粘贴进来的中文说明。\n", "gbk") + "That\x92s all.\n", u""},
+        {"big5-hkscs", encoded(traditional + u"佢哋喺度／唔係嘢\n", "big5-hkscs"), u""},
+        // Code page 950's additions after Big5's level 2.
+        {"big5 line with 裏", encoded(u"這裏是他的家\n", "windows-950"), u"BIG5"},
+        {"big5 line with 碁", encoded(u"圍碁是一種棋類遊戲\n", "windows-950"), u"BIG5"},
+        {"three utf-16 lines", TextToUtf16LeBytes(u"中文的第一行\r\n第二行文字\r\n最后一行\r\n"), u"UTF-16"},
         // 但不起作: 46 4F 0D 4E 77 8D 5C 4F, which GBK reads as "FO", a carriage return, "Nw" and a pair.
         {"short utf-16 line", TextToUtf16LeBytes(u"但不起作"), u"UTF-16"},
         {"short utf-16be line", TextToUtf16BeBytes(u"莫名其妙天上人间"), u"UTF-16BE"},
     };
     for (const auto& c : cases) EXPECT_EQ(DetectTextEncoding(c.bytes, false, nullptr, {}), c.name) << c.label;
+}
+
+// A chosen encoding is contradicted by bytes that clearly read as another language's code page,
+// Western words or another encoding the program reads; not by ASCII, by the same text in a sibling
+// encoding, or by evidence too thin to tell (one dash, a short list both Chinese readings read).
+TEST(Encoding, ContradictingLookOfAChosenEncoding) {
+    const Text japanese = u"吾輩は猫である。名前はまだ無い。\n";
+    const struct {
+        const char* label;
+        ByteBuffer bytes;
+        const char16_t* chosen;
+        const char16_t* look;
+    } cases[] = {
+        {"korean as ansi", ToEncoded(u"한국어 제목입니다\n", "windows-949"), u"ANSI", u"韩文（EUC-KR）"},
+        {"euc-jp as ansi", ToEncoded(japanese, "EUC-JP"), u"ANSI", u"日文（EUC-JP）"},
+        {"shift-jis as ansi", ToEncoded(japanese, "windows-932"), u"ANSI", u"日文（Shift-JIS）"},
+        {"latin-1 as ansi", ToEncoded(u"Übergröße der Datei\n", "ISO-8859-1"), u"ANSI",
+         u"西文（ISO-8859 或 Windows-125x 一类的单字节编码）"},
+        {"utf-8 as ansi", ToUtf8(u"这是一个测试文件，用于检查编码。\n"), u"ANSI", u"UTF-8"},
+        {"gbk as big5", ToEncoded(u"这是一个测试文件，用于检查编码。这是一个测试文件。\n", "gbk"), u"BIG5",
+         u"简体中文（GBK）"},
+        {"ascii as utf-16", ByteBuffer("plain text\n"), u"UTF-16", u"简体中文（GBK）"},
+        {"gbk as ansi", ToEncoded(u"这是一个测试文件，用于检查编码。\n", "gbk"), u"ANSI", u""},
+        {"gbk as gb18030", ToEncoded(u"这是一个测试文件，用于检查编码。\n", "gbk"), u"GB18030", u""},
+        {"ascii as ansi", ByteBuffer("plain text\n"), u"ANSI", u""},
+        {"ascii as utf-8", ByteBuffer("plain text\n"), u"UTF-8", u""},
+        {"one dash as ansi", ToEncoded(u"Copyright 1989–2006\n", "gbk"), u"ANSI", u""},
+        {"short list as ansi", ToEncoded(u"垃圾\r\n广告\r\n链接", "gbk"), u"ANSI", u""},
+        {"one latin letter as ansi", ToEncoded(u"ausführen\n", "ISO-8859-1"), u"ANSI", u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ContradictingLook(c.bytes, c.chosen), Text(c.look)) << c.label;
 }
 
 // GB18030 is named only when a four-byte sequence starts on a character boundary.

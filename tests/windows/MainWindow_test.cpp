@@ -816,6 +816,10 @@ TEST(rg_ZhuChuangKouLei, BatchOptionsFromThePanel) {
     EXPECT_FALSE(o.deleteSource);  // greyed out without 新位置保存
     EXPECT_EQ(o.bomMode, 0);
     EXPECT_EQ(o.filePattern, u"*.*");
+    // Big5 is a choice of 读入编码 only, after the others.
+    EXPECT_EQ(rg_ZhuChuangKouLei::OptionsFromPanel(5, 5, true, true, true, false, false, 0, u"", u"").inputEncoding, 5);
+    EXPECT_EQ(rg_ZhuChuangKouLei::OptionsFromPanel(6, 5, true, true, true, false, false, 0, u"", u"").outputEncoding, 0);
+    EXPECT_EQ(BatchEncodingName(5), u"BIG5");
 }
 
 }  // namespace

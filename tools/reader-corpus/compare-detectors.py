@@ -11,7 +11,9 @@ Per kind, for the program: files taken as their own text (the encoding it named 
 text they are), skipped (left alone with a reason: for an encoding the program does not read, that is
 what it should do), taken as another text. For uchardet and ICU: right, no answer, wrong. A name is
 right when decoding the bytes with it gives the text they were made from (GB18030 for GBK bytes, UHC for
-EUC-KR, windows-1252 for Latin-1 text that holds no C1 byte all count).
+EUC-KR, windows-1252 for Latin-1 text that holds no C1 byte all count). Files labelled "mixed" hold
+bytes of two encodings (a stray Latin-1 byte in UTF-8, a GBK line in Windows-1252): no name is right
+for them, and leaving them alone is what the program should do.
 """
 
 import codecs
@@ -49,6 +51,8 @@ def decodes_as(data, name, text):
     """Whether the bytes decoded with the name (marks taken off) are the text."""
     if not name or name in ("-", "unknown", "None"):
         return None
+    if text is None:
+        return False
     name = ALIASES.get(name.lower(), name.lower())
     try:
         codecs.lookup(name)
@@ -58,20 +62,26 @@ def decodes_as(data, name, text):
         if data.startswith(bom) and (name.startswith("utf-16") == (bom != codecs.BOM_UTF8)) and name.startswith("utf"):
             data = data[len(bom):]
             break
-    try:
-        return data.decode(name) == text
-    except (UnicodeDecodeError, LookupError):
-        return False
+    # Big5 as Python names it lacks code page 950's additions (裏 F9D8, 碁 F9D6…) and reads a few codes
+    # otherwise: either reading counts.
+    for candidate in (name, "cp950") if name == "big5" else (name,):
+        try:
+            if data.decode(candidate) == text:
+                return True
+        except (UnicodeDecodeError, LookupError):
+            pass
+    return False
 
 
-READS = ("utf", "gbk", "gb18030", "big5")
+READS = ("utf", "gbk", "gb18030", "big5", "cp950")
 table = collections.OrderedDict()
 for (relative, kind, encoding), path in zip(rows, paths):
     data = open(path, "rb").read()
-    text = data.decode(encoding)
-    if text.startswith("\ufeff"):
+    # "mixed": bytes of two encodings, which no one encoding reads as their text.
+    text = None if encoding == "mixed" else data.decode(encoding)
+    if text and text.startswith("\ufeff"):
         text = text[1:]
-    claimed = encoding.startswith(READS)
+    claimed = encoding.startswith(READS) and encoding != "big5hkscs"
     t = table.setdefault(kind, collections.Counter())
     t["files"] += 1
     outcome, said, icu = program.get(path, ("not-read", "", "-"))

@@ -197,6 +197,105 @@ for i, (name, text) in enumerate(doc_texts(PER_KIND)):
     if zh_texts:
         encode("en-gbk-greek-zh", name, greek[:3000] + "\n" + zh_texts[i % len(zh_texts)][1], "gbk")
 
+# Texts whose non-ASCII bytes are few, where one reading explains a handful of pairs.
+rng = random.Random(75)
+
+
+def with_line(text, line, at=None):
+    """The text with the line put in after one of its first lines."""
+    lines = text.splitlines()
+    at = min(len(lines), 3 + rng.randrange(20)) if at is None else at
+    return "\n".join(lines[:at] + [line] + lines[at:]) + "\n"
+
+
+ascii_docs = [(name, text.encode("ascii", "ignore").decode()[:20000]) for name, text in doc_texts(PER_KIND)]
+zh_lines = [first_foreign_line(text) for _, text in man_texts("zh_CN", PER_KIND)]
+for i, (name, base) in enumerate(ascii_docs):
+    # English in GBK with one en dash (GBK A8 43, a frequent hanzi in Big5).
+    line = "Copyright (C) 1989\u20132006 %s authors." % name.split("-")[0]
+    whole = with_line(base, line)
+    for shape, piece in (("long", whole), ("short", first_lines(line + "\n" + base, 3)), ("line", line)):
+        encode("en-gbk-dash-" + shape, name, piece, "gbk")
+    # English in Windows-1252 with typographic quotes and dashes, alone and with one GBK line pasted in.
+    typographic = re.sub(r"(\w)'(\w)", "\\1\u2019\\2", base).replace(" - ", " \u2013 ")
+    typographic = "\u201cRead me\u201d \u2013 it\u2019s short.\n" + typographic
+    encode("en-cp1252", name, typographic, "cp1252")
+    if zh_lines:
+        zh = zh_lines[i % len(zh_lines)]
+        lines = typographic.splitlines()
+        at = min(len(lines), 5)
+        mixed = ("\n".join(lines[:at]) + "\n").encode("cp1252") + (zh + "\n").encode("gbk", "replace") + (
+            "\n".join(lines[at:]) + "\n").encode("cp1252")
+        put("en-cp1252-gbk-line", name, mixed, "mixed")
+
+# Polish in ISO-8859-2.
+for name, text in man_texts("pl", PER_KIND):
+    for shape, piece in shapes(text).items():
+        if piece.strip():
+            encode("pl-iso8859_2-" + shape, name, piece, "iso8859_2")
+
+# French in UTF-8 with one stray Latin-1 byte: almost UTF-8, no encoding's text.
+for name, text in man_texts("fr", PER_KIND):
+    for shape, piece in shapes(text).items():
+        stray = next((c for c in piece if "\xa0" <= c <= "\xff"), None)
+        if stray:
+            at = piece.index(stray)
+            data = piece[:at].encode("utf-8") + stray.encode("latin-1") + piece[at + 1:].encode("utf-8")
+            put("fr-utf8-stray-" + shape, name, data, "mixed")
+
+# Traditional Chinese in Big5-HKSCS: Cantonese characters only HKSCS holds, and its full-width solidus.
+for name, text in man_texts("zh_TW", PER_KIND):
+    for shape, piece in shapes(text).items():
+        if piece.strip():
+            encode("tw-big5hkscs-" + shape, name, piece.rstrip("\n") + "\n佢哋喺度／唔係嘢\n", "big5hkscs")
+
+# Three short lines of Chinese in UTF-16 without a mark.
+count = 0
+for name, text in man_texts("zh_CN", PER_KIND * 2):
+    runs = re.findall(r"[\u4e00-\u9fff\u3000-\u303f\uff01-\uff5e]{3,10}", text)
+    for k in range(0, min(len(runs), 6) - 2, 3):
+        if count >= PER_KIND * 4:
+            break
+        lines = "\r\n".join(runs[k:k + 3]) + ("\r\n" if count % 2 else "")
+        encode("zh-utf16le-3lines", "%s-%d" % (name, count), lines, "utf-16-le")
+        encode("zh-utf16be-3lines", "%s-%d" % (name, count), lines, "utf-16-be")
+        count += 1
+
+# One-line Big5 texts with the code page 950 additions 裏 (F9D8) and 碁 (F9D6).
+count = 0
+for name, text in man_texts("zh_TW", PER_KIND * 8):
+    for line in text.splitlines():
+        line = line.lstrip('.\\" \t').strip()
+        if "裡" in line and count < PER_KIND * 2:
+            line = line.replace("裡", "裏")[:120]
+            if count % 3 == 2:
+                line = line.replace("裏", "裏（圍碁）", 1)
+            encode("tw-big5-f9-line", "%s-%d" % (name, count), line, "cp950")
+            count += 1
+
+# Short lists of words, one a line, and titles: the name lines of manual pages.
+for language, encoding, short in (("zh_CN", "gbk", "zh"), ("zh_TW", "big5", "tw")):
+    texts = man_texts(language, PER_KIND * 4)
+    words = []
+    for _, text in texts:
+        for word in re.findall(r"[\u4e00-\u9fff]{2,4}", text):
+            if word not in words:
+                words.append(word)
+    for k in range(PER_KIND * 2):
+        size = 3 + k % 4
+        chosen = rng.sample(words, size)
+        encode("%s-%s-list" % (short, encoding), "list-%d" % k, ("\r\n" if k % 2 else "\n").join(chosen), encoding)
+    count = 0
+    for name, text in texts:
+        lines = text.splitlines()
+        for k, line in enumerate(lines[:-1]):
+            if line.startswith(".SH") and ("NAME" in line or "名" in line):
+                title = re.sub(r"\\ ?-", "-", lines[k + 1]).strip()
+                if not title.isascii():
+                    encode("%s-%s-title" % (short, encoding), name, title, encoding)
+                    count += 1
+                break
+
 with open(os.path.join(OUT, "labels.tsv"), "w", encoding="utf-8") as f:
     for path, kind, encoding in labels:
         f.write("%s\t%s\t%s\n" % (path, kind, encoding))
