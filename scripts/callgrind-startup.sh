@@ -1,19 +1,28 @@
 #!/bin/sh
-# Instructions to the first paint (callgrind) of build/release/zeltrac and of the bare Qt window of
-# scripts/bench-main-window.sh, with the split of the program's start-up. Instruction counts do not
+# Instructions to the first paint (callgrind) of build/release/zeltrac, of the bare Qt window of
+# scripts/bench-main-window.sh and of a Qt window of the controls the program's first paint shows, in
+# its font, without its logic (bench/ui/reference/ControlsWindow.cpp), with the split of the
+# program's start-up. Instruction counts do not
 # depend on the machine's load, unlike the times of bench-main-window.sh. The profile is cut when the
 # program quits right after its first paint (ZT_REPORT_FIRST_PAINT=quit), so part 1 of each profile
 # holds everything up to and including the first paint; a second start first fills the font and
 # icon caches, so the figures are of a warm start.
 # Needs valgrind and a display (xvfb-run -a, or DISPLAY set).
 # Usage: scripts/callgrind-startup.sh [OUTPUT-FOLDER]   (profiles are kept there for callgrind_annotate)
+# ZT_PROGRAM=path profiles another build of the program (an older commit's) beside the same references.
 set -eu
 cd "$(dirname "$0")/.."
 . scripts/bench-settings.sh
-program=build/release/zeltrac
+program=${ZT_PROGRAM:-build/release/zeltrac}
 bare=build/release/bench_bare_window
+controls=build/release/bench_controls_window
 [ -x "$program" ] || { echo "build $program first (cmake --build build/release --target zeltrac)"; exit 1; }
 [ -x "$bare" ] || { echo "run scripts/bench-main-window.sh once first: it builds $bare"; exit 1; }
+report=src/base/ui/FirstPaintReport
+if [ ! -x "$controls" ] || [ bench/ui/reference/ControlsWindow.cpp -nt "$controls" ] || [ $report.cpp -nt "$controls" ]; then
+    g++ -std=c++20 -O2 -fPIC -Isrc bench/ui/reference/ControlsWindow.cpp $report.cpp -o "$controls" \
+        $(pkg-config --cflags --libs Qt6Widgets) -I/usr/include/x86_64-linux-gnu/qt6 -lqscintilla2_qt6
+fi
 out=${1:-$(mktemp -d /tmp/zt-callgrind-XXXXXX)}
 mkdir -p "$out"
 work=$(mktemp -d /tmp/zt-callgrind-work-XXXXXX)
@@ -41,9 +50,12 @@ inclusive() {  # profile file, function pattern: the largest inclusive count of 
 
 p=$(profile program "$program")
 b=$(profile bare "$bare")
-[ -n "$p" ] && [ -n "$b" ] || { echo "no profile cut at the first paint; see $out/*.log"; exit 1; }
-pt=$(total "$p"); bt=$(total "$b")
-echo "instructions to first paint, M: program $pt, bare window $bt ($(awk "BEGIN { printf \"%.2f\", $pt / $bt }")x)"
+c=$(profile controls "$controls")
+[ -n "$p" ] && [ -n "$b" ] && [ -n "$c" ] || { echo "no profile cut at the first paint; see $out/*.log"; exit 1; }
+pt=$(total "$p"); bt=$(total "$b"); ct=$(total "$c")
+ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
+echo "instructions to first paint, M: program $pt, bare window $bt ($(ratio "$pt" "$bt")x)," \
+     "window of the same controls $ct ($(ratio "$pt" "$ct")x)"
 main=$(inclusive "$p" ':main \[')
 echo "split of the program, M (inclusive; parts overlap):"
 echo "  before main (libraries loading)          $(awk "BEGIN { printf \"%.1f\", $pt - ${main:-0} }")"

@@ -458,11 +458,17 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
     // made only to a side file that lies in the settings' folder.
     const FileResult outside = batch ? FileResult::Success() : SideFileOutside(path, filePath);
     if (refused && outside && !batch && !value.empty) {
-        // Hashed while written, for the settings file's record of it; a text found unchanged at the
-        // end leaves the side file as it is, unless the caller knows it was edited.
+        // Hashed while written (by the writer, beside the converting of the next pieces), for the
+        // settings file's record of it; a text found unchanged at the end leaves the side file as it
+        // is, unless the caller knows it was edited.
         Text digest;
-        FileResult written = WriteBytesToFile(path, [&](const BytePut& put) {
-            digest = hashAndPut(&put);
+        FileResult written = WriteBytesToFile(path, [&](const BytePut& put, const WrittenDigest& writtenDigest) {
+            size = 0;
+            value.each([&](std::string_view bytes) {
+                size += bytes.size();
+                return put(bytes);
+            });
+            digest = ToText(writtenDigest());
             return edited || !unchanged(digest);
         });
         if (written) {

@@ -212,6 +212,23 @@ TEST(Files, AtomicWriteOfManyMegabytesInPiecesKeepsTheirOrder) {
         EXPECT_TRUE(b == (wanted ? all : "old")) << b.size() << " bytes";
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
     }
+    // Asked for, the digest is of every byte written: of a few small pieces the caller writes itself,
+    // and of all of them, most written by the writing thread.
+    for (const size_t count : {size_t(3), pieces.size()}) {
+        std::string expected;
+        for (size_t i = 0; i < count; ++i) expected += pieces[i];
+        Utf8Text digest;
+        EXPECT_TRUE(WriteFileAtomically(p, [&](const BytePut& to, const WrittenDigest& written) {
+            for (size_t i = 0; i < count; ++i)
+                if (!to(pieces[i])) return false;
+            digest = written();
+            return digest == written();  // asked twice, the same
+        }));
+        EXPECT_EQ(digest, Sha1Hex(expected.data(), expected.size())) << count;
+        ByteBuffer b;
+        ASSERT_TRUE(ReadWholeFile(p, b));
+        EXPECT_TRUE(b == expected) << b.size() << " bytes";
+    }
 }
 
 TEST(Files, BatchPlacesItsFilesAtCommitAndKeepsWhatFailed) {

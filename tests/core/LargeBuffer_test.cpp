@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -88,6 +91,31 @@ TEST(LargeBuffer, BuffersBeforeTheFirstLargeOneComeFromTheHeap) {
     const size_t mappedBefore = mallinfo2().hblks;
     std::vector<char> medium(size_t(1) << 20, 'x');
     EXPECT_EQ(mallinfo2().hblks, mappedBefore);
+#endif
+}
+
+// A buffer taken with malloc directly, as a toolkit takes its copy of a whole text, goes back to the
+// system when it is freed, whatever the large blocks keep.
+TEST(LargeBuffer, ManyMegabytesTakenWithMallocGoBackWhenFreed) {
+#ifdef ZT_SANITIZER_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator serves every buffer in this build";
+#else
+    (void)LargeBlocksInUse();
+    const auto resident = [] {
+        std::ifstream statm("/proc/self/statm");
+        size_t size = 0, pages = 0;
+        statm >> size >> pages;
+        return pages * size_t(sysconf(_SC_PAGESIZE));
+    };
+    constexpr size_t kSize = size_t(128) << 20;
+    const size_t before = resident();
+    char* p = static_cast<char*>(std::malloc(kSize));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 1, kSize);
+    asm volatile("" : : "r"(p) : "memory");  // the writes stay
+    EXPECT_GT(resident(), before + kSize / 2);
+    std::free(p);
+    EXPECT_LT(resident(), before + kSize / 4);
 #endif
 }
 

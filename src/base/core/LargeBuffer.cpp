@@ -223,11 +223,13 @@ std::atomic<bool> largeBlocksOn{false};
 // does. True when the large blocks serve.
 [[maybe_unused]] bool LargeBuffersSetUp() {
     static const bool blocksOn = [] {
-        // No buffer is mapped on its own (the allocator allows no mapping threshold above 32 MB),
-        // and a freed block at the top of the heap is not given back while the run goes on;
-        // ReleaseSpareMemory does that after it.
-        mallopt(M_MMAP_MAX, 0);
-        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        // malloc keeps what it serves below the blocks' size on its heap (by default it maps a
+        // buffer of 128 KB and more on its own, faulting it in afresh each time), and maps what is
+        // larger on its own (buffers taken with malloc directly, such as a toolkit's copy of a whole
+        // text), so that those go back to the system when freed. Free memory at the top of the heap
+        // is given back beyond what the blocks keep after a run.
+        mallopt(M_MMAP_THRESHOLD, int(kHugePage));
+        mallopt(M_TRIM_THRESHOLD, int(kKeptFreeBytes));
         keepingBuffers.store(true);
         const bool on = Blocks().Reserve();
         largeBlocksOn.store(on);

@@ -76,11 +76,22 @@ FileResult WriteBytesToFile(const Text& path, const void* data, size_t size) {
     return WriteBytesToFile(path, OnePiece(data, size));
 }
 
-FileResult WriteBytesToFile(const Text& path, const BytePieces& pieces) {
+namespace {
+template <class Pieces>
+FileResult WritePiecesToFile(const Text& path, const Pieces& pieces) {
     if (FileResult ready = PrepareWrite(path); !ready) return ready;
     FileResult result = WriteFileAtomically(path, pieces);
     if (!result) result = WriteFileAtomically(path, pieces);
     return result;
+}
+}  // namespace
+
+FileResult WriteBytesToFile(const Text& path, const BytePieces& pieces) {
+    return WritePiecesToFile(path, pieces);
+}
+
+FileResult WriteBytesToFile(const Text& path, const HashedBytePieces& pieces) {
+    return WritePiecesToFile(path, pieces);
 }
 
 FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes, SafeWriteBatch& batch,

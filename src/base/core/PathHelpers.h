@@ -40,6 +40,8 @@ inline FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes) {
 // The same with the bytes handed over in pieces (see BytePieces), for contents never held whole;
 // pieces that keep the target as it is leave it untouched, and that is a success.
 FileResult WriteBytesToFile(const Text& path, const BytePieces& pieces);
+// The same with pieces that learn the digest of their bytes (see HashedBytePieces).
+FileResult WriteBytesToFile(const Text& path, const HashedBytePieces& pieces);
 // The same into a batch: the file is staged now and put in place by the batch's Commit, which
 // flushes it together with the batch's other files. placed runs once it is in place.
 FileResult WriteBytesToFile(const Text& path, const ByteBuffer& bytes, SafeWriteBatch& batch,

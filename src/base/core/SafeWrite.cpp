@@ -103,7 +103,7 @@ std::string MarkOf(int fd) {
     const std::string key = MarkKey();
     if (key.empty()) return std::string();
     const std::string file = "temporary " + std::to_string(uint64_t(st.st_dev)) + " " + std::to_string(uint64_t(st.st_ino));
-    return HmacSha256Hex(key, file);
+    return HmacSha1Hex(key, file);
 }
 
 void MarkTemporary(int fd) {
@@ -221,6 +221,14 @@ FileResult WriteFileAtomically(const Text& path, const void* data, size_t size) 
 }
 
 FileResult WriteFileAtomically(const Text& path, const BytePieces& pieces) {
+    return StagedFile::WriteWhole(path, [&pieces](const BytePut& put, const WrittenDigest&) { return pieces(put); }, false);
+}
+
+FileResult WriteFileAtomically(const Text& path, const HashedBytePieces& pieces) {
+    return StagedFile::WriteWhole(path, pieces, true);
+}
+
+FileResult StagedFile::WriteWhole(const Text& path, const HashedBytePieces& pieces, bool hash) {
     const std::string given = Native(path);
     // The main file of together-saves (the settings file) is written alone only under its folder's
     // save lock, and never over another instance's save: it would name that save's side files.
@@ -235,7 +243,7 @@ FileResult WriteFileAtomically(const Text& path, const BytePieces& pieces) {
     if (int e = ResolveLinks(target)) return FileResult::Failure(e);
     StagedFile staged;
     bool wanted = true;
-    if (FileResult r = staged.StagePieces(target, path, pieces, true, wanted); !r || !wanted) return r;
+    if (FileResult r = staged.StagePieces(target, path, pieces, true, wanted, hash); !r || !wanted) return r;
     FileResult placed = staged.CommitNative(target, true);
     if (placed && lock) NoteMainFile(given);
     return placed;
@@ -257,7 +265,8 @@ FileResult StagedFile::Stage(std::shared_ptr<const ConfinedFolder> folder, const
 FileResult StagedFile::StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size,
                                    bool flush) {
     bool wanted = true;
-    return StagePieces(target, seamPath, OnePiece(data, size), flush, wanted);
+    const BytePieces one = OnePiece(data, size);
+    return StagePieces(target, seamPath, [&one](const BytePut& put, const WrittenDigest&) { return one(put); }, flush, wanted);
 }
 
 namespace {
@@ -274,10 +283,12 @@ constexpr size_t kWriterQueue = 3;
 // while the rest of it is still being made, and the flush at the end waits for its last part only.
 // Once a file's pieces have made kOwnThreadAfter bytes, later small pieces are copied to a thread
 // that writes them meanwhile: the pieces of a text encoded as it goes are then made while the ones
-// before are written.
+// before are written. Asked for the digest of the bytes, the writer hashes each piece just before it
+// writes it, on the thread that writes it.
 class FileWriter {
   public:
-    FileWriter(int fd, bool flush) : fd_(fd), flush_(flush) {}
+    FileWriter(int fd, bool flush, bool hash)
+        : fd_(fd), flush_(flush), sha_(hash ? std::make_unique<Sha1Stream>() : nullptr) {}
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
     ~FileWriter() { (void)Finish(); }
@@ -300,6 +311,19 @@ class FileWriter {
         }
         return error_.load() == 0;
     }
+    // The SHA-1 of every byte put, once those handed to the thread are written; nothing may be put
+    // afterwards.
+    Utf8Text Digest() {
+        if (thread_.joinable()) {
+            Hand();
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || error_.load() != 0; });
+            // A failed write makes the file unused; the digest then need not cover every byte.
+            if (error_.load() != 0) return Utf8Text();
+        }
+        if (sha_ && digest_.empty()) digest_ = sha_->Hex();
+        return digest_;
+    }
     // Every byte put written (or the first failure): 0 or its errno.
     int Finish() {
         if (thread_.joinable()) {
@@ -317,6 +341,7 @@ class FileWriter {
   private:
     // Writes on the thread that owns the writes at the time (the caller's, then the helper's).
     void Write(std::string_view bytes) {
+        if (sha_) sha_->Update(bytes.data(), bytes.size());
         if (const int e = WriteAll(fd_, bytes.data(), bytes.size())) {
             error_.store(e);
             return;
@@ -346,8 +371,13 @@ class FileWriter {
                 if (queue_.empty()) return;
                 chunk = std::move(queue_.front());
                 queue_.pop_front();
+                writing_ = true;
             }
             if (error_.load() == 0) Write(chunk);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                writing_ = false;
+            }
             changed_.notify_all();
         }
     }
@@ -360,25 +390,30 @@ class FileWriter {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<ByteBuffer> queue_;
+    bool writing_ = false;  // the thread is writing a chunk it took from the queue
     bool done_ = false;
+    std::unique_ptr<Sha1Stream> sha_;  // of the bytes written, when asked for
+    Utf8Text digest_;                  // once asked for
     std::thread thread_;
 };
 
 // Writes the pieces to fd: 0 or the errno of the failed write; `wanted` is what the pieces answered.
-int WritePieces(int fd, const BytePieces& pieces, bool flush, bool& wanted) {
-    FileWriter writer(fd, flush);
-    wanted = pieces([&writer](std::string_view piece) { return writer.Put(piece); });
+// The bytes are hashed only with `hash`.
+int WritePieces(int fd, const HashedBytePieces& pieces, bool flush, bool hash, bool& wanted) {
+    FileWriter writer(fd, flush, hash);
+    wanted = pieces([&writer](std::string_view piece) { return writer.Put(piece); },
+                    [&writer] { return writer.Digest(); });
     return writer.Finish();
 }
 }  // namespace
 
-FileResult StagedFile::StagePieces(const std::string& target, const Text& seamPath, const BytePieces& pieces,
-                                   bool flush, bool& wanted) {
+FileResult StagedFile::StagePieces(const std::string& target, const Text& seamPath, const HashedBytePieces& pieces,
+                                   bool flush, bool& wanted, bool hash) {
     Discard();
     folder_ = FolderOf(target);
     flush_ = flush;
     if (const int fd = CreateAnonymousFile(folder_); fd >= 0) {
-        int error = WritePieces(fd, pieces, flush, wanted);
+        int error = WritePieces(fd, pieces, flush, hash, wanted);
         if (error == 0 && !wanted) {
             ::close(fd);  // the file goes with its last descriptor
             return FileResult::Success();
@@ -395,7 +430,7 @@ FileResult StagedFile::StagePieces(const std::string& target, const Text& seamPa
     std::string temporary;
     const int fd = CreateTemporaryFile(folder_, temporary);
     if (fd < 0) return FileResult::Failure(errno);
-    int error = WritePieces(fd, pieces, flush, wanted);
+    int error = WritePieces(fd, pieces, flush, hash, wanted);
     if (error == 0 && !wanted) {
         ::close(fd);
         ::unlink(temporary.c_str());

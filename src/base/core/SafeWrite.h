@@ -44,6 +44,14 @@ BytePieces OnePiece(const void* data, size_t size);
 // that is a success.
 FileResult WriteFileAtomically(const Text& path, const BytePieces& pieces);
 
+// The SHA-1 (as Sha1Hex writes it) of every byte put so far; nothing may be put after asking for it.
+using WrittenDigest = std::function<Utf8Text()>;
+// Pieces that also learn the digest of the bytes they put, for instance to leave a file that holds
+// them already as it is. The bytes are hashed on the thread that writes them, while the next pieces
+// are being made.
+using HashedBytePieces = std::function<bool(const BytePut& put, const WrittenDigest& digest)>;
+FileResult WriteFileAtomically(const Text& path, const HashedBytePieces& pieces);
+
 // A new file written beside its target and put in place whole, so the target is either untouched or
 // complete. Where the file system allows, the file is written without any name (O_TMPFILE) and gets
 // its target's name by a link: a process killed before that leaves nothing behind. Elsewhere it is
@@ -89,6 +97,9 @@ class StagedFile {
 
   private:
     friend FileResult WriteFileAtomically(const Text& path, const BytePieces& pieces);
+    friend FileResult WriteFileAtomically(const Text& path, const HashedBytePieces& pieces);
+    // What both give: `hash` when the pieces ask for the digest of their bytes.
+    static FileResult WriteWhole(const Text& path, const HashedBytePieces& pieces, bool hash);
     friend class SafeWriteBatch;
     // Starts writing the staged data to the disk without waiting for it.
     void StartWriteback() const;
@@ -97,8 +108,8 @@ class StagedFile {
     FileResult StageNative(const std::string& target, const Text& seamPath, const void* data, size_t size, bool flush);
     // The same with the bytes handed over by `pieces`; `wanted` is what they answered (when false,
     // nothing is staged and the result is success).
-    FileResult StagePieces(const std::string& target, const Text& seamPath, const BytePieces& pieces, bool flush,
-                           bool& wanted);
+    FileResult StagePieces(const std::string& target, const Text& seamPath, const HashedBytePieces& pieces, bool flush,
+                           bool& wanted, bool hash = false);
     FileResult CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced = nullptr);
     // CommitNative after its seam.
     FileResult CommitChecked(const std::string& target, bool replace, ReplacedFiles* replaced);

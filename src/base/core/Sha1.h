@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "base/core/Text.h"
@@ -15,7 +16,6 @@ inline Utf8Text Sha1Hex(const ByteBuffer& bytes) {
 class Sha1Stream {
   public:
     Sha1Stream();
-    ~Sha1Stream();
     Sha1Stream(const Sha1Stream&) = delete;
     Sha1Stream& operator=(const Sha1Stream&) = delete;
 
@@ -24,8 +24,18 @@ class Sha1Stream {
     Utf8Text Hex();
 
   private:
-    void* context_;  // the library's digest context
+    uint32_t state_[5];
+    uint64_t length_ = 0;  // bytes given so far
+    unsigned char pending_[64];
+    size_t pendingSize_ = 0;
 };
 
-// HMAC-SHA-256 of data under key, as 64 lowercase hex digits.
-Utf8Text HmacSha256Hex(std::string_view key, std::string_view data);
+// HMAC-SHA-1 (RFC 2104) of data under key, as 40 lowercase hex digits: a mark only the key's holder
+// can make.
+Utf8Text HmacSha1Hex(std::string_view key, std::string_view data);
+
+namespace sha1_detail {
+// Whether the processor's SHA instructions are used (when it has them); tests turn them off to check
+// the code other processors run too.
+void UseProcessorInstructions(bool use);
+}  // namespace sha1_detail

@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <cstring>
 
 #include "base/core/Resources.h"
@@ -97,20 +96,23 @@ ByteBuffer SvgRenderToImage(const ByteBuffer& source, int32_t width, int32_t hei
                             bool oneColour) {
     if (!IsSvgDocument(source)) return source;
     if (width < 1 || height < 1) return {};
-    QSvgRenderer renderer(QByteArray::fromRawData(source.data(), qsizetype(source.size())));
-    if (!renderer.isValid()) return {};
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
+    // Drawn by Qt's SVG image plug-in, which loads the SVG library when the first picture is drawn
+    // (the icon cache serves most starts without it) and draws as its renderer does, antialiased
+    // onto a transparent image of the size asked for.
+    QBuffer device;
+    device.setData(QByteArray::fromRawData(source.data(), qsizetype(source.size())));
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, "svg");
+    reader.setScaledSize(QSize(width, height));
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    if (image.format() != QImage::Format_ARGB32_Premultiplied) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    if (oneColour) {
+        // Keeps each pixel's coverage and replaces its colour.
+        const uint32_t c = uint32_t(colour);
         QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p);
-        if (oneColour) {
-            // Keeps each pixel's coverage and replaces its colour.
-            const uint32_t c = uint32_t(colour);
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(image.rect(), QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
-        }
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
     }
     return ImageToPixelBytes(image);
 }
