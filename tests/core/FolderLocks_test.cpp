@@ -98,7 +98,9 @@ TEST(FolderLocks, ALockFileThatNamesAnotherFileIsNeverWrittenInto) {
             }
         }
         EXPECT_EQ(BytesOf(other), original) << c.what;
-        if (c.locks) EXPECT_FALSE(fs::exists(fs::symlink_status(lock))) << c.what;
+        if (c.locks) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(lock))) << c.what;
+        }
     }
 }
 

@@ -113,7 +113,9 @@ TEST(BatchActs, ANewerFileSavedAtTheActIsNeverLost) {
                 const BatchSummary& s = host.summaries[0];
                 EXPECT_EQ(s.converted, 0);
                 EXPECT_EQ(s.failures.size(), 1u);
-                if (!s.failures.empty()) EXPECT_EQ(s.failures[0].kind, FileOutcome::Changed);
+                if (!s.failures.empty()) {
+                    EXPECT_EQ(s.failures[0].kind, FileOutcome::Changed);
+                }
                 const Text why = Text(byRename ? u"读取后被另一个文件替换了，" : u"读取后被改写了，") + ToText(mode.left);
                 EXPECT_NE(s.text.find(article + u"："), Text::npos) << ToUtf8(s.text);
                 EXPECT_NE(s.text.find(why), Text::npos) << ToUtf8(s.text);
@@ -148,7 +150,9 @@ TEST(BatchActs, AnArticleWrittenWhileItIsProcessedStaysAsWritten) {
             ASSERT_EQ(host.summaries.size(), 1u);
             const Text why = Text(byRename ? u"读取后被另一个文件替换了，" : u"读取后被改写了，") + ToText(mode.left);
             EXPECT_EQ(host.summaries[0].failures.size(), 1u);
-            if (!host.summaries[0].failures.empty()) EXPECT_EQ(host.summaries[0].failures[0].Reason(), why);
+            if (!host.summaries[0].failures.empty()) {
+                EXPECT_EQ(host.summaries[0].failures[0].Reason(), why);
+            }
         }
     }
 }

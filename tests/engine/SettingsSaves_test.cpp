@@ -112,9 +112,11 @@ TEST(SettingsSaves, ASaveKeepsAndRecordsOnlyTheListsOfItsEntries) {
             EXPECT_EQ(e.path().filename().string().find("[功能组]"), std::string::npos) << e.path();
         rg_VarnixNeiCunPeiZhiJiLei onDisk;
         onDisk.LoadFromFile(main);
-        if (auto record = onDisk.sectionIndex.find(kSideFileRecordSection); record != onDisk.sectionIndex.end())
-            for (const auto& [key, value] : *onDisk.MapAt(record->second))
+        if (auto record = onDisk.sectionIndex.find(kSideFileRecordSection); record != onDisk.sectionIndex.end()) {
+            for (const auto& [key, value] : *onDisk.MapAt(record->second)) {
                 EXPECT_EQ(value.find(u"[功能组]"), Text::npos) << ToUtf8(value);
+            }
+        }
 
         // Changed back, the entry starts from empty lists, not the deleted entry's.
         f.Build("默认组: b");
