@@ -40,6 +40,8 @@ stage() {
   stage_start=$now
   stage_cpu=$cpu
 }
+# The test stages whose tests failed: the other stages still run, and the script fails at the end.
+failed_stages=()
 # Runs ctest in a build folder, then prints why each skipped test was skipped (ctest itself names them
 # only as "Skipped"; the reason is in the test's own output, which it keeps in LastTest.log).
 run_ctest() {
@@ -52,7 +54,7 @@ run_ctest() {
     /^\[  SKIPPED \] / && grab { if (!shown++) print "Why these tests were skipped:"; printf "  %s: %s\n", name, reason; grab = 0; next }
     grab { reason = reason (reason == "" ? "" : " / ") $0 }
   ' "$folder/Testing/Temporary/LastTest.log" 2>/dev/null || true
-  return $status
+  if [ $status -ne 0 ]; then failed_stages+=("$stage_name"); fi
 }
 # Builds in a folder and counts the compiler's warnings (every build is meant to have none).
 build() {
@@ -104,3 +106,7 @@ if [ "${ZT_TSAN:-0}" = "1" ]; then
   TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/scripts/tsan-suppressions.txt" run_ctest build/tsan
 fi
 stage
+if [ ${#failed_stages[@]} -gt 0 ]; then
+  echo "== tests failed in: ${failed_stages[*]}" >&2
+  exit 1
+fi
