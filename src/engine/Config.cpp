@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -391,8 +392,8 @@ void rg_VarnixPeiZhiLei::BeforeSaveText(const Text& path, bool batch) {
             if (full.compare(0, stem.size(), stem) == 0) record.emplace(full.substr(stem.size()), mark);
     if (batch) stagedMarks_.clear();
     rewritten_.clear();
-    // A file without side files needs no record (and stays as earlier versions wrote it).
-    if (record.empty()) return;
+    // Recorded also when there are none: a side file that a save which did not complete left behind
+    // is then never taken for this file's.
     Text rest;
     BuildIniText(rest);
     ByteBuffer copy;
@@ -430,7 +431,7 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Text& value,
 }
 
 FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch,
-                                             bool edited) {
+                                             bool edited, bool together) {
     const Text path = LongTextPath(key);
     if (path.empty()) return FileResult::Failure(EINVAL, u"没有可用的长文本文件路径");
     if (auto rewritten = rewritten_.find(currentSection); rewritten != rewritten_.end())
@@ -454,6 +455,26 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
         return ToText(sha.Hex());
     };
     const FileResult refused = RefusalToOverwrite(path);
+    if (batch && together && refused && !value.empty) {
+        // Written beside the side file now, hashed as it goes, and put in place with the batch's
+        // other files: the text is never copied out whole, and the side file changes only with the save.
+        if (FileResult made = CreateFolders(GetFolderPart(path)); !made) return made;
+        auto mark = std::make_shared<SideMark>();
+        std::string sha1;
+        const BytePieces pieces = [&value](const BytePut& put) {
+            value.each([&put](std::string_view bytes) { return put(bytes); });
+            return true;
+        };
+        FileResult added = AddPiecesTogether(*batch, path, pieces, sha1, mark->size, [this, path, mark] {
+            longTextHashes[path] = mark->sha1;
+            sideMarks_[path] = *mark;
+        });
+        if (!added) return added;
+        mark->sha1 = ToText(sha1);
+        mark->written = true;
+        stagedMarks_[path] = *mark;
+        return FileResult::Success();
+    }
     // A batch saved together replaces a link as a name; a single write would follow it, so it is
     // made only to a side file that lies in the settings' folder.
     const FileResult outside = batch ? FileResult::Success() : SideFileOutside(path, filePath);

@@ -74,8 +74,11 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // megabytes): hashed and written in one pass, never held whole but with a batch. `edited`: the
     // caller knows the text was edited since it was last read or written, so it is written even if
     // its digest turns out the same; it is hashed all the same, for the settings file's record.
+    // With together, the batch is one placed Together (a save of the configuration file with its side
+    // files): the text goes beside its side file now under a hidden name, never held whole, and the
+    // batch's commit puts it in place with the configuration file, or drops it (AddPiecesTogether).
     FileResult WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch = nullptr,
-                             bool edited = false);
+                             bool edited = false, bool together = false);
 
     // The side files of the section are written whole by the save that follows (the function group
     // is): that save's record names only those written for it (WriteLongText) since this call, and

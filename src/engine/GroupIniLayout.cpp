@@ -39,6 +39,10 @@ bool HasEntryKeys(const rg_VarnixPeiZhiLei& config, const Text& prefix) {
 
 FileResult RunEngine::SaveSettingsWithGroup(rg_VarnixPeiZhiLei& config) {
     SafeWriteBatch files(SafeWriteBatch::Placement::Together, config.filePath);
+    return SaveSettingsWithGroup(config, files);
+}
+
+FileResult RunEngine::SaveSettingsWithGroup(rg_VarnixPeiZhiLei& config, SafeWriteBatch& files) {
     // What this instance remembers writing is no guide to files another one wrote since.
     if (files.MainFileSavedElsewhere()) config.ForgetWrittenFiles();
     FileResult saved = SaveFunctionGroup(config, 0, &files);

@@ -150,6 +150,9 @@ class RunEngine {
     // under the folder's save lock. When another instance saved these settings since this one read
     // or saved them, every file is written again, so that this save replaces that one whole.
     FileResult SaveSettingsWithGroup(rg_VarnixPeiZhiLei& config);
+    // The same into a batch placed Together on the configuration file that already holds other side
+    // files of this save (a window's texts); commits it.
+    FileResult SaveSettingsWithGroup(rg_VarnixPeiZhiLei& config, SafeWriteBatch& files);
     // type -1: the whole group (replacing or appending; refused, returning false, while a run is
     // active); 0-14: section "索引" + type into that page.
     bool LoadFunctionGroup(rg_VarnixPeiZhiLei& config, int32_t keepExisting, int32_t type, int32_t fromScheme);

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <Qsci/qsciscintillabase.h>
 #include <QWidget>
+#include <memory>
 #include <utility>
 
 #include "base/core/MessageBox.h"
@@ -168,6 +169,11 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     config.SaveOrLoadCheckBox(wordWrapBox, Text());
     if (mode == 1) batchButton.Name = batch.rememberedFolder;
     config.SaveOrLoadButton(batchButton, Text());
+    // The settings file, the group's lists and the source text land together or not at all: a save
+    // that fails (or is given up) leaves every one of them as the last whole save left it.
+    std::unique_ptr<SafeWriteBatch> files;
+    if (mode == 1) files = std::make_unique<SafeWriteBatch>(SafeWriteBatch::Placement::Together, config.filePath);
+    bool sourceStaged = false;
     if (!skipSource) {
         // The source box's text, in its own side file. A large one would hold up the window's first
         // paint for seconds: it goes into the box after that paint (FillSavedSource), and until it is
@@ -178,12 +184,12 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
             // (seconds for a large one) to find that out.
             const bool unchanged =
                 sourceAsSaved_ && sourceBox.SendScintilla(QsciScintillaBase::SCI_GETMODIFY) == 0;
-            // Modified since it held what the side file holds: written without comparing. Once
-            // written, the side file holds what the box holds.
-            if (!sourcePending_ && !unchanged &&
-                config.SaveOrLoadCodeEditBox(sourceBox, kSourceKey, true, sourceAsSaved_)) {
-                sourceBox.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
-                sourceAsSaved_ = true;
+            // Modified since it held what the side file holds: written without comparing, straight
+            // out of the box. Once the save is in place, the side file holds what the box holds.
+            if (!sourcePending_ && !unchanged) {
+                FileResult written = config.WriteLongText(key, sourceBox.CodeEditTextPieces(), files.get(), sourceAsSaved_, true);
+                sourceStaged = bool(written);
+                if (!written && config.longTextFailure) config.longTextFailure = std::move(written);
             }
         } else if (FileSizeOrZero(config.LongTextPath(key)) > kSourceLoadedAtOnce) {
             sourcePending_ = true;
@@ -199,7 +205,11 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
         config.WriteText(kPreviewTitleKey, sourceLabel.Name);
         // The settings file and the group's side files land together or not at all.
         FileResult saved = config.TakeWriteFailure();
-        if (saved) saved = SaveSettingsWithGroup(config);
+        if (saved) saved = SaveSettingsWithGroup(config, *files);
+        if (saved && sourceStaged) {
+            sourceBox.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+            sourceAsSaved_ = true;
+        }
         // The close asks the user itself what to do about a failure.
         if (!closing_) ReportSettingsSaveFailure(saved);
         lastSettingsSave_ = std::move(saved);

@@ -189,9 +189,10 @@ TEST(IniStore, NoValueEndsItsLine) {
     }
     ASSERT_TRUE(store.SaveToFile());
     const Text file = Utf16LeBytesToText(ReadBytes(path).substr(2));
-    // Two section lines, a key line per value, the head and the end line.
-    EXPECT_EQ(std::count(file.begin(), file.end(), u'\n'), std::ptrdiff_t(4 + 2 * std::size(cases))) << ToUtf8(file);
-    EXPECT_EQ(std::count(file.begin(), file.end(), u'\r'), std::ptrdiff_t(4 + 2 * std::size(cases)));
+    // Two section lines, a key line per value, the head and the end line, and the record of no side
+    // files (its section line and its digest).
+    EXPECT_EQ(std::count(file.begin(), file.end(), u'\n'), std::ptrdiff_t(6 + 2 * std::size(cases))) << ToUtf8(file);
+    EXPECT_EQ(std::count(file.begin(), file.end(), u'\r'), std::ptrdiff_t(6 + 2 * std::size(cases)));
 
     rg_VarnixPeiZhiLei loaded;
     loaded.LoadFromFile(path);

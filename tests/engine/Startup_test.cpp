@@ -12,6 +12,7 @@
 
 #include "base/core/Files.h"
 #include "base/core/FolderInstances.h"
+#include "base/core/PathHelpers.h"
 #include "base/core/Utf16Bytes.h"
 #include "engine/Config.h"
 #include "support/KilledChild.h"
@@ -594,5 +595,61 @@ TEST(Startup, ALinkedSettingsFileIsCheckedAndSetAsideAsTheFileItLeadsTo) {
         EXPECT_EQ(in.Start(), u"新");
         EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
         SettingsFileNotice().clear();
+    }
+}
+
+// A save that does not complete leaves the settings as the last whole save left them. A long text
+// handed over in pieces to a save with the settings file is written beside its side file and put in
+// place only with it; and every save records its long texts, none included, so that one left by an
+// unfinished save of an earlier version is never taken.
+TEST(Startup, ASaveThatDoesNotCompleteLeavesTheLastWholeSave) {
+    const auto pieces = [](const Text& text) {
+        Utf16LePieces p;
+        p.empty = text.empty();
+        p.each = [text](const std::function<bool(std::string_view)>& take) {
+            take(std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+        };
+        return p;
+    };
+    for (const bool lastSaveHadText : {true, false}) {
+        SCOPED_TRACE(lastSaveHadText ? "the last save had a long text" : "the last save had none");
+        Installations in;
+        ASSERT_TRUE(CreateFolders(in.program + u"/ini"));
+        in.Start();
+        const Text side = in.program + u"/ini/[主界面]原文";
+        const auto save = [&](const Text* text) {
+            rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+            config.currentSection = u"主界面";
+            SafeWriteBatch files(SafeWriteBatch::Placement::Together, config.filePath);
+            if (text) EXPECT_TRUE(config.WriteLongText(u"原文", pieces(*text), &files, true, true));
+            Text path;
+            FileResult saved = config.SaveToFile(path, files);
+            return saved ? files.Commit() : saved;
+        };
+        const Text last = u"上次保存的原文";
+        ASSERT_TRUE(save(lastSaveHadText ? &last : nullptr));
+        {
+            const Text folder = in.program;
+            ScopedFileErrorForTests readOnly([&](FileAccess access, const Text& path) {
+                return access == FileAccess::Write && GetFolderPart(path) == folder ? EACCES : 0;
+            });
+            const Text declined = u"没有保存的原文";
+            EXPECT_FALSE(save(&declined));
+        }
+        EXPECT_EQ(in.Read(side), lastSaveHadText ? TextToUtf16LeBytes(last) : ByteBuffer());
+        for (const auto& e : std::filesystem::directory_iterator(ToUtf8(in.program + u"/ini")))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        // What an earlier version's unfinished save left beside a file of no long texts.
+        if (!lastSaveHadText) in.Put(side, TextToUtf16LeBytes(u"早先版本没有保存完的原文"));
+
+        SettingsFileNotice().clear();
+        Text text;
+        in.Start([&] {
+            GlobalConfiguration().currentSection = u"主界面";
+            text = GlobalConfiguration().ReadLongText(u"原文");
+        });
+        EXPECT_EQ(text, lastSaveHadText ? last : Text());
+        const Text notice = std::exchange(SettingsFileNotice(), Text());
+        EXPECT_EQ(notice.find(u"记录中没有它") != Text::npos, !lastSaveHadText) << ToUtf8(notice);
     }
 }

@@ -10,16 +10,19 @@
 #include <QTest>
 #include <Qsci/qsciscintillabase.h>
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "base/core/Files.h"
 #include "base/core/MessageBox.h"
 #include "base/core/MessagePump.h"
+#include "base/core/PathHelpers.h"
 #include "base/core/PlatformHooks.h"
 #include "base/core/Utf16Bytes.h"
 #include "base/ui/ModalServices.h"
 #include "controls/TitleTip.h"
+#include "engine/Config.h"
 #include "engine/Startup.h"
 #include "support/ScopedDpi.h"
 #include "support/TempFolder.h"
@@ -398,6 +401,57 @@ TEST(MainWindowStart, TheCloseSavesALargeEditedSourceWhole) {
 }
 
 // A scheme of two groups imported in the default run mode shows both groups open.
+// A close whose save fails (the settings folder takes no new file, its "ini" does) and that the
+// user gives up (否) leaves the source text of the last whole save for the next start, without a
+// word: whether that save held a source text or no long text at all.
+TEST(MainWindowStart, ASourceTextWhoseSaveWasGivenUpDoesNotComeBack) {
+    for (const bool lastSaveHadText : {true, false}) {
+        SCOPED_TRACE(lastSaveHadText ? "the last save had a source text" : "the last save had no long text");
+        StartFixture f;
+        if (lastSaveHadText) {
+            f.Start();
+            f.ShowAndSettle();
+            f.w->sourceBox.CodeEditSetText(u"上次保存的原文");
+            f.Close();
+            ASSERT_EQ(f.Read(f.SourcePath()), TextToUtf16LeBytes(u"上次保存的原文"));
+        } else {
+            rg_VarnixPeiZhiLei settings;
+            settings.LoadFromFile(f.SettingsPath());
+            settings.SetValue(u"主界面", u"预览标题", u"");
+            ASSERT_TRUE(settings.SaveToFile());
+        }
+        f.Start();
+        f.ShowAndSettle();
+        const Text lastSaved = f.w->sourceBox.CodeEditGetText();  // with no long text: the box's own
+        if (lastSaveHadText) EXPECT_EQ(lastSaved, u"上次保存的原文");
+        f.w->sourceBox.CodeEditSetText(u"没有保存的原文");
+        std::vector<Text> questions;
+        {
+            ScopedPlatformHooks answers([&](PlatformHooks& h) {
+                h.messageBox = [&](const Text& text, int32_t, const Text&, void*) {
+                    questions.push_back(text);
+                    return IDNO;
+                };
+            });
+            const Text folder = f.folder.Join();
+            ScopedFileErrorForTests readOnly([&](FileAccess access, const Text& path) {
+                return access == FileAccess::Write && GetFolderPart(path) == folder ? EACCES : 0;
+            });
+            f.Close();
+        }
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(questions[0].starts_with(u"设置未能保存：")) << ToUtf8(questions[0]);
+        f.w.reset();
+        f.messages.clear();
+        f.Start();
+        f.ShowAndSettle();
+        EXPECT_EQ(f.w->sourceBox.CodeEditGetText(), lastSaved);
+        EXPECT_TRUE(f.messages.empty()) << ToUtf8(f.messages.front());
+        for (const auto& e : std::filesystem::directory_iterator(ToUtf8(f.folder.Join("ini"))))
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
+}
+
 TEST(MainWindowStart, AnImportedSchemeShowsItsGroupsOpen) {
     StartFixture f;
     f.Start();

@@ -493,6 +493,31 @@ void RemoveRecord(const std::string& path) {
     SaveStep(path);
 }
 
+// Files added in pieces to a batch (AddPiecesTogether), written under hidden names, until its commit
+// takes them among its files or its end removes them.
+struct PiecesFile {
+    Text path;
+    std::string target;
+    std::string hidden;
+    std::string sha1;
+    uint64_t size = 0;
+    std::function<void()> placed;
+};
+std::mutex g_piecesLock;
+std::map<const SafeWriteBatch*, std::vector<PiecesFile>>& PiecesFiles() {
+    static std::map<const SafeWriteBatch*, std::vector<PiecesFile>> files;
+    return files;
+}
+
+std::vector<PiecesFile> TakePiecesFiles(const SafeWriteBatch* batch) {
+    std::lock_guard<std::mutex> hold(g_piecesLock);
+    auto it = PiecesFiles().find(batch);
+    if (it == PiecesFiles().end()) return {};
+    std::vector<PiecesFile> files = std::move(it->second);
+    PiecesFiles().erase(it);
+    return files;
+}
+
 // FinishInterruptedSave with the folder's save lock held. A record that is not one of ours is left
 // alone, or removed before a save of this process puts its own in its place (ownSave).
 FileResult FinishHeld(const std::string& main, bool ownSave, Text* ignored) {
@@ -591,7 +616,42 @@ SafeWriteBatch::SafeWriteBatch(Placement placement, Text mainFile)
     if (!lock_->Result()) earlier_ = lock_->Result();
 }
 
-SafeWriteBatch::~SafeWriteBatch() = default;
+SafeWriteBatch::~SafeWriteBatch() {
+    for (const PiecesFile& file : TakePiecesFiles(this)) ::unlink(file.hidden.c_str());
+}
+
+FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const BytePieces& pieces, std::string& sha1,
+                             uint64_t& size, std::function<void()> placed) {
+    PiecesFile file{path, Native(path), std::string(), std::string(), 0, std::move(placed)};
+    file.hidden = TemporaryName(FolderOf(file.target));
+    Sha1Stream hash;
+    bool wanted = true;
+    const BytePieces hashed = [&](const BytePut& put) {
+        wanted = pieces([&](std::string_view piece) {
+            hash.Update(piece.data(), piece.size());
+            file.size += piece.size();
+            return put(piece);
+        });
+        return wanted;
+    };
+    if (FileResult written = WriteFileAtomically(PathFromNative(file.hidden), hashed); !written || !wanted) {
+        ::unlink(file.hidden.c_str());
+        return written;
+    }
+    file.sha1 = hash.Hex();
+    sha1 = file.sha1;
+    size = file.size;
+    std::lock_guard<std::mutex> hold(g_piecesLock);
+    std::vector<PiecesFile>& files = PiecesFiles()[&batch];
+    for (PiecesFile& earlier : files)
+        if (earlier.target == file.target) {
+            ::unlink(earlier.hidden.c_str());
+            earlier = std::move(file);
+            return FileResult::Success();
+        }
+    files.push_back(std::move(file));
+    return FileResult::Success();
+}
 
 bool SafeWriteBatch::MainFileSavedElsewhere() const {
     return lock_ && lock_->Result() && SavedElsewhereSince(mainFile_);
@@ -600,6 +660,16 @@ bool SafeWriteBatch::MainFileSavedElsewhere() const {
 FileResult SafeWriteBatch::CommitTogether() {
     std::vector<Item> items = std::move(items_);
     items_.clear();
+    // The files added in pieces join the others as staged files under their hidden names (a failed
+    // commit removes those names with the rest).
+    for (PiecesFile& file : TakePiecesFiles(this)) {
+        auto staged = std::make_unique<StagedFile>();
+        staged->folder_ = FolderOf(file.hidden);
+        staged->temporary_ = std::move(file.hidden);
+        std::erase_if(items, [&](const Item& i) { return i.target == file.target; });
+        items.push_back(Item{file.path, std::move(file.target), std::move(staged), std::move(file.placed),
+                             std::move(file.sha1), file.size});
+    }
     if (FileResult earlier = std::exchange(earlier_, FileResult::Success()); !earlier) return earlier;
     if (items.empty()) return FileResult::Success();
     const std::string mainFile = Native(mainFile_.empty() ? items.back().path : mainFile_);

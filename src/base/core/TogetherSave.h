@@ -26,3 +26,12 @@ bool SavedElsewhereSince(const Text& mainFile);
 // Notes the main file as this process leaves it, after it changed it once more itself (a link put
 // back where a save placed the file): that is no other process's save.
 void NoteSavedMainFile(const Text& mainFile);
+
+// Adds to a batch placed Together a file whose bytes come in pieces (an editor's text of hundreds of
+// megabytes), never held whole: it is written now beside its target under a hidden name and hashed
+// as it is written, and the batch's Commit puts it in place with its other files, all or none (the
+// hidden file goes when the commit fails or the batch ends without one). sha1 (40 hex digits) and
+// size tell what it holds. A later add for the same path replaces the earlier one. Only for a batch
+// placed Together with a main file.
+FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const BytePieces& pieces, std::string& sha1,
+                             uint64_t& size, std::function<void()> placed = {});
