@@ -106,7 +106,9 @@ std::string MarkOf(int fd) {
     const std::string key = MarkKey();
     if (key.empty()) return std::string();
     const std::string file = "temporary " + std::to_string(uint64_t(st.st_dev)) + " " + std::to_string(uint64_t(st.st_ino));
-    return HmacSha256Hex(key, file);
+    // Its first 128 bits: a longer value no longer fits beside the inode on ext4, and every file
+    // would cost a block of its own for the mark.
+    return HmacSha256Hex(key, file).substr(0, 32);
 }
 
 void MarkTemporary(int fd) {
