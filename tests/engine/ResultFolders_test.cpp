@@ -8,6 +8,8 @@
 #include "base/core/FolderLocks.h"
 #include "base/core/Files.h"
 #include "engine/BatchConverter.h"
+#include "engine/BatchRun.h"
+#include "engine/BatchTree.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -61,4 +63,33 @@ TEST(ResultFolders, ClaimActsOnTheOpenFolderNotOnItsName) {
     folders.Clear();
     EXPECT_FALSE(FolderUsedElsewhere(dir.Join("base/moved"), FolderUseKind::Results));
     SetProgramFolderForTests(u"");
+}
+
+namespace {
+struct ClaimHost : BatchHost {
+    BatchOptions options;
+    std::vector<BatchSummary> summaries;
+    void ProcessArticle(Text& content, Text&, int32_t) override { content += u"【改】"; }
+    BatchOptions ReadOptions() override { return options; }
+    void ShowSummary(const BatchSummary& summary) override { summaries.push_back(summary); }
+};
+}  // namespace
+
+// An article folder received with its save-lock file as a second name of the article's backup (an
+// archive can hold such a link): a batch in place locks the folder and the backup keeps its bytes.
+TEST(ResultFolders, ABatchInPlaceLeavesAFileTheLockFileNamesAlone) {
+    BatchTree tree;
+    const std::string backup = "the only copy of the original article";
+    tree.Put("a.txt", Utf8(u"正文"));
+    tree.Put("a.txt.bak", ByteBuffer(backup));
+    const fs::path folder(ToUtf8(tree.base));
+    fs::create_hard_link(folder / "a.txt.bak", folder / ".ztlock");
+    ClaimHost host;
+    host.options.saveToNewLocation = false;
+    host.options.noBackup = true;
+    BatchRun(host).StartOrStopBatch({tree.Path("a.txt")}, {});
+    ASSERT_EQ(host.summaries.size(), 1u);
+    EXPECT_EQ(host.summaries[0].converted, 1);
+    EXPECT_EQ(tree.Read("a.txt"), Utf8(u"正文【改】"));
+    EXPECT_EQ(tree.Read("a.txt.bak"), ByteBuffer(backup));
 }

@@ -77,15 +77,18 @@ std::string MakeMarkKey(int dir) {
     return ReadMarkKey(dir);  // another instance's, when it came first
 }
 
-// This user's mark key, found (or made) once per settings folder; empty when there is none.
+// This user's mark key, found (or made) once per settings folder; empty when there is none (then no
+// file is marked, and no leftover is ever cleared).
 std::string MarkKey() {
     static std::mutex lock;
     static Text folder;
+    static bool looked = false;
     static std::string key;
     const Text settings = ProgramFolder();
     std::lock_guard<std::mutex> hold(lock);
-    if (!key.empty() && settings == folder) return key;
+    if (looked && settings == folder) return key;
     folder = settings;
+    looked = true;
     key.clear();
     if (settings.empty()) return key;
     const int dir = ::open(Native(settings).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -103,7 +106,9 @@ std::string MarkOf(int fd) {
     const std::string key = MarkKey();
     if (key.empty()) return std::string();
     const std::string file = "temporary " + std::to_string(uint64_t(st.st_dev)) + " " + std::to_string(uint64_t(st.st_ino));
-    return HmacSha1Hex(key, file);
+    // Its first 128 bits: a longer value no longer fits beside the inode on ext4, and every file
+    // would cost a block of its own for the mark.
+    return HmacSha1Hex(key, file).substr(0, 32);
 }
 
 void MarkTemporary(int fd) {
