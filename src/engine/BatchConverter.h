@@ -21,7 +21,6 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "base/core/ConfinedFolder.h"
@@ -94,9 +93,9 @@ class ResultFolders {
 
   private:
     std::mutex lock_;
-    std::vector<std::pair<Text, Text>> made_;  // base and relative of each folder Open made
     std::map<std::pair<uint64_t, uint64_t>, std::unique_ptr<FolderUse>> claimed_;
     std::unordered_map<Text, std::shared_ptr<const ConfinedFolder>> open_;
+    std::vector<std::pair<Text, Text>> made_;  // base and relative of each folder Open made
 };
 
 // Where a batch places a file: everything under `base`, the picked folder (or, for a file outside
