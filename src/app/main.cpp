@@ -61,13 +61,42 @@ std::string X11Problem() {
            "or it refuses this user.\n";
 }
 
-bool WaylandPluginInstalled() {
+// The platform plugins' files in Qt's folders that match `pattern`.
+QStringList PlatformPluginFiles(const QString& pattern) {
     QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath)};
     folders += qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList files;
     for (const QString& folder : folders)
-        if (!QDir(folder + QStringLiteral("/platforms")).entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty())
-            return true;
-    return false;
+        files += QDir(folder + QStringLiteral("/platforms")).entryList({pattern}, QDir::Files, QDir::Name);
+    return files;
+}
+
+bool WaylandPluginInstalled() {
+    return !PlatformPluginFiles(QStringLiteral("libqwayland*")).isEmpty();
+}
+
+// The names of the platforms installed, as QT_QPA_PLATFORM takes them (the plugin "libqxcb.so" is
+// "xcb").
+QStringList InstalledPlatforms() {
+    QStringList names;
+    for (QString file : PlatformPluginFiles(QStringLiteral("libq*.so"))) {
+        file = file.mid(4, file.size() - 7);
+        if (!names.contains(file)) names << file;
+    }
+    return names;
+}
+
+// A platform that is not installed, or one that Qt could not start for another reason.
+std::string OtherPlatformProblem(const QString& name) {
+    const std::string n = name.toStdString(), installed = InstalledPlatforms().join(QStringLiteral(", ")).toStdString();
+    if (!InstalledPlatforms().contains(name))
+        return "zeltrac: QT_QPA_PLATFORM=" + n + "：没有这个名字的 Qt 平台插件（已安装的有：" + installed +
+               "）。去掉 QT_QPA_PLATFORM（或者设为 xcb）再启动。\n"
+               "zeltrac: QT_QPA_PLATFORM=" + n + ": no Qt platform plugin of that name is installed (installed: " +
+               installed + ").\nStart without QT_QPA_PLATFORM (or with QT_QPA_PLATFORM=xcb).\n";
+    return "zeltrac: Qt 的平台插件 " + n + " 未能启动（它的消息在下面）。去掉 QT_QPA_PLATFORM（或者设为 xcb）再启动。\n"
+           "zeltrac: Qt's platform plugin " + n + " could not start (its messages follow). Start without\n"
+           "QT_QPA_PLATFORM (or with QT_QPA_PLATFORM=xcb).\n";
 }
 
 std::string WaylandProblem() {
@@ -97,19 +126,22 @@ std::string WaylandProblem() {
 }
 
 // Why no window can open on the platform asked for (QT_QPA_PLATFORM, X11 when unset; of a list
-// "a;b" the first that can start), or empty. Other platforms (offscreen, vnc, …) are left to Qt.
+// "a;b" the first that can start), once Qt has given up: a display or compositor that does not
+// answer, a plugin that is not installed, or another that did not start.
 std::string DisplayProblem() {
     const QString asked = qEnvironmentVariable("QT_QPA_PLATFORM");
     std::string problems;
+    bool display = false;
     for (const QString& entry : (asked.isEmpty() ? QStringLiteral("xcb") : asked).split(QLatin1Char(';'))) {
         const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
-        const std::string problem = name == QLatin1String("xcb")            ? X11Problem()
-                                    : name.startsWith(QLatin1String("wayland")) ? WaylandProblem()
-                                                                             : std::string();
-        if (problem.empty()) return std::string();
+        std::string problem = name == QLatin1String("xcb")                ? X11Problem()
+                              : name.startsWith(QLatin1String("wayland")) ? WaylandProblem()
+                                                                         : std::string();
+        display = display || !problem.empty();
+        if (problem.empty()) problem = OtherPlatformProblem(name);
         if (problems.find(problem) == std::string::npos) problems += problem;
     }
-    return problems + kWithoutDisplay;
+    return display ? problems + kWithoutDisplay : problems;
 }
 
 // While Qt starts its platform, its messages are held back. If it gives up, the reason is said
@@ -140,14 +172,11 @@ void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         HeldQtMessages().push_back({type, context.file, context.line, context.function, context.category, text});
         return;
     }
-    if (const std::string problem = DisplayProblem(); !problem.empty()) {
-        std::fputs(problem.c_str(), stderr);
-        for (const HeldQtMessage& m : HeldQtMessages()) std::fprintf(stderr, "%s\n", qPrintable(m.text));
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    PassHeldQtMessages();
-    qtHandler(type, context, text);
+    // Only the platform's start is watched: Qt has given up on it.
+    std::fputs(DisplayProblem().c_str(), stderr);
+    for (const HeldQtMessage& m : HeldQtMessages()) std::fprintf(stderr, "%s\n", qPrintable(m.text));
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 }  // namespace
@@ -203,7 +232,8 @@ int main(int argc, char** argv) {
         });
         const bool started = program.StartProgram() == 1 && program.MainWindowCreated();
         if (const int code = UnhandledExceptionExitCode()) return code;
-        if (!started) return 0;
+        // A start that cannot go on (no settings folder, no window) has said why.
+        if (!started) return 1;
         // The close handler saves the state and writes the icon cache.
         const int code = QApplication::exec();
         return UnhandledExceptionExitCode() ? UnhandledExceptionExitCode() : code;

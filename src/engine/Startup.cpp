@@ -1,8 +1,10 @@
 #include "engine/Startup.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -130,7 +132,7 @@ int rg_startup_class::StartProgram() {
     if (finished)
         SetAsideUnreadableSettings(settingsPath);
     else
-        RefuseSettingsSaves(settingsPath, finished);
+        RefuseSettingsSaves(settingsPath, finished, reading.Result().ok);
     if (!ignoredRecord.empty()) AddSettingsNotice(ignoredRecord);
     // Settings kept elsewhere than the home folder, which is missing.
     if (const Text elsewhere = ProgramFolderNotice(); !elsewhere.empty()) AddSettingsNotice(elsewhere);
@@ -268,14 +270,43 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
                            u"请检查这个文件及其文件夹的权限，或者把它移到别处，然后重新启动程序。";
 }
 
-void RefuseSettingsSaves(const Text& settingsPath, const FileResult& why) {
+void RefuseSettingsSaves(const Text& settingsPath, const FileResult& why, bool interrupted) {
     // The settings file and its side files may be mixed: neither is written over this session.
     GlobalConfiguration().NoteReadResult(settingsPath, why);
     g_settingsSaveRefused = true;
+    if (!interrupted) {
+        SettingsFileNotice() = u"无法使用保存设置的文件夹（" + SettingsFolderProblem(settingsPath, why) + u"）：\r\n" +
+                               ShownName(GetFolderPart(settingsPath)) +
+                               u"\r\n\r\n本次所作的更改不会保存。\r\n\r\n"
+                               u"请检查这个文件夹的权限和磁盘空间（或者把 XDG_CONFIG_HOME 设为一个可以写入的文件夹），"
+                               u"然后重新启动程序。";
+        return;
+    }
     SettingsFileNotice() = u"设置文件上次保存时被中断，未能恢复完整（" + why.message + u"）：\r\n" +
                            ShownName(settingsPath) +
                            u"\r\n\r\n为免丢失其中的内容，本次所作的更改不会保存。\r\n\r\n"
                            u"请检查这个文件夹的权限和磁盘空间，然后重新启动程序。";
+}
+
+Text SettingsFolderProblem(const Text& settingsPath, const FileResult& failed) {
+    if (failed.ok) return Text();
+    // The folder and its "ini" are made by the program; the nearest of them (or of their parents)
+    // that exists tells whether this user may write there.
+    if (failed.Missing() || failed.error == EACCES || failed.error == EPERM) {
+        const Text folder = GetFolderPart(settingsPath);
+        for (Text at : {folder + u"/" + kSideFileFolder, folder}) {
+            while (!at.empty() && !PathExists(at)) at = GetFolderPart(at);
+            if (FolderExists(at) && ::access(PathToNative(at).c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM))
+                return FileErrorMessage(EACCES);
+        }
+    }
+    return failed.message;
+}
+
+Text SettingsSaveFailureText(const FileResult& failed) {
+    const Text settingsPath = SettingsFilePath();
+    return u"设置未能保存：" + SettingsFolderProblem(settingsPath, failed) + u"\r\n设置文件夹：" +
+           ShownName(GetFolderPart(settingsPath));
 }
 
 Text& SettingsFileNotice() {

@@ -55,9 +55,16 @@ Text SettingsFilePath();
 // holds what happened, with the paths and what the user can do, for the main window to say once.
 // The notice also says when the file's long texts in "ini" could not all be kept with it.
 void SetAsideUnreadableSettings(const Text& settingsPath);
-// A save of the settings that a killed process left unfinished could not be mended: the session's
-// settings are not saved (SettingsSaveRefused), and SettingsFileNotice() says why and what to do.
-void RefuseSettingsSaves(const Text& settingsPath, const FileResult& why);
+// A save of the settings that a killed process left unfinished could not be mended (interrupted), or
+// the settings folder could not be used at all: the session's settings are not saved
+// (SettingsSaveRefused), and SettingsFileNotice() says why, where and what to do.
+void RefuseSettingsSaves(const Text& settingsPath, const FileResult& why, bool interrupted = true);
+// Why a save into the settings folder failed, for a message: a folder that is missing because it
+// could not be made, or one the user may not write in, is a matter of permission, whatever error the
+// failed write itself met.
+Text SettingsFolderProblem(const Text& settingsPath, const FileResult& failed);
+// "设置未能保存：<why>" with the settings folder on a line of its own.
+Text SettingsSaveFailureText(const FileResult& failed);
 Text& SettingsFileNotice();
 // What a window says when other instances have started on its settings since start-up or the last
 // call (each is told once): empty when none has.

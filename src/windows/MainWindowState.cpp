@@ -232,7 +232,7 @@ void rg_ZhuChuangKouLei::ReportSettingsSaveFailure(const FileResult& saved) {
     // A settings file that could neither be read nor set aside at start-up refuses every save of the
     // session; the start-up notice has said so and what to do.
     if (saved || SettingsSaveRefused()) return;
-    ShowMessageBox(u"设置未能保存：" + saved.message, MB_OK | MB_ICONWARNING, u"信息:");
+    ShowMessageBox(SettingsSaveFailureText(saved), MB_OK | MB_ICONWARNING, u"信息:");
 }
 
 int rg_ZhuChuangKouLei::OnFirstActivated() {
@@ -302,7 +302,7 @@ int rg_ZhuChuangKouLei::OnClose() {
         SaveOrLoadUiState(1, 0);
         if (lastSettingsSave_ || SettingsSaveRefused()) break;
         const int32_t answer = ShowMessageBox(
-            u"设置未能保存：" + lastSettingsSave_.message +
+            SettingsSaveFailureText(lastSettingsSave_) +
                 u"\r\n\r\n【是】再保存一次\r\n【否】不保存，关闭程序（上次保存之后的改动将会丢失）\r\n"
                 u"【取消】不关闭程序（可以先腾出空间，或把功能组导出到别处）",
             MB_YESNOCANCEL | MB_ICONWARNING, u"信息:", Window());

@@ -703,6 +703,8 @@ TEST(Files, UserSettingsFolderIsNeverASharedOne) {
         {{nullptr, nullptr, "/home/acct", "/run/user/7"}, u"/home/acct/.config/zeltrac"},  // HOME unset
         {{"", "", "", "/run/user/7"}, u"/run/user/7/zeltrac"},
         {{nullptr, nullptr, nullptr, nullptr}, u""},  // nothing of this user's: no folder at all
+        {{nullptr, "/", nullptr, nullptr}, u"/.config/zeltrac"},  // no doubled slash
+        {{"/cfg//", "/home/u", nullptr, nullptr}, u"/cfg/zeltrac"},
     };
     for (const auto& c : cases) EXPECT_EQ(ChooseUserSettingsFolder(c.from), c.folder) << ToUtf8(c.folder);
 }

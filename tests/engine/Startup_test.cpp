@@ -17,6 +17,7 @@
 #include "engine/Config.h"
 #include "support/KilledChild.h"
 #include "support/TempFolder.h"
+#include "text/FileNames.h"
 
 namespace {
 ByteBuffer Settings(const Text& text) {
@@ -322,6 +323,22 @@ TEST(Startup, AnUnreadableSettingsFileThatCannotBeMovedIsNeverWrittenOver) {
     GlobalConfiguration().SetValue(u"主界面", u"标记", u"新");
     EXPECT_FALSE(GlobalConfiguration().SaveToFile());
     EXPECT_EQ(in.Read(settings), noise);
+}
+
+// A settings folder that cannot be used at all (here a file stands where it should be) is said to be
+// so, with the folder and the cause: no save was interrupted. The session saves nothing.
+TEST(Startup, ASettingsFolderThatCannotBeUsedIsNamedWithItsCause) {
+    Installations in;
+    in.Put(in.dir.Join("config/file"), ByteBuffer("x"));
+    SetProgramFolderForTests(in.dir.Join("config/file/zeltrac"));
+    SettingsFileNotice().clear();
+    in.Start();
+    EXPECT_TRUE(SettingsSaveRefused());
+    const Text notice = std::exchange(SettingsFileNotice(), Text());
+    EXPECT_TRUE(notice.starts_with(u"无法使用保存设置的文件夹（路径中有一级不是文件夹）：\r\n" +
+                                   ShownName(in.dir.Join("config/file/zeltrac"))))
+        << ToUtf8(notice);
+    EXPECT_EQ(notice.find(u"中断"), Text::npos) << ToUtf8(notice);
 }
 
 // A second instance started on the same settings is told so at its first activation, with what it

@@ -25,6 +25,7 @@
 #include "engine/GlobalTables.h"
 #include "support/LowArticleLimit.h"
 #include "support/TempFolder.h"
+#include "text/FileNames.h"
 #include "windows/ControlStateConfig.h"
 
 using namespace main_id;
@@ -332,7 +333,8 @@ TEST(rg_ZhuChuangKouLei, AFailedSaveOnCloseLetsTheUserRetryLeaveOrStay) {
         w->sourceBox.CodeEditSetText(typed);
         EXPECT_EQ(w->OnClose(), c.closeResult);
         ASSERT_FALSE(questions.empty());
-        EXPECT_TRUE(questions[0].starts_with(u"设置未能保存：磁盘空间不足")) << ToUtf8(questions[0]);
+        EXPECT_TRUE(questions[0].starts_with(u"设置未能保存：磁盘空间不足\r\n设置文件夹：" + ShownName(folder)))
+            << ToUtf8(questions[0]);
         EXPECT_TRUE(shownAtEveryQuestion);
         EXPECT_EQ(questions.size(), c.answers.size());
         EXPECT_EQ(w->Window()->isVisible(), c.closeResult == 1);

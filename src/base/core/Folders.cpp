@@ -96,10 +96,16 @@ Text ExecutableFolder() {
 
 Text ChooseUserSettingsFolder(const UserFolderSources& from) {
     auto absolute = [](const char* folder) { return folder && folder[0] == '/'; };
-    if (absolute(from.configHome)) return ToText(from.configHome) + u"/zeltrac";
-    if (absolute(from.home)) return ToText(from.home) + u"/.config/zeltrac";
-    if (absolute(from.accountHome)) return ToText(from.accountHome) + u"/.config/zeltrac";
-    if (absolute(from.runtimeDir)) return ToText(from.runtimeDir) + u"/zeltrac";
+    // A folder given with a slash at its end (HOME=/ above all) gets no second one.
+    auto below = [](const char* folder, const char16_t* rest) {
+        Text path = ToText(folder);
+        while (!path.empty() && path.back() == u'/') path.pop_back();
+        return path + rest;
+    };
+    if (absolute(from.configHome)) return below(from.configHome, u"/zeltrac");
+    if (absolute(from.home)) return below(from.home, u"/.config/zeltrac");
+    if (absolute(from.accountHome)) return below(from.accountHome, u"/.config/zeltrac");
+    if (absolute(from.runtimeDir)) return below(from.runtimeDir, u"/zeltrac");
     return Text();
 }
 
