@@ -186,6 +186,15 @@ const SmallScreen kSmallScreens[] = {{1, false},   {1.25, false}, {1.5, false}, 
 // What a window manager leaves of the screen for the client: a title bar and thin borders.
 const QSize kFrame(2, 30);
 
+// The main window made and shown at its design size, or at `room` where that is smaller.
+bool ShowMainWindow(rg_ZhuChuangKouLei& w, const QSize& room) {
+    if (!w.FormCreate(nullptr, 0, 0, w.DesignWidth(), w.DesignHeight())) return false;
+    w.Window()->show();
+    w.Window()->resize(QSize(w.DesignWidth(), w.DesignHeight()).boundedTo(room));
+    QApplication::processEvents();
+    return true;
+}
+
 // On a 1600 x 1000 screen at the scales 1, 1.25, 1.5 and 2, the window fits the screen's free area
 // (less a frame), and every shown control of the window and of every function page can be reached:
 // scrolled into view where the window is smaller than its design, the left end of each is the
@@ -196,12 +205,8 @@ TEST(WindowReach, EveryShownControlOfTheMainWindowIsReachableOnASmallScreen) {
         ScopedDpiFactor dpi(screen.Factor());
         ReachFixture f;
         rg_ZhuChuangKouLei w;
-        ASSERT_TRUE(w.FormCreate(nullptr, 0, 0, w.DesignWidth(), w.DesignHeight()));
+        ASSERT_TRUE(ShowMainWindow(w, screen.Area() - kFrame));
         QWidget* top = w.Window();
-        top->show();
-        const QSize client = QSize(w.DesignWidth(), w.DesignHeight()).boundedTo(screen.Area() - kFrame);
-        top->resize(client);
-        QApplication::processEvents();
         QScrollArea* scroller = w.Scroller();
         ASSERT_NE(scroller, nullptr);
         EXPECT_EQ(scroller->geometry(), top->rect()) << at;
@@ -294,12 +299,8 @@ TEST(WindowReach, TheBatchOptionsPanelOpensWithinReachOnASmallScreen) {
         ScopedDpiFactor dpi(screen.Factor());
         ReachFixture f;
         rg_ZhuChuangKouLei w;
-        ASSERT_TRUE(w.FormCreate(nullptr, 0, 0, w.DesignWidth(), w.DesignHeight()));
+        ASSERT_TRUE(ShowMainWindow(w, screen.client.isEmpty() ? screen.Area() - kFrame : screen.client));
         QWidget* top = w.Window();
-        top->show();
-        top->resize(screen.client.isEmpty() ? QSize(w.DesignWidth(), w.DesignHeight()).boundedTo(screen.Area() - kFrame)
-                                            : screen.client);
-        QApplication::processEvents();
         QScrollArea* scroller = w.Scroller();
         QWidget* button = w.batchButton.Window();
         QWidget* panel = w.batchOptionsPanel.Window();

@@ -24,12 +24,12 @@ QRect CentredOver(const QRect& owner, const QSize& size, const QRect& area) {
 }
 
 QRect PlaceBesideAnchor(const QRect& anchor, const QSize& size, const QRect& area) {
-    const int alignedLeft = anchor.left() + anchor.width() - size.width();
-    if (area.isEmpty()) return QRect(QPoint(alignedLeft, anchor.top() + anchor.height()), size);
+    const int below = anchor.top() + anchor.height();
+    if (area.isEmpty()) return QRect(QPoint(anchor.left() + anchor.width() - size.width(), below), size);
     const QSize cut = size.boundedTo(area.size());
     const auto across = [&](int x) { return std::clamp(x, area.left(), area.left() + area.width() - cut.width()); };
     const auto down = [&](int y) { return std::clamp(y, area.top(), area.top() + area.height() - cut.height()); };
-    const int below = anchor.top() + anchor.height(), left = anchor.left() + anchor.width() - cut.width();
+    const int left = anchor.left() + anchor.width() - cut.width();  // right edges level
     const QRect places[] = {
         QRect(QPoint(across(left), below), cut),
         QRect(QPoint(across(left), anchor.top() - cut.height()), cut),
