@@ -73,6 +73,10 @@ struct TextFinding {
 TextFinding FindTextEncoding(std::string_view bytes);
 // The finding in words for a message: "韩文（EUC-KR）", "繁体中文（Big5）", "UTF-8"; empty for Unclear.
 Text DescribeTextLook(const TextFinding& finding);
+// What detection found in bytes it names no encoding for, for a message: "看起来是韩文（EUC-KR），本程序不处理
+// 这种编码"; for GBK or Big5, what each reads the first characters as ("简体（GBK）读作“1989–2006”，繁体（Big5）
+// 读作“1989每2006”，两种都说得通，未能确定编码"). Empty when nothing can be said (Unclear).
+Text UndecidedReason(std::string_view bytes, const TextFinding& found);
 // What the bytes look like when that contradicts the chosen encoding name ("韩文（EUC-KR）" for
 // Korean bytes chosen as ANSI, "UTF-8" for UTF-8 text chosen as GBK); empty when the evidence does not
 // (the same encoding, ASCII, nothing clear, or a letter or two a rare character of the choice may be).
