@@ -117,21 +117,6 @@ bool HoldsNoControlUnit(std::string_view bytes, bool bigEndian) {
     return true;
 }
 
-// What the first non-ASCII characters of the bytes read as in the encoding, with the few ASCII
-// characters before them on their line: "1989–2006" in GBK, "1989每2006" in Big5.
-Text Glimpse(std::string_view bytes, const char16_t* encodingName) {
-    const auto first = std::find_if(bytes.begin(), bytes.end(), [](char b) { return uint8_t(b) >= 0x80; });
-    size_t start = size_t(first - bytes.begin());
-    for (int k = 0; k < 4 && start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r'; ++k) --start;
-    std::string_view window = bytes.substr(start, 16);
-    window = window.substr(0, std::min(window.find('\n'), window.find('\r')));
-    Text name = encodingName;
-    Text text = DecodeTextFile(window, name, nullptr, Text());
-    // A pair cut by the window's end gives no character.
-    while (!text.empty() && text.back() == 0xFFFD) text.pop_back();
-    return text;
-}
-
 // Shown for the choice of 读入编码 the options hold.
 Text ChosenEncodingShown(int32_t inputEncoding) {
     switch (inputEncoding) {
@@ -158,11 +143,6 @@ Text DoubtText(const Text& look, const BatchOptions& options, bool leftAlone) {
            u" 时，请取消“不允许备份”后再处理）";
 }
 
-// Why an article in an encoding the program does not read is left alone.
-Text NotReadEncodingText(const Text& look) {
-    return u"看起来是" + look + u"，本程序不处理这种编码，未改动（可先另存为 UTF-8 再处理）";
-}
-
 bool HasPrivateUse(TextView text) {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xE000 && c <= 0xF8FF; });
 }
@@ -180,21 +160,17 @@ Text UndecidedEncodingText(std::string_view bytes) {
 namespace {
 
 Text UndecidedText(std::string_view bytes, const TextFinding& found) {
-    const Text look = DescribeTextLook(found);
+    const Text reason = UndecidedReason(bytes, found);
     switch (found.look) {
-        case TextLook::Korean:
-        case TextLook::JapaneseEucJp:
-        case TextLook::JapaneseShiftJis:
-        case TextLook::Western:
-        case TextLook::Big5Hkscs:
-            return NotReadEncodingText(look);
-        case TextLook::WesternAndChinese:
-            return u"看起来是" + look + u"，一个文件里有两种编码，未改动（可先改成一种编码、另存为 UTF-8 再处理）";
-        case TextLook::ChineseEitherWay:
-            return u"简体（GBK）读作“" + Glimpse(bytes, u"GBK") + u"”，繁体（Big5）读作“" + Glimpse(bytes, u"BIG5") +
-                   u"”，两种都说得通，未能确定编码，未改动（是简体中文时在读入编码中选 ANSI，是繁体中文时选 Big5（繁体））";
-        default:
+        case TextLook::Named:
+        case TextLook::Unclear:
             return kUndecidedEncodingText;
+        case TextLook::WesternAndChinese:
+            return reason + u"，未改动（可先改成一种编码、另存为 UTF-8 再处理）";
+        case TextLook::ChineseEitherWay:
+            return reason + u"，未改动（是简体中文时在读入编码中选 ANSI，是繁体中文时选 Big5（繁体））";
+        default:
+            return reason + u"，未改动（可先另存为 UTF-8 再处理）";
     }
 }
 
@@ -291,7 +267,7 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     // Detection decides a Big5 reading before the end of a long text: Hong Kong's characters further
     // on (private use in code page 950) show in the text.
     if (chosen.empty() && a.encodingName == u"BIG5" && HasPrivateUse(a.content)) {
-        a.notBack = FileResult::Failure(EILSEQ, NotReadEncodingText(DescribeTextLook({Text(), TextLook::Big5Hkscs})));
+        a.notBack = FileResult::Failure(EILSEQ, UndecidedText({}, {Text(), TextLook::Big5Hkscs}));
         a.content = Text();
         return a;
     }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "text/TextEvidence.h"
+
 namespace {
 
 #include "text/FrequentHanzi.inc"
@@ -141,13 +143,9 @@ size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t fr
     size_t i = from;
     while (i < to) {
         // ASCII eight bytes at a time.
-        if (i + 8 <= n) {
-            uint64_t word;
-            std::memcpy(&word, bytes.data() + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
+        if (EightAsciiBytesAt(bytes, i)) {
+            i += 8;
+            continue;
         }
         const uint8_t b = uint8_t(bytes[i]);
         if (b < 0x80) {

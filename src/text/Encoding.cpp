@@ -591,6 +591,44 @@ Text DescribeTextLook(const TextFinding& finding) {
     return family;
 }
 
+namespace {
+
+// What the first non-ASCII characters of the bytes read as in the encoding, with the few ASCII
+// characters before them on their line: "1989–2006" in GBK, "1989每2006" in Big5.
+Text Glimpse(std::string_view bytes, const char16_t* encodingName) {
+    const auto first = std::find_if(bytes.begin(), bytes.end(), [](char b) { return uint8_t(b) >= 0x80; });
+    size_t start = size_t(first - bytes.begin());
+    for (int k = 0; k < 4 && start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r'; ++k) --start;
+    std::string_view window = bytes.substr(start, 16);
+    window = window.substr(0, std::min(window.find('\n'), window.find('\r')));
+    Text name = encodingName;
+    Text text = DecodeTextFile(window, name, nullptr, Text());
+    // A pair cut by the window's end gives no character.
+    while (!text.empty() && text.back() == 0xFFFD) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+Text UndecidedReason(std::string_view bytes, const TextFinding& found) {
+    const Text look = DescribeTextLook(found);
+    switch (found.look) {
+        case TextLook::Korean:
+        case TextLook::JapaneseEucJp:
+        case TextLook::JapaneseShiftJis:
+        case TextLook::Western:
+        case TextLook::Big5Hkscs:
+            return u"看起来是" + look + u"，本程序不处理这种编码";
+        case TextLook::WesternAndChinese:
+            return u"看起来是" + look + u"，一个文件里有两种编码";
+        case TextLook::ChineseEitherWay:
+            return u"简体（GBK）读作“" + Glimpse(bytes, u"GBK") + u"”，繁体（Big5）读作“" + Glimpse(bytes, u"BIG5") +
+                   u"”，两种都说得通，未能确定编码";
+        default:
+            return {};
+    }
+}
+
 Text ContradictingLook(std::string_view bytes, const Text& chosenName) {
     const Text chosen = Family(chosenName);
     const bool oneByteUnits = chosen != u"UTF-16LE" && chosen != u"UTF-16BE" && !chosen.starts_with(u"UTF-32");

@@ -50,8 +50,9 @@ ByteBuffer MakeBomBytes(const Text& name, bool wanted);
 // program knows it. fallbackName is used when the bytes neither carry a mark nor look like UTF-8.
 // Without one, Chinese bytes are told apart as "GBK", "GB18030" or "BIG5" by the characters each
 // reading gives over the whole text (see JudgeTwoByteReadings); ASCII is "GBK". The name is empty when
-// no reading is clearly right: Korean, Japanese or Latin-1 bytes, too few characters to tell GBK from
-// Big5, bytes that are no text.
+// no reading is clearly right: Korean, Japanese or Western bytes (a few pairs inside Western words are
+// no Chinese text), Big5 with Hong Kong's characters, too few characters to tell GBK from Big5, bytes
+// that are no text (FindTextEncoding says which).
 Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName);
 
 // What detection found in bytes: the encoding it names, or, where it names none, what they look like.
@@ -73,6 +74,10 @@ struct TextFinding {
 TextFinding FindTextEncoding(std::string_view bytes);
 // The finding in words for a message: "韩文（EUC-KR）", "繁体中文（Big5）", "UTF-8"; empty for Unclear.
 Text DescribeTextLook(const TextFinding& finding);
+// What detection found in bytes it names no encoding for, for a message: "看起来是韩文（EUC-KR），本程序不处理
+// 这种编码"; for GBK or Big5, what each reads the first characters as ("简体（GBK）读作“1989–2006”，繁体（Big5）
+// 读作“1989每2006”，两种都说得通，未能确定编码"). Empty when nothing can be said (Unclear).
+Text UndecidedReason(std::string_view bytes, const TextFinding& found);
 // What the bytes look like when that contradicts the chosen encoding name ("韩文（EUC-KR）" for
 // Korean bytes chosen as ANSI, "UTF-8" for UTF-8 text chosen as GBK); empty when the evidence does not
 // (the same encoding, ASCII, nothing clear, or a letter or two a rare character of the choice may be).

@@ -12,10 +12,11 @@ bool IsListFilePath(const Text& text);
 
 // A list file whose encoding detection cannot decide (Korean, Japanese or Latin-1 bytes, too few
 // characters to tell GBK from Big5): its list is not taken in a guessed encoding. A preview stops
-// with the message; a batch names it for each article.
+// with the message, which says what the file looks like and the way out (UTF-8, which is always read
+// clearly); a batch names it for each article. reason: UndecidedReason, empty when nothing can be said.
 class ListFileUndecided : public std::exception {
   public:
-    explicit ListFileUndecided(const Text& path);
+    ListFileUndecided(const Text& path, const Text& reason);
     const Text& Message() const { return message_; }
     const char* what() const noexcept override { return utf8_.c_str(); }
 

@@ -220,13 +220,9 @@ WesternWords CountWesternWords(std::string_view bytes) {
     const auto asciiAfter = [&](size_t e) { return e >= n || (at(e) < 0x80 && (e + 1 >= n || at(e + 1) < 0x80)); };
     size_t i = 0;
     while (i < n) {
-        if (i + 8 <= n) {
-            uint64_t word;
-            std::memcpy(&word, bytes.data() + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
+        if (EightAsciiBytesAt(bytes, i)) {
+            i += 8;
+            continue;
         }
         if (at(i) < 0x80) {
             ++i;

@@ -3,9 +3,20 @@
 // or where the first line break lies.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/core/Text.h"
+
+// Whether the eight bytes from i on are all ASCII (false when fewer than eight are left): walks over
+// text skip ASCII a word at a time.
+inline bool EightAsciiBytesAt(std::string_view bytes, size_t i) {
+    if (i + 8 > bytes.size()) return false;
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    return (word & 0x8080808080808080ull) == 0;
+}
 
 // The bytes are read from their start; this much of them is the sample the decisions look at.
 inline constexpr size_t kEvidenceSampleBytes = 64 * 1024;

@@ -392,7 +392,13 @@ TEST(RunEngine, AListFileOfNoClearEncodingStopsThePreview) {
         Text message;
         Text result;
     } cases[] = {
-        {"korean", korean, u"列表文件“" + path + u"”未能确定编码（请存为 UTF-8 或 GBK）", u"中文标题"},
+        {"korean", korean, u"列表文件“" + path + u"”看起来是韩文（EUC-KR），本程序不处理这种编码（请把它另存为 UTF-8）",
+         u"中文标题"},
+        // A short list that GBK and Big5 both read as Chinese: what each reads, and the way out that
+        // helps (it was "请存为 UTF-8 或 GBK" for a list in GBK already).
+        {"short gbk list", TextToAnsi(u"垃圾\r\n广告\r\n链接"),
+         u"列表文件“" + path + u"”简体（GBK）读作“垃圾”，繁体（Big5）读作“嶼僵”，两种都说得通，未能确定编码（请把它另存为 UTF-8）",
+         u"中文标题"},
         {"gbk", TextToAnsi(u"中文\r\n标题\r\n"), Text(), u"X"},
     };
     for (const auto& c : cases) {

@@ -227,7 +227,7 @@ TEST(WordListReplace, LoadingKeepsEmptyItemsAndReadsNamedFiles) {
         replacer.LoadSourceWords(path, u"\r\n");
         ADD_FAILURE() << "no exception";
     } catch (const ListFileUndecided& e) {
-        EXPECT_EQ(e.Message(), u"列表文件“" + path + u"”未能确定编码（请存为 UTF-8 或 GBK）");
+        EXPECT_EQ(e.Message(), u"列表文件“" + path + u"”看起来是韩文（EUC-KR），本程序不处理这种编码（请把它另存为 UTF-8）");
     }
     // A folder, a relative name or a missing file is list text.
     const Text folder = ToText(dir.string());

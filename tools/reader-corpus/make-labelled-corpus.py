@@ -13,7 +13,10 @@ that is not ASCII (one line), and after 70 KB of ASCII (late); in every encoding
 characters only its four-byte sequences hold, Big5) and in the ones it does not (Shift-JIS, EUC-JP,
 EUC-KR, Latin-1, Windows-1252). Also: English texts with one emoji, or an emoji and a dash; short
 lines of 4 to 20 CJK characters in UTF-16 without a mark; English GBK texts with Greek and accented
-pinyin letters, alone and before Chinese.
+pinyin letters, alone and before Chinese. And texts whose non-ASCII bytes are few: English GBK with one
+dash, Windows-1252 English alone and with a GBK line pasted in, Polish ISO-8859-2, French UTF-8 with one
+stray Latin-1 byte ("mixed": no encoding reads it), Big5-HKSCS, three short UTF-16 lines without a mark,
+one-line Big5 with code page 950's 裏 and 碁, short word lists and manual-page titles in GBK and Big5.
 
 PER_KIND (default 24) texts per source language, taken in sorted order so that the same machine gives
 the same corpus. Only the Python standard library is used.
