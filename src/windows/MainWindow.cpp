@@ -143,125 +143,15 @@ void rg_ZhuChuangKouLei::BuildControls() {
     for (const MainControlRow& s : MainControlTable()) {
         Control* control = ControlById(s.id);
         if (!control) continue;
-        QWidget* parent = s.parent ? ControlById(s.parent)->Window() : contentArea_;
-        const LayoutRect r = ScaledDesignRect(s, f);
-        using K = MainControlKind;
-        switch (s.kind) {
-            case K::Button:
-            case K::IconButton:
-            case K::CheckBox:
-            case K::RadioCheck: {
-                auto& b = static_cast<rg_VarnixAnNiu1&>(*control);
-                PrepareButton(b, s);
-                if (s.kind == K::CheckBox || s.kind == K::RadioCheck) {
-                    b.Checked = s.checked;
-                    if (s.parent == kOptionsPanel) b.UseWhiteBackground();
-                }
-                if (s.id == kBatch) b.HoverDelay = 100;
-                break;
-            }
-            case K::Label: {
-                auto& l = static_cast<rg_VarnixBiaoQian13&>(*control);
-                l.SetCaption(s.caption);
-                l.TextColour = s.textColour;
-                l.SetFontText(s.fontText);
-                if (*s.toolTip) l.SetToolTip(s.toolTip);
-                break;
-            }
-            case K::ShapeBox:
-                if (s.id == kOptionsPanel) {
-                    batchOptionsPanel.BackColour = 0xFFFFFF;
-                    batchOptionsPanel.ControlSetVisible(false);
-                } else {
-                    static_cast<ShapePanel&>(*control).FrameLine = 0;
-                }
-                break;
-            case K::Banner: {
-                bannerStrip.SetHomePageLink(kProjectAddress.empty() ? Text(u"-1") : kProjectAddress);
-                const char16_t* captions[] = {u"关键词组合", u"整行过滤", u"模板合成"};
-                const int32_t icons[] = {502, 507, 500};
-                for (size_t i = 0; i < 3; ++i) {
-                    SetBannerLinkText(bannerStrip.toolLinks[i], captions[i]);
-                    SetBannerIconButton(bannerStrip.toolButtons[i], icons[i]);
-                    bannerStrip.toolSlotShown[i] = 1;
-                }
-                bannerStrip.toolSlotWidths.fill(120);
-                break;
-            }
-            case K::Combo: {
-                auto& c = static_cast<rg_VarnixZuGeKuang1&>(*control);
-                c.SetTitle(s.caption);
-                if (*s.toolTip) c.SetToolTip(s.toolTip);
-                // The extension and the filter take typed texts; the others are lists.
-                c.Style = s.id == kExtension || s.id == kFilter ? rg_VarnixZuGeKuang1::kStyleEditable
-                                                                : rg_VarnixZuGeKuang1::kStyleDropList;
-                c.SetListText(BatchComboList(s.id));
-                break;
-            }
-            case K::TabSelector:
-                typeTabs.SetCellsText(s.caption);
-                typeTabs.RowHeight = 35;
-                typeTabs.PageArea = 1;
-                typeTabs.FrameLines = 1;
-                pageArea.FrameLine = 0;
-                // Every cell shows the one page area; the page host puts the type's page in it.
-                for (int32_t i = 0; i < kFunctionTypeCount; ++i) typeTabs.SetPage(i, &pageArea);
-                break;
-            case K::Tree:
-                groupTree.CheckBoxes = 1;
-                groupTree.FontName = u"微软雅黑";
-                groupTree.FontSize = 13;
-                // The owner colours the rows by their reuse state and adds its marker behind the text;
-                // a click on the selected row opens its text for renaming.
-                groupTree.RowColourEventOn = 1;
-                groupTree.RowTextEventOn = 1;
-                groupTree.EditOnClick = 1;
-                // A click anywhere on a row selects it, not only on its text: the single-step preview
-                // runs to the selected row.
-                groupTree.FullRowSelect = 1;
-                break;
-            case K::CodeEdit:
-                if (*s.fontText) control->ControlSetFont(s.fontText);
-                break;
-            default:
-                break;
+        PrepareControl(*control, s);
+        // The batch options panel is hidden until the pointer rests on the batch button: its boxes
+        // are set up now (the saved settings go into them as the window is made) and get their
+        // windows after the first paint (BuildBatchOptions).
+        if (s.parent == kOptionsPanel) {
+            if (s.kind == MainControlKind::Combo) static_cast<rg_VarnixZuGeKuang1&>(*control).SelectIndex(0);
+            continue;
         }
-        control->ControlCreate(parent, r.left, r.top, r.width, r.height, s.id);
-        // Pictures render once the window has its size.
-        switch (s.kind) {
-            case K::Button:
-            case K::IconButton:
-            case K::CheckBox:
-            case K::RadioCheck: {
-                auto& b = static_cast<rg_VarnixAnNiu1&>(*control);
-                if (b.SourceNormal.empty()) break;
-                b.SetImageFromData(b.SourceNormal, b.PictureNormal, false);
-                // A disabled button shows its picture in grey: an icon-only button (quick import and
-                // export, add group, single step) looks disabled only so.
-                b.PictureDisabled = GreyedBitmap(b.PictureNormal);
-                break;
-            }
-            case K::Combo:
-                static_cast<rg_VarnixZuGeKuang1&>(*control).SelectIndex(0);
-                break;
-            case K::TabSelector: {
-                // The page area below the strip, made now so that the shown type's page has its
-                // place before the grid's first layout; the grid moves it on every layout.
-                const int32_t strip = int32_t(typeTabs.RowHeight * f);
-                pageArea.ControlCreate(typeTabs, 1, strip, std::max(0, r.width - 2), std::max(0, r.height - strip - 1),
-                                       0xFFFF);
-                break;
-            }
-            case K::CodeEdit: {
-                auto& e = static_cast<rg_VarnixHuoHuaBianJiKuang1&>(*control);
-                e.CodeEditSetWrapMode(2);
-                if (s.id == kSourceBox) e.CodeEditSetText(kSampleSourceText);
-                e.CodeEditAcceptFiles(true);
-                break;
-            }
-            default:
-                break;
-        }
+        CreateControl(*control, s, f);
     }
     // The design rectangle of 功能组 reaches over the check box of 焦点组 made before it: 焦点组 goes
     // on top so that its box shows (功能组's caption ends before it).
@@ -270,6 +160,143 @@ void rg_ZhuChuangKouLei::BuildControls() {
     // box and the copy icon at their right ends: those go on top, the labels take the clicks elsewhere.
     for (Control* c : {static_cast<Control*>(&pasteIcon), static_cast<Control*>(&wordWrapBox), static_cast<Control*>(&copyIcon)})
         if (QWidget* w = c->Window()) w->raise();
+}
+
+void rg_ZhuChuangKouLei::BuildBatchOptions() {
+    if (batchOptionsBuilt_) return;
+    batchOptionsBuilt_ = true;
+    const double f = DpiFactor();
+    for (const MainControlRow& s : MainControlTable())
+        if (s.parent == kOptionsPanel)
+            if (Control* control = ControlById(s.id)) CreateControl(*control, s, f);
+}
+
+void rg_ZhuChuangKouLei::PrepareControl(Control& control, const MainControlRow& s) {
+    using K = MainControlKind;
+    switch (s.kind) {
+        case K::Button:
+        case K::IconButton:
+        case K::CheckBox:
+        case K::RadioCheck: {
+            auto& b = static_cast<rg_VarnixAnNiu1&>(control);
+            PrepareButton(b, s);
+            if (s.kind == K::CheckBox || s.kind == K::RadioCheck) {
+                b.Checked = s.checked;
+                if (s.parent == kOptionsPanel) b.UseWhiteBackground();
+            }
+            if (s.id == kBatch) b.HoverDelay = 100;
+            break;
+        }
+        case K::Label: {
+            auto& l = static_cast<rg_VarnixBiaoQian13&>(control);
+            l.SetCaption(s.caption);
+            l.TextColour = s.textColour;
+            l.SetFontText(s.fontText);
+            if (*s.toolTip) l.SetToolTip(s.toolTip);
+            break;
+        }
+        case K::ShapeBox:
+            if (s.id == kOptionsPanel) {
+                batchOptionsPanel.BackColour = 0xFFFFFF;
+                batchOptionsPanel.ControlSetVisible(false);
+            } else {
+                static_cast<ShapePanel&>(control).FrameLine = 0;
+            }
+            break;
+        case K::Banner: {
+            bannerStrip.SetHomePageLink(kProjectAddress.empty() ? Text(u"-1") : kProjectAddress);
+            const char16_t* captions[] = {u"关键词组合", u"整行过滤", u"模板合成"};
+            const int32_t icons[] = {502, 507, 500};
+            for (size_t i = 0; i < 3; ++i) {
+                SetBannerLinkText(bannerStrip.toolLinks[i], captions[i]);
+                SetBannerIconButton(bannerStrip.toolButtons[i], icons[i]);
+                bannerStrip.toolSlotShown[i] = 1;
+            }
+            bannerStrip.toolSlotWidths.fill(120);
+            break;
+        }
+        case K::Combo: {
+            auto& c = static_cast<rg_VarnixZuGeKuang1&>(control);
+            c.SetTitle(s.caption);
+            if (*s.toolTip) c.SetToolTip(s.toolTip);
+            // The extension and the filter take typed texts; the others are lists.
+            c.Style = s.id == kExtension || s.id == kFilter ? rg_VarnixZuGeKuang1::kStyleEditable
+                                                            : rg_VarnixZuGeKuang1::kStyleDropList;
+            c.SetListText(BatchComboList(s.id));
+            break;
+        }
+        case K::TabSelector:
+            typeTabs.SetCellsText(s.caption);
+            typeTabs.RowHeight = 35;
+            typeTabs.PageArea = 1;
+            typeTabs.FrameLines = 1;
+            pageArea.FrameLine = 0;
+            // Every cell shows the one page area; the page host puts the type's page in it.
+            for (int32_t i = 0; i < kFunctionTypeCount; ++i) typeTabs.SetPage(i, &pageArea);
+            break;
+        case K::Tree:
+            groupTree.CheckBoxes = 1;
+            groupTree.FontName = u"微软雅黑";
+            groupTree.FontSize = 13;
+            // The owner colours the rows by their reuse state and adds its marker behind the text;
+            // a click on the selected row opens its text for renaming.
+            groupTree.RowColourEventOn = 1;
+            groupTree.RowTextEventOn = 1;
+            groupTree.EditOnClick = 1;
+            // A click anywhere on a row selects it, not only on its text: the single-step preview
+            // runs to the selected row.
+            groupTree.FullRowSelect = 1;
+            break;
+        case K::CodeEdit:
+            if (*s.fontText) control.ControlSetFont(s.fontText);
+            break;
+        default:
+            break;
+    }
+}
+
+void rg_ZhuChuangKouLei::CreateControl(Control& control, const MainControlRow& s, double f) {
+    using K = MainControlKind;
+    QWidget* parent = s.parent ? ControlById(s.parent)->Window() : contentArea_;
+    const LayoutRect r = ScaledDesignRect(s, f);
+    control.ControlCreate(parent, r.left, r.top, r.width, r.height, s.id);
+    // Pictures render once the window has its size.
+    switch (s.kind) {
+        case K::Button:
+        case K::IconButton:
+        case K::CheckBox:
+        case K::RadioCheck: {
+            auto& b = static_cast<rg_VarnixAnNiu1&>(control);
+            if (b.SourceNormal.empty()) break;
+            b.SetImageFromData(b.SourceNormal, b.PictureNormal, false);
+            // A disabled button shows its picture in grey: an icon-only button (quick import and
+            // export, add group, single step) looks disabled only so.
+            b.PictureDisabled = GreyedBitmap(b.PictureNormal);
+            break;
+        }
+        case K::Combo:
+            // The batch options' boxes chose theirs as they were set up (BuildControls); the saved
+            // settings may have changed it since.
+            if (s.parent != kOptionsPanel) static_cast<rg_VarnixZuGeKuang1&>(control).SelectIndex(0);
+            break;
+        case K::TabSelector: {
+            // The page area below the strip, made now so that the shown type's page has its
+            // place before the grid's first layout; the grid moves it on every layout.
+            const int32_t strip = int32_t(typeTabs.RowHeight * f);
+            pageArea.ControlCreate(typeTabs, 1, strip, std::max(0, r.width - 2), std::max(0, r.height - strip - 1),
+                                   0xFFFF);
+            break;
+        }
+        case K::CodeEdit: {
+            auto& e = static_cast<rg_VarnixHuoHuaBianJiKuang1&>(control);
+            e.CodeEditSetWrapMode(2);
+            if (s.id == kSourceBox) e.CodeEditSetText(kSampleSourceText);
+            e.CodeEditAcceptFiles(true);
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 // ---- layout -----------------------------------------------------------------------------------------
@@ -584,6 +611,7 @@ QRect rg_ZhuChuangKouLei::BatchOptionsRoom() const {
 
 int rg_ZhuChuangKouLei::ShowBatchOptions(rg_VarnixAnNiu1& sender) {
     if (&sender != &batchButton) return 0;
+    BuildBatchOptions();
     QWidget* button = batchButton.Window();
     QWidget* panel = batchOptionsPanel.Window();
     if (button && panel) {
@@ -689,6 +717,7 @@ bool rg_ZhuChuangKouLei::HandleWindowEvent(QEvent* event) {
     if (event->type() == QEvent::Paint && !firstPaintSeen_) {
         firstPaintSeen_ = true;
         QTimer::singleShot(0, Window(), [this] {
+            BuildBatchOptions();
             if (!closing_ && Window() && Window()->isVisible()) OnFirstActivated();
             if (!closing_ && Window() && Window()->isVisible()) FillSavedSource();
         });

@@ -52,6 +52,8 @@ class FolderBrowser;
 
 class QScrollArea;
 
+struct MainControlRow;
+
 class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
                            public EngineHost,
                            public RunEngine,
@@ -118,6 +120,12 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
 
     // ---- layout ----
     void BuildControls();
+    // The controls of the batch options panel, hidden at the first paint, get their windows after it
+    // (or when the panel is first shown, if that comes first).
+    void BuildBatchOptions();
+    // A control of the table: its settings before its window is made, and its window.
+    void PrepareControl(Control& control, const MainControlRow& row);
+    void CreateControl(Control& control, const MainControlRow& row, double factor);
     void OnResize();
     // The outer size differs from the last one seen for this window (always true the first time).
     bool HasWindowSizeChanged();
@@ -306,6 +314,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     EventTargetRef eventTarget_;
     bool firstActivationSeen_ = false;
     bool firstPaintSeen_ = false;
+    bool batchOptionsBuilt_ = false;
     bool closeWhenIdle_ = false;   // a close was asked during a run
     bool summaryBeforeClose_ = false;  // the user closed the window during a batch: its summary still shows
     bool askingToClose_ = false;       // the question whether to stop the batch and close is up

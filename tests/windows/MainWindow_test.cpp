@@ -82,12 +82,22 @@ TEST(rg_ZhuChuangKouLei, IsNeverCopiedAndHasItsCaptionAndDesignSize) {
         EXPECT_EQ(w->Clone(), nullptr);
         EXPECT_EQ(w->NewInstance(), nullptr);
         EXPECT_EQ(w->GetClassInfo().name, "rg_Varnix_MingLingJi::rg_ZhuChuangKouLei");
+        // The boxes of the hidden batch options panel get their windows after the first paint, or
+        // when the panel is first shown; what was chosen in them before stays.
         for (const MainControlRow& s : MainControlTable())
-            if (Control* c = w->ControlById(s.id)) {
+            if (Control* c = w->ControlById(s.id); c && s.parent != kOptionsPanel) {
                 EXPECT_TRUE(c->HasWindow()) << s.id;
             }
         EXPECT_EQ(w->batchButton.ControlId(), kBatch);
         EXPECT_FALSE(w->batchOptionsPanel.ControlIsVisible());
+        w->outputEncodingCombo.SelectIndex(2);
+        w->ShowBatchOptions(w->batchButton);
+        for (const MainControlRow& s : MainControlTable())
+            if (Control* c = w->ControlById(s.id)) {
+                EXPECT_TRUE(c->HasWindow()) << s.id;
+            }
+        EXPECT_EQ(w->outputEncodingCombo.GetSelectedIndex(), 2);
+        EXPECT_EQ(w->outputEncodingCombo.GetText(), w->outputEncodingCombo.GetItemText(2));
     }
 }
 
