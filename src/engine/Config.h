@@ -86,6 +86,10 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // or changed type) are removed.
     void RewriteSideFilesOf(const Text& section);
 
+    // A batch given up before it saved the configuration file: the side files staged into it are not
+    // what the disk holds, and the next save's record must not name them.
+    void ForgetStagedSideFiles() { stagedMarks_.clear(); }
+
     // While held, each long text read is kept by this object, and a later read of the same side file
     // gives what the first read gave without reading the file again: a caller that checks the side
     // files and then uses them uses the bytes it checked. Letting go forgets the texts.

@@ -205,7 +205,10 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
         config.WriteText(kPreviewTitleKey, sourceLabel.Name);
         // The settings file and the group's side files land together or not at all.
         FileResult saved = config.TakeWriteFailure();
-        if (saved) saved = SaveSettingsWithGroup(config, *files);
+        if (saved)
+            saved = SaveSettingsWithGroup(config, *files);
+        else
+            config.ForgetStagedSideFiles();  // the source text staged above goes with the batch
         if (saved && sourceStaged) {
             sourceBox.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
             sourceAsSaved_ = true;
