@@ -9,6 +9,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/KeyState.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/WidgetDeletion.h"
 #include "controls/ComboBox.h"
 #include "controls/ComboDateTime.h"
 #include "controls/ControlHelpers.h"
@@ -150,7 +151,10 @@ int32_t rg_VarnixZuGeKuang1::FireColourChosen() {
 // ---- placing the list ------------------------------------------------------------------------------
 
 void rg_VarnixZuGeKuang1::PlaceList() {
-    QWidget* window = Window();
+    // The widget is looked up at each use: moving and showing it runs handlers that may destroy it.
+    const auto raise = [this] {
+        if (QWidget* window = Window()) window->raise();
+    };
     const bool becameOpen = Open && !PreviousOpen;
     const bool becameClosed = !Open && PreviousOpen;
     if (!HostWindow) {
@@ -166,14 +170,14 @@ void rg_VarnixZuGeKuang1::PlaceList() {
             ControlMove(ControlGetLeft(), ControlGetTop() + ListHeight, -1, FaceHeight);
             IgnoreNextResize = 0;
         }
-        if (Open) window->raise();
+        if (Open) raise();
     } else {
         if (becameOpen) {
             SavedRect = Rect{ControlGetLeft(), ControlGetTop(), ControlGetLeft() + ControlGetWidth(),
                              ControlGetTop() + ControlGetHeight()};
             const QPoint offset = HomeParent ? HomeParent->mapTo(HostWindow.data(), QPoint(0, 0)) : QPoint();
             ReparentKeepingFocus(HostWindow.data());
-            window->raise();
+            raise();
             ComputeListHeight(SavedRect.top + offset.y());
             IgnoreNextResize = 1;
             ControlMove(SavedRect.left + offset.x(),
@@ -203,7 +207,7 @@ void rg_VarnixZuGeKuang1::ReparentKeepingFocus(QWidget* parent) {
     reparenting_ = true;
     window->setParent(parent);
     window->show();
-    if (faceHadFocus) Face.Window()->setFocus();
+    if (QWidget* face = Face.Window(); face && faceHadFocus) face->setFocus();  // showing ran handlers
     reparenting_ = false;
 }
 
@@ -217,9 +221,10 @@ void rg_VarnixZuGeKuang1::WatchWhileOpen(bool open) {
     openWatcher_.filter = new OpenListWatcher(Window(), topLevel, [this] { CloseListWithoutChoice(); });
     // When the home parent goes while the list lives in the host window, the list goes with it.
     if (HomeParent && HostWindow) {
-        QWidget* control = Window();
+        // Not under an event of the list itself (a choice whose handler closed the page): then later.
+        const QPointer<QWidget> control = Window();
         QObject::connect(HomeParent.data(), &QObject::destroyed, openWatcher_.filter.data(),
-                         [control] { delete control; });
+                         [control] { DeleteWidgetAfterItsEvents(control); });
     }
 }
 

@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <thread>
 
 #include "base/core/PlatformHooks.h"
+#include "base/ui/ReportBox.h"
 
 namespace {
 
@@ -147,5 +149,21 @@ TEST(MessageBoxes, WhileAModalWindowWaitsTheBoxBelongsToIt) {
         });
         RunQtMessageBox(u"内容", MB_OK, u"标题", owner);
         EXPECT_EQ(parent, &modal) << (owner == &below ? "below" : owner ? "modal" : "none");
+    }
+}
+
+// The owner goes away while its box waits (a window closed by a timer): the box goes with it, and the
+// answer is that of a box closed without choosing.
+TEST(MessageBoxes, ABoxWhoseOwnerGoesWhileItWaitsAnswersAsDismissed) {
+    const std::function<int32_t(QWidget*)> boxes[] = {
+        [](QWidget* owner) { return RunQtMessageBox(u"内容", MB_OKCANCEL, u"标题", owner); },
+        [](QWidget* owner) { return RunQtReportBox(u"内容", u"一\r\n二", MB_OKCANCEL, u"标题", owner); },
+    };
+    for (const auto& run : boxes) {
+        auto* owner = new QWidget;
+        owner->show();
+        QObject timers;
+        QTimer::singleShot(0, &timers, [owner] { delete owner; });
+        EXPECT_EQ(run(owner), MessageBoxDismissAnswer(MB_OKCANCEL));
     }
 }

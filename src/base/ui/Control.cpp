@@ -12,6 +12,7 @@
 #include "base/core/MessageBox.h"
 #include "base/ui/Fonts.h"
 #include "base/ui/QtText.h"
+#include "base/ui/WidgetDeletion.h"
 
 namespace {
 const char* const kIdProperty = "zt_control_id";
@@ -237,6 +238,16 @@ void Control::ControlDestroy() {
     if (inEvent) {
         // Deleting a widget while its own event or one of a widget inside it is being delivered is
         // unsafe: hide it now, delete it once the event is over.
+        w->hide();
+        w->deleteLater();
+    } else {
+        delete w;
+    }
+}
+
+void DeleteWidgetAfterItsEvents(QWidget* w) {
+    if (!w) return;
+    if (EventUnderway(w)) {
         w->hide();
         w->deleteLater();
     } else {

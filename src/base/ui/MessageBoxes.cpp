@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QThread>
 #include <future>
 #include <memory>
@@ -56,23 +57,28 @@ int32_t RunOnOwnThread(const Text& text, int32_t typeFlags, const Text& caption,
     // box could open behind it, where no click reaches it.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && (!owner || owner->window() != modal))
         owner = modal;
-    QMessageBox box(MessageBoxIconFor(typeFlags), ToQString(caption), ToQString(text), QMessageBox::NoButton,
-                    owner);
+    // On the heap and watched: the owner may go away while the box waits (a window closed by a timer),
+    // and takes the box with it.
+    const QPointer<QMessageBox> box = new QMessageBox(MessageBoxIconFor(typeFlags), ToQString(caption),
+                                                      ToQString(text), QMessageBox::NoButton, owner);
     const std::vector<MessageBoxButton> wanted = MessageBoxButtonsFor(typeFlags);
     std::vector<QPushButton*> buttons;
     for (const MessageBoxButton& b : wanted)
-        buttons.push_back(box.addButton(QString::fromUtf8(b.caption), b.role));
+        buttons.push_back(box->addButton(QString::fromUtf8(b.caption), b.role));
 
-    box.setDefaultButton(buttons[DefaultButtonIndex(typeFlags, buttons.size())]);
+    box->setDefaultButton(buttons[DefaultButtonIndex(typeFlags, buttons.size())]);
     // Escape and the close button answer like a box closed without choosing.
     const int32_t dismiss = MessageBoxDismissAnswer(typeFlags);
     for (size_t i = 0; i < wanted.size(); ++i) {
-        if (wanted[i].id == dismiss) box.setEscapeButton(buttons[i]);
+        if (wanted[i].id == dismiss) box->setEscapeButton(buttons[i]);
     }
 
-    box.exec();
+    box->exec();
+    if (!box) return dismiss;
+    const QAbstractButton* clicked = box->clickedButton();
+    delete box.data();
     for (size_t i = 0; i < wanted.size(); ++i) {
-        if (box.clickedButton() == buttons[i]) return wanted[i].id;
+        if (clicked == buttons[i]) return wanted[i].id;
     }
     return dismiss;
 }

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -124,13 +125,14 @@ int32_t RunQtReportBox(const Text& text, const Text& list, int32_t typeFlags, co
     // While a modal window waits, the box belongs to the topmost one, as a message box does.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && (!owner || owner->window() != modal))
         owner = modal;
-    QDialog* box = MakeReportBox(text, list, typeFlags, caption, owner);
+    // Watched: the owner may go away while the box waits, and takes the box with it.
+    const QPointer<QDialog> box = MakeReportBox(text, list, typeFlags, caption, owner);
     const int32_t dismiss = MessageBoxDismissAnswer(typeFlags);
     const QRect area = AvailableScreenArea(owner);
     if (!area.isEmpty())
         box->setGeometry(CentredOver(owner ? owner->window()->frameGeometry() : area, box->size(), area));
     // Escape and the close button answer like a box closed without choosing.
     const int answer = box->exec();
-    delete box;
+    delete box.data();
     return answer == IDOK || answer == IDCANCEL || answer == IDYES || answer == IDNO ? answer : dismiss;
 }
