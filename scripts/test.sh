@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Builds the program and every test program and runs every test. The benchmark programs are left
-# out (`cmake --build build/release --target zt_benchmarks` builds them); with ZT_BENCH_OBJECTS=1 their
-# sources are compiled, not linked, to show that they still build.
-# With ZT_SANITIZE=1 it also builds the core's tests with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them that way.
-# With ZT_TSAN=1 it also builds the tests of what crosses threads with ThreadSanitizer (a program of
-# the core's, one of the window layer's, both listed in CMakeLists.txt, and the notice receiver's),
-# and runs them that way.
+# Builds the program and every test program and runs every test, in build/release with the flags
+# scripts/run.sh uses. The benchmark programs are left out (`cmake --build build/release --target
+# zt_benchmarks` builds them); with ZT_BENCH_OBJECTS=1 their sources are compiled, not linked, to show
+# that they still build (in the AddressSanitizer folder when there is one, where clang at -O0 compiles
+# them in a fraction of the time).
+# With ZT_SANITIZE=1 it also builds the core, the window layer and every test program with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test that way (the window tests on
+# Qt's offscreen platform; Qt itself is not instrumented).
+# With ZT_TSAN=1 it also builds the tests of what crosses threads in the core with ThreadSanitizer (a
+# program of the core's test files listed in CMakeLists.txt, and the notice receiver's, which carries
+# the workers' notices to the windows), and runs them that way.
 # The sanitizer builds build their tests only. Objects go through ccache when it is installed, keyed
 # on paths relative to the checkout, so a clone in another folder reuses those of earlier builds.
+# Each stage prints its wall time, its CPU time, and for a build the number of compiler warnings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -36,6 +40,8 @@ stage() {
   stage_start=$now
   stage_cpu=$cpu
 }
+# The test stages whose tests failed: the other stages still run, and the script fails at the end.
+failed_stages=()
 # Runs ctest in a build folder, then prints why each skipped test was skipped (ctest itself names them
 # only as "Skipped"; the reason is in the test's own output, which it keeps in LastTest.log).
 run_ctest() {
@@ -48,6 +54,15 @@ run_ctest() {
     /^\[  SKIPPED \] / && grab { if (!shown++) print "Why these tests were skipped:"; printf "  %s: %s\n", name, reason; grab = 0; next }
     grab { reason = reason (reason == "" ? "" : " / ") $0 }
   ' "$folder/Testing/Temporary/LastTest.log" 2>/dev/null || true
+  if [ $status -ne 0 ]; then failed_stages+=("$stage_name"); fi
+}
+# Builds in a folder and counts the compiler's warnings (every build is meant to have none).
+build() {
+  local log status=0
+  log=$(mktemp)
+  cmake --build "$@" 2>&1 | tee "$log" || status=$?
+  echo "== $(grep -c 'warning:' "$log" || true) compiler warnings"
+  rm -f "$log"
   return $status
 }
 # Line tables (-g1) are enough for the backtraces of a failing test or a sanitizer report; full debug
@@ -57,32 +72,41 @@ debug=-g1
 stage "test build"
 # The program users run and every test program, in the one folder and with the flags scripts/run.sh uses.
 cmake -S . -B build/release "${release_config[@]}" -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-cmake --build build/release -j "$jobs"
-if [ "${ZT_BENCH_OBJECTS:-0}" = "1" ]; then
-  stage "benchmark objects"
-  cmake --build build/release -j "$jobs" --target zt_bench_objects
-fi
+build build/release -j "$jobs"
 stage "tests"
 QT_QPA_PLATFORM=offscreen run_ctest build/release
 
+bench_folder=build/release
 if [ "${ZT_SANITIZE:-0}" = "1" ]; then
-  # Compiled with clang, so that the core keeps building with both compilers.
+  # Compiled with clang, so that the code keeps building with both compilers; -O0 compiles fastest and
+  # keeps every access the sanitizers look at.
   stage "AddressSanitizer build (clang)"
   cmake -S . -B build/asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" \
-    -DZT_SANITIZE=ON -DZT_CORE_ONLY=ON "${launcher[@]}" >/dev/null
-  cmake --build build/asan -j "$jobs" --target zt_tests
+    -DZT_SANITIZE=ON -DZT_CORE_ONLY=OFF -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+  build build/asan -j "$jobs" --target zt_tests
+  bench_folder=build/asan
   stage "AddressSanitizer tests"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 run_ctest build/asan
+  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
+    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0" \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 run_ctest build/asan
+fi
+
+if [ "${ZT_BENCH_OBJECTS:-0}" = "1" ]; then
+  stage "benchmark objects"
+  build "$bench_folder" -j "$jobs" --target zt_bench_objects
 fi
 
 if [ "${ZT_TSAN:-0}" = "1" ]; then
   # -O1 is enough for ThreadSanitizer and compiles faster than -O2.
   stage "ThreadSanitizer build"
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $debug -DNDEBUG" \
-    -DZT_TSAN=ON -DZT_CORE_ONLY=OFF -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-  cmake --build build/tsan -j "$jobs" --target zt_tests
+    -DZT_TSAN=ON -DZT_CORE_ONLY=ON -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+  build build/tsan -j "$jobs" --target zt_tests
   stage "ThreadSanitizer tests"
-  QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/scripts/tsan-suppressions.txt" \
-    run_ctest build/tsan
+  TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/scripts/tsan-suppressions.txt" run_ctest build/tsan
 fi
 stage
+if [ ${#failed_stages[@]} -gt 0 ]; then
+  echo "== tests failed in: ${failed_stages[*]}" >&2
+  exit 1
+fi

@@ -1,23 +1,39 @@
 // A temporary folder for one test, removed with everything in it afterwards.
 #pragma once
 
+#include <errno.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "base/core/Text.h"
 
-// Where tests put their temporary files: $TMPDIR when it names a folder, else /tmp.
-inline std::string TestTempRoot() {
-    const char* folder = ::getenv("TMPDIR");
-    return folder && folder[0] == '/' ? std::string(folder) : std::string("/tmp");
+// Whether path is an absolute path to a folder this process can make files in.
+inline bool UsableTempFolder(const char* path) {
+    struct stat st {};
+    return path && path[0] == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(path, W_OK | X_OK) == 0;
 }
 
-// A new folder under TestTempRoot() whose name starts with `prefix`.
+// Where tests put their temporary files: $TMPDIR when it names a folder that can be written to, else
+// /tmp (as the C library's own temporary files do).
+inline std::string TestTempRoot() {
+    const char* folder = ::getenv("TMPDIR");
+    return UsableTempFolder(folder) ? std::string(folder) : std::string("/tmp");
+}
+
+// A new folder under TestTempRoot() whose name starts with `prefix`; an exception that says why when
+// none can be made.
 inline std::filesystem::path MakeTestTempFolder(const std::string& prefix) {
     std::string tmpl = TestTempRoot() + "/" + prefix + "-XXXXXX";
-    return ::mkdtemp(tmpl.data());
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("cannot make a temporary folder " + tmpl + ": " + ::strerror(errno));
+    return tmpl;
 }
 
 struct TempFolder {
