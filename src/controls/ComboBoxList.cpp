@@ -9,6 +9,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/KeyState.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/WidgetDeletion.h"
 #include "controls/ComboBox.h"
 #include "controls/ComboDateTime.h"
 #include "controls/ControlHelpers.h"
@@ -220,14 +221,10 @@ void rg_VarnixZuGeKuang1::WatchWhileOpen(bool open) {
     openWatcher_.filter = new OpenListWatcher(Window(), topLevel, [this] { CloseListWithoutChoice(); });
     // When the home parent goes while the list lives in the host window, the list goes with it.
     if (HomeParent && HostWindow) {
-        // Deleted later, not at once: an event of the list may be under way (a choice whose handler
-        // closed the page).
+        // Not under an event of the list itself (a choice whose handler closed the page): then later.
         const QPointer<QWidget> control = Window();
-        QObject::connect(HomeParent.data(), &QObject::destroyed, openWatcher_.filter.data(), [control] {
-            if (!control) return;
-            control->hide();
-            control->deleteLater();
-        });
+        QObject::connect(HomeParent.data(), &QObject::destroyed, openWatcher_.filter.data(),
+                         [control] { DeleteWidgetAfterItsEvents(control); });
     }
 }
 

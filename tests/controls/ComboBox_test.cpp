@@ -259,6 +259,35 @@ TEST_F(ComboBoxTest, DestroyedWhileOpenTakesTheListAlong) {
     combo2.SelectIndex(1);  // no window: nothing drawn, nothing crashes
 }
 
+// A choice whose handler destroys the home page while the list is open in the form: the list, whose
+// click is still being delivered, goes once the click is over, not under it.
+TEST_F(ComboBoxTest, AChoiceThatDestroysTheHomePageTakesTheListAfterTheClick) {
+    auto page = std::make_unique<LayoutContainer>();
+    ASSERT_TRUE(page->ControlCreate(host_.form(), 20, 30, 400, 300, 101));
+    rg_VarnixZuGeKuang1 combo;
+    combo.SetListText(kFiveRows);
+    ASSERT_TRUE(combo.ControlCreate(*page, 5, 6, 200, 26, 101));
+    ASSERT_TRUE(host_.Show());
+    combo.OnFaceLeftDown(10, 10, 0);
+    combo.OnFaceLeftUp(10, 10);
+    ASSERT_EQ(combo.Open, 1);
+    const QPointer<QWidget> list = combo.Window();
+    ASSERT_EQ(list->parentWidget(), host_.window());
+    bool keptDuringTheClick = false;
+    combo.SelectionChanged.Bind(receiver_, [&](rg_VarnixZuGeKuang1&) {
+        page.reset();
+        keptDuringTheClick = !list.isNull();
+        return 0;
+    });
+    const QPoint row(10, combo.FaceHeight + ScaleByDpi(combo.RowSpacing) / 2 + 2 * combo.RowHeight() + 3);
+    combo.OnFaceMouseMove(row.x(), row.y(), 0);
+    QTest::mouseClick(combo.Face.Window(), Qt::LeftButton, {}, row);
+    EXPECT_FALSE(page);
+    EXPECT_TRUE(keptDuringTheClick);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(list.isNull());
+}
+
 TEST_F(ComboBoxTest, OutsideClickClosesTheList) {
     rg_VarnixZuGeKuang1 combo;
     combo.SetListText(kFiveRows);

@@ -427,6 +427,25 @@ TEST(Controls, CopiesShareTheWidgetAndOnlyTheCreatorDestroysIt) {
     EXPECT_TRUE(w.isNull());
 }
 
+// A key handler that destroys its own control's widget: the key ends there, and the widget goes after.
+TEST(Controls, AKeyHandlerMayDestroyItsControl) {
+    LayoutContainer parent;
+    ASSERT_TRUE(parent.ControlCreate(static_cast<QWidget*>(nullptr), 0, 0, 200, 100, 0));
+    PaintBox box;
+    ASSERT_TRUE(box.ControlCreate(parent, 0, 0, 50, 50, 102));
+    parent.Window()->show();
+    EventTargetRef receiver;
+    box.KeyDown.Bind(receiver, [](Control& c, int32_t, int32_t) {
+        c.ControlDestroy();
+        return 0;
+    });
+    const QPointer<QWidget> w = box.Window();
+    QTest::keyClick(w.data(), Qt::Key_A);
+    EXPECT_FALSE(box.HasWindow());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
 // A handler that destroys an ancestor of the control whose event it handles (a panel, or the whole
 // window): the widgets go once the event has been delivered, never under it.
 TEST(Controls, AHandlerMayDestroyTheParentsOfItsControl) {

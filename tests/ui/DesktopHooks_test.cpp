@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -129,3 +130,17 @@ TEST(DesktopHooks, WindowTextsClipboardAndKeysOnAndOffTheUiThread) {
 }
 
 }  // namespace
+
+// The owner goes away while its file dialog waits: the dialog goes with it and nothing is chosen.
+TEST(DesktopHooks, AFileDialogWhoseOwnerGoesWhileItWaitsChoosesNothing) {
+    auto* owner = new QWidget;
+    owner->show();
+    QObject timers;
+    QTimer::singleShot(0, &timers, [owner] { delete owner; });
+    FileDialogRequest request;
+    request.owner = owner;
+    request.title = u"打开";
+    Text chosen = u"unchanged";
+    EXPECT_FALSE(RunQtFileDialog(request, chosen));
+    EXPECT_EQ(chosen, u"unchanged");
+}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/core/LargeBuffer.h"  // ZT_SANITIZER_ALLOCATOR
 #include "text/TextHelpers.h"
 #include "ToolWindowFixture.h"
 
@@ -229,6 +230,9 @@ TEST_F(TemplateSynthesisWindow, TheQuestionsSizeIsTheRunsPeakMemoryWhichGoesBack
     // A 2,000-character template (half Chinese) over 15,000 keywords, shown in the result box: the
     // memory the run takes at its peak is within 1.1 times what the window estimates (either way),
     // and most of it goes back when the window closes.
+#ifdef ZT_SANITIZER_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator and shadow memory make the process's memory another measure";
+#endif
     if (!ResetPeakMemory()) GTEST_SKIP() << "the peak memory of the process cannot be reset here";
     Text keywords;
     for (int i = 0; i < 15'000; ++i) keywords += u"关键词" + IntToText(i) + u"\r\n";

@@ -12,6 +12,7 @@
 #include "base/core/MessageBox.h"
 #include "base/ui/Fonts.h"
 #include "base/ui/QtText.h"
+#include "base/ui/WidgetDeletion.h"
 
 namespace {
 const char* const kIdProperty = "zt_control_id";
@@ -244,6 +245,16 @@ void Control::ControlDestroy() {
     }
 }
 
+void DeleteWidgetAfterItsEvents(QWidget* w) {
+    if (!w) return;
+    if (EventUnderway(w)) {
+        w->hide();
+        w->deleteLater();
+    } else {
+        delete w;
+    }
+}
+
 bool IsControlWindow(const QWidget* w) {
     return w && w->property(kIdProperty).isValid();
 }
@@ -418,6 +429,7 @@ bool Control::HandleWindowEvent(QEvent* event) {
             const int32_t key = VirtualKeyFromQtKey(e->key());
             auto& binding = event->type() == QEvent::KeyPress ? KeyDown : KeyUp;
             if (binding.Fire(*this, key, ModifierBits(e->modifiers())) != 0) return true;
+            if (!window_) return true;  // the handler destroyed the widget: the key ends here
             // Keys belong to the focused window alone: they do not go on to the parent's window
             // (Tab and Shift+Tab still move the focus).
             const bool navigation = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;

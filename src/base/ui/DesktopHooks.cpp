@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QUrl>
@@ -125,24 +126,29 @@ QString QtFileDialogFilter(const Text& filter) {
 
 bool RunQtFileDialog(const FileDialogRequest& request, Text& chosenPath) {
     if (!OnApplicationThread()) return false;
-    QFileDialog dialog(static_cast<QWidget*>(request.owner), ToQString(request.title),
-                       ToQString(request.initialPath), QtFileDialogFilter(request.filter));
-    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save          ? QFileDialog::AnyFile
-                       : request.chooseFolder ? QFileDialog::Directory
-                       : request.multiSelect  ? QFileDialog::ExistingFiles
-                                              : QFileDialog::ExistingFile);
-    if (request.chooseFolder) dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setDefaultSuffix(ToQString(request.defaultExtension));
+    // On the heap and watched: the owner may go away while the dialog waits, and takes it with it.
+    const QPointer<QFileDialog> dialog =
+        new QFileDialog(static_cast<QWidget*>(request.owner), ToQString(request.title),
+                        ToQString(request.initialPath), QtFileDialogFilter(request.filter));
+    dialog->setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(request.save          ? QFileDialog::AnyFile
+                        : request.chooseFolder ? QFileDialog::Directory
+                        : request.multiSelect  ? QFileDialog::ExistingFiles
+                                               : QFileDialog::ExistingFile);
+    if (request.chooseFolder) dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setDefaultSuffix(ToQString(request.defaultExtension));
     // Whole on the owner's screen, however large its fonts: 取消 and the file name within reach.
-    FitDialogToScreen(&dialog, static_cast<QWidget*>(request.owner));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    FitDialogToScreen(dialog.data(), static_cast<QWidget*>(request.owner));
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    const QStringList files = dialog ? dialog->selectedFiles() : QStringList();
+    delete dialog.data();
+    if (!accepted || files.isEmpty()) return false;
     if (!request.multiSelect) {
-        chosenPath = TextFromQString(dialog.selectedFiles().first());
+        chosenPath = TextFromQString(files.first());
         return true;
     }
     chosenPath.clear();
-    for (const QString& file : dialog.selectedFiles()) {
+    for (const QString& file : files) {
         chosenPath += TextFromQString(file);
         chosenPath += u'\0';
     }
