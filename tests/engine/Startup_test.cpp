@@ -638,7 +638,9 @@ TEST(Startup, ASaveThatDoesNotCompleteLeavesTheLastWholeSave) {
             rg_VarnixPeiZhiLei& config = GlobalConfiguration();
             config.currentSection = u"主界面";
             SafeWriteBatch files(SafeWriteBatch::Placement::Together, config.filePath);
-            if (text) EXPECT_TRUE(config.WriteLongText(u"原文", pieces(*text), &files, true, true));
+            if (text) {
+                EXPECT_TRUE(config.WriteLongText(u"原文", pieces(*text), &files, true, true));
+            }
             Text path;
             FileResult saved = config.SaveToFile(path, files);
             return saved ? files.Commit() : saved;

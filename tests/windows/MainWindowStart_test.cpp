@@ -423,7 +423,9 @@ TEST(MainWindowStart, ASourceTextWhoseSaveWasGivenUpDoesNotComeBack) {
         f.Start();
         f.ShowAndSettle();
         const Text lastSaved = f.w->sourceBox.CodeEditGetText();  // with no long text: the box's own
-        if (lastSaveHadText) EXPECT_EQ(lastSaved, u"上次保存的原文");
+        if (lastSaveHadText) {
+            EXPECT_EQ(lastSaved, u"上次保存的原文");
+        }
         f.w->sourceBox.CodeEditSetText(u"没有保存的原文");
         std::vector<Text> questions;
         {

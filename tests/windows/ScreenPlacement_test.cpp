@@ -84,10 +84,12 @@ TEST(ScreenPlacement, TheFileDialogFitsTheScreenWhateverItsFonts) {
         tooLarge = !area.contains(QRect(area.topLeft(), dialog->sizeHint()));
         EXPECT_TRUE(area.contains(dialog->frameGeometry()))
             << dialog->width() << " x " << dialog->height() << " in " << area.width() << " x " << area.height();
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->isVisibleTo(dialog))
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->isVisibleTo(dialog)) {
                 EXPECT_TRUE(dialog->rect().contains(QRect(b->mapTo(dialog, QPoint(0, 0)), b->size())))
                     << ToUtf8(TextFromQString(b->text()));
+            }
+        }
         dialog->reject();
     });
     QTimer::singleShot(5000, &owner, [] {
