@@ -14,6 +14,11 @@ class PaintBoxWidget : public QWidget {
         setAttribute(Qt::WA_OpaquePaintEvent);
         canvas.SetFont(font());
     }
+    // Focus is given up while the box is still whole: QWidget's own destructor would send the focus
+    // change to the control's handlers, which draw on the canvas, after this part is gone.
+    ~PaintBoxWidget() override {
+        if (hasFocus()) clearFocus();
+    }
     Canvas canvas;
 
   protected:
