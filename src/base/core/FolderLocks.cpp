@@ -174,7 +174,13 @@ Text UserName(uid_t uid) {
 // Who holds the lock on the file, as the kernel lists it: "进程 N（程序），用户 U"; empty when unknown.
 // Whatever a lock file holds is not asked: anyone who may write it could have written it.
 Text HolderOf(const struct stat& file) {
-    const long pid = FlockHolder(file);
+    // The kernel writes its list while locks come and go: a line can be passed over when locks before
+    // it go while it is read, so a holder not found is looked for again a few times.
+    long pid = FlockHolder(file);
+    for (int again = 0; pid <= 0 && again < 20; ++again) {
+        ::usleep(20000);
+        pid = FlockHolder(file);
+    }
     if (pid <= 0) return Text();
     const std::string process = "/proc/" + std::to_string(pid);
     Text holder = u"进程 " + ToText(std::to_string(pid));
