@@ -146,7 +146,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // 0 current function, 1 function group, 2 focus group; -1 refreshes the states only.
     void SetRunMode(int32_t mode);
     int ShowBatchOptions(rg_VarnixAnNiu1& sender);
-    // The part of the content area the batch options panel may take: what shows of it on the screen.
+    // The share of the content area the batch options panel may take: what shows of it on the screen.
     QRect BatchOptionsRoom() const;
     // Moves the controls of a panel cut shorter than its design by a turn of the wheel (in eighths
     // of a degree, up positive), or back to the top; false when the panel has nothing to scroll.
