@@ -10,4 +10,4 @@ fi
 # The one configuration of the program users run and of every test program: scripts/run.sh and
 # scripts/test.sh both build in build/release with these flags, so what the tests pass is what users get.
 # Line tables (-g1) serve the backtraces of a failing test and change no code that is generated.
-release_config=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG -g1")
+release_config=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG -g1" -DZT_UNITY_BATCH_SIZE=0)

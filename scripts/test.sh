@@ -42,17 +42,21 @@ stage() {
 }
 # The test stages whose tests failed: the other stages still run, and the script fails at the end.
 failed_stages=()
-# Runs ctest in a build folder, then prints why each skipped test was skipped (ctest itself names them
-# only as "Skipped"; the reason is in the test's own output, which it keeps in LastTest.log).
+# Runs ctest in a build folder (a process per test suite), then counts the tests that ran and prints why
+# each skipped test was skipped: the reason is in the test's own output, which ctest keeps in LastTest.log.
 run_ctest() {
   local folder=$1 status=0
   shift
   (cd "$folder" && ctest --output-on-failure -j "$jobs" "$@") || status=$?
   awk '
-    /^[0-9]+\/[0-9]+ Test: / { name = $3 }
+    /^\[==========\] [0-9]+ tests? from .* ran\./ { ran += $2 }
+    /^\[  SKIPPED \] [0-9]+ tests?, listed below:/ { skipped += $3 }
+    /^\[  FAILED  \] [0-9]+ tests?, listed below:/ { failed += $3 }
+    /^\[ RUN      \] / { name = $4; grab = 0; next }
     /: Skipped$/ && name != "" { grab = 1; reason = ""; next }
     /^\[  SKIPPED \] / && grab { if (!shown++) print "Why these tests were skipped:"; printf "  %s: %s\n", name, reason; grab = 0; next }
     grab { reason = reason (reason == "" ? "" : " / ") $0 }
+    END { printf "== %d tests ran: %d passed, %d skipped, %d failed\n", ran, ran - skipped - failed, skipped, failed }
   ' "$folder/Testing/Temporary/LastTest.log" 2>/dev/null || true
   if [ $status -ne 0 ]; then failed_stages+=("$stage_name"); fi
 }
@@ -82,7 +86,7 @@ if [ "${ZT_SANITIZE:-0}" = "1" ]; then
   # keeps every access the sanitizers look at.
   stage "AddressSanitizer build (clang)"
   cmake -S . -B build/asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" \
-    -DZT_SANITIZE=ON -DZT_CORE_ONLY=OFF -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+    -DZT_SANITIZE=ON -DZT_CORE_ONLY=OFF -DZT_BENCHMARKS=OFF -DZT_UNITY_BATCH_SIZE=0 "${launcher[@]}" >/dev/null
   build build/asan -j "$jobs" --target zt_tests
   bench_folder=build/asan
   stage "AddressSanitizer tests"
@@ -100,7 +104,7 @@ if [ "${ZT_TSAN:-0}" = "1" ]; then
   # -O1 is enough for ThreadSanitizer and compiles faster than -O2.
   stage "ThreadSanitizer build"
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $debug -DNDEBUG" \
-    -DZT_TSAN=ON -DZT_CORE_ONLY=ON -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+    -DZT_TSAN=ON -DZT_CORE_ONLY=ON -DZT_BENCHMARKS=OFF -DZT_UNITY_BATCH_SIZE=0 "${launcher[@]}" >/dev/null
   build build/tsan -j "$jobs" --target zt_tests
   stage "ThreadSanitizer tests"
   TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/scripts/tsan-suppressions.txt" run_ctest build/tsan

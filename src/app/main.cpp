@@ -40,8 +40,8 @@ namespace {
 // Qt gives up (see HoldQtMessages) and said plainly, in Chinese and then in English, with how to
 // start without a display.
 constexpr const char* kWithoutDisplay =
-    "zeltrac: 没有显示器时（经由 SSH、在服务器上），请这样启动：xvfb-run -a scripts/run.sh\n"
-    "zeltrac: without a display (over SSH, on a server), start it as: xvfb-run -a scripts/run.sh\n";
+    "zeltrac: 没有显示器时（经由 SSH、在服务器上），请在源码目录中这样启动：scripts/run.sh --xvfb\n"
+    "zeltrac: without a display (over SSH, on a server), start it from the source folder as: scripts/run.sh --xvfb\n";
 
 std::string X11Problem() {
     const char* display = std::getenv("DISPLAY");

@@ -21,7 +21,7 @@ constexpr char16_t kRomanNumeralChars[] = u"ⅠⅡⅢⅣⅤⅥⅦⅧⅨⅩⅪⅫ
 
 // A number at the head of a unit, of a line, or right after a tag: bracketed numerals with an
 // optional full stop, or numerals with at least one full stop; blanks around it belong to it.
-Text ParagraphNumberPattern() {
+Text NumberingPattern() {
     const Text numerals = Text(u"[\\d一二三四五六七八九十百千万零") + kRomanNumeralChars + kNumberSymbolChars + u"]+";
     const Text head = u"(?<![^\\r\\n>])[\u3000\\s]*";
     return head + u"[\\(（【\\[]+" + numerals + u"[)）】\\]]+[\u3000\\s]*[\\.、．]*[\u3000\\s]*|" + head + numerals +
@@ -163,7 +163,7 @@ void RestoreNonBreakingSpaces(Text& text) {
 }
 
 void NumberParagraphUnits(Text& content, const TextList& units, const NumberingOptions& o) {
-    static const Text pattern = ParagraphNumberPattern();
+    static const Text pattern = NumberingPattern();
     RegexEngine numberRegex(pattern, RegexEngine::kNoFlag);
     int32_t n = (o.counter && o.counter->value > 0) ? o.counter->value : 1;
     const Text indent = o.addIndent ? u"\u3000\u3000" : u"";

@@ -6,7 +6,7 @@
 
 namespace {
 
-void SetUpCombo(rg_VarnixZuGeKuang1& c, const Text& title, const Text& list, int32_t style) {
+void SetUpPunctCombo(rg_VarnixZuGeKuang1& c, const Text& title, const Text& list, int32_t style) {
     c.SetTitle(title);
     c.Style = style;
     c.SetListText(list);
@@ -40,9 +40,9 @@ void rg_HuanHangBiaoDianMianBanLei::InitChildren() {
 
     删原换行时补充句号.SetCaption(u"删原换行时补充句号");
     CreateChild(删原换行时补充句号, 767, 16, 205, 26);
-    SetUpCombo(插入换行, u"插入换行", u"2-2个\r\n2-3个", editable);
+    SetUpPunctCombo(插入换行, u"插入换行", u"2-2个\r\n2-3个", editable);
     CreateChild(插入换行, 461, 16, 154, 26);
-    SetUpCombo(换行操作, u"换行操作", u"无操作\r\n将4-7个句子\r\n将3-9个句子\r\n将5-10个句子\r\n其它自己填",
+    SetUpPunctCombo(换行操作, u"换行操作", u"无操作\r\n将4-7个句子\r\n将3-9个句子\r\n将5-10个句子\r\n其它自己填",
                editable);
     CreateChild(换行操作, 14, 16, 184, 26);
     标点视为句子.SetCaption(u"标点视为句子");
@@ -51,7 +51,7 @@ void rg_HuanHangBiaoDianMianBanLei::InitChildren() {
         u"默认是只有句号才是句子的结束，这里可以设置任何标点都可以作为句子结束进行分割处理。");
     删除原文换行.SetCaption(u"删除原文换行");
     CreateChild(删除原文换行, 631, 16, 134, 26);
-    SetUpCombo(标点操作, u"标点操作", u"无操作\r\n英文标点到中文\r\n中文标点到英文\r\n删除多余标点",
+    SetUpPunctCombo(标点操作, u"标点操作", u"无操作\r\n英文标点到中文\r\n中文标点到英文\r\n删除多余标点",
                rg_VarnixZuGeKuang1::kStyleDropList);
     CreateChild(标点操作, 14, 58, 184, 63);
 

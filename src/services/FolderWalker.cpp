@@ -22,7 +22,7 @@ namespace {
 // is ever listed.
 enum class Kind { File, Folder, Special, FolderLink, BrokenLink, Other };
 
-struct Entry {
+struct WalkEntry {
     std::string native;  // the name as the file system gives it, for sorting
     Text name;
     Kind kind;
@@ -33,7 +33,7 @@ struct Entry {
 struct FolderRead {
     bool ok = false;
     uint64_t device = 0, inode = 0;
-    std::vector<Entry> entries;
+    std::vector<WalkEntry> entries;
 };
 
 Kind KindOfStat(const struct stat& st) {
@@ -87,11 +87,11 @@ FolderRead ReadFolderAt(int fd) {
             kind = Kind::Other;
         }
         if (kind == Kind::Other) continue;
-        r.entries.push_back(Entry{n, PathFromNative(n), kind, n[0] == '.', kind == Kind::Special ? unsigned(st.st_mode) : 0u});
+        r.entries.push_back(WalkEntry{n, PathFromNative(n), kind, n[0] == '.', kind == Kind::Special ? unsigned(st.st_mode) : 0u});
     }
     ::closedir(dir);
     std::sort(r.entries.begin(), r.entries.end(),
-              [](const Entry& a, const Entry& b) { return a.native < b.native; });
+              [](const WalkEntry& a, const WalkEntry& b) { return a.native < b.native; });
     return r;
 }
 
@@ -112,7 +112,7 @@ Text LinkTarget(int fd, const std::string& name) {
     return PathFromNative(target);
 }
 
-bool Keeps(const Entry& e, bool folders) {
+bool Keeps(const WalkEntry& e, bool folders) {
     return folders ? e.kind == Kind::Folder && !e.hidden : e.kind == Kind::File;
 }
 
@@ -124,7 +124,7 @@ int32_t AppendMatching(const FolderRead& read, const Text& folder, const Text& p
     if (!read.ok) return 0;
     bool anyName = WildcardMatch(u".", pattern);
     int32_t appended = 0;
-    for (const Entry& e : read.entries) {
+    for (const WalkEntry& e : read.entries) {
         if (!WildcardMatch(e.name, pattern)) continue;
         anyName = true;
         if (!Keeps(e, folders)) continue;
@@ -301,19 +301,19 @@ int32_t rg_VarnixBianLiZiMuLuLei::WalkFolder(int fd, const Text& folder, const T
     // A folder reached a second time (a bind mount looping back) is not entered again.
     if (read.ok && !visited_.insert({read.device, read.inode}).second) return 1;
 
-    const auto matches = [&](const Entry& e) {
+    const auto matches = [&](const WalkEntry& e) {
         return std::any_of(patterns.begin(), patterns.end(), [&](const Text& p) { return WildcardMatch(e.name, p); });
     };
     ++depth;
     const bool descend = recursive && (DepthLimit == 0 || depth <= DepthLimit);
     // A subfolder is entered when it is visible and no exclusion word matches its name; a link to a
     // folder that would be is named instead.
-    const auto enters = [&](const Entry& e) {
+    const auto enters = [&](const WalkEntry& e) {
         return descend && !e.hidden && (exclusionWords.empty() || !MatchKeywordList(e.name, exclusionWords, 0));
     };
     rg_VarnixWenBenShuZuLei files;
     FillList(read, dir, patterns, files, false, FolderPrefixFlag != 0);
-    for (const Entry& e : read.entries) {
+    for (const WalkEntry& e : read.entries) {
         if (e.kind == Kind::Special && matches(e)) SpecialFiles.push_back({dir + e.name, e.mode});
         if ((e.kind == Kind::BrokenLink && matches(e)) || (e.kind == Kind::FolderLink && enters(e)))
             PassedOver.push_back({dir + e.name, e.kind == Kind::FolderLink ? PassedOverEntry::FolderLink : PassedOverEntry::BrokenLink,
@@ -322,7 +322,7 @@ int32_t rg_VarnixBianLiZiMuLuLei::WalkFolder(int fd, const Text& folder, const T
     RaiseFolderFiles(files, RemoveTrailingBackslash(folder));
     ProcessPendingMessages();
 
-    for (const Entry& e : read.entries) {
+    for (const WalkEntry& e : read.entries) {
         if (e.kind != Kind::Folder || !enters(e)) continue;
         const Text sub = dir + e.name;
         // Opened from this folder and only as a folder: one that became a link or anything else, or

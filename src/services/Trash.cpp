@@ -88,7 +88,7 @@ std::string TopOfFileSystem(const MountTable& mounts, const std::string& folder,
 
 // Where a path really is: the nearest folder above it that exists, with its links resolved, and the
 // rest as named; *device is that folder's. Empty when not even "/" resolves.
-std::string ResolvedAsFarAsItExists(const std::string& path, dev_t* device) {
+std::string ResolvedWithDevice(const std::string& path, dev_t* device) {
     std::string head = path, rest;
     for (;;) {
         char resolved[PATH_MAX];
@@ -206,7 +206,7 @@ FileResult MoveToTrash(const Text& path) {
     const std::string dataHome = DataHome();
     const std::string homeTrash = dataHome.empty() ? std::string() : Joined(dataHome, "Trash");
     dev_t homeDevice = 0;
-    const std::string homeTrashReal = homeTrash.empty() ? std::string() : ResolvedAsFarAsItExists(homeTrash, &homeDevice);
+    const std::string homeTrashReal = homeTrash.empty() ? std::string() : ResolvedWithDevice(homeTrash, &homeDevice);
     const bool home = !homeTrashReal.empty() && (mounts.Read() ? mounts.TopOf(homeTrashReal) == mounts.TopOf(parent)
                                                                : homeDevice == parentStat.st_dev);
     if (home) {

@@ -30,12 +30,12 @@ class FrequentSet {
 // What a character is worth as evidence of a reading.
 enum Worth : uint8_t { kNoCharacter = 0, kGood, kHan, kFrequent, kLetter, kScript, kFair, kBad, kRareHan, kPrivate };
 
-bool Between(char16_t c, char16_t first, char16_t last) {
+bool CodeBetween(char16_t c, char16_t first, char16_t last) {
     return c >= first && c <= last;
 }
 
 bool IsHan(char16_t c) {
-    return Between(c, 0x4E00, 0x9FFF) || Between(c, 0x3400, 0x4DBF) || Between(c, 0xF900, 0xFAFF);
+    return CodeBetween(c, 0x4E00, 0x9FFF) || CodeBetween(c, 0x3400, 0x4DBF) || CodeBetween(c, 0xF900, 0xFAFF);
 }
 
 // The worth of a character that a code page's two bytes (code: lead * 256 + trail) or one byte give.
@@ -69,21 +69,21 @@ Worth WorthOf(TwoByteReading reading, char16_t c, unsigned code) {
         }
         return kBad;
     }
-    if (Between(c, 0xAC00, 0xD7A3)) {
+    if (CodeBetween(c, 0xAC00, 0xD7A3)) {
         if (reading != TwoByteReading::EucKr) return kBad;
         return lead >= 0xB0 && lead <= 0xC8 && trail >= 0xA1 ? kScript : kFair;  // KS X 1001 or UHC's rest
     }
-    if (Between(c, 0x3040, 0x30FF)) return japanese ? kScript : kBad;  // kana: no Chinese or Korean text
-    if (Between(c, 0xFF61, 0xFF9F)) return japanese ? kFair : kBad;    // half-width katakana
-    if (Between(c, 0x3000, 0x303F) || Between(c, 0xFF01, 0xFF5E) || Between(c, 0xFFE0, 0xFFE6) ||
-        Between(c, 0x3100, 0x312F))
+    if (CodeBetween(c, 0x3040, 0x30FF)) return japanese ? kScript : kBad;  // kana: no Chinese or Korean text
+    if (CodeBetween(c, 0xFF61, 0xFF9F)) return japanese ? kFair : kBad;    // half-width katakana
+    if (CodeBetween(c, 0x3000, 0x303F) || CodeBetween(c, 0xFF01, 0xFF5E) || CodeBetween(c, 0xFFE0, 0xFFE6) ||
+        CodeBetween(c, 0x3100, 0x312F))
         return kGood;  // CJK and full-width punctuation, bopomofo
-    if (Between(c, 0x00C0, 0x024F) || Between(c, 0x0370, 0x03FF) || Between(c, 0x0400, 0x04FF) ||
-        Between(c, 0x1E00, 0x1EFF))
+    if (CodeBetween(c, 0x00C0, 0x024F) || CodeBetween(c, 0x0370, 0x03FF) || CodeBetween(c, 0x0400, 0x04FF) ||
+        CodeBetween(c, 0x1E00, 0x1EFF))
         return code >= 0x100 ? kLetter : kBad;  // Latin, Greek and Cyrillic letters of a two-byte row
-    if (Between(c, 0xE000, 0xF8FF)) return kPrivate;  // a vendor's or Hong Kong's own characters
-    if ((Between(c, 0x00A0, 0x00BF) || c == 0x00D7 || c == 0x00F7 || Between(c, 0x2010, 0x2BFF) ||
-         Between(c, 0x3200, 0x33FF)) &&
+    if (CodeBetween(c, 0xE000, 0xF8FF)) return kPrivate;  // a vendor's or Hong Kong's own characters
+    if ((CodeBetween(c, 0x00A0, 0x00BF) || c == 0x00D7 || c == 0x00F7 || CodeBetween(c, 0x2010, 0x2BFF) ||
+         CodeBetween(c, 0x3200, 0x33FF)) &&
         code >= 0x100)
         return kGood;  // signs, punctuation, numbers, arrows, mathematics, box drawing, shapes
     return kBad;       // private use, controls, a lone byte's substitute

@@ -15,7 +15,7 @@ namespace {
 
 using Ranges = std::vector<std::pair<int32_t, int32_t>>;  // [start, end), sorted, not overlapping
 
-bool IsAsciiLetter(char16_t c) {
+bool IsAsciiLetterUnit(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
@@ -23,8 +23,8 @@ bool IsAsciiLetter(char16_t c) {
 bool OpensTag(const Text& t, size_t s) {
     if (s + 1 >= t.size()) return false;
     const char16_t c = t[s + 1];
-    return IsAsciiLetter(c) || c == u'!' || c == u'?' ||
-           (c == u'/' && s + 2 < t.size() && IsAsciiLetter(t[s + 2]));
+    return IsAsciiLetterUnit(c) || c == u'!' || c == u'?' ||
+           (c == u'/' && s + 2 < t.size() && IsAsciiLetterUnit(t[s + 2]));
 }
 
 // The position of the ">" that ends the tag opened at s: the first one outside a quoted attribute

@@ -9,11 +9,11 @@
 
 namespace {
 
-const Text kTitlePlaceholder = u"[标题]";
+const Text kPairTitlePlaceholder = u"[标题]";
 
 Text WithTitle(const Text& text, TextView title) {
     Text copy = text;
-    TextReplace(copy, kTitlePlaceholder, title);
+    TextReplace(copy, kPairTitlePlaceholder, title);
     return copy;
 }
 
@@ -104,7 +104,7 @@ void ApplyPairReplacements(Text& text, Text* output, const TextArray& replacemen
             const int32_t tag = tags[k];
             if (tag >= 0 && size_t(tag) < replacements.size()) {
                 const Text& r = replacements[size_t(tag)];
-                if (title && r.find(kTitlePlaceholder) != Text::npos)
+                if (title && r.find(kPairTitlePlaceholder) != Text::npos)
                     result += WithTitle(r, *title);
                 else
                     result += r;

@@ -26,7 +26,7 @@ constexpr char16_t kSupportTip[] = u"使用QQ联系客服";
 constexpr char16_t kNewsTip[] = u"最新推荐包括官方新出软件、升级记录等信息。";
 constexpr char16_t kVersionPlaceholder[] = u"[版本名称]";
 
-int32_t Scaled(int32_t value, double f) {
+int32_t ScaledBy(int32_t value, double f) {
     return int32_t(value * f);
 }
 
@@ -225,20 +225,20 @@ int rg_VarnixPinPaiHengFuLei1::OnCreated() {
     if (!w) return 0;
     ReplaceVersionPlaceholder(w->window());
     const double f = std::max(1.0, DpiFactor());
-    separatorLine.ControlMove(kKeepPosition, Scaled(91, f));
+    separatorLine.ControlMove(kKeepPosition, ScaledBy(91, f));
     int32_t sum = 0;
     for (int32_t i = 0; i < kSlotCount; ++i) {
         if (toolSlotShown[size_t(i)] != 1) continue;
-        const int32_t width = Scaled(toolSlotWidths[size_t(i)], f);
+        const int32_t width = ScaledBy(toolSlotWidths[size_t(i)], f);
         sum += width;
-        const int32_t left = ControlClientWidth() - Scaled(10, f) - sum;
+        const int32_t left = ControlClientWidth() - ScaledBy(10, f) - sum;
         rg_VarnixAnNiu1& button = toolButtons[size_t(i)];
-        button.ControlCreate(*this, left, 1, width, Scaled(64, f), 0xFFFF);
+        button.ControlCreate(*this, left, 1, width, ScaledBy(64, f), 0xFFFF);
         button.ConnectClicked(events_, [this](rg_VarnixAnNiu1& sender) { return OnButtonClick(sender); });
         if (!button.SourceNormal.empty()) button.SetImageFromData(button.SourceNormal, button.PictureNormal, false);
         if (QWidget* bw = button.Window()) bw->setCursor(Qt::PointingHandCursor);
         HyperlinkBox& link = toolLinks[size_t(i)];
-        link.ControlCreate(*this, left, helpLink.ControlGetTop(), width, Scaled(22, f), 0xFFFF);
+        link.ControlCreate(*this, left, helpLink.ControlGetTop(), width, ScaledBy(22, f), 0xFFFF);
         if (auto* lw = qobject_cast<QLabel*>(link.Window())) lw->setAlignment(Qt::AlignCenter);
         link.LeftDown.Bind(events_, [this](Control& sender, int32_t, int32_t, int32_t) { return OnLinkMouseDown(sender); });
     }
@@ -253,12 +253,12 @@ int rg_VarnixPinPaiHengFuLei1::OnResize() {
     int32_t sum = 0;
     for (int32_t i = 0; i < kSlotCount; ++i) {
         if (!toolButtons[size_t(i)].HasWindow()) continue;
-        sum += Scaled(toolSlotWidths[size_t(i)], f);
-        const int32_t left = ControlClientWidth() - Scaled(10, f) - sum;
+        sum += ScaledBy(toolSlotWidths[size_t(i)], f);
+        const int32_t left = ControlClientWidth() - ScaledBy(10, f) - sum;
         toolButtons[size_t(i)].ControlMove(left, kKeepPosition);
         toolLinks[size_t(i)].ControlMove(left, kKeepPosition);
     }
-    const int32_t height = 2 + Scaled(91, f);
+    const int32_t height = 2 + ScaledBy(91, f);
     if (ControlGetHeight() != height) ControlMove(kKeepPosition, kKeepPosition, -1, height);
     return 0;
 }

@@ -66,7 +66,7 @@ QPoint CellCentre(const Picker& p, int32_t row, int32_t column) {
     return {left + int32_t(w / 2), top + int32_t(h / 2)};
 }
 
-Text Fields(const Picker& p) {
+Text PickerFields(const Picker& p) {
     return p.HexField.ControlGetText() + u" " + p.DecimalField.ControlGetText() + u" " + p.RedField.ControlGetText() +
            u"," + p.GreenField.ControlGetText() + u"," + p.BlueField.ControlGetText() + u" " +
            p.HueField.ControlGetText() + u"," + p.SaturationField.ControlGetText() + u"," +
@@ -79,9 +79,9 @@ TEST(ColourPickerWindow, FieldsFollowEachOtherAndTheClipboardTexts) {
     Text white, red, typed, pasted, badPaste, restored, hexConstant, decimalConstant, rgbCopy;
     int32_t redField300 = 0;
     const int32_t chosen = PickWhileOpen(picker, nullptr, -1, [&](Picker& p) {
-        white = Fields(p);  // -1 shows white
+        white = PickerFields(p);  // -1 shows white
         p.HexField.ControlSetText(u"#FF0000");
-        red = Fields(p);
+        red = PickerFields(p);
         // A double click on the hexadecimal or decimal field copies a colour constant.
         p.CopyColourConstant(p.HexField);
         hexConstant = desk.clipboard;
@@ -92,16 +92,16 @@ TEST(ColourPickerWindow, FieldsFollowEachOtherAndTheClipboardTexts) {
         EXPECT_EQ(p.StatusLine.ControlGetText(), u"已复制");
         // 300 in the red field: the colour takes its low byte, the field keeps 300.
         p.RedField.ControlSetText(u"300");
-        typed = Fields(p);
+        typed = PickerFields(p);
         redField300 = HexTextToColour(p.HexField.ControlGetText()) & 0xFF;
         desk.clipboard = u"RGB (128,128,128)";
         p.ParsePastedColourText(p.RgbLabel);
-        pasted = Fields(p);
+        pasted = PickerFields(p);
         // Two numbers: the error shows for a second, then the status before it comes back.
         p.ShowStatusText();
         desk.clipboard = u"RGB (1,2)";
         p.ParsePastedColourText(p.RgbLabel);
-        badPaste = p.StatusLine.ControlGetText() + u"|" + Fields(p);
+        badPaste = p.StatusLine.ControlGetText() + u"|" + PickerFields(p);
         p.OnStatusTimerTick();
         restored = p.StatusLine.ControlGetText();
         // Enter in a field chooses the decimal field's colour.

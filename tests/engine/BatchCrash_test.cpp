@@ -92,7 +92,7 @@ fs::path ScratchRoot() {
     return shm ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
-BatchOptions Mode(int mode) {
+BatchOptions CrashMode(int mode) {
     BatchOptions o;
     o.filePattern = u"*.*";  // a leftover temporary file would match: it must be skipped
     o.recursive = true;
@@ -132,7 +132,7 @@ ByteBuffer ReadOr(const fs::path& path, bool& exists) {
 
 // The state after a killed run, checked article by article.
 void ExpectNothingLostAfterCrash(const fs::path& base, const std::vector<Sample>& articles, int mode) {
-    const BatchOptions o = Mode(mode);
+    const BatchOptions o = CrashMode(mode);
     const bool backups = !o.noBackup;
     for (const Sample& a : articles) {
         SCOPED_TRACE(a.path);
@@ -203,24 +203,24 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
         const Text drop = ToText((base / "drop").string());
         if (calibrating) {
             const auto start = std::chrono::steady_clock::now();
-            ASSERT_TRUE(RunBatchInChild(drop, Mode(mode), sideBySide, std::chrono::microseconds(-1)));
+            ASSERT_TRUE(RunBatchInChild(drop, CrashMode(mode), sideBySide, std::chrono::microseconds(-1)));
             duration[variant] =
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
             std::cerr << "variant " << variant << ": " << duration[variant].count() << " us\n";
             ExpectNothingLostAfterCrash(base, articles, mode);
         } else {
             const auto delay = std::chrono::microseconds(rng() % (duration[variant].count() + 1));
-            RunBatchInChild(drop, Mode(mode), sideBySide, delay);
+            RunBatchInChild(drop, CrashMode(mode), sideBySide, delay);
             ExpectNothingLostAfterCrash(base, articles, mode);
             for (const auto& e : fs::recursive_directory_iterator(base))
                 if (IsTemporaryFileName(ToText(e.path().filename().string())) && e.path().filename() != ".ztlock") {
                     ++leftovers;
-                    if (Mode(mode).saveToNewLocation && e.path().string().starts_with((base / "排版结果").string()))
+                    if (CrashMode(mode).saveToNewLocation && e.path().string().starts_with((base / "排版结果").string()))
                         ++leftoversBesideNewResults;
                 }
             // The next batch over the same folder ignores what the killed one left and completes it.
-            ASSERT_TRUE(RunBatchInChild(drop, Mode(mode), sideBySide, std::chrono::microseconds(-1)));
-            if (Mode(mode).saveToNewLocation) {
+            ASSERT_TRUE(RunBatchInChild(drop, CrashMode(mode), sideBySide, std::chrono::microseconds(-1)));
+            if (CrashMode(mode).saveToNewLocation) {
                 for (const Sample& a : articles) {
                     bool there = false;
                     const fs::path result = base / "排版结果" / "drop" / fs::path(a.path).parent_path() / a.ResultName();

@@ -12,7 +12,7 @@ struct GroupScope {
     rg_PaiBanGongNeng& Add(rg_PaiBanGongNeng e) { return group[group.Add(e)]; }
 };
 
-Text Names(const EntryList& list) {
+Text EntryNames(const EntryList& list) {
     Text out;
     for (const auto& e : list) out += e->name;
     return out;
@@ -135,7 +135,7 @@ TEST(FunctionEntry, MoveEntryAndMoveEntryBlock) {
             MoveEntryBlock(list, c.first, c.count, c.to);
         else
             MoveEntry(list, c.first, c.to);
-        EXPECT_EQ(Names(list), c.expected) << c.block << " " << c.first << " " << c.count << " " << c.to;
+        EXPECT_EQ(EntryNames(list), c.expected) << c.block << " " << c.first << " " << c.count << " " << c.to;
     }
 }
 

@@ -38,7 +38,7 @@ void PutCut(const Text& path, const ByteBuffer& bytes) {
     std::ofstream(ToUtf8(path), std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-ByteBuffer ReadBytes(const Text& path) {
+ByteBuffer ReadIniBytes(const Text& path) {
     ByteBuffer b;
     (void)ReadWholeFile(path, b);
     return b;
@@ -89,7 +89,7 @@ TEST(IniStore, WritesTheExactFileForm) {
     EXPECT_EQ(store.DeleteValue(u"gone", u"only"), 0);  // a section left without keys is not written
     Text target = path;
     ASSERT_TRUE(store.SaveToFile(target));
-    EXPECT_EQ(ReadBytes(path), Bom(u";本文件以“;文件结束”一行结尾，没有这一行就是不完整的文件\r\n"
+    EXPECT_EQ(ReadIniBytes(path), Bom(u";本文件以“;文件结束”一行结尾，没有这一行就是不完整的文件\r\n"
                                    u"[a]\r\nK=w\r\nk=v\r\n[b]\r\nx=1\r\n"
                                    u"[功能组]\r\n10_名称=癸\r\n1_名称=甲\r\n2_名称=乙\r\n"
                                    u";文件结束\r\n"));
@@ -188,7 +188,7 @@ TEST(IniStore, NoValueEndsItsLine) {
         store.WriteText(IntToText(int32_t(i)), cases[i].value);
     }
     ASSERT_TRUE(store.SaveToFile());
-    const Text file = Utf16LeBytesToText(ReadBytes(path).substr(2));
+    const Text file = Utf16LeBytesToText(ReadIniBytes(path).substr(2));
     // Two section lines, a key line per value, the head and the end line, and the record of no side
     // files (its section line and its digest).
     EXPECT_EQ(std::count(file.begin(), file.end(), u'\n'), std::ptrdiff_t(6 + 2 * std::size(cases))) << ToUtf8(file);
@@ -209,7 +209,7 @@ TEST(IniStore, NoValueEndsItsLine) {
     // What was read is written again as it was.
     Text again = path;
     ASSERT_TRUE(loaded.SaveToFile(again));
-    EXPECT_EQ(Utf16LeBytesToText(ReadBytes(path).substr(2)), file);
+    EXPECT_EQ(Utf16LeBytesToText(ReadIniBytes(path).substr(2)), file);
 }
 
 TEST(IniStore, ReadsFilesThatAnEditorSavedAgain) {
@@ -230,10 +230,10 @@ TEST(IniStore, ReadsFilesThatAnEditorSavedAgain) {
         EXPECT_EQ(store.GetValue(u"主界面", u"宽", u"-"), u"800");
         EXPECT_EQ(store.GetValue(u"主界面", u"高", u"-"), u"600");
         EXPECT_TRUE(store.SaveToFile());
-        EXPECT_EQ(ReadBytes(path), bytes);  // nothing changed, nothing written
+        EXPECT_EQ(ReadIniBytes(path), bytes);  // nothing changed, nothing written
         store.SetValue(u"主界面", u"宽", u"801");
         EXPECT_TRUE(store.SaveToFile());
-        EXPECT_EQ(ReadBytes(path), Written(u"[主界面]\r\n宽=801\r\n高=600\r\n"));  // in the program's form
+        EXPECT_EQ(ReadIniBytes(path), Written(u"[主界面]\r\n宽=801\r\n高=600\r\n"));  // in the program's form
     }
 }
 
@@ -275,7 +275,7 @@ TEST(IniStore, SavesOnlyChangedContent) {
     store.SetValue(u"主界面", u"宽", u"801");
     EXPECT_TRUE(store.SaveToFile());
     EXPECT_FALSE(IdOf(path) == before);
-    EXPECT_EQ(ReadBytes(path), Written(u"[主界面]\r\n宽=801\r\n"));
+    EXPECT_EQ(ReadIniBytes(path), Written(u"[主界面]\r\n宽=801\r\n"));
 
     rg_VarnixNeiCunPeiZhiJiLei unnamed;  // no path at all
     unnamed.SetValue(u"s", u"k", u"v");
@@ -291,7 +291,7 @@ TEST(IniStore, FailedSaveIsReportedAndRetried) {
     store.LoadFromFile(path);
     store.SetValue(u"s", u"k", u"old");
     ASSERT_TRUE(store.SaveToFile());
-    const ByteBuffer old = ReadBytes(path);
+    const ByteBuffer old = ReadIniBytes(path);
     store.SetValue(u"s", u"k", u"new");
 
     {
@@ -301,10 +301,10 @@ TEST(IniStore, FailedSaveIsReportedAndRetried) {
         EXPECT_FALSE(r);
         EXPECT_EQ(r.message, u"没有权限");
         EXPECT_FALSE(store.SaveToFile());  // still not written, still reported
-        EXPECT_EQ(ReadBytes(path), old);
+        EXPECT_EQ(ReadIniBytes(path), old);
     }
     EXPECT_TRUE(store.SaveToFile());
-    EXPECT_EQ(ReadBytes(path), Written(u"[s]\r\nk=new\r\n"));
+    EXPECT_EQ(ReadIniBytes(path), Written(u"[s]\r\nk=new\r\n"));
 }
 
 TEST(IniStore, DamagedFilesLoadWhatTheyCanAndAreNotShrunk) {
@@ -332,7 +332,7 @@ TEST(IniStore, DamagedFilesLoadWhatTheyCanAndAreNotShrunk) {
             EXPECT_EQ(store.GetValue(u"s", u"big", u"").size(), 2u << 20);
         }
         EXPECT_TRUE(store.SaveToFile());  // nothing new to save: the file stays as it was
-        EXPECT_EQ(ReadBytes(path).size(), bytes.size());
+        EXPECT_EQ(ReadIniBytes(path).size(), bytes.size());
     }
 
     ASSERT_TRUE(WriteFileAtomically(path, TextToUtf16LeBytes(good)));
@@ -341,7 +341,7 @@ TEST(IniStore, DamagedFilesLoadWhatTheyCanAndAreNotShrunk) {
     EXPECT_EQ(store.GetValue(u"s", u"k", u""), u"v");
     store.SetValue(u"s", u"k2", u"v2");  // new content is written, in the program's form
     EXPECT_TRUE(store.SaveToFile());
-    EXPECT_EQ(ReadBytes(path), Written(u"[s]\r\nk=v\r\nk2=v2\r\n"));
+    EXPECT_EQ(ReadIniBytes(path), Written(u"[s]\r\nk=v\r\nk2=v2\r\n"));
 }
 
 // A file without the head (of an earlier version) cut short anywhere but right after a whole key line
@@ -373,7 +373,7 @@ TEST(IniStore, ACutShortFileIsNotWrittenOver) {
             store.SetValue(u"主界面", u"宽", u"801");
             EXPECT_EQ(!store.SaveToFile(), shows);
             if (shows) {
-                EXPECT_EQ(ReadBytes(path), cut);
+                EXPECT_EQ(ReadIniBytes(path), cut);
             }
             // (Before its first whole section line, or with a UTF-8 character cut in half, a file is
             // of no known form: it reads as unknown.)
@@ -404,7 +404,7 @@ TEST(IniStore, EveryCutOfAWrittenFileShows) {
     written.currentSection = u"索引0";
     written.WriteText(u"欲替换", u"甲");
     ASSERT_TRUE(written.SaveToFile());
-    const ByteBuffer program = ReadBytes(path);
+    const ByteBuffer program = ReadIniBytes(path);
     Text lf = Utf16LeBytesToText(program.substr(2));
     TextReplace(lf, u"\r\n", u"\n");
     const struct {
@@ -438,7 +438,7 @@ TEST(IniStore, EveryCutOfAWrittenFileShows) {
             }
             store.SetValue(u"主界面", u"宽", u"801");
             EXPECT_FALSE(store.SaveToFile());
-            EXPECT_EQ(ReadBytes(path), cut);
+            EXPECT_EQ(ReadIniBytes(path), cut);
         }
     }
     // No bytes at all is no cut the file can show: an empty store, as an empty file always gave.
@@ -509,7 +509,7 @@ TEST(IniStore, HandlersRunningDuringASaveCannotBreakIt) {
         EXPECT_TRUE(store.SaveToFile());
     }
     // The save wrote the store as it was when the save began.
-    EXPECT_EQ(ReadBytes(path),
+    EXPECT_EQ(ReadIniBytes(path),
               Written(u"[s0]\r\nk=v\r\n[s1]\r\nk=v\r\n[s2]\r\nk=v\r\n[s3]\r\nk=v\r\n[s4]\r\nk=v\r\n"));
     Text text;
     store.FormatIniText(text);
@@ -573,12 +573,12 @@ TEST(IniStore, AFileThatCouldNotBeReadIsNotOverwritten) {
         }
         Text other = dir.Join("另存.ini");  // another file may be written
         EXPECT_TRUE(store.SaveToFile(other));
-        EXPECT_EQ(ReadBytes(path), good);
+        EXPECT_EQ(ReadIniBytes(path), good);
 
         store.LoadFromFile(path);  // a load that succeeds lifts the refusal
         store.SetValue(u"主界面", u"高", u"600");
         EXPECT_TRUE(store.SaveToFile());
-        EXPECT_EQ(ReadBytes(path), Written(u"[主界面]\r\n宽=800\r\n高=600\r\n[功能组]\r\n0_名称=甲\r\n"));
+        EXPECT_EQ(ReadIniBytes(path), Written(u"[主界面]\r\n宽=800\r\n高=600\r\n[功能组]\r\n0_名称=甲\r\n"));
     }
 }
 
@@ -590,14 +590,14 @@ TEST(IniStore, SavingUnchangedContentToAnotherPathWritesIt) {
     store.LoadFromFile(path);
     Text other = dir.Join("b.ini");
     EXPECT_TRUE(store.SaveToFile(other));
-    EXPECT_EQ(ReadBytes(other), ReadBytes(path));
+    EXPECT_EQ(ReadIniBytes(other), ReadIniBytes(path));
     const FileId written = IdOf(other);
     EXPECT_TRUE(store.SaveToFile(other));  // now known to be there
     EXPECT_TRUE(IdOf(other) == written);
     store.SetValue(u"s", u"k", u"w");
     EXPECT_TRUE(store.SaveToFile(other));
     EXPECT_TRUE(store.SaveToFile());  // the loaded file is still behind
-    EXPECT_EQ(ReadBytes(path), ReadBytes(other));
+    EXPECT_EQ(ReadIniBytes(path), ReadIniBytes(other));
 }
 
 TEST(IniStore, AReloadDuringASaveDoesNotMixTwoContents) {
@@ -615,8 +615,8 @@ TEST(IniStore, AReloadDuringASaveDoesNotMixTwoContents) {
         saved = store.SaveToFile();
     }
     EXPECT_TRUE(saved);
-    EXPECT_EQ(ReadBytes(a), Written(u"[x]\r\nfrom=a\r\n[y]\r\nfrom=a\r\n"));  // the store as it was
-    EXPECT_EQ(ReadBytes(b), bContent);
+    EXPECT_EQ(ReadIniBytes(a), Written(u"[x]\r\nfrom=a\r\n[y]\r\nfrom=a\r\n"));  // the store as it was
+    EXPECT_EQ(ReadIniBytes(b), bContent);
     EXPECT_EQ(store.filePath, b);
     EXPECT_EQ(store.GetValue(u"z", u"from", u""), u"b");
 }

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadBytes(const fs::path& p) {
+std::string ReadSchemeBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -33,7 +33,7 @@ void WriteBytes(const fs::path& p, const std::string& bytes) {
 std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = ReadBytes(e.path());
+        if (e.is_regular_file()) files[fs::relative(e.path(), folder).string()] = ReadSchemeBytes(e.path());
     return files;
 }
 
@@ -214,15 +214,15 @@ TEST(Schemes, QuickExportChecksTheNameAndAsksBeforeReplacing) {
 
     // An existing scheme: Cancel keeps it as it was, OK replaces it.
     answer = u"a/b?c";
-    const std::string before = ReadBytes(f.SchemePath("a／b？c"));
+    const std::string before = ReadSchemeBytes(f.SchemePath("a／b？c"));
     f.Entry(0).name = u"改名";
     f.answers = {IDCANCEL};
     f.schemes.QuickExportScheme(0);
     EXPECT_EQ(f.LastBox(), "【排版方案】文件夹下已有方案【a／b？c】，要用当前功能组替换它吗？");
-    EXPECT_EQ(ReadBytes(f.SchemePath("a／b？c")), before);
+    EXPECT_EQ(ReadSchemeBytes(f.SchemePath("a／b？c")), before);
     f.answers = {IDOK};
     f.schemes.QuickExportScheme(0);
-    EXPECT_NE(ReadBytes(f.SchemePath("a／b？c")), before);
+    EXPECT_NE(ReadSchemeBytes(f.SchemePath("a／b？c")), before);
     EXPECT_EQ(f.host.captions.size(), 2u);
 
     f.host.inputBoxAnswer = nullptr;  // cancelled: nothing happens
@@ -546,7 +546,7 @@ TEST(Schemes, EveryCutOfAnExportedSchemeIsRefused) {
     f.Entry(1).replaceSettings.欲替换 = u"甲\r\n乙";
     const fs::path file = f.dir.path / "s.ini";
     ASSERT_TRUE(f.schemes.ExportTo(ToText(file.string()), 0));
-    const std::string whole = ReadBytes(file);
+    const std::string whole = ReadSchemeBytes(file);
 
     SchemeFixture g;
     g.Build("三: d");

@@ -57,7 +57,7 @@ LoopbackHttpServer ImageSite() {
     });
 }
 
-int CountOf(const LoopbackHttpServer& server, const std::string& method, const std::string& target) {
+int RequestsOf(const LoopbackHttpServer& server, const std::string& method, const std::string& target) {
     int n = 0;
     for (const ReceivedRequest& r : server.Requests()) n += r.method == method && r.target == target;
     return n;
@@ -80,11 +80,11 @@ TEST(ImageReplace, DeletesExactlyTheUnreachableImages) {
     EXPECT_GT(ticks, 0);
 
     // One HEAD per absolute address; a GET only for those that answered 200; none for the relative one.
-    EXPECT_EQ(CountOf(server, "HEAD", "/gone.png"), 1);
-    EXPECT_EQ(CountOf(server, "GET", "/gone.png"), 0);
+    EXPECT_EQ(RequestsOf(server, "HEAD", "/gone.png"), 1);
+    EXPECT_EQ(RequestsOf(server, "GET", "/gone.png"), 0);
     for (const char* path : {"/ok.png", "/soft404.png", "/notitle.png", "/untitled.png"}) {
-        EXPECT_EQ(CountOf(server, "HEAD", path), 1) << path;
-        EXPECT_EQ(CountOf(server, "GET", path), 1) << path;
+        EXPECT_EQ(RequestsOf(server, "HEAD", path), 1) << path;
+        EXPECT_EQ(RequestsOf(server, "GET", path), 1) << path;
     }
     EXPECT_EQ(server.RequestCount(), 9);
 
@@ -106,7 +106,7 @@ TEST(ImageReplace, RelativeAddressesAndAddressEncoding) {
     rg_TuPianTiHuanGongNeng settings;
     settings.父地址 = U(u + "/img/page.htm");
     EXPECT_EQ(Apply(u"x<img src=\"../ok.png\">y", settings), u"x<img src=\"../ok.png\">y");
-    EXPECT_EQ(CountOf(server, "HEAD", "/ok.png"), 1);
+    EXPECT_EQ(RequestsOf(server, "HEAD", "/ok.png"), 1);
 
     // "图" as UTF-8 for an article read as UTF-8 (source encoding 1), else in the ANSI code page.
     struct Case {
@@ -122,7 +122,7 @@ TEST(ImageReplace, RelativeAddressesAndAddressEncoding) {
         FakeStatus status;
         const Text article = U("<img src=\"" + u + "/图.png\">");
         EXPECT_EQ(Apply(article, s, web, status, c.sourceEncoding), article);
-        EXPECT_EQ(CountOf(server, "HEAD", c.expectedTarget), 1) << c.addressEncoding << "/" << c.sourceEncoding;
+        EXPECT_EQ(RequestsOf(server, "HEAD", c.expectedTarget), 1) << c.addressEncoding << "/" << c.sourceEncoding;
     }
 }
 

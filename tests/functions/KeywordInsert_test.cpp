@@ -197,7 +197,7 @@ TEST(KeywordInsertEngine, PickedKeywords) {
 
 namespace {
 
-rg_CiChaGongNeng Settings(const Text& keywords) {
+rg_CiChaGongNeng KeywordSettings(const Text& keywords) {
     rg_CiChaGongNeng s;
     s.关键词列表 = keywords;
     s.顺序调用 = 1;
@@ -216,7 +216,7 @@ TEST(KeywordInsertFunction, CountAndIntervalTexts) {
         {u"-", 0, 0}, {u",", 0, 0},   {u"10-3", 10, 3},
     };
     for (const Case& c : counts) {
-        rg_CiChaGongNeng s = Settings(u"");
+        rg_CiChaGongNeng s = KeywordSettings(u"");
         s.插入的次数 = c.text;
         PrepareKeywordInsert(s);
         EXPECT_EQ(s.InsertCountMin, c.min) << ToUtf8(c.text);
@@ -227,7 +227,7 @@ TEST(KeywordInsertFunction, CountAndIntervalTexts) {
         int32_t low, high;
     } intervals[] = {{u"100-50", 100, 50}, {u"-2", -2, 0}, {u"", -1, 0}, {u"-1、在中间位置插入", -1, 0}, {u"300", 300, 300}};
     for (const Interval& c : intervals) {
-        rg_CiChaGongNeng s = Settings(u"");
+        rg_CiChaGongNeng s = KeywordSettings(u"");
         s.每隔字数 = c.text;
         PrepareKeywordInsert(s);
         EXPECT_EQ(s.IntervalLow, c.low) << ToUtf8(c.text);
@@ -245,7 +245,7 @@ TEST(KeywordInsertFunction, TitleModes) {
         {2, u"-", "K1-K2-T"}, {3, u"-", "T-K1-K2"}, {5, u"-", "K1-K2"}, {2, u"没有", "K1K2T"}, {0, u"-", "T"},
     };
     for (const Case& c : cases) {
-        rg_CiChaGongNeng s = Settings(u"K1\nK2\nK3");
+        rg_CiChaGongNeng s = KeywordSettings(u"K1\nK2\nK3");
         s.插入的次数 = u"2";
         s.插入到标题 = c.mode;
         s.标题间隔符 = c.separators;
@@ -257,7 +257,7 @@ TEST(KeywordInsertFunction, TitleModes) {
     }
     // Random place in the title: the keyword lands inside, never after the last unit.
     SeedRandomForTests(5);
-    rg_CiChaGongNeng s = Settings(u"K");
+    rg_CiChaGongNeng s = KeywordSettings(u"K");
     s.插入到标题 = 1;
     PrepareKeywordInsert(s);
     Text content = u"body", title = u"ab";
@@ -268,7 +268,7 @@ TEST(KeywordInsertFunction, TitleModes) {
     int after = 0;
     const int runs = 2200;
     for (int i = 0; i < runs; ++i) {
-        rg_CiChaGongNeng t = Settings(u"K");
+        rg_CiChaGongNeng t = KeywordSettings(u"K");
         t.插入到标题 = 4;
         PrepareKeywordInsert(t);
         Text body = u"b", head = u"T";
@@ -280,7 +280,7 @@ TEST(KeywordInsertFunction, TitleModes) {
 
 TEST(KeywordInsertFunction, ArticleCases) {
     // Content mode with one keyword for the title: the title gets only the first keyword drawn.
-    rg_CiChaGongNeng s = Settings(u"K1\nK2\nK3");
+    rg_CiChaGongNeng s = KeywordSettings(u"K1\nK2\nK3");
     s.插入的次数 = u"2";
     s.插入到正文 = 4;  // head
     s.插入到标题 = 3;
@@ -299,7 +299,7 @@ TEST(KeywordInsertFunction, ArticleCases) {
     EXPECT_EQ(ToUtf8(content), "TK3\r\n<K3><K1>body");
 
     // "0" takes every keyword; without a new keyword each time, the first one that many times.
-    rg_CiChaGongNeng all = Settings(u"A\nB\nC");
+    rg_CiChaGongNeng all = KeywordSettings(u"A\nB\nC");
     all.插入的次数 = u"0";
     all.每次换词 = 0;
     all.插入到正文 = 5;  // tail
@@ -309,7 +309,7 @@ TEST(KeywordInsertFunction, ArticleCases) {
     EXPECT_EQ(content, u"xAAA");
 
     // An empty keyword list changes nothing but the title line; an empty content leaves the title.
-    rg_CiChaGongNeng none = Settings(u"");
+    rg_CiChaGongNeng none = KeywordSettings(u"");
     none.插入到正文 = 1;
     none.插入到标题 = 2;
     none.标题插入首行 = 1;
@@ -318,7 +318,7 @@ TEST(KeywordInsertFunction, ArticleCases) {
     title = u"T";
     ApplyKeywordInsert(none, content, title);
     EXPECT_EQ(content, u"T\r\nx");
-    rg_CiChaGongNeng emptyBody = Settings(u"K");
+    rg_CiChaGongNeng emptyBody = KeywordSettings(u"K");
     emptyBody.插入到正文 = 4;
     emptyBody.插入到标题 = 2;
     PrepareKeywordInsert(emptyBody);

@@ -20,7 +20,7 @@ Text Replace(rg_CiTiHuanGongNeng settings, const Text& content) {
     return engine.contentText;
 }
 
-rg_CiTiHuanGongNeng Settings(const Text& words, const Text& replacements, const Text& separator) {
+rg_CiTiHuanGongNeng WordListSettings(const Text& words, const Text& replacements, const Text& separator) {
     rg_CiTiHuanGongNeng s;
     s.原始词 = words;
     s.替换词 = replacements;
@@ -32,7 +32,7 @@ TEST(WordListReplaceFunction, ListsAlternativesAndAlignment) {
     SeedRandomForTests(4);
     std::set<Text> seen;
     for (int i = 0; i < 40; ++i)
-        seen.insert(Replace(Settings(u"如果\r\n美好", u"假如,假设\r\n美丽,好看", u","), u"如果生活美好"));
+        seen.insert(Replace(WordListSettings(u"如果\r\n美好", u"假如,假设\r\n美丽,好看", u","), u"如果生活美好"));
     EXPECT_EQ(seen, (std::set<Text>{u"假如生活美丽", u"假如生活好看", u"假设生活美丽", u"假设生活好看"}));
     struct Case {
         const char16_t* words;
@@ -50,7 +50,7 @@ TEST(WordListReplaceFunction, ListsAlternativesAndAlignment) {
         {u" ab ", u" x ", u"", u"ab", u"x"},  // items are trimmed
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Replace(Settings(c.words, c.replacements, c.separator), c.content), c.expected) << ToUtf8(c.content);
+        EXPECT_EQ(Replace(WordListSettings(c.words, c.replacements, c.separator), c.content), c.expected) << ToUtf8(c.content);
 }
 
 TEST(WordListReplaceFunction, ListsFromFiles) {
@@ -59,9 +59,9 @@ TEST(WordListReplaceFunction, ListsFromFiles) {
     std::ofstream(dir / "words.txt") << "\xEF\xBB\xBF" "猫\n狗\n";
     std::ofstream(dir / "repl.txt") << "cat\ndog\n";
     const Text words = ToText((dir / "words.txt").string()), repl = ToText((dir / "repl.txt").string());
-    EXPECT_EQ(Replace(Settings(words, repl, u""), u"猫和狗"), u"cat和dog");
+    EXPECT_EQ(Replace(WordListSettings(words, repl, u""), u"猫和狗"), u"cat和dog");
     // A path that does not exist is the list itself.
-    EXPECT_EQ(Replace(Settings(words + u".missing", u"x", u""), u"a" + words + u".missing"), u"ax");
+    EXPECT_EQ(Replace(WordListSettings(words + u".missing", u"x", u""), u"a" + words + u".missing"), u"ax");
     std::filesystem::remove_all(dir);
 }
 

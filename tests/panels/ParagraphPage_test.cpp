@@ -26,7 +26,7 @@ struct EnableRow {
     std::vector<Control*> dependents;
 };
 
-std::vector<EnableRow> EnableTable(ParagraphPanel& p) {
+std::vector<EnableRow> ParagraphEnableTable(ParagraphPanel& p) {
     return {
         {&p.删除行左右, {&p.左边删除数框, &p.右边删除数框}},
         {&p.摘取段落, {&p.按比例, &p.按段落数, &p.比例框, &p.段落数1框, &p.段落数2框, &p.摘取位置}},
@@ -78,7 +78,7 @@ TEST(ParagraphPageTest, EnableTable) {
     auto& page = f.Show<ParagraphPanel>(kParagraphType);
     rg_PaiBanGongNeng off;
     page.LoadEntry(off);
-    const auto table = EnableTable(page);
+    const auto table = ParagraphEnableTable(page);
     for (const EnableRow& row : table)
         for (Control* c : row.dependents) EXPECT_FALSE(Usable(c)) << ToUtf8(row.box->GetCaption());
     for (size_t i = 0; i < table.size(); ++i) {

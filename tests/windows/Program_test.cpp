@@ -81,7 +81,7 @@ TEST(Program, WithoutAWindowToOpenItSaysWhyAndEnds) {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.what << ": " << report.toStdString();
         EXPECT_EQ(program.exitCode(), 1) << c.what << ": " << report.toStdString();
         EXPECT_TRUE(report.startsWith(c.says)) << c.what << ": " << report.toStdString();
-        EXPECT_TRUE(report.contains(QStringLiteral("xvfb-run -a scripts/run.sh"))) << c.what;
+        EXPECT_TRUE(report.contains(QStringLiteral("scripts/run.sh --xvfb"))) << c.what;
     }
 }
 

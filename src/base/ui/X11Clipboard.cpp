@@ -284,7 +284,7 @@ class GatheredBytes {
     uint64_t size_ = 0;
 };
 
-Text MegabytesText(uint64_t bytes) {
+Text MegabytesHeld(uint64_t bytes) {
     return IntToText(int64_t(bytes >> 20));
 }
 
@@ -343,7 +343,7 @@ void X11ClipboardRead::Run(const std::string& display, bool selection) {
     const auto tooLong = [&] {
         if (mostBytes_ >= (latin1 ? mostUnits_ : boxUtf8Bytes)) return ClipboardContent::TooLongFor(mostUnits_);
         ClipboardContent content = ClipboardContent::TooLongFor(mostUnits_);
-        content.problem = u"文本超过了 " + MegabytesText(mostBytes_) + u" MB，这台电脑现在的可用内存放不下";
+        content.problem = u"文本超过了 " + MegabytesHeld(mostBytes_) + u" MB，这台电脑现在的可用内存放不下";
         return content;
     };
     const auto silent = [&] {

@@ -11,7 +11,7 @@ namespace {
 
 // A stored text's escape: the next unit is the text's unit with the top bit of both bytes flipped.
 // Neither the escape nor a flipped unit is U+0302 or U+0403, nor has the low byte 04.
-constexpr char16_t kEscape = 0xFDD0;  // a noncharacter: made for a program's internal use
+constexpr char16_t kNodeEscape = 0xFDD0;  // a noncharacter: made for a program's internal use
 constexpr char16_t kEscapeFlip = 0x8080;
 
 // 0 <-> 2 and 1 <-> 3; other values stay.
@@ -148,9 +148,9 @@ ByteBuffer TreeBoxData::StoredTextBytes(TextView text) {
         // or an even byte); a first unit with the low byte 04 could end a marker that the header bytes
         // before the text begin; and the escape itself.
         const bool escaped =
-            unit == kEscape || unit == 0x0302 || unit == 0x0403 || (i == 0 && (unit & 0xFF) == 0x04);
+            unit == kNodeEscape || unit == 0x0302 || unit == 0x0403 || (i == 0 && (unit & 0xFF) == 0x04);
         if (escaped) {
-            stored += kEscape;
+            stored += kNodeEscape;
             stored += char16_t(unit ^ kEscapeFlip);
         } else {
             stored += unit;
@@ -161,11 +161,11 @@ ByteBuffer TreeBoxData::StoredTextBytes(TextView text) {
 
 Text TreeBoxData::TextFromStoredBytes(std::string_view bytes) {
     Text stored = Utf16LeBytesToText(bytes);
-    if (stored.find(kEscape) == Text::npos) return stored;
+    if (stored.find(kNodeEscape) == Text::npos) return stored;
     Text text;
     text.reserve(stored.size());
     for (size_t i = 0; i < stored.size(); ++i) {
-        if (stored[i] == kEscape && i + 1 < stored.size())
+        if (stored[i] == kNodeEscape && i + 1 < stored.size())
             text += char16_t(stored[++i] ^ kEscapeFlip);
         else
             text += stored[i];
