@@ -244,7 +244,9 @@ TEST(Encoding, DetectionTellsGb18030FromGbk) {
         }
         return false;
     };
-    const std::string pieces[] = {"a", "1", "\xD6\xD0", "\xB0", "\x95\x34", "\xB2\x35", "\xB5\xDA", "\r\n", "\xFF"};
+    // The long piece puts a whole step of ASCII before and after candidates.
+    const std::string pieces[] = {"a",        "1",        "\xD6\xD0", "\xB0", "\x95\x34",
+                                  "\xB2\x35", "\xB5\xDA", "\r\n",     "\xFF", "ASCII line 0123456789\n"};
     std::mt19937 random(5);
     for (int round = 0; round < 4000; ++round) {
         std::string bytes;
@@ -297,11 +299,13 @@ bool WalkLooksLikeUtf8(std::string_view b) {
     return ascii != b.size() && invalid < valid;
 }
 
-// LooksLikeUtf8 counts eight bytes at a time and stops once the rest cannot change the answer; it
-// must agree with the walk, also on buffers decided by one byte after several blocks.
+// LooksLikeUtf8 counts sixteen or eight bytes at a time and stops once the rest cannot change the
+// answer; it must agree with the walk, also on buffers decided by one byte after several blocks.
 TEST(Encoding, LooksLikeUtf8AgreesWithTheWalk) {
-    const std::string pieces[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\x80", "\xC3",
-                                  "\xE4\xB8", "\xD6\xD0", "\xFF", "\xEF\xBF\xBD", "\xE0\x80"};
+    // The long piece is a whole step of ASCII, passed over at once.
+    const std::string pieces[] = {"a",    "\xC3\xA9",     "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                  "\x80", "\xC3",         "\xE4\xB8",     "\xD6\xD0",
+                                  "\xFF", "\xEF\xBF\xBD", "\xE0\x80",     "a line of ASCII text\n"};
     std::mt19937 random(11);
     for (int round = 0; round < 3000; ++round) {
         std::string bytes;
