@@ -604,7 +604,17 @@ TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, con
     // No one-byte reading is text: short lines of CJK in UTF-16 without a mark or a NUL byte.
     name = Utf16OrderOfCjkLine(bytes);
     if (!name.empty()) return named(name);
-    return {Text(), UndecidedLook(bytes, verdict)};
+    const TextLook look = UndecidedLook(bytes, verdict);
+    // A short list or title the characters alone do not tell: its words may.
+    if (look == TextLook::ChineseEitherWay || look == TextLook::Unclear) {
+        const Text byWords = ChineseReadingByWords(bytes);
+        if (byWords == u"GBK") {
+            name = Upper(AnsiCharsetName());
+            return named(name.empty() ? byWords : name);
+        }
+        if (!byWords.empty()) return named(byWords);
+    }
+    return {Text(), look};
 }
 
 // Encodings that read the same bytes as the same text: GBK and GB18030 (and "ANSI"), UTF-16 and
