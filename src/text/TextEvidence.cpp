@@ -10,7 +10,7 @@
 
 #include "base/core/Charset.h"
 #include "base/core/LargeBuffer.h"
-#include "functions/ConversionFunction.h"
+#include "text/ChineseScript.h"
 #include "text/Encoding.h"
 #include "text/Segmentation.h"
 
