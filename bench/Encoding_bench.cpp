@@ -127,11 +127,18 @@ void BM_EncodeBackToUtf8(benchmark::State& state) {
     EncodeBack(state, u"UTF-8");
 }
 
-void BM_DetectGbk(benchmark::State& state) {
+void DetectFile(benchmark::State& state, const Text& path) {
     ByteBuffer bytes;
-    (void)ReadWholeFile(Files().gbkPath, bytes);
+    (void)ReadWholeFile(path, bytes);
     for (auto _ : state) benchmark::DoNotOptimize(DetectTextEncoding(bytes, false, nullptr, {}));
     state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+}
+void BM_DetectGbk(benchmark::State& state) {
+    DetectFile(state, Files().gbkPath);
+}
+// A UTF-8 article: its UTF-8 sequences are counted over most of the file.
+void BM_DetectUtf8(benchmark::State& state) {
+    DetectFile(state, Files().utf8Path);
 }
 
 void BM_IconvGbkToUtf16(benchmark::State& state) {
@@ -158,3 +165,4 @@ BENCHMARK(BM_IconvUtf16ToGbk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeBackToUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IconvUtf16ToUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DetectGbk)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DetectUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,18 +5,9 @@
 #include <cstdint>
 
 #include "base/core/Text.h"
+#include "text/ChineseScript.h"
 
 class rg_ZhuaiHuanGongNeng;
-
-// Converts simplified Chinese to traditional (toTraditional non-zero) or back, as OpenCC's s2t and t2s
-// configurations do, over the program's built-in copy of their dictionaries: at each position the
-// longest phrase of the phrase dictionary takes its first candidate (杂志 → 雜誌, 雜誌 → 杂志), failing
-// any phrase the character takes the first candidate of the character dictionary, else it stays.
-// The result always has the length of the source in code units, so positions in it stay valid: a
-// candidate of another length is not taken (a phrase's characters then convert one by one). NUL and
-// surrogates that form no pair stay as they are and end every phrase. Returns false, leaving the text
-// unchanged, only when the built-in tables are damaged.
-bool ConvertChineseScript(Text& text, int32_t toTraditional);
 
 // The byte kinds. The byte form comes from 字符格式 (1 ANSI, 2 UTF-8, 3 UTF-16LE, 4 UTF-16BE; 0
 // takes the article's source encoding code: 0 ANSI, 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE); no byte

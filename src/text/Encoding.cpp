@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
 #include "base/core/LargeBuffer.h"
@@ -33,6 +37,17 @@ constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 constexpr std::string_view kUtf32LeBom{"\xFF\xFE\0\0", 4};
 constexpr std::string_view kUtf32BeBom{"\0\0\xFE\xFF", 4};
+
+#if defined(__SSE2__)
+// Sixteen bytes from p, and per byte whether it lies in [low, low + size) (0xFF or 0): the bytes are
+// moved so that the range starts at -128 and compared as signed.
+inline __m128i Load16(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline __m128i InRange(__m128i v, uint8_t low, uint8_t size) {
+    return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(char(0x80 - low))), _mm_set1_epi8(char(size - 0x80)));
+}
+#endif
 
 // Statistical checks look at the start of a buffer only; 16 KB (thousands of characters) is plenty
 // for a decision.
@@ -107,6 +122,19 @@ bool HasGb18030FourByteSequence(std::string_view bytes) {
         return ((low + 0x7F * kOnes) & ~(low + kOnes) & w) & kHigh;  // 0x81 <= b <= 0xFE
     };
     size_t j = 1;
+#if defined(__SSE2__)
+    // Sixteen positions a step where the processor has SSE2 (every x86-64 does).
+    for (; j + 18 <= n; j += 16) {
+        const __m128i before = Load16(bytes.data() + j - 1);
+        if (_mm_movemask_epi8(before) == 0) continue;  // no lead byte at all
+        const __m128i found = _mm_and_si128(
+            _mm_and_si128(InRange(Load16(bytes.data() + j), 0x30, 10), InRange(before, 0x81, 126)),
+            _mm_and_si128(InRange(Load16(bytes.data() + j + 1), 0x81, 126),
+                          InRange(Load16(bytes.data() + j + 2), 0x30, 10)));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(found)); mask; mask &= mask - 1)
+            if (startsOnBoundary(j + size_t(__builtin_ctz(mask)))) return true;
+    }
+#endif
     for (; j + 10 <= n; j += 8) {
         uint64_t candidates = digits(word(j)) & leads(word(j - 1)) & leads(word(j + 1)) & digits(word(j + 2));
         while (candidates) {
@@ -340,7 +368,8 @@ namespace {
 // The walk of LooksLikeUtf8 needs no walking: a byte of 0xC0-0xFF is never a continuation, so the
 // walk stops at every such byte, and a sequence is valid or not by its own bytes alone. Valid
 // sequences are counted at their lead bytes; every other byte of 0x80-0xFF is one invalid byte.
-// Counted eight bytes at a time, with the next three words read one, two and three bytes further on.
+// Counted sixteen (SSE2) or eight bytes at a time, with the next three blocks read one, two and three
+// bytes further on.
 struct Utf8Counts {
     size_t high = 0;   // bytes of 0x80-0xFF
     size_t two = 0;    // valid two-byte sequences
@@ -362,6 +391,43 @@ void CountUtf8(std::string_view bytes, size_t from, size_t to, Utf8Counts& count
         return size_t((pairs * 0x0001000100010001ull) >> 48);
     };
     size_t i = from;
+#if defined(__SSE2__)
+    // Sixteen bytes a step where the processor has SSE2: the flags of a byte (0 or -1) are subtracted
+    // in byte lanes, which are added up before they can overflow. Sixteen bytes of ASCII are passed
+    // over at once.
+    const __m128i zero = _mm_setzero_si128();
+    const auto sum = [&](__m128i lanes) {
+        const __m128i halves = _mm_sad_epu8(lanes, zero);
+        return size_t(_mm_cvtsi128_si64(halves)) +
+               size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+    };
+    while (i + 19 <= bytes.size() && i + 16 <= to) {
+        __m128i high = zero, two = zero, three = zero, four = zero;
+        for (int round = 0; round < 255 && i + 19 <= bytes.size() && i + 16 <= to; ++round, i += 16) {
+            const __m128i x = Load16(bytes.data() + i);
+            if (_mm_movemask_epi8(x) == 0) continue;
+            // Continuation bytes (80-BF) one, two and three bytes further on.
+            const __m128i contY = InRange(Load16(bytes.data() + i + 1), 0x80, 0x40);
+            const __m128i contZ = InRange(Load16(bytes.data() + i + 2), 0x80, 0x40);
+            const __m128i contW = InRange(Load16(bytes.data() + i + 3), 0x80, 0x40);
+            // Signed, 80-BF is below -64, C0-DF below -32, E0-EF below -16 and F0-F7 below -8.
+            const __m128i belowC0 = _mm_cmplt_epi8(x, _mm_set1_epi8(-64));
+            const __m128i belowE0 = _mm_cmplt_epi8(x, _mm_set1_epi8(-32));
+            const __m128i belowF0 = _mm_cmplt_epi8(x, _mm_set1_epi8(-16));
+            const __m128i belowF8 = _mm_cmplt_epi8(x, _mm_set1_epi8(-8));
+            const __m128i contYZ = _mm_and_si128(contY, contZ);
+            high = _mm_sub_epi8(high, _mm_cmplt_epi8(x, zero));
+            two = _mm_sub_epi8(two, _mm_and_si128(_mm_andnot_si128(belowC0, belowE0), contY));
+            three = _mm_sub_epi8(three, _mm_and_si128(_mm_andnot_si128(belowE0, belowF0), contYZ));
+            four = _mm_sub_epi8(
+                four, _mm_and_si128(_mm_andnot_si128(belowF0, belowF8), _mm_and_si128(contYZ, contW)));
+        }
+        counts.high += sum(high);
+        counts.two += sum(two);
+        counts.three += sum(three);
+        counts.four += sum(four);
+    }
+#endif
     while (i + 11 <= bytes.size() && i + 8 <= to) {
         uint64_t high = 0, two = 0, three = 0, four = 0;
         for (int round = 0; round < 255 && i + 11 <= bytes.size() && i + 8 <= to; ++round, i += 8) {
@@ -538,7 +604,17 @@ TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, con
     // No one-byte reading is text: short lines of CJK in UTF-16 without a mark or a NUL byte.
     name = Utf16OrderOfCjkLine(bytes);
     if (!name.empty()) return named(name);
-    return {Text(), UndecidedLook(bytes, verdict)};
+    const TextLook look = UndecidedLook(bytes, verdict);
+    // A short list or title the characters alone do not tell: its words may.
+    if (look == TextLook::ChineseEitherWay || look == TextLook::Unclear) {
+        const Text byWords = ChineseReadingByWords(bytes);
+        if (byWords == u"GBK") {
+            name = Upper(AnsiCharsetName());
+            return named(name.empty() ? byWords : name);
+        }
+        if (!byWords.empty()) return named(byWords);
+    }
+    return {Text(), look};
 }
 
 // Encodings that read the same bytes as the same text: GBK and GB18030 (and "ANSI"), UTF-16 and

@@ -49,10 +49,11 @@ ByteBuffer MakeBomBytes(const Text& name, bool wanted);
 // (Utf16OrderWithoutMark). With htmlLookup a charset declared by a <meta> tag is honoured when the
 // program knows it. fallbackName is used when the bytes neither carry a mark nor look like UTF-8.
 // Without one, Chinese bytes are told apart as "GBK", "GB18030" or "BIG5" by the characters each
-// reading gives over the whole text (see JudgeTwoByteReadings); ASCII is "GBK". The name is empty when
+// reading gives over the whole text (see JudgeTwoByteReadings), and where those are too few (a word
+// list, a title) by the words each gives (ChineseReadingByWords); ASCII is "GBK". The name is empty when
 // no reading is clearly right: Korean, Japanese or Western bytes (a few pairs inside Western words are
-// no Chinese text), Big5 with Hong Kong's characters, too few characters to tell GBK from Big5, bytes
-// that are no text (FindTextEncoding says which).
+// no Chinese text), Big5 with Hong Kong's characters, too few characters and words to tell GBK from
+// Big5, bytes that are no text (FindTextEncoding says which).
 Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName);
 
 // What detection found in bytes: the encoding it names, or, where it names none, what they look like.

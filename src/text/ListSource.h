@@ -10,8 +10,8 @@
 // folders, several lines) is list text.
 bool IsListFilePath(const Text& text);
 
-// A list file whose encoding detection cannot decide (Korean, Japanese or Latin-1 bytes, too few
-// characters to tell GBK from Big5): its list is not taken in a guessed encoding. A preview stops
+// A list file whose encoding detection cannot decide (Korean, Japanese or Latin-1 bytes, a word that
+// GBK and Big5 both read as Chinese; a list of words is judged by them): its list is not taken in a guessed encoding. A preview stops
 // with the message, which says what the file looks like and the way out (UTF-8, which is always read
 // clearly); a batch names it for each article. reason: UndecidedReason, empty when nothing can be said.
 class ListFileUndecided : public std::exception {

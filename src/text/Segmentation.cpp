@@ -445,6 +445,26 @@ void LoadSegmentationDictionary() {
     DictionarySlot() = BuildDictionary();
 }
 
+bool IsBuiltInWord(TextView word) {
+    // Built once, from the built-in list alone, and only read afterwards.
+    static const HashSet64 words = [] {
+        HashSet64 set;
+        const std::string_view bytes = GetResourceData(kSegmentationWordListResource);
+        const std::string_view space("\x20\x00", 2);
+        for (size_t p = 0; p < bytes.size();) {
+            size_t f = bytes.find(space, p);
+            if (f == std::string_view::npos) f = bytes.size();
+            if (f > p) set.Insert(uint64_t(HashBytes64(bytes.substr(p, f - p))));
+            p = f + 2;
+        }
+        return set;
+    }();
+    if (word.size() < size_t(kMinWordUnits)) return false;
+    static_assert(std::endian::native == std::endian::little, "the word list is UTF-16LE");
+    return words.Contains(
+        uint64_t(HashBytes64({reinterpret_cast<const char*>(word.data()), word.size() * sizeof(char16_t)})));
+}
+
 void ResetSegmentationDictionaryForTests() {
     std::lock_guard lock(DictionaryLock());
     DictionarySlot().reset();

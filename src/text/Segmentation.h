@@ -41,6 +41,10 @@ int32_t RankWordsByFrequency(const TextArray& words, Text& result, int32_t count
 void ExtractKeywordsFromTitleAndContent(const Text& title, const Text& content, Text& result, int32_t count,
                                         const Text& separator, TextArray* words = nullptr);
 
+// True when the word (two code units or more) is one of the built-in word list, whatever dictionary
+// file the user keeps: detection asks it of short texts and must read a file alike on every machine.
+bool IsBuiltInWord(TextView word);
+
 // Empties the dictionary, so the next segmentation loads it again (tests change the dictionary file).
 void ResetSegmentationDictionaryForTests();
 // The number of distinct word hashes loaded (0 before the first segmentation).

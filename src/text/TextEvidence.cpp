@@ -10,7 +10,9 @@
 
 #include "base/core/Charset.h"
 #include "base/core/LargeBuffer.h"
+#include "text/ChineseScript.h"
 #include "text/Encoding.h"
+#include "text/Segmentation.h"
 
 namespace {
 
@@ -254,4 +256,74 @@ WesternWords CountWesternWords(std::string_view bytes) {
         if (w.runs - w.inWords >= 16) break;
     }
     return w;
+}
+
+namespace {
+
+bool IsHanzi(char16_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+struct WordsOfReading {
+    bool exact = false;  // the text gives back the bytes
+    size_t hanzi = 0;
+    size_t inWords = 0;  // hanzi inside words
+    size_t words = 0;
+    size_t foreign = 0;  // characters of another script, or no text's
+};
+
+WordsOfReading ReadWords(std::string_view bytes, const char16_t* encodingName, bool traditional) {
+    WordsOfReading r;
+    Text name = encodingName;
+    size_t notBack = 0;
+    Text text = DecodeTextFile(bytes, name, nullptr, Text(), nullptr, &notBack);
+    r.exact = notBack == kAllBytesBack;
+    if (!r.exact) return r;
+    if (traditional) (void)ConvertChineseScript(text, 0);
+    constexpr size_t kLongestWord = 8;
+    for (size_t i = 0; i < text.size();) {
+        const char16_t c = text[i];
+        if (!IsHanzi(c)) {
+            // ASCII, white space, punctuation and symbols separate the words of a list; letters,
+            // kana, hangul and private use are no Chinese list's.
+            const bool separator = c < 0x80 || (c >= 0xA0 && c <= 0xBF) || c == 0xD7 || c == 0xF7 ||
+                                   (c >= 0x2010 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F) ||
+                                   (c >= 0xFF01 && c <= 0xFF5E) || (c >= 0xFFE0 && c <= 0xFFE6);
+            r.foreign += !separator;
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && IsHanzi(text[end])) ++end;
+        r.hanzi += end - i;
+        while (i < end) {
+            size_t m = std::min(kLongestWord, end - i);
+            while (m >= 2 && !IsBuiltInWord(TextView(text).substr(i, m))) --m;
+            if (m >= 2) {
+                ++r.words;
+                r.inWords += m;
+                i += m;
+            } else {
+                ++i;
+            }
+        }
+    }
+    return r;
+}
+
+bool WordsRead(const WordsOfReading& r) {
+    return r.exact && r.foreign == 0 && r.words >= 2 && r.inWords * 3 >= r.hanzi * 2;
+}
+bool FewWords(const WordsOfReading& r) {
+    return !r.exact || r.inWords * 3 <= r.hanzi;
+}
+
+}  // namespace
+
+Text ChineseReadingByWords(std::string_view bytes) {
+    if (bytes.size() > kEvidenceSampleBytes) return {};
+    const WordsOfReading gbk = ReadWords(bytes, u"GBK", false), big5 = ReadWords(bytes, u"BIG5", true);
+    if (WordsRead(gbk) && FewWords(big5)) return u"GBK";
+    if (WordsRead(big5) && FewWords(gbk)) return u"BIG5";
+    return {};
 }

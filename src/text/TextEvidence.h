@@ -64,3 +64,12 @@ struct WesternWords {
     bool LooksWestern() const { return inWords > 0 && inWords >= 4 * (runs - inWords); }
 };
 WesternWords CountWesternWords(std::string_view bytes);
+
+// "GBK", "BIG5" or empty: which Chinese reading of short bytes (a word list, a title; 64 KB at most)
+// gives words, where the characters alone do not tell. Each reading must give back the bytes exactly;
+// its hanzi, the Big5 reading's taken to their simplified forms, are matched against the built-in word
+// list, longest word first, in runs of hanzi (lines, separators, ASCII and punctuation end a run). A
+// reading is taken when it gives two words at least, its words hold two thirds of its hanzi at least,
+// it gives no character of another script (kana, hangul, letters, private use), and the other reading's
+// words hold a third of its hanzi at most. One word alone ("保存") is what chance gives as well.
+Text ChineseReadingByWords(std::string_view bytes);

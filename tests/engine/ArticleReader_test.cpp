@@ -356,7 +356,8 @@ TEST(ArticleReader, TheBig5ChoiceRescuesAnUndecidedTraditionalFile) {
         EXPECT_TRUE(EncodeCharset(text, "windows-950", bytes));
         return bytes;
     };
-    const ByteBuffer title = big5(u"clear - 清除終端螢幕");
+    // A name of two characters: no word, and both Chinese readings are common characters.
+    const ByteBuffer title = big5(u"Chinese version Copyright (c) 蘇勇\n");
     const ByteBuffer simplified = Gbk(u"这是一个测试文件，用于检查编码。这是一个测试文件。\n");
     BatchTree tree;
     tree.Put("title.txt", title);

@@ -374,8 +374,9 @@ TEST(RunEngine, AResultPastTheArticleLimitStopsThePreview) {
     }
 }
 
-// A list file whose encoding detection cannot decide (Korean bytes, which GBK reads byte-wise) stops
-// the preview with a message that names it, the source shown; the same list in GBK is taken.
+// A list file whose encoding detection cannot decide (Korean bytes, which GBK reads byte-wise; one word
+// either Chinese reading reads) stops the preview with a message that names it, the source shown; a
+// list in GBK is taken, a short one too.
 TEST(RunEngine, AListFileOfNoClearEncodingStopsThePreview) {
     TempFolder folder;
     const Text path = folder.Join("词表.txt");
@@ -392,13 +393,19 @@ TEST(RunEngine, AListFileOfNoClearEncodingStopsThePreview) {
         Text message;
         Text result;
     } cases[] = {
-        {"korean", korean, u"列表文件“" + path + u"”看起来是韩文（EUC-KR），本程序不处理这种编码（请把它另存为 UTF-8）",
+        {"korean", korean,
+         u"列表文件“" + path + u"”看起来是韩文（EUC-KR），本程序不处理这种编码（请把它另存为 UTF-8）",
          u"中文标题"},
-        // A short list that GBK and Big5 both read as Chinese: what each reads, and the way out that
-        // helps (it was "请存为 UTF-8 或 GBK" for a list in GBK already).
-        {"short gbk list", TextToAnsi(u"垃圾\r\n广告\r\n链接"),
-         u"列表文件“" + path + u"”简体（GBK）读作“垃圾”，繁体（Big5）读作“嶼僵”，两种都说得通，未能确定编码（请把它另存为 UTF-8）",
+        // A list of one word that GBK and Big5 both read as Chinese: what each reads, and the way out
+        // that helps (it was "请存为 UTF-8 或 GBK" for a list in GBK already).
+        {"one-word gbk list", TextToAnsi(u"保存\r\n"),
+         u"列表文件“" + path +
+             u"”简体（GBK）读作“保存”，繁体（Big5）读作“悵湔”，两种都说得通，未能确定编码（请把它另存为 "
+             u"UTF-8）",
          u"中文标题"},
+        // A short list is judged by its words: GBK's are words, Big5's are not. Taken, it replaces
+        // nothing in this title.
+        {"short gbk list", TextToAnsi(u"垃圾\r\n广告\r\n链接"), Text(), u"中文标题"},
         {"gbk", TextToAnsi(u"中文\r\n标题\r\n"), Text(), u"X"},
     };
     for (const auto& c : cases) {

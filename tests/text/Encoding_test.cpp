@@ -178,9 +178,45 @@ TEST(Encoding, DetectionReadsTheTextThatIsThere) {
     for (const auto& c : cases) EXPECT_EQ(DetectTextEncoding(c.bytes, false, nullptr, {}), c.name) << c.label;
 }
 
+// Word lists and titles too short for the characters alone to tell GBK from Big5 are judged by the
+// words each reading gives; one word is no evidence, and the file is then left alone with both readings.
+TEST(Encoding, ShortListsAndTitlesAreJudgedByTheirWords) {
+    const struct {
+        const char* label;
+        const char16_t* text;
+        const char* converter;
+        const char16_t* name;
+    } cases[] = {
+        {"gbk list", u"垃圾\r\n广告\r\n链接", "gbk", u"GBK"},
+        {"gbk fruit", u"苹果\r\n香蕉\r\n橙子\r\n葡萄\r\n西瓜", "gbk", u"GBK"},
+        {"gbk list with separators", u"广告|垃圾，链接", "gbk", u"GBK"},
+        {"gbk title", u"chsh - 更改登录 shell\n", "gbk", u"GBK"},
+        {"gbk man title", u"\\fBclear\\fR - 清除终端屏幕\n", "gbk", u"GBK"},
+        {"big5 list", u"廣告\r\n垃圾\r\n連結", "windows-950", u"BIG5"},
+        {"big5 fruit", u"蘋果\r\n香蕉\r\n橙子\r\n葡萄\r\n西瓜", "windows-950", u"BIG5"},
+        {"big5 man title", u"\\fBclear\\fR - 清除終端螢幕\n", "windows-950", u"BIG5"},
+        // One word: the other reading's characters are as common.
+        {"one word", u"iptables-save - 保存 IP Tables", "gbk", u""},
+    };
+    for (const auto& c : cases) {
+        const ByteBuffer bytes = ToEncoded(c.text, c.converter);
+        const TextFinding found = FindTextEncoding(bytes);
+        EXPECT_EQ(found.name, Text(c.name)) << c.label;
+        if (found.name.empty()) {
+            EXPECT_EQ(UndecidedReason(bytes, found),
+                      u"简体（GBK）读作“e - 保存 IP Tabl”，繁体（Big5）读作“e - 悵湔 IP "
+                      u"Tabl”，两种都说得通，未能确定编码")
+                << c.label;
+        } else {
+            Text name = found.name;
+            EXPECT_EQ(DecodeTextFile(bytes, name, nullptr, {}), c.text) << c.label;
+        }
+    }
+}
+
 // A chosen encoding is contradicted by bytes that clearly read as another language's code page,
 // Western words or another encoding the program reads; not by ASCII, by the same text in a sibling
-// encoding, or by evidence too thin to tell (one dash, a short list both Chinese readings read).
+// encoding, or by evidence too thin to tell (one dash, one word both Chinese readings read).
 TEST(Encoding, ContradictingLookOfAChosenEncoding) {
     const Text japanese = u"吾輩は猫である。名前はまだ無い。\n";
     const struct {
@@ -204,6 +240,8 @@ TEST(Encoding, ContradictingLookOfAChosenEncoding) {
         {"ascii as utf-8", ByteBuffer("plain text\n"), u"UTF-8", u""},
         {"one dash as ansi", ToEncoded(u"Copyright 1989–2006\n", "gbk"), u"ANSI", u""},
         {"short list as ansi", ToEncoded(u"垃圾\r\n广告\r\n链接", "gbk"), u"ANSI", u""},
+        {"short list as big5", ToEncoded(u"垃圾\r\n广告\r\n链接", "gbk"), u"BIG5", u"简体中文（GBK）"},
+        {"one-word title as big5", ToEncoded(u"iptables-save - 保存 IP Tables", "gbk"), u"BIG5", u""},
         {"one latin letter as ansi", ToEncoded(u"ausführen\n", "ISO-8859-1"), u"ANSI", u""},
     };
     for (const auto& c : cases) EXPECT_EQ(ContradictingLook(c.bytes, c.chosen), Text(c.look)) << c.label;
@@ -244,7 +282,9 @@ TEST(Encoding, DetectionTellsGb18030FromGbk) {
         }
         return false;
     };
-    const std::string pieces[] = {"a", "1", "\xD6\xD0", "\xB0", "\x95\x34", "\xB2\x35", "\xB5\xDA", "\r\n", "\xFF"};
+    // The long piece puts a whole step of ASCII before and after candidates.
+    const std::string pieces[] = {"a",        "1",        "\xD6\xD0", "\xB0", "\x95\x34",
+                                  "\xB2\x35", "\xB5\xDA", "\r\n",     "\xFF", "ASCII line 0123456789\n"};
     std::mt19937 random(5);
     for (int round = 0; round < 4000; ++round) {
         std::string bytes;
@@ -297,11 +337,13 @@ bool WalkLooksLikeUtf8(std::string_view b) {
     return ascii != b.size() && invalid < valid;
 }
 
-// LooksLikeUtf8 counts eight bytes at a time and stops once the rest cannot change the answer; it
-// must agree with the walk, also on buffers decided by one byte after several blocks.
+// LooksLikeUtf8 counts sixteen or eight bytes at a time and stops once the rest cannot change the
+// answer; it must agree with the walk, also on buffers decided by one byte after several blocks.
 TEST(Encoding, LooksLikeUtf8AgreesWithTheWalk) {
-    const std::string pieces[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\x80", "\xC3",
-                                  "\xE4\xB8", "\xD6\xD0", "\xFF", "\xEF\xBF\xBD", "\xE0\x80"};
+    // The long piece is a whole step of ASCII, passed over at once.
+    const std::string pieces[] = {"a",    "\xC3\xA9",     "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                  "\x80", "\xC3",         "\xE4\xB8",     "\xD6\xD0",
+                                  "\xFF", "\xEF\xBF\xBD", "\xE0\x80",     "a line of ASCII text\n"};
     std::mt19937 random(11);
     for (int round = 0; round < 3000; ++round) {
         std::string bytes;

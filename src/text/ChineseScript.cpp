@@ -1,4 +1,4 @@
-#include "functions/ConversionFunction.h"
+#include "text/ChineseScript.h"
 
 #include <algorithm>
 #include <bit>
