@@ -870,9 +870,10 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
         ownInsertion_ = false;
         CollectUndo(true);
-        // Each slice's lines are looked at as they come, rather than the whole text at the end.
+        // Each slice's lines are looked at as they come, rather than the whole text at the end, and
+        // their hidden parts are kept aside.
         GuardInsertedLines();
-        end += intptr_t(utf8.size());
+        end = MoveHiddenPartsAside(end, end + intptr_t(utf8.size()));
         done = cut;
         // Messages are handled every 50 ms, and whenever the note has a new percentage to show.
         const int64_t now = QDateTime::currentMSecsSinceEpoch();
@@ -890,7 +891,6 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
             }
         }
     }
-    if (!ended) end = MoveHiddenPartsAside(from, end);
     editor->viewport()->setUpdatesEnabled(true);
     if (ended) {
         // The history holds the new text's step after a part of the paste it does not know.
@@ -1094,7 +1094,7 @@ bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, const std::fun
                 SendScintilla(S::SCI_REPLACETARGET, n, reinterpret_cast<intptr_t>(pieces[i].data() + offset));
             });
             GuardInsertedLines();
-            at += intptr_t(n);
+            at = MoveHiddenPartsAside(at, at + intptr_t(n));
             offset += n;
             done += n;
             going = progress(done);
@@ -1102,7 +1102,7 @@ bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, const std::fun
     }
     collectingHidden_ = false;
     if (!editor) return false;
-    end = going ? MoveHiddenPartsAside(from, at) : at;
+    end = at;
     editor->viewport()->setUpdatesEnabled(true);
     return going;
 }
@@ -1529,6 +1529,7 @@ void CodeEditBox::NoteRestsBeforeDelete(intptr_t position, intptr_t length, int 
 
 intptr_t CodeEditBox::MoveHiddenPartsAside(intptr_t from, intptr_t to) {
     using S = QsciScintillaBase;
+    if (hiddenStarts_.empty()) return to;
     std::vector<intptr_t> starts;
     starts.swap(hiddenStarts_);
     // From the last to the first, so that the positions before each stay as they were noted.
@@ -1542,11 +1543,24 @@ intptr_t CodeEditBox::MoveHiddenPartsAside(intptr_t from, intptr_t to) {
         const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(start));
         const intptr_t cutFrom = std::max(start, from);
         const intptr_t cutTo = std::min(SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line)), to);
-        if (cutTo - cutFrom < 2) continue;
+        if (cutTo <= cutFrom) continue;
         Rest r;
         r.bytes = TextBytesIn(cutFrom, cutTo);
         r.at = cutFrom;
         r.units = Utf16Units(r.bytes);
+        // Right after the mark of a rest (the same line's, a slice before): the rest grows.
+        const size_t before = size_t(std::find_if(rests_.begin(), rests_.end(), [&](const Rest& x) { return x.at == cutFrom - 1; }) -
+                                     rests_.begin());
+        if (before < rests_.size()) {
+            CollectUndo(false);
+            SendScintilla(S::SCI_DELETERANGE, uintptr_t(cutFrom), cutTo - cutFrom);
+            CollectUndo(true);
+            rests_[before].bytes += r.bytes;
+            rests_[before].units += r.units;
+            to -= cutTo - cutFrom;
+            continue;
+        }
+        if (cutTo - cutFrom < 2) continue;  // a mark in place of one byte saves nothing
         CollectUndo(false);
         ownInsertion_ = true;
         SendScintilla(S::SCI_DELETERANGE, uintptr_t(cutFrom), cutTo - cutFrom);
