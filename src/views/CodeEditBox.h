@@ -144,7 +144,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // slice while messages are handled: the box is busy meanwhile (see CodeEditHoldInput), and says
     // how far it has come; it is one undo step all the same. Undoing and redoing such a paste go
     // slice by slice too, the box busy and saying how far it has come, and give back exactly the
-    // texts before and after it.
+    // texts before and after it. Such a paste keeps the hidden rest of each overlong line aside (see
+    // kRestMark), a slice at a time.
     void PasteText(Text text);
     static constexpr size_t kPastedAtOnceBytes = 4 << 20;
     // The text with every line break (CR LF, lone CR, lone LF) in the box's end-of-line form, as a
