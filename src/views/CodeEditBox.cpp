@@ -291,6 +291,7 @@ void CodeEditBox::OnWindowCreated() {
     e->SendScintilla(QsciScintillaBase::SCI_SETPASTECONVERTENDINGS, 1UL);
     SendScintillaText(QsciScintillaBase::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>("\xFF"), "…");
     ForgetRests();
+    collectingHidden_ = false;
     SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     wrapSuspended_ = false;
     ApplyWrapFor(0, true);
@@ -849,13 +850,16 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     // The text is not drawn meanwhile: a line that grows by megabytes would be laid out again at
     // every round of messages. The note says how far the paste has come.
     editor->viewport()->setUpdatesEnabled(false);
-    // The lines' hidden parts are noted as they come, and kept aside once the text is in.
+    // The lines' hidden parts are noted as they come, and kept aside slice by slice.
     collectingHidden_ = true;
     hiddenStarts_.clear();
     struct StopCollecting {
         CodeEditBox& box;
-        ~StopCollecting() { box.collectingHidden_ = false; }
-    } stopCollecting{*this};
+        const QPointer<QsciScintillaBase>& editor;
+        ~StopCollecting() {
+            if (editor) box.collectingHidden_ = false;  // else the box may have gone with it
+        }
+    } stopCollecting{*this, editor};
     intptr_t end = from;
     size_t done = 0;
     int64_t lastPump = 0, shownPercent = -1;
@@ -1100,8 +1104,8 @@ bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, const std::fun
             going = progress(done);
         }
     }
-    collectingHidden_ = false;
     if (!editor) return false;
+    collectingHidden_ = false;
     end = at;
     editor->viewport()->setUpdatesEnabled(true);
     return going;
