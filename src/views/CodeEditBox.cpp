@@ -146,6 +146,19 @@ class CodeEditWidget : public QsciScintillaBase {
         if (owner_ && !paths.empty()) owner_->FilesDropped.Fire(*owner_, paths);
     }
 
+    // A copied or dragged selection carries the rests kept aside within it.
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override {
+        if (owner_ && !rectangular && !owner_->rests_.empty() && owner_->SendScintilla(SCI_GETSELECTIONS) == 1) {
+            const intptr_t from = owner_->SendScintilla(SCI_GETSELECTIONSTART);
+            const intptr_t to = owner_->SendScintilla(SCI_GETSELECTIONEND);
+            if (owner_->RestsExtraIn(from, to).bytes > 0) {
+                const std::string whole = owner_->TextBytesIn(from, to);
+                return QsciScintillaBase::toMimeData(QByteArray(whole.data(), qsizetype(whole.size())), false);
+            }
+        }
+        return QsciScintillaBase::toMimeData(text, rectangular);
+    }
+
     void resizeEvent(QResizeEvent* e) override {
         QsciScintillaBase::resizeEvent(e);
         if (owner_) owner_->ShowBusyNote();
@@ -276,6 +289,9 @@ void CodeEditBox::OnWindowCreated() {
     e->SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
     e->SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, QsciScintillaBase::SC_EOL_CRLF);
     e->SendScintilla(QsciScintillaBase::SCI_SETPASTECONVERTENDINGS, 1UL);
+    SendScintillaText(QsciScintillaBase::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>("\xFF"), "…");
+    ForgetRests();
+    collectingHidden_ = false;
     SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     wrapSuspended_ = false;
     ApplyWrapFor(0, true);
@@ -332,7 +348,11 @@ void CodeEditBox::OnWindowCreated() {
                                  if (!owner->wrapHeld_) owner->ApplyWrapFor(owner->SendScintilla(S::SCI_GETLENGTH));
                              });
                          }
-                         if (type & S::SC_MOD_BEFOREINSERT) owner->NoteInsertion(position, length);
+                         if (type & S::SC_MOD_BEFOREINSERT) {
+                             owner->NoteRestsBeforeInsert(position, length, type);
+                             owner->NoteInsertion(position, length);
+                         }
+                         if (type & S::SC_MOD_BEFOREDELETE) owner->NoteRestsBeforeDelete(position, length, type);
                      });
     EditorCreated.Fire(*this);
 }
@@ -381,6 +401,8 @@ bool CodeEditBox::CodeEditSetText(const Text& text) {
     // One undo step, as a set-text message makes it; the text goes in with its length, so a NUL
     // character in it does not cut it short.
     SendScintilla(S::SCI_BEGINUNDOACTION);
+    // Unreported, the deletion's rests are kept for its undo here.
+    if (quiet) NoteRestsBeforeDelete(0, SendScintilla(S::SCI_GETLENGTH), S::SC_PERFORMED_USER);
     SendScintilla(S::SCI_DELETERANGE, 0, SendScintilla(S::SCI_GETLENGTH));
     SendScintilla(S::SCI_SETEMPTYSELECTION, 0);
     // Notes are cleared line by line: on the emptied box that is one line, not every line of a text.
@@ -461,6 +483,7 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     RestoreCaretBlink();
     SendScintilla(S::SCI_EMPTYUNDOBUFFER);
     slicedEdits_.clear();
+    ForgetRests();
     // The room for the whole text at once: grown step by step, the editor's buffer would be copied
     // dozens of times, each copy holding the old and the new buffer.
     // Past the box's limits only the whole slices that fit go in.
@@ -544,6 +567,7 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
     SendScintilla(S::SCI_SETREADONLY, 1);
     SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     slicedEdits_.clear();
+    ForgetRests();
     pendingFrom_ = pendingTo_ = -1;
 
     // The worker makes the document with its room once (the text's bytes, and room to type in),
@@ -624,6 +648,7 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
     SendScintilla(S::SCI_RELEASEDOCUMENT, 0, reinterpret_cast<intptr_t>(document));  // the editor's now
     // What the box set on its own document, the new one takes.
     SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    SendScintillaText(S::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>("\xFF"), "…");
     SendScintilla(S::SCI_SETEOLMODE, uintptr_t(eolMode));
     SendScintilla(S::SCI_SETUNDOCOLLECTION, 1);
     if (!overlongStarts.empty()) {
@@ -653,7 +678,10 @@ CodeEditBox::Length CodeEditBox::LengthPastLimits(TextView text, intptr_t from, 
     const int64_t length = SendScintilla(S::SCI_GETLENGTH);
     from = std::clamp<intptr_t>(from, 0, length);
     to = std::clamp<intptr_t>(to, from, length);
-    const int64_t keptBytes = length - (to - from), units = int64_t(text.size());
+    // The rests kept aside outside from..to count with the kept text.
+    const RestExtra outside{RestsExtraIn(0, from).bytes + RestsExtraIn(to, length).bytes,
+                            RestsExtraIn(0, from).units + RestsExtraIn(to, length).units};
+    const int64_t keptBytes = length - (to - from) + outside.bytes, units = int64_t(text.size());
     // UTF-8 takes one to three bytes per UTF-16 code unit: the exact counts are taken only near a
     // limit.
     const auto exactBytes = [&] { return keptBytes + (utf8Bytes >= 0 ? utf8Bytes : int64_t(Utf8Length(text))); };
@@ -662,8 +690,8 @@ CodeEditBox::Length CodeEditBox::LengthPastLimits(TextView text, intptr_t from, 
     const int64_t unitLimit = unitLimit_ > 0 ? int64_t(unitLimit_) : INT64_MAX;
     const bool pastBytes = bytes > MostBytes();
     if (!pastBytes && keptBytes + units <= unitLimit) return {};
-    const int64_t keptUnits =
-        SendScintilla(S::SCI_COUNTCODEUNITS, 0, from) + SendScintilla(S::SCI_COUNTCODEUNITS, uintptr_t(to), length);
+    const int64_t keptUnits = SendScintilla(S::SCI_COUNTCODEUNITS, 0, from) +
+                              SendScintilla(S::SCI_COUNTCODEUNITS, uintptr_t(to), length) + outside.units;
     if (!pastBytes && keptUnits + units <= unitLimit) return {};
     if (!pastBytes) bytes = exactBytes();
     return {keptUnits + units, bytes};
@@ -671,10 +699,12 @@ CodeEditBox::Length CodeEditBox::LengthPastLimits(TextView text, intptr_t from, 
 
 CodeEditBox::Length CodeEditBox::InsertionPastLimits(int64_t bytes) const {
     using S = QsciScintillaBase;
-    const int64_t length = SendScintilla(S::SCI_GETLENGTH), total = length + bytes;
+    const int64_t length = SendScintilla(S::SCI_GETLENGTH);
+    const RestExtra rests = RestsExtraIn(0, length);
+    const int64_t total = length + rests.bytes + bytes;
     const bool pastBytes = total > MostBytes();
     if (!pastBytes && (unitLimit_ == 0 || total <= int64_t(unitLimit_))) return {};
-    const int64_t units = SendScintilla(S::SCI_COUNTCODEUNITS, 0, length) + bytes;
+    const int64_t units = SendScintilla(S::SCI_COUNTCODEUNITS, 0, length) + rests.units + bytes;
     if (!pastBytes && units <= int64_t(unitLimit_)) return {};
     return {units, total};
 }
@@ -809,10 +839,8 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
                                             SendScintilla(S::SCI_GETLENGTH) - (to - from) + intptr_t(utf8Length)));
     SlicedEdit edit;
     edit.from = from;
-    if (to > from) {
-        const char* p = reinterpret_cast<const char*>(SendScintilla(S::SCI_GETRANGEPOINTER, uintptr_t(from), to - from));
-        if (p) edit.removed.assign(p, size_t(to - from));
-    }
+    edit.removed = TextBytesIn(from, to);
+    edit.removedLength = to - from;
     CollectUndo(false);
     SendScintilla(S::SCI_DELETERANGE, uintptr_t(from), to - from);
     SendScintilla(S::SCI_ALLOCATE, uintptr_t(SendScintilla(S::SCI_GETLENGTH)) + utf8Length + 1 + TypingRoom(utf8Length));
@@ -822,6 +850,16 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     // The text is not drawn meanwhile: a line that grows by megabytes would be laid out again at
     // every round of messages. The note says how far the paste has come.
     editor->viewport()->setUpdatesEnabled(false);
+    // The lines' hidden parts are noted as they come, and kept aside slice by slice.
+    collectingHidden_ = true;
+    hiddenStarts_.clear();
+    struct StopCollecting {
+        CodeEditBox& box;
+        const QPointer<QsciScintillaBase>& editor;
+        ~StopCollecting() {
+            if (editor) box.collectingHidden_ = false;  // else the box may have gone with it
+        }
+    } stopCollecting{*this, editor};
     intptr_t end = from;
     size_t done = 0;
     int64_t lastPump = 0, shownPercent = -1;
@@ -836,9 +874,10 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
         ownInsertion_ = false;
         CollectUndo(true);
-        // Each slice's lines are looked at as they come, rather than the whole text at the end.
+        // Each slice's lines are looked at as they come, rather than the whole text at the end, and
+        // their hidden parts are kept aside.
         GuardInsertedLines();
-        end += intptr_t(utf8.size());
+        end = MoveHiddenPartsAside(end, end + intptr_t(utf8.size()));
         done = cut;
         // Messages are handled every 50 ms, and whenever the note has a new percentage to show.
         const int64_t now = QDateTime::currentMSecsSinceEpoch();
@@ -861,6 +900,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         // The history holds the new text's step after a part of the paste it does not know.
         SendScintilla(S::SCI_EMPTYUNDOBUFFER);
         slicedEdits_.clear();
+        ForgetRests(false);
     } else {
         edit.insertedLength = end - from;
         const intptr_t token = nextEditToken_++;
@@ -975,15 +1015,17 @@ void CodeEditBox::ReplaySlicedEdit(intptr_t token, bool undo) {
             // The pasted text goes (kept for a redo), the replaced one comes back.
             edit.insertedTail.clear();
             pieces.push_back(edit.removed);
-            end += intptr_t(edit.removed.size());
             whole = ReplaceInSlices(
                 edit.from, edit.insertedLength, [&](std::string_view part) { edit.insertedTail.emplace_back(part); },
-                pieces, progress);
+                pieces, progress, end);
+            if (whole) edit.removedLength = end - edit.from;
         } else {
             for (auto it = edit.insertedTail.rbegin(); it != edit.insertedTail.rend(); ++it) pieces.push_back(*it);
-            end += edit.insertedLength;
-            whole = ReplaceInSlices(edit.from, intptr_t(edit.removed.size()), nullptr, pieces, progress);
-            if (whole) edit.insertedTail = {};
+            whole = ReplaceInSlices(edit.from, edit.removedLength, nullptr, pieces, progress, end);
+            if (whole) {
+                edit.insertedTail = {};
+                edit.insertedLength = end - edit.from;
+            }
         }
         if (!editor) return;
         if (whole) {
@@ -1002,7 +1044,7 @@ void CodeEditBox::ReplaySlicedEdit(intptr_t token, bool undo) {
 
 bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, const std::function<void(std::string_view)>& take,
                                   const std::vector<std::string_view>& pieces,
-                                  const std::function<bool(size_t)>& progress) {
+                                  const std::function<bool(size_t)>& progress, intptr_t& end) {
     using S = QsciScintillaBase;
     const QPointer<QsciScintillaBase> editor = Editor();
     if (!editor) return false;
@@ -1034,13 +1076,19 @@ bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, const std::fun
             --start;
             --p;
         }
-        if (take) take(std::string_view(p, size_t(left - start)));
+        // The slice is taken with the rests kept aside within it.
+        if (take && RestsExtraIn(from + start, from + left).bytes > 0)
+            take(TextBytesIn(from + start, from + left));
+        else if (take)
+            take(std::string_view(p, size_t(left - start)));
         change([&] { SendScintilla(S::SCI_DELETERANGE, uintptr_t(from + start), left - start); });
         done += size_t(left - start);
         left = start;
         going = progress(done);
     }
     intptr_t at = from;
+    collectingHidden_ = true;
+    hiddenStarts_.clear();
     for (size_t i = 0; i < pieces.size() && going; ++i) {
         for (size_t offset = 0; offset < pieces[i].size() && going;) {
             size_t n = std::min(pieces[i].size() - offset, size_t(kSliceBytes));
@@ -1050,13 +1098,15 @@ bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, const std::fun
                 SendScintilla(S::SCI_REPLACETARGET, n, reinterpret_cast<intptr_t>(pieces[i].data() + offset));
             });
             GuardInsertedLines();
-            at += intptr_t(n);
+            at = MoveHiddenPartsAside(at, at + intptr_t(n));
             offset += n;
             done += n;
             going = progress(done);
         }
     }
     if (!editor) return false;
+    collectingHidden_ = false;
+    end = at;
     editor->viewport()->setUpdatesEnabled(true);
     return going;
 }
@@ -1240,14 +1290,18 @@ void CodeEditBox::GuardInsertedLines() {
     // The lines' own range: the editor's gap, after the insertion, moves to their start at most
     // rather than to the end of the text.
     const char* p = reinterpret_cast<const char*>(SendScintilla(S::SCI_GETRANGEPOINTER, uintptr_t(start), end - start));
+    // Hidden parts after the insertion lie in text that was there before: only the inserted text's are noted.
+    hiddenBefore_ = to;
     if (p) ShowOverlongLinesInPart(std::string_view(p, size_t(end - start)), firstLine, start);
 }
 
 void CodeEditBox::PlaceCaretAfterChange(intptr_t position) {
     using S = QsciScintillaBase;
     const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(position));
+    const uintptr_t before = uintptr_t(position > 0 ? position - 1 : 0);
     if (position - SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(line)) <= kShownLineBytes ||
-        SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(position > 0 ? position - 1 : 0)) != kHiddenStyle) {
+        (SendScintilla(S::SCI_GETSTYLEAT, before) != kHiddenStyle &&
+         char(SendScintilla(S::SCI_GETCHARAT, before)) != kRestMark)) {
         SendScintilla(S::SCI_GOTOPOS, uintptr_t(position));
         return;
     }
@@ -1306,6 +1360,14 @@ void CodeEditBox::ShowOverlongLinesInPart(std::string_view utf8, intptr_t firstL
             }
             SendScintilla(S::SCI_STARTSTYLING, uintptr_t(firstPosition) + hideFrom);
             SendScintilla(S::SCI_SETSTYLING, end - hideFrom, kHiddenStyle);
+            if (collectingHidden_ && firstPosition + intptr_t(hideFrom) < hiddenBefore_)
+                hiddenStarts_.push_back(firstPosition + intptr_t(hideFrom));
+            // The marks of rests kept aside show, as the line's start does.
+            for (const Rest& r : rests_)
+                if (r.at >= firstPosition + intptr_t(hideFrom) && r.at < firstPosition + intptr_t(end)) {
+                    SendScintilla(S::SCI_STARTSTYLING, uintptr_t(r.at));
+                    SendScintilla(S::SCI_SETSTYLING, 1, kNoteStyle);
+                }
             const Utf8Text note = ToUtf8(u"（这一行太长，只显示了开头部分；其余内容仍完整保留在框中）");
             e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<uintptr_t>(line), note.c_str());
             SendScintilla(S::SCI_ANNOTATIONSETSTYLE, line, kNoteStyle);
@@ -1329,13 +1391,204 @@ Utf16LePieces CodeEditBox::CodeEditTextPieces() const {
     pieces.each = [this](const std::function<bool(std::string_view)>& take) {
         // Each range read in place: the editor closes its gap only where a range spans it, which
         // moves at most a range's bytes (the whole-text pointer would move all behind the gap).
-        const auto range = [this](size_t from, size_t size) {
+        const auto documentRange = [this](size_t from, size_t size) {
             const char* p = reinterpret_cast<const char*>(SendScintilla(S::SCI_GETRANGEPOINTER, from, intptr_t(size)));
             return p ? std::string_view(p, size) : std::string_view();
         };
-        DecodeUtf8InPieces(size_t(SendScintilla(S::SCI_GETLENGTH)), range, take);
+        const size_t length = size_t(SendScintilla(S::SCI_GETLENGTH));
+        if (rests_.empty()) {
+            DecodeUtf8InPieces(length, documentRange, take);
+            return;
+        }
+        // The text as parts in order: the document's between the marks, and the rests in their place.
+        struct Part {
+            size_t start;        // in the text
+            size_t at;           // in the document, for a part of it
+            const Rest* rest;    // or the rest
+            size_t size;
+        };
+        std::vector<Part> parts;
+        size_t start = 0, at = 0;
+        for (const Rest& r : rests_) {
+            if (size_t(r.at) > at) parts.push_back({start, at, nullptr, size_t(r.at) - at});
+            start += size_t(r.at) - at;
+            parts.push_back({start, 0, &r, r.bytes.size()});
+            start += r.bytes.size();
+            at = size_t(r.at) + 1;
+        }
+        if (length > at) parts.push_back({start, at, nullptr, length - at});
+        const size_t total = start + (length > at ? length - at : 0);
+        std::string joined;  // a range that spans two parts
+        const auto range = [&](size_t from, size_t size) {
+            auto part = std::upper_bound(parts.begin(), parts.end(), from,
+                                         [](size_t f, const Part& p) { return f < p.start; });
+            if (part == parts.begin()) return std::string_view();
+            --part;
+            const auto view = [&](const Part& p, size_t offset, size_t n) {
+                return p.rest ? std::string_view(p.rest->bytes).substr(offset, n) : documentRange(p.at + offset, n);
+            };
+            if (from + size <= part->start + part->size) return view(*part, from - part->start, size);
+            joined.clear();
+            for (; part != parts.end() && joined.size() < size; ++part) {
+                const size_t offset = from + joined.size() - part->start;
+                joined += view(*part, offset, std::min(part->size - offset, size - joined.size()));
+            }
+            return std::string_view(joined);
+        };
+        DecodeUtf8InPieces(total, range, take);
     };
     return pieces;
+}
+
+namespace {
+
+// The UTF-16 code units of valid UTF-8: one a character, two for those of four bytes.
+int64_t Utf16Units(std::string_view utf8) {
+    int64_t units = 0;
+    for (const char c : utf8) units += int64_t((uint8_t(c) & 0xC0) != 0x80) + int64_t(uint8_t(c) >= 0xF0);
+    return units;
+}
+
+}  // namespace
+
+CodeEditBox::RestExtra CodeEditBox::RestsExtraIn(intptr_t from, intptr_t to) const {
+    RestExtra extra;
+    for (const Rest& r : rests_)
+        if (r.at >= from && r.at < to) {
+            extra.bytes += int64_t(r.bytes.size()) - 1;
+            extra.units += r.units - 1;
+        }
+    return extra;
+}
+
+std::string CodeEditBox::TextBytesIn(intptr_t from, intptr_t to) const {
+    using S = QsciScintillaBase;
+    std::string out;
+    if (to <= from) return out;
+    out.reserve(size_t(to - from + RestsExtraIn(from, to).bytes));
+    const auto append = [&](intptr_t a, intptr_t b) {
+        if (b <= a) return;
+        const char* p = reinterpret_cast<const char*>(SendScintilla(S::SCI_GETRANGEPOINTER, uintptr_t(a), b - a));
+        if (p) out.append(p, size_t(b - a));
+    };
+    intptr_t at = from;
+    for (const Rest& r : rests_) {
+        if (r.at < from || r.at >= to) continue;
+        append(at, r.at);
+        out += r.bytes;
+        at = r.at + 1;
+    }
+    append(at, to);
+    return out;
+}
+
+void CodeEditBox::NoteRestsBeforeInsert(intptr_t position, intptr_t length, int type) {
+    using S = QsciScintillaBase;
+    if (rests_.empty() && restsForUndo_.empty() && restsForRedo_.empty()) return;
+    for (Rest& r : rests_)
+        if (r.at >= position) r.at += length;
+    const bool undo = (type & S::SC_PERFORMED_UNDO) != 0, redo = (type & S::SC_PERFORMED_REDO) != 0;
+    if (!undo && !redo) {
+        // A new recorded change: the editor's redo history ends here.
+        if (SendScintilla(S::SCI_GETUNDOCOLLECTION) != 0) restsForRedo_.clear();
+        return;
+    }
+    // Text that the history brings back, where a deletion it undoes (or an insertion it redoes) took
+    // marks: they get their rests again.
+    auto& kept = undo ? restsForUndo_ : restsForRedo_;
+    if (kept.empty() || kept.back().position != position || kept.back().length != length) return;
+    RestGroup group = std::move(kept.back());
+    kept.pop_back();
+    for (Rest& r : group.rests) {
+        r.at += position;
+        rests_.insert(std::upper_bound(rests_.begin(), rests_.end(), r.at,
+                                       [](intptr_t a, const Rest& x) { return a < x.at; }),
+                      std::move(r));
+    }
+}
+
+void CodeEditBox::NoteRestsBeforeDelete(intptr_t position, intptr_t length, int type) {
+    using S = QsciScintillaBase;
+    const bool undo = (type & S::SC_PERFORMED_UNDO) != 0, redo = (type & S::SC_PERFORMED_REDO) != 0;
+    const bool recorded = undo || redo || SendScintilla(S::SCI_GETUNDOCOLLECTION) != 0;
+    if (!undo && !redo && recorded && !restsForRedo_.empty()) restsForRedo_.clear();
+    if (rests_.empty()) return;
+    RestGroup gone{position, length, {}};
+    for (auto it = rests_.begin(); it != rests_.end();) {
+        if (it->at >= position + length) {
+            it->at -= length;
+            ++it;
+        } else if (it->at >= position) {
+            gone.rests.push_back(std::move(*it));
+            gone.rests.back().at -= position;
+            it = rests_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A change the box makes without the history (its own slices) keeps what it removes itself.
+    if (gone.rests.empty() || !recorded) return;
+    (undo ? restsForRedo_ : restsForUndo_).push_back(std::move(gone));
+}
+
+intptr_t CodeEditBox::MoveHiddenPartsAside(intptr_t from, intptr_t to) {
+    using S = QsciScintillaBase;
+    if (hiddenStarts_.empty()) return to;
+    std::vector<intptr_t> starts;
+    starts.swap(hiddenStarts_);
+    // From the last to the first, so that the positions before each stay as they were noted.
+    std::sort(starts.begin(), starts.end(), std::greater<>());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    // A box that replays an undo is read-only but for its own changes.
+    const intptr_t readOnly = SendScintilla(S::SCI_GETREADONLY);
+    SendScintilla(S::SCI_SETREADONLY, 0);
+    for (const intptr_t start : starts) {
+        if (start >= to) continue;
+        const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(start));
+        const intptr_t cutFrom = std::max(start, from);
+        const intptr_t cutTo = std::min(SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line)), to);
+        if (cutTo <= cutFrom) continue;
+        Rest r;
+        r.bytes = TextBytesIn(cutFrom, cutTo);
+        r.at = cutFrom;
+        r.units = Utf16Units(r.bytes);
+        // Right after the mark of a rest (the same line's, a slice before): the rest grows.
+        const size_t before = size_t(std::find_if(rests_.begin(), rests_.end(), [&](const Rest& x) { return x.at == cutFrom - 1; }) -
+                                     rests_.begin());
+        if (before < rests_.size()) {
+            CollectUndo(false);
+            SendScintilla(S::SCI_DELETERANGE, uintptr_t(cutFrom), cutTo - cutFrom);
+            CollectUndo(true);
+            rests_[before].bytes += r.bytes;
+            rests_[before].units += r.units;
+            to -= cutTo - cutFrom;
+            continue;
+        }
+        if (cutTo - cutFrom < 2) continue;  // a mark in place of one byte saves nothing
+        CollectUndo(false);
+        ownInsertion_ = true;
+        SendScintilla(S::SCI_DELETERANGE, uintptr_t(cutFrom), cutTo - cutFrom);
+        SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(cutFrom), cutFrom);
+        SendScintillaText(S::SCI_REPLACETARGET, 1, &kRestMark);
+        ownInsertion_ = false;
+        CollectUndo(true);
+        if (char(SendScintilla(S::SCI_GETCHARAT, uintptr_t(cutFrom))) != kRestMark) break;  // not taken: kept as it was
+        // The mark shows (as a short sign): a hidden one could be neither deleted nor typed over.
+        SendScintilla(S::SCI_STARTSTYLING, uintptr_t(cutFrom));
+        SendScintilla(S::SCI_SETSTYLING, 1, kNoteStyle);
+        rests_.insert(std::upper_bound(rests_.begin(), rests_.end(), r.at,
+                                       [](intptr_t a, const Rest& x) { return a < x.at; }),
+                      std::move(r));
+        to -= cutTo - cutFrom - 1;
+    }
+    SendScintilla(S::SCI_SETREADONLY, uintptr_t(readOnly));
+    return to;
+}
+
+void CodeEditBox::ForgetRests(bool live) {
+    if (live) rests_.clear();
+    restsForUndo_.clear();
+    restsForRedo_.clear();
 }
 
 Text CodeEditBox::CodeEditGetTextRange(intptr_t start, intptr_t end) const {
@@ -1345,6 +1598,7 @@ Text CodeEditBox::CodeEditGetTextRange(intptr_t start, intptr_t end) const {
     const intptr_t length = SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     start = std::clamp<intptr_t>(start, 0, length);
     end = std::clamp<intptr_t>(end, start, length);
+    if (RestsExtraIn(start, end).bytes > 0) return ToText(TextBytesIn(start, end));
     const char* p = static_cast<const char*>(
         e->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     if (!p) return Text();

@@ -101,6 +101,13 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     static constexpr size_t TypingRoom(size_t bytes) { return std::max<size_t>(bytes / 16, 64 * 1024); }
     // The style of a line's part that is not shown, and of the note under such a line.
     static constexpr int32_t kHiddenStyle = 1, kNoteStyle = 2;
+    // A large paste's overlong lines keep their hidden rest outside the editor's document, which
+    // holds this one byte in its place (a byte that UTF-8 never has): the editor lays out and draws
+    // only what it shows. Every reading of the box's text (CodeEditGetText, CodeEditGetTextRange,
+    // CodeEditTextPieces, the limits, copying and dragging) gives the rest back where the byte stands;
+    // editor positions count the byte as one. Deleting the byte deletes the rest, and undoing that
+    // brings it back.
+    static constexpr char kRestMark = '\xFF';
     Text CodeEditGetText() const;
     // The text as CodeEditGetText gives it, as UTF-16LE bytes handed over in pieces straight from the
     // editor's storage, each slice of it converted on its own: a text of hundreds of megabytes is
@@ -137,7 +144,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // slice while messages are handled: the box is busy meanwhile (see CodeEditHoldInput), and says
     // how far it has come; it is one undo step all the same. Undoing and redoing such a paste go
     // slice by slice too, the box busy and saying how far it has come, and give back exactly the
-    // texts before and after it.
+    // texts before and after it. Such a paste keeps the hidden rest of each overlong line aside (see
+    // kRestMark), a slice at a time.
     void PasteText(Text text);
     static constexpr size_t kPastedAtOnceBytes = 4 << 20;
     // The text with every line break (CR LF, lone CR, lone LF) in the box's end-of-line form, as a
@@ -215,6 +223,39 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     friend class CodeEditWidget;
     // Styles the overlong lines of utf8, the text from the start of line firstLine at firstPosition.
     void ShowOverlongLinesInPart(std::string_view utf8, intptr_t firstLine, intptr_t firstPosition = 0);
+    // ---- rests kept aside (see kRestMark) ----
+    struct Rest {
+        intptr_t at = 0;  // the position of its mark in the editor's document
+        std::string bytes;
+        int64_t units = 0;  // its UTF-16 code units
+    };
+    // The bytes and code units the rests whose marks lie in from..to add to the editor's count.
+    struct RestExtra {
+        int64_t bytes = 0, units = 0;
+    };
+    RestExtra RestsExtraIn(intptr_t from, intptr_t to) const;
+    // The box's text (UTF-8) from `from` to `to` (editor positions), rests included.
+    std::string TextBytesIn(intptr_t from, intptr_t to) const;
+    // The editor's report before it inserts or deletes: marks move with the text; the rests of marks
+    // a recorded change deletes are kept for the undo that brings the marks back, and given back then.
+    void NoteRestsBeforeInsert(intptr_t position, intptr_t length, int type);
+    void NoteRestsBeforeDelete(intptr_t position, intptr_t length, int type);
+    // Moves the hidden parts that the lines of from..to got while text went in slice by slice (noted
+    // in hiddenStarts_) out of the document, each a rest with its mark; returns where `to` is then.
+    intptr_t MoveHiddenPartsAside(intptr_t from, intptr_t to);
+    // The document went or its history was emptied: no rest is reachable any more.
+    void ForgetRests(bool live = true);
+    std::vector<Rest> rests_;  // in document order
+    // The rests of marks deleted by a recorded change (its range; the rests' positions counted from
+    // its start), kept for the undo (or the redo) that inserts the same range again.
+    struct RestGroup {
+        intptr_t position = 0, length = 0;
+        std::vector<Rest> rests;
+    };
+    std::vector<RestGroup> restsForUndo_, restsForRedo_;
+    bool collectingHidden_ = false;
+    intptr_t hiddenBefore_ = 0;  // only hidden parts that start before this are noted
+    std::vector<intptr_t> hiddenStarts_;
     // CodeEditSetTextInSlices for a large text within the box's limits; nothing when the editor
     // could not make the document aside (the box is then as it was).
     std::optional<size_t> SetTextBuiltAside(TextView text, const std::function<bool(size_t)>& between);
@@ -245,7 +286,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     struct SlicedEdit {
         intptr_t from = 0;
         std::string removed;                    // the text the paste replaced
-        intptr_t insertedLength = 0;            // the pasted text's bytes
+        intptr_t removedLength = 0;             // its length in the document while it is there
+        intptr_t insertedLength = 0;            // the pasted text's length in the document
         std::vector<std::string> insertedTail;  // while undone: the pasted text, its last slice first
     };
     // Turns the editor's undo collection off (false) or on again around a change the box records itself.
@@ -256,8 +298,10 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Deletes from..from+length slice by slice from its end (each slice's bytes given to `take`
     // first), then inserts `pieces` at from in order; `progress` is called with the bytes done so far
     // and may pump messages. False when the editor went meanwhile.
+    // `end` gets where the inserted pieces end in the document (their hidden parts kept aside).
     bool ReplaceInSlices(intptr_t from, intptr_t length, const std::function<void(std::string_view)>& take,
-                         const std::vector<std::string_view>& pieces, const std::function<bool(size_t)>& progress);
+                         const std::vector<std::string_view>& pieces, const std::function<bool(size_t)>& progress,
+                         intptr_t& end);
     // Forgets the marks the editor can no longer reach (its undo or redo history emptied).
     void ForgetUnreachableEdits();
     // The caret stops blinking while the text holds a line shown in part: every blink redraws the

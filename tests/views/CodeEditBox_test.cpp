@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <algorithm>
 #include <cstdint>
 #include <QFrame>
@@ -26,6 +27,7 @@
 #include "base/ui/LayoutContainer.h"
 #include "base/ui/ModalServices.h"
 #include "base/ui/PasteText.h"
+#include "base/ui/QtText.h"
 #include "base/ui/StandardControls.h"
 #include "support/ScopedDpi.h"
 #include "views/CodeEditBox.h"
@@ -915,11 +917,11 @@ TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
 }
 
 // A paste of a line of megabytes into a wrapped box: the wrap is off from the first slice to the
-// last, and through its undo and redo (a wrapped line would be laid out whole at every slice), and
-// after each the line shows only its start, with its note, and the rest hidden to its end. The
-// caret goes after the paste, in the hidden rest, without the view scrolling sideways to it (the
-// editor would lay out the whole line for that).
-TEST(CodeEditBox, ALargeOneLinePasteStaysUnwrappedAndHiddenSliceBySlice) {
+// last, and through its undo and redo (a wrapped line would be laid out whole at every slice). After
+// each, the editor holds only the line's start, its mark and its note: the rest is kept aside, so the
+// editor lays out no more than it shows, and the text reads back whole. The caret goes after the
+// paste, without the view scrolling sideways to it.
+TEST(CodeEditBox, ALargeOneLinePasteKeepsItsHiddenRestOutOfTheEditor) {
     EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
     auto& b = host.box;
     b.CodeEditSetWrapMode(2);
@@ -938,27 +940,27 @@ TEST(CodeEditBox, ALargeOneLinePasteStaysUnwrappedAndHiddenSliceBySlice) {
             real();
         };
     });
-    const intptr_t pastedBytes = intptr_t(ToUtf8(line).size());
     const auto expectShownInPart = [&](const char* how) {
         SCOPED_TRACE(how);
         EXPECT_GE(wrapModes.size(), 2u);
         EXPECT_EQ(std::count(wrapModes.begin(), wrapModes.end(), 0), ptrdiff_t(wrapModes.size()));
         wrapModes.clear();
         ASSERT_TRUE(b.CodeEditGetText() == u"前" + line + u"\r\n后");
+        // The line in the editor: its shown start (whole characters), then the rest's mark.
         const intptr_t end = b.SendScintilla(S::SCI_GETLINEENDPOSITION, 0);
-        ASSERT_EQ(end, 3 + pastedBytes);
+        const intptr_t mark = end - 1;
+        EXPECT_GT(mark, CodeEditBox::kShownLineBytes - 4);
+        EXPECT_LE(mark, CodeEditBox::kShownLineBytes + 3);
+        EXPECT_EQ(char(b.SendScintilla(S::SCI_GETCHARAT, uintptr_t(mark))), CodeEditBox::kRestMark);
+        EXPECT_TRUE(b.CodeEditGetTextRange(0, mark) == u"前" + line.substr(0, b.CodeEditGetTextRange(0, mark).size() - 1));
         EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, 0), 0);
-        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(CodeEditBox::kShownLineBytes - 1)), 0);
-        // Every piece of the rest, whichever slice it came in, is hidden.
-        for (intptr_t p = CodeEditBox::kShownLineBytes + 2; p < end; p += 32 * 1024)
-            ASSERT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(p)), CodeEditBox::kHiddenStyle) << p;
-        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kHiddenStyle);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(mark - 1)), 0);
         EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
         EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 1), 0);
-        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end + 2)), 0);
         EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), end);
         EXPECT_EQ(b.SendScintilla(S::SCI_GETXOFFSET), 0);
-        EXPECT_EQ(b.SendScintilla(S::SCI_GETWRAPMODE), 0);
+        // What the editor holds is short: the wrap asked for is back.
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETWRAPMODE), 2);
     };
     lengthBefore = b.SendScintilla(S::SCI_GETLENGTH);
     b.PasteText(line);
@@ -966,14 +968,127 @@ TEST(CodeEditBox, ALargeOneLinePasteStaysUnwrappedAndHiddenSliceBySlice) {
     lengthBefore = b.SendScintilla(S::SCI_GETLENGTH);
     b.SendScintilla(S::SCI_UNDO);
     while (b.CodeEditHasWorkPending()) QApplication::processEvents();
+    // The undo takes out the line's start and its mark: the editor never holds much, and may wrap.
     EXPECT_EQ(b.CodeEditGetText(), before);
-    EXPECT_EQ(std::count(wrapModes.begin(), wrapModes.end(), 0), ptrdiff_t(wrapModes.size())) << "undone";
-    EXPECT_EQ(b.SendScintilla(S::SCI_GETWRAPMODE), 2) << "short again";
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETWRAPMODE), 2);
     wrapModes.clear();
     lengthBefore = b.SendScintilla(S::SCI_GETLENGTH);
     b.SendScintilla(S::SCI_REDO);
     while (b.CodeEditHasWorkPending()) QApplication::processEvents();
     expectShownInPart("redone");
+}
+
+// A box with a line of megabytes pasted in slices between two short lines: its rest is kept aside,
+// its mark ending the line.
+struct BoxWithRest {
+    BoxWithRest() {
+        // Characters of one, three and four bytes (a surrogate pair), so that the cut and the
+        // counts meet each kind.
+        const Text piece = u"长行 ab 😀 ";
+        for (size_t n = 3 * CodeEditBox::kPastedAtOnceBytes / ToUtf8(piece).size() + 1; n > 0; --n) line += piece;
+        box.CodeEditSetText(u"第一行\r\n前\r\n末行");
+        box.SendScintilla(S::SCI_GOTOPOS, 11 + 3);  // after 前
+        box.PasteText(line);
+        text = u"第一行\r\n前" + line + u"\r\n末行";
+        const intptr_t start = box.SendScintilla(S::SCI_POSITIONFROMLINE, 1);
+        for (mark = start; mark < box.SendScintilla(S::SCI_GETLINEENDPOSITION, 1); ++mark)
+            if (char(box.SendScintilla(S::SCI_GETCHARAT, uintptr_t(mark))) == CodeEditBox::kRestMark) break;
+        shown = box.CodeEditGetTextRange(0, mark).size();
+    }
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    rg_VarnixHuoHuaBianJiKuang1& box = host.box;
+    Text line, text;
+    intptr_t mark = 0;  // the rest's mark in the editor
+    size_t shown = 0;   // the text's code units before it
+};
+
+// Every reading of the box's text gives the rest back where its mark stands, byte for byte: the
+// whole text, its pieces (the rest and the editor's text cut at every place a slice can end), ranges
+// across the mark, and the length the box's limits count.
+TEST(CodeEditBox, ATextWithARestKeptAsideReadsBackWhole) {
+    BoxWithRest w;
+    auto& b = w.box;
+    ASSERT_LT(b.SendScintilla(S::SCI_GETLENGTH), CodeEditBox::kShownLineBytes + 64);
+    ASSERT_TRUE(b.CodeEditGetText() == w.text);
+    std::string pieces;
+    b.CodeEditTextPieces().each([&](std::string_view piece) { return pieces.append(piece), true; });
+    ASSERT_EQ(pieces.size(), 2 * w.text.size());
+    EXPECT_TRUE(std::equal(w.text.begin(), w.text.end(), reinterpret_cast<const char16_t*>(pieces.data())));
+    const intptr_t length = b.SendScintilla(S::SCI_GETLENGTH);
+    const intptr_t last = b.SendScintilla(S::SCI_POSITIONBEFORE, uintptr_t(w.mark));  // the last character shown
+    for (const auto& [from, to] : std::vector<std::pair<intptr_t, intptr_t>>{
+             {0, length}, {w.mark, w.mark + 1}, {last, w.mark + 3}, {0, w.mark}, {w.mark + 1, length}}) {
+        const size_t units = b.CodeEditGetTextRange(0, from).size();
+        const Text range = b.CodeEditGetTextRange(from, to);
+        EXPECT_TRUE(range == w.text.substr(units, range.size())) << from << ".." << to;
+        EXPECT_EQ(units + range.size() + b.CodeEditGetTextRange(to, length).size(), w.text.size()) << from << ".." << to;
+    }
+    // The limits count the rest: a box limited to the text's length takes no more.
+    b.CodeEditSetLengthLimit(w.text.size() + 1);
+    EXPECT_FALSE(b.LengthPastLimits(u"x", 0, 0));
+    EXPECT_TRUE(b.LengthPastLimits(u"xy", 0, 0));
+    EXPECT_EQ(b.LengthPastLimits(u"xy", 0, 0).units, int64_t(w.text.size() + 2));
+    EXPECT_EQ(b.LengthPastLimits(u"xy", 0, 0).bytes, int64_t(ToUtf8(w.text).size() + 2));
+}
+
+// Edits beside and across the mark change the text as they would the whole text, and their undo and
+// redo give back exactly the texts before and after: the rest goes with its mark and comes back
+// with it. A copy or a cut across the mark carries the rest.
+TEST(CodeEditBox, EditsAroundARestKeptAsideChangeTheWholeTextAndUndoExactly) {
+    BoxWithRest w;
+    auto& b = w.box;
+    const Text& t = w.text;
+    const size_t rest = t.size() - w.shown - Text(u"\r\n末行").size();  // the rest's code units
+    const intptr_t next = b.SendScintilla(S::SCI_POSITIONFROMLINE, 2);
+    // The last character shown, and its code units.
+    const intptr_t last = b.SendScintilla(S::SCI_POSITIONBEFORE, uintptr_t(w.mark));
+    const size_t lastUnits = b.CodeEditGetTextRange(last, w.mark).size();
+    const size_t kept = w.shown - lastUnits;
+    struct Case {
+        const char* name;
+        intptr_t anchor, caret;  // the selection before the keys
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+        Text expected;
+    };
+    const std::vector<Case> cases = {
+        {"typed before the mark", w.mark, w.mark, {{Qt::Key_X, {}}}, t.substr(0, w.shown) + u"x" + t.substr(w.shown)},
+        {"typed after the mark", w.mark + 1, w.mark + 1, {{Qt::Key_X, {}}},
+         t.substr(0, w.shown + rest) + u"x" + t.substr(w.shown + rest)},
+        {"backspace before the mark", w.mark, w.mark, {{Qt::Key_Backspace, {}}}, t.substr(0, kept) + t.substr(w.shown)},
+        {"the line break after the line", w.mark + 1, w.mark + 1, {{Qt::Key_Delete, {}}},
+         t.substr(0, w.shown + rest) + t.substr(w.shown + rest + 2)},
+        {"the mark deleted", w.mark, w.mark, {{Qt::Key_Delete, {}}}, t.substr(0, w.shown) + t.substr(w.shown + rest)},
+        {"typed over a selection across it", last, next + 3, {{Qt::Key_Y, {}}},
+         t.substr(0, kept) + u"y" + t.substr(t.size() - 1)},
+        {"everything deleted", 0, b.SendScintilla(S::SCI_GETLENGTH), {{Qt::Key_Delete, {}}}, Text()},
+        {"cut across it", last, next, {{Qt::Key_X, Qt::ControlModifier}}, t.substr(0, kept) + t.substr(t.size() - 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QApplication::clipboard()->clear();
+        b.SendScintilla(S::SCI_SETSEL, uintptr_t(c.anchor), c.caret);
+        const Text selected = b.CodeEditGetTextRange(std::min(c.anchor, c.caret), std::max(c.anchor, c.caret));
+        for (const auto& [key, modifiers] : c.keys) QTest::keyClick(b.Editor(), Qt::Key(key), modifiers);
+        ASSERT_TRUE(b.CodeEditGetText() == c.expected) << b.CodeEditGetText().size() << " " << c.expected.size();
+        if (c.keys[0].second == Qt::ControlModifier) EXPECT_TRUE(TextFromQString(QApplication::clipboard()->text()) == selected);
+        b.SendScintilla(S::SCI_UNDO);
+        ASSERT_TRUE(b.CodeEditGetText() == t) << "undone";
+        b.SendScintilla(S::SCI_REDO);
+        ASSERT_TRUE(b.CodeEditGetText() == c.expected) << "redone";
+        b.SendScintilla(S::SCI_UNDO);
+        ASSERT_TRUE(b.CodeEditGetText() == t) << "undone again";
+    }
+    // A copy across the mark.
+    b.SendScintilla(S::SCI_SETSEL, uintptr_t(last), next);
+    b.CodeEditCommand(3);
+    EXPECT_TRUE(TextFromQString(QApplication::clipboard()->text()) == t.substr(kept, lastUnits + rest + 2));
+    // A text set in place of it all is one undo step, which brings the rest back.
+    b.CodeEditSetText(u"新的");
+    EXPECT_EQ(b.CodeEditGetText(), u"新的");
+    b.SendScintilla(S::SCI_UNDO);
+    EXPECT_TRUE(b.CodeEditGetText() == t);
+    b.SendScintilla(S::SCI_REDO);
+    EXPECT_EQ(b.CodeEditGetText(), u"新的");
 }
 
 // The editor library's reports for assistive tools count the characters from the start of the text
