@@ -50,8 +50,8 @@ run_ctest() {
   (cd "$folder" && ctest --output-on-failure -j "$jobs" "$@") || status=$?
   awk '
     /^\[==========\] [0-9]+ tests? from .* ran\./ { ran += $2 }
-    /^\[  SKIPPED \] [0-9]+ tests?, listed below:/ { skipped += $3 }
-    /^\[  FAILED  \] [0-9]+ tests?, listed below:/ { failed += $3 }
+    /^\[  SKIPPED \] [0-9]+ tests?, listed below:/ { skipped += $4 }
+    /^\[  FAILED  \] [0-9]+ tests?, listed below:/ { failed += $4 }
     /^\[ RUN      \] / { name = $4; grab = 0; next }
     /: Skipped$/ && name != "" { grab = 1; reason = ""; next }
     /^\[  SKIPPED \] / && grab { if (!shown++) print "Why these tests were skipped:"; printf "  %s: %s\n", name, reason; grab = 0; next }

@@ -35,10 +35,6 @@ auto Fixed(Reply reply) {
     return [reply](const ReceivedRequest&) { return reply; };
 }
 
-Text U(const std::string& s) {
-    return ToText(s);
-}
-
 Text BodyText(const ByteBuffer& utf16) {
     return Utf16LeBytesToText(utf16);
 }
@@ -97,8 +93,8 @@ TEST(WebAccess, CompletesTheHeadersInOrder) {
     rg_VarnixWangYeFangWenLei web;
     for (const Case& c : cases) {
         server.ClearRequests();
-        web.Request(U(c.address), std::nullopt, 0, 5000, Text(), Text(), U(c.referer), U(c.contentType),
-                    U(c.userAgent), U(c.extra));
+        web.Request(ToText(c.address), std::nullopt, 0, 5000, Text(), Text(), ToText(c.referer), ToText(c.contentType),
+                    ToText(c.userAgent), ToText(c.extra));
         ASSERT_EQ(server.RequestCount(), 1) << c.extra;
         const ReceivedRequest r = server.Requests()[0];
         EXPECT_EQ(r.method, "GET");
@@ -109,7 +105,7 @@ TEST(WebAccess, CompletesTheHeadersInOrder) {
 
 TEST(WebAccess, MethodFollowsBodyAndMode) {
     LoopbackHttpServer server(Fixed(Reply::Text(200, "ok")));
-    const Text url = U(server.BaseUrl() + "/m");
+    const Text url = ToText(server.BaseUrl() + "/m");
     rg_VarnixWangYeFangWenLei web;
     struct Case {
         std::optional<ByteBuffer> body;
@@ -142,7 +138,7 @@ TEST(WebAccess, MethodFollowsBodyAndMode) {
 TEST(WebAccess, AddressesWithSpacesAndChineseAreEncodedAndOtherSchemesRefused) {
     LoopbackHttpServer server(Route({{"/a%20b/%E4%B8%AD%E6%96%87.png", Fixed(Reply::Text(200, "image", "image/png"))}}));
     rg_VarnixWangYeFangWenLei web;
-    EXPECT_EQ(BodyText(Get(web, U(server.BaseUrl() + "/a b/中文.png"))), u"image");
+    EXPECT_EQ(BodyText(Get(web, ToText(server.BaseUrl() + "/a b/中文.png"))), u"image");
 
     // Nothing but http and https is ever requested, also not a cookie-less local file.
     server.ClearRequests();
@@ -170,38 +166,38 @@ TEST(WebAccess, RetriesOnlyWhatBroughtNothing) {
     const std::string base = server.BaseUrl();
     rg_VarnixWangYeFangWenLei web;
 
-    EXPECT_TRUE(Get(web, U(base + "/empty")).empty());
+    EXPECT_TRUE(Get(web, ToText(base + "/empty")).empty());
     EXPECT_EQ(server.CountFor("/empty"), 2);  // 204: no body, tried once more
 
-    EXPECT_EQ(BodyText(Get(web, U(base + "/missing"))), u"no such page");  // 404 with a body is an answer
+    EXPECT_EQ(BodyText(Get(web, ToText(base + "/missing"))), u"no such page");  // 404 with a body is an answer
     EXPECT_EQ(server.CountFor("/missing"), 1);
 
-    EXPECT_EQ(BodyText(Get(web, U(base + "/moved"))), u"target page");  // a GET follows HTTP redirects
+    EXPECT_EQ(BodyText(Get(web, ToText(base + "/moved"))), u"target page");  // a GET follows HTTP redirects
 
     // A status request is one HEAD that follows nothing, with the image Accept line added to the
     // caller's own header text.
     server.ClearRequests();
     Text headers = u"X-Mine: 1";
-    EXPECT_EQ(web.GetStatusCode(U(base + "/moved"), Text(), Text(), Text(), Text(), Text(), headers), 302);
+    EXPECT_EQ(web.GetStatusCode(ToText(base + "/moved"), Text(), Text(), Text(), Text(), Text(), headers), 302);
     EXPECT_EQ(server.RequestCount(), 1);
     EXPECT_EQ(server.Requests()[0].method, "HEAD");
     EXPECT_EQ(headers.substr(0, 22), u"X-Mine: 1\r\nAccept: ima");
     EXPECT_EQ(server.Requests()[0].Header("Accept").substr(0, 10), "image/gif,");
-    EXPECT_EQ(web.GetStatusCode(U(base + "/missing"), Text(), Text(), Text(), Text(), Text(), headers), 404);
+    EXPECT_EQ(web.GetStatusCode(ToText(base + "/missing"), Text(), Text(), Text(), Text(), Text(), headers), 404);
 
     // A redirect loop ends at the cap; each of the two attempts makes the first request and 20 more.
     server.ClearRequests();
-    EXPECT_TRUE(Get(web, U(base + "/loop")).empty());
+    EXPECT_TRUE(Get(web, ToText(base + "/loop")).empty());
     EXPECT_EQ(server.CountFor("/loop"), 2 * (kMaxHttpRedirects + 1));
 
     // A server cannot redirect the program to a local file.
-    EXPECT_TRUE(Get(web, U(base + "/to-file")).empty());
+    EXPECT_TRUE(Get(web, ToText(base + "/to-file")).empty());
 }
 
 TEST(WebAccess, TlsNeedsATrustedCertificate) {
     LoopbackHttpServer server(Fixed(Reply::Text(200, "secure page")), true);
     // "//host/path" is fetched over https.
-    const Text address = U("//" + server.HostPort() + "/s");
+    const Text address = ToText("//" + server.HostPort() + "/s");
 
     rg_VarnixWangYeFangWenLei untrusting;  // the system's CA store knows nothing of the test certificate
     EXPECT_TRUE(Get(untrusting, address).empty());
@@ -210,7 +206,7 @@ TEST(WebAccess, TlsNeedsATrustedCertificate) {
     EXPECT_EQ(server.RequestCount(), 0);
 
     rg_VarnixWangYeFangWenLei trusting;
-    trusting.CaCertificateFile = U(LoopbackHttpServer::CertificateFile());
+    trusting.CaCertificateFile = ToText(LoopbackHttpServer::CertificateFile());
     EXPECT_EQ(BodyText(Get(trusting, address)), u"secure page");
     EXPECT_EQ(server.CountFor("/s"), 1);
 }
@@ -220,7 +216,7 @@ TEST(WebAccess, ConvertsPagesByTheirCharset) {
     ByteBuffer gbk;
     ASSERT_TRUE(EncodeCharset(page, "GBK", gbk));
     LoopbackHttpServer server(Fixed(Reply::Text(200, gbk)));
-    const Text url = U(server.BaseUrl() + "/gbk");
+    const Text url = ToText(server.BaseUrl() + "/gbk");
     rg_VarnixWangYeFangWenLei web;
 
     struct Case {
@@ -257,9 +253,9 @@ TEST(WebAccess, FollowsRedirectsThatPagesMake) {
     }));
     const std::string base = server.BaseUrl();
     rg_VarnixWangYeFangWenLei web;
-    web.CaCertificateFile = U(LoopbackHttpServer::CertificateFile());
+    web.CaCertificateFile = ToText(LoopbackHttpServer::CertificateFile());
     auto follow = [&](const std::string& path, bool on) {
-        return BodyText(web.Request(U(base + path), std::nullopt, 0, 5000, Text(), Text(), Text(), Text(), Text(),
+        return BodyText(web.Request(ToText(base + path), std::nullopt, 0, 5000, Text(), Text(), Text(), Text(), Text(),
                                     Text(), nullptr, nullptr, on));
     };
 
@@ -290,7 +286,7 @@ TEST(WebAccess, TheUiThreadKeepsPumpingWhileARequestRuns) {
                                               std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                           return Reply::Text(200, "slow page");
                                       }}}));
-    const Text url = U(server.BaseUrl() + "/slow");
+    const Text url = ToText(server.BaseUrl() + "/slow");
     rg_VarnixWangYeFangWenLei web;
     CountingPump pump;
 
@@ -317,7 +313,7 @@ TEST(WebAccess, TheUiThreadKeepsPumpingWhileARequestRuns) {
 
 TEST(WebAccess, AWorkerThatCannotStartFailsTheRequest) {
     LoopbackHttpServer server(Fixed(Reply::Text(200, "page")));
-    const Text url = U(server.BaseUrl() + "/p");
+    const Text url = ToText(server.BaseUrl() + "/p");
     rg_VarnixWangYeFangWenLei web;
     CountingPump pump;
     FailRequestWorkerStartsForTests(2);  // both attempts
@@ -330,18 +326,18 @@ TEST(WebAccess, ProxyTextAndSystemProxy) {
     // The proxy answers every request itself and records what reached it.
     LoopbackHttpServer proxy(Fixed(Reply::Text(200, "via proxy")));
     LoopbackHttpServer direct(Fixed(Reply::Text(200, "direct")));
-    const Text target = U(direct.BaseUrl() + "/x");
+    const Text target = ToText(direct.BaseUrl() + "/x");
     rg_VarnixWangYeFangWenLei web;
     CountingPump pump;  // through the worker, so the Pending members are used
 
     // "address, , password": the empty user piece is dropped, so the password becomes the user name.
-    const Text proxyText = U(proxy.HostPort() + ", ,secret");
+    const Text proxyText = ToText(proxy.HostPort() + ", ,secret");
     EXPECT_EQ(BodyText(web.Request(target, std::nullopt, 0, 5000, Text(), proxyText, Text(), Text(), Text(), Text())),
               u"via proxy");
     ASSERT_EQ(proxy.RequestCount(), 1);
     EXPECT_EQ(proxy.Requests()[0].target, direct.BaseUrl() + "/x");  // the absolute form a proxy gets
     EXPECT_EQ(proxy.Requests()[0].Header("Proxy-Authorization"), "Basic c2VjcmV0Og==");  // "secret:"
-    EXPECT_EQ(web.PendingProxyAddress, U("http://" + proxy.HostPort()));
+    EXPECT_EQ(web.PendingProxyAddress, ToText("http://" + proxy.HostPort()));
     EXPECT_TRUE(web.PendingProxyUser.empty());  // credentials are forgotten after the request
     EXPECT_TRUE(web.PendingProxyPassword.empty());
 
@@ -381,14 +377,14 @@ TEST(WebAccess, ServersThatNeverAnswerOrSendTooMuchEndTheRequest) {
     CountingPump pump;
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(Get(web, U(base + "/silent"), 300).empty());
+    EXPECT_TRUE(Get(web, ToText(base + "/silent"), 300).empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // the time-out ended it
     EXPECT_EQ(server.CountFor("/silent"), 2);
 
     // 100 MB: the body is dropped at the size cap, with or without a declared length.
     for (const char* path : {"/huge", "/huge-declared"}) {
         ByteBuffer raw = "untouched";
-        EXPECT_TRUE(web.Request(U(base + path), std::nullopt, -1, 20000, Text(), Text(), Text(), Text(), Text(), Text(),
+        EXPECT_TRUE(web.Request(ToText(base + path), std::nullopt, -1, 20000, Text(), Text(), Text(), Text(), Text(), Text(),
                                 nullptr, &raw)
                         .empty())
             << path;
@@ -475,7 +471,7 @@ TEST(WebAccess, ARequestIsNotMadeWhenLibcurlRefusesAnOption) {
     };
     HttpClient client;
     HttpRequest request;
-    request.url = U(server.BaseUrl() + "/page");
+    request.url = ToText(server.BaseUrl() + "/page");
     for (const Case& c : cases) {
         std::set<int32_t> set;
         SetHttpOptionResultForTests([&](int32_t option) {
@@ -526,7 +522,7 @@ TEST(WebAccess, CredentialsStayWithTheirOrigin) {
     }));
     rg_VarnixWangYeFangWenLei web;
     auto post = [&](const std::string& path, bool followPages) {
-        return web.Request(U(server.BaseUrl() + path), ByteBuffer("secret=1"), 0, 5000, u"sid=42", Text(),
+        return web.Request(ToText(server.BaseUrl() + path), ByteBuffer("secret=1"), 0, 5000, u"sid=42", Text(),
                            u"http://referer.example/", Text(), Text(), u"Authorization: Basic eA==", nullptr,
                            nullptr, followPages);
     };
@@ -553,7 +549,7 @@ TEST(WebAccess, CredentialsStayWithTheirOrigin) {
     // A POST without a body: an explicitly empty one.
     HttpClient client;
     HttpRequest empty;
-    empty.url = U(server.BaseUrl() + "/landing");
+    empty.url = ToText(server.BaseUrl() + "/landing");
     empty.method = HttpMethod::Post;
     server.ClearRequests();
     EXPECT_EQ(client.Perform(empty).StatusCode, 200);
