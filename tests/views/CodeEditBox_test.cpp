@@ -1070,7 +1070,9 @@ TEST(CodeEditBox, EditsAroundARestKeptAsideChangeTheWholeTextAndUndoExactly) {
         const Text selected = b.CodeEditGetTextRange(std::min(c.anchor, c.caret), std::max(c.anchor, c.caret));
         for (const auto& [key, modifiers] : c.keys) QTest::keyClick(b.Editor(), Qt::Key(key), modifiers);
         ASSERT_TRUE(b.CodeEditGetText() == c.expected) << b.CodeEditGetText().size() << " " << c.expected.size();
-        if (c.keys[0].second == Qt::ControlModifier) EXPECT_TRUE(TextFromQString(QApplication::clipboard()->text()) == selected);
+        if (c.keys[0].second == Qt::ControlModifier) {
+            EXPECT_TRUE(TextFromQString(QApplication::clipboard()->text()) == selected);
+        }
         b.SendScintilla(S::SCI_UNDO);
         ASSERT_TRUE(b.CodeEditGetText() == t) << "undone";
         b.SendScintilla(S::SCI_REDO);
