@@ -146,8 +146,43 @@ class PrefixTable {
     std::array<uint64_t, (size_t(1) << kFilterBits) / 64> filter_{};
 };
 
+// A bit filter over the word hashes (two bits of one 64-bit word per hash, about 16 bits per word):
+// most windows that are no word are ruled out here, in a table small enough for the nearer caches,
+// without a branch per window, so that the hash set is looked at mostly for words.
+class HashFilter {
+  public:
+    void Build(const std::vector<uint64_t>& hashes) {
+        size_t words = 64;
+        while (words * 64 < hashes.size() * 16) words *= 2;
+        bits_.assign(words, 0);
+        shift_ = 64 - std::countr_zero(words);
+        for (uint64_t h : hashes) {
+            const uint64_t m = Mix(h);
+            bits_[m >> shift_] |= Mask(m);
+        }
+    }
+    // 1 when a word may have the hash, else 0.
+    uint32_t MayHold(uint64_t h) const {
+        const uint64_t m = Mix(h), mask = Mask(m);
+        return (bits_[m >> shift_] & mask) == mask;
+    }
+
+  private:
+    static uint64_t Mix(uint64_t v) {
+        v ^= v >> 31;
+        v *= 0x9E3779B97F4A7C15ull;
+        v ^= v >> 29;
+        return v;
+    }
+    static uint64_t Mask(uint64_t m) { return uint64_t(1) << (m & 63) | uint64_t(1) << (m >> 6 & 63); }
+
+    std::vector<uint64_t> bits_;
+    int shift_ = 58;
+};
+
 struct Dictionary {
     HashSet64 hashes;
+    HashFilter filter;
     PrefixTable prefixes;
 };
 
@@ -186,13 +221,16 @@ std::shared_ptr<const Dictionary> BuildDictionary() {
     // Words end at the byte pair 20 00 (a UTF-16LE space), found by a plain byte search; that pair
     // may straddle two code units, so a word's bytes are read as code units only for the prefix table.
     std::vector<std::pair<uint32_t, uint32_t>> prefixes;
+    std::vector<uint64_t> hashes;
     const std::string_view space("\x20\x00", 2);
     size_t p = 0;
     while (p < bytes.size()) {
         size_t f = bytes.find(space, p);
         if (f == std::string_view::npos) f = bytes.size();
         const std::string_view word = bytes.substr(p, f - p);
-        dictionary->hashes.Insert(uint64_t(HashBytes64(word)));
+        const uint64_t hash = uint64_t(HashBytes64(word));
+        dictionary->hashes.Insert(hash);
+        hashes.push_back(hash);
         // Only words of an even byte count from 2 to 15 units can equal a window of a text.
         if (word.size() % 2 == 0 && word.size() >= 2 * kMinWordUnits && word.size() <= 2 * kMaxWordUnits) {
             const auto byte = [&](size_t i) { return uint32_t(uint8_t(word[i])); };
@@ -202,6 +240,7 @@ std::shared_ptr<const Dictionary> BuildDictionary() {
         p = f + 2;
     }
     dictionary->prefixes.Build(std::move(prefixes));
+    dictionary->filter.Build(hashes);
     return dictionary;
 }
 
@@ -278,13 +317,19 @@ void WindowHashes(const char16_t* units, uint32_t lengths, uint64_t* hashes) {
     }
 }
 
-// The longest window of a length in lengths whose hash (of WindowHashes) is in the set.
-WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const HashSet64& set) {
-    for (uint32_t rest = lengths; rest; rest &= ~(1u << (std::bit_width(rest) - 1))) {
+// The longest window of a length in lengths whose hash (of WindowHashes) is in the set. Only the
+// windows that pass the filter are looked up.
+WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const Dictionary& dictionary) {
+    // Two units are the whole prefix: their length bit is set by a word equal to the window alone,
+    // so its hash is in the set.
+    uint32_t passing = lengths & (1u << kMinWordUnits);
+    for (uint32_t rest = lengths & ~(1u << kMinWordUnits); rest; rest &= rest - 1) {
+        const int32_t m = std::countr_zero(rest);
+        passing |= dictionary.filter.MayHold(hashes[m]) << m;
+    }
+    for (uint32_t rest = passing; rest; rest &= ~(1u << (std::bit_width(rest) - 1))) {
         const int32_t m = std::bit_width(rest) - 1;
-        // Two units are the whole prefix: their length bit is set by a word equal to the window alone,
-        // so its hash is in the set.
-        if (m == kMinWordUnits || set.Contains(hashes[m])) return {m, hashes[m]};
+        if (m == kMinWordUnits || dictionary.hashes.Contains(hashes[m])) return {m, hashes[m]};
     }
     return {};
 }
@@ -326,7 +371,7 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
             if (!lengths) continue;
             uint64_t hashes[kMaxWordUnits + 1];
             WindowHashes(units + u, lengths, hashes);
-            const WordMatch match = LongestMatch(lengths, hashes, dictionary.hashes);
+            const WordMatch match = LongestMatch(lengths, hashes, dictionary);
             if (!match.length) continue;
             const Hit hit{u, match.length, match.hash};
             if (last.length == 0) {
