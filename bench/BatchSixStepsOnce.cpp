@@ -4,7 +4,8 @@
 //
 //   BatchSixStepsOnce make FOLDER COUNT   writes COUNT articles under FOLDER/文章 and the word list
 //                                         FOLDER/词表.txt (the script's WORDLIST)
-//   BatchSixStepsOnce run FOLDER          runs the six steps over FOLDER/文章 (results in
+//   BatchSixStepsOnce run FOLDER [four]   runs the six steps (or the four entries the reference
+//                                         script also runs) over FOLDER/文章 (results in
 //                                         FOLDER/排版结果, which must not exist yet)
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +36,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%zu bytes of articles\n", bytes);
         return 0;
     }
-    if (argc != 3 || std::strcmp(argv[1], "run") != 0) {
-        std::fprintf(stderr, "usage: %s make FOLDER COUNT | run FOLDER\n", argv[0]);
+    const bool four = argc == 4 && std::strcmp(argv[3], "four") == 0;
+    if ((argc != 3 && !four) || std::strcmp(argv[1], "run") != 0) {
+        std::fprintf(stderr, "usage: %s make FOLDER COUNT | run FOLDER [four]\n", argv[0]);
         return 2;
     }
     const fs::path folder = argv[2];
@@ -45,7 +47,10 @@ int main(int argc, char** argv) {
     bench_batch::MakeWordList(sourceWords, replacementWords);
     BenchGroupHost groupHost;
     RunEngine engine(groupHost);
-    bench_batch::AddSixStepGroup(engine.entryList, sourceWords, replacementWords);
+    if (four)
+        bench_batch::AddBatchGroup(engine.entryList, sourceWords, replacementWords);
+    else
+        bench_batch::AddSixStepGroup(engine.entryList, sourceWords, replacementWords);
     groupHost.rows = 1 + engine.entryList.Count();
     SummaryHost host(engine);
     BatchRun batch(host);
