@@ -180,9 +180,41 @@ class HashFilter {
     int shift_ = 58;
 };
 
+// The first three code units of the words of three units or more, as bits of a hash of them: a
+// position whose three units are not among them starts no longer word than two units, and its
+// longer windows need no hash.
+class TripleFilter {
+  public:
+    void Build(const std::vector<uint64_t>& keys) {
+        size_t words = 64;
+        while (words * 64 < keys.size() * 16) words *= 2;
+        bits_.assign(words, 0);
+        shift_ = 64 - std::countr_zero(words) - 6;
+        for (uint64_t key : keys) {
+            const uint64_t bit = Bit(key);
+            bits_[bit >> 6] |= uint64_t(1) << (bit & 63);
+        }
+    }
+    static uint64_t Key(char16_t a, char16_t b, char16_t c) {
+        return uint64_t(a) | uint64_t(b) << 16 | uint64_t(c) << 32;
+    }
+    // 1 when a word of three units or more may start with the key's units, else 0.
+    uint32_t MayStart(uint64_t key) const {
+        const uint64_t bit = Bit(key);
+        return uint32_t(bits_[bit >> 6] >> (bit & 63) & 1);
+    }
+
+  private:
+    uint64_t Bit(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> shift_; }
+
+    std::vector<uint64_t> bits_;
+    int shift_ = 52;
+};
+
 struct Dictionary {
     HashSet64 hashes;
     HashFilter filter;
+    TripleFilter triples;
     PrefixTable prefixes;
 };
 
@@ -221,7 +253,7 @@ std::shared_ptr<const Dictionary> BuildDictionary() {
     // Words end at the byte pair 20 00 (a UTF-16LE space), found by a plain byte search; that pair
     // may straddle two code units, so a word's bytes are read as code units only for the prefix table.
     std::vector<std::pair<uint32_t, uint32_t>> prefixes;
-    std::vector<uint64_t> hashes;
+    std::vector<uint64_t> hashes, triples;
     const std::string_view space("\x20\x00", 2);
     size_t p = 0;
     while (p < bytes.size()) {
@@ -236,11 +268,15 @@ std::shared_ptr<const Dictionary> BuildDictionary() {
             const auto byte = [&](size_t i) { return uint32_t(uint8_t(word[i])); };
             prefixes.emplace_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24,
                                   1u << (word.size() / 2));
+            if (word.size() >= 6)
+                triples.push_back(TripleFilter::Key(char16_t(byte(0) | byte(1) << 8), char16_t(byte(2) | byte(3) << 8),
+                                                    char16_t(byte(4) | byte(5) << 8)));
         }
         p = f + 2;
     }
     dictionary->prefixes.Build(std::move(prefixes));
     dictionary->filter.Build(hashes);
+    dictionary->triples.Build(triples);
     return dictionary;
 }
 
@@ -368,6 +404,10 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
             const int32_t u = first + std::countr_zero(left);
             uint32_t lengths = prefixes.Lengths(PrefixTable::Key(units[u], units[u + 1]));
             lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
+            // Longer words only where the third unit may continue one (without a branch).
+            if (lengths >> (kMinWordUnits + 1))
+                lengths &= (0u - dictionary.triples.MayStart(TripleFilter::Key(units[u], units[u + 1], units[u + 2]))) |
+                           (1u << kMinWordUnits);
             if (!lengths) continue;
             uint64_t hashes[kMaxWordUnits + 1];
             WindowHashes(units + u, lengths, hashes);
