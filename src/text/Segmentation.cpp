@@ -8,6 +8,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/core/Files.h"
 #include "base/core/PathHelpers.h"
 #include "base/core/Resources.h"
@@ -299,15 +303,35 @@ void ReplaceWhiteRunsByComma(Text& text) {
     // every break after the first of a run.
     char16_t* const units = text.data();
     const size_t n = text.size();
-    size_t w = 0;
+    size_t w = 0, r = 0;
     bool previous = false;
-    for (size_t r = 0; r < n; ++r) {
-        const char16_t c = units[r];
+    const auto put = [&](char16_t c) {
         const bool isBreak = IsSegmentBreak(c);
         units[w] = isBreak ? u',' : c;
         w += !(isBreak && previous);
         previous = isBreak;
+    };
+#if defined(__SSE2__)
+    // Eight units without a break go over together; eight with one go unit by unit.
+    const __m128i nine = _mm_set1_epi16(0x09), four = _mm_set1_epi16(4), zero = _mm_setzero_si128();
+    const __m128i space = _mm_set1_epi16(0x20), ideographicSpace = _mm_set1_epi16(0x3000);
+    for (; r + 8 <= n; r += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + r));
+        // Tab to carriage return: c - 9 is at most 4 (unsigned).
+        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, nine), four), zero);
+        const __m128i breaks = _mm_or_si128(
+            control, _mm_or_si128(_mm_cmpeq_epi16(c, space), _mm_cmpeq_epi16(c, ideographicSpace)));
+        if (_mm_movemask_epi8(breaks) != 0) {
+            for (size_t k = r; k < r + 8; ++k) put(units[k]);
+            continue;
+        }
+        // The write position is never past the read one: the eight read already are written over.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + w), c);
+        w += 8;
+        previous = false;
     }
+#endif
+    for (; r < n; ++r) put(units[r]);
     text.resize(w);
 }
 
