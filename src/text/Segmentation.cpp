@@ -150,22 +150,23 @@ class PrefixTable {
     std::array<uint64_t, (size_t(1) << kFilterBits) / 64> filter_{};
 };
 
-// A bit filter over the word hashes (two bits of one 64-bit word per hash, about 16 bits per word):
-// most windows that are no word are ruled out here, in a table small enough for the nearer caches,
-// without a branch per window, so that the hash set is looked at mostly for words.
+// A bit filter over 64-bit values (two bits of one 64-bit word per value, about 16 bits per value),
+// here the word hashes: most windows that are no word are ruled out in a table small enough for
+// the nearer caches, without a branch per window, so that the hash set is looked at mostly for
+// words.
 class HashFilter {
   public:
-    void Build(const std::vector<uint64_t>& hashes) {
+    void Build(const std::vector<uint64_t>& values) {
         size_t words = 64;
-        while (words * 64 < hashes.size() * 16) words *= 2;
+        while (words * 64 < values.size() * 16) words *= 2;
         bits_.assign(words, 0);
         shift_ = 64 - std::countr_zero(words);
-        for (uint64_t h : hashes) {
+        for (uint64_t h : values) {
             const uint64_t m = Mix(h);
             bits_[m >> shift_] |= Mask(m);
         }
     }
-    // 1 when a word may have the hash, else 0.
+    // 1 when the value may be one of them, else 0.
     uint32_t MayHold(uint64_t h) const {
         const uint64_t m = Mix(h), mask = Mask(m);
         return (bits_[m >> shift_] & mask) == mask;
@@ -184,41 +185,17 @@ class HashFilter {
     int shift_ = 58;
 };
 
-// The first three code units of the words of three units or more, as bits of a hash of them: a
-// position whose three units are not among them starts no longer word than two units, and its
-// longer windows need no hash.
-class TripleFilter {
-  public:
-    void Build(const std::vector<uint64_t>& keys) {
-        size_t words = 64;
-        while (words * 64 < keys.size() * 16) words *= 2;
-        bits_.assign(words, 0);
-        shift_ = 64 - std::countr_zero(words) - 6;
-        for (uint64_t key : keys) {
-            const uint64_t bit = Bit(key);
-            bits_[bit >> 6] |= uint64_t(1) << (bit & 63);
-        }
-    }
-    static uint64_t Key(char16_t a, char16_t b, char16_t c) {
-        return uint64_t(a) | uint64_t(b) << 16 | uint64_t(c) << 32;
-    }
-    // 1 when a word of three units or more may start with the key's units, else 0.
-    uint32_t MayStart(uint64_t key) const {
-        const uint64_t bit = Bit(key);
-        return uint32_t(bits_[bit >> 6] >> (bit & 63) & 1);
-    }
-
-  private:
-    uint64_t Bit(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ull) >> shift_; }
-
-    std::vector<uint64_t> bits_;
-    int shift_ = 52;
-};
+// The first three code units of a word of three units or more, as one value for a HashFilter: a
+// position whose three units are not among those of the words starts no longer word than two units,
+// and its longer windows need no hash.
+uint64_t TripleKey(char16_t a, char16_t b, char16_t c) {
+    return uint64_t(a) | uint64_t(b) << 16 | uint64_t(c) << 32;
+}
 
 struct Dictionary {
     HashSet64 hashes;
     HashFilter filter;
-    TripleFilter triples;
+    HashFilter triples;  // of TripleKey
     PrefixTable prefixes;
 };
 
@@ -273,8 +250,8 @@ std::shared_ptr<const Dictionary> BuildDictionary() {
             prefixes.emplace_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24,
                                   1u << (word.size() / 2));
             if (word.size() >= 6)
-                triples.push_back(TripleFilter::Key(char16_t(byte(0) | byte(1) << 8), char16_t(byte(2) | byte(3) << 8),
-                                                    char16_t(byte(4) | byte(5) << 8)));
+                triples.push_back(TripleKey(char16_t(byte(0) | byte(1) << 8), char16_t(byte(2) | byte(3) << 8),
+                                            char16_t(byte(4) | byte(5) << 8)));
         }
         p = f + 2;
     }
@@ -430,7 +407,7 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
             lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
             // Longer words only where the third unit may continue one (without a branch).
             if (lengths >> (kMinWordUnits + 1))
-                lengths &= (0u - dictionary.triples.MayStart(TripleFilter::Key(units[u], units[u + 1], units[u + 2]))) |
+                lengths &= (0u - dictionary.triples.MayHold(TripleKey(units[u], units[u + 1], units[u + 2]))) |
                            (1u << kMinWordUnits);
             if (!lengths) continue;
             uint64_t hashes[kMaxWordUnits + 1];
