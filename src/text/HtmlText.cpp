@@ -151,6 +151,8 @@ void RemoveElementsWithContent(Text& text, const TextList& names, const Text& re
 
 void RemoveHtmlTags(Text& text, const Text& removeList, const Text& keepList, const Text& removeWithContentList,
                     const Text& replacement) {
+    // Every tag and element begins with "<": a text without one keeps every unit.
+    if (TextFindEitherUnit(text, 0, u'<', u'<') == Text::npos) return;
     const TextList contentNames = TextSplit(removeWithContentList, u",", true, true);
     if (!contentNames.empty()) RemoveElementsWithContent(text, contentNames, replacement);
     if (TrimmedCopy(removeList) == u"-1") return;
