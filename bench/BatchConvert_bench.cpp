@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 
 #include "BatchTree.h"
 #include "BenchProcess.h"
@@ -29,14 +28,7 @@ struct Tree {
     Text sourceWords, replacementWords;
     Tree() {
         bytes = bench_batch::MakeArticleTree(articles, kArticles);
-        // 200 words of the articles' own prose, each replaced by itself with a mark.
-        const TextList words = bench_article::MakeWords(bench_article::MakeRealChineseText(600000), 200);
-        std::ofstream list(wordList, std::ios::binary);
-        for (const Text& w : words) {
-            sourceWords += w + u"\r\n";
-            replacementWords += u"【" + w + u"】\r\n";
-            list << ToUtf8(w) << '\t' << ToUtf8(u"【" + w + u"】") << '\n';
-        }
+        bench_batch::MakeWordList(sourceWords, replacementWords, wordList);
     }
 };
 Tree& SharedTree() {
@@ -61,14 +53,10 @@ struct KindEngine {
     BenchGroupHost host;
     RunEngine engine{host};
     KindEngine(const Tree& tree, int64_t kind) {
-        if (kind >= 3) AddEntry(engine.entryList, kWebPageType).webPageSettings.删除HTML = 1;
-        if (kind >= 1) bench_batch::AddBatchGroup(engine.entryList, tree.sourceWords, tree.replacementWords);
-        if (kind >= 3) {
-            auto& keywords = AddEntry(engine.entryList, kKeywordInsertType).keywordInsertSettings;
-            keywords.取词自 = 2;
-            keywords.插入的次数 = u"1";
-            keywords.插入到正文 = 4;
-        }
+        if (kind >= 3)
+            bench_batch::AddSixStepGroup(engine.entryList, tree.sourceWords, tree.replacementWords);
+        else if (kind >= 1)
+            bench_batch::AddBatchGroup(engine.entryList, tree.sourceWords, tree.replacementWords);
         if (kind >= 4) {
             auto& inTurn = AddEntry(engine.entryList, kLineInsertType).lineInsertSettings;
             inTurn.行首内容 = u"#关键词#";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "BenchArticle.h"
@@ -37,6 +38,20 @@ inline size_t MakeArticleTree(const std::filesystem::path& folder, int count) {
     return total;
 }
 
+// The word list of the batch benchmarks: 200 words of the articles' own prose, each replaced by itself
+// with a mark; one a line in sourceWords and replacementWords, and, unless path is empty, as
+// "word TAB replacement" lines of UTF-8 in the file at path (the reference script's list).
+inline void MakeWordList(Text& sourceWords, Text& replacementWords, const std::filesystem::path& path = {}) {
+    const TextList words = bench_article::MakeWords(bench_article::MakeRealChineseText(600000), 200);
+    std::ofstream list;
+    if (!path.empty()) list.open(path, std::ios::binary);
+    for (const Text& w : words) {
+        sourceWords += w + u"\r\n";
+        replacementWords += u"【" + w + u"】\r\n";
+        if (list.is_open()) list << ToUtf8(w) << '\t' << ToUtf8(u"【" + w + u"】") << '\n';
+    }
+}
+
 // The batch benchmarks' four-entry group: a word-list replacement of sourceWords by
 // replacementWords (one per line), a regular-expression replacement of the blanks at line ends,
 // blank lines and a width conversion.
@@ -51,6 +66,17 @@ inline void AddBatchGroup(EntryList& list, const Text& sourceWords, const Text& 
     regex.全局匹配 = 1;
     AddEntry(list, kBlankLineType).blankLineSettings.空行处理 = 1;
     AddEntry(list, kConversionType).conversionSettings.转换类型 = 5;
+}
+
+// The six-step group: HTML tags removed, the four entries, and keywords from each article's top
+// words inserted into its text.
+inline void AddSixStepGroup(EntryList& list, const Text& sourceWords, const Text& replacementWords) {
+    AddEntry(list, kWebPageType).webPageSettings.删除HTML = 1;
+    AddBatchGroup(list, sourceWords, replacementWords);
+    auto& keywords = AddEntry(list, kKeywordInsertType).keywordInsertSettings;
+    keywords.取词自 = 2;
+    keywords.插入的次数 = u"1";
+    keywords.插入到正文 = 4;
 }
 
 }  // namespace bench_batch

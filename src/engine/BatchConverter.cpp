@@ -69,7 +69,7 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     std::shared_ptr<const ConfinedFolder> folder =
         folders.Open(at.base, at.resultFolder, !rules.inPlace, rules.flush, rules.inPlace, failure);
     if (!folder) return;
-    folders.Claim(*folder);
+    folders.Claim(folder);
     auto staged = std::make_unique<StagedFile>();
     const Text firstName =
         ResultFileName(ResultTitle(article.title, fileTitle), ResultExtension(options.extension, path), 1);
@@ -385,18 +385,26 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
         stop, turnStages);
 }
 
-void ResultFolders::Claim(const ConfinedFolder& folder) {
-    struct stat st {};
-    if (!folder.IsOpen() || ::fstat(folder.Fd(), &st) != 0) return;
-    const auto key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
+void ResultFolders::Claim(const std::shared_ptr<const ConfinedFolder>& folder) {
+    if (!folder || !folder->IsOpen()) return;
     std::lock_guard<std::mutex> hold(lock_);
+    // The same open folder again (every article written into it): it was claimed. Held here, its
+    // address is no other folder's.
+    if (claimedOpen_.count(folder.get())) return;
+    struct stat st {};
+    if (::fstat(folder->Fd(), &st) != 0) return;
+    const auto key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
+    // Only a few are held, as with the open ones.
+    constexpr size_t kMostHeld = 64;
+    if (claimedOpen_.size() >= kMostHeld) claimedOpen_.clear();
+    claimedOpen_[folder.get()] = folder;
     if (claimed_.count(key)) return;
     // Cleared and marked under the folder's save lock, all through the open folder the batch writes
     // into: another instance that meets the folder at the same moment either sees the mark or has
     // cleared before this one writes there.
-    FolderSaveLock clearing(folder.Fd(), folder.Path());
-    (void)ClearLeftoverTemporaryFiles(folder);
-    claimed_[key] = std::make_unique<FolderUse>(folder.Fd(), FolderUseKind::Results);
+    FolderSaveLock clearing(folder->Fd(), folder->Path());
+    (void)ClearLeftoverTemporaryFiles(*folder);
+    claimed_[key] = std::make_unique<FolderUse>(folder->Fd(), FolderUseKind::Results);
 }
 
 std::shared_ptr<const ConfinedFolder> ResultFolders::Open(const Text& base, const Text& relative, bool create,
@@ -427,6 +435,7 @@ std::shared_ptr<const ConfinedFolder> ResultFolders::Open(const Text& base, cons
 
 void ResultFolders::Clear() {
     std::lock_guard<std::mutex> hold(lock_);
+    claimedOpen_.clear();
     claimed_.clear();
     open_.clear();
     made_.clear();
@@ -435,6 +444,7 @@ void ResultFolders::Clear() {
 void ResultFolders::RemoveEmptyMade() {
     std::lock_guard<std::mutex> hold(lock_);
     open_.clear();
+    claimedOpen_.clear();
     // Deeper folders first, so that a folder emptied of its made subfolders can go too.
     std::stable_sort(made_.begin(), made_.end(), [](const auto& a, const auto& b) {
         return std::count(a.second.begin(), a.second.end(), u'/') > std::count(b.second.begin(), b.second.end(), u'/');
@@ -537,16 +547,16 @@ FileOutcome BatchConverter::ConvertOneFile(const Text& path, const Text& baseFol
     return outcome;
 }
 
-void BatchConverter::SkipNotRegular(const Text& path, FileResult reason) {
-    FileOutcome outcome;
-    outcome.source = path;
-    skipped_.push_back(With(std::move(outcome), FileOutcome::NotRegular, std::move(reason)));
-}
-
 void BatchConverter::SkipMissing(const Text& path) {
     FileOutcome outcome;
     outcome.source = path;
     missing_.push_back(With(std::move(outcome), FileOutcome::Missing, FileResult::Failure(ENOENT)));
+}
+
+void BatchConverter::SkipNotRegular(const Text& path, FileResult reason) {
+    FileOutcome outcome;
+    outcome.source = path;
+    skipped_.push_back(With(std::move(outcome), FileOutcome::NotRegular, std::move(reason)));
 }
 
 void BatchConverter::SkipLink(const Text& path) {
@@ -705,7 +715,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     StagedFile own;
     StagedFile& staged = ahead ? *ahead : own;
     if (!ahead) {
-        resultFolders_->Claim(*resultFolder);
+        resultFolders_->Claim(resultFolder);
         if (FileResult written = staged.Stage(resultFolder, ResultFileName(title, extension, 1), article.bytes, flush); !written)
             return With(outcome, FileOutcome::WriteFailed, written);
         if (rules.sourceWillChange) {
@@ -767,7 +777,9 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
             if (act == Act::Done) outcome.result = candidate;
             break;
         }
-        committed = staged.CommitAs(name, replace, &replaced_);
+        // A name that held nothing just now is taken without replacing: should anything come to it
+        // meanwhile, the result takes the next name.
+        committed = staged.CommitAs(name, replace && exists, &replaced_);
         if (committed) outcome.result = candidate;
         if (committed.error != EEXIST) break;
     }

@@ -81,7 +81,7 @@ void SetSourceActHookForTests(std::function<void(const Text& source)> hook);
 class ResultFolders {
   public:
     // Clears and marks the open folder (once per folder, by its device and inode).
-    void Claim(const ConfinedFolder& folder);
+    void Claim(const std::shared_ptr<const ConfinedFolder>& folder);
     // base/relative opened (made, with create) without links, and unless crossMounts without entering
     // another mount; failure names the folder that refused.
     std::shared_ptr<const ConfinedFolder> Open(const Text& base, const Text& relative, bool create, bool flush,
@@ -94,6 +94,8 @@ class ResultFolders {
   private:
     std::mutex lock_;
     std::map<std::pair<uint64_t, uint64_t>, std::unique_ptr<FolderUse>> claimed_;
+    // Open folders claimed lately, held so that they are known again without a look at them.
+    std::unordered_map<const ConfinedFolder*, std::shared_ptr<const ConfinedFolder>> claimedOpen_;
     std::unordered_map<Text, std::shared_ptr<const ConfinedFolder>> open_;
     std::vector<std::pair<Text, Text>> made_;  // base and relative of each folder Open made
 };

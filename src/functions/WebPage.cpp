@@ -127,7 +127,8 @@ void ApplyWebPage(rg_WangYeGongNeng& s, Text& content, const Text& title) {
                                    s.一个标签 ? 0 : 1, 0, Text(), s.概率);
     }
     if (s.删除HTML) {
-        if (s.TagRemovalMode == 0) {
+        // Each find below begins with "<": a text without one holds none of them.
+        if (s.TagRemovalMode == 0 && TextFindEitherUnit(content, 0, u'<', u'<') != Text::npos) {
             static const struct {
                 const char16_t *find, *replacement;
             } kBreaks[] = {{u"<h1", u"\r\n<h1"},   {u"</h1>", u"</h1>\r\n"}, {u"<h2", u"\r\n<h2"},

@@ -57,10 +57,13 @@ size_t TagEnd(const Text& t, size_t s, size_t lastGt) {
 // ">". A "<" without a ">" after it is text. Every unit is looked at by one tag at most.
 template <class Visit>
 void ForEachHtmlTag(const Text& t, Visit visit) {
+    // A text without "<" (a plain article, or one whose tags are gone) has none: one vector search
+    // tells, before the search for the last ">" from the end.
+    size_t s = TextFindEitherUnit(t, 0, u'<', u'<');
+    if (s == Text::npos) return;
     const size_t lastGt = t.rfind(u'>');
     if (lastGt == Text::npos) return;
-    for (size_t pos = 0;;) {
-        const size_t s = t.find(u'<', pos);
+    for (size_t pos = 0;; s = TextFindEitherUnit(t, pos, u'<', u'<')) {
         if (s == Text::npos || s > lastGt) return;  // no ">" after it: the rest is text
         if (!OpensTag(t, s)) {
             pos = s + 1;
@@ -148,6 +151,8 @@ void RemoveElementsWithContent(Text& text, const TextList& names, const Text& re
 
 void RemoveHtmlTags(Text& text, const Text& removeList, const Text& keepList, const Text& removeWithContentList,
                     const Text& replacement) {
+    // Every tag and element begins with "<": a text without one keeps every unit.
+    if (TextFindEitherUnit(text, 0, u'<', u'<') == Text::npos) return;
     const TextList contentNames = TextSplit(removeWithContentList, u",", true, true);
     if (!contentNames.empty()) RemoveElementsWithContent(text, contentNames, replacement);
     if (TrimmedCopy(removeList) == u"-1") return;

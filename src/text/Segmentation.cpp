@@ -8,6 +8,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/core/Files.h"
 #include "base/core/PathHelpers.h"
 #include "base/core/Resources.h"
@@ -146,8 +150,52 @@ class PrefixTable {
     std::array<uint64_t, (size_t(1) << kFilterBits) / 64> filter_{};
 };
 
+// A bit filter over 64-bit values (two bits of one 64-bit word per value, about 16 bits per value),
+// here the word hashes: most windows that are no word are ruled out in a table small enough for
+// the nearer caches, without a branch per window, so that the hash set is looked at mostly for
+// words.
+class HashFilter {
+  public:
+    void Build(const std::vector<uint64_t>& values) {
+        size_t words = 64;
+        while (words * 64 < values.size() * 16) words *= 2;
+        bits_.assign(words, 0);
+        shift_ = 64 - std::countr_zero(words);
+        for (uint64_t h : values) {
+            const uint64_t m = Mix(h);
+            bits_[m >> shift_] |= Mask(m);
+        }
+    }
+    // 1 when the value may be one of them, else 0.
+    uint32_t MayHold(uint64_t h) const {
+        const uint64_t m = Mix(h), mask = Mask(m);
+        return (bits_[m >> shift_] & mask) == mask;
+    }
+
+  private:
+    static uint64_t Mix(uint64_t v) {
+        v ^= v >> 31;
+        v *= 0x9E3779B97F4A7C15ull;
+        v ^= v >> 29;
+        return v;
+    }
+    static uint64_t Mask(uint64_t m) { return uint64_t(1) << (m & 63) | uint64_t(1) << (m >> 6 & 63); }
+
+    std::vector<uint64_t> bits_;
+    int shift_ = 58;
+};
+
+// The first three code units of a word of three units or more, as one value for a HashFilter: a
+// position whose three units are not among those of the words starts no longer word than two units,
+// and its longer windows need no hash.
+uint64_t TripleKey(char16_t a, char16_t b, char16_t c) {
+    return uint64_t(a) | uint64_t(b) << 16 | uint64_t(c) << 32;
+}
+
 struct Dictionary {
     HashSet64 hashes;
+    HashFilter filter;
+    HashFilter triples;  // of TripleKey
     PrefixTable prefixes;
 };
 
@@ -186,22 +234,30 @@ std::shared_ptr<const Dictionary> BuildDictionary() {
     // Words end at the byte pair 20 00 (a UTF-16LE space), found by a plain byte search; that pair
     // may straddle two code units, so a word's bytes are read as code units only for the prefix table.
     std::vector<std::pair<uint32_t, uint32_t>> prefixes;
+    std::vector<uint64_t> hashes, triples;
     const std::string_view space("\x20\x00", 2);
     size_t p = 0;
     while (p < bytes.size()) {
         size_t f = bytes.find(space, p);
         if (f == std::string_view::npos) f = bytes.size();
         const std::string_view word = bytes.substr(p, f - p);
-        dictionary->hashes.Insert(uint64_t(HashBytes64(word)));
+        const uint64_t hash = uint64_t(HashBytes64(word));
+        dictionary->hashes.Insert(hash);
+        hashes.push_back(hash);
         // Only words of an even byte count from 2 to 15 units can equal a window of a text.
         if (word.size() % 2 == 0 && word.size() >= 2 * kMinWordUnits && word.size() <= 2 * kMaxWordUnits) {
             const auto byte = [&](size_t i) { return uint32_t(uint8_t(word[i])); };
             prefixes.emplace_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24,
                                   1u << (word.size() / 2));
+            if (word.size() >= 6)
+                triples.push_back(TripleKey(char16_t(byte(0) | byte(1) << 8), char16_t(byte(2) | byte(3) << 8),
+                                            char16_t(byte(4) | byte(5) << 8)));
         }
         p = f + 2;
     }
     dictionary->prefixes.Build(std::move(prefixes));
+    dictionary->filter.Build(hashes);
+    dictionary->triples.Build(triples);
     return dictionary;
 }
 
@@ -224,15 +280,35 @@ void ReplaceWhiteRunsByComma(Text& text) {
     // every break after the first of a run.
     char16_t* const units = text.data();
     const size_t n = text.size();
-    size_t w = 0;
+    size_t w = 0, r = 0;
     bool previous = false;
-    for (size_t r = 0; r < n; ++r) {
-        const char16_t c = units[r];
+    const auto put = [&](char16_t c) {
         const bool isBreak = IsSegmentBreak(c);
         units[w] = isBreak ? u',' : c;
         w += !(isBreak && previous);
         previous = isBreak;
+    };
+#if defined(__SSE2__)
+    // Eight units without a break go over together; eight with one go unit by unit.
+    const __m128i nine = _mm_set1_epi16(0x09), four = _mm_set1_epi16(4), zero = _mm_setzero_si128();
+    const __m128i space = _mm_set1_epi16(0x20), ideographicSpace = _mm_set1_epi16(0x3000);
+    for (; r + 8 <= n; r += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + r));
+        // Tab to carriage return: c - 9 is at most 4 (unsigned).
+        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, nine), four), zero);
+        const __m128i breaks = _mm_or_si128(
+            control, _mm_or_si128(_mm_cmpeq_epi16(c, space), _mm_cmpeq_epi16(c, ideographicSpace)));
+        if (_mm_movemask_epi8(breaks) != 0) {
+            for (size_t k = r; k < r + 8; ++k) put(units[k]);
+            continue;
+        }
+        // The write position is never past the read one: the eight read already are written over.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + w), c);
+        w += 8;
+        previous = false;
     }
+#endif
+    for (; r < n; ++r) put(units[r]);
     text.resize(w);
 }
 
@@ -278,13 +354,19 @@ void WindowHashes(const char16_t* units, uint32_t lengths, uint64_t* hashes) {
     }
 }
 
-// The longest window of a length in lengths whose hash (of WindowHashes) is in the set.
-WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const HashSet64& set) {
-    for (uint32_t rest = lengths; rest; rest &= ~(1u << (std::bit_width(rest) - 1))) {
+// The longest window of a length in lengths whose hash (of WindowHashes) is in the set. Only the
+// windows that pass the filter are looked up.
+WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const Dictionary& dictionary) {
+    // Two units are the whole prefix: their length bit is set by a word equal to the window alone,
+    // so its hash is in the set.
+    uint32_t passing = lengths & (1u << kMinWordUnits);
+    for (uint32_t rest = lengths & ~(1u << kMinWordUnits); rest; rest &= rest - 1) {
+        const int32_t m = std::countr_zero(rest);
+        passing |= dictionary.filter.MayHold(hashes[m]) << m;
+    }
+    for (uint32_t rest = passing; rest; rest &= ~(1u << (std::bit_width(rest) - 1))) {
         const int32_t m = std::bit_width(rest) - 1;
-        // Two units are the whole prefix: their length bit is set by a word equal to the window alone,
-        // so its hash is in the set.
-        if (m == kMinWordUnits || set.Contains(hashes[m])) return {m, hashes[m]};
+        if (m == kMinWordUnits || dictionary.hashes.Contains(hashes[m])) return {m, hashes[m]};
     }
     return {};
 }
@@ -323,10 +405,14 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
             const int32_t u = first + std::countr_zero(left);
             uint32_t lengths = prefixes.Lengths(PrefixTable::Key(units[u], units[u + 1]));
             lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
+            // Longer words only where the third unit may continue one (without a branch).
+            if (lengths >> (kMinWordUnits + 1))
+                lengths &= (0u - dictionary.triples.MayHold(TripleKey(units[u], units[u + 1], units[u + 2]))) |
+                           (1u << kMinWordUnits);
             if (!lengths) continue;
             uint64_t hashes[kMaxWordUnits + 1];
             WindowHashes(units + u, lengths, hashes);
-            const WordMatch match = LongestMatch(lengths, hashes, dictionary.hashes);
+            const WordMatch match = LongestMatch(lengths, hashes, dictionary);
             if (!match.length) continue;
             const Hit hit{u, match.length, match.hash};
             if (last.length == 0) {

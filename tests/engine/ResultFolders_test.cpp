@@ -55,7 +55,7 @@ TEST(ResultFolders, ClaimActsOnTheOpenFolderNotOnItsName) {
     fs::create_directory(dir.path / "base" / "out");
     LeaveStagedResult(dir.path / "base" / "out");
 
-    folders.Claim(*opened);
+    folders.Claim(opened);
     EXPECT_TRUE(HiddenIn(dir.path / "base" / "moved").empty());
     EXPECT_EQ(HiddenIn(dir.path / "base" / "out").size(), 1u);
     EXPECT_TRUE(FolderUsedElsewhere(dir.Join("base/moved"), FolderUseKind::Results));

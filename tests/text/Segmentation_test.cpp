@@ -249,6 +249,8 @@ TEST_F(SegmentationTest, SameWordsAsHashingEveryWindow) {
         {"", u"中国人民"},
         {TextToUtf16LeBytes(u" 中国 "), u"中"},
         {TextToUtf16LeBytes(u" 中国 人民 "), u"<b>中</b>国<p>人民</p>　中\t国"},
+        // A run of white space is one comma, also where it crosses from one eight units to the next.
+        {TextToUtf16LeBytes(u" 人,民 中国 "), u"中国中国中国中人\t\t \u3000\r\n\v\f民中国中国中国中国人\u3000民中国中国人\u3000\u3000民"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));

@@ -32,8 +32,10 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 // A short random hidden name in the folder (".zt" and six letters or digits; see IsTemporaryFileName).
 std::string TemporaryName(const std::string& folder);
 // The mark of a temporary file of this program (an extended attribute where the file system keeps
-// them): set as it is made, taken off before it gets its target's name; a leftover is cleared only
-// when it bears it.
+// them): set before it has a hidden name (a named temporary file as it is made, a file without a
+// name before it is linked under one), taken off before it gets its target's name; a leftover is
+// cleared only when it bears it.
+void MarkTemporaryFile(int fd);
 void UnmarkTemporary(int fd);
 void UnmarkTemporary(const std::string& path);
 bool IsMarkedTemporary(int fd);

@@ -217,8 +217,8 @@ FileResult OpenForReading(const Text& path, int& fd, struct stat& st) {
         fd = -1;
         return opened;
     }
-    // Reads of a regular file never wait anyway; the flag goes so nothing below has to mind it.
-    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Only a regular file is read through it, and reads of a regular file never wait, with the flag
+    // or without it: it stays, which spares two system calls per file.
     return FileResult::Success();
 }
 

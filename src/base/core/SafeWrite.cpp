@@ -138,12 +138,11 @@ bool CanLinkOpenFiles() {
 }
 
 // A new file without a name in the folder, open for reading and writing; -1 where the file system
-// (or the kernel) cannot make one.
+// (or the kernel) cannot make one. It bears no mark: a file without a name is no leftover, and it
+// takes the mark only before it takes a hidden name.
 int CreateAnonymousFile(const std::string& folder) {
     if (!CanLinkOpenFiles()) return -1;
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    MarkTemporary(fd);
-    return fd;
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 }
 
 // True when the file's permission bits are the target's already, so that no chmod is needed (most
@@ -157,6 +156,10 @@ bool SameModeBits(bool known, bool chowned, const struct stat& own, const struct
 }  // namespace
 
 namespace file_internals {
+
+void MarkTemporaryFile(int fd) {
+    MarkTemporary(fd);
+}
 
 void UnmarkTemporary(int fd) {
     (void)::fremovexattr(fd, kLeftoverMark);
@@ -501,9 +504,8 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace, 
     struct stat st {};
     const bool replacing = replace && ::stat(target.c_str(), &st) == 0;
     if (replacing && S_ISREG(st.st_mode)) TakeOverAttributes(fd_, st);
-    // A free name is simply taken; the link never replaces anything. A name that is there needs
-    // no try.
-    if (!replacing) UnmarkTemporary(fd_);
+    // A free name is simply taken (the file bears no mark); the link never replaces anything. A
+    // name that is there needs no try.
     int error = replacing ? EEXIST : LinkOpenFile(fd_, target);
     if (error == EEXIST && replace) {
         // Replacing needs a rename: the file gets a hidden name for that moment, bearing the mark.
@@ -593,6 +595,8 @@ FileResult StagedFile::Park() {
     if (fd_ < 0) return FileResult::Success();
     int error = EEXIST;
     std::string name;
+    // A hidden name left by a kill is cleared later only when the file bears the mark.
+    MarkTemporary(fd_);
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         name = TemporaryName(folder_);
         error = LinkOpenFile(fd_, name);

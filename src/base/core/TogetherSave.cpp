@@ -761,6 +761,7 @@ FileResult SafeWriteBatch::CommitTogether() {
     for (size_t i = 0; i < items.size() && failure; ++i) {
         StagedFile& staged = *items[i].staged;
         if (staged.fd_ < 0) continue;
+        MarkTemporaryFile(staged.fd_);
         if (int error = LinkOpenFile(staged.fd_, entries[i].staged)) {
             failure = FileResult::Failure(error);
             break;
