@@ -3,6 +3,8 @@
 // scripts/bench-large-memory.sh runs it for each allocator in turn.
 //
 //   LargeArticleOnce preview MB        the six-step group's preview of a web page of MB MB of UTF-8
+//   LargeArticleOnce preview-taken MB  the same with the page handed over to the preview, as the
+//                                      window hands over the text it reads out of its source box
 //   LargeArticleOnce apply MB          the six steps applied to a copy of that page
 //   LargeArticleOnce batch MB          the six steps over a folder holding that page as one UTF-8 file
 //   LargeArticleOnce tree FOLDER N     writes N real-sized articles under FOLDER (bench/BatchTree.h)
@@ -73,8 +75,14 @@ int32_t RunBatch(RunEngine& engine, const fs::path& folder) {
     return host.converted;
 }
 
+// The peak from here on, and the resident memory it starts from.
+int64_t ResetPeak() {
+    bench_memory::ResetPeakMemory();
+    return StatusKb("VmRSS:");
+}
+
 void Report(const char* what, double cpuStart, std::chrono::steady_clock::time_point wallStart, int64_t startKb,
-            size_t articleBytes) {
+            size_t articleBytes, int64_t runStartKb = 0) {
     const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
     const double cpuMs = CpuMs() - cpuStart;
     const int64_t peakKb = StatusKb("VmHWM:"), afterKb = StatusKb("VmRSS:");
@@ -82,9 +90,12 @@ void Report(const char* what, double cpuStart, std::chrono::steady_clock::time_p
     const int idle = idleText ? std::atoi(idleText) : 5;
     std::this_thread::sleep_for(std::chrono::seconds(idle));
     const int64_t idleKb = StatusKb("VmRSS:");
-    std::printf("%s cpu_ms %.0f wall_ms %.0f peak_mb %.0f after_mb %.0f idle_mb %.0f mem_x %.2f\n", what, cpuMs, wallMs,
-                double(peakKb) / 1024, double(afterKb) / 1024, double(idleKb) / 1024,
-                articleBytes ? double(peakKb - startKb) * 1024 / double(articleBytes) : 0.0);
+    // mem_x: the peak's growth over the article's size from the start (the article made included);
+    // run_x: from the run's start (what the run adds to the article it was given).
+    std::printf("%s cpu_ms %.0f wall_ms %.0f peak_mb %.0f after_mb %.0f idle_mb %.0f mem_x %.2f run_x %.2f\n", what, cpuMs,
+                wallMs, double(peakKb) / 1024, double(afterKb) / 1024, double(idleKb) / 1024,
+                articleBytes ? double(peakKb - startKb) * 1024 / double(articleBytes) : 0.0,
+                articleBytes && runStartKb ? double(peakKb - runStartKb) * 1024 / double(articleBytes) : 0.0);
 }
 
 int WriteSettings(const fs::path& dir, long megabytes) {
@@ -113,13 +124,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     const int64_t startKb = StatusKb("VmRSS:");
-    if ((mode == "preview" || mode == "apply") && argc >= 3) {
-        const Text page = Page(std::atol(argv[2]));
+    if ((mode == "preview" || mode == "preview-taken" || mode == "apply") && argc >= 3) {
+        Text page = Page(std::atol(argv[2]));
         const size_t bytes = Utf8Length(page);
         SixStepGroup group;
+        const int64_t runStartKb = ResetPeak();
         const double cpu = CpuMs();
         const auto wall = std::chrono::steady_clock::now();
-        if (mode == "preview") {
+        if (mode == "preview-taken") {
+            if (!group.engine.PreviewText(std::move(page), [] { return Text(); }, false, true)) return 1;
+            group.engine.contentText = Text();
+        } else if (mode == "preview") {
             if (!group.engine.PreviewText(page, false, true)) return 1;
             group.engine.contentText = Text();
         } else {
@@ -127,7 +142,7 @@ int main(int argc, char** argv) {
             group.engine.PreparePass(group.engine.entryList);
             group.engine.ApplyPass(group.engine.entryList, content, title, 1, -1);
         }
-        Report(mode.c_str(), cpu, wall, startKb, bytes);
+        Report(mode.c_str(), cpu, wall, startKb, bytes, runStartKb);
         return 0;
     }
     if (mode == "batch" && argc >= 3) {
@@ -167,6 +182,6 @@ int main(int argc, char** argv) {
         return converted > 0 ? 0 : 1;
     }
     std::fprintf(stderr,
-                 "usage: %s preview|apply|batch MB | tree FOLDER N | batch-tree FOLDER | settings DIR MB\n", argv[0]);
+                 "usage: %s preview|preview-taken|apply|batch MB | tree FOLDER N | batch-tree FOLDER | settings DIR MB\n", argv[0]);
     return 2;
 }
