@@ -37,17 +37,7 @@ arm_env() {
     esac
 }
 
-kb() { sed -n "s/^$2:[[:space:]]*\([0-9]*\) kB/\1/p" "/proc/$1/status"; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-wait_idle() {
-    local last=-1 still=0 now
-    while [ "$still" -lt 8 ]; do
-        sleep 0.25
-        now=$(cpu_ticks "$1")
-        if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
-        last=$now
-    done
-}
+. scripts/x-session.sh
 
 paste_arm() {
     local arm=$1 job pid win before ticks peak after later
@@ -55,7 +45,7 @@ paste_arm() {
     mkdir -p "$work/config/zeltrac"
     printf '\xff\xfe' >"$work/config/zeltrac/软件配置.ini"
     printf '[主界面]\r\n已提醒_右上角选项=1\r\n' | iconv -t UTF-16LE >>"$work/config/zeltrac/软件配置.ini"
-    xclip -selection clipboard -i "$work/paste.txt"
+    xclip -selection clipboard -i "$work/paste.txt" >/dev/null 2>&1  # it serves on in the background
     sleep 0.5
     HOME=$work XDG_CONFIG_HOME=$work/config arm_env "$arm" "$program" >/dev/null 2>&1 &
     job=$!
@@ -66,19 +56,19 @@ paste_arm() {
         sleep 0.2
         win=$(xdotool search --pid "$pid" --onlyvisible --name "Zeltrac" 2>/dev/null | head -n 1 || true)
     done
-    wait_idle "$pid"
+    wait_still "$pid" 8
     xdotool windowactivate --sync "$win" mousemove --window "$win" 235 560 click 1
     sleep 0.5
     echo 5 >"/proc/$pid/clear_refs"
     before=$(cpu_ticks "$pid")
     xdotool key --clearmodifiers ctrl+v
     sleep 1
-    wait_idle "$pid"
+    wait_still "$pid" 8
     ticks=$(($(cpu_ticks "$pid") - before))
-    peak=$(kb "$pid" VmHWM)
-    after=$(kb "$pid" VmRSS)
+    peak=$(status_kb "$pid" VmHWM)
+    after=$(status_kb "$pid" VmRSS)
     sleep "$idle"
-    later=$(kb "$pid" VmRSS)
+    later=$(status_kb "$pid" VmRSS)
     kill "$pid"
     wait "$job" 2>/dev/null || true
     printf '%s cpu_ms %d wall_ms - peak_mb %d after_mb %d idle_mb %d\n' paste $((ticks * 10)) $((peak / 1024)) \
@@ -87,17 +77,7 @@ paste_arm() {
 
 if [[ $only == *paste* ]]; then
     scripts/install-deps.sh xdotool xclip openbox xvfb xauth
-    if [ -z "${DISPLAY:-}" ]; then
-        n=90
-        while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-        Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-        x_pids="$!"
-        export DISPLAY=":$n"
-        sleep 1
-        openbox --sm-disable >/dev/null 2>&1 &
-        x_pids="$! $x_pids"
-        sleep 2
-    fi
+    start_x_unless_set >/dev/null
     python3 -c '
 import sys
 line = "这是一行用来测量等待时间的原文 The quick brown fox 0123456789\r\n".encode()

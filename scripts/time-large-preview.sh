@@ -22,33 +22,11 @@ work=$(mktemp -d /tmp/zt-time-large-preview-XXXXXX)
 x_pids=""
 trap 'for p in $x_pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-    n=90
-    while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    x_pids="$!"
-    export DISPLAY=":$n"
-    sleep 1
-    openbox --sm-disable >/dev/null 2>&1 &
-    x_pids="$! $x_pids"
-    sleep 2
-fi
+. scripts/x-session.sh
+start_x_unless_set >/dev/null
 
 "$maker" settings "$work/config/zeltrac" "$size" 2>"$work/made"
 bytes=$(sed -n 's/^\([0-9]*\) bytes.*/\1/p' "$work/made")
-
-kb() { sed -n "s/^$2:[[:space:]]*\([0-9]*\) kB/\1/p" "/proc/$1/status"; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-# Waits until the program's CPU time has stood still for a second.
-wait_idle() {
-    last=-1; still=0
-    while [ "$still" -lt 4 ]; do
-        sleep 0.25
-        now=$(cpu_ticks "$1")
-        if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; fi
-        last=$now
-    done
-}
 
 i=0
 while [ "$i" -lt "$runs" ]; do
@@ -61,9 +39,9 @@ while [ "$i" -lt "$runs" ]; do
         win=$(xdotool search --pid "$pid" --onlyvisible --name "Zeltrac" 2>/dev/null | head -n 1 || true)
     done
     sleep 2
-    wait_idle "$pid"
+    wait_still "$pid"
     sleep 3  # as a user would, not at once
-    rest=$(kb "$pid" VmRSS)
+    rest=$(status_kb "$pid" VmRSS)
     echo 5 >"/proc/$pid/clear_refs"  # the peak from here on
     before=$(cpu_ticks "$pid")
     # 预览, at the design size.
@@ -71,11 +49,11 @@ while [ "$i" -lt "$runs" ]; do
     sleep 0.5
     xdotool click 1
     sleep 1
-    wait_idle "$pid"
+    wait_still "$pid"
     ticks=$(($(cpu_ticks "$pid") - before))
-    peak=$(kb "$pid" VmHWM); after=$(kb "$pid" VmRSS)
+    peak=$(status_kb "$pid" VmHWM); after=$(status_kb "$pid" VmRSS)
     sleep "$idle"
-    later=$(kb "$pid" VmRSS)
+    later=$(status_kb "$pid" VmRSS)
     kill "$pid"; wait "$pid" 2>/dev/null || true
     awk -v r="$rest" -v p="$peak" -v a="$after" -v l="$later" -v t="$ticks" -v b="$bytes" -v s="$idle" 'BEGIN {
         printf "rest %d MB, preview peak %d MB (%.2fx the article), after %d MB, %ds later %d MB, preview CPU %d ms\n",
