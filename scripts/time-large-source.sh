@@ -20,18 +20,8 @@ work=$(mktemp -d /tmp/zt-time-large-source-XXXXXX)
 x_pids=""
 trap 'for p in $x_pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-    n=90
-    while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-    x_pids="$!"
-    export DISPLAY=":$n"
-    sleep 1
-    openbox --sm-disable >/dev/null 2>&1 &
-    x_pids="$! $x_pids"
-    sleep 2
-    echo "display $DISPLAY (Xvfb and openbox, started for this run)"
-fi
+. scripts/x-session.sh
+start_x_unless_set
 
 mkdir -p "$work/config/zeltrac/ini"
 python3 - "$work/config/zeltrac" "$size" <<'PY'

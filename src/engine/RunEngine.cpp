@@ -423,10 +423,19 @@ int32_t RunEngine::SingleStepLastIndex() {
 }
 
 bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeLineBreaks) {
+    return PreviewText(Text(source), [&source] { return source; }, singleStep, normalizeLineBreaks);
+}
+
+bool RunEngine::PreviewText(Text&& source, const std::function<Text()>& sourceAgain, bool singleStep,
+                            bool normalizeLineBreaks) {
     if (runActive_) return false;
     RunScope scope(*this);
     stopRequested.store(0);
     previewStopReason.clear();
+    const auto showSource = [&](Text&& text) {
+        contentText = std::move(text);
+        if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
+    };
     RunList list;
     try {
         AssembleRunList(list, singleStep ? 1 : 0);
@@ -434,28 +443,24 @@ bool RunEngine::PreviewText(const Text& source, bool singleStep, bool normalizeL
         // A list file in an encoding detection cannot decide: the preview shows the source and says why.
         previewStopReason = undecided.Message();
         titleText = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
-        contentText = source;
-        if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
+        showSource(std::move(source));
         return true;
     }
     const Text title = previewTitle.empty() ? DefaultPreviewTitle() : previewTitle;
     titleText = title;
-    contentText = source;
-    if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
+    showSource(std::move(source));
     const int32_t last = singleStep ? SingleStepLastIndex() : -1;
     // A stopped preview shows the source, not half a run.
-    const auto showSource = [&] {
-        contentText = source;
-        if (normalizeLineBreaks) NormalizeLineBreaks(contentText, u"\r\n");
-    };
     try {
         ApplyPass(EntriesToRun(list), contentText, titleText, 2, last);
     } catch (const RunStopped&) {
-        showSource();
+        contentText = Text();  // the half-done text goes before the source comes again
+        showSource(sourceAgain());
     } catch (const FunctionResultTooLong& tooLong) {
         // Stopped by a function whose result an article cannot hold: the source and its title.
         previewStopReason = tooLong.Message();
-        showSource();
+        contentText = Text();
+        showSource(sourceAgain());
         titleText = title;
     }
     stopRequested.store(0);

@@ -130,6 +130,10 @@ class RunEngine {
     // asked), titleText := the preview title, the apply pass with encoding 2. The single-step preview
     // includes disabled entries and stops at the selected entry.
     bool PreviewText(const Text& source, bool singleStep, bool normalizeLineBreaks);
+    // The same with the source taken over instead of copied: the run starts on it, so no second
+    // whole copy of a large text is held beside it. A stopped run shows `sourceAgain()` instead
+    // (the source as its holder has it then).
+    bool PreviewText(Text&& source, const std::function<Text()>& sourceAgain, bool singleStep, bool normalizeLineBreaks);
     // The apply-pass bound of the single-step preview.
     int32_t SingleStepLastIndex();
     // A batch that BatchRun drives (EngineBatchHost): BeginBatch takes the run guard, resets the batch

@@ -98,7 +98,8 @@ void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
     UpdateRunGuardStates();
     bool ran = false;
     try {
-        ran = PreviewText(SourceText(), singleStep != 0, fixLineBreaksBox.Checked != 0);
+        // The box's text is taken over by the run, not copied again: a stopped run asks the box anew.
+        ran = PreviewText(SourceText(), [this] { return SourceText(); }, singleStep != 0, fixLineBreaksBox.Checked != 0);
     } catch (...) {
         previewing_ = false;
         previewButton.SetCaption(u"预览");

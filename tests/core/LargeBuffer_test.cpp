@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
@@ -314,4 +315,25 @@ TEST(LargeBuffer, BlocksMadeReadyAheadServeTheNextBuffersOfTheirSize) {
     EXPECT_FALSE(PrepareNextLargeBuffers(bytes, 2, [&] { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(PrepareNextLargeBuffers(1000, 1, {}));  // too small to be worth it
+}
+
+// Free blocks serve the next buffers while work goes on; once no large buffer has been taken or
+// freed for a while (the program waits for the user), those beyond a small reserve go back.
+TEST(LargeBuffer, FreeBlocksGoBackOnceTheProcessIsIdle) {
+    if (!LargeBlocksInUse()) GTEST_SKIP() << "the system allocator serves every buffer in this build";
+    ReleaseSpareMemory(true);
+    const auto freed = [](size_t mb) { return reinterpret_cast<uintptr_t>(TextOfMegabytes(mb).data()); };
+    const uintptr_t large = freed(64), small = freed(4);
+    const auto open = [](uintptr_t at) { return PermissionsAt(at).substr(0, 2) == "rw"; };
+    // Buffers taken and freed every 50 ms for three seconds: work going on, the blocks stay.
+    for (int i = 0; i < 60; ++i) {
+        const std::unique_ptr<char[]> work(new char[size_t(2) << 20]);
+        ASSERT_TRUE(IsLargeBlock(work.get()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(open(large));
+    // Then nothing: the 64 MB block goes back within seconds, the 4 MB one stays as the reserve.
+    for (int waited = 0; waited < 200 && open(large); ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(open(large));
+    EXPECT_TRUE(open(small));
 }

@@ -12,6 +12,7 @@
 #include "FakeEngineHost.h"
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
+#include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
 #include "support/LowArticleLimit.h"
 #include "support/TempFolder.h"
@@ -285,6 +286,40 @@ TEST(RunEngine, AStopEndsTheWaitForTheDedupeJob) {
     released = true;
     changed.notify_all();
     EXPECT_TRUE(changed.wait_for(guard, 20s, [&] { return finished; }));
+}
+
+// A preview given its source to take over runs on that very text, no copy of it; one that stops
+// (by a stop, or by a result too long) shows the source as its holder gives it again, its line
+// breaks made CR LF as asked, and only then asks for it.
+TEST(RunEngine, APreviewTakesItsSourceOverAndAStoppedOneAsksForItAgain) {
+    enum class End { Through, Stopped, TooLong };
+    Fixture f;
+    f.Add(MakeEntry(kReplaceType, u"R"));
+    f.host.ShowGroup(f.engine.entryList);
+    f.host.SetMode(RunMode::FunctionGroup);
+    End end = End::Through;
+    const char16_t* ranOn = nullptr;
+    FunctionTypeTable table = f.engine.FunctionTypes();
+    table[kReplaceType].apply = [&](RunEngine&, ObjectBase&, Text& content, Text&, int32_t) {
+        ranOn = content.data();
+        if (end == End::Stopped) throw RunStopped();
+        if (end == End::TooLong) throw FunctionResultTooLong(u"R", 200, false);
+        content += u"!";
+    };
+    f.engine.SetFunctionTypes(table);
+    const Text source = Text(100, u'文') + u"\r\n";  // longer than a string holds in place
+    for (const End e : {End::Through, End::Stopped, End::TooLong}) {
+        SCOPED_TRACE(int(e));
+        end = e;
+        Text given = source;
+        const char16_t* const givenAt = given.data();
+        int asked = 0;
+        ASSERT_TRUE(f.engine.PreviewText(std::move(given), [&] { return ++asked, Text(u"又\n一"); }, false, true));
+        EXPECT_EQ(ranOn, givenAt);
+        EXPECT_EQ(f.engine.contentText, e == End::Through ? source + u"!" : Text(u"又\r\n一"));
+        EXPECT_EQ(asked, e == End::Through ? 0 : 1);
+        EXPECT_EQ(f.engine.previewStopReason.empty(), e != End::TooLong);
+    }
 }
 
 TEST(RunEngine, DedupeJobRunsInlineWithoutAWorkerAndPassesFailuresOn) {

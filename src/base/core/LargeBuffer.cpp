@@ -1,12 +1,15 @@
 #include "base/core/LargeBuffer.h"
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,11 @@ uintptr_t Up(uintptr_t a, uintptr_t unit) {
 // more than kSpareLimit free is given back then.
 constexpr size_t kKeptFreeBytes = size_t(64) << 20;
 constexpr size_t kSpareLimit = size_t(256) << 20;
+// Once no large buffer has been taken or freed for kIdleDelay (a run or a paste has ended and the
+// program waits for the user), free blocks beyond kIdleKeptBytes go back to the system: what a run
+// keeps for the next one is not held for good.
+constexpr size_t kIdleKeptBytes = size_t(16) << 20;
+constexpr auto kIdleDelay = std::chrono::seconds(2);
 
 std::atomic<bool> keepingBuffers{false};
 
@@ -47,6 +55,9 @@ std::atomic<bool> keepingBuffers{false};
 //
 // The range is reserved without access, so it counts against no commit limit; each block is opened
 // for reading and writing when it is handed out, and closed again when its memory is given back.
+class LargeBlocks;
+LargeBlocks& Blocks();
+
 class LargeBlocks {
   public:
     static constexpr size_t kReserved = size_t(64) << 30;  // address space only
@@ -60,6 +71,11 @@ class LargeBlocks {
         next_ = begin;
         size_.store(kReserved, std::memory_order_relaxed);
         base_.store(begin, std::memory_order_release);
+        // A child process has only the thread that forked: the locks are taken around the fork so
+        // that none is left held by a thread the child lacks, and the child starts its own idle
+        // thread when it needs one.
+        pthread_atfork([] { Blocks().LockForFork(); }, [] { Blocks().UnlockAfterFork(false); },
+                       [] { Blocks().UnlockAfterFork(true); });
         return true;
     }
 
@@ -73,6 +89,7 @@ class LargeBlocks {
         if (n > kReserved) return nullptr;
         const size_t need = Up(n, kHugePage);
         std::lock_guard<std::mutex> lock(mutex_);
+        Changed();
         // A block made ready ahead for a buffer of about this size is taken first.
         for (auto it = aside_.begin(); it != aside_.end(); ++it) {
             const size_t size = blocks_[*it].size;
@@ -120,18 +137,24 @@ class LargeBlocks {
     }
 
     void Free(void* p) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = blocks_.find(reinterpret_cast<uintptr_t>(p));
-        if (it == blocks_.end() || it->second.state != State::Live) std::abort();  // not a block handed out
-        it->second.state = State::FreeResident;
-        residentFree_ += it->second.size;
-        liveBytes_ -= it->second.size;
-        free_.emplace(it->second.size, it->first);
-        // A text that shrank far below its earlier buffers (a large page stripped of its tags) does
-        // not keep them all resident beside it: free blocks stay up to as much as is in use, and
-        // kSpareLimit at least, so the buffers of runs over usual articles are always kept.
-        const size_t keep = std::max(kSpareLimit, liveBytes_);
-        for (auto f = free_.rbegin(); f != free_.rend() && residentFree_ > keep; ++f) Release(f->second);
+        bool idleRelease = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Changed();
+            const auto it = blocks_.find(reinterpret_cast<uintptr_t>(p));
+            if (it == blocks_.end() || it->second.state != State::Live) std::abort();  // not a block handed out
+            it->second.state = State::FreeResident;
+            residentFree_ += it->second.size;
+            liveBytes_ -= it->second.size;
+            free_.emplace(it->second.size, it->first);
+            // A text that shrank far below its earlier buffers (a large page stripped of its tags)
+            // does not keep them all resident beside it: free blocks stay up to as much as is in
+            // use, and kSpareLimit at least, so the buffers of runs over usual articles are kept.
+            const size_t keep = std::max(kSpareLimit, liveBytes_);
+            for (auto f = free_.rbegin(); f != free_.rend() && residentFree_ > keep; ++f) Release(f->second);
+            idleRelease = residentFree_ > kIdleKeptBytes;
+        }
+        if (idleRelease) ReleaseWhenIdle();
     }
 
     // Keeps the block at p, handed out by Allocate, for the next allocation of about its size.
@@ -154,7 +177,56 @@ class LargeBlocks {
         for (auto it = free_.rbegin(); it != free_.rend() && residentFree_ > keep; ++it) Release(it->second);
     }
 
+    void LockForFork() {
+        idleMutex_.lock();
+        mutex_.lock();
+    }
+    void UnlockAfterFork(bool child) {
+        if (child) idleThread_ = idleArmed_ = false;
+        mutex_.unlock();
+        idleMutex_.unlock();
+    }
+
   private:
+    // Has the idle thread give back the free blocks beyond kIdleKeptBytes once no block has been
+    // taken or freed for kIdleDelay. The thread is started at the first call and waits for the next
+    // one in between.
+    void ReleaseWhenIdle() {
+        std::lock_guard<std::mutex> lock(idleMutex_);
+        if (idleArmed_) return;  // the waiting thread sees this change by the count
+        idleArmed_ = true;
+        if (!idleThread_) {
+            pthread_t thread;
+            // Nothing to do when no thread can be made: the memory is then kept as before.
+            idleThread_ = pthread_create(&thread, nullptr, &LargeBlocks::IdleThread, this) == 0;
+            if (idleThread_) pthread_detach(thread);
+            else idleArmed_ = false;
+        }
+        idleWake_.notify_one();
+    }
+
+    static void* IdleThread(void* self) {
+        static_cast<LargeBlocks*>(self)->IdleLoop();
+        return nullptr;
+    }
+
+    void IdleLoop() {
+        std::unique_lock<std::mutex> lock(idleMutex_);
+        for (;;) {
+            idleWake_.wait(lock, [this] { return idleArmed_; });
+            // Quiet for the whole delay: no block taken or freed since.
+            for (;;) {
+                const auto due = Clock::time_point(Clock::duration(lastChange_.load(std::memory_order_relaxed))) + kIdleDelay;
+                if (Clock::now() >= due) break;
+                idleWake_.wait_until(lock, due);
+            }
+            idleArmed_ = false;
+            lock.unlock();
+            Trim(kIdleKeptBytes, kIdleKeptBytes);
+            lock.lock();
+        }
+    }
+
     // Gives back the memory of free blocks that cannot serve a buffer of `need` bytes, called when
     // one is filled anew (made, or opened again after its memory went back). Those smaller than half
     // of it: a text that doubles its room as it grows leaves each smaller block behind, and the
@@ -205,6 +277,13 @@ class LargeBlocks {
     size_t residentFree_ = 0;
     size_t liveBytes_ = 0;          // the blocks handed out and not yet freed
     std::vector<uintptr_t> aside_;  // handed out, made ready for allocations still to come
+    using Clock = std::chrono::steady_clock;
+    void Changed() { lastChange_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
+    std::atomic<Clock::rep> lastChange_{0};  // when a block was last taken or freed
+    std::mutex idleMutex_;              // the three below
+    std::condition_variable idleWake_;
+    bool idleThread_ = false;  // started
+    bool idleArmed_ = false;   // free blocks wait to go back once the process is idle
 };
 
 // Never destroyed: buffers are freed until the very end of the process.

@@ -31,6 +31,8 @@
 // buffer of about their size: the buffers of a run over a text of many megabytes (each step builds
 // its result beside its input) use pages touched before instead of mapping fresh ones, each of
 // which faults on its first touch. The allocator sets this up by itself as the process starts.
+// Once no large buffer has been taken or freed for two seconds, the free blocks beyond a small
+// reserve go back to the system.
 //
 // Whether p is a buffer of 2 MB or more that those blocks handed out (for tests).
 bool IsLargeBlock(const void* p);
