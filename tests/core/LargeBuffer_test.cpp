@@ -322,7 +322,12 @@ TEST(LargeBuffer, BlocksMadeReadyAheadServeTheNextBuffersOfTheirSize) {
 TEST(LargeBuffer, FreeBlocksGoBackOnceTheProcessIsIdle) {
     if (!LargeBlocksInUse()) GTEST_SKIP() << "the system allocator serves every buffer in this build";
     ReleaseSpareMemory(true);
-    const auto freed = [](size_t mb) { return reinterpret_cast<uintptr_t>(TextOfMegabytes(mb).data()); };
+    // Where a buffer of that size lay: the text is freed on return, only its address is kept.
+    const auto freed = [](size_t mb) {
+        const Text text = TextOfMegabytes(mb);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(text.data());
+        return at;
+    };
     const uintptr_t large = freed(64), small = freed(4);
     const auto open = [](uintptr_t at) { return PermissionsAt(at).substr(0, 2) == "rw"; };
     // Buffers taken and freed every 50 ms for three seconds: work going on, the blocks stay.
