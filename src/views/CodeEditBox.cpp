@@ -290,6 +290,10 @@ void CodeEditBox::OnWindowCreated() {
     e->SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, QsciScintillaBase::SC_EOL_CRLF);
     e->SendScintilla(QsciScintillaBase::SCI_SETPASTECONVERTENDINGS, 1UL);
     SendScintillaText(QsciScintillaBase::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>("\xFF"), "…");
+    // A mark in a document without styles is drawn grey by an indicator (the editor's, not the document's).
+    e->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, static_cast<unsigned long>(kMarkIndicator),
+                     long(QsciScintillaBase::INDIC_TEXTFORE));
+    e->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, static_cast<unsigned long>(kMarkIndicator), 0x808080L);
     ForgetRests();
     collectingHidden_ = false;
     SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
@@ -391,7 +395,13 @@ bool CodeEditBox::CodeEditSetText(const Text& text) {
         return false;
     }
     ++textSets_;
-    const Utf8Text utf8 = ToUtf8(text);
+    Utf8Text utf8 = ToUtf8(text);
+    // A document without styles cannot hide an overlong line's rest: the rest goes aside.
+    RestSplitter aside;
+    if (!HasStyles()) {
+        aside.Split(utf8);
+        aside.Finish();
+    }
     // The editor widget turns the text of every insertion and deletion it reports into a QString for
     // assistive tools: for a whole new text that is two conversions of megabytes nobody reads unless
     // such a tool listens. Without one, the replacement goes unreported (the update report that the
@@ -413,13 +423,41 @@ bool CodeEditBox::CodeEditSetText(const Text& text) {
     e->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
     ownInsertion_ = false;
     SendScintilla(S::SCI_ENDUNDOACTION);
+    rests_ = std::move(aside.rests);  // the deletion took the old ones
     if (int64_t(utf8.size()) > kShownLineBytes) ShowOverlongLinesInPart(utf8, 0);
     if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     pendingFrom_ = pendingTo_ = -1;
     return true;
 }
 
+bool CodeEditBox::CodeEditTakeText(Text&& text) {
+    using S = QsciScintillaBase;
+    const Text taken = std::move(text);  // goes when this returns
+    if (taken.size() <= kBuiltAsideUnits || !Editor()) return CodeEditSetText(taken);
+    if (const Length past = LengthPastLimits(taken, 0, SendScintilla(S::SCI_GETLENGTH))) {
+        TextRefused.Fire(*this, past.units, past.bytes);
+        return false;
+    }
+    ++textSets_;
+    CodeEditSetTextInSlices(taken, nullptr);
+    return true;
+}
+
 namespace {
+
+// Whether a line of the text takes more than `bytes` bytes in UTF-8.
+bool HasLineLongerThan(TextView text, int64_t bytes) {
+    int64_t line = 0;
+    for (const char16_t c : text) {
+        if (c == u'\r' || c == u'\n') {
+            line = 0;
+            continue;
+        }
+        line += c < 0x80 ? 1 : c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
+        if (line > bytes) return true;
+    }
+    return false;
+}
 
 // Where the slice of `text` that starts at `from` ends: after its last line break (CR LF kept
 // together), else not inside a surrogate pair.
@@ -495,6 +533,10 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     SendScintilla(S::SCI_ALLOCATE, std::min<size_t>(utf8Length, size_t(MostBytes())) + 1 + TypingRoom(utf8Length));
     Utf8Text utf8;
     size_t done = 0;
+    int64_t handedBytes = 0;  // the text's UTF-8 bytes handed over, rests included
+    // A document without styles keeps overlong lines' rests aside as they come.
+    std::optional<RestSplitter> aside;
+    if (!HasStyles()) aside.emplace();
     intptr_t lineStart = 0;  // the start of the first line not yet looked at for its length
     // The lines from lineStart up to `to` are looked at for overlong ones, each once.
     const auto lookAtLines = [&](intptr_t to) {
@@ -510,10 +552,15 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     while (done < text.size() && !ended) {
         const size_t end = SliceEnd(text, done);
         utf8 = ToUtf8(text.substr(done, end - done));
-        if (past && ((unitLimit_ > 0 && end > unitLimit_) ||
-                     SendScintilla(S::SCI_GETLENGTH) + int64_t(utf8.size()) > MostBytes())) {
+        if (past && ((unitLimit_ > 0 && end > unitLimit_) || handedBytes + int64_t(utf8.size()) > MostBytes())) {
             lookAtLines(SendScintilla(S::SCI_GETLENGTH));  // what was handed over ends there
             break;
+        }
+        handedBytes += int64_t(utf8.size());
+        if (aside) {
+            aside->Split(utf8);
+            for (Rest& r : aside->rests) rests_.push_back(std::move(r));
+            aside->rests.clear();
         }
         ownInsertion_ = true;
         Editor()->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
@@ -534,6 +581,14 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
             enter();
         }
     }
+    if (aside) {
+        // The last line's rest, its line looked at already.
+        aside->Finish();
+        for (Rest& r : aside->rests) {
+            ShowRestMark(r.at);
+            rests_.push_back(std::move(r));
+        }
+    }
     leave(true);
     pendingFrom_ = pendingTo_ = -1;
     if (past) TextRefused.Fire(*this, past.units, past.bytes);
@@ -552,18 +607,18 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    const intptr_t options = SendScintilla(S::SCI_GETDOCUMENTOPTIONS);
+    // Without styles: the editor would keep a byte for each byte of text (overlong lines keep their
+    // rest aside instead of hiding it by style).
+    const intptr_t options = SendScintilla(S::SCI_GETDOCUMENTOPTIONS) | S::SC_DOCUMENTOPTION_STYLES_NONE;
     const bool wasReadOnly = SendScintilla(S::SCI_GETREADONLY) != 0;
     const intptr_t eolMode = SendScintilla(S::SCI_GETEOLMODE);
-    // The box empties at once and is read-only until the text shows.
+    // The box empties at once and is read-only until the text shows. The old document, its buffers
+    // and its history go now, before the new one takes its room.
     SendScintilla(S::SCI_SETMODEVENTMASK, 0);
-    SendScintilla(S::SCI_SETREADONLY, 0);
-    SendScintilla(S::SCI_SETUNDOCOLLECTION, 0);
-    SendScintilla(S::SCI_CLEARALL);
-    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
+    SendScintilla(S::SCI_SETDOCPOINTER, 0, 0);
+    SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    SendScintilla(S::SCI_SETEOLMODE, uintptr_t(eolMode));
     RestoreCaretBlink();
-    SendScintilla(S::SCI_EMPTYUNDOBUFFER);
-    SendScintilla(S::SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(S::SCI_SETREADONLY, 1);
     SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     slicedEdits_.clear();
@@ -583,6 +638,7 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
     intptr_t length = 0;  // bytes in the document
     bool failed = false;
     std::vector<intptr_t> overlongStarts;
+    RestSplitter aside;
     std::thread worker([&] {
         size_t at = 0;
         try {
@@ -594,7 +650,8 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
             // At least one slice goes in, as with the editor's own buffer, however early the end.
             while (!failed && at < text.size() && (at == 0 || !stop.load())) {
                 const size_t end = SliceEnd(text, at);
-                const Utf8Text utf8 = ToUtf8(text.substr(at, end - at));
+                Utf8Text utf8 = ToUtf8(text.substr(at, end - at));
+                aside.Split(utf8);
                 for (size_t i = 0; i < utf8.size(); ++i)
                     if (utf8[i] == '\r' || utf8[i] == '\n') {
                         if (length + intptr_t(i) - lineStart > kShownLineBytes) overlongStarts.push_back(lineStart);
@@ -608,6 +665,7 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
                 shared.changed.notify_one();
             }
             if (length - lineStart > kShownLineBytes) overlongStarts.push_back(lineStart);
+            aside.Finish();
         } catch (const std::bad_alloc&) {
             failed = true;
         }
@@ -651,6 +709,7 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
     SendScintillaText(S::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>("\xFF"), "…");
     SendScintilla(S::SCI_SETEOLMODE, uintptr_t(eolMode));
     SendScintilla(S::SCI_SETUNDOCOLLECTION, 1);
+    rests_ = std::move(aside.rests);
     if (!overlongStarts.empty()) {
         const char* p = static_cast<const char*>(Editor()->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
         for (const intptr_t start : overlongStarts) {
@@ -784,7 +843,10 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     // A text that may go in slice by slice (UTF-8 takes at most three bytes per UTF-16 code unit)
     // holds input from the start: its line breaks are set and its bytes counted in parts, while
     // messages are handled.
-    const bool large = text.size() > kPastedAtOnceBytes / 3;
+    // A document without styles cannot hide the rest of an overlong line: such a text goes in slice
+    // by slice too, which keeps the rests aside.
+    const bool restsAside = !HasStyles() && HasLineLongerThan(text, kShownLineBytes);
+    const bool large = text.size() > kPastedAtOnceBytes / 3 || restsAside;
     const bool holding = holds_ > 0 || !large;
     const auto release = [&] {
         if (!holding) CodeEditReleaseInput();
@@ -816,7 +878,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         return;
     }
     ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH) - (to - from) + intptr_t(utf8Length));
-    if (utf8Length <= kPastedAtOnceBytes) {
+    if (utf8Length <= kPastedAtOnceBytes && !restsAside) {
         // The target replacement takes the text with its length and moves neither the caret nor the
         // view: the new lines are guarded before the caret goes after them.
         SendScintilla(S::SCI_BEGINUNDOACTION);
@@ -1286,6 +1348,10 @@ void CodeEditBox::GuardInsertedLines() {
     e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(firstLine), static_cast<const char*>(nullptr));
     SendScintilla(S::SCI_STARTSTYLING, uintptr_t(start));
     SendScintilla(S::SCI_SETSTYLING, uintptr_t(end - start), 0);
+    if (!HasStyles()) {
+        SendScintilla(S::SCI_SETINDICATORCURRENT, kMarkIndicator);
+        SendScintilla(S::SCI_INDICATORCLEARRANGE, uintptr_t(start), end - start);
+    }
     if (end - start <= kShownLineBytes) return;
     // The lines' own range: the editor's gap, after the insertion, moves to their start at most
     // rather than to the end of the text.
@@ -1364,10 +1430,8 @@ void CodeEditBox::ShowOverlongLinesInPart(std::string_view utf8, intptr_t firstL
                 hiddenStarts_.push_back(firstPosition + intptr_t(hideFrom));
             // The marks of rests kept aside show, as the line's start does.
             for (const Rest& r : rests_)
-                if (r.at >= firstPosition + intptr_t(hideFrom) && r.at < firstPosition + intptr_t(end)) {
-                    SendScintilla(S::SCI_STARTSTYLING, uintptr_t(r.at));
-                    SendScintilla(S::SCI_SETSTYLING, 1, kNoteStyle);
-                }
+                if (r.at >= firstPosition + intptr_t(hideFrom) && r.at < firstPosition + intptr_t(end))
+                    ShowRestMark(r.at);
             const Utf8Text note = ToUtf8(u"（这一行太长，只显示了开头部分；其余内容仍完整保留在框中）");
             e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<uintptr_t>(line), note.c_str());
             SendScintilla(S::SCI_ANNOTATIONSETSTYLE, line, kNoteStyle);
@@ -1450,6 +1514,76 @@ int64_t Utf16Units(std::string_view utf8) {
 }
 
 }  // namespace
+
+void CodeEditBox::RestSplitter::Split(std::string& slice) {
+    const size_t n = slice.size();
+    size_t read = 0, write = 0, markAt = std::string::npos;
+    const auto find = [&](char c) {
+        const void* p = std::memchr(slice.data() + read, c, n - read);
+        return p ? size_t(static_cast<const char*>(p) - slice.data()) : n;
+    };
+    // The next CR and LF, each searched again only once passed.
+    size_t nextCr = find('\r'), nextLf = find('\n');
+    while (read < n) {
+        if (nextCr < read) nextCr = find('\r');
+        if (nextLf < read) nextLf = find('\n');
+        const size_t lineEnd = std::min(nextCr, nextLf);
+        if (!hiding_) {
+            // The shown part ends at the first character that starts kShownLineBytes into the line.
+            size_t cut = read + size_t(std::min<int64_t>(std::max<int64_t>(kShownLineBytes - lineBytes_, 0),
+                                                         int64_t(lineEnd - read)));
+            while (cut < lineEnd && (uint8_t(slice[cut]) & 0xC0) == 0x80) ++cut;
+            if (write < read) std::memmove(slice.data() + write, slice.data() + read, cut - read);
+            write += cut - read;
+            written_ += intptr_t(cut - read);
+            lineBytes_ += int64_t(cut - read);
+            read = cut;
+            if (read < lineEnd) {
+                hiding_ = true;
+                rest_ = Rest();
+                rest_.at = written_++;
+                markAt = write++;
+            }
+        }
+        if (hiding_ && read < lineEnd) {
+            const std::string_view part(slice.data() + read, lineEnd - read);
+            rest_.bytes += part;
+            rest_.units += Utf16Units(part);
+            read = lineEnd;
+        }
+        // The mark goes in once the bytes it may overwrite are aside.
+        if (markAt != std::string::npos) slice[markAt] = kRestMark;
+        markAt = std::string::npos;
+        if (read < n) {  // a line break
+            if (hiding_) rests.push_back(std::move(rest_));
+            hiding_ = false;
+            lineBytes_ = 0;
+            slice[write++] = slice[read++];
+            ++written_;
+        }
+    }
+    slice.resize(write);
+}
+
+void CodeEditBox::RestSplitter::Finish() {
+    if (hiding_) rests.push_back(std::move(rest_));
+    hiding_ = false;
+}
+
+bool CodeEditBox::HasStyles() const {
+    return (SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS) & QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE) == 0;
+}
+
+void CodeEditBox::ShowRestMark(intptr_t at) {
+    using S = QsciScintillaBase;
+    if (HasStyles()) {
+        SendScintilla(S::SCI_STARTSTYLING, uintptr_t(at));
+        SendScintilla(S::SCI_SETSTYLING, 1, kNoteStyle);
+        return;
+    }
+    SendScintilla(S::SCI_SETINDICATORCURRENT, kMarkIndicator);
+    SendScintilla(S::SCI_INDICATORFILLRANGE, uintptr_t(at), 1);
+}
 
 CodeEditBox::RestExtra CodeEditBox::RestsExtraIn(intptr_t from, intptr_t to) const {
     RestExtra extra;
@@ -1574,8 +1708,7 @@ intptr_t CodeEditBox::MoveHiddenPartsAside(intptr_t from, intptr_t to) {
         CollectUndo(true);
         if (char(SendScintilla(S::SCI_GETCHARAT, uintptr_t(cutFrom))) != kRestMark) break;  // not taken: kept as it was
         // The mark shows (as a short sign): a hidden one could be neither deleted nor typed over.
-        SendScintilla(S::SCI_STARTSTYLING, uintptr_t(cutFrom));
-        SendScintilla(S::SCI_SETSTYLING, 1, kNoteStyle);
+        ShowRestMark(cutFrom);
         rests_.insert(std::upper_bound(rests_.begin(), rests_.end(), r.at,
                                        [](intptr_t a, const Rest& x) { return a < x.at; }),
                       std::move(r));
@@ -1598,7 +1731,31 @@ Text CodeEditBox::CodeEditGetTextRange(intptr_t start, intptr_t end) const {
     const intptr_t length = SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     start = std::clamp<intptr_t>(start, 0, length);
     end = std::clamp<intptr_t>(end, start, length);
-    if (RestsExtraIn(start, end).bytes > 0) return ToText(TextBytesIn(start, end));
+    if (const RestExtra extra = RestsExtraIn(start, end); extra.bytes > 0) {
+        // Decoded part by part (a rest, or the document's text between marks), without a whole UTF-8
+        // copy; every part starts and ends between characters. The room is the decoders' most.
+        Text out;
+        out.reserve(size_t(end - start + extra.bytes));
+        const auto decode = [&](std::string_view part) {
+            Utf16Writer writer(out);
+            DecodeUtf8(part, writer);
+        };
+        const auto document = [&](intptr_t a, intptr_t b) {
+            if (b <= a) return;
+            const char* p = reinterpret_cast<const char*>(
+                SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, uintptr_t(a), b - a));
+            if (p) decode(std::string_view(p, size_t(b - a)));
+        };
+        intptr_t at = start;
+        for (const Rest& r : rests_) {
+            if (r.at < start || r.at >= end) continue;
+            document(at, r.at);
+            decode(r.bytes);
+            at = r.at + 1;
+        }
+        document(at, end);
+        return out;
+    }
     const char* p = static_cast<const char*>(
         e->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     if (!p) return Text();

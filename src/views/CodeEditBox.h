@@ -80,6 +80,11 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // False, the box unchanged, when the text is past the box's limits (TextRefused is raised).
     bool CodeEditSetText(const Text& text);
     static constexpr int64_t kShownLineBytes = 64 * 1024;
+    // Replaces the text as CodeEditSetText does, taking it over: its memory goes as soon as the
+    // editor holds it. A text of more than kBuiltAsideUnits goes in as CodeEditSetTextInSlices puts
+    // it (slice by slice, no whole UTF-8 copy, its document without styles), and keeps no undo step:
+    // the step would hold the replaced text.
+    bool CodeEditTakeText(Text&& text);
     // Replaces the text as CodeEditSetText does, for texts of hundreds of megabytes: the editor gets
     // its room once, then the text slice by slice, each converted on its own (no whole UTF-8 copy),
     // and `between` is called after every slice with the code units handed over so far; it may pump
@@ -89,7 +94,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // A text past the box's limits is handed over as far as whole slices fit, and TextRefused is raised.
     // A text of more than kBuiltAsideUnits goes into a document of its own on a worker, which the
     // box shows once the hand-over ends; `between` is then called as slices go in, and at least
-    // every 50 ms.
+    // every 50 ms. That document keeps no styles (a byte per byte of text): its overlong lines keep
+    // their hidden rest aside (see kRestMark).
     size_t CodeEditSetTextInSlices(TextView text, const std::function<bool(size_t handedOver)>& between);
     static constexpr size_t kSliceUnits = 1 << 18;
     // Room for a text of more code units than this, and its lines, would hold the editor a while.
@@ -108,6 +114,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // editor positions count the byte as one. Deleting the byte deletes the rest, and undoing that
     // brings it back.
     static constexpr char kRestMark = '\xFF';
+    // The indicator that draws a mark grey in a document without styles.
+    static constexpr int32_t kMarkIndicator = 8;
     Text CodeEditGetText() const;
     // The text as CodeEditGetText gives it, as UTF-16LE bytes handed over in pieces straight from the
     // editor's storage, each slice of it converted on its own: a text of hundreds of megabytes is
@@ -234,6 +242,27 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
         int64_t bytes = 0, units = 0;
     };
     RestExtra RestsExtraIn(intptr_t from, intptr_t to) const;
+    // Turns a text's UTF-8, handed in slices that end between characters, into what the document
+    // holds: each line's part past kShownLineBytes (from a character's start) goes aside as a rest,
+    // a kRestMark in its place. Marks are placed as if the first slice went in at position 0.
+    class RestSplitter {
+      public:
+        // Rewrites the slice in place; the rests of the lines it ends are added to `rests`.
+        void Split(std::string& slice);
+        // The text ends: a rest still growing is added.
+        void Finish();
+        std::vector<Rest> rests;
+
+      private:
+        intptr_t written_ = 0;    // the document's bytes so far
+        int64_t lineBytes_ = 0;   // the shown bytes of the line so far
+        bool hiding_ = false;     // the line is past its shown part: its bytes go to rest_
+        Rest rest_;
+    };
+    // Whether the document keeps styles (a document made without them cannot hide text by style).
+    bool HasStyles() const;
+    // Shows the mark at `at` as a short grey sign: by style, or by indicator without styles.
+    void ShowRestMark(intptr_t at);
     // The box's text (UTF-8) from `from` to `to` (editor positions), rests included.
     std::string TextBytesIn(intptr_t from, intptr_t to) const;
     // The editor's report before it inserts or deletes: marks move with the text; the rests of marks

@@ -109,8 +109,9 @@ void rg_ZhuChuangKouLei::RunPreview(int32_t singleStep) {
         throw;
     }
     if (ran) {
-        // A result the box refuses (with a message) leaves it empty, not showing an earlier one.
-        if (!resultBox.CodeEditSetText(contentText)) resultBox.CodeEditSetText(Text());
+        // A result the box refuses (with a message) leaves it empty, not showing an earlier one. The
+        // box takes the result over: no copy of a large one is held beside the box's own.
+        if (!resultBox.CodeEditTakeText(std::move(contentText))) resultBox.CodeEditSetText(Text());
         resultLabel.SetCaption(u"预览结果：" + titleText);
         resultLabel.SetToolTip(titleText);
         if (!previewStopReason.empty())

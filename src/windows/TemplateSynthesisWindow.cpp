@@ -286,10 +286,11 @@ CombinationSize SynthesisMemory(CombinationSize size) {
     reading.Mul(2);
     reading.Add(size.bytes);
     // Then what the run made for itself goes back, and the result goes into the box: its UTF-8 bytes
-    // and a style byte for each, both buffers made once for the whole text with room to type in and
-    // filled then, and an index of its lines; the result's UTF-16 and the panel's list stay.
+    // and, for a result the box does not build aside, a style byte for each, each buffer made once
+    // for the whole text with room to type in and filled then, and an index of its lines; the
+    // result's UTF-16 and the panel's list stay.
     CheckedCount showing{size.utf8Bytes + 1 + CodeEditBox::TypingRoom(size_t(size.utf8Bytes))};
-    showing.Mul(2);
+    if (size.bytes / 2 <= CodeEditBox::kBuiltAsideUnits) showing.Mul(2);
     CheckedCount lines{size.rows};
     lines.Mul(kResultLineBytes);
     showing.Add(lines);

@@ -810,9 +810,14 @@ TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
         int32_t digits = 0;
         for (intptr_t n = b.SendScintilla(S::SCI_GETLINECOUNT); n > 0; n /= 10) ++digits;
         EXPECT_EQ(b.SendScintilla(S::SCI_GETMARGINWIDTHN, 1), digits * 9 + 5);
+        // The document keeps no styles; the overlong line's rest is aside, its mark after the shown start.
+        EXPECT_NE(b.SendScintilla(S::SCI_GETDOCUMENTOPTIONS) & S::SC_DOCUMENTOPTION_STYLES_NONE, 0);
         const intptr_t start = b.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(overlongLine));
-        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + CodeEditBox::kShownLineBytes)),
-                  CodeEditBox::kHiddenStyle);
+        EXPECT_EQ(b.SendScintilla(S::SCI_LINELENGTH, uintptr_t(overlongLine)), CodeEditBox::kShownLineBytes + 3);
+        EXPECT_EQ(char(b.SendScintilla(S::SCI_GETCHARAT, uintptr_t(start + CodeEditBox::kShownLineBytes))),
+                  CodeEditBox::kRestMark);
+        EXPECT_NE(b.SendScintilla(S::SCI_INDICATORVALUEAT, CodeEditBox::kMarkIndicator,
+                                  start + CodeEditBox::kShownLineBytes), 0);
         EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlongLine)), 0);
         EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlongLine - 1)), 0);
         EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlongLine + 1)), 0);
@@ -978,18 +983,22 @@ TEST(CodeEditBox, ALargeOneLinePasteKeepsItsHiddenRestOutOfTheEditor) {
     expectShownInPart("redone");
 }
 
-// A box with a line of megabytes pasted in slices between two short lines: its rest is kept aside,
-// its mark ending the line.
+// A box with a line of megabytes between two short lines, pasted in slices (taken: the whole text
+// taken over by the box, its document without styles): its rest is kept aside, its mark ending the line.
 struct BoxWithRest {
-    BoxWithRest() {
+    explicit BoxWithRest(bool taken = false) {
         // Characters of one, three and four bytes (a surrogate pair), so that the cut and the
         // counts meet each kind.
         const Text piece = u"长行 ab 😀 ";
         for (size_t n = 3 * CodeEditBox::kPastedAtOnceBytes / ToUtf8(piece).size() + 1; n > 0; --n) line += piece;
         box.CodeEditSetText(u"第一行\r\n前\r\n末行");
-        box.SendScintilla(S::SCI_GOTOPOS, 11 + 3);  // after 前
-        box.PasteText(line);
         text = u"第一行\r\n前" + line + u"\r\n末行";
+        if (taken) {
+            box.CodeEditTakeText(Text(text));
+        } else {
+            box.SendScintilla(S::SCI_GOTOPOS, 11 + 3);  // after 前
+            box.PasteText(line);
+        }
         const intptr_t start = box.SendScintilla(S::SCI_POSITIONFROMLINE, 1);
         for (mark = start; mark < box.SendScintilla(S::SCI_GETLINEENDPOSITION, 1); ++mark)
             if (char(box.SendScintilla(S::SCI_GETCHARAT, uintptr_t(mark))) == CodeEditBox::kRestMark) break;
@@ -1006,7 +1015,9 @@ struct BoxWithRest {
 // whole text, its pieces (the rest and the editor's text cut at every place a slice can end), ranges
 // across the mark, and the length the box's limits count.
 TEST(CodeEditBox, ATextWithARestKeptAsideReadsBackWhole) {
-    BoxWithRest w;
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "taken over" : "pasted");
+    BoxWithRest w(taken);
     auto& b = w.box;
     ASSERT_LT(b.SendScintilla(S::SCI_GETLENGTH), CodeEditBox::kShownLineBytes + 64);
     ASSERT_TRUE(b.CodeEditGetText() == w.text);
@@ -1029,13 +1040,16 @@ TEST(CodeEditBox, ATextWithARestKeptAsideReadsBackWhole) {
     EXPECT_TRUE(b.LengthPastLimits(u"xy", 0, 0));
     EXPECT_EQ(b.LengthPastLimits(u"xy", 0, 0).units, int64_t(w.text.size() + 2));
     EXPECT_EQ(b.LengthPastLimits(u"xy", 0, 0).bytes, int64_t(ToUtf8(w.text).size() + 2));
+  }
 }
 
 // Edits beside and across the mark change the text as they would the whole text, and their undo and
 // redo give back exactly the texts before and after: the rest goes with its mark and comes back
 // with it. A copy or a cut across the mark carries the rest.
 TEST(CodeEditBox, EditsAroundARestKeptAsideChangeTheWholeTextAndUndoExactly) {
-    BoxWithRest w;
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "taken over" : "pasted");
+    BoxWithRest w(taken);
     auto& b = w.box;
     const Text& t = w.text;
     const size_t rest = t.size() - w.shown - Text(u"\r\n末行").size();  // the rest's code units
@@ -1091,6 +1105,57 @@ TEST(CodeEditBox, EditsAroundARestKeptAsideChangeTheWholeTextAndUndoExactly) {
     EXPECT_TRUE(b.CodeEditGetText() == t);
     b.SendScintilla(S::SCI_REDO);
     EXPECT_EQ(b.CodeEditGetText(), u"新的");
+  }
+}
+
+// A large text taken over goes into a document without styles (no byte per byte of text beside
+// it): its overlong line keeps its rest aside, the mark drawn grey by an indicator, and no undo step
+// holds the text replaced; the text given is emptied. Later texts set or pasted with an overlong line
+// keep their rest aside too (no style can hide it there), and undo and redo give back each text exactly.
+TEST(CodeEditBox, ADocumentWithoutStylesKeepsEveryOverlongLineAside) {
+    BoxWithRest w(true);
+    auto& b = w.box;
+    EXPECT_NE(b.SendScintilla(S::SCI_GETDOCUMENTOPTIONS) & S::SC_DOCUMENTOPTION_STYLES_NONE, 0);
+    EXPECT_EQ(b.SendScintilla(S::SCI_CANUNDO), 0);
+    EXPECT_NE(b.SendScintilla(S::SCI_INDICATORVALUEAT, CodeEditBox::kMarkIndicator, w.mark), 0);
+    EXPECT_EQ(b.SendScintilla(S::SCI_INDICATORVALUEAT, CodeEditBox::kMarkIndicator, w.mark - 1), 0);
+    EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 1), 0);
+    Text given = w.text;
+    EXPECT_TRUE(b.CodeEditTakeText(std::move(given)));
+    EXPECT_TRUE(given.empty());
+    EXPECT_TRUE(b.CodeEditGetText() == w.text);
+
+    const Text overlong = u"a" + Text(size_t(CodeEditBox::kShownLineBytes), u'長') + u"z";  // 3 bytes each
+    const auto expectAside = [&](intptr_t line, const char* how) {
+        SCOPED_TRACE(how);
+        const intptr_t start = b.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(line));
+        const intptr_t end = b.SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line));
+        EXPECT_LE(end - start, CodeEditBox::kShownLineBytes + 3);
+        EXPECT_EQ(char(b.SendScintilla(S::SCI_GETCHARAT, uintptr_t(end - 1))), CodeEditBox::kRestMark);
+        EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(line)), 0);
+    };
+    // A set text: one undo step, which brings the large text back.
+    const Text set = u"行\r\n" + overlong + u"\r\n末";
+    EXPECT_TRUE(b.CodeEditSetText(set));
+    EXPECT_TRUE(b.CodeEditGetText() == set);
+    expectAside(1, "set");
+    b.SendScintilla(S::SCI_UNDO);
+    EXPECT_TRUE(b.CodeEditGetText() == w.text);
+    b.SendScintilla(S::SCI_REDO);
+    EXPECT_TRUE(b.CodeEditGetText() == set);
+    // A paste of a few hundred kilobytes.
+    b.SendScintilla(S::SCI_SETEMPTYSELECTION, 3);  // after 行
+    b.PasteText(u"\r\n" + overlong);
+    const Text pasted = u"行\r\n" + overlong + set.substr(1);
+    EXPECT_TRUE(b.CodeEditGetText() == pasted);
+    expectAside(1, "pasted");
+    expectAside(2, "set, after the paste");
+    b.SendScintilla(S::SCI_UNDO);
+    while (b.CodeEditHasWorkPending()) QApplication::processEvents();
+    EXPECT_TRUE(b.CodeEditGetText() == set);
+    b.SendScintilla(S::SCI_REDO);
+    while (b.CodeEditHasWorkPending()) QApplication::processEvents();
+    EXPECT_TRUE(b.CodeEditGetText() == pasted);
 }
 
 // The editor library's reports for assistive tools count the characters from the start of the text
