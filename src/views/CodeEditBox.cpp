@@ -396,12 +396,11 @@ bool CodeEditBox::CodeEditSetText(const Text& text) {
     }
     ++textSets_;
     Utf8Text utf8 = ToUtf8(text);
-    // A document without styles cannot hide an overlong line's rest: the rest goes aside.
+    // Overlong lines keep their rest aside: the editor lays out and draws only what it shows (a
+    // document without styles could not hide the rest either).
     RestSplitter aside;
-    if (!HasStyles()) {
-        aside.Split(utf8);
-        aside.Finish();
-    }
+    aside.Split(utf8);
+    aside.Finish();
     // The editor widget turns the text of every insertion and deletion it reports into a QString for
     // assistive tools: for a whole new text that is two conversions of megabytes nobody reads unless
     // such a tool listens. Without one, the replacement goes unreported (the update report that the
@@ -534,9 +533,8 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     Utf8Text utf8;
     size_t done = 0;
     int64_t handedBytes = 0;  // the text's UTF-8 bytes handed over, rests included
-    // A document without styles keeps overlong lines' rests aside as they come.
-    std::optional<RestSplitter> aside;
-    if (!HasStyles()) aside.emplace();
+    // Overlong lines keep their rests aside as they come (see CodeEditSetText).
+    RestSplitter aside;
     intptr_t lineStart = 0;  // the start of the first line not yet looked at for its length
     // The lines from lineStart up to `to` are looked at for overlong ones, each once.
     const auto lookAtLines = [&](intptr_t to) {
@@ -557,11 +555,9 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
             break;
         }
         handedBytes += int64_t(utf8.size());
-        if (aside) {
-            aside->Split(utf8);
-            for (Rest& r : aside->rests) rests_.push_back(std::move(r));
-            aside->rests.clear();
-        }
+        aside.Split(utf8);
+        for (Rest& r : aside.rests) rests_.push_back(std::move(r));
+        aside.rests.clear();
         ownInsertion_ = true;
         Editor()->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
         ownInsertion_ = false;
@@ -581,13 +577,11 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
             enter();
         }
     }
-    if (aside) {
-        // The last line's rest, its line looked at already.
-        aside->Finish();
-        for (Rest& r : aside->rests) {
-            ShowRestMark(r.at);
-            rests_.push_back(std::move(r));
-        }
+    // The last line's rest, its line looked at already.
+    aside.Finish();
+    for (Rest& r : aside.rests) {
+        ShowRestMark(r.at);
+        rests_.push_back(std::move(r));
     }
     leave(true);
     pendingFrom_ = pendingTo_ = -1;

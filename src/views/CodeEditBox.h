@@ -107,8 +107,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     static constexpr size_t TypingRoom(size_t bytes) { return std::max<size_t>(bytes / 16, 64 * 1024); }
     // The style of a line's part that is not shown, and of the note under such a line.
     static constexpr int32_t kHiddenStyle = 1, kNoteStyle = 2;
-    // A large paste's overlong lines keep their hidden rest outside the editor's document, which
-    // holds this one byte in its place (a byte that UTF-8 never has): the editor lays out and draws
+    // The overlong lines of a set text, of a large paste, and of any paste into a document without
+    // styles keep their hidden rest outside the editor's document, which holds this one byte in its place (a byte that UTF-8 never has): the editor lays out and draws
     // only what it shows. Every reading of the box's text (CodeEditGetText, CodeEditGetTextRange,
     // CodeEditTextPieces, the limits, copying and dragging) gives the rest back where the byte stands;
     // editor positions count the byte as one. Deleting the byte deletes the rest, and undoing that

@@ -549,18 +549,25 @@ TEST(CodeEditBox, AHugeOneLineTextGoesInAndComesBackWhole) {
     EXPECT_EQ(b.CodeEditGetWrapMode(), 0);
     EXPECT_EQ(b.SendScintilla(S::SCI_GETWRAPMODE), 0);
     EXPECT_EQ(b.SendScintilla(S::SCI_GETLINECOUNT), 1);
-    EXPECT_EQ(b.SendScintilla(S::SCI_GETLENGTH), intptr_t(20 * 1024 * 1024 + 3));
     const Text back = b.CodeEditGetText();
     ASSERT_EQ(back.size(), article.size());
     EXPECT_TRUE(back == article);
-    // The end of the line reads back as well as a range.
+    // The editor holds only the line's start (the editor lays out and draws no more), then the
+    // rest's mark, grey, with a note under the line; the mark reads back as the rest.
     const intptr_t end = b.SendScintilla(S::SCI_GETLENGTH);
-    EXPECT_EQ(b.CodeEditGetTextRange(end - 5, end), u"ab完");
-    // Only the line's start is drawn; the rest is kept in a style that is not, with a note under it.
+    EXPECT_EQ(end, CodeEditBox::kShownLineBytes + 1);
+    EXPECT_EQ(char(b.SendScintilla(S::SCI_GETCHARAT, uintptr_t(end - 1))), CodeEditBox::kRestMark);
+    const Text rest = b.CodeEditGetTextRange(end - 1, end);
+    EXPECT_EQ(rest.size(), article.size() - size_t(CodeEditBox::kShownLineBytes) / 2);
+    EXPECT_EQ(rest.substr(rest.size() - 3), u"ab完");
     EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, 0), 0);
-    EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kHiddenStyle);
-    EXPECT_EQ(b.SendScintilla(S::SCI_STYLEGETVISIBLE, CodeEditBox::kHiddenStyle), 0);
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kNoteStyle);
     EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
+    // Its undo gives back the empty box, and the redo the whole text.
+    b.SendScintilla(S::SCI_UNDO);
+    EXPECT_EQ(b.CodeEditGetText(), Text());
+    b.SendScintilla(S::SCI_REDO);
+    EXPECT_TRUE(b.CodeEditGetText() == article);
 }
 
 // The text handed out in pieces straight from the editor is CodeEditGetText's, byte for byte: over
@@ -687,9 +694,10 @@ TEST(CodeEditBox, OnlyOverlongLinesShowInPart) {
                 }
                 continue;
             }
+            // The editor holds the line's start, then the mark of its rest.
             EXPECT_NE(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + hidden - 1)), CodeEditBox::kHiddenStyle);
-            EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + hidden)), CodeEditBox::kHiddenStyle);
-            EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kHiddenStyle);
+            EXPECT_EQ(end - start, hidden + 1);
+            EXPECT_EQ(char(b.SendScintilla(S::SCI_GETCHARAT, uintptr_t(start + hidden))), CodeEditBox::kRestMark);
         }
     }
     // A later short text carries no note of the earlier one.
@@ -737,9 +745,9 @@ TEST(CodeEditBox, SlicedTextGoesInWholeOrEndsAfterALineBreak) {
     b.CodeEditSetTextInSlices(lines, nullptr);
     const intptr_t overlong = intptr_t(std::count(lines.begin(), lines.begin() + ptrdiff_t(slice + 10), u'\n')) + 1;
     const intptr_t start = b.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(overlong));
-    EXPECT_EQ(b.SendScintilla(S::SCI_LINELENGTH, uintptr_t(overlong)), CodeEditBox::kShownLineBytes + 7);
-    EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + CodeEditBox::kShownLineBytes)),
-              CodeEditBox::kHiddenStyle);
+    EXPECT_EQ(b.SendScintilla(S::SCI_LINELENGTH, uintptr_t(overlong)), CodeEditBox::kShownLineBytes + 3);
+    EXPECT_EQ(char(b.SendScintilla(S::SCI_GETCHARAT, uintptr_t(start + CodeEditBox::kShownLineBytes))),
+              CodeEditBox::kRestMark);
     EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlong)), 0);
     EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlong - 1)), 0);
 
