@@ -458,6 +458,23 @@ bool HasLineLongerThan(TextView text, int64_t bytes) {
     return false;
 }
 
+// The UTF-8 bytes of `text` (utf8Length of them) that a document holds when its overlong lines keep
+// their rest aside: at most a line's shown part, a character more and the mark (see RestSplitter).
+size_t DocumentUtf8Length(TextView text, size_t utf8Length) {
+    const size_t kept = size_t(CodeEditBox::kShownLineBytes) + 4;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = TextFindEitherUnit(text, start, u'\r', u'\n');
+        if (end == TextView::npos) end = text.size();
+        // A line of fewer units than a third of the shown part is shown whole.
+        if ((end - start) * 3 > kept) {
+            const size_t line = Utf8Length(text.substr(start, end - start));
+            if (line > kept) utf8Length -= line - kept;
+        }
+        start = end + 1;
+    }
+    return utf8Length;
+}
+
 // Where the slice of `text` that starts at `from` ends: after its last line break (CR LF kept
 // together), else not inside a surrogate pair.
 size_t SliceEnd(TextView text, size_t from) {
@@ -529,7 +546,9 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
         past = {int64_t(text.size()), int64_t(utf8Length)};
     // With room to type in: the first key after a hand-over would otherwise have the editor copy
     // the whole text (and its styles) into a larger buffer.
-    SendScintilla(S::SCI_ALLOCATE, std::min<size_t>(utf8Length, size_t(MostBytes())) + 1 + TypingRoom(utf8Length));
+    // Overlong lines keep their rest aside: the editor holds only their start.
+    const size_t held = DocumentUtf8Length(text, utf8Length);
+    SendScintilla(S::SCI_ALLOCATE, std::min<size_t>(held, size_t(MostBytes())) + 1 + TypingRoom(held));
     Utf8Text utf8;
     size_t done = 0;
     int64_t handedBytes = 0;  // the text's UTF-8 bytes handed over, rests included
@@ -636,7 +655,7 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
     std::thread worker([&] {
         size_t at = 0;
         try {
-            const size_t bytes = Utf8Length(text);
+            const size_t bytes = DocumentUtf8Length(text, Utf8Length(text));  // rests go aside
             loader = reinterpret_cast<ILoader*>(
                 maker->SendScintilla(S::SCI_CREATELOADER, static_cast<unsigned long>(bytes + TypingRoom(bytes)), options));
             failed = !loader;
