@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -160,6 +162,26 @@ TEST(LargeBuffer, FreedBlockServesTheNextLargeBufferOfAnotherThread) {
         EXPECT_EQ(t.data(), first);  // the same 6 MB block, already resident
         EXPECT_TRUE(HoldsPattern(t, 2));
     }).join();
+}
+
+// A freed block that a smaller buffer takes keeps only that buffer's part resident: the pages the
+// larger buffer before it touched past its end go back, rather than staying unused beside it.
+TEST(LargeBuffer, ABlockTakenByASmallerBufferGivesBackThePagesPastIt) {
+    if (!LargeBlocksInUse()) GTEST_SKIP() << "the system allocator serves every buffer in this build";
+    ReleaseSpareMemory(true);
+    const size_t bigBytes = size_t(24) << 20, smallBytes = size_t(20) << 20;
+    const char* block = nullptr;
+    {
+        const std::vector<char> big(bigBytes, 'x');  // every page touched
+        block = big.data();
+    }
+    const std::vector<char> small(smallBytes, 'y');
+    ASSERT_EQ(small.data(), block);  // the same block, resident
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident((bigBytes - smallBytes) / size_t(page));
+    ASSERT_EQ(::mincore(const_cast<char*>(block) + smallBytes, bigBytes - smallBytes, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }), 0);
+    EXPECT_EQ(small.back(), 'y');
 }
 
 // Threads make, grow and drop texts of 1 to 24 MB while the spare memory is given back now and

@@ -130,6 +130,9 @@ class LargeBlocks {
         if (filledAnew && !Open(at, block.size)) return nullptr;
         free_.erase(fit);
         if (!filledAnew) residentFree_ -= block.size;
+        // Pages that an earlier, larger buffer touched past this one's end would stay resident, and
+        // unused, as long as this buffer lives: they go back now.
+        if (!filledAnew && block.size > need) ::madvise(reinterpret_cast<void*>(at + need), block.size - need, MADV_DONTNEED);
         block.state = State::Live;
         liveBytes_ += block.size;
         if (filledAnew) ReleaseUnfit(need);
