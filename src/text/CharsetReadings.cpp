@@ -142,14 +142,10 @@ size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t fr
     std::array<size_t, kPrivate + 1> byWorth{};
     size_t i = from;
     while (i < to) {
-        // ASCII eight bytes at a time.
-        if (EightAsciiBytesAt(bytes, i)) {
-            i += 8;
-            continue;
-        }
         const uint8_t b = uint8_t(bytes[i]);
         if (b < 0x80) {
-            ++i;
+            // ASCII eight bytes at a time.
+            i += EightAsciiBytesAt(bytes, i) ? 8 : 1;
             continue;
         }
         uint8_t worth =
