@@ -68,6 +68,27 @@ Text UnitsOf(std::string_view bytes, bool bigEndian) {
     return units;
 }
 
+// A unit texts are made of, alphabets aside: tab, line breaks, printable ASCII, punctuation, kana
+// and the common characters.
+bool TextLikeUnit(const CommonCharacters& common, char16_t c) {
+    return c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c < 0x7F) || IsPunctuationOrKana(c) ||
+           common.Has(c);
+}
+
+// Whether the bytes read in one byte order can have nine in ten units text-like (TextLikeUnit): false
+// as soon as more than a tenth are not, which for bytes of another encoding comes within a few units.
+bool NineInTenTextLike(std::string_view bytes, bool bigEndian) {
+    const CommonCharacters& common = Common();
+    const size_t units = bytes.size() / 2;
+    size_t other = 0;
+    for (size_t i = 0; i < units; ++i) {
+        const uint8_t first = uint8_t(bytes[2 * i]), second = uint8_t(bytes[2 * i + 1]);
+        const char16_t c = bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+        if (!TextLikeUnit(common, c) && ++other * 10 > units) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 size_t TextLikeUnits(TextView text, bool alphabets) {
@@ -78,8 +99,7 @@ size_t TextLikeUnits(TextView text, bool alphabets) {
     // to one alphabet while units read in the wrong order scatter over many.
     std::array<size_t, 0x2000 / 128> alphabet{};
     for (char16_t c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c < 0x7F) || IsPunctuationOrKana(c) ||
-            common.Has(c)) {
+        if (TextLikeUnit(common, c)) {
             ++good;
         } else if (c >= 0xC0 && c < 0x2000) {
             ++alphabet[c / 128];
@@ -92,9 +112,13 @@ Text Utf16OrderWithoutMark(std::string_view bytes) {
     if (bytes.size() < 2 || bytes.size() % 2 != 0) return {};
     const std::string_view sample = bytes.substr(0, kEvidenceSampleBytes);
     size_t zeroEven = 0, zeroOdd = 0;
-    for (size_t i = 0; i < sample.size(); ++i)
-        if (sample[i] == '\0') ++(i % 2 ? zeroOdd : zeroEven);
+    if (std::memchr(sample.data(), 0, sample.size()))
+        for (size_t i = 0; i < sample.size(); ++i)
+            if (sample[i] == '\0') ++(i % 2 ? zeroOdd : zeroEven);
     const size_t zeros = zeroEven + zeroOdd;
+    // Without a NUL byte a byte order is taken only where nine in ten of its units are text-like
+    // (below): where neither order comes near, nothing else need be read or decoded.
+    if (zeros == 0 && !NineInTenTextLike(sample, false) && !NineInTenTextLike(sample, true)) return {};
 
     // The sample in one-byte units: UTF-8 when it is valid (a character cut by the sample's end
     // aside), else GBK.
