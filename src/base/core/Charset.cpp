@@ -727,9 +727,18 @@ struct DoubleByteTables {
             } else if (single[b]) {
                 out.Put(single[b]);
                 ++i;
-            } else if (const char16_t unit = i + 1 < n ? pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])] : 0) {
-                out.Put(unit);
-                i += 2;
+            } else if (i + 1 < n && pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])]) {
+                // A run of two-byte characters straight into the writer's room (a pair the table
+                // has has a lead byte that is no character on its own).
+                constexpr size_t kRun = 512;
+                char16_t* const start = out.Room(kRun);
+                char16_t* to = start;
+                for (char16_t* const end = start + kRun; to < end && i + 1 < n; i += 2) {
+                    const char16_t unit = pairs[size_t(uint8_t(bytes[i])) << 8 | uint8_t(bytes[i + 1])];
+                    if (!unit) break;
+                    *to++ = unit;
+                }
+                out.Advance(size_t(to - start));
             } else {
                 size_t end = i + 1;
                 while (end < n && uint8_t(bytes[end]) >= 0x30) ++end;
@@ -848,11 +857,14 @@ struct AnsiEncodeTable {
             for (size_t i = 0; i < n;) {
                 char* const start = appender.Room(2 * (n - i));
                 char* o = start;
+                // Both bytes stored whatever the character's length (the room holds two a unit); the
+                // second stays only for a two-byte character.
                 for (; i < n; ++i) {
                     const uint16_t e = bytes[t[i]];
                     if (!e) break;
-                    *o++ = char(e & 0xFF);
-                    if (e > 0xFF) *o++ = char(e >> 8);
+                    o[0] = char(e & 0xFF);
+                    o[1] = char(e >> 8);
+                    o += 1 + (e > 0xFF);
                 }
                 appender.Advance(size_t(o - start));
                 if (i == n) break;
