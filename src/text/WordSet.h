@@ -165,13 +165,21 @@ class WordSet {
                                     size_t end, uint64_t& maybePairs) {
         // The marks of the stretch's units and of the unit after it; none past the text.
         alignas(16) uint8_t marks[64 + 16];
-        const size_t last = std::min(size, end + 1);
-        for (size_t p = first; p < last; ++p) marks[p - first] = unitMarks[text[p]];
-        if (last - first < 64 + 1) std::fill(marks + (last - first), marks + 64 + 16, uint8_t(0));
+        const size_t count = std::min(size, end + 1) - first;
+        const char16_t* const units = text + first;
+        size_t k = 0;
+        for (; k + 4 <= count; k += 4) {  // four at a time: the loop's own steps cost as much as a look-up
+            marks[k] = unitMarks[units[k]];
+            marks[k + 1] = unitMarks[units[k + 1]];
+            marks[k + 2] = unitMarks[units[k + 2]];
+            marks[k + 3] = unitMarks[units[k + 3]];
+        }
+        for (; k < count; ++k) marks[k] = unitMarks[units[k]];
+        if (count < 64 + 1) std::fill(marks + count, marks + 64 + 16, uint8_t(0));
         uint64_t singles = 0, pairs = 0;
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
-        for (size_t k = 0; k < 64; k += 16) {
+        for (k = 0; k < 64; k += 16) {
             const __m128i here = _mm_load_si128(reinterpret_cast<const __m128i*>(marks + k));
             const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + k + 1));
             // Per byte: the next unit's second-unit bits, moved down to the first-unit ones.
@@ -182,7 +190,7 @@ class WordSet {
             singles |= uint64_t(uint16_t(~_mm_movemask_epi8(single))) << k;
         }
 #else
-        for (size_t k = 0; k < 64; ++k) {
+        for (k = 0; k < 64; ++k) {
             pairs |= uint64_t((marks[k] & (marks[k + 1] >> kSecondShift) & kClassMarks) != 0) << k;
             singles |= uint64_t((marks[k] & kSingleMark) != 0) << k;
         }

@@ -731,14 +731,15 @@ struct DoubleByteTables {
                 // A run of two-byte characters straight into the writer's room (a pair the table
                 // has has a lead byte that is no character on its own).
                 constexpr size_t kRun = 512;
-                char16_t* const start = out.Room(kRun);
-                char16_t* to = start;
-                for (char16_t* const end = start + kRun; to < end && i + 1 < n; i += 2) {
+                const size_t most = std::min(kRun, (n - i) / 2);
+                char16_t* const to = out.Room(most);
+                size_t k = 0;
+                for (; k < most; ++k, i += 2) {
                     const char16_t unit = pairs[size_t(uint8_t(bytes[i])) << 8 | uint8_t(bytes[i + 1])];
                     if (!unit) break;
-                    *to++ = unit;
+                    to[k] = unit;
                 }
-                out.Advance(size_t(to - start));
+                out.Advance(k);
             } else {
                 size_t end = i + 1;
                 while (end < n && uint8_t(bytes[end]) >= 0x30) ++end;
