@@ -1,6 +1,7 @@
 #include "text/WordListReplace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -154,15 +155,29 @@ void rg_VarnixCiTiHuanLei::ReplaceInText(Text& content) const {
         return (*alts)[size_t(RandomInRange(0, int32_t(alts->size()) - 1))];
     };
 
-    Text result;
-    result.reserve(content.size() + content.size() / 10);
+    // Written through a pointer into room made ahead: most pieces are a few units, for which a
+    // string's append costs many times the copy.
+    Text result(content.size() + content.size() / 10 + 16, u'\0');
+    size_t written = 0;
+    auto put = [&](const char16_t* from, size_t count) {
+        if (written + count > result.size()) result.resize(std::max(2 * result.size(), written + count));
+        char16_t* const to = result.data() + written;
+        if (count <= 8) {
+            for (size_t k = 0; k < count; ++k) to[k] = from[k];
+        } else {
+            std::memcpy(to, from, count * sizeof(char16_t));
+        }
+        written += count;
+    };
     int32_t b = 0;
     for (const WordHit& h : hits) {
         if (h.start < b) continue;  // overlaps the hit replaced last
-        result.append(content, size_t(b), size_t(h.start - b));
-        result.append(replacementFor(h.tag));
+        put(content.data() + b, size_t(h.start - b));
+        const TextView replacement = replacementFor(h.tag);
+        put(replacement.data(), replacement.size());
         b = h.start + h.length;
     }
-    result.append(content, size_t(b));
+    put(content.data() + b, content.size() - size_t(b));
+    result.resize(written);
     content = std::move(result);
 }
