@@ -48,8 +48,8 @@ TEST(WordSet, FindsEveryWordWhereTheTextTurnsFromFewHitsToMany) {
     // Long stretches of units that begin no word beside stretches where nearly every position may
     // begin one, so that the search turns from the units' marks to the bit sets alone and back; words
     // of one and of more units, across the 64-position stretches, and at the text's very end.
-    const TextList words{u"中文", u"文字", u"字", u"中文字体", u"ab", u"b", u"中中", u"\uFFFFa"};
-    const Text dense = u"中文字中中文字体ab";
+    const TextList words{u"中文", u"文字", u"字", u"中文字体", u"ab", u"b", u"aa", u"ba", u"bb", u"中中", u"\uFFFFa"};
+    const Text dense = u"ab中文字";
     const Text sparse = u"xyzw\u3000，。天地人xyz";
     std::mt19937 rng(5);
     for (int round = 0; round < 40; ++round) {
