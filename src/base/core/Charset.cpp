@@ -728,8 +728,8 @@ struct DoubleByteTables {
                 out.Put(single[b]);
                 ++i;
             } else if (i + 1 < n && pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])]) {
-                // A run of two-byte characters straight into the writer's room (a pair the table
-                // has has a lead byte that is no character on its own).
+                // A run of two-byte characters straight into the writer's room (the table holds a
+                // pair only where its lead byte is no character on its own).
                 constexpr size_t kRun = 512;
                 const size_t most = std::min(kRun, (n - i) / 2);
                 char16_t* const to = out.Room(most);
