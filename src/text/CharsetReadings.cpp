@@ -133,35 +133,25 @@ const ReadingTable& TableOf(TwoByteReading reading) {
     return tables[size_t(reading)];
 }
 
-// Tallies the characters of one reading from `from` up to at least `to`; returns where it stopped (a
-// character boundary of that reading).
-size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t from, size_t to,
-                    ReadingTally& t) {
-    const size_t n = bytes.size();
-    // Characters counted by worth in the loop, added to the tally after it.
-    std::array<size_t, kPrivate + 1> byWorth{};
-    size_t i = from;
-    while (i < to) {
-        // ASCII eight bytes at a time.
-        if (EightAsciiBytesAt(bytes, i)) {
-            i += 8;
-            continue;
-        }
-        const uint8_t b = uint8_t(bytes[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        uint8_t worth =
-            i + 1 < n ? table.pair[size_t(b) << 8 | uint8_t(bytes[i + 1])] : uint8_t(kNoCharacter);
-        if (worth != kNoCharacter) {
-            i += 2;
-        } else {
-            worth = table.single[b];
-            ++i;
-        }
+// Characters counted by their worth.
+using WorthCounts = std::array<size_t, kPrivate + 1>;
+
+// One step of a reading's walk from i (i < bytes.size()): a run of ASCII or one character, counted by
+// its worth; returns where the next step starts.
+inline size_t TallyStep(const ReadingTable& table, std::string_view bytes, size_t i, WorthCounts& byWorth) {
+    const uint8_t b = uint8_t(bytes[i]);
+    if (b < 0x80) return i + (EightAsciiBytesAt(bytes, i) ? 8 : 1);  // ASCII eight bytes at a time
+    const uint8_t worth = i + 1 < bytes.size() ? table.pair[size_t(b) << 8 | uint8_t(bytes[i + 1])]
+                                               : uint8_t(kNoCharacter);
+    if (worth != kNoCharacter) {
         ++byWorth[worth];
+        return i + 2;
     }
+    ++byWorth[table.single[b]];
+    return i + 1;
+}
+
+void AddToTally(const WorthCounts& byWorth, ReadingTally& t) {
     const auto count = [&](Worth w) { return byWorth[w]; };
     for (size_t c : byWorth) t.characters += c;
     t.good += count(kGood) + count(kHan) + count(kFrequent) + count(kLetter) + count(kScript);
@@ -172,7 +162,54 @@ size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t fr
     t.privateUse += count(kPrivate);
     t.letters += count(kLetter);
     t.script += count(kScript);
+}
+
+// Tallies the characters of one reading from `from` up to at least `to`; returns where it stopped (a
+// character boundary of that reading).
+size_t TallyReading(const ReadingTable& table, std::string_view bytes, size_t from, size_t to,
+                    ReadingTally& t) {
+    WorthCounts byWorth{};
+    size_t i = from;
+    while (i < to) i = TallyStep(table, bytes, i, byWorth);
+    AddToTally(byWorth, t);
     return i;
+}
+
+// Two readings tallied in one walk, each as TallyReading would (from its own position up to at least
+// `to`; the positions are moved on). Where both stand on the same byte, one look serves both: ASCII,
+// and a pair both read; where they part, the one behind steps alone until they meet again.
+void TallyTwoReadings(const ReadingTable& tableA, const ReadingTable& tableB, std::string_view bytes, size_t& atA,
+                      size_t& atB, size_t to, ReadingTally& tA, ReadingTally& tB) {
+    const size_t n = bytes.size();
+    WorthCounts byA{}, byB{};
+    size_t i = atA, j = atB;
+    while (i < to || j < to) {
+        if (i == j) {
+            const uint8_t b = uint8_t(bytes[i]);
+            if (b < 0x80) {
+                i = j = i + (EightAsciiBytesAt(bytes, i) ? 8 : 1);
+                continue;
+            }
+            if (i + 1 < n) {
+                const size_t code = size_t(b) << 8 | uint8_t(bytes[i + 1]);
+                const uint8_t worthA = tableA.pair[code], worthB = tableB.pair[code];
+                if (worthA != kNoCharacter && worthB != kNoCharacter) {
+                    ++byA[worthA];
+                    ++byB[worthB];
+                    i = j = i + 2;
+                    continue;
+                }
+            }
+        }
+        if (i < to && (i <= j || j >= to))
+            i = TallyStep(tableA, bytes, i, byA);
+        else
+            j = TallyStep(tableB, bytes, j, byB);
+    }
+    AddToTally(byA, tA);
+    AddToTally(byB, tB);
+    atA = i;
+    atB = j;
 }
 
 // The share of a reading's characters that may be rare, and the lead one reading needs over another,
@@ -265,8 +302,9 @@ ReadingsVerdict JudgeTwoByteReadings(std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const size_t end = std::min(bytes.size(), done + kChunk);
-        tally(TwoByteReading::Gbk, end);
-        tally(TwoByteReading::Big5, end);
+        TallyTwoReadings(TableOf(TwoByteReading::Gbk), TableOf(TwoByteReading::Big5), bytes,
+                         at[size_t(TwoByteReading::Gbk)], at[size_t(TwoByteReading::Big5)], end,
+                         v.tallies[size_t(TwoByteReading::Gbk)], v.tallies[size_t(TwoByteReading::Big5)]);
         done = end;
         if (done < bytes.size() && gbk.characters >= kSureCharacters &&
             DecideChinese(v) != TwoByteReading::Count)

@@ -194,11 +194,9 @@ void FilterHtmlTagAttributes(Text& text, const Text& removeList, const Text& kee
 
 void FormatTextLines(Text& text, int32_t blankLineMode, int32_t trimMode, int32_t indentKind, int32_t indentCount,
                      const Text& prefix, const Text& suffix, const Text& includeList, const Text& excludeList) {
-    rg_VarnixDouRuYiHangLei reader;
-    reader.Source = std::move(text);
-    reader.SetSeparator({});
+    const Text source = std::move(text);
     text.clear();
-    text.reserve(reader.Source.size());
+    text.reserve(source.size());
 
     Text indent;
     if (indentKind > 0 && indentCount > 0) {
@@ -207,32 +205,47 @@ void FormatTextLines(Text& text, int32_t blankLineMode, int32_t trimMode, int32_
                                                                         : Text(u"&nbsp;");
         for (int32_t i = 0; i < indentCount; ++i) indent += unit;
     }
-    const Text separator = blankLineMode == 1 ? Text(u"\r\n") : Text(u"\r\n\r\n");
+    const TextView lineBreak = LineBreakOf(source);
+    const TextView separator = blankLineMode == 1 ? TextView(u"\r\n") : TextView(u"\r\n\r\n");
+    const bool wrapped = !prefix.empty() || !suffix.empty();
     // Whether a line was written, not whether the output is empty, decides the line break, so that
     // leading empty lines stay when every line is kept.
     bool written = false;
-    Text line;
-    while (reader.Position <= reader.LastIndex) {
-        reader.ReadLine(line);
+    Text kept, line;  // a line's units without its blanks; a line to wrap
+    // Each line is a view into the source; only a line that loses inner blanks or gets wrapped is
+    // copied.
+    for (size_t from = 0; from < source.size();) {
+        size_t end = lineBreak.size() == 1 ? TextFindEitherUnit(source, from, lineBreak[0], lineBreak[0])
+                                           : size_t(TextFind(source, lineBreak, int32_t(from)));
+        if (end > source.size()) end = source.size();
+        TextView body(source.data() + from, end - from);
+        from = end + lineBreak.size();
         if (blankLineMode != 0) {
-            if (TrimmedCopy(line).empty()) continue;
+            if (std::all_of(body.begin(), body.end(), IsTrimUnit)) continue;
             if (written) text += separator;
         }
-        switch (trimMode) {
-            case 1: TrimWhitespace(line, 1); break;
-            case 2: TrimWhitespace(line, 2); break;
-            case 3: TrimWhitespace(line, 0); break;
-            case 4: TrimWhitespace(line, 3); break;
-            default: break;
+        const bool leading = trimMode == 1 || trimMode == 3, trailing = trimMode == 2 || trimMode == 3;
+        while (leading && !body.empty() && IsTrimUnit(body.front())) body.remove_prefix(1);
+        while (trailing && !body.empty() && IsTrimUnit(body.back())) body.remove_suffix(1);
+        if (trimMode == 4) {
+            kept.clear();
+            for (char16_t c : body)
+                if (!IsTrimUnit(c)) kept += c;
+            body = kept;
         }
-        if (!indent.empty()) line.insert(0, indent);
         if (blankLineMode == 0 && written) text += u"\r\n";
-        bool decorated = std::any_of(line.begin(), line.end(), [](char16_t c) { return c > 32 && c != 0x3000; });
-        if (!includeList.empty() && !MatchKeywordList(line, includeList)) decorated = false;
-        if (!excludeList.empty() && MatchKeywordList(line, excludeList)) decorated = false;
-        if (decorated) text += prefix;
-        text += line;
-        if (decorated) text += suffix;
+        if (!wrapped) {
+            text += indent;
+            text += body;
+        } else {
+            line.assign(indent).append(body);
+            bool decorated = std::any_of(line.begin(), line.end(), [](char16_t c) { return c > 32 && c != 0x3000; });
+            if (!includeList.empty() && !MatchKeywordList(line, includeList)) decorated = false;
+            if (!excludeList.empty() && MatchKeywordList(line, excludeList)) decorated = false;
+            if (decorated) text += prefix;
+            text += line;
+            if (decorated) text += suffix;
+        }
         written = true;
         // Indents and tags on every line can make the text many times longer than it was.
         CheckGrownLength(text.size());

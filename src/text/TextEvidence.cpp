@@ -26,8 +26,14 @@ class CommonCharacters {
         AddBlock("windows-936", 0xB0, 0xD7, {{0xA1, 0xFE}});                // GB 2312 level 1
         AddBlock("windows-950", 0xA4, 0xC6, {{0x40, 0x7E}, {0xA1, 0xFE}});  // Big5 level 1
         AddBlock("windows-949", 0xB0, 0xC8, {{0xA1, 0xFE}});                // KS X 1001 Hangul
+        textLike_ = bits_;
+        for (unsigned c = 0; c < 0x10000; ++c)
+            if (c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c < 0x7F) || IsPunctuationOrKana(char16_t(c)))
+                textLike_[c >> 6] |= uint64_t(1) << (c & 63);
     }
-    bool Has(char16_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+    // A unit texts are made of, alphabets aside: tab, line breaks, printable ASCII, punctuation and
+    // kana, and the common characters.
+    bool TextLike(char16_t c) const { return (textLike_[c >> 6] >> (c & 63)) & 1; }
 
   private:
     void AddBlock(const char* charset, int firstLead, int lastLead, std::vector<std::pair<int, int>> trails) {
@@ -44,18 +50,18 @@ class CommonCharacters {
             if (c >= 0x3400 && c != 0xFFFD) bits_[c >> 6] |= uint64_t(1) << (c & 63);
     }
 
-    std::array<uint64_t, 1024> bits_{};
+    static bool IsPunctuationOrKana(char16_t c) {
+        return (c >= 0x2010 && c <= 0x205E) ||  // general punctuation: dashes, quotes, ellipsis
+               (c >= 0x3000 && c <= 0x30FF) ||  // CJK symbols and punctuation, hiragana, katakana
+               (c >= 0xFF01 && c <= 0xFF5E);    // full-width forms of ASCII
+    }
+
+    std::array<uint64_t, 1024> bits_{}, textLike_{};
 };
 
 const CommonCharacters& Common() {
     static const CommonCharacters common;
     return common;
-}
-
-bool IsPunctuationOrKana(char16_t c) {
-    return (c >= 0x2010 && c <= 0x205E) ||  // general punctuation: dashes, quotes, ellipsis
-           (c >= 0x3000 && c <= 0x30FF) ||  // CJK symbols and punctuation, hiragana, katakana
-           (c >= 0xFF01 && c <= 0xFF5E);    // full-width forms of ASCII
 }
 
 // The units of the bytes in one byte order; an odd last byte is left out.
@@ -68,6 +74,20 @@ Text UnitsOf(std::string_view bytes, bool bigEndian) {
     return units;
 }
 
+// Whether the bytes read in one byte order can have nine in ten units text-like (TextLike): false
+// as soon as more than a tenth are not, which for bytes of another encoding comes within a few units.
+bool NineInTenTextLike(std::string_view bytes, bool bigEndian) {
+    const CommonCharacters& common = Common();
+    const size_t units = bytes.size() / 2;
+    size_t other = 0;
+    for (size_t i = 0; i < units; ++i) {
+        const uint8_t first = uint8_t(bytes[2 * i]), second = uint8_t(bytes[2 * i + 1]);
+        const char16_t c = bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+        if (!common.TextLike(c) && ++other * 10 > units) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 size_t TextLikeUnits(TextView text, bool alphabets) {
@@ -78,8 +98,7 @@ size_t TextLikeUnits(TextView text, bool alphabets) {
     // to one alphabet while units read in the wrong order scatter over many.
     std::array<size_t, 0x2000 / 128> alphabet{};
     for (char16_t c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c < 0x7F) || IsPunctuationOrKana(c) ||
-            common.Has(c)) {
+        if (common.TextLike(c)) {
             ++good;
         } else if (c >= 0xC0 && c < 0x2000) {
             ++alphabet[c / 128];
@@ -92,9 +111,13 @@ Text Utf16OrderWithoutMark(std::string_view bytes) {
     if (bytes.size() < 2 || bytes.size() % 2 != 0) return {};
     const std::string_view sample = bytes.substr(0, kEvidenceSampleBytes);
     size_t zeroEven = 0, zeroOdd = 0;
-    for (size_t i = 0; i < sample.size(); ++i)
-        if (sample[i] == '\0') ++(i % 2 ? zeroOdd : zeroEven);
+    if (std::memchr(sample.data(), 0, sample.size()))
+        for (size_t i = 0; i < sample.size(); ++i)
+            if (sample[i] == '\0') ++(i % 2 ? zeroOdd : zeroEven);
     const size_t zeros = zeroEven + zeroOdd;
+    // Without a NUL byte a byte order is taken only where nine in ten of its units are text-like
+    // (below): where neither order comes near, nothing else need be read or decoded.
+    if (zeros == 0 && !NineInTenTextLike(sample, false) && !NineInTenTextLike(sample, true)) return {};
 
     // The sample in one-byte units: UTF-8 when it is valid (a character cut by the sample's end
     // aside), else GBK.

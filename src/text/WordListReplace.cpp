@@ -1,6 +1,7 @@
 #include "text/WordListReplace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -55,6 +56,58 @@ void rg_VarnixCiTiHuanLei::LoadReplacementWords(const Text& source, TextView ite
     ReplacementWords = LoadWordList(source, itemSeparator);
 }
 
+namespace {
+
+struct WordHit {
+    int32_t start, length, tag;
+};
+
+// The hits to replace, in text order: one per start (the longest), then of overlapping ones the
+// longer wins and, of two as long, both stay (the later is passed over where it overlaps the one
+// replaced). Empty when some start has two longest hits, which only a word listed twice gives: their
+// order decides then, and the caller takes the long way.
+std::vector<WordHit> HitsToReplace(const WordSet& words, const Text& content, bool& tied) {
+    // The longest hit of each start; hits come position by position.
+    std::vector<WordHit> longest;
+    tied = false;
+    bool tiedHere = false;
+    words.ForEachHit(content.data(), content.size(), [&](size_t p, int32_t n, int32_t length) {
+        if (longest.empty() || longest.back().start != int32_t(p)) {
+            if (tiedHere) return false;
+            longest.push_back({int32_t(p), length, n});
+        } else if (length > longest.back().length) {
+            longest.back() = {int32_t(p), length, n};
+            tiedHere = false;
+        } else if (length == longest.back().length) {
+            tiedHere = true;
+        }
+        return true;
+    });
+    if (tiedHere) {
+        tied = true;
+        return {};
+    }
+    std::vector<WordHit> kept;
+    kept.reserve(longest.size());
+    int64_t end = -1;  // of the last hit kept; 64 bits so that start + length cannot overflow
+    for (const WordHit& h : longest) {
+        const int64_t hitEnd = int64_t(h.start) + h.length;
+        if (kept.empty() || h.start >= end) {
+            kept.push_back(h);
+        } else if (hitEnd <= end || h.length < kept.back().length) {
+            continue;  // inside the last one kept, or shorter than it
+        } else if (h.length > kept.back().length) {
+            kept.back() = h;
+        } else {
+            kept.push_back(h);  // as long: both stay
+        }
+        end = hitEnd;
+    }
+    return kept;
+}
+
+}  // namespace
+
 void rg_VarnixCiTiHuanLei::ReplaceInText(Text& content) const {
     if (SourceWords.empty() || content.empty()) return;
     // Unprepared: the set of the list searched last on this thread, checked word for word.
@@ -63,26 +116,33 @@ void rg_VarnixCiTiHuanLei::ReplaceInText(Text& content) const {
     if (!prepared && !lastWords.Holds(SourceWords)) lastWords.Assign(SourceWords);
     const WordSet& words = prepared ? *index_ : lastWords;
     if (words.empty()) return;
-    IntArray starts, lengths, tags;
-    // Every hit of every word, overlapping ones too, position by position.
-    bool sameWordTwice = false;  // the list holds a word twice, and it occurs
-    int32_t lastStart = -1;
-    size_t atLastStart = 0;  // index of the first hit at lastStart
-    words.ForEachHit(content.data(), content.size(), [&](size_t p, int32_t n, int32_t length) {
-        if (int32_t(p) != lastStart) {
-            lastStart = int32_t(p);
-            atLastStart = starts.size();
-        }
-        for (size_t i = atLastStart; i < lengths.size(); ++i) sameWordTwice |= lengths[i] == length;
-        starts.push_back(int32_t(p));
-        lengths.push_back(length);
-        tags.push_back(n);
-    });
-    if (starts.empty()) return;
-    // Which of two equal words wins depends on the order of the hits (the range sort is not stable):
-    // then they go in word by word, each word's hits in text order, as a search per word finds them.
-    if (sameWordTwice) SortRangesByTag(starts, lengths, tags);
-    ResolveMatchRanges(starts, lengths, 1, 1, &tags);
+    bool tied = false;
+    std::vector<WordHit> hits = HitsToReplace(words, content, tied);
+    if (tied) {
+        IntArray starts, lengths, tags;
+        // Every hit of every word, overlapping ones too, position by position.
+        bool sameWordTwice = false;  // the list holds a word twice, and it occurs
+        int32_t lastStart = -1;
+        size_t atLastStart = 0;  // index of the first hit at lastStart
+        words.ForEachHit(content.data(), content.size(), [&](size_t p, int32_t n, int32_t length) {
+            if (int32_t(p) != lastStart) {
+                lastStart = int32_t(p);
+                atLastStart = starts.size();
+            }
+            for (size_t i = atLastStart; i < lengths.size(); ++i) sameWordTwice |= lengths[i] == length;
+            starts.push_back(int32_t(p));
+            lengths.push_back(length);
+            tags.push_back(n);
+        });
+        // Which of two equal words wins depends on the order of the hits (the range sort is not
+        // stable): then they go in word by word, each word's hits in text order, as a search per word
+        // finds them.
+        if (sameWordTwice) SortRangesByTag(starts, lengths, tags);
+        ResolveMatchRanges(starts, lengths, 1, 1, &tags);
+        hits.clear();
+        for (size_t i = 0; i < starts.size(); ++i) hits.push_back({starts[i], lengths[i], tags[i]});
+    }
+    if (hits.empty()) return;
 
     // Alternatives of a replacement line are split once per call, when the line is first needed.
     std::vector<std::optional<TextList>> alternatives(Separator.empty() ? 0 : ReplacementWords.size());
@@ -95,16 +155,29 @@ void rg_VarnixCiTiHuanLei::ReplaceInText(Text& content) const {
         return (*alts)[size_t(RandomInRange(0, int32_t(alts->size()) - 1))];
     };
 
-    Text result;
-    result.reserve(content.size() + content.size() / 10);
+    // Written through a pointer into room made ahead: most pieces are a few units, for which a
+    // string's append costs many times the copy.
+    Text result(content.size() + content.size() / 10 + 16, u'\0');
+    size_t written = 0;
+    auto put = [&](const char16_t* from, size_t count) {
+        if (written + count > result.size()) result.resize(std::max(2 * result.size(), written + count));
+        char16_t* const to = result.data() + written;
+        if (count <= 8) {
+            for (size_t k = 0; k < count; ++k) to[k] = from[k];
+        } else {
+            std::memcpy(to, from, count * sizeof(char16_t));
+        }
+        written += count;
+    };
     int32_t b = 0;
-    for (size_t i = 0; i < starts.size(); ++i) {
-        const int32_t start = starts[i];
-        if (start < b) continue;  // overlaps the hit replaced last
-        result.append(content, size_t(b), size_t(start - b));
-        result.append(replacementFor(tags[i]));
-        b = start + lengths[i];
+    for (const WordHit& h : hits) {
+        if (h.start < b) continue;  // overlaps the hit replaced last
+        put(content.data() + b, size_t(h.start - b));
+        const TextView replacement = replacementFor(h.tag);
+        put(replacement.data(), replacement.size());
+        b = h.start + h.length;
     }
-    result.append(content, size_t(b));
+    put(content.data() + b, content.size() - size_t(b));
+    result.resize(written);
     content = std::move(result);
 }

@@ -39,6 +39,7 @@ void WordSet::Assign(const TextList& words) {
     lengths_.clear();
     records_.clear();
     std::fill(singleUnits_.begin(), singleUnits_.end(), 0);
+    unitMarks_.assign(65536, 0);
     // Lists longer than this are not indexed whole; Holds then never answers true.
     const size_t count = std::min(words.size(), size_t(INT32_MAX));
     struct Keyed {
@@ -58,7 +59,14 @@ void WordSet::Assign(const TextList& words) {
         if (w.empty() || w.size() > INT32_MAX) continue;  // never match
         const uint64_t key = w.size() == 1 ? w[0] : (uint64_t(1) << 32 | uint32_t(w[0]) << 16 | w[1]);
         keyed.push_back({key, uint32_t(n)});
-        if (w.size() == 1) singleUnits_[w[0] >> 6] |= uint64_t(1) << (w[0] & 63);
+        if (w.size() == 1) {
+            singleUnits_[w[0] >> 6] |= uint64_t(1) << (w[0] & 63);
+            unitMarks_[w[0]] |= kSingleMark;
+        } else {
+            const uint8_t mark = uint8_t(1u << FirstClass(w[0]));
+            unitMarks_[w[0]] |= mark;
+            unitMarks_[w[1]] |= uint8_t(mark << kSecondShift);
+        }
     }
     std::sort(keyed.begin(), keyed.end(),
               [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });

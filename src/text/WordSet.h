@@ -13,6 +13,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/core/Containers.h"
 
 class WordSet {
@@ -41,29 +45,50 @@ class WordSet {
     // stopped from another thread without waiting for a hit.
     template <class Found, class GoOn>
     void ForEachHit(const char16_t* text, size_t size, Found&& found, GoOn&& goOn) const {
+        if (empty()) return;
         // Locals, so that the loop keeps them in registers whatever found writes.
         const uint64_t* const singleBits = singleUnits_.data();
         const uint64_t* const pairBits = pairBits_.data();
+        const uint8_t* const unitMarks = unitMarks_.data();
         const uint32_t pairShift = pairShift_;
         const bool anySingle = !singles_.empty();
-        // A stretch of positions at a time: first the bit sets pick the positions to look up, and the
-        // table slots of their pairs are fetched; then the slots are read and the words kept apart
-        // fetched; then the words are checked. The cache misses of a large list (or of two lists
-        // searched in turn) overlap instead of coming one after another.
+        // A stretch of positions at a time: first the units' marks pick the positions where a word
+        // may start, the bit set of first pairs thins those out, and the table slots of their pairs
+        // are fetched; then the slots are read and the words kept apart fetched; then the words are
+        // checked. The cache misses of a large list (or of two lists searched in turn) overlap instead
+        // of coming one after another.
         constexpr size_t kStretch = 64;
+        // Where the marks let most positions through (a list of most of the text's units), the next
+        // stretches go by the bit sets alone.
+        constexpr unsigned kUnmarkedStretches = 16;
+        unsigned unmarked = 0;
         for (size_t first = 0; first < size; first += kStretch) {
             if (!goOn()) return;
             const size_t end = std::min(size, first + kStretch);
             uint64_t singles = 0, pairs = 0;
-            for (size_t p = first; p < end; ++p) {
-                const char16_t c = text[p];
-                if (anySingle) singles |= (singleBits[c >> 6] >> (c & 63) & 1) << (p - first);
-                if (p + 1 < size) {
-                    // Without a branch: which pairs pass is unforeseeable.
-                    const uint32_t key = uint32_t(c) << 16 | text[p + 1];
+            if (unmarked == 0) {
+                uint64_t maybe = 0;
+                singles = MarkedPositions(unitMarks, text, size, first, end, maybe);
+                if (std::popcount(maybe) > int(kStretch / 2)) unmarked = kUnmarkedStretches;
+                for (uint64_t left = maybe; left != 0; left &= left - 1) {
+                    const size_t p = first + size_t(std::countr_zero(left));
+                    const uint32_t key = uint32_t(text[p]) << 16 | text[p + 1];
                     const uint64_t h = PairBitsHash(key);
                     const uint64_t mask = PairBitsMask(h);
                     pairs |= uint64_t((pairBits[h >> pairShift] & mask) == mask) << (p - first);
+                }
+            } else {
+                --unmarked;
+                for (size_t p = first; p < end; ++p) {
+                    const char16_t c = text[p];
+                    if (anySingle) singles |= (singleBits[c >> 6] >> (c & 63) & 1) << (p - first);
+                    if (p + 1 < size) {
+                        // Without a branch: which pairs pass is unforeseeable.
+                        const uint32_t key = uint32_t(c) << 16 | text[p + 1];
+                        const uint64_t h = PairBitsHash(key);
+                        const uint64_t mask = PairBitsMask(h);
+                        pairs |= uint64_t((pairBits[h >> pairShift] & mask) == mask) << (p - first);
+                    }
                 }
             }
             for (uint64_t left = pairs; left != 0; left &= left - 1) {
@@ -125,6 +150,54 @@ class WordSet {
         size_t mask_ = 0;
         uint32_t shift_ = 0;
     };
+
+    // A unit's mark (one byte a unit) says where a word may start: kSingleMark for the unit of a
+    // one-unit word; for a longer word, the bit of its first unit's class (FirstClass) on its first
+    // unit, and that bit shifted by kSecondShift on its second unit. A pair whose first unit's bits
+    // meet the second unit's shifted ones may begin a word.
+    static constexpr uint8_t kClassMarks = 0x07, kSingleMark = 0x08;
+    static constexpr unsigned kSecondShift = 4;
+    static unsigned FirstClass(char16_t c) { return (uint32_t(c) * 0x9E3779B1u >> 16) % 3; }
+
+    // The positions of [first, end) (at most 64) whose unit may be a one-unit word, as bits from
+    // first; maybePairs gets those whose pair may begin a longer word (never the text's last).
+    static uint64_t MarkedPositions(const uint8_t* unitMarks, const char16_t* text, size_t size, size_t first,
+                                    size_t end, uint64_t& maybePairs) {
+        // The marks of the stretch's units and of the unit after it; none past the text.
+        alignas(16) uint8_t marks[64 + 16];
+        const size_t count = std::min(size, end + 1) - first;
+        const char16_t* const units = text + first;
+        size_t k = 0;
+        for (; k + 4 <= count; k += 4) {  // four at a time: the loop's own steps cost as much as a look-up
+            marks[k] = unitMarks[units[k]];
+            marks[k + 1] = unitMarks[units[k + 1]];
+            marks[k + 2] = unitMarks[units[k + 2]];
+            marks[k + 3] = unitMarks[units[k + 3]];
+        }
+        for (; k < count; ++k) marks[k] = unitMarks[units[k]];
+        if (count < 64 + 1) std::fill(marks + count, marks + 64 + 16, uint8_t(0));
+        uint64_t singles = 0, pairs = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (k = 0; k < 64; k += 16) {
+            const __m128i here = _mm_load_si128(reinterpret_cast<const __m128i*>(marks + k));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + k + 1));
+            // Per byte: the next unit's second-unit bits, moved down to the first-unit ones.
+            const __m128i seconds = _mm_and_si128(_mm_srli_epi16(next, kSecondShift), _mm_set1_epi8(kClassMarks));
+            const __m128i pair = _mm_cmpeq_epi8(_mm_and_si128(here, seconds), zero);
+            const __m128i single = _mm_cmpeq_epi8(_mm_and_si128(here, _mm_set1_epi8(kSingleMark)), zero);
+            pairs |= uint64_t(uint16_t(~_mm_movemask_epi8(pair))) << k;
+            singles |= uint64_t(uint16_t(~_mm_movemask_epi8(single))) << k;
+        }
+#else
+        for (k = 0; k < 64; ++k) {
+            pairs |= uint64_t((marks[k] & (marks[k + 1] >> kSecondShift) & kClassMarks) != 0) << k;
+            singles |= uint64_t((marks[k] & kSingleMark) != 0) << k;
+        }
+#endif
+        maybePairs = pairs;
+        return singles;
+    }
 
     // The top 32 - shift bits of a multiplicative hash.
     static uint32_t PairHash(uint32_t key, uint32_t shift) { return (key * 0x9E3779B1u) >> shift; }
@@ -206,6 +279,7 @@ class WordSet {
 
     // Searched: the bit sets, the tables and the packed words.
     std::vector<uint64_t> singleUnits_ = std::vector<uint64_t>(65536 / 64, 0);  // units of one-unit words
+    std::vector<uint8_t> unitMarks_;  // by unit, from the first list indexed (see MarkedPositions)
     std::vector<uint64_t> pairBits_ = std::vector<uint64_t>(2, 0);  // by PairBitsHash of first pairs
     uint32_t pairShift_ = 63;                                        // picks the word of pairBits_
     Table singles_;  // unit -> one-unit words

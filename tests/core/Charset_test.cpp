@@ -49,7 +49,9 @@ TEST(Charset, TablesAgreeWithConverter) {
                                   "\xA1\x7F", "\x95\x34", "\x95\x34\xB2\x35", "\xA4\x40", "0",    ""};
         for (int round = 0; round < 500; ++round) {
             ByteBuffer bytes;
-            for (int k = 0; k < 12; ++k) {
+            // Now and then a long text, whose runs of pairs fill the decoder's room and meet a stray
+            // byte anywhere.
+            for (int k = 0, count = round % 50 == 0 ? 4000 : 12; k < count; ++k) {
                 const char* piece = pieces[random() % std::size(pieces)];
                 bytes += piece[0] ? ByteBuffer(piece) : ByteBuffer(1, '\0');
             }

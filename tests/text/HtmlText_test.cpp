@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+
+#include "text/LineReaders.h"
+#include "text/TextHelpers.h"
 
 #include "text/HtmlReference.h"
 
@@ -132,6 +136,51 @@ TEST(HtmlText, FormatsLines) {
         FormatTextLines(text, c.blank, c.trim, c.indentKind, c.indentCount, c.prefix, c.suffix, c.include, c.exclude);
         EXPECT_EQ(text, c.expected) << ToUtf8(c.text) << " mode " << c.blank << " trim " << c.trim << " indent "
                                     << c.indentKind;
+    }
+}
+
+// The line formatting as the line reader gives the lines: each line read as a copy, trimmed, indented
+// and wrapped on its own.
+Text FormatLinesByReader(const Text& source, int32_t blankLineMode, int32_t trimMode, const Text& indent,
+                         const Text& prefix, const Text& suffix, const Text& include) {
+    rg_VarnixDouRuYiHangLei reader;
+    reader.Source = source;
+    reader.SetSeparator({});
+    Text out, line;
+    bool written = false;
+    while (reader.Position <= reader.LastIndex) {
+        reader.ReadLine(line);
+        if (blankLineMode != 0) {
+            if (TrimmedCopy(line).empty()) continue;
+            if (written) out += blankLineMode == 1 ? u"\r\n" : u"\r\n\r\n";
+        }
+        static constexpr int kTrim[] = {-1, 1, 2, 0, 3};
+        if (trimMode >= 1 && trimMode <= 4) TrimWhitespace(line, kTrim[trimMode]);
+        line.insert(0, indent);
+        if (blankLineMode == 0 && written) out += u"\r\n";
+        bool decorated = std::any_of(line.begin(), line.end(), [](char16_t c) { return c > 32 && c != 0x3000; });
+        if (!include.empty() && !MatchKeywordList(line, include)) decorated = false;
+        out += (decorated ? prefix : Text()) + line + (decorated ? suffix : Text());
+        written = true;
+    }
+    return out;
+}
+
+TEST(HtmlText, FormatsLinesAsTheLineReaderReadsThem) {
+    // Random texts of blanks, letters and every kind of line break, through every mode.
+    const Text alphabet = u"ab \t\u3000\u00a0\r\n\r\n中";
+    std::mt19937 rng(3);
+    for (int round = 0; round < 400; ++round) {
+        Text text;
+        for (size_t k = rng() % 60; k > 0; --k) text += alphabet[rng() % alphabet.size()];
+        const int32_t blank = int32_t(rng() % 3), trim = int32_t(rng() % 6), indentKind = int32_t(rng() % 5);
+        const bool wrap = rng() % 2, include = rng() % 3 == 0;
+        const Text prefix = wrap ? u"<p>" : u"", suffix = wrap ? u"</p>" : u"", list = include ? u"a|中" : u"";
+        static const Text kIndents[] = {u"", u"\t\t", u"  ", u"\u3000\u3000", u"&nbsp;&nbsp;"};
+        Text formatted = text;
+        FormatTextLines(formatted, blank, trim, indentKind, 2, prefix, suffix, list, Text());
+        ASSERT_EQ(formatted, FormatLinesByReader(text, blank, trim, kIndents[indentKind], prefix, suffix, list))
+            << "round " << round;
     }
 }
 

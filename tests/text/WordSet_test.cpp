@@ -44,6 +44,27 @@ TEST(WordSet, FindsEveryWordAtEveryPosition) {
     }
 }
 
+TEST(WordSet, FindsEveryWordWhereTheTextTurnsFromFewHitsToMany) {
+    // Long stretches of units that begin no word beside stretches where nearly every position may
+    // begin one, so that the search turns from the units' marks to the bit sets alone and back; words
+    // of one and of more units, across the 64-position stretches, and at the text's very end.
+    const TextList words{u"中文", u"文字", u"字", u"中文字体", u"ab", u"b", u"aa", u"ba", u"bb", u"中中", u"\uFFFFa"};
+    const Text dense = u"ab中文字";
+    const Text sparse = u"xyzw\u3000，。天地人xyz";
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        Text text;
+        while (text.size() < 6000) {
+            const Text& kind = rng() % 2 ? dense : sparse;
+            for (size_t k = 64 + rng() % 2000; k > 0; --k) text += kind[rng() % kind.size()];
+            if (rng() % 3 == 0) text += u"\uFFFFa";
+        }
+        text += u"中文字";
+        const WordSet set(words);
+        ASSERT_EQ(HitsOf(set, text), HitsByTrying(words, text)) << "round " << round;
+    }
+}
+
 TEST(WordSet, FindsWordsLongerThanALengthUnit) {
     // Words past 65,535 units beside short ones of the same first pair, at the text's end too.
     const Text longWord = u"ab" + Text(70000, u'x');

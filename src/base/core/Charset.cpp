@@ -727,9 +727,19 @@ struct DoubleByteTables {
             } else if (single[b]) {
                 out.Put(single[b]);
                 ++i;
-            } else if (const char16_t unit = i + 1 < n ? pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])] : 0) {
-                out.Put(unit);
-                i += 2;
+            } else if (i + 1 < n && pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])]) {
+                // A run of two-byte characters straight into the writer's room (the table holds a
+                // pair only where its lead byte is no character on its own).
+                constexpr size_t kRun = 512;
+                const size_t most = std::min(kRun, (n - i) / 2);
+                char16_t* const to = out.Room(most);
+                size_t k = 0;
+                for (; k < most; ++k, i += 2) {
+                    const char16_t unit = pairs[size_t(uint8_t(bytes[i])) << 8 | uint8_t(bytes[i + 1])];
+                    if (!unit) break;
+                    to[k] = unit;
+                }
+                out.Advance(k);
             } else {
                 size_t end = i + 1;
                 while (end < n && uint8_t(bytes[end]) >= 0x30) ++end;
@@ -848,11 +858,14 @@ struct AnsiEncodeTable {
             for (size_t i = 0; i < n;) {
                 char* const start = appender.Room(2 * (n - i));
                 char* o = start;
+                // Both bytes stored whatever the character's length (the room holds two a unit); the
+                // second stays only for a two-byte character.
                 for (; i < n; ++i) {
                     const uint16_t e = bytes[t[i]];
                     if (!e) break;
-                    *o++ = char(e & 0xFF);
-                    if (e > 0xFF) *o++ = char(e >> 8);
+                    o[0] = char(e & 0xFF);
+                    o[1] = char(e >> 8);
+                    o += 1 + (e > 0xFF);
                 }
                 appender.Advance(size_t(o - start));
                 if (i == n) break;
