@@ -119,8 +119,9 @@ class PrefixTable {
         }
     }
     static uint32_t Key(char16_t a, char16_t b) { return uint32_t(a) | uint32_t(b) << 16; }
-    // Most pairs start no word: a bit per hash of the pair, small enough to stay in the nearest cache,
-    // rules them out before the table is looked at. 1 when the pair may start a word, else 0.
+    // Most pairs start no word: a bit per hash of the pair rules them out before the table is looked
+    // at. About 32 bits per pair of the built-in list (128 KB), so that few of the pairs that start
+    // no word pass and cost a look in the table. 1 when the pair may start a word, else 0.
     uint64_t MayStart(uint32_t key) const {
         const uint32_t bit = FilterBit(key);
         return filter_[bit >> 6] >> (bit & 63) & 1;
@@ -140,7 +141,7 @@ class PrefixTable {
         uint32_t key = 0;
         uint32_t lengths = 0;  // 0: an empty slot
     };
-    static constexpr int kFilterBits = 18;
+    static constexpr int kFilterBits = 20;
     size_t Slot(uint32_t key) const { return size_t((key * 0x9E3779B1u) >> shift_); }
     static uint32_t FilterBit(uint32_t key) { return (key * 0x85EBCA77u) >> (32 - kFilterBits); }
 
@@ -460,15 +461,26 @@ void WriteRanked(std::vector<Ranked>& ranked, Text& result, int32_t count, const
 }
 
 // The distinct words of the hits with their number of occurrences, scored by length plus that number.
-// The word's hash places it; its text decides equality.
+// The word's hash places it; its text decides equality. The slots live on with the thread and serve
+// its next text: the table of an article is then already in the caches, not fresh memory grown
+// step by step.
 class WordCounter {
   public:
-    explicit WordCounter(TextView text) : text_(text) {}
+    explicit WordCounter(TextView text) : text_(text), slots_(Storage()) {
+        // Sized for the text at once: a text of n units holds at most about n / 4 distinct words
+        // in practice, and the table stays at most half full.
+        size_t size = kFewestSlots;
+        while (size < kMostSlotsAtOnce && size * 8 < text.size()) size *= 2;
+        slots_.assign(size, Slot{});
+    }
     void Add(const Hit& hit) {
         if ((used_ + 1) * 2 > slots_.size()) Grow();
-        Slot& slot = slots_[Find(hit)];
+        const uint32_t mixed = Mix(hit.hash);
+        const uint32_t head = Head(hit.start);
+        Slot& slot = slots_[Find(mixed, head, hit.start, hit.length)];
         if (slot.count++ == 0) {
-            slot.hash = hit.hash;
+            slot.mixed = mixed;
+            slot.head = head;
             slot.start = hit.start;
             slot.length = hit.length;
             ++used_;
@@ -483,26 +495,38 @@ class WordCounter {
     }
 
   private:
+    static constexpr size_t kFewestSlots = 256;
+    static constexpr size_t kMostSlotsAtOnce = size_t(1) << 14;
     struct Slot {
-        uint64_t hash = 0;
+        uint32_t mixed = 0;  // of the word's hash: places it, and rules out most other words at once
+        uint32_t head = 0;   // the word's first two units: most words are two units long, and are
+                             // told apart here without a look back into the text
         int32_t start = 0;
-        int16_t length = 0;
+        int32_t length = 0;
         int32_t count = 0;  // 0: an empty slot
     };
+    // Every word is two units or more.
+    uint32_t Head(int32_t start) const {
+        return uint32_t(text_[size_t(start)]) | uint32_t(text_[size_t(start) + 1]) << 16;
+    }
+    static std::vector<Slot>& Storage() {
+        thread_local std::vector<Slot> slots;
+        return slots;
+    }
     TextView Word(const Slot& slot) const { return text_.substr(size_t(slot.start), size_t(slot.length)); }
-    static size_t Mix(uint64_t v) {
+    static uint32_t Mix(uint64_t v) {
         v ^= v >> 29;
         v *= 0xBF58476D1CE4E5B9ull;
-        return size_t(v ^ (v >> 32));
+        return uint32_t(v ^ (v >> 32));
     }
-    // The slot of the hit's word, or the empty slot where it goes.
-    size_t Find(const Hit& hit) const {
+    // The slot of the word at start, or the empty slot where it goes.
+    size_t Find(uint32_t mixed, uint32_t head, int32_t start, int32_t length) const {
         const size_t mask = slots_.size() - 1;
-        const char16_t* word = text_.data() + hit.start;
-        for (size_t i = Mix(hit.hash) & mask;; i = (i + 1) & mask) {
+        const char16_t* word = text_.data() + start;
+        for (size_t i = mixed & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if (!slot.count || (slot.hash == hit.hash && slot.length == hit.length &&
-                                SameUnits(text_.data() + slot.start, word, hit.length)))
+            if (!slot.count || (slot.mixed == mixed && slot.head == head && slot.length == length &&
+                                SameUnits(text_.data() + slot.start + 2, word + 2, length - 2)))
                 return i;
         }
     }
@@ -513,14 +537,14 @@ class WordCounter {
         return true;
     }
     void Grow() {
-        std::vector<Slot> old(std::max<size_t>(256, slots_.size() * 2));
+        std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for (const Slot& slot : old)
-            if (slot.count) slots_[Find({slot.start, slot.length, slot.hash})] = slot;
+            if (slot.count) slots_[Find(slot.mixed, slot.head, slot.start, slot.length)] = slot;
     }
 
     TextView text_;
-    std::vector<Slot> slots_;
+    std::vector<Slot>& slots_;
     size_t used_ = 0;
 };
 
