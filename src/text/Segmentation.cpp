@@ -293,13 +293,24 @@ void ReplaceWhiteRunsByComma(Text& text) {
     // Eight units without a break go over together; eight with one go unit by unit.
     const __m128i nine = _mm_set1_epi16(0x09), four = _mm_set1_epi16(4), zero = _mm_setzero_si128();
     const __m128i space = _mm_set1_epi16(0x20), ideographicSpace = _mm_set1_epi16(0x3000);
+    const __m128i comma = _mm_set1_epi16(u',');
     for (; r + 8 <= n; r += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + r));
         // Tab to carriage return: c - 9 is at most 4 (unsigned).
         const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, nine), four), zero);
         const __m128i breaks = _mm_or_si128(
             control, _mm_or_si128(_mm_cmpeq_epi16(c, space), _mm_cmpeq_epi16(c, ideographicSpace)));
-        if (_mm_movemask_epi8(breaks) != 0) {
+        if (const int mask = _mm_movemask_epi8(breaks); mask != 0) {
+            // Breaks that stand alone (none right after another, nor after the last unit before)
+            // each become a comma in place: the eight go over together all the same.
+            const __m128i after = _mm_or_si128(_mm_slli_si128(breaks, 2), _mm_cvtsi32_si128(previous ? 0xFFFF : 0));
+            if (_mm_movemask_epi8(_mm_and_si128(breaks, after)) == 0) {
+                const __m128i commas = _mm_and_si128(breaks, comma);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + w), _mm_or_si128(commas, _mm_andnot_si128(breaks, c)));
+                w += 8;
+                previous = (mask >> 14) != 0;
+                continue;
+            }
             for (size_t k = r; k < r + 8; ++k) put(units[k]);
             continue;
         }
@@ -356,7 +367,8 @@ void WindowHashes(const char16_t* units, uint32_t lengths, uint64_t* hashes) {
 }
 
 // The longest window of a length in lengths whose hash (of WindowHashes) is in the set. Only the
-// windows that pass the filter are looked up.
+// windows that pass the filter are looked up. A match of two units comes without a hash (hashes[2]
+// is not read).
 WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const Dictionary& dictionary) {
     // Two units are the whole prefix: their length bit is set by a word equal to the window alone,
     // so its hash is in the set.
@@ -367,7 +379,8 @@ WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const Dictionar
     }
     for (uint32_t rest = passing; rest; rest &= ~(1u << (std::bit_width(rest) - 1))) {
         const int32_t m = std::bit_width(rest) - 1;
-        if (m == kMinWordUnits || dictionary.hashes.Contains(hashes[m])) return {m, hashes[m]};
+        if (m == kMinWordUnits) return {m, 0};
+        if (dictionary.hashes.Contains(hashes[m])) return {m, hashes[m]};
     }
     return {};
 }
@@ -376,7 +389,7 @@ WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const Dictionar
 struct Hit {
     int32_t start;
     int32_t length;
-    uint64_t hash;
+    uint64_t hash;  // the word's hash; of a two-unit word, its two units
 };
 
 // The longest match at every code unit, the scan moving on by one unit, so that matches overlap; of
@@ -411,11 +424,18 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
                 lengths &= (0u - dictionary.triples.MayHold(TripleKey(units[u], units[u + 1], units[u + 2]))) |
                            (1u << kMinWordUnits);
             if (!lengths) continue;
-            uint64_t hashes[kMaxWordUnits + 1];
-            WindowHashes(units + u, lengths, hashes);
-            const WordMatch match = LongestMatch(lengths, hashes, dictionary);
-            if (!match.length) continue;
-            const Hit hit{u, match.length, match.hash};
+            int32_t matched = kMinWordUnits;
+            uint64_t hash = PrefixTable::Key(units[u], units[u + 1]);
+            if (lengths != 1u << kMinWordUnits) {
+                // The two units' own window needs no hash: the pair alone tells that word.
+                uint64_t hashes[kMaxWordUnits + 1];
+                WindowHashes(units + u, lengths & ~(1u << kMinWordUnits), hashes);
+                const WordMatch match = LongestMatch(lengths, hashes, dictionary);
+                if (!match.length) continue;
+                matched = match.length;
+                if (matched != kMinWordUnits) hash = match.hash;
+            }
+            const Hit hit{u, matched, hash};
             if (last.length == 0) {
                 last = hit;
             } else if (u >= last.start + last.length) {
