@@ -487,12 +487,18 @@ void WriteRanked(std::vector<Ranked>& ranked, Text& result, int32_t count, const
 class WordCounter {
   public:
     explicit WordCounter(TextView text) : text_(text), slots_(Storage()) {
-        // Sized for the text at once: a text of n units holds at most about n / 4 distinct words
-        // in practice, and the table stays at most half full.
+        // Sized for the text at once, a slot per four to eight units (an article's distinct words
+        // are fewer), so that it seldom grows; it stays at most half full.
         size_t size = kFewestSlots;
         while (size < kMostSlotsAtOnce && size * 8 < text.size()) size *= 2;
         slots_.assign(size, Slot{});
     }
+    // What a very large text grew the table to does not stay with the thread.
+    ~WordCounter() {
+        if (slots_.capacity() > kMostSlotsAtOnce) std::vector<Slot>().swap(slots_);
+    }
+    WordCounter(const WordCounter&) = delete;
+    WordCounter& operator=(const WordCounter&) = delete;
     void Add(const Hit& hit) {
         if ((used_ + 1) * 2 > slots_.size()) Grow();
         const uint32_t mixed = Mix(hit.hash);
