@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -118,7 +119,13 @@ class PrefixTable {
             filter_[bit >> 6] |= uint64_t(1) << (bit & 63);
         }
     }
-    static uint32_t Key(char16_t a, char16_t b) { return uint32_t(a) | uint32_t(b) << 16; }
+    // The key of the pair at[0], at[1]: the first unit in the low half, read in one load.
+    static uint32_t KeyAt(const char16_t* at) {
+        static_assert(std::endian::native == std::endian::little, "the first unit is the low half");
+        uint32_t key;
+        std::memcpy(&key, at, sizeof key);
+        return key;
+    }
     // Most pairs start no word: a bit per hash of the pair rules them out before the table is looked
     // at. About 32 bits per pair of the built-in list (128 KB), so that few of the pairs that start
     // no word pass and cost a look in the table. 1 when the pair may start a word, else 0.
@@ -410,14 +417,14 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
         const int32_t end = std::min(positions, first + kStretch);
         uint64_t candidates = 0;
         for (int32_t u = first; u < end; ++u)
-            candidates |= prefixes.MayStart(PrefixTable::Key(units[u], units[u + 1])) << (u - first);
+            candidates |= prefixes.MayStart(PrefixTable::KeyAt(units + u)) << (u - first);
         for (uint64_t left = candidates; left; left &= left - 1) {
             const int32_t u = first + std::countr_zero(left);
-            prefixes.Prefetch(PrefixTable::Key(units[u], units[u + 1]));
+            prefixes.Prefetch(PrefixTable::KeyAt(units + u));
         }
         for (uint64_t left = candidates; left; left &= left - 1) {
             const int32_t u = first + std::countr_zero(left);
-            uint32_t lengths = prefixes.Lengths(PrefixTable::Key(units[u], units[u + 1]));
+            uint32_t lengths = prefixes.Lengths(PrefixTable::KeyAt(units + u));
             lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
             // Longer words only where the third unit may continue one (without a branch).
             if (lengths >> (kMinWordUnits + 1))
@@ -425,7 +432,7 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
                            (1u << kMinWordUnits);
             if (!lengths) continue;
             int32_t matched = kMinWordUnits;
-            uint64_t hash = PrefixTable::Key(units[u], units[u + 1]);
+            uint64_t hash = PrefixTable::KeyAt(units + u);
             if (lengths != 1u << kMinWordUnits) {
                 // The two units' own window needs no hash: the pair alone tells that word.
                 uint64_t hashes[kMaxWordUnits + 1];
