@@ -297,7 +297,8 @@ void ReplaceWhiteRunsByComma(Text& text) {
         previous = isBreak;
     };
 #if defined(__SSE2__)
-    // Eight units without a break go over together; eight with one go unit by unit.
+    // Eight units without a break, or with breaks that stand alone, go over together; eight with a
+    // run of breaks go unit by unit.
     const __m128i nine = _mm_set1_epi16(0x09), four = _mm_set1_epi16(4), zero = _mm_setzero_si128();
     const __m128i space = _mm_set1_epi16(0x20), ideographicSpace = _mm_set1_epi16(0x3000);
     const __m128i comma = _mm_set1_epi16(u',');
@@ -310,10 +311,12 @@ void ReplaceWhiteRunsByComma(Text& text) {
         if (const int mask = _mm_movemask_epi8(breaks); mask != 0) {
             // Breaks that stand alone (none right after another, nor after the last unit before)
             // each become a comma in place: the eight go over together all the same.
-            const __m128i after = _mm_or_si128(_mm_slli_si128(breaks, 2), _mm_cvtsi32_si128(previous ? 0xFFFF : 0));
+            const __m128i after =
+                _mm_or_si128(_mm_slli_si128(breaks, 2), _mm_cvtsi32_si128(previous ? 0xFFFF : 0));
             if (_mm_movemask_epi8(_mm_and_si128(breaks, after)) == 0) {
                 const __m128i commas = _mm_and_si128(breaks, comma);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + w), _mm_or_si128(commas, _mm_andnot_si128(breaks, c)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + w),
+                                 _mm_or_si128(commas, _mm_andnot_si128(breaks, c)));
                 w += 8;
                 previous = (mask >> 14) != 0;
                 continue;
@@ -489,8 +492,8 @@ void WriteRanked(std::vector<Ranked>& ranked, Text& result, int32_t count, const
 
 // The distinct words of the hits with their number of occurrences, scored by length plus that number.
 // The word's hash places it; its text decides equality. The slots live on with the thread and serve
-// its next text: the table of an article is then already in the caches, not fresh memory grown
-// step by step.
+// its next text (one counter at a time per thread): the table of an article is then already in the
+// caches, not fresh memory grown step by step.
 class WordCounter {
   public:
     explicit WordCounter(TextView text) : text_(text), slots_(Storage()) {
