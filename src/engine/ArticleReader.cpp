@@ -385,8 +385,10 @@ size_t ArticleReader::WorkerCount() {
 }
 
 void ArticleReader::Read(size_t worker) {
-    // Every worker may be one file into the window; the files waiting to be taken fill the rest.
-    const size_t window = std::max(kFilesAhead, 2 * workerCount_);
+    // Every worker may be a few files into the window, the files waiting to be taken filling the
+    // rest: an article that takes long at the head keeps no worker waiting for room, and the workers
+    // seldom sleep and wake between articles.
+    const size_t window = std::max(kFilesAhead, 4 * workerCount_);
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
         // Parts of articles already read go first, the one nearest the head first. Then the next file

@@ -1,5 +1,6 @@
 #include "engine/BatchRun.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,7 +23,8 @@ namespace {
 constexpr size_t kFailuresNamed = 10;
 
 // Worker threads that run the function group, when it may run several articles at once: one per
-// core but the one that places the results, at most this many.
+// core the process may use, at most this many. The thread that places the results mostly waits for
+// them (about a tenth of a batch's CPU time), so a worker fewer would leave most of a core idle.
 constexpr unsigned kMostWorkers = 8;
 
 // The first of `count` lines, each on a line of its own; "……" stands for the rest. The summary's data
@@ -46,9 +48,19 @@ Text DoubtLine(const FileOutcome& outcome) {
     return ShownName(outcome.source) + u"：" + outcome.doubt;
 }
 
+// The cores this process may run on: fewer than the machine has when it was bound to some of them
+// (taskset, a container's CPU set), and more workers than those only wait for each other.
+unsigned UsableCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return unsigned(CPU_COUNT(&allowed));
+    return std::thread::hardware_concurrency();
+}
+
 int32_t WorkerCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? int32_t(std::min(cores - 1, kMostWorkers)) : 0;
+    const unsigned cores = UsableCores();
+    return cores > 1 ? int32_t(std::min(cores, kMostWorkers)) : 0;
 }
 
 }  // namespace

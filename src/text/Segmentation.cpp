@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -118,9 +119,16 @@ class PrefixTable {
             filter_[bit >> 6] |= uint64_t(1) << (bit & 63);
         }
     }
-    static uint32_t Key(char16_t a, char16_t b) { return uint32_t(a) | uint32_t(b) << 16; }
-    // Most pairs start no word: a bit per hash of the pair, small enough to stay in the nearest cache,
-    // rules them out before the table is looked at. 1 when the pair may start a word, else 0.
+    // The key of the pair at[0], at[1]: the first unit in the low half, read in one load.
+    static uint32_t KeyAt(const char16_t* at) {
+        static_assert(std::endian::native == std::endian::little, "the first unit is the low half");
+        uint32_t key;
+        std::memcpy(&key, at, sizeof key);
+        return key;
+    }
+    // Most pairs start no word: a bit per hash of the pair rules them out before the table is looked
+    // at. About 32 bits per pair of the built-in list (128 KB), so that few of the pairs that start
+    // no word pass and cost a look in the table. 1 when the pair may start a word, else 0.
     uint64_t MayStart(uint32_t key) const {
         const uint32_t bit = FilterBit(key);
         return filter_[bit >> 6] >> (bit & 63) & 1;
@@ -140,7 +148,7 @@ class PrefixTable {
         uint32_t key = 0;
         uint32_t lengths = 0;  // 0: an empty slot
     };
-    static constexpr int kFilterBits = 18;
+    static constexpr int kFilterBits = 20;
     size_t Slot(uint32_t key) const { return size_t((key * 0x9E3779B1u) >> shift_); }
     static uint32_t FilterBit(uint32_t key) { return (key * 0x85EBCA77u) >> (32 - kFilterBits); }
 
@@ -289,16 +297,30 @@ void ReplaceWhiteRunsByComma(Text& text) {
         previous = isBreak;
     };
 #if defined(__SSE2__)
-    // Eight units without a break go over together; eight with one go unit by unit.
+    // Eight units without a break, or with breaks that stand alone, go over together; eight with a
+    // run of breaks go unit by unit.
     const __m128i nine = _mm_set1_epi16(0x09), four = _mm_set1_epi16(4), zero = _mm_setzero_si128();
     const __m128i space = _mm_set1_epi16(0x20), ideographicSpace = _mm_set1_epi16(0x3000);
+    const __m128i comma = _mm_set1_epi16(u',');
     for (; r + 8 <= n; r += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + r));
         // Tab to carriage return: c - 9 is at most 4 (unsigned).
         const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, nine), four), zero);
         const __m128i breaks = _mm_or_si128(
             control, _mm_or_si128(_mm_cmpeq_epi16(c, space), _mm_cmpeq_epi16(c, ideographicSpace)));
-        if (_mm_movemask_epi8(breaks) != 0) {
+        if (const int mask = _mm_movemask_epi8(breaks); mask != 0) {
+            // Breaks that stand alone (none right after another, nor after the last unit before)
+            // each become a comma in place: the eight go over together all the same.
+            const __m128i after =
+                _mm_or_si128(_mm_slli_si128(breaks, 2), _mm_cvtsi32_si128(previous ? 0xFFFF : 0));
+            if (_mm_movemask_epi8(_mm_and_si128(breaks, after)) == 0) {
+                const __m128i commas = _mm_and_si128(breaks, comma);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + w),
+                                 _mm_or_si128(commas, _mm_andnot_si128(breaks, c)));
+                w += 8;
+                previous = (mask >> 14) != 0;
+                continue;
+            }
             for (size_t k = r; k < r + 8; ++k) put(units[k]);
             continue;
         }
@@ -355,7 +377,8 @@ void WindowHashes(const char16_t* units, uint32_t lengths, uint64_t* hashes) {
 }
 
 // The longest window of a length in lengths whose hash (of WindowHashes) is in the set. Only the
-// windows that pass the filter are looked up.
+// windows that pass the filter are looked up. A match of two units comes without a hash (hashes[2]
+// is not read).
 WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const Dictionary& dictionary) {
     // Two units are the whole prefix: their length bit is set by a word equal to the window alone,
     // so its hash is in the set.
@@ -366,7 +389,8 @@ WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const Dictionar
     }
     for (uint32_t rest = passing; rest; rest &= ~(1u << (std::bit_width(rest) - 1))) {
         const int32_t m = std::bit_width(rest) - 1;
-        if (m == kMinWordUnits || dictionary.hashes.Contains(hashes[m])) return {m, hashes[m]};
+        if (m == kMinWordUnits) return {m, 0};
+        if (dictionary.hashes.Contains(hashes[m])) return {m, hashes[m]};
     }
     return {};
 }
@@ -375,7 +399,7 @@ WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const Dictionar
 struct Hit {
     int32_t start;
     int32_t length;
-    uint64_t hash;
+    uint64_t hash;  // the word's hash; of a two-unit word, its two units
 };
 
 // The longest match at every code unit, the scan moving on by one unit, so that matches overlap; of
@@ -396,25 +420,32 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
         const int32_t end = std::min(positions, first + kStretch);
         uint64_t candidates = 0;
         for (int32_t u = first; u < end; ++u)
-            candidates |= prefixes.MayStart(PrefixTable::Key(units[u], units[u + 1])) << (u - first);
+            candidates |= prefixes.MayStart(PrefixTable::KeyAt(units + u)) << (u - first);
         for (uint64_t left = candidates; left; left &= left - 1) {
             const int32_t u = first + std::countr_zero(left);
-            prefixes.Prefetch(PrefixTable::Key(units[u], units[u + 1]));
+            prefixes.Prefetch(PrefixTable::KeyAt(units + u));
         }
         for (uint64_t left = candidates; left; left &= left - 1) {
             const int32_t u = first + std::countr_zero(left);
-            uint32_t lengths = prefixes.Lengths(PrefixTable::Key(units[u], units[u + 1]));
+            uint32_t lengths = prefixes.Lengths(PrefixTable::KeyAt(units + u));
             lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
             // Longer words only where the third unit may continue one (without a branch).
             if (lengths >> (kMinWordUnits + 1))
                 lengths &= (0u - dictionary.triples.MayHold(TripleKey(units[u], units[u + 1], units[u + 2]))) |
                            (1u << kMinWordUnits);
             if (!lengths) continue;
-            uint64_t hashes[kMaxWordUnits + 1];
-            WindowHashes(units + u, lengths, hashes);
-            const WordMatch match = LongestMatch(lengths, hashes, dictionary);
-            if (!match.length) continue;
-            const Hit hit{u, match.length, match.hash};
+            int32_t matched = kMinWordUnits;
+            uint64_t hash = PrefixTable::KeyAt(units + u);
+            if (lengths != 1u << kMinWordUnits) {
+                // The two units' own window needs no hash: the pair alone tells that word.
+                uint64_t hashes[kMaxWordUnits + 1];
+                WindowHashes(units + u, lengths & ~(1u << kMinWordUnits), hashes);
+                const WordMatch match = LongestMatch(lengths, hashes, dictionary);
+                if (!match.length) continue;
+                matched = match.length;
+                if (matched != kMinWordUnits) hash = match.hash;
+            }
+            const Hit hit{u, matched, hash};
             if (last.length == 0) {
                 last = hit;
             } else if (u >= last.start + last.length) {
@@ -460,15 +491,32 @@ void WriteRanked(std::vector<Ranked>& ranked, Text& result, int32_t count, const
 }
 
 // The distinct words of the hits with their number of occurrences, scored by length plus that number.
-// The word's hash places it; its text decides equality.
+// The word's hash places it; its text decides equality. The slots live on with the thread and serve
+// its next text (one counter at a time per thread): the table of an article is then already in the
+// caches, not fresh memory grown step by step.
 class WordCounter {
   public:
-    explicit WordCounter(TextView text) : text_(text) {}
+    explicit WordCounter(TextView text) : text_(text), slots_(Storage()) {
+        // Sized for the text at once, a slot per four to eight units (an article's distinct words
+        // are fewer), so that it seldom grows; it stays at most half full.
+        size_t size = kFewestSlots;
+        while (size < kMostSlotsAtOnce && size * 8 < text.size()) size *= 2;
+        slots_.assign(size, Slot{});
+    }
+    // What a very large text grew the table to does not stay with the thread.
+    ~WordCounter() {
+        if (slots_.capacity() > kMostSlotsAtOnce) std::vector<Slot>().swap(slots_);
+    }
+    WordCounter(const WordCounter&) = delete;
+    WordCounter& operator=(const WordCounter&) = delete;
     void Add(const Hit& hit) {
         if ((used_ + 1) * 2 > slots_.size()) Grow();
-        Slot& slot = slots_[Find(hit)];
+        const uint32_t mixed = Mix(hit.hash);
+        const uint32_t head = Head(hit.start);
+        Slot& slot = slots_[Find(mixed, head, hit.start, hit.length)];
         if (slot.count++ == 0) {
-            slot.hash = hit.hash;
+            slot.mixed = mixed;
+            slot.head = head;
             slot.start = hit.start;
             slot.length = hit.length;
             ++used_;
@@ -483,26 +531,38 @@ class WordCounter {
     }
 
   private:
+    static constexpr size_t kFewestSlots = 256;
+    static constexpr size_t kMostSlotsAtOnce = size_t(1) << 14;
     struct Slot {
-        uint64_t hash = 0;
+        uint32_t mixed = 0;  // of the word's hash: places it, and rules out most other words at once
+        uint32_t head = 0;   // the word's first two units: most words are two units long, and are
+                             // told apart here without a look back into the text
         int32_t start = 0;
-        int16_t length = 0;
+        int32_t length = 0;
         int32_t count = 0;  // 0: an empty slot
     };
+    // Every word is two units or more.
+    uint32_t Head(int32_t start) const {
+        return uint32_t(text_[size_t(start)]) | uint32_t(text_[size_t(start) + 1]) << 16;
+    }
+    static std::vector<Slot>& Storage() {
+        thread_local std::vector<Slot> slots;
+        return slots;
+    }
     TextView Word(const Slot& slot) const { return text_.substr(size_t(slot.start), size_t(slot.length)); }
-    static size_t Mix(uint64_t v) {
+    static uint32_t Mix(uint64_t v) {
         v ^= v >> 29;
         v *= 0xBF58476D1CE4E5B9ull;
-        return size_t(v ^ (v >> 32));
+        return uint32_t(v ^ (v >> 32));
     }
-    // The slot of the hit's word, or the empty slot where it goes.
-    size_t Find(const Hit& hit) const {
+    // The slot of the word at start, or the empty slot where it goes.
+    size_t Find(uint32_t mixed, uint32_t head, int32_t start, int32_t length) const {
         const size_t mask = slots_.size() - 1;
-        const char16_t* word = text_.data() + hit.start;
-        for (size_t i = Mix(hit.hash) & mask;; i = (i + 1) & mask) {
+        const char16_t* word = text_.data() + start;
+        for (size_t i = mixed & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
-            if (!slot.count || (slot.hash == hit.hash && slot.length == hit.length &&
-                                SameUnits(text_.data() + slot.start, word, hit.length)))
+            if (!slot.count || (slot.mixed == mixed && slot.head == head && slot.length == length &&
+                                SameUnits(text_.data() + slot.start + 2, word + 2, length - 2)))
                 return i;
         }
     }
@@ -513,14 +573,14 @@ class WordCounter {
         return true;
     }
     void Grow() {
-        std::vector<Slot> old(std::max<size_t>(256, slots_.size() * 2));
+        std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for (const Slot& slot : old)
-            if (slot.count) slots_[Find({slot.start, slot.length, slot.hash})] = slot;
+            if (slot.count) slots_[Find(slot.mixed, slot.head, slot.start, slot.length)] = slot;
     }
 
     TextView text_;
-    std::vector<Slot> slots_;
+    std::vector<Slot>& slots_;
     size_t used_ = 0;
 };
 

@@ -4,6 +4,7 @@
 // stop halfway leaves every source whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -65,7 +66,9 @@ struct Host : EngineBatchHost {
     bool oneAtATime = false;
     std::function<void()> onFile;
     std::vector<BatchSummary> summaries;
+    int32_t workersAskedFor = -1;
     ArticlePipeline BatchPipeline(int32_t count) override {
+        workersAskedFor = count;
         return oneAtATime ? ArticlePipeline{} : EngineBatchHost::BatchPipeline(count);
     }
     void SetTitleTip(const Text& tip) override {
@@ -79,6 +82,7 @@ struct BatchResult {
     std::map<std::string, ByteBuffer> files;  // relative to the batch's base folder
     BatchSummary summary;
     bool inTurnOnWorker = false;  // the entry in turn ran on a thread other than the batch's
+    int32_t workersAskedFor = -1;
 };
 
 // What a batch does at a file's turn (counted from 1), before the file is converted.
@@ -125,11 +129,21 @@ BatchResult RunBatch(bool oneAtATime, const BatchOptions& options, const AtFile&
     if (!host.summaries.empty()) run.summary = host.summaries[0];
     run.files = BatchTree::Files(tree.temp.Join());  // the tree, its result and backup folders
     run.inTurnOnWorker = onWorker;
+    run.workersAskedFor = host.workersAskedFor;
     return run;
 }
 
+// The cores this thread may run on (and the threads it starts).
+cpu_set_t AllowedCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) CPU_ZERO(&allowed);
+    return allowed;
+}
+
 bool MoreThanOneCore() {
-    return std::thread::hardware_concurrency() > 1;
+    const cpu_set_t allowed = AllowedCores();
+    return CPU_COUNT(&allowed) > 1;
 }
 
 }  // namespace
@@ -159,6 +173,30 @@ TEST(BatchPipeline, StagesFollowTheEntries) {
         EXPECT_EQ(engine.BatchPipeline(3).workers, 0u) << type;
         engine.EndBatch();
         engine.entryList.Remove(engine.entryList.Count() - 1);
+    }
+}
+
+// A process bound to some cores (taskset, a container's CPU set) runs a worker per core it may use,
+// not per core of the machine: more workers than cores only take turns on them.
+TEST(BatchPipeline, TheWorkersAreAsManyAsTheCoresTheProcessMayUse) {
+    const cpu_set_t before = AllowedCores();
+    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "fewer than two cores to bind to";
+    for (int keep : {2, 1}) {
+        SCOPED_TRACE(keep);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < keep; ++cpu) {
+            if (!CPU_ISSET(cpu, &before)) continue;
+            CPU_SET(cpu, &some);
+            ++kept;
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        const BatchResult run = RunBatch(false, BatchOptions{});
+        ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+        // One core: the batch's own thread does it all.
+        EXPECT_EQ(run.workersAskedFor, keep == 1 ? 0 : keep);
+        EXPECT_EQ(run.inTurnOnWorker, keep > 1);
+        EXPECT_EQ(run.summary.converted, 47);
     }
 }
 

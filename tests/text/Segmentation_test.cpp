@@ -251,6 +251,8 @@ TEST_F(SegmentationTest, SameWordsAsHashingEveryWindow) {
         {TextToUtf16LeBytes(u" 中国 人民 "), u"<b>中</b>国<p>人民</p>　中\t国"},
         // A run of white space is one comma, also where it crosses from one eight units to the next.
         {TextToUtf16LeBytes(u" 人,民 中国 "), u"中国中国中国中人\t\t \u3000\r\n\v\f民中国中国中国中国人\u3000民中国中国人\u3000\u3000民"},
+        // Lone breaks in an eight, one at an eight's end followed by one at the next one's start.
+        {TextToUtf16LeBytes(u" 人,民 中国 国,中 "), u"中国中国中国人\t \u3000民中国 中国\r中国中国中国中国中国 国\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));
