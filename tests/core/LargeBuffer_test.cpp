@@ -170,16 +170,16 @@ TEST(LargeBuffer, ABlockTakenByASmallerBufferGivesBackThePagesPastIt) {
     if (!LargeBlocksInUse()) GTEST_SKIP() << "the system allocator serves every buffer in this build";
     ReleaseSpareMemory(true);
     const size_t bigBytes = size_t(24) << 20, smallBytes = size_t(20) << 20;
-    const char* block = nullptr;
+    std::uintptr_t bigAddress = 0;  // kept as a number: the buffer is freed before it is compared
     {
         const std::vector<char> big(bigBytes, 'x');  // every page touched
-        block = big.data();
+        bigAddress = reinterpret_cast<std::uintptr_t>(big.data());
     }
-    const std::vector<char> small(smallBytes, 'y');
-    ASSERT_EQ(small.data(), block);  // the same block, resident
+    std::vector<char> small(smallBytes, 'y');
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(small.data()), bigAddress);  // the same block, resident
     const long page = ::sysconf(_SC_PAGESIZE);
     std::vector<unsigned char> resident((bigBytes - smallBytes) / size_t(page));
-    ASSERT_EQ(::mincore(const_cast<char*>(block) + smallBytes, bigBytes - smallBytes, resident.data()), 0);
+    ASSERT_EQ(::mincore(small.data() + smallBytes, bigBytes - smallBytes, resident.data()), 0);
     EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }), 0);
     EXPECT_EQ(small.back(), 'y');
 }

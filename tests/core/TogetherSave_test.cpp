@@ -324,7 +324,10 @@ struct FatImage {
     bool Mount() {
         if (!fuse && std::system(("mount -o loop '" + image.string() + "' '" + mount.string() + "' >/dev/null 2>&1").c_str()) == 0)
             return true;
-        fuse = std::system(("fusefat -o rw+ '" + image.string() + "' '" + mount.string() + "' >/dev/null 2>&1").c_str()) == 0;
+        // hard_remove: a removed name goes at once, as on the kernel's FAT, even while a killed
+        // writer's descriptor is still being released; without it FUSE keeps the file under a
+        // ".fuse_hidden" name until then.
+        fuse = std::system(("fusefat -o rw+,hard_remove '" + image.string() + "' '" + mount.string() + "' >/dev/null 2>&1").c_str()) == 0;
         return fuse;
     }
     // Unmounts (a FUSE mount the FUSE way, else or failing that with umount) and waits until the
@@ -380,7 +383,7 @@ TEST(TogetherSave, AFatStickKilledAtAnyStepAndPluggedAgainIsWhole) {
         ++outcomes[isNew];
         EXPECT_EQ(BytesAt(folder / "ini/a"), isNew ? "new ini/a" : "old a") << "killed at step " << k;
         EXPECT_EQ(BytesAt(folder / "ini/b"), isNew ? "new ini/b" : "(none)") << "killed at step " << k;
-        EXPECT_TRUE(HiddenUnder(folder).empty()) << "killed at step " << k;
+        EXPECT_EQ(HiddenUnder(folder), std::vector<std::string>()) << "killed at step " << k;
         EXPECT_TRUE(fat.Unmount()) << "killed at step " << k;
         EXPECT_EQ(MountsUnder(dir.path), std::vector<std::string>()) << "killed at step " << k;
     }
