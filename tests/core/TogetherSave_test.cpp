@@ -23,6 +23,7 @@
 
 #include "base/core/Files.h"
 #include "base/core/FolderLocks.h"
+#include "base/core/LargeBuffer.h"
 #include "base/core/Sha1.h"
 #include "support/KilledChild.h"
 #include "support/TempFolder.h"
@@ -428,6 +429,25 @@ TEST(TogetherSave, AHugeRecordIsTakenForForeignInLittleMemory) {
         EXPECT_EQ(fs::file_size(record), uint64_t(c.size));
         fs::remove(record);
     }
+}
+
+// A save that replaces a large file reads the old one to record what it held, but never holds it whole:
+// the old side file of a large saved text is as large as the text, and a close would hold it twice.
+TEST(TogetherSave, ALargeFileItReplacesIsNeverHeldWhole) {
+    TempFolder dir;
+    const fs::path main = dir.path / "s.ini", large = dir.path / "ini" / "large";
+    Put(main, "old");
+    Put(large, std::string(size_t(48) << 20, 'o'));
+    SafeWriteBatch batch(SafeWriteBatch::Placement::Together, ToText(main.string()));
+    ASSERT_TRUE(batch.Add(ToText(large.string()), ByteBuffer("new large")));
+    ASSERT_TRUE(batch.Add(ToText(main.string()), ByteBuffer("new")));
+    ReleaseSpareMemory(true);  // the freed 48 MB of the set-up is not there to be taken again
+    PeakMemory peak;
+    if (!peak.Mark()) GTEST_SKIP() << "the kernel does not reset the peak resident size here";
+    ASSERT_TRUE(batch.Commit());
+    EXPECT_LT(peak.KilobytesAbove(), 8 * 1024);
+    EXPECT_EQ(BytesAt(large), "new large");
+    EXPECT_EQ(BytesAt(main), "new");
 }
 
 // A reader of a shared folder (who may open it and its files, not write there) takes every lock it can

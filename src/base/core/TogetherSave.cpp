@@ -161,31 +161,36 @@ bool ReadMark(int dir, const std::string& name, ContentMark& mark, struct stat* 
     struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (status) *status = st;
-    ByteBuffer bytes;
     if (S_ISLNK(st.st_mode)) {
         char text[PATH_MAX];
         const ssize_t n = ::readlinkat(dir, name.c_str(), text, sizeof text);
         if (n < 0) return false;
-        bytes.assign(text, size_t(n));
         mark.link = true;
-    } else if (S_ISREG(st.st_mode)) {
-        const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        struct stat opened {};
-        const bool same = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev;
-        ReserveLarge(bytes, size_t(st.st_size));
-        char chunk[1 << 16];
-        ssize_t n = 0;
-        while (same && ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)))
-            if (n > 0) bytes.append(chunk, size_t(n));
-        ::close(fd);
-        if (!same || n < 0) return false;
-        mark.link = false;
-    } else {
-        return false;
+        mark.size = size_t(n);
+        mark.sha1 = Sha1Hex(text, size_t(n));
+        return true;
     }
-    mark.size = bytes.size();
-    mark.sha1 = Sha1Hex(bytes);
+    if (!S_ISREG(st.st_mode)) return false;
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened {};
+    const bool same = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev;
+    // Hashed as it is read: a file of any size is never held whole (the old side file of a large
+    // text is as large as the text).
+    Sha1Stream hash;
+    size_t size = 0;
+    std::vector<char> chunk(size_t(1) << 20);
+    ssize_t n = 0;
+    while (same && ((n = ::read(fd, chunk.data(), chunk.size())) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0) {
+            hash.Update(chunk.data(), size_t(n));
+            size += size_t(n);
+        }
+    ::close(fd);
+    if (!same || n < 0) return false;
+    mark.link = false;
+    mark.size = size;
+    mark.sha1 = hash.Hex();
     return true;
 }
 
