@@ -1,6 +1,5 @@
 #include "engine/BatchRun.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "base/core/MessagePump.h"
 #include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
+#include "base/core/Sync.h"
 #include "engine/BatchPaths.h"
 #include "text/FileNames.h"
 #include "text/NumberText.h"
@@ -46,16 +46,6 @@ Text UnenteredFolderLine(const std::pair<Text, Text>& folder) {
 }
 Text DoubtLine(const FileOutcome& outcome) {
     return ShownName(outcome.source) + u"：" + outcome.doubt;
-}
-
-// The cores this process may run on: fewer than the machine has when it was bound to some of them
-// (taskset, a container's CPU set), and more workers than those only wait for each other.
-unsigned UsableCores() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
-        return unsigned(CPU_COUNT(&allowed));
-    return std::thread::hardware_concurrency();
 }
 
 int32_t WorkerCount() {

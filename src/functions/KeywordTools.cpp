@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/core/LargeBuffer.h"
+#include "base/core/Sync.h"
 #include "base/core/Text.h"
 #include "text/NonRepeatingRandom.h"
 #include "text/TextHelpers.h"
@@ -110,7 +111,7 @@ constexpr size_t kMostSlices = 4;
 template <class Filter>
 std::vector<size_t> FilterSlicesSideBySide(const Text& text, Filter&& filter) {
     const size_t size = text.size();
-    const size_t slices = std::min({kMostSlices, size_t(std::max(1u, std::thread::hardware_concurrency())),
+    const size_t slices = std::min({kMostSlices, size_t(UsableCores()),
                                     std::max<size_t>(1, size / kLeastSliceUnits)});
     std::vector<size_t> edges{0};  // slice k is [edges[k], edges[k + 1])
     for (size_t k = 1; k < slices; ++k) {

@@ -1,8 +1,13 @@
-// Mutex: a lock shared by its copies (copies refer to the same lock).
+// Mutex: a lock shared by its copies (copies refer to the same lock); UsableCores: how many threads
+// can run at once.
 #pragma once
 
+#include <sched.h>
+
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class Mutex {
   public:
@@ -18,3 +23,13 @@ class Mutex {
   private:
     std::shared_ptr<std::recursive_mutex> m_;
 };
+
+// The cores this process may run on: fewer than the machine has when it was bound to some of them
+// (taskset, a container's CPU set), and more threads than those only wait for each other. At least 1.
+inline unsigned UsableCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return unsigned(CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
+}

@@ -179,11 +179,11 @@ bool ReadMark(int dir, const std::string& name, ContentMark& mark, struct stat* 
     // text is as large as the text).
     Sha1Stream hash;
     size_t size = 0;
-    std::vector<char> chunk(size_t(1) << 20);
+    char chunk[1 << 16];
     ssize_t n = 0;
-    while (same && ((n = ::read(fd, chunk.data(), chunk.size())) > 0 || (n < 0 && errno == EINTR)))
+    while (same && ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)))
         if (n > 0) {
-            hash.Update(chunk.data(), size_t(n));
+            hash.Update(chunk, size_t(n));
             size += size_t(n);
         }
     ::close(fd);
