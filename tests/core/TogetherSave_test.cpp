@@ -450,6 +450,30 @@ TEST(TogetherSave, ALargeFileItReplacesIsNeverHeldWhole) {
     EXPECT_EQ(BytesAt(main), "new");
 }
 
+// A file that turns into a named pipe after the save looked at it is refused as a pipe, by its name,
+// not with an error left over from elsewhere; nothing of the folder changes.
+TEST(TogetherSave, AFileThatBecameAPipeMeanwhileIsNamedAsOne) {
+    TempFolder dir;
+    const fs::path main = dir.path / "s.ini", side = dir.path / "side.txt", fifo = dir.path / "fifo";
+    Put(main, "old");
+    Put(side, "old side");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    SafeWriteBatch batch(SafeWriteBatch::Placement::Together, ToText(main.string()));
+    ASSERT_TRUE(batch.Add(ToText(side.string()), ByteBuffer("new side")));
+    ASSERT_TRUE(batch.Add(ToText(main.string()), ByteBuffer("new")));
+    bool swapped = false;
+    ScopedFileErrorForTests seam([&](FileAccess access, const Text&) {
+        if (access == FileAccess::Flush && !swapped) swapped = ::rename(fifo.c_str(), side.c_str()) == 0;
+        return 0;
+    });
+    const FileResult saved = batch.Commit();
+    ASSERT_TRUE(swapped);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.error, kNotRegularFile);
+    EXPECT_NE(saved.message.find(NotRegularFileMessage(S_IFIFO)), Text::npos) << ToUtf8(saved.message);
+    EXPECT_EQ(BytesAt(main), "old");
+}
+
 // A reader of a shared folder (who may open it and its files, not write there) takes every lock it can
 // get on the folder and on its files, also on the lock file a killed save left: the saves of the
 // folder's writers still go through. A writer that holds the save lock is named when a save gives up

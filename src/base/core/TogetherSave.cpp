@@ -728,9 +728,16 @@ FileResult SafeWriteBatch::CommitTogether() {
         if (::lstat(item.target.c_str(), &st) == 0) {
             e.backup = FreeHiddenName(staged.folder_, taken);
             const int dir = ::open(staged.folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const bool read = dir >= 0 && ReadMark(dir, NameOf(item.target), e.old);
+            struct stat now {};
+            errno = 0;
+            const bool read = dir >= 0 && ReadMark(dir, NameOf(item.target), e.old, &now);
             const int error = errno;
             if (dir >= 0) ::close(dir);
+            // A file that became a pipe or device, or another file, since the look above is named as
+            // what it is now, not by an error code left over from elsewhere.
+            if (!read && now.st_mode != 0 && !S_ISREG(now.st_mode) && !S_ISLNK(now.st_mode))
+                return FileResult::Failure(kNotRegularFile, NotRegularFileMessage(now.st_mode) + u"：" + item.path);
+            if (!read && error == 0) return FileResult::Failure(EBUSY, FileErrorMessage(EBUSY) + u"：" + item.path);
             if (!read) return FileResult::Failure(error, FileErrorMessage(error) + u"：" + item.path);
         }
     }
