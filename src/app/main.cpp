@@ -181,6 +181,16 @@ void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 
 }  // namespace
 
+// Under the address sanitizer the program ends through its destructors, so that the leak check at
+// its end sees what the program itself gives back.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZT_TEAR_DOWN_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZT_TEAR_DOWN_AT_EXIT 1
+#endif
+#endif
+
 int main(int argc, char** argv) {
     const auto mainStarted = std::chrono::steady_clock::now();
     qtHandler = qInstallMessageHandler(HoldQtMessage);
@@ -236,7 +246,15 @@ int main(int argc, char** argv) {
         if (!started) return 1;
         // The close handler saves the state and writes the icon cache.
         const int code = QApplication::exec();
-        return UnhandledExceptionExitCode() ? UnhandledExceptionExitCode() : code;
+        if (const int failed = UnhandledExceptionExitCode()) return failed;
+#ifndef ZT_TEAR_DOWN_AT_EXIT
+        // Everything the program keeps is saved by now and every run has stopped: what is left are
+        // windows, threads and memory, which the system takes back whole as the process ends. Taken
+        // down one by one they cost tens of milliseconds at every close, more with a large text.
+        std::fflush(nullptr);
+        std::_Exit(code);
+#endif
+        return code;
     } catch (...) {
         // Thrown outside any handler (start-up itself): the same ending as inside one.
         return EndOnUnhandledException(std::current_exception());

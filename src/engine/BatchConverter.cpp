@@ -96,9 +96,6 @@ std::string HiddenName() {
 bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-int64_t Nanoseconds(const struct timespec& t) {
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 std::function<void(const Text&)>& SourceActHook() {
     static std::function<void(const Text&)> hook;

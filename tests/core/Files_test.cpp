@@ -229,6 +229,32 @@ TEST(Files, AtomicWriteOfManyMegabytesInPiecesKeepsTheirOrder) {
         ASSERT_TRUE(ReadWholeFile(p, b));
         EXPECT_TRUE(b == expected) << b.size() << " bytes";
     }
+    // The part written so far is flushed while the rest is written. Such a flush that fails fails the
+    // file (the disk tells an error once only: the flush at the end would not see it), and the file
+    // before stays.
+    ByteBuffer before;
+    ASSERT_TRUE(ReadWholeFile(p, before));
+    std::atomic<int> flushes{0};
+    ScopedFileErrorForTests failing([&](FileAccess access, const Text&) {
+        return access == FileAccess::Flush && flushes.fetch_add(1) == 0 ? EIO : 0;
+    });
+    size_t put = 0;
+    EXPECT_EQ(WriteFileAtomically(p, [&](const BytePut& to) {
+                  for (const std::string& piece : pieces) {
+                      if (!to(piece)) return false;
+                      put += piece.size();
+                      // With 16 MB put, at least 8 MB are written: a flush comes whatever the pace.
+                      for (int i = 0; put >= (size_t(16) << 20) && flushes.load() == 0 && i < 10'000; ++i)
+                          ::usleep(1000);
+                  }
+                  return true;
+              }).error,
+              EIO);
+    EXPECT_GT(flushes.load(), 0);
+    ByteBuffer after;
+    ASSERT_TRUE(ReadWholeFile(p, after));
+    EXPECT_TRUE(after == before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 TEST(Files, BatchPlacesItsFilesAtCommitAndKeepsWhatFailed) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -448,6 +449,52 @@ TEST(TogetherSave, ALargeFileItReplacesIsNeverHeldWhole) {
     EXPECT_LT(peak.KilobytesAbove(), 8 * 1024);
     EXPECT_EQ(BytesAt(large), "new large");
     EXPECT_EQ(BytesAt(main), "new");
+}
+
+// A large file that a save replaces is hashed while the new one is written. Left as it is, or
+// changed in place after that hash (the same size: only its times tell), it is recorded as it is at
+// the commit: a save killed at any step is completed or undone, nothing hidden stays behind, and an
+// undone save leaves the file as it was at the commit.
+TEST(TogetherSave, ALargeFileItReplacesIsRecordedAsItIsAtTheCommit) {
+    const ScopedUnsettledTimeForTests settled(std::chrono::milliseconds(20));
+    const std::string before(size_t(2) << 20, 'a'), changed(size_t(2) << 20, 'b');
+    for (const bool change : {false, true}) {
+        int outcomes[2] = {0, 0};
+        for (int k = 1, result = -1; result != 0; ++k) {
+            ASSERT_LT(k, 100);
+            TempFolder dir;
+            const fs::path main = dir.path / "s.ini", large = dir.path / "ini" / "large";
+            Put(main, "old");
+            Put(large, before);
+            ::usleep(50'000);  // its last change lies before the time the hash ahead takes as unsettled
+            result = RunInChildKilledAtStep(k, [&] {
+                SafeWriteBatch batch(SafeWriteBatch::Placement::Together, ToText(main.string()));
+                std::string sha1;
+                uint64_t size = 0;
+                const BytePieces pieces = [](const BytePut& put) { return put("new large"); };
+                if (!AddPiecesTogether(batch, ToText(large.string()), pieces, sha1, size)) ::_exit(2);
+                ::usleep(50'000);  // the hash ahead is done
+                if (change) {
+                    const int fd = ::open(large.c_str(), O_WRONLY);
+                    if (fd < 0 || ::pwrite(fd, changed.data(), changed.size(), 0) != ssize_t(changed.size())) ::_exit(3);
+                    ::close(fd);
+                }
+                if (!batch.Add(ToText(main.string()), ByteBuffer("new")) || !batch.Commit()) ::_exit(4);
+            });
+            ASSERT_TRUE(result == 0 || result == -SIGKILL) << result;
+            const FileResult finished = FinishInterruptedSave(ToText(main.string()));
+            ASSERT_TRUE(finished) << "killed at step " << k << ": " << ToUtf8(finished.message);
+            const bool isNew = BytesAt(main) == "new";
+            ++outcomes[isNew];
+            if (isNew)
+                EXPECT_EQ(BytesAt(large), "new large") << "killed at step " << k;
+            else
+                EXPECT_EQ(BytesAt(large), change ? changed : before) << "killed at step " << k;
+            EXPECT_EQ(HiddenUnder(dir.path), std::vector<std::string>()) << "changed " << change << ", killed at step " << k;
+        }
+        EXPECT_GT(outcomes[0], 0);
+        EXPECT_GT(outcomes[1], 0);
+    }
 }
 
 // A file that turns into a named pipe after the save looked at it is refused as a pipe, by its name,

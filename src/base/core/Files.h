@@ -9,6 +9,8 @@
 // and declares here the whole-file reads and the moves and links that never replace.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,11 @@
 #include "base/core/SafeWrite.h"
 #include "base/core/Text.h"
 #include "base/core/TogetherSave.h"
+
+// A file's time (of a stat) as nanoseconds since the epoch.
+inline int64_t Nanoseconds(const struct timespec& t) {
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // Reads a whole file. A missing file (Missing()) and one that exists but cannot be read (no
 // permission, I/O error, no free descriptor, a folder, a pipe or device: kNotRegularFile) are told

@@ -286,30 +286,35 @@ constexpr off_t kOwnThreadAfter = off_t(4) << 20;
 constexpr size_t kWriterChunk = size_t(4) << 20;
 constexpr size_t kWriterQueue = 3;
 
-// Writes a file's bytes in order: 0 or the errno of the first failed write. A file that will be
-// flushed has its writeback started every kWritebackStep bytes, so that the disk writes a large file
-// while the rest of it is still being made, and the flush at the end waits for its last part only.
-// Once a file's pieces have made kOwnThreadAfter bytes, later small pieces are copied to a thread
-// that writes them meanwhile: the pieces of a text encoded as it goes are then made while the ones
-// before are written. Asked for the digest of the bytes, the writer hashes each piece just before it
-// writes it, on the thread that writes it.
+// Writes a file's bytes in order: 0 or the errno of the first failed write or flush. A file that
+// will be flushed has its writeback started every kWritebackStep bytes, so that the disk writes a
+// large file while the rest of it is still being made, and the flush at the end waits for its last
+// part only. Once a file's pieces have made kOwnThreadAfter bytes, later small pieces are copied into
+// chunks that a thread writes meanwhile: the pieces of a text encoded as it goes are then made while
+// the ones before are written. Asked for the digest of the bytes, the writer hashes them too: the
+// first ones on the caller's thread as it writes them, the chunks on a thread of their own beside the
+// one that writes them, so that neither the encoding nor the writing waits for the hash. A file that
+// will be flushed also gets a thread that flushes what is written so far, again and again while the
+// rest is written: a disk (a virtual one above all) that keeps the writes in a cache of its own
+// empties that cache only when told, and the flush at the end would otherwise wait for all of it.
 class FileWriter {
   public:
-    FileWriter(int fd, bool flush, bool hash)
-        : fd_(fd), flush_(flush), sha_(hash ? std::make_unique<Sha1Stream>() : nullptr) {}
+    // seamPath names the file to the test seam (FileAccess::Flush for the flushes meanwhile).
+    FileWriter(int fd, bool flush, bool hash, const Text& seamPath)
+        : fd_(fd), flush_(flush), seamPath_(seamPath), sha_(hash ? std::make_unique<Sha1Stream>() : nullptr) {}
     FileWriter(const FileWriter&) = delete;
     FileWriter& operator=(const FileWriter&) = delete;
     ~FileWriter() { (void)Finish(); }
 
     // False once a write failed.
     bool Put(std::string_view piece) {
-        if (!thread_.joinable()) {
-            if (written_ < kOwnThreadAfter || piece.size() >= kWriterChunk) {
-                if (error_.load() == 0) Write(piece);
-                return error_.load() == 0;
+        if (!writer_.joinable() &&
+            (written_ < kOwnThreadAfter || piece.size() >= kWriterChunk || !StartThreads())) {
+            if (error_.load() == 0) {
+                if (sha_) sha_->Update(piece.data(), piece.size());
+                Write(piece);
             }
-            filling_.reserve(kWriterChunk);
-            thread_ = std::thread([this] { Run(); });
+            return error_.load() == 0;
         }
         while (!piece.empty() && error_.load() == 0) {
             const size_t n = std::min(piece.size(), kWriterChunk - filling_.size());
@@ -319,13 +324,13 @@ class FileWriter {
         }
         return error_.load() == 0;
     }
-    // The SHA-1 of every byte put, once those handed to the thread are written; nothing may be put
+    // The SHA-1 of every byte put, once those handed to the threads are written; nothing may be put
     // afterwards.
     Utf8Text Digest() {
-        if (thread_.joinable()) {
+        if (writer_.joinable()) {
             Hand();
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return (queue_.empty() && !writing_) || error_.load() != 0; });
+            changed_.wait(lock, [this] { return queue_.empty() || error_.load() != 0; });
             // A failed write makes the file unused; the digest then need not cover every byte.
             if (error_.load() != 0) return Utf8Text();
         }
@@ -334,22 +339,62 @@ class FileWriter {
     }
     // Every byte put written (or the first failure): 0 or its errno.
     int Finish() {
-        if (thread_.joinable()) {
+        if (writer_.joinable()) {
             Hand();
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 done_ = true;
             }
             changed_.notify_all();
-            thread_.join();
+            writer_.join();
+            if (hasher_.joinable()) hasher_.join();
+            if (flusher_.joinable()) flusher_.join();
         }
         return error_.load();
     }
 
   private:
-    // Writes on the thread that owns the writes at the time (the caller's, then the helper's).
+    enum Job { kWrite, kHash };
+
+    // Starts the threads; false where the system refuses the writer's, and then this thread goes on
+    // writing alone. Without a hasher of its own the writer hashes; without a flusher the flush at
+    // the end does it all.
+    bool StartThreads() {
+        if (threadsRefused_) return false;
+        // Set before any thread reads it, and kept until they end.
+        hasherRuns_ = sha_ != nullptr;
+        try {
+            if (sha_) hasher_ = std::thread([this] { Run(kHash); });
+        } catch (const std::system_error&) {
+            hasherRuns_ = false;
+        }
+        writtenBytes_ = uint64_t(written_);
+        try {
+            writer_ = std::thread([this] { Run(kWrite); });
+        } catch (const std::system_error&) {
+            threadsRefused_ = true;
+            if (hasher_.joinable()) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    done_ = true;
+                }
+                changed_.notify_all();
+                hasher_.join();
+                done_ = false;
+                hasherRuns_ = false;
+            }
+            return false;
+        }
+        try {
+            if (flush_) flusher_ = std::thread([this] { FlushMeanwhile(); });
+        } catch (const std::system_error&) {
+        }
+        filling_.reserve(kWriterChunk);
+        return true;
+    }
+
+    // Writes on the thread that owns the writes at the time (the caller's, then the writer's).
     void Write(std::string_view bytes) {
-        if (sha_) sha_->Update(bytes.data(), bytes.size());
         if (const int e = WriteAll(fd_, bytes.data(), bytes.size())) {
             error_.store(e);
             return;
@@ -370,45 +415,86 @@ class FileWriter {
         filling_.reserve(kWriterChunk);
         changed_.notify_all();
     }
-    void Run() {
+    // Takes the chunks in order for one job. A chunk leaves the queue once every job is done with it;
+    // until then it stays where it is (a deque's elements do not move as others come and go).
+    void Run(Job job) {
+        size_t& next = job == kWrite ? writtenChunks_ : hashedChunks_;
         for (;;) {
-            ByteBuffer chunk;
+            const ByteBuffer* chunk = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [this] { return !queue_.empty() || done_; });
-                if (queue_.empty()) return;
-                chunk = std::move(queue_.front());
-                queue_.pop_front();
-                writing_ = true;
+                changed_.wait(lock, [&] { return next < queue_.size() || done_; });
+                if (next == queue_.size()) return;
+                chunk = &queue_[next];
             }
-            if (error_.load() == 0) Write(chunk);
+            if (error_.load() == 0) {
+                const bool hashHere = sha_ && (job == kHash || !hasherRuns_);
+                if (hashHere) sha_->Update(chunk->data(), chunk->size());
+                if (job == kWrite) Write(std::string_view(chunk->data(), chunk->size()));
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                writing_ = false;
+                ++next;
+                if (job == kWrite) writtenBytes_ += chunk->size();
+                while (writtenChunks_ > 0 && (!hasherRuns_ || hashedChunks_ > 0)) {
+                    queue_.pop_front();
+                    --writtenChunks_;
+                    if (hasherRuns_) --hashedChunks_;
+                }
             }
             changed_.notify_all();
         }
     }
 
+    // The flusher: flushes whenever kWritebackStep more bytes were written since its last flush, until
+    // the writes end. A failed flush fails the file: its error is told once only, to this flush, and
+    // the one at the end would not see it.
+    void FlushMeanwhile() {
+        uint64_t flushed = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return done_ || error_.load() != 0 || writtenBytes_ - flushed >= uint64_t(kWritebackStep);
+                });
+                if (done_ || error_.load() != 0) return;
+                flushed = writtenBytes_;
+            }
+            int error = SeamError(FileAccess::Flush, seamPath_);
+            if (error == 0 && ::fdatasync(fd_) != 0 && errno != EINTR) error = errno;
+            if (error != 0) {
+                int expected = 0;
+                error_.compare_exchange_strong(expected, error);
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
     const int fd_;
     const bool flush_;
+    const Text seamPath_;
     off_t written_ = 0, started_ = 0;  // owned by the thread that writes
     std::atomic<int> error_{0};
     ByteBuffer filling_;  // the caller's chunk being filled
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<ByteBuffer> queue_;
-    bool writing_ = false;  // the thread is writing a chunk it took from the queue
+    std::deque<ByteBuffer> queue_;  // chunks handed over, not yet done with by every job
+    size_t writtenChunks_ = 0;      // of the queue's chunks, how many the writer is done with
+    size_t hashedChunks_ = 0;       // and the hasher
+    uint64_t writtenBytes_ = 0;     // so far, for the flusher (once the threads run)
     bool done_ = false;
+    bool threadsRefused_ = false;
+    bool hasherRuns_ = false;  // the chunks are hashed on a thread of their own
     std::unique_ptr<Sha1Stream> sha_;  // of the bytes written, when asked for
     Utf8Text digest_;                  // once asked for
-    std::thread thread_;
+    std::thread writer_, hasher_, flusher_;
 };
 
 // Writes the pieces to fd: 0 or the errno of the failed write; `wanted` is what the pieces answered.
 // The bytes are hashed only with `hash`.
-int WritePieces(int fd, const HashedBytePieces& pieces, bool flush, bool hash, bool& wanted) {
-    FileWriter writer(fd, flush, hash);
+int WritePieces(int fd, const HashedBytePieces& pieces, bool flush, bool hash, bool& wanted, const Text& seamPath) {
+    FileWriter writer(fd, flush, hash, seamPath);
     wanted = pieces([&writer](std::string_view piece) { return writer.Put(piece); },
                     [&writer] { return writer.Digest(); });
     return writer.Finish();
@@ -421,7 +507,7 @@ FileResult StagedFile::StagePieces(const std::string& target, const Text& seamPa
     folder_ = FolderOf(target);
     flush_ = flush;
     if (const int fd = CreateAnonymousFile(folder_); fd >= 0) {
-        int error = WritePieces(fd, pieces, flush, hash, wanted);
+        int error = WritePieces(fd, pieces, flush, hash, wanted, seamPath);
         if (error == 0 && !wanted) {
             ::close(fd);  // the file goes with its last descriptor
             return FileResult::Success();
@@ -438,7 +524,7 @@ FileResult StagedFile::StagePieces(const std::string& target, const Text& seamPa
     std::string temporary;
     const int fd = CreateTemporaryFile(folder_, temporary);
     if (fd < 0) return FileResult::Failure(errno);
-    int error = WritePieces(fd, pieces, flush, hash, wanted);
+    int error = WritePieces(fd, pieces, flush, hash, wanted, seamPath);
     if (error == 0 && !wanted) {
         ::close(fd);
         ::unlink(temporary.c_str());

@@ -10,16 +10,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -209,6 +213,49 @@ bool SameFileAt(int dir, const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     return ::fstatat(dir, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
            ::fstatat(dir, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool SameStatus(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Files from this size on that a save replaces have their mark read while the new ones are written.
+constexpr off_t kMarkAheadFrom = off_t(1) << 20;
+// A file changed this shortly before its mark was read may change again with the same time stamp
+// (file systems keep times to the clock's tick, FAT to two seconds): its mark is read again.
+std::atomic<int64_t> g_unsettledNanoseconds{int64_t(3'000'000'000)};
+
+// Large files that saves replaced, closed on threads of their own.
+ReplacedFiles& OldFilesGoing() {
+    static ReplacedFiles files;
+    return files;
+}
+
+// The mark of a file a save will replace, read ahead of the commit, and the file's status after the
+// read. The commit takes it only while the file's status is still the same: any change to a file
+// gives it a new change time, unless it changed shortly before the read began (see above).
+struct MarkAhead {
+    bool usable = false;
+    ContentMark mark;
+    struct stat status {};
+};
+
+MarkAhead ReadMarkAhead(const std::string& path) {
+    MarkAhead ahead;
+    timespec began {};
+    ::clock_gettime(CLOCK_REALTIME, &began);
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return ahead;
+    const std::string name = NameOf(path);
+    struct stat before {};
+    if (ReadMark(dir, name, ahead.mark, &before) && !ahead.mark.link &&
+        ::fstatat(dir, name.c_str(), &ahead.status, AT_SYMLINK_NOFOLLOW) == 0)
+        ahead.usable = SameStatus(before, ahead.status) && uint64_t(before.st_size) == ahead.mark.size &&
+                       Nanoseconds(before.st_ctim) + g_unsettledNanoseconds.load() < Nanoseconds(began);
+    ::close(dir);
+    return ahead;
 }
 
 std::string FormatMark(const ContentMark& mark) {
@@ -507,6 +554,7 @@ struct PiecesFile {
     std::string sha1;
     uint64_t size = 0;
     std::function<void()> placed;
+    std::future<MarkAhead> replaced;  // the mark of the file it replaces, when read ahead
 };
 std::mutex g_piecesLock;
 std::map<const SafeWriteBatch*, std::vector<PiecesFile>>& PiecesFiles() {
@@ -627,23 +675,31 @@ SafeWriteBatch::~SafeWriteBatch() {
 
 FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const BytePieces& pieces, std::string& sha1,
                              uint64_t& size, std::function<void()> placed) {
-    PiecesFile file{path, Native(path), std::string(), std::string(), 0, std::move(placed)};
+    PiecesFile file{path, Native(path), std::string(), std::string(), 0, std::move(placed), {}};
     file.hidden = TemporaryName(FolderOf(file.target));
-    Sha1Stream hash;
+    // A large file this one replaces is hashed for the save's record meanwhile (where the system
+    // refuses a thread for it, the commit reads it).
+    struct stat old {};
+    if (::lstat(file.target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_size >= kMarkAheadFrom) {
+        try {
+            file.replaced = std::async(std::launch::async, ReadMarkAhead, file.target);
+        } catch (const std::system_error&) {
+        }
+    }
     bool wanted = true;
-    const BytePieces hashed = [&](const BytePut& put) {
+    // Hashed by the writer, beside the making of the pieces and their writing.
+    const HashedBytePieces hashed = [&](const BytePut& put, const WrittenDigest& digest) {
         wanted = pieces([&](std::string_view piece) {
-            hash.Update(piece.data(), piece.size());
             file.size += piece.size();
             return put(piece);
         });
+        if (wanted) file.sha1 = digest();
         return wanted;
     };
     if (FileResult written = WriteFileAtomically(PathFromNative(file.hidden), hashed); !written || !wanted) {
         ::unlink(file.hidden.c_str());
         return written;
     }
-    file.sha1 = hash.Hex();
     sha1 = file.sha1;
     size = file.size;
     std::lock_guard<std::mutex> hold(g_piecesLock);
@@ -665,9 +721,11 @@ bool SafeWriteBatch::MainFileSavedElsewhere() const {
 FileResult SafeWriteBatch::CommitTogether() {
     std::vector<Item> items = std::move(items_);
     items_.clear();
+    std::map<std::string, std::future<MarkAhead>> marksAhead;
     // The files added in pieces join the others as staged files under their hidden names (a failed
     // commit removes those names with the rest).
     for (PiecesFile& file : TakePiecesFiles(this)) {
+        if (file.replaced.valid()) marksAhead[file.target] = std::move(file.replaced);
         auto staged = std::make_unique<StagedFile>();
         staged->folder_ = FolderOf(file.hidden);
         staged->temporary_ = std::move(file.hidden);
@@ -730,7 +788,16 @@ FileResult SafeWriteBatch::CommitTogether() {
             const int dir = ::open(staged.folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             struct stat now {};
             errno = 0;
-            const bool read = dir >= 0 && ReadMark(dir, NameOf(item.target), e.old, &now);
+            // The mark read ahead stands for a file that is still as it was then; any other is read now.
+            bool read = false;
+            if (auto ahead = marksAhead.find(item.target); ahead != marksAhead.end() && dir >= 0) {
+                const MarkAhead early = ahead->second.get();
+                read = early.usable && ::fstatat(dir, NameOf(item.target).c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       SameStatus(now, early.status);
+                if (read) e.old = early.mark;
+                errno = 0;
+            }
+            if (!read) read = dir >= 0 && ReadMark(dir, NameOf(item.target), e.old, &now);
             const int error = errno;
             if (dir >= 0) ::close(dir);
             // A file that became a pipe or device, or another file, since the look above is named as
@@ -868,12 +935,28 @@ FileResult SafeWriteBatch::CommitTogether() {
                                u"，其余文件仍是原来的。" + (marked ? u"下次读入时会再试着恢复原样。" : u""));
     }
     flushFolders();
-    // The old files' names go; the record's removal, flushed, follows them to the disk.
-    for (const SaveEntry& e : entries)
-        if (!e.backup.empty() && ::unlink(e.backup.c_str()) == 0) SaveStep(e.backup);
+    // The old files' names go; the record's removal, flushed, follows them to the disk. A large old
+    // file is held open over its last name's removal and closed on another thread: giving back its
+    // storage and cached pages takes milliseconds that the saving thread need not wait for.
+    for (const SaveEntry& e : entries) {
+        if (e.backup.empty()) continue;
+        const int held = !e.old.link && e.old.size >= uint64_t(kMarkAheadFrom)
+                             ? ::open(e.backup.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                             : -1;
+        if (::unlink(e.backup.c_str()) == 0) SaveStep(e.backup);
+        if (held >= 0) OldFilesGoing().Release(held);
+    }
+    OldFilesGoing().HandOver();
     RemoveRecord(placing);
     NoteMainFile(mainFile);
     for (Item& item : items)
         if (item.placed) item.placed();
     return FileResult::Success();
+}
+
+ScopedUnsettledTimeForTests::ScopedUnsettledTimeForTests(std::chrono::milliseconds time)
+    : before_(g_unsettledNanoseconds.exchange(int64_t(std::chrono::nanoseconds(time).count()))) {}
+
+ScopedUnsettledTimeForTests::~ScopedUnsettledTimeForTests() {
+    g_unsettledNanoseconds.store(before_);
 }
