@@ -1,5 +1,6 @@
 // zeltrac: starts the window layer and shows the main window.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -250,9 +251,13 @@ int main(int argc, char** argv) {
 #ifndef ZT_TEAR_DOWN_AT_EXIT
         // Everything the program keeps is saved by now and every run has stopped: what is left are
         // windows, threads and memory, which the system takes back whole as the process ends. Taken
-        // down one by one they cost tens of milliseconds at every close, more with a large text.
-        std::fflush(nullptr);
-        std::_Exit(code);
+        // down one by one they cost tens of milliseconds at every close, more with a large text. Text
+        // this program put on the clipboard is the exception: the toolkit hands it to the desktop's
+        // clipboard keeper as it goes, so that it can still be pasted once the program has ended.
+        if (!QGuiApplication::clipboard()->ownsClipboard()) {
+            std::fflush(nullptr);
+            std::_Exit(code);
+        }
 #endif
         return code;
     } catch (...) {
