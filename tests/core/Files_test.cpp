@@ -229,7 +229,7 @@ TEST(Files, AtomicWriteOfManyMegabytesInPiecesKeepsTheirOrder) {
         ASSERT_TRUE(ReadWholeFile(p, b));
         EXPECT_TRUE(b == expected) << b.size() << " bytes";
     }
-    // The part written so far is flushed while the rest is written. Such a flush that fails fails the
+    // What is written so far is flushed while the rest is written. Such a flush that fails fails the
     // file (the disk tells an error once only: the flush at the end would not see it), and the file
     // before stays.
     ByteBuffer before;

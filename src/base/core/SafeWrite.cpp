@@ -358,37 +358,22 @@ class FileWriter {
 
     // Starts the threads; false where the system refuses the writer's, and then this thread goes on
     // writing alone. Without a hasher of its own the writer hashes; without a flusher the flush at
-    // the end does it all.
+    // the end does it all. The threads read what is set here only once a chunk is handed to them.
     bool StartThreads() {
         if (threadsRefused_) return false;
-        // Set before any thread reads it, and kept until they end.
-        hasherRuns_ = sha_ != nullptr;
-        try {
-            if (sha_) hasher_ = std::thread([this] { Run(kHash); });
-        } catch (const std::system_error&) {
-            hasherRuns_ = false;
-        }
         writtenBytes_ = uint64_t(written_);
         try {
             writer_ = std::thread([this] { Run(kWrite); });
         } catch (const std::system_error&) {
             threadsRefused_ = true;
-            if (hasher_.joinable()) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    done_ = true;
-                }
-                changed_.notify_all();
-                hasher_.join();
-                done_ = false;
-                hasherRuns_ = false;
-            }
             return false;
         }
         try {
+            if (sha_) hasher_ = std::thread([this] { Run(kHash); });
             if (flush_) flusher_ = std::thread([this] { FlushMeanwhile(); });
         } catch (const std::system_error&) {
         }
+        hasherRuns_ = hasher_.joinable();
         filling_.reserve(kWriterChunk);
         return true;
     }
