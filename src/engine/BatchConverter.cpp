@@ -93,9 +93,6 @@ std::string HiddenName() {
     return name;
 }
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 std::function<void(const Text&)>& SourceActHook() {
     static std::function<void(const Text&)> hook;

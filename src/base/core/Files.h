@@ -27,6 +27,9 @@
 inline int64_t Nanoseconds(const struct timespec& t) {
     return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
+inline bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 // Reads a whole file. A missing file (Missing()) and one that exists but cannot be read (no
 // permission, I/O error, no free descriptor, a folder, a pipe or device: kNotRegularFile) are told
