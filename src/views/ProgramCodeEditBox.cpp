@@ -94,11 +94,14 @@ void rg_VarnixHuoHuaBianJiKuang1::ReplaceSelection(const Text& text) {
     const Utf8Text utf8 = ToUtf8(text);
     const intptr_t start = SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     const intptr_t end = SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-    if (start < end)
-        SendScintillaText(QsciScintillaBase::SCI_REPLACESEL, 0, utf8.c_str());
-    else
-        SendScintillaText(QsciScintillaBase::SCI_INSERTTEXT,
-                          uintptr_t(SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)), utf8.c_str());
+    // A text with a line shown in part takes only a change of the whole text.
+    RunEdit([&] {
+        if (start < end)
+            SendScintillaText(QsciScintillaBase::SCI_REPLACESEL, 0, utf8.c_str());
+        else
+            SendScintillaText(QsciScintillaBase::SCI_INSERTTEXT,
+                              uintptr_t(SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)), utf8.c_str());
+    });
 }
 
 void rg_VarnixHuoHuaBianJiKuang1::ApplyDefaultStyle() {
@@ -150,7 +153,9 @@ void rg_VarnixHuoHuaBianJiKuang1::OnUpdateUI(int32_t updated) {
 void rg_VarnixHuoHuaBianJiKuang1::UpdateMenuStates() {
     using S = QsciScintillaBase;
     const bool selection = Editor() && SendScintilla(S::SCI_GETSELECTIONEMPTY) == 0;
-    const bool writable = !CodeEditIsReadOnly();
+    // A text with a line shown in part takes a cut or a delete of the whole text only.
+    const bool writable =
+        CodeEditTakesEdit(SendScintilla(S::SCI_GETSELECTIONSTART), SendScintilla(S::SCI_GETSELECTIONEND));
     // Whether the clipboard offers text, without fetching a text that may be large.
     const auto hooks = CurrentPlatformHooks();
     const bool clipboardHasText = hooks && hooks->clipboardHasText && hooks->clipboardHasText();

@@ -31,8 +31,7 @@ Text RichEditBox::RichEditStreamText(bool selectionOnly) const {
 
 void RichEditBox::RichEditAppendText(const Text& text) {
     if (!Editor()) return;
-    const Utf8Text utf8 = ToUtf8(text);
-    SendScintillaText(S::SCI_APPENDTEXT, utf8.size(), utf8.c_str());
+    CodeEditAppendText(text);
     SendScintilla(S::SCI_DOCUMENTEND);
 }
 
