@@ -291,9 +291,12 @@ void CodeEditBox::CodeEditClearAll() {
 
 void CodeEditBox::CodeEditAppendText(const Text& text) {
     if (!Editor() || readOnly_) return;
-    const Utf8Text utf8 = ToUtf8(text);
-    const OwnChange own(*this);
-    SendScintillaText(QsciScintillaBase::SCI_APPENDTEXT, utf8.size(), utf8.c_str());
+    if (holds_ > 0) {
+        Hold([this, text] { CodeEditAppendText(text); });
+        return;
+    }
+    const intptr_t end = SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    InsertPasted(text, end, end, true, false);
 }
 
 bool CodeEditBox::RunEdit(const std::function<void()>& edit) {

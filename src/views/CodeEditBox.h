@@ -1,10 +1,12 @@
 // CodeEditBox: the editing component (Scintilla, through QScintilla's QsciScintillaBase) as a control.
 // The program's code edit box on top of it is in ProgramCodeEditBox.h. The box's code is split by
-// mechanism: CodeEditBox.cpp (the control, its limits and settings), CodeEditWidget (the editor widget
-// and its events), CodeEditText.cpp (reading the text, rests kept aside), CodeEditLoader.cpp (a text
-// set whole, in slices or built aside), CodeEditPaste.cpp, CodeEditUndo.cpp (a large paste's undo),
-// CodeEditHeldInput.cpp (input held while busy, the busy note), CodeEditOverlong.cpp (overlong lines
-// shown in part).
+// mechanism: the text and its rests (views/core/LineRests: the rests kept aside and how they follow
+// the editor's history; CodeEditText.cpp: reading the text, the box's own changes of it, the lock),
+// the view (CodeEditWidget: the editor widget and its events; CodeEditKeys: the key map;
+// CodeEditOverlong.cpp: lines shown in part, their marks and notes), CodeEditLoader.cpp (a text set
+// whole, in slices or built aside), CodeEditPaste.cpp, CodeEditUndo.cpp (a large paste's undo step),
+// CodeEditHeldInput.cpp (input held while busy, the busy note), and CodeEditBox.cpp (the control, the
+// editor's change reports, the limits and settings, the menus' editing commands).
 //
 // Texts: the program's texts are UTF-16 (Text); the component holds UTF-8. CodeEditSetText and
 // CodeEditGetText convert at the boundary (unpaired surrogates become U+FFFD). The end-of-line mode is
@@ -129,7 +131,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Undo and redo of the box's history; the editor's keys for them come here too.
     void CodeEditUndo();
     void CodeEditRedo();
-    // Appends text at the end of the text (one undo step); taken whatever the rests.
+    // Appends text at the end of the text as it is (one undo step, a large text in slices as a paste
+    // goes in); taken whatever the rests, an overlong line it makes kept aside as a paste's is.
     void CodeEditAppendText(const Text& text);
     // Tests: marks that went into the document without a rest known for them (none while the box
     // keeps its rule).
@@ -309,8 +312,10 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // could not make the document aside (the box is then as it was).
     std::optional<size_t> SetTextBuiltAside(TextView text, const std::function<bool(size_t)>& between);
     // ---- pastes (CodeEditPaste.cpp) ----
-    // Replaces the editor's range from..to with text (its line breaks the box's); see PasteText.
-    void InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven = false);
+    // Replaces the editor's range from..to with text (its line breaks the box's, unless asGiven); see
+    // PasteText. pasted: a paste, taken only where the box takes an edit; else the program's own
+    // insertion, taken whatever the rests.
+    void InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven = false, bool pasted = true);
     // What a pasted text is, counted as it is made ready: its UTF-8 bytes, where its first line ends
     // (npos: it has one line) and its last starts, and whether a line between them is overlong.
     struct Pasted {

@@ -1,10 +1,71 @@
-// Overlong lines in view: the caret does not blink while a line is shown in part, and a caret placed
-// after a change does not have the editor lay out the whole of a line made long by editing.
+// Lines shown in part: each rest's mark shows as a short grey sign with a note under its line, the
+// caret does not blink while there is one, and a caret placed after a change does not have the editor
+// lay out the whole of a line made long by editing.
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
 
+#include "base/core/Text.h"
 #include "views/CodeEditBox.h"
+
+using S = QsciScintillaBase;
+
+void CodeEditBox::ClearRestNotes() {
+    QsciScintillaBase* e = Editor();
+    if (e)
+        for (const intptr_t line : notedLines_)
+            e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(line), static_cast<const char*>(nullptr));
+    ForgetRestNotes();
+}
+
+void CodeEditBox::ForgetRestNotes() {
+    notedLines_.clear();
+    notedRests_ = 0;
+}
+
+void CodeEditBox::ShowRestNotes() {
+    QsciScintillaBase* e = Editor();
+    if (!e) return;
+    if (rests_.empty()) {
+        RestoreCaretBlink();
+        return;
+    }
+    const std::vector<LineRest>& live = rests_.Live();
+    if (notedRests_ >= live.size()) return;
+    // The note's look: the text's face and size, grey.
+    char face[256] = {};
+    if (SendScintilla(S::SCI_STYLEGETFONT, 0, 0) < intptr_t(sizeof face)) e->SendScintilla(S::SCI_STYLEGETFONT, 0UL, face);
+    e->SendScintilla(S::SCI_STYLESETFONT, static_cast<uintptr_t>(kNoteStyle), face);
+    SendScintilla(S::SCI_STYLESETSIZE, kNoteStyle, SendScintilla(S::SCI_STYLEGETSIZE, 0));
+    SendScintilla(S::SCI_STYLESETFORE, kNoteStyle, 0x808080);
+    SendScintilla(S::SCI_ANNOTATIONSETVISIBLE, S::ANNOTATION_STANDARD);
+    // Every blink of the caret redraws its line; a line shown in part is still as long as its start.
+    StopCaretBlink();
+    const Utf8Text note = ToUtf8(u"（这一行太长，只显示开头，其余内容完整保留）\n"
+                                 u"（这样的文本只能整段替换：全选后删除、剪切或粘贴，或撤销）");
+    for (; notedRests_ < live.size(); ++notedRests_) {
+        const intptr_t at = live[notedRests_].at;
+        ShowRestMark(at);
+        const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(at));
+        e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<uintptr_t>(line), note.c_str());
+        SendScintilla(S::SCI_ANNOTATIONSETSTYLE, uintptr_t(line), kNoteStyle);
+        notedLines_.push_back(line);
+    }
+}
+
+bool CodeEditBox::HasStyles() const {
+    return (SendScintilla(S::SCI_GETDOCUMENTOPTIONS) & S::SC_DOCUMENTOPTION_STYLES_NONE) == 0;
+}
+
+void CodeEditBox::ShowRestMark(intptr_t at) {
+    if (HasStyles()) {
+        SendScintilla(S::SCI_STARTSTYLING, uintptr_t(at));
+        SendScintilla(S::SCI_SETSTYLING, 1, kNoteStyle);
+        return;
+    }
+    SendScintilla(S::SCI_SETINDICATORCURRENT, kMarkIndicator);
+    SendScintilla(S::SCI_INDICATORFILLRANGE, uintptr_t(at), 1);
+}
 
 void CodeEditBox::StopCaretBlink() {
     if (caretPeriod_ >= 0) return;

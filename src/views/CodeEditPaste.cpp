@@ -83,6 +83,12 @@ void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool 
         return;
     }
     if (CodeEditIsReadOnly()) return;
+    // A text with a line shown in part takes a paste only in place of all of it: nothing is read.
+    if (!replaceAll && !CodeEditTakesEdit(at >= 0 ? at : SendScintilla(S::SCI_GETSELECTIONSTART),
+                                          at >= 0 ? at : SendScintilla(S::SCI_GETSELECTIONEND))) {
+        RefuseEdit();
+        return;
+    }
     const QPointer<QsciScintillaBase> editor = Editor();
     const std::optional<QPoint> caret = noticeNear ? std::nullopt : CaretNoticePoint();
     // A large text takes a while to come: the box is busy meanwhile, and the read's note over it
@@ -118,11 +124,11 @@ CodeEditBox::Pasted CodeEditBox::CountPasted(TextView text) {
     return pasted;
 }
 
-void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven) {
+void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven, bool pasted) {
     using S = QsciScintillaBase;
     const QPointer<QsciScintillaBase> editor = Editor();
     if (!editor || CodeEditIsReadOnly()) return;
-    if (!CodeEditTakesEdit(from, to)) {
+    if (pasted && !CodeEditTakesEdit(from, to)) {
         RefuseEdit();
         return;
     }
@@ -141,24 +147,24 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     struct ForgetPrepared {
         ~ForgetPrepared() { ForgetPreparedBuffers(); }
     } forgetPrepared;
-    Pasted pasted;
+    Pasted counts;
     if (large) {
         const std::optional<Pasted> counted = PreparePasted(text, lineBreak);
         if (!editor) return;
         // The program set a text meanwhile, or one with a line shown in part came in.
-        if (!counted || !CodeEditTakesEdit(from, to)) {
+        if (!counted || (pasted && !CodeEditTakesEdit(from, to))) {
             release();
             return;
         }
-        pasted = *counted;
+        counts = *counted;
         const intptr_t length = SendScintilla(S::SCI_GETLENGTH);
         from = std::clamp<intptr_t>(from, 0, length);
         to = std::clamp<intptr_t>(to, from, length);
     } else {
         if (!lineBreak.empty()) NormalizeLineBreaks(text, lineBreak);
-        pasted = CountPasted(text);
+        counts = CountPasted(text);
     }
-    const size_t utf8Length = pasted.bytes;
+    const size_t utf8Length = counts.bytes;
     if (const Length past = LengthPastLimits(text, from, to, int64_t(utf8Length))) {
         release();
         TextRefused.Fire(*this, past.units, past.bytes);
@@ -171,14 +177,15 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     const int64_t head = from - lineFrom, tail = lineTo - to;
     const TextView whole(text);
     const bool aside =
-        pasted.firstBreak == TextView::npos
+        counts.firstBreak == TextView::npos
             ? Utf8LongerThan(whole, kShownLineBytes - head - tail)
-            : pasted.overlongInside || Utf8LongerThan(whole.substr(0, pasted.firstBreak), kShownLineBytes - head) ||
-                  Utf8LongerThan(whole.substr(pasted.lastLineStart), kShownLineBytes - tail);
+            : counts.overlongInside || Utf8LongerThan(whole.substr(0, counts.firstBreak), kShownLineBytes - head) ||
+                  Utf8LongerThan(whole.substr(counts.lastLineStart), kShownLineBytes - tail);
+    // What stands before and after on the lines, rests included: it goes through the split again.
     std::string headBytes, tailBytes;
     if (aside) {
-        headBytes = DocumentBytesIn(lineFrom, from);
-        tailBytes = DocumentBytesIn(to, lineTo);
+        headBytes = TextBytesIn(lineFrom, from);
+        tailBytes = TextBytesIn(to, lineTo);
         from = lineFrom;
         to = lineTo;
     }
@@ -203,7 +210,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         ReplaceOwn(from, to, utf8, std::move(splitter.rests), true);
         SendScintilla(S::SCI_ENDUNDOACTION);
         PlaceCaretAfterChange(caret);
-        TextPasted.Fire(*this, int64_t(text.size()));
+        if (pasted) TextPasted.Fire(*this, int64_t(text.size()));
         release();
         return;
     }
@@ -288,7 +295,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         SendScintilla(S::SCI_ADDUNDOACTION, uintptr_t(token), 0);
     }
     PlaceCaretAfterChange(caret);
-    TextPasted.Fire(*this, int64_t(text.size()));
+    if (pasted) TextPasted.Fire(*this, int64_t(text.size()));
     release();
 }
 

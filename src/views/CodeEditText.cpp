@@ -1,6 +1,7 @@
 // The box's text: reading it whole, as a range or in pieces, with the rests kept aside given back
-// where their marks stand; the box's own changes of it, which keep the rests (LineRests) in step;
-// and the lock that leaves every other change of a text with rests to the box (see kRestMark).
+// where their marks stand (also in what a copy takes); the box's own changes of it, which keep the
+// rests (LineRests) in step; and the lock that leaves every change of a text with rests to the box
+// (see kRestMark).
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
@@ -13,8 +14,9 @@
 using S = QsciScintillaBase;
 
 const char16_t CodeEditBox::kPartEditRefused[] =
-    u"这段文本有太长的行，框中只显示了它的开头部分，不能只改其中一处。可以全选后删除、剪切或粘贴来替换整段文本，"
-    u"也可以撤销；要改其中的内容，请在别的编辑器里改好后再粘贴进来。";
+    u"这段文本有太长的行，框中只显示了它的开头，不能只改其中一处。\n"
+    u"可以全选后删除、剪切或粘贴来替换整段文本，也可以撤销；\n"
+    u"要改其中的内容，请在别的编辑器里改好后再粘贴进来。";
 
 Text CodeEditBox::CodeEditGetText() const {
     if (!Editor()) return Text();
@@ -198,64 +200,6 @@ bool CodeEditBox::CodeEditTakesEdit(intptr_t from, intptr_t to) const {
 
 void CodeEditBox::RefuseEdit() const {
     ShowNotice(kPartEditRefused, nullptr, CaretNoticePoint());
-}
-
-void CodeEditBox::ClearRestNotes() {
-    QsciScintillaBase* e = Editor();
-    if (e)
-        for (const intptr_t line : notedLines_)
-            e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(line), static_cast<const char*>(nullptr));
-    ForgetRestNotes();
-}
-
-void CodeEditBox::ForgetRestNotes() {
-    notedLines_.clear();
-    notedRests_ = 0;
-}
-
-void CodeEditBox::ShowRestNotes() {
-    QsciScintillaBase* e = Editor();
-    if (!e) return;
-    if (rests_.empty()) {
-        RestoreCaretBlink();
-        return;
-    }
-    const std::vector<LineRest>& live = rests_.Live();
-    if (notedRests_ >= live.size()) return;
-    // The note's look: the text's face and size, grey.
-    char face[256] = {};
-    if (SendScintilla(S::SCI_STYLEGETFONT, 0, 0) < intptr_t(sizeof face)) e->SendScintilla(S::SCI_STYLEGETFONT, 0UL, face);
-    e->SendScintilla(S::SCI_STYLESETFONT, static_cast<uintptr_t>(kNoteStyle), face);
-    SendScintilla(S::SCI_STYLESETSIZE, kNoteStyle, SendScintilla(S::SCI_STYLEGETSIZE, 0));
-    SendScintilla(S::SCI_STYLESETFORE, kNoteStyle, 0x808080);
-    SendScintilla(S::SCI_ANNOTATIONSETVISIBLE, S::ANNOTATION_STANDARD);
-    // Every blink of the caret redraws its line; a line shown in part is still as long as its start.
-    StopCaretBlink();
-    const Utf8Text note =
-        ToUtf8(u"（这一行太长，只显示了开头部分，其余内容仍完整保留；有这样长行的文本只能整段替换：全选后删除、剪切或粘贴，"
-               u"也可以撤销）");
-    for (; notedRests_ < live.size(); ++notedRests_) {
-        const intptr_t at = live[notedRests_].at;
-        ShowRestMark(at);
-        const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(at));
-        e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<uintptr_t>(line), note.c_str());
-        SendScintilla(S::SCI_ANNOTATIONSETSTYLE, uintptr_t(line), kNoteStyle);
-        notedLines_.push_back(line);
-    }
-}
-
-bool CodeEditBox::HasStyles() const {
-    return (SendScintilla(S::SCI_GETDOCUMENTOPTIONS) & S::SC_DOCUMENTOPTION_STYLES_NONE) == 0;
-}
-
-void CodeEditBox::ShowRestMark(intptr_t at) {
-    if (HasStyles()) {
-        SendScintilla(S::SCI_STARTSTYLING, uintptr_t(at));
-        SendScintilla(S::SCI_SETSTYLING, 1, kNoteStyle);
-        return;
-    }
-    SendScintilla(S::SCI_SETINDICATORCURRENT, kMarkIndicator);
-    SendScintilla(S::SCI_INDICATORFILLRANGE, uintptr_t(at), 1);
 }
 
 Text CodeEditBox::CodeEditGetTextRange(intptr_t start, intptr_t end) const {

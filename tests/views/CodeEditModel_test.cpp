@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -170,7 +171,6 @@ class Twin {
         for (unsigned long margin = 0; margin < 5; ++margin)
             plain_->SendScintilla(S::SCI_SETMARGINWIDTHN, margin, long(box_.SendScintilla(S::SCI_GETMARGINWIDTHN, margin)));
         plain_->resize(box_.Editor()->size());
-        plain_->show();
         box_.ControlSetFocus();
     }
     rg_VarnixHuoHuaBianJiKuang1& Box() { return box_; }
@@ -195,15 +195,20 @@ class Twin {
         if (mark && at == end) return plain_->SendScintilla(S::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
         return plain_->SendScintilla(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + (at - start);
     }
+    // The plain editor's selection made the box's: its kind (typing into a rectangle leaves thin
+    // carets, which move and indent as a stream's do not), whether a move extends it, and its ranges.
     void SyncSelection() {
-        if (box_.SendScintilla(S::SCI_SELECTIONISRECTANGLE)) {
-            // The rectangle's corners, then each of its ranges as the box has it (the two editors
-            // place a corner's column by where it is drawn, which a mark moves).
+        const intptr_t mode = box_.SendScintilla(S::SCI_GETSELECTIONMODE);
+        if (mode == S::SC_SEL_RECTANGLE || mode == S::SC_SEL_THIN) {
+            // The rectangle's corners, its kind (which lays its ranges out from the corners again),
+            // then each of its ranges as the box has it (the two editors place a corner's column by
+            // where it is drawn, which a mark moves).
             const auto at = [&](unsigned int message, unsigned long n) { return box_.SendScintilla(message, n); };
             plain_->SendScintilla(S::SCI_SETRECTANGULARSELECTIONANCHOR,
                                   static_cast<unsigned long>(Map(box_.SendScintilla(S::SCI_GETRECTANGULARSELECTIONANCHOR))));
             plain_->SendScintilla(S::SCI_SETRECTANGULARSELECTIONCARET,
                                   static_cast<unsigned long>(Map(box_.SendScintilla(S::SCI_GETRECTANGULARSELECTIONCARET))));
+            SyncKind(mode);
             const intptr_t n = box_.SendScintilla(S::SCI_GETSELECTIONS);
             if (plain_->SendScintilla(S::SCI_GETSELECTIONS) != n) return;
             for (unsigned long i = 0; i < static_cast<unsigned long>(n); ++i) {
@@ -216,6 +221,7 @@ class Twin {
         }
         // Back to a stream selection first (a rectangle's stays one through a selection set).
         plain_->SendScintilla(S::SCI_SETEMPTYSELECTION, 0UL);
+        SyncKind(mode);
         const intptr_t n = box_.SendScintilla(S::SCI_GETSELECTIONS);
         for (intptr_t i = 0; i < n; ++i) {
             const unsigned long caret = static_cast<unsigned long>(Map(box_.SendScintilla(S::SCI_GETSELECTIONNCARET, uintptr_t(i))));
@@ -223,6 +229,14 @@ class Twin {
             plain_->SendScintilla(i == 0 ? S::SCI_SETSELECTION : S::SCI_ADDSELECTION, caret, anchor);
         }
         plain_->SendScintilla(S::SCI_SETMAINSELECTION, static_cast<unsigned long>(box_.SendScintilla(S::SCI_GETMAINSELECTION)));
+    }
+    // Setting a kind switches whether a move extends the selection: set until both are the box's.
+    void SyncKind(intptr_t mode) {
+        const intptr_t extends = box_.SendScintilla(S::SCI_GETMOVEEXTENDSSELECTION);
+        for (int i = 0; i < 3 && (plain_->SendScintilla(S::SCI_GETSELECTIONMODE) != mode ||
+                                  plain_->SendScintilla(S::SCI_GETMOVEEXTENDSSELECTION) != extends);
+             ++i)
+            plain_->SendScintilla(S::SCI_SETSELECTIONMODE, static_cast<unsigned long>(mode));
     }
 
     // ---- the steps --------------------------------------------------------------------------------
@@ -355,6 +369,16 @@ class Twin {
                  const bool step = how == 0 || how == 3 || (how == 1 && text.size() <= CodeEditBox::kBuiltAsideUnits);
                  ReplaceInPlain(0, plain_->SendScintilla(S::SCI_GETLENGTH), given);
                  if (!step) plain_->SendScintilla(S::SCI_EMPTYUNDOBUFFER);
+             });
+    }
+
+    // Text appended by the program, as it is: taken whatever the rests.
+    void Append(const Text& text) {
+        Step("append by the program of " + std::to_string(text.size()) + " units", Expect::Taken,
+             [&] { box_.CodeEditAppendText(text); },
+             [&] {
+                 const intptr_t end = plain_->SendScintilla(S::SCI_GETLENGTH);
+                 ReplaceInPlain(end, end, text);
              });
     }
 
@@ -550,6 +574,8 @@ void RandomStep(Twin& t, const std::vector<Text>& large) {
             if (how < 4) {
                 const Text text = how == 3 || large.empty() ? make.Lines(1 + t.Pick(5), t.Pick(2)) : large[size_t(t.Pick(int(large.size())))];
                 t.SetText(text, how == 3 ? 3 : t.Pick(3));
+            } else if (how == 7) {
+                t.Append(t.Pick(2) == 0 ? make.Lines(1 + t.Pick(3), t.Pick(2)) : make.Unit());
             } else {
                 t.ReplaceSelection(make.Short() + (how == 4 ? make.Break() : Text()));
             }
@@ -571,9 +597,12 @@ struct Run {
     std::function<Text(TextMaker&)> start;  // the text first set; none: one of the large ones
 };
 
+// ZT_MODEL_SEED and ZT_MODEL_ROUNDS run other seeds, and more of them, than the tests' own.
 void RunSequences(const Run& run, uint32_t firstSeed) {
     SharedClipboard clipboard;
-    const int rounds = RoundsUnderSanitizers(run.rounds);
+    if (const char* seed = getenv("ZT_MODEL_SEED")) firstSeed = uint32_t(std::strtoul(seed, nullptr, 10));
+    const char* more = getenv("ZT_MODEL_ROUNDS");
+    const int rounds = more ? std::atoi(more) : RoundsUnderSanitizers(run.rounds);
     for (int round = 0; round < rounds; ++round) {
         const uint32_t seed = firstSeed + uint32_t(round);
         Twin t(seed);
