@@ -410,8 +410,10 @@ TEST(Startup, ALongTextThatIsNotTheRecordedOneIsSetAsideAndNamed) {
         {"a pipe", [](const std::string& f) { std::filesystem::remove(f), ::mkfifo(f.c_str(), 0600); }, "命名管道", true},
         {"a link within the folder",
          [](const std::string& f) {
-             std::filesystem::rename(f, f + "-target");
-             std::filesystem::create_symlink(f + "-target", f);
+             // (to a name that is no side file: one would be set aside as named by no record)
+             const std::filesystem::path target = std::filesystem::path(f).parent_path() / "链接目标";
+             std::filesystem::rename(f, target);
+             std::filesystem::create_symlink(target, f);
          },
          "链接", true},
         {"missing", [](const std::string& f) { std::filesystem::remove(f); }, "不见了", false},

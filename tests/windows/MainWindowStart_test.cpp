@@ -56,6 +56,13 @@ struct StartFixture {
     }
     Text SettingsPath() const { return folder.Join("软件配置.ini"); }
     Text SourcePath() const { return folder.Join("ini/[主界面]Varnix火花编辑框原文"); }
+    // A saved source text as an earlier version leaves it: beside a settings file that records no long
+    // texts (those of a settings file that is missing would be set aside at start).
+    void PutSavedSource(const ByteBuffer& bytes) {
+        (void)CreateFolders(folder.Join("ini"));
+        ASSERT_TRUE(WriteFileAtomically(SettingsPath(), ByteBuffer("\xFF\xFE", 2) + TextToUtf16LeBytes(u"[主界面]\r\n标记=1\r\n")));
+        ASSERT_TRUE(WriteFileAtomically(SourcePath(), bytes));
+    }
     static ByteBuffer Read(const Text& path) {
         ByteBuffer b;
         (void)ReadWholeFile(path, b);
@@ -145,8 +152,7 @@ TEST(MainWindowStart, ALargeSavedSourceGoesInAfterTheFirstPaint) {
     enum class During { Nothing, Close, Preview, Paste };
     for (During during : {During::Nothing, During::Close, During::Preview, During::Paste}) {
         StartFixture f;
-        (void)CreateFolders(f.folder.Join("ini"));
-        ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), savedBytes));
+        f.PutSavedSource(savedBytes);
         f.clipboard = u"贴上的原文";
         // What the user does while the text goes in: at the hand-over's first pump.
         bool done = false;
@@ -198,9 +204,8 @@ TEST(MainWindowStart, ASavedSourcePastTheLimitIsRefusedAndKept) {
     for (const size_t units : {size_t(81), size_t(700000)}) {
         SCOPED_TRACE(units);
         StartFixture f;
-        (void)CreateFolders(f.folder.Join("ini"));
         const ByteBuffer saved = TextToUtf16LeBytes(Text(units, u'原'));
-        ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), saved));
+        f.PutSavedSource(saved);
         f.Start();
         f.ShowAndSettle();
         std::erase_if(f.messages, [](const Text& m) { return m.find(u"批量处理选项") != Text::npos; });  // first start
@@ -228,8 +233,7 @@ TEST(MainWindowStart, KeysTypedWhileTheSavedSourceGoesInLandInTheWholeText) {
         for (bool close : {false, true}) {
             SCOPED_TRACE(std::to_string(int(when)) + (close ? " and close" : ""));
             StartFixture f;
-            (void)CreateFolders(f.folder.Join("ini"));
-            ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), TextToUtf16LeBytes(saved)));
+            f.PutSavedSource(TextToUtf16LeBytes(saved));
             Text note;
             int closeAnswer = -1;
             const auto typeKeys = [&] {
@@ -385,8 +389,7 @@ TEST(MainWindowStart, TheCloseSavesALargeEditedSourceWhole) {
     }
     expected += u"末尾";
     StartFixture f;
-    (void)CreateFolders(f.folder.Join("ini"));
-    ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), TextToUtf16LeBytes(saved)));
+    f.PutSavedSource(TextToUtf16LeBytes(saved));
     f.Start();
     f.ShowAndSettle();
     ASSERT_FALSE(f.w->SavedSourcePending());
