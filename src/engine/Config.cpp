@@ -285,6 +285,7 @@ void rg_VarnixPeiZhiLei::ReadLongTextFileWhilePumping(LongTextRead& pending) {
 
 Text rg_VarnixPeiZhiLei::TakeLongTextRead(LongTextRead&& done, const Text& defaultValue) {
     if (done.path.empty()) return defaultValue;
+    readSinceLoad_.insert(done.path);
     if (!done.why.empty()) {
         // Empty, not the default: a reader's default may be another entry's list.
         NoteMismatch(done.path, done.path.substr(SideFileStem().size()), std::move(done.why), done.present);
@@ -372,8 +373,8 @@ void rg_VarnixPeiZhiLei::CheckUnreadSideFiles(uint64_t hashUpTo) {
     for (const auto& [name, regular] : SideFileNamesIn(folder, GetFileNamePart(stem))) {
         present.insert(name);
         const Text full = stem + name;
-        // Read or written by this object already: checked then, and again at every read.
-        if (sideMarks_.count(full) || noted(name)) continue;
+        // Read since the load: checked then, and again at every read.
+        if (readSinceLoad_.count(full) || noted(name)) continue;
         const auto recorded = recordedMarks_.find(name);
         if (recorded == recordedMarks_.end()) {
             NoteMismatch(full, name, kNotRecordedWhy, true);
@@ -400,7 +401,7 @@ void rg_VarnixPeiZhiLei::CheckUnreadSideFiles(uint64_t hashUpTo) {
     ::close(dir);
     std::vector<Text> missing;
     for (const auto& [name, mark] : recordedMarks_)
-        if (!present.count(name) && !sideMarks_.count(stem + name) && !noted(name)) missing.push_back(name);
+        if (!present.count(name) && !readSinceLoad_.count(stem + name) && !noted(name)) missing.push_back(name);
     for (const Text& name : missing) NoteMismatch(stem + name, name, kMissingWhy, false);
 }
 
@@ -409,6 +410,7 @@ void rg_VarnixPeiZhiLei::AfterLoad(const Text& path) {
     recordedMarks_.clear();
     sideRecordActive_ = false;
     mismatches_.clear();
+    readSinceLoad_.clear();
     auto section = sectionIndex.find(kSideFileRecordSection);
     if (section == sectionIndex.end()) return;
     const TextToTextMap* map = MapAt(section->second);

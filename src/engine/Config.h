@@ -160,6 +160,7 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     std::map<Text, SideMark> recordedMarks_;  // name -> as the loaded file records
     bool sideRecordActive_ = false;
     std::vector<SideFileMismatch> mismatches_;
+    std::set<Text> readSinceLoad_;  // side files read since the last load (their check is done)
     struct HeldText {
         bool missing = false;  // the caller's default stands for it
         Text text;

@@ -320,7 +320,8 @@ void SetAsideSideFilesOfMissingSettings(const Text& settingsPath, const KeptLink
                   (linked ? u"\r\n（它是指向 " + ShownName(link.target) + u" 的链接，那里没有文件）" : Text()) +
                   u"\r\n\r\nini 文件夹中留有它的长文本文件（功能组的列表、原文等），没有设置文件就无法使用。";
     if (count.moved > 0)
-        notice += u"为免保存设置时删掉它们，其中 " + IntToText(count.moved) + u" 个已原样改名，名称前加上了“" +
+        notice += u"为免保存设置时删掉它们，" + Text(count.failed > 0 ? u"其中 " : u"这 ") + IntToText(count.moved) +
+                  u" 个已原样改名，名称前加上了“" +
                   GetFileNamePart(aside) + u"”：\r\n" + ShownName(GetFolderPart(settingsPath) + u"/ini/" + GetFileNamePart(aside)) +
                   u"[…]";
     if (count.failed > 0) {

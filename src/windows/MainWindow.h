@@ -331,6 +331,7 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     std::vector<ToolWindow*> toolStatesToSave_;
     bool savingSettings_ = false;  // a save of the UI state is under way
     bool quietSave_ = false;       // its caller reports a failure itself
+    bool readOnlyTold_ = false;    // a save refused by a read-only settings file has been reported
     bool previewing_ = false;      // a preview or single-step preview runs
     bool sourcePending_ = false;   // the saved source text is not (all) in the box yet
     bool sourceHeld_ = false;      // the source box holds the input typed meanwhile

@@ -247,8 +247,7 @@ void rg_ZhuChuangKouLei::ReportSettingsSaveFailure(const FileResult& saved) {
     // session; the start-up notice has said so and what to do.
     if (saved || SettingsSaveRefused()) return;
     // A settings file the user made read-only is said once, not before every preview; the close asks.
-    static bool readOnlyTold = false;
-    if (saved.error == kFileReadOnly && std::exchange(readOnlyTold, true)) return;
+    if (saved.error == kFileReadOnly && std::exchange(readOnlyTold_, true)) return;
     ShowMessageBox(SettingsSaveFailureText(saved), MB_OK | MB_ICONWARNING, u"信息:");
 }
 
