@@ -92,6 +92,26 @@ struct StartFixture {
         EXPECT_EQ(w->OnClose(), 0);
         QApplication::processEvents();
     }
+    // While the guard lives, the settings folder takes no new file (its "ini" does): a save of the
+    // settings fails as in a folder made read-only.
+    ScopedFileErrorForTests FolderTakingNoNewFile() const {
+        return ScopedFileErrorForTests([folder = folder.Join()](FileAccess access, const Text& path) {
+            return access == FileAccess::Write && GetFolderPart(path) == folder ? EACCES : 0;
+        });
+    }
+    // Closes while the save fails, giving it up (否); the questions asked.
+    std::vector<Text> CloseGivingUpTheSave() {
+        std::vector<Text> questions;
+        ScopedPlatformHooks answers([&](PlatformHooks& h) {
+            h.messageBox = [&](const Text& text, int32_t, const Text&, void*) {
+                questions.push_back(text);
+                return IDNO;
+            };
+        });
+        const ScopedFileErrorForTests failing = FolderTakingNoNewFile();
+        Close();
+        return questions;
+    }
     size_t Warnings() const {
         size_t n = 0;
         for (const Text& m : messages)
@@ -432,20 +452,7 @@ TEST(MainWindowStart, ASourceTextWhoseSaveWasGivenUpDoesNotComeBack) {
             EXPECT_EQ(lastSaved, u"上次保存的原文");
         }
         f.w->sourceBox.CodeEditSetText(u"没有保存的原文");
-        std::vector<Text> questions;
-        {
-            ScopedPlatformHooks answers([&](PlatformHooks& h) {
-                h.messageBox = [&](const Text& text, int32_t, const Text&, void*) {
-                    questions.push_back(text);
-                    return IDNO;
-                };
-            });
-            const Text folder = f.folder.Join();
-            ScopedFileErrorForTests readOnly([&](FileAccess access, const Text& path) {
-                return access == FileAccess::Write && GetFolderPart(path) == folder ? EACCES : 0;
-            });
-            f.Close();
-        }
+        const std::vector<Text> questions = f.CloseGivingUpTheSave();
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_TRUE(questions[0].starts_with(u"设置未能保存：")) << ToUtf8(questions[0]);
         f.w.reset();
@@ -527,21 +534,7 @@ TEST(MainWindowStart, AToolWindowTextWhoseSaveWasGivenUpDoesNotComeBack) {
         OpenTool(c.window(*f.w));
         ASSERT_EQ(c.box(*f.w).CodeEditGetText(), u"上次保存的词");
         c.box(*f.w).CodeEditSetText(u"没有保存的词");
-        std::vector<Text> questions;
-        {
-            ScopedPlatformHooks answers([&](PlatformHooks& h) {
-                h.messageBox = [&](const Text& text, int32_t, const Text&, void*) {
-                    questions.push_back(text);
-                    return IDNO;
-                };
-            });
-            const Text folder = f.folder.Join();
-            ScopedFileErrorForTests readOnly([&](FileAccess access, const Text& path) {
-                return access == FileAccess::Write && GetFolderPart(path) == folder ? EACCES : 0;
-            });
-            f.Close();
-        }
-        ASSERT_EQ(questions.size(), 1u);
+        ASSERT_EQ(f.CloseGivingUpTheSave().size(), 1u);
         f.w.reset();
         f.messages.clear();
         f.Start();
@@ -581,10 +574,7 @@ TEST(MainWindowStart, AToolWindowWhoseTextsCannotBeSavedAsksBeforeItCloses) {
                 return answer;
             };
         });
-        const Text folder = f.folder.Join();
-        ScopedFileErrorForTests readOnly([&](FileAccess access, const Text& path) {
-            return access == FileAccess::Write && GetFolderPart(path) == folder ? EACCES : 0;
-        });
+        const ScopedFileErrorForTests failing = f.FolderTakingNoNewFile();
         tool.CloseWindow();
         SettleClose();
         ASSERT_EQ(questions.size(), 1u);
