@@ -225,13 +225,13 @@ FileResult ToolWindow::SaveStateWithSettingsFile() {
 }
 
 void ToolWindow::SayTextsSetAside(const Text& section) {
+    QWidget* w = Window();
+    if (!w) return;  // said by the window that shows them
     const Text lines = ControlStateConfiguration().TakeSectionMismatchText(section);
     if (lines.empty()) return;
     // Once the window shows, so that the message stands beside what it speaks of.
     const Text text = u"这个窗口的以下内容没有载入（相应的框中是默认内容），因为它们的文件与设置文件中的记录不符：\r\n" +
                       lines + u"\r\n\r\n改名的文件原样留在 ini 文件夹中。";
-    QWidget* w = Window();
-    if (!w) return;
     QTimer::singleShot(0, w, [this, text] { ShowMessageBox(text, MB_OK | MB_ICONWARNING, u"信息:", Window()); });
 }
 
