@@ -37,7 +37,6 @@ std::string TemporaryName(const std::string& folder);
 // cleared only when it bears it. The fd may be open only as a place (O_PATH).
 void MarkTemporaryFile(int fd);
 void UnmarkTemporary(int fd);
-void UnmarkTemporary(const std::string& path);
 bool IsMarkedTemporary(int fd);
 // Gives the open file the name `to`, which must not exist: 0 or the errno (EEXIST when it does).
 int LinkOpenFile(int fd, const std::string& to);

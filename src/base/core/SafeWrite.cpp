@@ -133,7 +133,8 @@ void MarkTemporary(int fd) {
 // The open file's own path through this process's table (which reaches also a file opened only as a
 // place, O_PATH, for which the f*xattr calls do not work); empty where /proc is missing.
 std::string SelfPath(int fd) {
-    return ::access("/proc/self/fd", X_OK) == 0 ? "/proc/self/fd/" + std::to_string(fd) : std::string();
+    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+    return usable ? "/proc/self/fd/" + std::to_string(fd) : std::string();
 }
 
 int CreateTemporaryFile(const std::string& folder, std::string& name) {
@@ -181,12 +182,10 @@ void MarkTemporaryFile(int fd) {
 }
 
 void UnmarkTemporary(int fd) {
-    if (::fremovexattr(fd, kLeftoverMark) != 0 && errno == EBADF)
-        if (const std::string self = SelfPath(fd); !self.empty()) (void)::removexattr(self.c_str(), kLeftoverMark);
-}
-
-void UnmarkTemporary(const std::string& path) {
-    (void)::lremovexattr(path.c_str(), kLeftoverMark);
+    if (const std::string self = SelfPath(fd); !self.empty())
+        (void)::removexattr(self.c_str(), kLeftoverMark);
+    else
+        (void)::fremovexattr(fd, kLeftoverMark);
 }
 
 bool IsMarkedTemporary(int fd) {
@@ -247,10 +246,9 @@ bool MarkAsMovedAside(int fd) {
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const std::string mark = MarkOf(st, MarkKind::MovedAside);
     if (mark.empty()) return false;
-    if (::fsetxattr(fd, kLeftoverMark, mark.data(), mark.size(), 0) == 0) return true;
-    if (errno != EBADF) return false;
     const std::string self = SelfPath(fd);
-    return !self.empty() && ::setxattr(self.c_str(), kLeftoverMark, mark.data(), mark.size(), 0) == 0;
+    return self.empty() ? ::fsetxattr(fd, kLeftoverMark, mark.data(), mark.size(), 0) == 0
+                        : ::setxattr(self.c_str(), kLeftoverMark, mark.data(), mark.size(), 0) == 0;
 }
 
 void RemoveProgramMark(int fd) {
