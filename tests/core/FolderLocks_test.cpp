@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/core/FolderInstances.h"
+#include "support/MarkStranger.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -283,32 +284,11 @@ TEST(FolderInstances, OnlyThisUsersWindowsAreNamedWhateverLocksOthersPlace) {
 TEST(FolderLocks, OnlyThisUsersWindowsMakeAFolderUsed) {
     SharedFolder folder(0755);
     const Text shown = folder.Shown();
-    constexpr off_t kSpan = off_t(1) << 23;
     for (const bool asOther : {false, true}) {
         if (asOther && ::geteuid() != 0) continue;  // said at the end
         SCOPED_TRACE(asOther ? "another user" : "another program of this user");
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t stranger = ForkAs(asOther);
-        if (stranger == 0) {
-            const int fd = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY);  // kept over the exec
-            bool placed = fd >= 0;
-            for (const auto& [start, length] : {std::pair<off_t, off_t>{0, 2}, {2 * kSpan, 2 * kSpan},
-                                                {2 * kSpan + ::getppid(), 1}, {3 * kSpan + ::getppid(), 1}}) {
-                struct flock range {};
-                range.l_type = F_RDLCK;
-                range.l_whence = SEEK_SET;
-                range.l_start = start;
-                range.l_len = length;
-                placed = placed && ::fcntl(fd, F_OFD_SETLK, &range) == 0;
-            }
-            if (!placed || ::write(ready[1], "s", 1) != 1) ::_exit(2);
-            ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
-            ::_exit(3);
-        }
-        char c = 0;
-        ASSERT_EQ(::read(ready[0], &c, 1), 1);
-        for (int i = 0; i < 500 && BytesOf("/proc/" + std::to_string(stranger) + "/comm") != "sleep\n"; ++i) ::usleep(10'000);
+        const MarkStranger stranger(folder.path.string(), asOther);
+        ASSERT_GT(stranger.pid, 0);
         EXPECT_FALSE(FolderUsedElsewhere(shown, FolderUseKind::Settings));
         EXPECT_FALSE(FolderUsedElsewhere(shown, FolderUseKind::Results));
         {
@@ -316,6 +296,8 @@ TEST(FolderLocks, OnlyThisUsersWindowsMakeAFolderUsed) {
             EXPECT_TRUE(FolderUsedElsewhere(shown, FolderUseKind::Results));
             EXPECT_FALSE(FolderUsedElsewhere(shown, FolderUseKind::Settings));
         }
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t window = ::fork();
         if (window == 0) {
             FolderUse use(shown, FolderUseKind::Settings);
@@ -323,13 +305,12 @@ TEST(FolderLocks, OnlyThisUsersWindowsMakeAFolderUsed) {
             ::pause();
             ::_exit(0);
         }
+        char c = 0;
         ASSERT_EQ(::read(ready[0], &c, 1), 1);
         EXPECT_TRUE(FolderUsedElsewhere(shown, FolderUseKind::Settings));
         ::kill(window, SIGKILL);
         ::waitpid(window, nullptr, 0);
         EXPECT_FALSE(FolderUsedElsewhere(shown, FolderUseKind::Settings));
-        ::kill(stranger, SIGKILL);
-        ::waitpid(stranger, nullptr, 0);
         ::close(ready[0]);
         ::close(ready[1]);
     }

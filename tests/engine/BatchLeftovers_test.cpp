@@ -3,7 +3,6 @@
 // prove its own and clears; hidden files it cannot prove are named, never removed; locks and marks
 // that others place in a folder neither stall a batch nor stop the clearing, and what is not cleared
 // is named once.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include "base/core/FolderLocks.h"
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
+#include "support/MarkStranger.h"
 
 namespace fs = std::filesystem;
 
@@ -58,52 +58,6 @@ bool KeepsMarks(const BatchTree& tree) {
     fs::remove(probe);
     return keeps;
 }
-
-// A process of this user that runs another program (sleep) and holds read locks in the folder where
-// the marks of use of both kinds lie: over their whole spans, at the bytes of old, and at this
-// process's own byte. Killed with the object.
-struct Stranger {
-    pid_t pid = -1;
-    explicit Stranger(const Text& folder) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        std::fflush(nullptr);
-        pid = ::fork();
-        if (pid == 0) {
-            const int fd = ::open(ToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY);  // kept over the exec
-            constexpr off_t kSpan = off_t(1) << 23;
-            bool placed = fd >= 0;
-            for (const auto& [start, length] : {std::pair<off_t, off_t>{0, 2}, {2 * kSpan, 2 * kSpan},
-                                                {2 * kSpan + ::getppid(), 1}, {3 * kSpan + ::getppid(), 1}}) {
-                struct flock range {};
-                range.l_type = F_RDLCK;
-                range.l_whence = SEEK_SET;
-                range.l_start = start;
-                range.l_len = length;
-                placed = placed && ::fcntl(fd, F_OFD_SETLK, &range) == 0;
-            }
-            if (!placed || ::write(ready[1], "s", 1) != 1) ::_exit(2);
-            ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
-            ::_exit(3);
-        }
-        char c = 0;
-        if (::read(ready[0], &c, 1) != 1) pid = -1;
-        ::close(ready[0]);
-        ::close(ready[1]);
-        // Until it runs the other program.
-        for (int i = 0; pid > 0 && i < 500; ++i) {
-            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-            std::string name;
-            if (std::getline(comm, name) && name == "sleep") break;
-            ::usleep(10'000);
-        }
-    }
-    ~Stranger() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-};
 
 // Runs the batch over the folder in a child process killed (SIGKILL) at the k-th act on a source's
 // name: just before it (the result already under its hidden name in place) or just after the name was
@@ -166,7 +120,7 @@ TEST(BatchLeftovers, AKillAtEachActLeavesOnlyWhatTheNextBatchClears) {
         ASSERT_TRUE(KilledAtAct(tree.Path("d"), c.options, c.afterTheMove, 2));
         EXPECT_EQ(!HiddenLeftovers(tree).empty(), c.leavesHidden);
 
-        const Stranger stranger(tree.Path("d"));
+        const MarkStranger stranger(ToUtf8(tree.Path("d")), false);
         ASSERT_GT(stranger.pid, 0);
         LeftoverHost host;
         host.options = c.options;
