@@ -750,8 +750,9 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     const std::shared_ptr<const ConfinedFolder> sourceFolder =
         resultFolders_->Open(at.base, at.sourceFolder, false, false, true, failure);
     if (!sourceFolder) return With(outcome, FileOutcome::ReadFailed, failure);
-    // A source is moved aside or replaced there; a kill can leave it, or a result, under a hidden name.
-    resultFolders_->Claim(sourceFolder);
+    // Where a source is moved aside or replaced, a kill can leave it, or a result, under a hidden name
+    // there. A batch that only reads its sources writes nothing into their folders.
+    if (inPlace || wantBackup || deleteWithoutBackup) resultFolders_->Claim(sourceFolder);
     // Held from here until its name is removed or replaced: every act on the name checks that the
     // name still holds this file.
     HeldSource held;
