@@ -178,9 +178,9 @@ TEST(BatchLeftovers, HiddenFilesItCannotProveItsOwnAreNamedAndKept) {
         {movedName, u"它带的标记与文件不符"}, {u".ztrack01", u"它没有本程序的标记"}, {u".ztdir001", u"这是一个文件夹"}};
     EXPECT_EQ(s.keptHidden.size(), named.size()) << ToUtf8(s.text);
     for (const auto& [name, why] : named) {
-        const auto line = std::find_if(s.keptHidden.begin(), s.keptHidden.end(), [&](const auto& kept) {
-            return kept.first == tree.Path("d/" + ToUtf8(name));
-        });
+        const Text path = tree.Path("d/" + ToUtf8(name));
+        const auto line = std::find_if(s.keptHidden.begin(), s.keptHidden.end(),
+                                       [&path](const auto& kept) { return kept.first == path; });
         ASSERT_NE(line, s.keptHidden.end()) << ToUtf8(name) << "\n" << ToUtf8(s.text);
         EXPECT_NE(line->second.find(why), Text::npos) << ToUtf8(line->second);
         EXPECT_NE(s.text.find(name), Text::npos) << ToUtf8(s.text);
