@@ -201,6 +201,13 @@ enum class Act {
 
 // Removes the source's name while it holds the file held: the name is moved aside and what was moved
 // is looked at; anything else goes back.
+// Takes the program's mark off the file held where it still has a name (its backup): one whose last
+// name went needs none.
+void UnmarkWhereNamed(const HeldSource& held) {
+    struct stat now {};
+    if (::fstat(held.fd, &now) == 0 && now.st_nlink > 0) RemoveProgramMark(held.fd);
+}
+
 // The file held bears the program's mark before its name is moved aside (MarkAsMovedAside): a kill that
 // leaves it under the hidden name lets the next batch clear it, unless it was written since. The mark
 // comes off again wherever the file keeps a name (put back, or its backup).
@@ -231,7 +238,7 @@ Act RemoveHeld(const ConfinedFolder& folder, const Text& name, const Text& path,
         RemoveProgramMark(held.fd);
         return Act::Failed;
     }
-    RemoveProgramMark(held.fd);
+    UnmarkWhereNamed(held);
     // The file's storage goes back to the file system on the replaced files' threads.
     replaced.Release(held.fd);
     held.fd = -1;
@@ -320,7 +327,7 @@ Act ReplaceHeld(StagedFile& staged, const ConfinedFolder& folder, const Text& na
         }
         (void)::unlinkat(fd, hidden.c_str(), 0);
     }
-    RemoveProgramMark(held.fd);  // a file with other names lives on under them
+    UnmarkWhereNamed(held);  // a file with other names lives on under them
     RemoveMarkOf(fd, own, result);
     replaced.Release(held.fd);
     held.fd = -1;
