@@ -11,7 +11,8 @@
 // batch, another result of the batch, or, beside the sources, any file but its own source: it gets
 // " (2)", " (3)", … instead. Results left by an earlier batch in the result folder are replaced.
 // A process killed at any moment leaves every source complete at its place or in the backup
-// folder, at worst next to hidden temporary files (results written ahead) that folder walks skip.
+// folder, at worst next to hidden files (results written ahead, a source moved aside) that folder
+// walks skip and that bear the program's mark, so that the next batch into the folder clears them.
 #pragma once
 
 #include <condition_variable>
