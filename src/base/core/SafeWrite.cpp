@@ -190,9 +190,9 @@ void UnmarkTemporary(int fd) {
 
 bool IsMarkedTemporary(int fd) {
     char value[128];
-    ssize_t n = ::fgetxattr(fd, kLeftoverMark, value, sizeof value);
-    if (n < 0 && errno == EBADF)
-        if (const std::string self = SelfPath(fd); !self.empty()) n = ::getxattr(self.c_str(), kLeftoverMark, value, sizeof value);
+    const std::string self = SelfPath(fd);
+    const ssize_t n = self.empty() ? ::fgetxattr(fd, kLeftoverMark, value, sizeof value)
+                                   : ::getxattr(self.c_str(), kLeftoverMark, value, sizeof value);
     struct stat st {};
     if (n <= 0 || ::fstat(fd, &st) != 0) return false;
     const std::string_view borne(value, size_t(n));
