@@ -85,6 +85,71 @@ const char* DetectJapaneseConverter(std::string_view bytes) {
     return "windows-932";
 }
 
+// GBK never has a digit as second byte; GB18030's four-byte sequences (characters outside GBK,
+// lead digit lead digit) do. A candidate only counts when it starts on a character boundary.
+bool HasGb18030FourByteSequence(std::string_view bytes) {
+    auto lead = [](uint8_t b) { return b >= 0x81 && b <= 0xFE; };
+    auto digit = [](uint8_t b) { return b >= 0x30 && b <= 0x39; };
+    auto at = [&](size_t k) { return uint8_t(bytes[k]); };
+    const size_t n = bytes.size();
+    // Boundaries are found by walking characters: a lead with a GBK trail (0x40-0xFE) is two bytes,
+    // anything else one. Bytes below 0x30 are never part of a longer character, so the walk may
+    // restart right after one of them instead of at the beginning.
+    size_t boundary = 0;
+    auto startsOnBoundary = [&](size_t j) {
+        size_t start = j - 1;
+        while (start > boundary && at(start - 1) >= 0x30) --start;
+        boundary = std::max(boundary, start);
+        while (boundary < j - 1) {
+            bool pair = lead(at(boundary)) && at(boundary + 1) >= 0x40 && at(boundary + 1) != 0xFF;
+            boundary += pair ? 2 : 1;
+        }
+        return boundary == j - 1;
+    };
+    // Candidates (lead digit lead digit, the first digit at j) are looked for eight positions at a
+    // time: bit 7 of each byte of these masks says whether that byte is a digit or a lead.
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kLow = 0x7F7F7F7F7F7F7F7Full, kOnes = 0x0101010101010101ull;
+    auto word = [&](size_t k) {
+        uint64_t w;
+        std::memcpy(&w, bytes.data() + k, 8);
+        return w;
+    };
+    auto digits = [&](uint64_t w) {
+        const uint64_t low = w & kLow;
+        return ((low + 0x50 * kOnes) & ~(low + 0x46 * kOnes) & ~w) & kHigh;  // 0x30 <= b < 0x3A
+    };
+    auto leads = [&](uint64_t w) {
+        const uint64_t low = w & kLow;
+        return ((low + 0x7F * kOnes) & ~(low + kOnes) & w) & kHigh;  // 0x81 <= b <= 0xFE
+    };
+    size_t j = 1;
+#if defined(__SSE2__)
+    // Sixteen positions a step where the processor has SSE2 (every x86-64 does).
+    for (; j + 18 <= n; j += 16) {
+        const __m128i before = Load16(bytes.data() + j - 1);
+        if (_mm_movemask_epi8(before) == 0) continue;  // no lead byte at all
+        const __m128i found = _mm_and_si128(
+            _mm_and_si128(InRange(Load16(bytes.data() + j), 0x30, 10), InRange(before, 0x81, 126)),
+            _mm_and_si128(InRange(Load16(bytes.data() + j + 1), 0x81, 126),
+                          InRange(Load16(bytes.data() + j + 2), 0x30, 10)));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(found)); mask; mask &= mask - 1)
+            if (startsOnBoundary(j + size_t(__builtin_ctz(mask)))) return true;
+    }
+#endif
+    for (; j + 10 <= n; j += 8) {
+        uint64_t candidates = digits(word(j)) & leads(word(j - 1)) & leads(word(j + 1)) & digits(word(j + 2));
+        while (candidates) {
+            const size_t k = size_t(__builtin_ctzll(candidates)) / 8;
+            if (startsOnBoundary(j + k)) return true;
+            candidates &= candidates - 1;
+        }
+    }
+    for (; j + 2 < n; ++j) {
+        if (digit(at(j)) && lead(at(j - 1)) && lead(at(j + 1)) && digit(at(j + 2)) && startsOnBoundary(j)) return true;
+    }
+    return false;
+}
+
 // How a normalised encoding name is decoded and encoded.
 enum class CodecKind { Utf8, Utf16Le, Utf16Be, Converter, JapaneseAuto, Unknown };
 struct Codec {
@@ -499,34 +564,40 @@ TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, con
         return found;
     }
     const bool decided = v.Decided();
-    if (decided && v.ascii && v.best == Reading::Utf8) {
-        // ASCII reads alike in every code page of one-byte units.
-        found.name = fallbackName.empty() ? ansi : fallbackName;
-        found.look = TextLook::Named;
-        return found;
-    }
-    if (decided && IsReadByProgram(v.best)) {
-        if (v.best == Reading::Big5 && v.scores[size_t(Reading::Big5)].privateUse > 0) {
-            found.look = TextLook::Big5Hkscs;
-            if (fallbackName.empty()) return found;
-        } else {
-            found.name = ReadingEncodingName(v, v.best);
-            if (found.name == u"GBK") found.name = ansi;
-            found.look = TextLook::Named;
-            return found;
-        }
-    }
-    if (!fallbackName.empty()) {
+    const ReadingScore& best = v.scores[size_t(v.best)];
+    const bool unicode = v.best == Reading::Utf8 || v.best == Reading::Utf16Le || v.best == Reading::Utf16Be;
+    // A fallback stands for the legacy code page the caller knows: only a Unicode reading overrides it.
+    if (!fallbackName.empty() && !(decided && unicode && best.Clean() && !v.ascii)) {
         found.name = fallbackName;
         found.look = TextLook::Named;
         return found;
     }
+    if (decided && v.ascii && v.best == Reading::Utf8) {
+        // ASCII reads alike in every code page of one-byte units.
+        found.name = ansi;
+        found.look = TextLook::Named;
+        return found;
+    }
+    // A reading that holds what no text holds (a NUL unit, an unpaired surrogate) is never named.
+    if (decided && IsReadByProgram(v.best) && best.nonText == 0) {
+        if (v.best == Reading::Big5 && best.privateUse > 0) {
+            found.look = TextLook::Big5Hkscs;
+            return found;
+        }
+        found.name = ReadingEncodingName(v, v.best);
+        // GB18030's four-byte sequences anywhere in the bytes, not only in the part judged.
+        if (found.name == u"GBK") found.name = HasGb18030FourByteSequence(bytes) ? Text(u"GB18030") : ansi;
+        found.look = TextLook::Named;
+        return found;
+    }
+    if (best.nonText > 0) return found;  // Unclear
     if (found.look == TextLook::Big5Hkscs) return found;
     // Text in encodings the program does not read: one of them, or two about as likely, lead every
     // reading the program does read.
     bool foreign = !IsReadByProgram(v.best);
     for (size_t r = 0; foreign && r < kReadingCount; ++r)
-        if (IsReadByProgram(Reading(r)) && v.Lead(v.best, Reading(r)) < kReadingMarginBits) foreign = false;
+        if (IsReadByProgram(Reading(r)) && v.Lead(v.best, Reading(r)) < kReadingMarginBits && !v.SameText(v.best, Reading(r)))
+            foreign = false;
     found.look = foreign                       ? TextLook::Foreign
                  : v.second == Reading::Count ? TextLook::Unclear
                                               : TextLook::Undecided;
@@ -655,7 +726,7 @@ Text ContradictingLook(std::string_view bytes, const Text& chosenName) {
     // The chosen reading holds what no text holds, or another reading leads it by the margin.
     const ReadingScore& own = v.scores[size_t(chosen)];
     const bool broken = own.defects > 0;
-    if (!broken && v.Lead(v.best, chosen) < kReadingMarginBits) return {};
+    if (!broken && (v.Lead(v.best, chosen) < kReadingMarginBits || v.SameText(v.best, chosen))) return {};
     return DescribeVerdict(v, chosen);
 }
 

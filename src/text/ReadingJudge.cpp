@@ -391,7 +391,7 @@ constexpr double kDefectBits = 30;
 // A family's code pages after its first are less common.
 constexpr double kOtherCodePageBits = 2;
 // What a character cut by the end of the bytes costs: files are seldom cut.
-constexpr double kCutBits = 12;
+constexpr double kCutBits = 24;
 // A reading this far behind the best is given up: nothing further on brings it back.
 constexpr double kGiveUpBits = 80;
 // Units of a character outside the first plane, for the models: a rare hanzi or a sign.
@@ -439,7 +439,7 @@ struct Walk {
             if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q += 4 * kOtherLanguageBits;
             least = std::min(least, q);
         }
-        return shared - asciiBits + (least + skeletonBits) / 4 + prior + kDefectBits * double(score.defects) +
+        return shared - asciiBits + (least + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
                (score.cut ? kCutBits : 0);
     }
 
@@ -455,7 +455,10 @@ struct Walk {
             skeletonBits += models[0]->Stay(previousClass);
         }
         ownLetters = ownLetters || cls == kAsciiLetter;
-        if (c >= 0x80) ++score.characters;
+        if (c >= 0x80) {
+            ++score.characters;
+            score.textDigest = (score.textDigest ^ (uint64_t(c) << 32 | uint32_t(at))) * 0x100000001B3ull;
+        }
         if (cls == kPrivate) ++score.privateUse;
         previous = token;
         previousClass = cls;
@@ -585,6 +588,14 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 w.at += 4;
                 continue;
             }
+            // A four-byte sequence the end cuts short.
+            if (w.reading == Reading::Gbk && wholeFile && trail >= 0x30 && trail <= 0x39 && b >= 0x81 && b <= 0xFE &&
+                (w.at + 2 == end || (w.at + 3 == end && uint8_t(bytes[w.at + 2]) >= 0x81 && uint8_t(bytes[w.at + 2]) <= 0xFE))) {
+                w.score.cut = true;
+                w.score.gb18030 = true;
+                w.at = end;
+                continue;
+            }
             if (w.reading == Reading::EucJp && b == 0x8F && w.at + 2 < end && trail >= 0xA1 && trail <= 0xFE &&
                 uint8_t(bytes[w.at + 2]) >= 0xA1 && uint8_t(bytes[w.at + 2]) <= 0xFE) {
                 w.Add(kRareHanUnit);
@@ -627,7 +638,7 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
         w.at += 2;
         if (u < 0x80) {
             w.asciiBits -= kAscii.bits[u];  // its own ASCII, beside the shared sum it does not share
-            if (u == 0) ++w.score.defects;
+            if (u == 0) ++w.score.nonText;
             w.Add(u);
             continue;
         }
@@ -646,11 +657,11 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 w.at = bytes.size();
                 break;
             }
-            ++w.score.defects;
+            ++w.score.nonText;
             w.Add(0xFFFD);
             continue;
         }
-        if ((unassigned[u >> 6] >> (u & 63)) & 1) ++w.score.defects;
+        if ((unassigned[u >> 6] >> (u & 63)) & 1) ++w.score.nonText;
         w.Add(u);
     }
 }
@@ -658,6 +669,9 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
 // What a carriage return costs that no line feed follows: old Mac line breaks are rare, a lone one
 // in a line rarer still.
 constexpr double kLoneCarriageReturnBits = 10;
+
+// What a capital letter right after a small one costs more: inside an English word it is rare.
+constexpr double kCapitalInWordBits = 4;
 
 // The sum of the ASCII costs of the bytes in [from, to), and the classes of neighbouring ASCII bytes
 // counted into pairs.
@@ -669,7 +683,11 @@ double SharedAsciiBits(std::string_view bytes, size_t from, size_t to, AsciiPair
         if (b >= 0x80) continue;
         sum += kAscii.bits[b];
         if (b == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')) sum += kLoneCarriageReturnBits;
-        if (i > 0 && uint8_t(bytes[i - 1]) < 0x80) ++pairs[classOf[uint8_t(bytes[i - 1])]][classOf[b]];
+        if (i > 0 && uint8_t(bytes[i - 1]) < 0x80) {
+            const uint8_t before = uint8_t(bytes[i - 1]);
+            ++pairs[classOf[before]][classOf[b]];
+            if (b >= 'A' && b <= 'Z' && before >= 'a' && before <= 'z') sum += kCapitalInWordBits;
+        }
     }
     return sum;
 }
@@ -704,6 +722,14 @@ using reading_judge::kInfinite;
 
 bool IsReadByProgram(Reading reading) {
     return reading <= Reading::Big5;
+}
+
+bool ReadingVerdict::SameText(Reading a, Reading b) const {
+    if (a == Reading::Count || b == Reading::Count) return false;
+    const ReadingScore &x = scores[size_t(a)], &y = scores[size_t(b)];
+    const bool units = a == Reading::Utf16Le || a == Reading::Utf16Be, otherUnits = b == Reading::Utf16Le || b == Reading::Utf16Be;
+    return units == otherUnits && x.characters == y.characters && x.textDigest == y.textDigest && x.defects == 0 &&
+           y.defects == 0 && x.nonText == 0 && y.nonText == 0;
 }
 
 double ReadingVerdict::Lead(Reading a, Reading b) const {
@@ -874,16 +900,13 @@ ReadingVerdict Judge(std::string_view bytes) {
         // The one text of every one-byte reading, beside the UTF-16 readings.
         v.scores[size_t(Reading::Utf8)].bits = asciiReadingBits();
     }
-    for (size_t r = 0; r < kReadingCount; ++r) {
-        const double bits = v.scores[r].bits;
-        if (std::isinf(bits)) continue;
-        if (v.best == Reading::Count || bits < v.scores[size_t(v.best)].bits) {
-            v.second = v.best;
+    for (size_t r = 0; r < kReadingCount; ++r)
+        if (!std::isinf(v.scores[r].bits) && (v.best == Reading::Count || v.scores[r].bits < v.scores[size_t(v.best)].bits))
             v.best = Reading(r);
-        } else if (v.second == Reading::Count || bits < v.scores[size_t(v.second)].bits) {
+    for (size_t r = 0; r < kReadingCount; ++r)
+        if (!std::isinf(v.scores[r].bits) && Reading(r) != v.best && !v.SameText(v.best, Reading(r)) &&
+            (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))
             v.second = Reading(r);
-        }
-    }
     if (v.best == Reading::Count) v.best = Reading::Utf8;
     return v;
 }

@@ -53,14 +53,17 @@ struct ReadingScore {
     // The cost of the reading's text in bits (-log2 of its likelihood, plus the reading's prior);
     // infinite where it was not scored or fell far behind.
     double bits = std::numeric_limits<double>::infinity();
-    size_t defects = 0;     // invalid sequences, NUL units, unpaired surrogates, unassigned code points
+    size_t defects = 0;     // invalid sequences: bytes no character of the encoding has
+    size_t nonText = 0;     // what no text holds: NUL units, unpaired surrogates, unassigned code points
     size_t privateUse = 0;  // private-use characters (a vendor's or Hong Kong's own)
     size_t characters = 0;  // non-ASCII characters read
     bool cut = false;       // the bytes end inside a character of this reading
     bool gb18030 = false;   // the GBK reading met GB18030's four-byte sequences
     const char* codePage = nullptr;  // for a family of one-byte code pages, the one that read best
-    // Taken only without defects and private use (a cut at the end is named by the exact decoding).
-    bool Clean() const { return defects == 0 && privateUse == 0; }
+    uint64_t textDigest = 0;  // of its non-ASCII characters and where they stand: readings that give one text
+    // Taken only without defects, non-text and private use (a cut at the end is named by the exact
+    // decoding).
+    bool Clean() const { return defects == 0 && nonText == 0 && privateUse == 0; }
 };
 
 struct ReadingVerdict {
@@ -68,11 +71,13 @@ struct ReadingVerdict {
     // or a UTF-16 reading that leads it.
     bool ascii = false;
     Reading best = Reading::Count;    // Count: no bytes
-    Reading second = Reading::Count;  // the runner-up, Count when none is left
+    Reading second = Reading::Count;  // the runner-up that gives another text, Count when none is left
     std::array<ReadingScore, kReadingCount> scores{};
 
     // Bits by which reading a leads reading b (negative: it is behind); infinite where b fell far behind.
     double Lead(Reading a, Reading b) const;
+    // Whether the two readings give the same text (the same characters at the same bytes): no rivals.
+    bool SameText(Reading a, Reading b) const;
     // The best reading leads every other by the margin.
     bool Decided() const { return best != Reading::Count && Lead(best, second) >= kReadingMarginBits; }
 };

@@ -110,14 +110,14 @@ def char_class(c):
 # model does not learn other scripts from a handful of them.
 HAN, KANA, HANGUL, LATIN, GREEK, CYRILLIC, HEBREW, ARABIC, THAI, SIGN, OTHER = 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16
 ALLOWED = {
-    "zh_hans": {HAN, SIGN, LATIN, OTHER},
-    "zh_hant": {HAN, SIGN, LATIN, OTHER},
+    "zh_hans": {HAN, SIGN, LATIN, GREEK, CYRILLIC, OTHER},  # GBK and Big5 hold Greek and Cyrillic letters
+    "zh_hant": {HAN, SIGN, LATIN, GREEK, CYRILLIC, OTHER},
     "ja": {HAN, KANA, SIGN, LATIN, OTHER},
     "ko": {HANGUL, HAN, SIGN, LATIN, OTHER},
     "western": {LATIN, SIGN, OTHER},
     "central": {LATIN, SIGN, OTHER},
     "vietnamese": {LATIN, SIGN, OTHER},
-    "english": {LATIN, SIGN, OTHER},
+    "english": {LATIN, GREEK, SIGN, OTHER},  # Greek letters as signs: α, μs, Ω
     "cyrillic": {CYRILLIC, SIGN, LATIN, OTHER},
     "greek": {GREEK, SIGN, LATIN, OTHER},
     "hebrew": {HEBREW, SIGN, OTHER},
