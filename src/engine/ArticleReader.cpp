@@ -180,7 +180,7 @@ Text UndecidedText(std::string_view bytes, const TextFinding& found) {
                 const char16_t* choice = ascii ? u"ANSI" : s.Clean() ? InputChoiceFor(r) : nullptr;
                 const Text label = ascii ? Text(u"ASCII 文本") : DescribeReading(v, r);
                 if (!ways.empty()) ways += u"，";
-                ways += u"是" + label + (label.back() < 0x80 ? u" " : u"");
+                ways += u"是" + Text(label.front() < 0x80 ? u" " : u"") + label + (label.back() < 0x80 ? u" " : u"");
                 if (choice)
                     ways += u"时在读入编码中选 " + Text(choice);
                 else if (s.defects > 0)
@@ -190,6 +190,8 @@ Text UndecidedText(std::string_view bytes, const TextFinding& found) {
             }
             return reason + u"，未改动（" + ways + u"）";
         }
+        case TextLook::Mixed:
+            return reason + u"，未改动（可先改成一种编码、另存为 UTF-8 再处理）";
         default:
             return reason + u"，未改动（可先另存为 UTF-8 再处理）";
     }

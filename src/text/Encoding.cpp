@@ -530,6 +530,48 @@ Reading ReadingOfName(const Text& name) {
     return Reading::Count;
 }
 
+// A text in one-byte units with a line another reading clearly explains better than the reading that
+// leads over the whole (a line pasted in from a file of another encoding): found says which. Looked
+// at where few lines hold non-ASCII bytes; in a long text of one language every line is judged with it.
+bool FindMixedLine(std::string_view bytes, Reading best, TextFinding& found) {
+    if (best == Reading::Utf16Le || best == Reading::Utf16Be) return false;
+    constexpr size_t kMostLines = 32;
+    struct Line {
+        size_t number, start, end;
+    };
+    std::vector<Line> lines;
+    size_t number = 1, start = 0;
+    bool high = false;
+    for (size_t i = 0; i <= bytes.size(); ++i) {
+        if (i == bytes.size() || bytes[i] == '\n') {
+            if (high) {
+                if (lines.size() == kMostLines) return false;
+                lines.push_back({number, start, i});
+            }
+            ++number;
+            start = i + 1;
+            high = false;
+        } else {
+            high = high || uint8_t(bytes[i]) >= 0x80;
+        }
+    }
+    if (lines.size() < 2) return false;
+    for (const Line& line : lines) {
+        const ReadingVerdict lv = JudgeReadings(bytes.substr(line.start, line.end - line.start));
+        // A line is no file of its own: only another reading in one-byte units counts, and by twice
+        // the margin, as a line holds less evidence than the whole.
+        if (lv.best == best || lv.best == Reading::Count || lv.best == Reading::Utf16Le ||
+            lv.best == Reading::Utf16Be || lv.SameText(lv.best, best))
+            continue;
+        if (!lv.scores[size_t(lv.best)].Clean() || lv.Lead(lv.best, best) < 2 * kReadingMarginBits) continue;
+        found.look = TextLook::Mixed;
+        found.mixedLine = line.number;
+        found.lineReading = lv.best;
+        return true;
+    }
+    return false;
+}
+
 TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName) {
     const auto named = [](Text name) { return TextFinding{std::move(name), TextLook::Named, {}}; };
     auto withBom = [&](const char16_t* name, int32_t length) {
@@ -584,6 +626,7 @@ TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, con
             found.look = TextLook::Big5Hkscs;
             return found;
         }
+        if (FindMixedLine(bytes, v.best, found)) return found;
         found.name = ReadingEncodingName(v, v.best);
         // GB18030's four-byte sequences anywhere in the bytes, not only in the part judged.
         if (found.name == u"GBK") found.name = HasGb18030FourByteSequence(bytes) ? Text(u"GB18030") : ansi;
@@ -644,6 +687,9 @@ Text DescribeTextLook(const TextFinding& finding) {
         case TextLook::Undecided:
         case TextLook::Big5Hkscs:
             return DescribeVerdict(finding.verdict);
+        case TextLook::Mixed:
+            return DescribeReading(finding.verdict, finding.verdict.best) + u"夹着" +
+                   DescribeReading(finding.verdict, finding.lineReading);
         case TextLook::Unclear:
             return Text();
         case TextLook::Named:
@@ -699,6 +745,9 @@ Text UndecidedReason(std::string_view bytes, const TextFinding& found) {
             return u"看起来是香港增补字符集（Big5-HKSCS），本程序不处理这种编码";
         case TextLook::Foreign:
             return u"看起来是" + DescribeVerdict(v) + u"，本程序不处理这种编码";
+        case TextLook::Mixed:
+            return u"看起来是" + DescribeReading(v, v.best) + u"，但第 " + IntToText(int64_t(found.mixedLine)) +
+                   u" 行像" + DescribeReading(v, found.lineReading) + u"，一个文件里有两种编码";
         case TextLook::Undecided: {
             auto reads = [&](Reading r) {
                 const Text label = v.ascii && r == Reading::Utf8 ? Text(u"ASCII 文本") : DescribeReading(v, r);

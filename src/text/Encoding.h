@@ -61,12 +61,16 @@ enum class TextLook : uint8_t {
     Foreign,    // the verdict's best reading, which the program does not read, leads every other
     Big5Hkscs,  // Big5 with Hong Kong's own characters (private use in code page 950)
     Undecided,  // the verdict's best two readings are about as likely
+    Mixed,      // one reading leads over the whole, another clearly on one of its lines (mixedLine)
     Unclear,    // nothing to say
 };
 struct TextFinding {
     Text name;  // as DetectTextEncoding names it (no HTML look-up, no fallback); empty when undecided
     TextLook look = TextLook::Named;
     ReadingVerdict verdict;  // the judge's, where it was asked (no byte order mark)
+    // Mixed: the line (counted from 1) another reading explains clearly better, and that reading.
+    size_t mixedLine = 0;
+    Reading lineReading = Reading::Count;
 };
 TextFinding FindTextEncoding(std::string_view bytes);
 // The finding in words for a message: "韩文（EUC-KR）", "繁体中文（Big5）", "UTF-8"; for two readings

@@ -393,7 +393,7 @@ constexpr double kOtherCodePageBits = 2;
 // What a character cut by the end of the bytes costs: files are seldom cut.
 constexpr double kCutBits = 24;
 // A reading this far behind the best is given up: nothing further on brings it back.
-constexpr double kGiveUpBits = 80;
+constexpr double kGiveUpBits = 400;
 // Units of a character outside the first plane, for the models: a rare hanzi or a sign.
 constexpr char16_t kRareHanUnit = 0x9FFF, kRareSignUnit = 0x2BFF;
 
@@ -592,7 +592,6 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             if (w.reading == Reading::Gbk && wholeFile && trail >= 0x30 && trail <= 0x39 && b >= 0x81 && b <= 0xFE &&
                 (w.at + 2 == end || (w.at + 3 == end && uint8_t(bytes[w.at + 2]) >= 0x81 && uint8_t(bytes[w.at + 2]) <= 0xFE))) {
                 w.score.cut = true;
-                w.score.gb18030 = true;
                 w.at = end;
                 continue;
             }
