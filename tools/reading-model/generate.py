@@ -280,6 +280,15 @@ def write(folder):
     return summary, hashlib.sha256(bytes(blob)).hexdigest(), len(blob)
 
 
+def texts_digest():
+    """A digest of the model texts' names and sizes: another machine with other packages has others."""
+    h = hashlib.sha256()
+    for language in sources.LANGUAGES:
+        for name, text in sources.language_texts(language, held=False):
+            h.update(("%s %d\n" % (name, len(text))).encode("utf-8"))
+    return h.hexdigest()
+
+
 def package_version(name):
     r = subprocess.run(["dpkg-query", "-W", "-f=${Version}", name], capture_output=True, text=True)
     return r.stdout.strip() if r.returncode == 0 else None
@@ -290,7 +299,8 @@ def manifest(summary, digest, size):
     for p in PACKAGES:
         lines.append("input package %s %s" % (p, package_version(p)))
     lines.append("input file %s sha256 %s" % (JIEBA, hashlib.sha256(open(JIEBA, "rb").read()).hexdigest()))
-    lines.append("input texts: the \"model\" half of /usr/share/locale/*/LC_MESSAGES/*.mo and /usr/share/man/*/ (tools/reading-model/sources.py)")
+    lines.append("input texts: the \"model\" half of /usr/share/locale/*/LC_MESSAGES/*.mo, /usr/share/man/*/ and")
+    lines.append("  /usr/share/doc (tools/reading-model/sources.py), names and sizes sha256 %s" % texts_digest())
     lines.append("")
     lines += summary
     lines.append("")
@@ -306,6 +316,9 @@ def main():
             if "input package %s %s\n" % (p, package_version(p)) not in want:
                 print("package %s is missing or another version than MANIFEST.txt names" % p)
                 return 77
+        if "names and sizes sha256 %s\n" % texts_digest() not in want:
+            print("this machine's translation catalogues, manual pages or documents are not those the models were made from")
+            return 77
         with tempfile.TemporaryDirectory() as folder:
             summary, digest, size = write(folder)
             made = manifest(summary, digest, size)
