@@ -368,7 +368,7 @@ struct ReadingInfo {
 
 constexpr Language kNone = kLanguageCount;
 constexpr ReadingInfo kReadings[kReadingCount] = {
-    {Decoder::Utf8, {}, {kNone, kNone}, 0},
+    {Decoder::Utf8, {}, {kNone, kNone}, -8},  // most text today is UTF-8
     {Decoder::Utf16Le, {}, {kNone, kNone}, 3},
     {Decoder::Utf16Be, {}, {kNone, kNone}, 3},
     {Decoder::TwoByte, {"windows-936"}, {kZhHans, kEnglish}, 0},
@@ -832,7 +832,7 @@ ReadingVerdict Judge(std::string_view bytes) {
                                      [](char b) { return (uint8_t(b) | 0x20) >= 'a' && (uint8_t(b) | 0x20) <= 'z'; });
     size_t sharedTo = 0;
     // Bytes without any of 0x80 or more: the one text of every reading in one-byte units, in English.
-    const auto asciiReadingBits = [&] { return shared + sharedStay + kReadings[0].prior; };
+    const auto asciiReadingBits = [&] { return shared + sharedStay; };
     for (;;) {
         for (Walk& w : walks) {
             if (!w.alive) continue;
