@@ -62,25 +62,10 @@ def encode(kind, name, text, encoding, bom=b""):
     return True
 
 
-ROFF = re.compile(r"\\f[BIRP]|\\f\(..|\\\(..|\\[&|^]|\\s[-+]?\d")
-
-
-def readable(text):
-    """Manual-page markup taken off; catalogue texts as they are."""
-    lines = []
-    for line in text.split("\n"):
-        if line.startswith(('.\\"', "'\\\"")):
-            continue
-        if line.startswith("."):
-            line = re.sub(r"^\.[A-Za-z]+ ?", "", line)
-        lines.append(ROFF.sub("", line).replace("\\-", "-").replace("\\e", "\\"))
-    return "\n".join(lines)
-
-
 def texts_of(language, most):
     found = []
     for name, text in sources.language_texts(language, HELD):
-        text = readable(text)
+        text = sources.readable(text)
         if sum(1 for c in text if ord(c) > 0x7F) < 40:
             continue
         found.append((name.replace("/", "-"), text[:MAX_CHARS]))

@@ -39,8 +39,6 @@ CJK = {"zh_hans", "zh_hant", "ja", "ko"}
 PAIRS = {True: 16000, False: 3000}  # by whether the language is CJK
 SINGLES = {True: 9000, False: 500}
 
-ROFF = re.compile(r"\\f[BIRP]|\\f\(..|\\\(..|\\[&|^]|\\s[-+]?\d")
-
 
 def token(c):
     o = ord(c)
@@ -130,17 +128,6 @@ def keep_lines(text, allowed):
     return "\n".join(l for l in text.split("\n") if all(ord(c) < 0x80 or char_class(c) in allowed for c in l))
 
 
-def clean(text):
-    lines = []
-    for line in text.split("\n"):
-        if line.startswith(('.\\"', "'\\\"")):
-            continue
-        if line.startswith("."):
-            line = re.sub(r"^\.[A-Za-z]+ ?", "", line)
-        lines.append(ROFF.sub("", line).replace("\\-", "-").replace("\\e", "\\"))
-    return "\n".join(lines)
-
-
 def count_text(text, singles, pairs, classes):
     previous = "\n"
     kind = 3
@@ -183,7 +170,7 @@ def model(language):
             if text is None:
                 queue.remove(texts)
                 continue
-            text = keep_lines(clean(text), ALLOWED[language])
+            text = keep_lines(sources.readable(text), ALLOWED[language])
             read += sum(1 for c in text if ord(c) >= 0x80)
             total += len(text)
             count_text(text, singles, pairs, classes)

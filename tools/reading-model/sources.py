@@ -8,6 +8,7 @@ import gettext
 import gzip
 import hashlib
 import os
+import re
 
 # The languages the program's reader tells apart, each with the locales whose texts it reads.
 LANGUAGES = {
@@ -27,6 +28,21 @@ LANGUAGES = {
     # mostly-ASCII text holds in any code page.
     "english": (),
 }
+
+
+ROFF = re.compile(r"\\f[BIRP]|\\f\(..|\\\(..|\\[&|^]|\\s[-+]?\d")
+
+
+def readable(text):
+    """A manual page's text without its markup (comments, requests, font changes); other texts as they are."""
+    lines = []
+    for line in text.split("\n"):
+        if line.startswith(('.\\"', "'\\\"")):
+            continue
+        if line.startswith("."):
+            line = re.sub(r"^\.[A-Za-z]+ ?", "", line)
+        lines.append(ROFF.sub("", line).replace("\\-", "-").replace("\\e", "\\"))
+    return "\n".join(lines)
 
 
 def held_out(name):
