@@ -885,6 +885,27 @@ TEST(Startup, EveryLongTextThatIsNotTheRecordedOneIsNamedAtStart) {
     EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
 }
 
+// A save that drops entries removes their lists only while each holds what the program wrote there;
+// one changed by another hand meanwhile stays, and the next start sets it aside and names it.
+TEST(Startup, ASaveRemovesOnlyTheListsItCanShowItWrote) {
+    Installations in;
+    ASSERT_TRUE(CreateFolders(in.program));
+    in.Start();
+    ASSERT_TRUE(SaveWithLists({{u"0_欲替换", u"甲"}, {u"1_欲替换", u"乙"}, {u"2_欲替换", u"丙"}}));
+    const Text ini = in.program + u"/ini/";
+    in.Put(ini + u"[功能组]2_欲替换", TextToUtf16LeBytes(u"别人改的"));
+    ASSERT_TRUE(SaveWithLists({{u"0_欲替换", u"甲"}}));
+    EXPECT_FALSE(PathExists(ini + u"[功能组]1_欲替换"));
+    EXPECT_EQ(in.Read(ini + u"[功能组]2_欲替换"), TextToUtf16LeBytes(u"别人改的"));
+    SettingsFileNotice().clear();
+    in.Start();
+    const Text notice = std::exchange(SettingsFileNotice(), Text());
+    EXPECT_NE(notice.find(u"[功能组]2_欲替换）：记录中没有它"), Text::npos) << ToUtf8(notice);
+    EXPECT_EQ(in.Read(ini + u"未能使用.[功能组]2_欲替换"), TextToUtf16LeBytes(u"别人改的"));
+    for (const auto& e : std::filesystem::directory_iterator(ToUtf8(ini)))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
 // Whatever another hand puts in "ini" between two sessions (a list past the group's end, a list or a
 // text of other content, the settings file deleted) is never lost: at every step every content it
 // wrote is still the content of some file there, set aside or not, while the sessions save groups of
