@@ -35,6 +35,11 @@ void RichEditBox::RichEditAppendText(const Text& text) {
     SendScintilla(S::SCI_DOCUMENTEND);
 }
 
+void RichEditBox::RichEditReplaceSelection(const Text& text) {
+    const Utf8Text utf8 = ToUtf8(text);
+    RunEdit([&] { SendScintillaText(S::SCI_REPLACESEL, 0, utf8.c_str()); });
+}
+
 void RichEditBox::RichEditSetSelection(int32_t start, int32_t length) {
     if (!Editor()) return;
     // UTF-16 unit positions to the editor's byte positions.

@@ -315,10 +315,11 @@ class Twin {
         const Text pasted = box_.WithBoxLineBreaks(TextFromQString(QApplication::clipboard()->text()));
         intptr_t from = box_.SendScintilla(S::SCI_GETSELECTIONSTART), to = box_.SendScintilla(S::SCI_GETSELECTIONEND);
         if (all) from = 0, to = Length();
-        const bool nothing = pasted.empty();
-        const Expect expect = nothing ? Expect::Unchanged
-                              : !Locked() || (from == 0 && to == Length()) ? Expect::Taken
-                                                                           : Expect::Refused;
+        // A box with a line shown in part refuses a paste in place of less than its whole text
+        // before it reads the clipboard, also an empty one.
+        const Expect expect = Locked() && !(from == 0 && to == Length()) ? Expect::Refused
+                              : pasted.empty()                           ? Expect::Unchanged
+                                                                         : Expect::Taken;
         const intptr_t plainFrom = Map(from), plainTo = Map(to);
         Step(name, expect, act, [&] { ReplaceInPlain(plainFrom, plainTo, pasted); });
     }
