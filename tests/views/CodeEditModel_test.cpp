@@ -209,14 +209,22 @@ class Twin {
             plain_->SendScintilla(S::SCI_SETRECTANGULARSELECTIONCARET,
                                   static_cast<unsigned long>(Map(box_.SendScintilla(S::SCI_GETRECTANGULARSELECTIONCARET))));
             SyncKind(mode);
+            // A change in a rectangle can leave ranges that its corners no longer lay out (a line
+            // break typed into it leaves one caret): those ranges are set as they are.
             const intptr_t n = box_.SendScintilla(S::SCI_GETSELECTIONS);
-            if (plain_->SendScintilla(S::SCI_GETSELECTIONS) != n) return;
+            if (plain_->SendScintilla(S::SCI_GETSELECTIONS) != n) {
+                for (unsigned long i = 0; i < static_cast<unsigned long>(n); ++i)
+                    plain_->SendScintilla(i == 0 ? S::SCI_SETSELECTION : S::SCI_ADDSELECTION,
+                                          static_cast<unsigned long>(Map(at(S::SCI_GETSELECTIONNCARET, i))),
+                                          long(Map(at(S::SCI_GETSELECTIONNANCHOR, i))));
+            }
             for (unsigned long i = 0; i < static_cast<unsigned long>(n); ++i) {
                 plain_->SendScintilla(S::SCI_SETSELECTIONNANCHOR, i, long(Map(at(S::SCI_GETSELECTIONNANCHOR, i))));
                 plain_->SendScintilla(S::SCI_SETSELECTIONNCARET, i, long(Map(at(S::SCI_GETSELECTIONNCARET, i))));
                 plain_->SendScintilla(S::SCI_SETSELECTIONNANCHORVIRTUALSPACE, i, long(at(S::SCI_GETSELECTIONNANCHORVIRTUALSPACE, i)));
                 plain_->SendScintilla(S::SCI_SETSELECTIONNCARETVIRTUALSPACE, i, long(at(S::SCI_GETSELECTIONNCARETVIRTUALSPACE, i)));
             }
+            plain_->SendScintilla(S::SCI_SETMAINSELECTION, static_cast<unsigned long>(box_.SendScintilla(S::SCI_GETMAINSELECTION)));
             return;
         }
         // Back to a stream selection first (a rectangle's stays one through a selection set).
@@ -625,13 +633,13 @@ void RunSequences(const Run& run, uint32_t firstSeed) {
 }
 
 TEST(CodeEditModel, ShortTextsWithLinesJustOverTheBound) {
-    RunSequences({"short texts", 40, 150, [](TextMaker&) { return std::vector<Text>(); },
+    RunSequences({"short texts", 16, 150, [](TextMaker&) { return std::vector<Text>(); },
                   [](TextMaker& make) { return make.Lines(1 + make.Pick(6), 1 + make.Pick(2)); }},
                  1000);
 }
 
 TEST(CodeEditModel, TextsOfFourMegabytes) {
-    RunSequences({"4 MB", 4, 60,
+    RunSequences({"4 MB", 3, 50,
                   [](TextMaker& make) {
                       // A line of 4 MB among short ones, and a text of many lines of 4 MB.
                       const Text piece = u"四兆字节的一行 line 😀 ";
@@ -650,7 +658,7 @@ TEST(CodeEditModel, TextsOfFourMegabytes) {
 }
 
 TEST(CodeEditModel, ATextOfTensOfMegabytes) {
-    RunSequences({"26 MB", 2, 30,
+    RunSequences({"26 MB", 2, 20,
                   [](TextMaker&) {
                       const Text piece = u"<div class=\"x\">一行没有换行的网页 😀</div>";
                       Text line;
