@@ -316,26 +316,22 @@ bool CodeEditBox::RunEdit(const std::function<void()>& edit) {
 }
 
 void CodeEditBox::CodeEditUndo() {
-    if (!Editor()) return;
-    if (holds_ > 0) {
-        Hold([this] { CodeEditUndo(); });
-        return;
-    }
-    if (readOnly_ || replaying_) return;
-    const OwnChange own(*this);
-    SendScintilla(QsciScintillaBase::SCI_UNDO);
-    SettleRests();
+    UndoOrRedo(true);
 }
 
 void CodeEditBox::CodeEditRedo() {
+    UndoOrRedo(false);
+}
+
+void CodeEditBox::UndoOrRedo(bool undo) {
     if (!Editor()) return;
     if (holds_ > 0) {
-        Hold([this] { CodeEditRedo(); });
+        Hold([this, undo] { UndoOrRedo(undo); });
         return;
     }
     if (readOnly_ || replaying_) return;
     const OwnChange own(*this);
-    SendScintilla(QsciScintillaBase::SCI_REDO);
+    SendScintilla(undo ? QsciScintillaBase::SCI_UNDO : QsciScintillaBase::SCI_REDO);
     SettleRests();
 }
 

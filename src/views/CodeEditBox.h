@@ -425,6 +425,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void ReportRefusalLater(Length length);
     // The editor's report of a change it is about to make (SCN_MODIFIED).
     void OnEditorChange(int position, int type, int length, int token);
+    // An undo or a redo of the box's history, as the box's own change (held while the box is busy).
+    void UndoOrRedo(bool undo);
     // Gives the marks an undo or a redo brought back their rests (see LineRests::Settle).
     void SettleRests();
     bool settlePosted_ = false;
