@@ -171,9 +171,11 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         return;
     }
     // A line the paste makes longer than kShownLineBytes (with what stands before it and after it on
-    // its line) keeps its rest aside: every line the paste touches is then put in again, whole.
+    // its line) keeps its rest aside: every line the paste touches is then put in again, whole. A
+    // paste between the CR and the LF of a line break (a deletion can leave the caret there) ends its
+    // line where it ends: the CR goes in again with the text before it, the LF stays.
     const intptr_t lineFrom = SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(from))));
-    const intptr_t lineTo = SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to))));
+    const intptr_t lineTo = std::max(to, SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to)))));
     const int64_t head = from - lineFrom, tail = lineTo - to;
     const TextView whole(text);
     const bool aside =

@@ -638,6 +638,20 @@ TEST(CodeEditModel, ShortTextsWithLinesJustOverTheBound) {
                  1000);
 }
 
+// A deletion can leave the caret between the CR and the LF of a line break; a paste there that
+// makes an overlong line puts its lines in again whole, and keeps the CR once.
+TEST(CodeEditModel, APasteBetweenTheCrAndTheLfOfALineBreak) {
+    SharedClipboard clipboard;
+    Twin t(1);
+    t.SetText(u"ab\rX\ncd", 0);
+    t.Select(4, 4);
+    t.Key({S::SCK_BACK, S::SCMOD_NORM, S::SCI_DELETEBACK});
+    ASSERT_EQ(t.Box().SendScintilla(S::SCI_GETCURRENTPOS), 3);
+    QApplication::clipboard()->setText(ToQString(u"x\r\n" + t.Make().JustOver()));
+    t.Key({'V', S::SCMOD_CTRL, S::SCI_PASTE});
+    EXPECT_TRUE(t.Locked());
+}
+
 TEST(CodeEditModel, TextsOfFourMegabytes) {
     RunSequences({"4 MB", 3, 50,
                   [](TextMaker& make) {
