@@ -1,3 +1,4 @@
+// The key map of the code edit box and what each of its commands does to the text (see CodeEditKeys.h).
 #include "views/CodeEditKeys.h"
 
 #include <Qsci/qsciscintillabase.h>

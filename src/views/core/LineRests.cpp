@@ -1,3 +1,4 @@
+// The rests of overlong lines and how they follow the editor's changes and history (see LineRests.h).
 #include "views/core/LineRests.h"
 
 #include <algorithm>
