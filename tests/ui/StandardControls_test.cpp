@@ -84,7 +84,7 @@ TEST(StandardControls, AnEditBoxMenuPastesThroughTheProgramsReading) {
             ++reads;
             return ClipboardContent::OfText(u"读到的");
         };
-        h.clipboardHasText = [] { return true; };
+        h.clipboardHasText = [](const ClipboardProgress&) { return true; };
     });
     QGuiApplication::clipboard()->setText(QStringLiteral("工具包自己读到的"));
     for (bool multiLine : {false, true}) {

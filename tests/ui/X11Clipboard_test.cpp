@@ -1,28 +1,39 @@
-// The clipboard read over a connection of its own, against an X server of the test's own (Xvfb) and a
-// holder of the clipboard on another connection: a text in one piece, a large text in many pieces
-// (an incremental transfer), text offered only as Latin-1, a picture only, nothing at all, a holder
-// that stops sending halfway, and reads that must end: a text longer than the box takes, a transfer
-// without end, a holder that quits halfway, one that sends a byte now and then.
+// The clipboard over a connection of its own, against an X server of the test's own (Xvfb) and peers
+// on other connections. Reads: a text in one piece, a large text in many pieces (an incremental
+// transfer), text offered only as Latin-1, a drop's text, a picture only, nothing at all, an answer
+// that is not text, a holder that stops sending halfway or never answers, whether text is offered;
+// and reads that must end: a text longer than the box takes (refused as its units pass the bound,
+// before it is decoded), a transfer without end, a holder that quits halfway, one that sends a byte
+// now and then, a read stopped. The handover to a clipboard keeper: a large text in pieces, whole, to
+// a keeper that asks for all forms at once or one by one; no keeper; one that never answers or keeps
+// nothing, the text still served meanwhile.
 #include "base/ui/X11Clipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "support/SanitizerRounds.h"
 #include "support/X11Peers.h"
 
 namespace {
 
+using x11peers::Answer;
+using x11peers::ClipboardKeeper;
 using x11peers::Ending;
 using x11peers::TestXServer;
 using ClipboardHolder = x11peers::SelectionHolder;
 
 ClipboardContent ReadFrom(const std::string& display, int32_t silenceMs = X11ClipboardRead::kSilenceMs,
                           uint64_t mostUnits = uint64_t(1) << 30, uint64_t* gathered = nullptr,
-                          uint64_t mostBytes = UINT64_MAX) {
-    X11ClipboardRead read(ToText(display), false, mostUnits, silenceMs, mostBytes);
+                          uint64_t mostBytes = UINT64_MAX, X11Selection selection = X11Selection::Clipboard,
+                          bool offerOnly = false) {
+    X11ClipboardRead read(ToText(display), selection, mostUnits, silenceMs, mostBytes, offerOnly);
     for (int i = 0; i < 3000 && !read.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(read.Done());
     if (gathered) *gathered = read.BytesSoFar();
@@ -58,10 +69,49 @@ TEST(X11Clipboard, ReadsTextsWholeAndSaysWhatElseItFinds) {
         EXPECT_EQ(read.kind, Kind::Text) << t.what << ": " << ToUtf8(read.problem);
         EXPECT_TRUE(read.text == t.text) << t.what << ": " << read.text.size() << " units";
     }
+    // A drop's text, through the drag-and-drop protocol's selection.
+    {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", large, 1 << 16, Ending::Whole, 0, Answer::Text,
+                               "XdndSelection");
+        const ClipboardContent read = ReadFrom(server.Display(), 10'000, uint64_t(1) << 30, nullptr, UINT64_MAX,
+                                               X11Selection::Drop);
+        EXPECT_TRUE(read.kind == Kind::Text && read.text == ToText(large)) << ToUtf8(read.problem);
+    }
     // A picture only: no text to paste.
     {
         ClipboardHolder holder(server.Display(), "image/png", "\x89PNG", 1 << 16);
         EXPECT_EQ(ReadFrom(server.Display()).kind, Kind::NoText);
+    }
+    // Text is offered, and its bytes come as atoms: not pasted, and said so.
+    {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", "garbage!", 1 << 16, Ending::Whole, 0, Answer::WrongType);
+        const ClipboardContent read = ReadFrom(server.Display());
+        EXPECT_EQ(read.kind, Kind::Unreadable);
+        EXPECT_TRUE(read.text.empty());
+        EXPECT_EQ(read.problem, u"复制它的程序交出的不是文本，而是 ATOM 类型的数据");
+    }
+    // Whether text is offered, asked without fetching it: one request (the list of formats).
+    {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", large, 1 << 16);
+        const ClipboardContent offer = ReadFrom(server.Display(), 10'000, 1, nullptr, UINT64_MAX,
+                                                X11Selection::Clipboard, true);
+        EXPECT_EQ(offer.kind, Kind::Text);
+        EXPECT_TRUE(offer.text.empty());
+        EXPECT_EQ(holder.Requests(), 1);
+        ClipboardHolder picture(server.Display(), "image/png", "\x89PNG", 1 << 16);
+        EXPECT_EQ(ReadFrom(server.Display(), 10'000, 1, nullptr, UINT64_MAX, X11Selection::Clipboard, true).kind,
+                  Kind::NoText);
+    }
+    // A holder that never answers: given up on after the silence, whether asked for the text or for
+    // what it offers.
+    {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", "", 1 << 16, Ending::Whole, 0, Answer::Never);
+        for (const bool offerOnly : {false, true}) {
+            const ClipboardContent read = ReadFrom(server.Display(), 300, uint64_t(1) << 30, nullptr, UINT64_MAX,
+                                                   X11Selection::Clipboard, offerOnly);
+            EXPECT_EQ(read.kind, Kind::Unreadable) << offerOnly;
+            EXPECT_EQ(read.problem, u"复制它的程序在 1 秒内没有交出文本（它可能已经退出，或者太忙）") << offerOnly;
+        }
     }
     // A holder that stops sending halfway: no text (none of a part), and why.
     {
@@ -74,9 +124,10 @@ TEST(X11Clipboard, ReadsTextsWholeAndSaysWhatElseItFinds) {
 }
 
 // A read ends however the holder behaves, without waiting out the silence (a minute here): a text
-// longer than the box takes is refused once its size shows it, gathering no more than the box
-// takes (a transfer without end included); a holder that quits is noticed at once; one that keeps
-// sending a byte now and then is given up on when the whole read's time is up.
+// longer than the box takes is refused once its announced size or its units show it, keeping no
+// more bytes than the box takes units (a transfer without end included), before it is decoded; a
+// holder that quits is noticed at once; one that keeps sending a byte now and then is given up on
+// when the whole read's time is up.
 TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
     TestXServer server;
     if (!server.Ready()) GTEST_SKIP() << "no X server to test with (Xvfb)";
@@ -97,8 +148,11 @@ TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
         {"announced too long", std::string(1 << 20, 'a'), Ending::Whole, 0, 1000, Kind::TooLong,
          u"文本太长，这里最多放得下 1000 个字符"},
         {"without end", line + line, Ending::Never, 0, 100'000, Kind::TooLong, u"文本太长，这里最多放得下 100000 个字符"},
+        // Fewer bytes than the box could take of three-byte characters, more units than it takes.
+        {"past the units", std::string(200'000, 'a'), Ending::Whole, 0, 100'000, Kind::TooLong,
+         u"文本太长，这里最多放得下 100000 个字符"},
         {"fits exactly", std::string(300'000, 'a'), Ending::Whole, 0, 300'000, Kind::Text, u""},
-        {"holder quits", line + line + line + line, Ending::Quits, 2, 100'000, Kind::Unreadable,
+        {"holder quits", line + line + line + line, Ending::Quits, 2, 300'000, Kind::Unreadable,
          u"复制它的程序已经退出，没有交完文本"},
         // The whole read may take the silence and a second per MiB the box may take (here about
         // 0.3 s): 2 s in all.
@@ -118,15 +172,17 @@ TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
                                                c.mostUnits, &gathered, c.mostBytes);
         EXPECT_EQ(read.kind, c.kind) << c.what;
         EXPECT_EQ(read.problem, c.problem) << c.what;
-        EXPECT_LE(gathered, std::min(3 * c.mostUnits, c.mostBytes)) << c.what;
+        // (One byte a unit: the bytes kept are the units counted.)
+        EXPECT_LE(gathered, std::min(c.mostUnits, c.mostBytes)) << c.what;
         if (c.kind == Kind::Text) {
             EXPECT_EQ(read.text.size(), c.data.size()) << c.what;
         }
     }
 }
 
-// A read stopped while the text keeps coming ends at once, as Unreadable; the bound that memory sets
-// is a quarter of what is available, none when that is not known.
+// A read stopped ends within moments, as Unreadable, while the text keeps coming and while the holder
+// keeps silent; the bound that memory sets is a quarter of what is available, none when that is not
+// known.
 TEST(X11Clipboard, AReadEndsWhenStoppedAndMemorySetsItsBound) {
     EXPECT_EQ(X11ClipboardRead::MostBytesFor(uint64_t(8) << 30), uint64_t(2) << 30);
     EXPECT_EQ(X11ClipboardRead::MostBytesFor(0), UINT64_MAX);
@@ -134,7 +190,7 @@ TEST(X11Clipboard, AReadEndsWhenStoppedAndMemorySetsItsBound) {
     TestXServer server;
     if (!server.Ready()) GTEST_SKIP() << "no X server to test with (Xvfb)";
     ClipboardHolder holder(server.Display(), "UTF8_STRING", std::string(2 << 16, 'a'), 1 << 16, Ending::Never);
-    X11ClipboardRead read(ToText(server.Display()), false, uint64_t(1) << 30, 60'000, UINT64_MAX);
+    X11ClipboardRead read(ToText(server.Display()), X11Selection::Clipboard, uint64_t(1) << 30, 60'000, UINT64_MAX);
     for (int i = 0; i < 3000 && read.BytesSoFar() < (4u << 20); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(read.BytesSoFar(), 4u << 20);
     read.Stop();
@@ -143,6 +199,80 @@ TEST(X11Clipboard, AReadEndsWhenStoppedAndMemorySetsItsBound) {
     const ClipboardContent content = read.Take();
     EXPECT_EQ(content.kind, ClipboardContent::Kind::Unreadable);
     EXPECT_EQ(content.problem, u"读取被中断");
+    ClipboardHolder mute(server.Display(), "UTF8_STRING", "", 1 << 16, Ending::Whole, 0, Answer::Never);
+    for (const bool offerOnly : {false, true}) {
+        X11ClipboardRead waiting(ToText(server.Display()), X11Selection::Clipboard, 100, 60'000, UINT64_MAX, offerOnly);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto stopped = std::chrono::steady_clock::now();
+        waiting.Stop();
+        for (int i = 0; i < 3000 && !waiting.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1)) << offerOnly;
+        EXPECT_EQ(waiting.Take().problem, u"读取被中断") << offerOnly;
+    }
+}
+
+// A text of many pieces, the keeper's mode and what the handover ends as.
+struct Handed {
+    X11ClipboardHandover::State state;
+    Text problem;
+    std::map<std::string, std::string> kept;
+};
+
+Handed HandOver(const std::string& display, const X11ClipboardHandover::Forms& forms, ClipboardKeeper::Mode mode,
+                int32_t silenceMs, const std::function<void(X11ClipboardHandover&)>& meanwhile = {}) {
+    ClipboardKeeper keeper(display, mode);
+    X11ClipboardHandover handover(ToText(display), forms, silenceMs);
+    for (int i = 0; i < 6000 && handover.GetState() == X11ClipboardHandover::State::Running; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (meanwhile) meanwhile(handover);
+    return {handover.GetState(), handover.Problem(), keeper.Kept()};
+}
+
+// A copied text goes to the keeper whole, in pieces when it is large, whichever way the keeper asks
+// for its forms; without a keeper nothing is done; a keeper that never answers or keeps nothing
+// fails the handover, and the text is still served meanwhile, to whoever pastes it.
+TEST(X11ClipboardHandover, ALargeTextReachesTheKeeperWholeOrTheFailureIsKnown) {
+    TestXServer server;
+    if (!server.Ready()) GTEST_SKIP() << "no X server to test with (Xvfb)";
+    using State = X11ClipboardHandover::State;
+    std::string large;
+    for (int i = 0; large.size() < size_t(20 << 20) / kSanitizerRoundDivisor; ++i)
+        large += "第" + std::to_string(i) + "行 line \xF0\x9F\x98\x80\r\n";
+    X11ClipboardHandover::Forms forms;
+    forms["UTF8_STRING"] = std::make_shared<const std::string>(large);
+    forms["text/plain;charset=GBK"] = std::make_shared<const std::string>("\xB5\xDA 1 \xD0\xD0");
+    for (const auto mode : {ClipboardKeeper::Mode::Multiple, ClipboardKeeper::Mode::OneByOne}) {
+        const Handed handed = HandOver(server.Display(), forms, mode, 10'000);
+        EXPECT_EQ(handed.state, State::Kept) << ToUtf8(handed.problem);
+        ASSERT_EQ(handed.kept.size(), 2u);
+        EXPECT_TRUE(handed.kept.at("UTF8_STRING") == large) << handed.kept.at("UTF8_STRING").size();
+        EXPECT_EQ(handed.kept.at("text/plain;charset=GBK"), *forms["text/plain;charset=GBK"]);
+    }
+    {
+        X11ClipboardHandover alone(ToText(server.Display()), forms);
+        for (int i = 0; i < 3000 && alone.GetState() == State::Running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(alone.GetState(), State::NoKeeper);
+    }
+    // While the handover has failed the text is still there to paste, until it is stopped.
+    const auto readsWhole = [&](X11ClipboardHandover&) {
+        const ClipboardContent read = ReadFrom(server.Display());
+        EXPECT_TRUE(read.kind == ClipboardContent::Kind::Text && read.text == ToText(large)) << ToUtf8(read.problem);
+    };
+    const Handed mute = HandOver(server.Display(), forms, ClipboardKeeper::Mode::Mute, 300, readsWhole);
+    EXPECT_EQ(mute.state, State::Failed);
+    EXPECT_EQ(mute.problem, u"剪贴板管理器在 1 秒内没有取走它");
+    const Handed refused = HandOver(server.Display(), forms, ClipboardKeeper::Mode::Refuses, 10'000, readsWhole);
+    EXPECT_EQ(refused.state, State::Failed);
+    EXPECT_EQ(refused.problem, u"剪贴板管理器没有接收它");
+    // Stopped while the keeper keeps silent: at once.
+    ClipboardKeeper keeper(server.Display(), ClipboardKeeper::Mode::Mute);
+    X11ClipboardHandover handover(ToText(server.Display()), forms, 60'000);
+    for (int i = 0; i < 3000 && keeper.Asks() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto stopped = std::chrono::steady_clock::now();
+    handover.Stop();
+    for (int i = 0; i < 3000 && handover.GetState() == State::Running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(handover.GetState(), State::Stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
 }
 
 }  // namespace

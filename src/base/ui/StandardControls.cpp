@@ -179,7 +179,6 @@ class PasteGuardedField : public Field {
             action->setEnabled(enabled);
             QObject::connect(action, &QAction::triggered, this, act);
         };
-        const auto hooks = CurrentPlatformHooks();
         if constexpr (line) {
             add("&Undo", QKeySequence::Undo, writable && this->isUndoAvailable(), [this] { this->undo(); });
             add("&Redo", QKeySequence::Redo, writable && this->isRedoAvailable(), [this] { this->redo(); });
@@ -192,7 +191,7 @@ class PasteGuardedField : public Field {
         add("Cu&t", QKeySequence::Cut, writable && selected, [this] { CopyOrCut(true); });
         add("&Copy", QKeySequence::Copy, selected, [this] { CopyOrCut(false); });
         // After the menu has gone: a large text is waited for while messages are handled.
-        add("&Paste", QKeySequence::Paste, writable && hooks && hooks->clipboardHasText && hooks->clipboardHasText(),
+        add("&Paste", QKeySequence::Paste, writable && ClipboardOffersText(this),
             [this] { QMetaObject::invokeMethod(this, [this] { Paste(); }, Qt::QueuedConnection); });
         add("Delete", QKeySequence::Delete, writable && selected, [this] {
             if constexpr (line)
