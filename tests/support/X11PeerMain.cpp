@@ -2,12 +2,16 @@
 // clipboard scripts; it runs until it is ended (SIGTERM, SIGINT):
 //   x11_peer hold-mute [SELECTION]   holds the selection (CLIPBOARD unless given) and never answers
 //   x11_peer hold-atom TEXT          holds the clipboard and answers with TEXT's bytes as type ATOM
+//   x11_peer drop FILE|- WINDOW X Y  drops the file's text (-: none, never answering) on the top-level
+//                                    WINDOW (its id) at the point (X, Y) of the screen
 //   x11_peer keep FILE [MODE]        a clipboard keeper; writes each text it keeps (UTF8_STRING) to
 //                                    FILE and says how much it kept and how long it took. MODE:
 //                                    multiple (default), one-by-one, mute, refuses
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "support/X11Peers.h"
 
@@ -22,7 +26,8 @@ void WaitForTheEnd() {
 }
 
 int Usage() {
-    std::fputs("usage: x11_peer hold-mute [SELECTION] | hold-atom TEXT | keep FILE [multiple|one-by-one|mute|refuses]\n",
+    std::fputs("usage: x11_peer hold-mute [SELECTION] | hold-atom TEXT | drop FILE|- WINDOW X Y |\n"
+               "       keep FILE [multiple|one-by-one|mute|refuses]\n",
                stderr);
     return 2;
 }
@@ -47,6 +52,24 @@ int main(int argc, char** argv) {
         SelectionHolder holder("", "UTF8_STRING", argv[2], 1 << 16, Ending::Whole, 0, Answer::WrongType);
         if (!holder.Ok()) return 1;
         WaitForTheEnd();
+        return 0;
+    }
+    if (what == "drop" && argc > 5) {
+        const std::string file = argv[2];
+        std::string text;
+        if (file != "-") {
+            std::ifstream in(file, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        SelectionHolder holder("", "UTF8_STRING", text, 1 << 20, Ending::Whole, 0, file == "-" ? Answer::Never : Answer::Text,
+                               "XdndSelection");
+        if (!holder.Ok()) return 1;
+        holder.DropOn(xcb_window_t(std::strtoul(argv[3], nullptr, 0)), int16_t(std::atoi(argv[4])),
+                      int16_t(std::atoi(argv[5])));
+        std::printf("dropped\n");
+        std::fflush(stdout);
+        WaitForTheEnd();
+        std::printf("requests: %d\n", holder.Requests());
         return 0;
     }
     if (what == "keep" && argc > 2) {

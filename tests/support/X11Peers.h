@@ -198,6 +198,31 @@ class SelectionHolder : public Peer {
     // The requests that came so far.
     int Requests() const { return requests_.load(); }
 
+    // Drops what it holds (as XdndSelection) on the top-level window `target` at the point (x, y) of
+    // the screen, as a drag-and-drop source does: it enters the window offering text, moves to the
+    // point, and drops there once the window has had time to answer.
+    void DropOn(xcb_window_t target, int16_t x, int16_t y) {
+        const auto send = [&](const char* type, uint32_t d1, uint32_t d2, uint32_t d3, uint32_t d4) {
+            xcb_client_message_event_t m{};
+            m.response_type = XCB_CLIENT_MESSAGE;
+            m.format = 32;
+            m.window = target;
+            m.type = XAtom(c_, type);
+            m.data.data32[0] = window_;
+            m.data.data32[1] = d1;
+            m.data.data32[2] = d2;
+            m.data.data32[3] = d3;
+            m.data.data32[4] = d4;
+            xcb_send_event(c_, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+            xcb_flush(c_);
+        };
+        send("XdndEnter", 5u << 24, target_, XAtom(c_, "text/plain;charset=utf-8"), XAtom(c_, "text/plain"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        send("XdndPosition", 0, (uint32_t(uint16_t(x)) << 16) | uint16_t(y), XCB_CURRENT_TIME, XAtom(c_, "XdndActionCopy"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        send("XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
+    }
+
   protected:
     void Handle(const xcb_generic_event_t& e) override {
         const uint8_t type = e.response_type & 0x7F;
