@@ -59,8 +59,7 @@ void HandOverClipboardAtEnd() {
     // Until the box is closed the text is still served: by the toolkit when no keeper was asked, else
     // by the handover.
     ShowMessageBox(u"复制到剪贴板的文本（" + units + u" 个字符）在程序结束后就不能再粘贴了：" +
-                       (state == State::NoKeeper ? Text(u"桌面上没有运行剪贴板管理器来保管它。")
-                                                 : u"剪贴板管理器没有接过它（" + handover.Problem() + u"）。") +
+                       (state == State::NoKeeper ? Text(u"桌面上没有运行剪贴板管理器来保管它。") : handover.Problem() + u"。") +
                        u"\r\n\r\n关闭这个提示之前，还可以把它粘贴到别的程序中。",
                    MB_OK | MB_ICONWARNING, u"信息:");
 }
