@@ -197,6 +197,8 @@ class SelectionHolder : public Peer {
     ~SelectionHolder() override { Stop(); }
     // The requests that came so far.
     int Requests() const { return requests_.load(); }
+    // The pieces of an incremental transfer sent so far (the announcement not counted).
+    int PiecesSent() const { return piecesSent_.load(); }
 
     // Drops what it holds (as XdndSelection) on the top-level window `target` at the point (x, y) of
     // the screen, as a drag-and-drop source does: it enters the window offering text, moves to the
@@ -280,6 +282,7 @@ class SelectionHolder : public Peer {
         xcb_flush(c_);
         sent_ += n;
         ++pieces_;
+        if (n > 0) ++piecesSent_;
         finished_ = n == 0;
     }
 
@@ -294,6 +297,7 @@ class SelectionHolder : public Peer {
     int pieces_ = 0;
     bool finished_ = false;
     std::atomic<int> requests_{0};
+    std::atomic<int> piecesSent_{0};
 };
 
 // A clipboard keeper: holds CLIPBOARD_MANAGER, and when a program asks it to keep the clipboard

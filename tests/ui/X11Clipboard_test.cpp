@@ -145,8 +145,6 @@ TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
     } cases[] = {
         {"one piece, too long", std::string(1000, 'a'), Ending::Whole, 0, 100, Kind::TooLong,
          u"文本太长，这里最多放得下 100 个字符"},
-        {"announced too long", std::string(1 << 20, 'a'), Ending::Whole, 0, 1000, Kind::TooLong,
-         u"文本太长，这里最多放得下 1000 个字符"},
         {"without end", line + line, Ending::Never, 0, 100'000, Kind::TooLong, u"文本太长，这里最多放得下 100000 个字符"},
         // Fewer bytes than the box could take of three-byte characters, more units than it takes.
         {"past the units", std::string(200'000, 'a'), Ending::Whole, 0, 100'000, Kind::TooLong,
@@ -159,10 +157,8 @@ TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
         {"dribbles", line + line, Ending::Dribbles, 0, 100'000, Kind::Unreadable,
          u"复制它的程序在 2 秒内没有交完文本"},
         // Memory that holds 1 MiB of text, for a box that takes a gigabyte: refused as the bytes read
-        // pass it, or at once when the announcement shows it.
+        // pass it.
         {"without end, past memory", line + line, Ending::Never, 0, uint64_t(1) << 30, Kind::TooLong,
-         u"文本超过了 1 MB，这台电脑现在的可用内存放不下", uint64_t(1) << 20},
-        {"announced past memory", std::string(2 << 20, 'a'), Ending::Whole, 0, uint64_t(1) << 30, Kind::TooLong,
          u"文本超过了 1 MB，这台电脑现在的可用内存放不下", uint64_t(1) << 20},
     };
     for (const auto& c : cases) {
@@ -177,6 +173,27 @@ TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
         if (c.kind == Kind::Text) {
             EXPECT_EQ(read.text.size(), c.data.size()) << c.what;
         }
+    }
+    // A text whose announced size is past what the box takes (three bytes a unit at most), or past
+    // what memory holds, is refused at the announcement: none of it is kept, and the holder sends no
+    // more than the first piece (the announcement's deletion asks for it; it is never read).
+    const struct {
+        const char* what;
+        size_t bytes;
+        uint64_t mostUnits, mostBytes;
+        Text problem;
+    } announced[] = {
+        {"past the units", 1 << 20, 100'000, UINT64_MAX, u"文本太长，这里最多放得下 100000 个字符"},
+        {"past memory", 2 << 20, uint64_t(1) << 30, uint64_t(1) << 20, u"文本超过了 1 MB，这台电脑现在的可用内存放不下"},
+    };
+    for (const auto& a : announced) {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", std::string(a.bytes, 'a'), 1 << 16);
+        uint64_t gathered = 0;
+        const ClipboardContent read = ReadFrom(server.Display(), 60'000, a.mostUnits, &gathered, a.mostBytes);
+        EXPECT_EQ(read.kind, Kind::TooLong) << a.what;
+        EXPECT_EQ(read.problem, a.problem) << a.what;
+        EXPECT_EQ(gathered, 0u) << a.what;
+        EXPECT_LE(holder.PiecesSent(), 1) << a.what;
     }
 }
 
