@@ -219,29 +219,35 @@ ByteBuffer AnsiInSlices(TextView text, const std::atomic<bool>& stop) {
     return ansi;
 }
 
-// Makes a copy's forms (make) at once for a small text, else on a thread of its own while messages
-// are handled, with the note; then puts them on the clipboard. Nothing when the user stopped it.
+// Runs a copy's work on a thread of its own while messages are handled, with the copy's note over
+// `near`; 取消 or Escape sets `stop`, which the work looks at now and then. False when it was stopped.
+bool CopyAside(QWidget* near, const std::function<void(const std::atomic<bool>& stop)>& work) {
+    std::atomic<bool> stop{false}, done{false};
+    std::thread worker([&] {
+        work(stop);
+        done.store(true, std::memory_order_release);
+    });
+    ClipboardWaitNote note(NoteOver(near), u"正在复制……");
+    while (!done.load(std::memory_order_acquire)) {
+        note.Update(0);
+        if (note.Stopped()) stop.store(true, std::memory_order_relaxed);
+        WaitWithMessagePump(10);
+    }
+    worker.join();
+    return !note.Stopped();
+}
+
+// Makes a copy's forms (make) at once for a small text, else aside with the note (CopyAside); then
+// puts them on the clipboard. Nothing when the user stopped it.
 void PutFormsOnClipboard(bool large, QWidget* near, const std::function<void(const std::atomic<bool>& stop)>& make,
                          QString& unicode, ByteBuffer& ansi) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) return;
-    std::atomic<bool> stop{false};
     if (!large) {
-        make(stop);
-    } else {
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            make(stop);
-            done.store(true, std::memory_order_release);
-        });
-        ClipboardWaitNote note(NoteOver(near), u"正在复制……");
-        while (!done.load(std::memory_order_acquire)) {
-            note.Update(0);
-            if (note.Stopped()) stop.store(true, std::memory_order_relaxed);
-            WaitWithMessagePump(10);
-        }
-        worker.join();
-        if (note.Stopped()) return;
+        const std::atomic<bool> never{false};
+        make(never);
+    } else if (!CopyAside(near, make)) {
+        return;
     }
     auto* data = new QMimeData;
     data->setText(unicode);
@@ -266,8 +272,7 @@ void PutTextOnClipboard(const Text& text, QWidget* near) {
 std::optional<Text> TextFromUtf8Aside(std::string utf8, QWidget* near) {
     if (utf8.size() <= kCopiedAtOnceUnits) return ToText(utf8);
     Text text;
-    std::atomic<bool> stop{false}, done{false};
-    std::thread worker([&] {
+    const bool whole = CopyAside(near, [&](const std::atomic<bool>& stop) {
         text.reserve(utf8.size());
         DecodeUtf8InPieces(
             utf8.size(), [&](size_t from, size_t size) { return std::string_view(utf8).substr(from, size); },
@@ -276,15 +281,7 @@ std::optional<Text> TextFromUtf8Aside(std::string utf8, QWidget* near) {
                 return !stop.load(std::memory_order_relaxed);
             },
             kCopiedAtOnceUnits);
-        done.store(true, std::memory_order_release);
     });
-    ClipboardWaitNote note(NoteOver(near), u"正在复制……");
-    while (!done.load(std::memory_order_acquire)) {
-        note.Update(0);
-        if (note.Stopped()) stop.store(true, std::memory_order_relaxed);
-        WaitWithMessagePump(10);
-    }
-    worker.join();
-    if (note.Stopped()) return std::nullopt;
+    if (!whole) return std::nullopt;
     return text;
 }
