@@ -9,6 +9,7 @@
 
 #include "base/core/Charset.h"
 #include "base/ui/Fonts.h"
+#include "base/ui/PasteText.h"
 #include "text/TextHelpers.h"
 #include "views/CodeEditKeys.h"
 #include "views/CodeEditWidget.h"
@@ -350,12 +351,24 @@ bool CodeEditBox::CodeEditCommand(int32_t command) {
     if (command == 1) {
         CodeEditUndo();
     } else if (command == 3) {
-        SendScintilla(S::SCI_COPY);
+        // The selection with the rests within it, copied at once (the editor copies a rectangle or
+        // several ranges itself).
+        auto* widget = static_cast<CodeEditWidget*>(Editor());
+        if (!widget || !widget->CopySelection()) SendScintilla(S::SCI_COPY);
     } else {
         const unsigned int message = command == 2 ? S::SCI_CUT : S::SCI_CLEAR;
         RunEdit([this, message] { SendScintilla(message); });
     }
     return true;
+}
+
+void CodeEditBox::CodeEditCopyAll() {
+    const auto hooks = CurrentPlatformHooks();
+    if (!Editor() || !hooks || !hooks->setClipboardText) return;
+    // The editor's bytes are taken at once; their text is made aside.
+    if (std::optional<Text> text =
+            TextFromUtf8Aside(TextBytesIn(0, SendScintilla(QsciScintillaBase::SCI_GETLENGTH)), Editor()))
+        hooks->setClipboardText(*text);
 }
 
 void CodeEditBox::CodeEditSetReadOnly(bool readOnly) {

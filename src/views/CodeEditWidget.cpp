@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include "base/ui/QtText.h"
+#include "base/ui/Utf8TextData.h"
 #include "views/CodeEditBox.h"
 #include "views/CodeEditKeys.h"
 
@@ -30,6 +31,14 @@ CodeEditWidget::~CodeEditWidget() {
 
 void CodeEditWidget::Replay(const std::shared_ptr<QEvent>& event) {
     QCoreApplication::sendEvent(this, event.get());
+}
+
+bool CodeEditWidget::CopySelection() {
+    if (!owner_ || SendScintilla(SCI_GETSELECTIONS) != 1 || SendScintilla(SCI_SELECTIONISRECTANGLE) != 0) return false;
+    const intptr_t from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+    if (from >= to) return false;
+    QApplication::clipboard()->setMimeData(new Utf8TextData(owner_->TextBytesIn(from, to)));
+    return true;
 }
 
 void CodeEditWidget::keyPressEvent(QKeyEvent* e) {
@@ -42,6 +51,11 @@ void CodeEditWidget::keyPressEvent(QKeyEvent* e) {
     const KeyEffect effect = CodeEditKeyEffect(command);
     if (e->matches(QKeySequence::Paste) || effect == KeyEffect::Paste) {
         owner_->CodeEditCommand(4);
+        e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::Copy) || command == SCI_COPY) {
+        owner_->CodeEditCommand(3);
         e->accept();
         return;
     }
@@ -159,9 +173,21 @@ void CodeEditWidget::dropEvent(QDropEvent* e) {
         QsciScintillaBase::dropEvent(e);
         return;
     }
+    // A text dropped from another program goes in as a paste does, read as a paste's text is (the
+    // toolkit would hold the window until it all came, with no way to stop), copied from the other
+    // program (never moved: a read that fails or is stopped loses nothing there).
+    if (!e->source()) {
+        QDragLeaveEvent leave;
+        QsciScintillaBase::dragLeaveEvent(&leave);
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        const intptr_t at = SendScintilla(SCI_POSITIONFROMPOINT, uintptr_t(e->position().x()), long(e->position().y()));
+        owner_->PasteFromClipboard(false, nullptr, false, at, false, e->mimeData());
+        return;
+    }
     Text text = owner_->WithBoxLineBreaks(TextFromQString(e->mimeData()->text()));
-    // Text from elsewhere goes in as a paste does, at the drop point, once the drop has ended (its
-    // overlong lines keep their rest aside, a large one goes in slice by slice).
+    // Text from another control goes in as a paste does, at the drop point, once the drop has ended
+    // (its overlong lines keep their rest aside, a large one goes in slice by slice).
     if (e->source() != this) {
         QDragLeaveEvent leave;
         QsciScintillaBase::dragLeaveEvent(&leave);
@@ -188,11 +214,14 @@ void CodeEditWidget::dropEvent(QDropEvent* e) {
 }
 
 QMimeData* CodeEditWidget::toMimeData(const QByteArray& text, bool rectangular) const {
-    if (owner_) {
-        const std::string whole = owner_->WithRests(std::string_view(text.constData(), size_t(text.size())));
-        if (!whole.empty()) return QsciScintillaBase::toMimeData(QByteArray(whole.data(), qsizetype(whole.size())), rectangular);
-    }
-    return QsciScintillaBase::toMimeData(text, rectangular);
+    // A stream's text is held as the editor's UTF-8 and converted only when a program asks for it
+    // (Utf8TextData); a rectangle's goes as the editor marks it.
+    std::string whole;
+    if (owner_) whole = owner_->WithRests(std::string_view(text.constData(), size_t(text.size())));
+    if (rectangular)
+        return whole.empty() ? QsciScintillaBase::toMimeData(text, true)
+                             : QsciScintillaBase::toMimeData(QByteArray(whole.data(), qsizetype(whole.size())), true);
+    return whole.empty() ? new Utf8TextData(text) : new Utf8TextData(std::move(whole));
 }
 
 void CodeEditWidget::resizeEvent(QResizeEvent* e) {

@@ -22,6 +22,12 @@ class CodeEditWidget : public QsciScintillaBase {
     // Carries out a held event as if it came now (the box is no longer busy then).
     void Replay(const std::shared_ptr<QEvent>& event);
 
+    // Copies the selection, the rests kept aside within it included, to the clipboard as the
+    // editor's bytes (Utf8TextData): one copy of them, where the editor's own copy makes several and
+    // converts them all. False for a selection of several parts or a rectangle (the editor copies
+    // those itself) and an empty one.
+    bool CopySelection();
+
   protected:
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;

@@ -143,7 +143,7 @@ struct SharedClipboard {
               h.readClipboard = [](bool, const ClipboardProgress&, uint64_t) {
                   return ClipboardContent::OfText(TextFromQString(QApplication::clipboard()->text()));
               };
-              h.clipboardHasText = [] { return !QApplication::clipboard()->text().isEmpty(); };
+              h.clipboardHasText = [](const ClipboardProgress&) { return !QApplication::clipboard()->text().isEmpty(); };
               h.setClipboardText = [](const Text& t) { QApplication::clipboard()->setText(ToQString(t)); };
           }) {}
 
