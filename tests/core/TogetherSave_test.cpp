@@ -135,6 +135,37 @@ TEST(TogetherSave, ARecordFromElsewhereRemovesNothingOutsideItsFolder) {
     }
 }
 
+// A record that is not one of ours stands where a save must put its own: the save is refused, says
+// what is there and whose it is, and leaves the record and every file as they were.
+TEST(TogetherSave, ASaveNeverRemovesARecordThatIsNotOurs) {
+    TempFolder dir;
+    const fs::path main = dir.path / "s.ini";
+    Put(main, "old");
+    Put(dir.path / "ini" / "list", "old list");
+    for (const char state : {'p', 'f', 'b'}) {
+        for (const bool link : {false, true}) {
+            SCOPED_TRACE(std::string(1, state) + (link ? " link" : " file"));
+            const std::string record = RecordOf(main, state);
+            if (link)
+                fs::create_symlink("/nowhere", record);
+            else
+                Put(record, "not a record of this program");
+            SafeWriteBatch batch(SafeWriteBatch::Placement::Together, ToText(main.string()));
+            ASSERT_TRUE(batch.Add(ToText((dir.path / "ini" / "list").string()), ByteBuffer("new list")));
+            ASSERT_TRUE(batch.Add(ToText(main.string()), ByteBuffer("new")));
+            const FileResult saved = batch.Commit();
+            EXPECT_FALSE(saved);
+            EXPECT_NE(saved.message.find(ToText(record)), Text::npos) << ToUtf8(saved.message);
+            EXPECT_NE(saved.message.find(u"当前用户"), Text::npos) << ToUtf8(saved.message);
+            EXPECT_TRUE(fs::is_symlink(record) || BytesAt(record) == "not a record of this program");
+            EXPECT_EQ(BytesAt(main), "old");
+            EXPECT_EQ(BytesAt(dir.path / "ini" / "list"), "old list");
+            fs::remove(record);
+        }
+    }
+    EXPECT_EQ(HiddenUnder(dir.path), std::vector<std::string>{});
+}
+
 // What else a received folder may hold against the user. Each case: the files outside the folder and
 // the user's own keep their content and mode, and the folder's own files are all old or all new.
 TEST(TogetherSave, AReceivedFolderCannotTurnARecordAgainstTheUser) {
