@@ -13,6 +13,7 @@
 #include "base/core/MessageBox.h"
 #include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
+#include "base/core/SafeWrite.h"
 #include "engine/Config.h"
 #include "engine/RunEngine.h"
 #include "text/FileNames.h"
@@ -120,6 +121,17 @@ void AddSettingsNotice(const Text& text) {
     notice += (notice.empty() ? Text() : Text(u"\r\n\r\n")) + text;
 }
 
+void ClearSettingsLeftovers(const Text& folder) {
+    Text kept;
+    for (const Text& at : {folder, EnsureTrailingBackslash(folder) + kSideFileFolder}) {
+        const LeftoverClearing cleared = ClearLeftoverTemporaryFiles(at);
+        for (const auto& [path, why] : cleared.kept) kept += u"\r\n" + ShownName(path) + u"（" + why + u"）";
+    }
+    if (!kept.empty())
+        AddSettingsNotice(u"设置文件夹中有以下隐藏文件，名称像本程序的临时文件，但不能证明是本程序留下的，所以没有删除："
+                          u"\r\n" + kept.substr(2) + u"\r\n\r\n不需要的话可以自己删除。");
+}
+
 // The settings folder this instance marked, and the other instances it has been told about.
 Text& MarkedSettingsFolder() {
     static Text marked;
@@ -205,6 +217,10 @@ int rg_startup_class::StartProgram() {
     // always were.)
     if (finished && missing && !migrated) SetAsideSideFilesOfMissingSettings(settingsPath, link);
     if (!migrationNotice.empty()) AddSettingsNotice(migrationNotice);
+    // What a save killed before its commit left in the settings folder (lists written ahead, a list
+    // being removed) goes, where it bears the program's mark; anything else of that form is named.
+    // Not while another window of this user saves there: its hidden files are no leftovers.
+    if (finished && reading.Result() && !anotherWindow) ClearSettingsLeftovers(folder);
     if (!ignoredRecord.empty()) AddSettingsNotice(ignoredRecord);
     // Settings kept elsewhere than the home folder, which is missing.
     if (const Text elsewhere = ProgramFolderNotice(); !elsewhere.empty()) AddSettingsNotice(elsewhere);

@@ -689,7 +689,6 @@ FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const Byte
                              uint64_t& size, std::function<void()> placed,
                              const std::function<bool(const std::string& sha1)>& wanted) {
     PiecesFile file{path, Native(path), std::string(), std::string(), 0, std::move(placed), {}};
-    file.hidden = TemporaryName(FolderOf(file.target));
     // A large file this one replaces is hashed for the save's record meanwhile (where the system
     // refuses a thread for it, the commit reads it).
     struct stat old {};
@@ -710,12 +709,25 @@ FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const Byte
         if (kept && wanted) kept = wanted(file.sha1);
         return kept;
     };
-    FileResult written = WriteFileAtomically(PathFromNative(file.hidden), hashed);
+    // Written beside the target and given a hidden name bearing the program's mark from the moment it
+    // has one: a process killed before the commit leaves a leftover that the next clearing removes.
+    StagedFile staged;
+    bool wantedHere = true;
+    FileResult written = staged.StagePieces(file.target, path, hashed, true, wantedHere, true);
     sha1 = file.sha1;
     size = file.size;
-    if (!written || !kept) {
-        ::unlink(file.hidden.c_str());
-        return written;
+    if (!written || !kept || !wantedHere) return written;
+    if (staged.fd_ >= 0) {
+        MarkTemporaryFile(staged.fd_);
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            file.hidden = TemporaryName(FolderOf(file.target));
+            error = LinkOpenFile(staged.fd_, file.hidden);
+        }
+        if (error != 0) return FileResult::Failure(error);
+        ::close(std::exchange(staged.fd_, -1));
+    } else {
+        file.hidden = std::exchange(staged.temporary_, std::string());  // a hidden name, marked as it was made
     }
     std::lock_guard<std::mutex> hold(g_piecesLock);
     std::vector<PiecesFile>& files = PiecesFiles()[&batch];
