@@ -797,6 +797,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     // 2. The backup, never over an earlier backup, of the file held.
     std::shared_ptr<const ConfinedFolder> backupFolder;
     Text backupName;
+    struct stat madeBackup {};  // the backup as it was made
     if (wantBackup) {
         backupFolder = resultFolders_->Open(at.base, at.backupFolder, true, false, false, failure);
         if (!backupFolder) return With(outcome, FileOutcome::BackupFailed, failure);
@@ -814,6 +815,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
                 (void)::unlinkat(backupFolder->Fd(), PathToNative(backupName).c_str(), 0);
             return ChangedSinceRead(std::move(outcome), asName || nameHolds, left);
         }
+        madeBackup = backup;
         outcome.backup = backupFolder->PathOf(backupName);
     }
 
@@ -869,8 +871,13 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         return ChangedSinceRead(std::move(outcome), act == Act::Rewritten, left);
     }
     if (!committed) {
-        // The source never changed: the backup made for it goes again.
-        if (backupFolder) (void)::unlinkat(backupFolder->Fd(), PathToNative(backupName).c_str(), 0);
+        // The source never changed: the backup made for it goes again, only while its name still
+        // holds the file made then, unchanged; anything put there since is another's and stays.
+        struct stat now {};
+        if (backupFolder && backupFolder->StatOf(backupName, now) && now.st_dev == madeBackup.st_dev &&
+            now.st_ino == madeBackup.st_ino && now.st_size == madeBackup.st_size &&
+            SameTime(now.st_mtim, madeBackup.st_mtim))
+            (void)::unlinkat(backupFolder->Fd(), PathToNative(backupName).c_str(), 0);
         outcome.backup.clear();
         return With(outcome, FileOutcome::WriteFailed, committed);
     }

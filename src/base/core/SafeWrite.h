@@ -20,6 +20,7 @@
 class ConfinedFolder;
 class FolderSaveLock;
 class ReplacedFiles;
+class SafeWriteBatch;
 
 // Writes bytes to a temporary file in the target's folder, flushes it to disk and renames it over
 // the target, then flushes the folder. The old file is never deleted or truncated first: a failed
@@ -107,6 +108,10 @@ class StagedFile {
     // What both give: `hash` when the pieces ask for the digest of their bytes.
     static FileResult WriteWhole(const Text& path, const HashedBytePieces& pieces, bool hash);
     friend class SafeWriteBatch;
+    // Writes a file of a together-save ahead under a hidden name that bears the program's mark.
+    friend FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const BytePieces& pieces,
+                                        std::string& sha1, uint64_t& size, std::function<void()> placed,
+                                        const std::function<bool(const std::string& sha1)>& wanted);
     // Starts writing the staged data to the disk without waiting for it.
     void StartWriteback() const;
     // Waits until the staged data is on the disk.
