@@ -247,7 +247,7 @@ def row_full_folder(args):
         line = [f"round {r + 1:3}  load {load():5.2f}"]
         for name, build in rotated(args.builds, r):
             got = subprocess.run(["taskset", "-c", args.cores, os.path.join(build, "bench_BatchFullFolder"),
-                                  f"--benchmark_filter=BM_BatchIntoFullResultFolder/{args.files}/0/1$",
+                                  f"--benchmark_filter=BM_BatchIntoFullResultFolder/{args.files}/0/1/",
                                   "--benchmark_format=json"], capture_output=True, text=True, check=True).stdout
             c = json.loads(got)["benchmarks"][0]
             empty, full = c["empty_ms"] / 1000, c["full_ms"] / 1000
@@ -336,6 +336,13 @@ def row_close(args, programs):
         size = os.path.getsize(side)
         print(f"saved source: {size / 2 / 1024 / 1024:.0f} M characters, a side file of {size / 1e6:.0f} MB")
         cfg = os.path.join(work, "home", "cfg")
+        # A first close in the template itself leaves what a program's first run makes once (the key of
+        # its temporary files' marks), so that every timed close finds a folder as a user's is.
+        shutil.copytree(os.path.join(work, "template"), cfg)
+        one_close(programs[0][1], cfg, args.cores)
+        shutil.rmtree(os.path.join(work, "template"))
+        shutil.copytree(cfg, os.path.join(work, "template"))
+        side = os.path.join(template, "ini", "[主界面]Varnix火花编辑框原文")
         copy = os.path.join(work, "copy")
         results = {name: {"close": []} for name, _ in programs}
         results["cp + sync"] = {"close": []}
