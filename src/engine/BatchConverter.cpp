@@ -78,7 +78,7 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     // An earlier result in the result folder is replaced through a hidden name: taken here, beside
     // the other workers, rather than on the batch's thread.
     struct stat st {};
-    if (!rules.inPlace && folder->StatOf(firstName, st) && !staged->Park()) return;
+    if (!rules.inPlace && folder->StatOf(firstName, st) && !staged->Park(true)) return;
     article.staged = std::move(staged);
     article.stagedFolder = folder->Path();
 }
@@ -837,7 +837,9 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         const bool replace = inPlace ? ownSource : true;
         if (exists && replace && !(ownSource && (wantBackup || !held.Is(there)))) {
             int refused = (there.st_mode & 0222) == 0 ? EACCES : 0;
-            if (!refused && ::faccessat(resultFolder->Fd(), PathToNative(name).c_str(), W_OK, 0) != 0)
+            // The owner's own write bit is all the system asks of the owner; anyone else is asked.
+            const bool ownWritable = there.st_uid == ::getuid() && (there.st_mode & S_IWUSR) != 0;
+            if (!refused && !ownWritable && ::faccessat(resultFolder->Fd(), PathToNative(name).c_str(), W_OK, 0) != 0)
                 refused = errno;
             if (refused) {
                 committed = FileResult::Failure(refused);
@@ -852,7 +854,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         }
         // A name that held nothing just now is taken without replacing: should anything come to it
         // meanwhile, the result takes the next name.
-        committed = staged.CommitAs(name, replace && exists, &replaced_);
+        committed = staged.CommitAs(name, replace && exists, &replaced_, exists ? &there : nullptr);
         if (committed) outcome.result = candidate;
         if (committed.error != EEXIST) break;
     }

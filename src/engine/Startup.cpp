@@ -152,8 +152,10 @@ bool MarkSettingsInUse(const Text& folder) {
     use = std::make_unique<FolderUse>(folder, FolderUseKind::Settings);
     mark = std::make_unique<FolderInstanceMark>(folder, FolderUseKind::Settings);
     MarkedSettingsFolder() = folder;
-    // Those there already are in the start-up notice.
-    KnownOtherWindows() = InstancesUsingFolder(folder, FolderUseKind::Settings);
+    // Those there already are in the start-up notice. Without any, the processes are not looked
+    // through (a look at every process of the machine, at every start): a window that marks the
+    // folder from now on is a newcomer.
+    KnownOtherWindows() = others ? InstancesUsingFolder(folder, FolderUseKind::Settings) : std::vector<long>();
     return others;
 }
 }  // namespace

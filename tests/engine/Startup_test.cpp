@@ -406,6 +406,24 @@ TEST(Startup, ASecondInstanceOnTheSameSettingsIsTold) {
     SettingsFileNotice().clear();
     EXPECT_EQ(again.Start(), u"二");
     EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+    // A window that started alone is told of one that starts after it.
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t later = ::fork();
+    if (later == 0) {
+        FolderUse use(again.program, FolderUseKind::Settings);
+        FolderInstanceMark mark(again.program, FolderUseKind::Settings);
+        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const Text toldAlone = NewWindowsOnSettingsNotice();
+    EXPECT_NE(toldAlone.find(u"进程 " + IntToText(int64_t(later)) + u"）刚刚打开了同一份设置"), Text::npos) << ToUtf8(toldAlone);
+    EXPECT_EQ(NewWindowsOnSettingsNotice(), Text());
+    ::kill(later, SIGKILL);
+    ::waitpid(later, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // The settings file records its long texts. At start-up a long text that is not what the record says
