@@ -9,8 +9,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <condition_variable>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "FakeEngineHost.h"
+#include "base/core/SafeWrite.h"
 #include "engine/ArticleReader.h"
 #include "engine/BatchTree.h"
 #include "engine/EngineBatchHost.h"
@@ -244,6 +246,8 @@ TEST(BatchPipeline, FilesChangedDuringTheBatchTakeOneTurn) {
     const AtFile touchAll = [](int file, BatchRun&, BatchOptions&, const BatchTree& tree) {
         if (file != 5) return;
         for (const auto& [name, bytes] : tree.Files()) {
+            // The batch's own lock and temporary files come and go as its workers write.
+            if (IsTemporaryFileName(ToText(std::filesystem::path(name).filename().string()))) continue;
             const timespec later[2] = {{0, UTIME_NOW}, {std::time(nullptr) + 3600, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, ToUtf8(tree.Path(name)).c_str(), later, 0), 0) << name;
         }
