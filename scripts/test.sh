@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and every test program and runs every test, in build/release with the flags
 # scripts/run.sh uses. The benchmark programs are left out (`cmake --build build/release --target
-# zt_benchmarks` builds them); with ZT_BENCH_OBJECTS=1 their sources are compiled, not linked, to show
-# that they still build (in the AddressSanitizer folder when there is one, where clang at -O0 compiles
-# them in a fraction of the time).
+# zt_benchmarks` builds them); with ZT_BENCH_OBJECTS=1 the compiler checks their sources (no code is
+# generated, nothing linked) to show that they still build (in the AddressSanitizer folder when there is
+# one, with clang).
 # With ZT_SANITIZE=1 it also builds the core, the window layer and every test program with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test that way (the window tests on
 # Qt's offscreen platform; Qt itself is not instrumented).
