@@ -13,7 +13,7 @@
 
 #include "BenchMain.h"
 #include "base/ui/LayoutContainer.h"
-#include "views/CodeEditBox.h"
+#include "views/ProgramCodeEditBox.h"
 #include "views/TreeBox.h"
 
 namespace {

@@ -98,6 +98,10 @@ std::function<void(const Text&)>& SourceActHook() {
     static std::function<void(const Text&)> hook;
     return hook;
 }
+std::function<void(const Text&)>& SourceMovedHook() {
+    static std::function<void(const Text&)> hook;
+    return hook;
+}
 
 // The source as its placing checked it, held open (without being opened for reading or writing)
 // from the check to the act on its name.
@@ -197,48 +201,79 @@ enum class Act {
 
 // Removes the source's name while it holds the file held: the name is moved aside and what was moved
 // is looked at; anything else goes back.
+// Takes the program's mark off the file held where it still has a name (its backup): one whose last
+// name went needs none.
+void UnmarkWhereNamed(const HeldSource& held) {
+    struct stat now {};
+    if (::fstat(held.fd, &now) == 0 && now.st_nlink > 0) RemoveProgramMark(held.fd);
+}
+
+// The file held bears the program's mark before its name is moved aside (MarkAsMovedAside): a kill that
+// leaves it under the hidden name lets the next batch clear it, unless it was written since. The mark
+// comes off again wherever the file keeps a name (put back, or its backup).
 Act RemoveHeld(const ConfinedFolder& folder, const Text& name, const Text& path, HeldSource& held,
                ReplacedFiles& replaced, Text& putBack, FileResult& failure) {
     // A change time moved by anything but a rename over the name counts as a write.
     bool unchanged = held.Unchanged(true);
+    if (MarkAsMovedAside(held.fd)) unchanged = unchanged && held.Renew();
     if (SourceActHook()) SourceActHook()(path);
     std::string hidden;
     if (const int e = MoveAside(folder.Fd(), PathToNative(name), hidden); e != 0) {
+        RemoveProgramMark(held.fd);
         failure = FileResult::Failure(e);
         return e == ENOENT ? Act::Gone : Act::Failed;
     }
+    if (SourceMovedHook()) SourceMovedHook()(path);
     struct stat moved {};
     const bool same = ::fstatat(folder.Fd(), hidden.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && held.Is(moved);
     unchanged = unchanged && held.Unchanged(false);
     if (!same || !unchanged) {
         putBack = PutBack(folder.Fd(), hidden, name);
+        RemoveProgramMark(held.fd);
         return same ? Act::Rewritten : Act::Other;
     }
     if (::unlinkat(folder.Fd(), hidden.c_str(), 0) != 0) {
         failure = FileResult::Failure(errno);
         putBack = PutBack(folder.Fd(), hidden, name);
+        RemoveProgramMark(held.fd);
         return Act::Failed;
     }
+    UnmarkWhereNamed(held);
     // The file's storage goes back to the file system on the replaced files' threads.
     replaced.Release(held.fd);
     held.fd = -1;
     return Act::Done;
 }
 
+// Takes the program's mark off the file at `name` in the folder when it is the file `st` describes.
+void RemoveMarkOf(int folder, const std::string& name, const struct stat& st) {
+    const int fd = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat there {};
+    if (fd >= 0 && ::fstat(fd, &there) == 0 && there.st_dev == st.st_dev && there.st_ino == st.st_ino)
+        RemoveProgramMark(fd);
+    if (fd >= 0) ::close(fd);
+}
+
 // Puts the staged result at the source's own name while that holds the file held: the result gets a
 // hidden name, the two names are exchanged in one step, and what came out is looked at; anything
-// but the file held is exchanged back and the result goes.
+// but the file held is exchanged back and the result goes. Under the hidden name the result, and
+// after the exchange the file held, bear the program's mark (see RemoveHeld), so that whatever a kill
+// leaves there the next batch clears; it comes off each wherever it keeps a name.
 Act ReplaceHeld(StagedFile& staged, const ConfinedFolder& folder, const Text& name, const Text& path,
                 HeldSource& held, ReplacedFiles& replaced, bool flush, FileResult& failure) {
     // A change time moved by anything but a rename over the name counts as a write.
     bool unchanged = held.Unchanged(true);
+    if (MarkAsMovedAside(held.fd)) unchanged = unchanged && held.Renew();
     std::string hidden;
     failure = FileResult::Failure(EEXIST);
     for (int attempt = 0; attempt < 100 && failure.error == EEXIST; ++attempt) {
         hidden = HiddenName();
-        failure = staged.CommitAs(PathFromNative(hidden), false);
+        failure = staged.CommitAsHidden(PathFromNative(hidden));
     }
-    if (!failure) return Act::Failed;
+    if (!failure) {
+        RemoveProgramMark(held.fd);
+        return Act::Failed;
+    }
     const int fd = folder.Fd();
     TakeOverAttributes(fd, hidden, held.st);
     struct stat result {};
@@ -274,9 +309,11 @@ Act ReplaceHeld(StagedFile& staged, const ConfinedFolder& folder, const Text& na
         }
         if (act != Act::Done) {
             dropResult();
+            RemoveProgramMark(held.fd);
             return act;
         }
     } else {
+        if (SourceMovedHook()) SourceMovedHook()(path);
         struct stat out {};
         const bool same = ::fstatat(fd, hidden.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 && held.Is(out);
         unchanged = unchanged && held.Unchanged(false);
@@ -285,10 +322,13 @@ Act ReplaceHeld(StagedFile& staged, const ConfinedFolder& folder, const Text& na
                 dropResult();
             else
                 (void)::renameat(fd, hidden.c_str(), fd, own.c_str());  // the other file over the result
+            RemoveProgramMark(held.fd);
             return same ? Act::Rewritten : Act::Other;
         }
         (void)::unlinkat(fd, hidden.c_str(), 0);
     }
+    UnmarkWhereNamed(held);  // a file with other names lives on under them
+    RemoveMarkOf(fd, own, result);
     replaced.Release(held.fd);
     held.fd = -1;
     if (flush) (void)::fsync(fd);
@@ -381,24 +421,51 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
 
 void ResultFolders::Claim(const std::shared_ptr<const ConfinedFolder>& folder) {
     if (!folder || !folder->IsOpen()) return;
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::mutex> hold(lock_);
     // The same open folder again (every article written into it): it was claimed. Held here, its
     // address is no other folder's.
-    if (claimedOpen_.count(folder.get())) return;
-    struct stat st {};
-    if (::fstat(folder->Fd(), &st) != 0) return;
-    const auto key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
-    // Only a few are held, as with the open ones.
-    constexpr size_t kMostHeld = 64;
-    if (claimedOpen_.size() >= kMostHeld) claimedOpen_.clear();
-    claimedOpen_[folder.get()] = folder;
+    auto known = claimedOpen_.find(folder.get());
+    if (known != claimedOpen_.end() && claimed_.count(known->second.second)) return;
+    std::pair<uint64_t, uint64_t> key;
+    if (known != claimedOpen_.end()) {
+        key = known->second.second;
+    } else {
+        struct stat st {};
+        if (::fstat(folder->Fd(), &st) != 0) return;
+        key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
+        // Only a few are held, as with the open ones.
+        constexpr size_t kMostHeld = 64;
+        if (claimedOpen_.size() >= kMostHeld) claimedOpen_.clear();
+        claimedOpen_[folder.get()] = {folder, key};
+    }
+    // Another thread clears the folder now: nothing of this batch may be written there before it is
+    // done. The others go on meanwhile: the clearing holds nothing they need.
+    cleared_.wait(hold, [&] { return !clearing_.count(key); });
     if (claimed_.count(key)) return;
-    // Cleared and marked under the folder's save lock, all through the open folder the batch writes
-    // into: another instance that meets the folder at the same moment either sees the mark or has
-    // cleared before this one writes there.
-    FolderSaveLock clearing(folder->Fd(), folder->Path());
-    (void)ClearLeftoverTemporaryFiles(*folder);
-    claimed_[key] = std::make_unique<FolderUse>(folder->Fd(), FolderUseKind::Results);
+    clearing_.insert(key);
+    hold.unlock();
+    // Cleared through the open folder the batch writes into, once, and marked in use only then (its
+    // own mark would keep the clearing away): another instance that clears the folder meanwhile looks
+    // for the mark again before it removes anything, and this batch writes there only once marked.
+    LeftoverClearing report = ClearLeftoverTemporaryFiles(*folder);
+    auto use = std::make_unique<FolderUse>(folder->Fd(), FolderUseKind::Results);
+    hold.lock();
+    claimed_[key] = std::move(use);
+    clearing_.erase(key);
+    if (!report.notLookedAt.empty()) uncleared_.push_back({folder->Path(), std::move(report.notLookedAt)});
+    for (auto& kept : report.kept) keptHidden_.push_back(std::move(kept));
+    hold.unlock();
+    cleared_.notify_all();
+}
+
+std::vector<std::pair<Text, Text>> ResultFolders::Uncleared() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return uncleared_;
+}
+
+std::vector<std::pair<Text, Text>> ResultFolders::KeptHidden() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return keptHidden_;
 }
 
 std::shared_ptr<const ConfinedFolder> ResultFolders::Open(const Text& base, const Text& relative, bool create,
@@ -431,6 +498,8 @@ void ResultFolders::Clear() {
     std::lock_guard<std::mutex> hold(lock_);
     claimedOpen_.clear();
     claimed_.clear();
+    uncleared_.clear();
+    keptHidden_.clear();
     open_.clear();
     made_.clear();
 }
@@ -475,6 +544,10 @@ Placing PlaceOf(const Text& path, const Text& baseFolder, const BatchOptions& op
 
 void SetSourceActHookForTests(std::function<void(const Text& source)> hook) {
     SourceActHook() = std::move(hook);
+}
+
+void SetSourceMovedHookForTests(std::function<void(const Text& source)> hook) {
+    SourceMovedHook() = std::move(hook);
 }
 
 FileResult CheckBatchFolders(const Text& base, const BatchOptions& options) {
@@ -684,6 +757,9 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     const std::shared_ptr<const ConfinedFolder> sourceFolder =
         resultFolders_->Open(at.base, at.sourceFolder, false, false, true, failure);
     if (!sourceFolder) return With(outcome, FileOutcome::ReadFailed, failure);
+    // Where a source is moved aside or replaced, a kill can leave it, or a result, under a hidden name
+    // there. A batch that only reads its sources writes nothing into their folders.
+    if (inPlace || wantBackup || deleteWithoutBackup) resultFolders_->Claim(sourceFolder);
     // Held from here until its name is removed or replaced: every act on the name checks that the
     // name still holds this file.
     HeldSource held;
@@ -724,6 +800,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     if (wantBackup) {
         backupFolder = resultFolders_->Open(at.base, at.backupFolder, true, false, false, failure);
         if (!backupFolder) return With(outcome, FileOutcome::BackupFailed, failure);
+        resultFolders_->Claim(backupFolder);
         if (FileResult made = Backup(*sourceFolder, backupFolder, at.name, sourceStat, backupName); !made)
             return With(outcome, FileOutcome::BackupFailed, made);
         // Made from the name: a second name of the file held, or a copy taken while the name held it.

@@ -11,14 +11,17 @@
 // batch, another result of the batch, or, beside the sources, any file but its own source: it gets
 // " (2)", " (3)", … instead. Results left by an earlier batch in the result folder are replaced.
 // A process killed at any moment leaves every source complete at its place or in the backup
-// folder, at worst next to hidden temporary files (results written ahead) that folder walks skip.
+// folder, at worst next to hidden files (results written ahead, a source moved aside) that folder
+// walks skip and that bear the program's mark, so that the next batch into the folder clears them.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -71,17 +74,28 @@ struct FileOutcome {
 // Tests: runs just before the batch moves a source's name aside to remove it, or swaps its result in
 // for it (after the last look at the file read), with the source's path.
 void SetSourceActHookForTests(std::function<void(const Text& source)> hook);
+// Tests: runs just after the batch moved a source's name aside, or exchanged its result in for it
+// (the source then under the result's hidden name), before it looks at what it moved.
+void SetSourceMovedHookForTests(std::function<void(const Text& source)> hook);
 
-// The folders a batch writes results into. The first time one is met (by a worker writing ahead or by
-// the batch's thread), the hidden files a killed batch left there are cleared, unless another live
-// instance writes there; then it is marked in use until the next batch begins.
+// The folders a batch writes into (results, the sources' own, backups). The first time one is met (by a
+// worker writing ahead or by the batch's thread), the hidden files a killed batch left there are
+// cleared, unless another live instance of this user writes there; then it is marked in use until the
+// next batch begins. The clearing tries the folder's save lock once and never waits for it: a folder
+// whose lock is held by someone else is not cleared, and is named; so are hidden files of the
+// program's form it cannot prove its own.
 // Every folder a batch writes into (results, the sources' own, backups) is opened here from its base
 // folder one name at a time, never through a link or into another mount (ConfinedFolder.h), and kept
 // open for the files written through it.
 class ResultFolders {
   public:
-    // Clears and marks the open folder (once per folder, by its device and inode).
+    // Clears and marks the open folder (once per folder, by its device and inode). A thread that meets
+    // a folder another one clears waits for that one folder; nothing is held meanwhile that threads
+    // on other folders need.
     void Claim(const std::shared_ptr<const ConfinedFolder>& folder);
+    // The folders not cleared (path, why), and the hidden files left as they are (path, why).
+    std::vector<std::pair<Text, Text>> Uncleared();
+    std::vector<std::pair<Text, Text>> KeptHidden();
     // base/relative opened (made, with create) without links, and unless crossMounts without entering
     // another mount; failure names the folder that refused.
     std::shared_ptr<const ConfinedFolder> Open(const Text& base, const Text& relative, bool create, bool flush,
@@ -93,9 +107,13 @@ class ResultFolders {
 
   private:
     std::mutex lock_;
+    std::condition_variable cleared_;
     std::map<std::pair<uint64_t, uint64_t>, std::unique_ptr<FolderUse>> claimed_;
+    std::set<std::pair<uint64_t, uint64_t>> clearing_;  // being cleared by one thread now
     // Open folders claimed lately, held so that they are known again without a look at them.
-    std::unordered_map<const ConfinedFolder*, std::shared_ptr<const ConfinedFolder>> claimedOpen_;
+    std::unordered_map<const ConfinedFolder*, std::pair<std::shared_ptr<const ConfinedFolder>, std::pair<uint64_t, uint64_t>>>
+        claimedOpen_;
+    std::vector<std::pair<Text, Text>> uncleared_, keptHidden_;
     std::unordered_map<Text, std::shared_ptr<const ConfinedFolder>> open_;
     std::vector<std::pair<Text, Text>> made_;  // base and relative of each folder Open made
 };
@@ -171,6 +189,11 @@ class BatchConverter {
     const std::vector<FileOutcome>& Skipped() const { return skipped_; }
     // Files converted in the chosen input encoding though their bytes looked like another one.
     const std::vector<FileOutcome>& Doubtful() const { return doubtful_; }
+    // Folders a killed batch's leftovers were not cleared from (path, why: their lock is someone
+    // else's), and hidden files of the program's form left as they are (path, why it cannot prove
+    // them its own).
+    std::vector<std::pair<Text, Text>> UnclearedFolders() const { return resultFolders_->Uncleared(); }
+    std::vector<std::pair<Text, Text>> KeptHiddenFiles() const { return resultFolders_->KeptHidden(); }
     // How many workers read ahead (0: the files are read at their turn).
     size_t ReadAheadWorkers() { return reader_.WorkerCount(); }
 

@@ -44,6 +44,18 @@ Text UnenteredFoldersHeading(const BatchSummary& s) {
 Text UnenteredFolderLine(const std::pair<Text, Text>& folder) {
     return ShownName(folder.first) + u"：" + folder.second;
 }
+Text UnclearedHeading(const BatchSummary& s) {
+    return IntToText(int32_t(s.unclearedFolders.size())) +
+           u" 个文件夹没有清理中断的批量处理可能留下的隐藏临时文件（其中的文章照常处理了）：";
+}
+Text KeptHiddenHeading(const BatchSummary& s) {
+    return IntToText(int32_t(s.keptHidden.size())) +
+           u" 个隐藏文件的名字像本程序的临时文件，但无法确认是本程序留下的，没有删除（不需要的话可以自行删除）：";
+}
+// Path and why, for the folders and hidden files named so.
+Text PathLine(const std::pair<Text, Text>& item) {
+    return ShownName(item.first) + u"：" + item.second;
+}
 Text DoubtLine(const FileOutcome& outcome) {
     return ShownName(outcome.source) + u"：" + outcome.doubt;
 }
@@ -385,6 +397,8 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
     s.unreadableFolders = unreadableFolders_;
     s.unreadableFolderPaths = unreadableFolderPaths_;
     s.unenteredFolders = unenteredFolders_;
+    s.unclearedFolders = converter_.UnclearedFolders();
+    s.keptHidden = converter_.KeptHiddenFiles();
     s.failures = converter_.Failures();
     s.skipped = converter_.Skipped();
     s.doubtful = converter_.Doubtful();
@@ -435,6 +449,14 @@ BatchSummary BatchRun::MakeSummary(bool saveToNewLocation) const {
         s.text += u"\r\n" + UnenteredFoldersHeading(s);
         NameSome(s.text, s.unenteredFolders.size(), [&](size_t i) { return UnenteredFolderLine(s.unenteredFolders[i]); });
     }
+    if (!s.unclearedFolders.empty()) {
+        s.text += u"\r\n" + UnclearedHeading(s);
+        NameSome(s.text, s.unclearedFolders.size(), [&](size_t i) { return PathLine(s.unclearedFolders[i]); });
+    }
+    if (!s.keptHidden.empty()) {
+        s.text += u"\r\n" + KeptHiddenHeading(s);
+        NameSome(s.text, s.keptHidden.size(), [&](size_t i) { return PathLine(s.keptHidden[i]); });
+    }
     // Only a result folder that is there is offered: a batch that wrote nothing may have made none.
     // A link of that name leads elsewhere and is not offered either.
     struct stat st {};
@@ -474,6 +496,13 @@ Text BatchSummaryFileList(const BatchSummary& summary) {
         if (!list.empty()) list += u"\r\n";
         list += UnenteredFoldersHeading(summary);
         for (const auto& folder : summary.unenteredFolders) list += u"\r\n" + UnenteredFolderLine(folder);
+    }
+    for (const auto& [heading, items] : {std::pair{UnclearedHeading(summary), &summary.unclearedFolders},
+                                         std::pair{KeptHiddenHeading(summary), &summary.keptHidden}}) {
+        if (items->empty()) continue;
+        if (!list.empty()) list += u"\r\n";
+        list += heading;
+        for (const auto& item : *items) list += u"\r\n" + PathLine(item);
     }
     return list;
 }

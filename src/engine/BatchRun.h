@@ -42,6 +42,12 @@ struct BatchSummary {
     std::vector<Text> unreadableFolderPaths;  // those folders, each named
     // Folders the walk found gone, or a link or something else, when it came to them: path and why.
     std::vector<std::pair<Text, Text>> unenteredFolders;
+    // Folders where what a killed batch may have left was not cleared: path and why (their lock is
+    // held by someone else).
+    std::vector<std::pair<Text, Text>> unclearedFolders;
+    // Hidden files named like the program's temporary files that it cannot prove its own, left as
+    // they are: path and why.
+    std::vector<std::pair<Text, Text>> keptHidden;
     std::vector<FileOutcome> failures;
     std::vector<FileOutcome> skipped;  // no text, no regular file: left alone
     std::vector<FileOutcome> doubtful;  // converted in the chosen input encoding that their bytes contradict

@@ -9,7 +9,7 @@
 #include "controls/CheckBox.h"
 #include "controls/ComboBox.h"
 #include "panels/PageFrame.h"
-#include "views/CodeEditBox.h"
+#include "views/ProgramCodeEditBox.h"
 
 class rg_CiChaMianBanLei : public SettingsPage<rg_CiChaMianBanLei, rg_CiChaGongNeng> {
   public:

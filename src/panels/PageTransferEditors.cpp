@@ -1,7 +1,7 @@
 // The combo box and code edit box side of the page transfer.
 #include "controls/ComboBox.h"
 #include "panels/PageTransfer.h"
-#include "views/CodeEditBox.h"
+#include "views/ProgramCodeEditBox.h"
 
 void LoadComboText(rg_VarnixZuGeKuang1& combo, const Text& value) {
     combo.SelectText(value);

@@ -11,7 +11,7 @@
 #include "controls/ComboBox.h"
 #include "controls/HoverSource.h"
 #include "panels/PageFrame.h"
-#include "views/CodeEditBox.h"
+#include "views/ProgramCodeEditBox.h"
 
 class rg_TiHuanMianBanLei : public SettingsPage<rg_TiHuanMianBanLei, rg_TiHuanGongNeng> {
   public:

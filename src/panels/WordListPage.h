@@ -8,7 +8,7 @@
 #include "controls/CaptionLabel.h"
 #include "controls/ComboBox.h"
 #include "panels/PageFrame.h"
-#include "views/CodeEditBox.h"
+#include "views/ProgramCodeEditBox.h"
 
 class rg_CiTiHuanMianBanLei : public SettingsPage<rg_CiTiHuanMianBanLei, rg_CiTiHuanGongNeng> {
   public:

@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <algorithm>
 
+#include "views/ProgramCodeEditBox.h"
+
 using S = QsciScintillaBase;
 
 // ---- RichEditBox ----------------------------------------------------------------------------------

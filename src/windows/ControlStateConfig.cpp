@@ -16,7 +16,7 @@
 #include "controls/CheckBox.h"
 #include "controls/ComboBox.h"
 #include "controls/SelectionGrid.h"
-#include "views/CodeEditBox.h"
+#include "views/ProgramCodeEditBox.h"
 
 Text DpiFactorKeyText(double factor) {
     char buffer[64];

@@ -12,7 +12,7 @@
 #include "controls/CaptionLabel.h"
 #include "controls/ComboBox.h"
 #include "text/TextList.h"
-#include "views/CodeEditBox.h"
+#include "views/ProgramCodeEditBox.h"
 
 // A multi-line edit field with a vertical scroll bar; its text uses CR LF line breaks.
 class MultiLineEditBox : public Object<MultiLineEditBox, EditBox> {

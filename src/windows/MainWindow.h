@@ -34,7 +34,7 @@
 #include "controls/ComboBox.h"
 #include "controls/SelectionGrid.h"
 #include "panels/PageHost.h"
-#include "views/CodeEditBox.h"
+#include "views/ProgramCodeEditBox.h"
 #include "views/TreeBox.h"
 #include "engine/BatchRun.h"
 #include "engine/EngineBatchHost.h"

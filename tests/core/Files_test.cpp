@@ -659,8 +659,8 @@ TEST(Files, OnlyLeftoversTheProgramMadeAreCleared) {
     }
     const fs::path linked = dir.path / "linked";
     fs::create_directory_symlink(folder, linked);
-    EXPECT_EQ(ClearLeftoverTemporaryFiles(ToText(linked.string())), 0u);
-    EXPECT_EQ(ClearLeftoverTemporaryFiles(ToText(folder.string())), 1u);
+    EXPECT_EQ(ClearLeftoverTemporaryFiles(ToText(linked.string())).removed, 0u);
+    EXPECT_EQ(ClearLeftoverTemporaryFiles(ToText(folder.string())).removed, 1u);
     std::vector<std::string> kept;
     for (const auto& e : fs::directory_iterator(folder)) kept.push_back(e.path().filename().string());
     std::sort(kept.begin(), kept.end());
@@ -700,7 +700,7 @@ TEST(Files, MarksThatCameFromElsewhereClearNothing) {
         std::ofstream(folder / o.name) << "parked";
         ASSERT_EQ(::setxattr((folder / o.name).c_str(), "user.zeltrac.temporary", o.value.data(), o.value.size(), 0), 0);
     }
-    EXPECT_EQ(ClearLeftoverTemporaryFiles(ToText(folder.string())), 1u);
+    EXPECT_EQ(ClearLeftoverTemporaryFiles(ToText(folder.string())).removed, 1u);
     std::vector<std::string> kept;
     for (const auto& e : fs::directory_iterator(folder)) kept.push_back(e.path().filename().string());
     std::sort(kept.begin(), kept.end());
@@ -733,6 +733,15 @@ TEST(Files, UserSettingsFolderIsNeverASharedOne) {
         {{"/cfg//", "/home/u", nullptr, nullptr}, u"/cfg/zeltrac"},
     };
     for (const auto& c : cases) EXPECT_EQ(ChooseUserSettingsFolder(c.from), c.folder) << ToUtf8(c.folder);
+}
+
+// The settings folder the program makes is readable by its owner only: no other user may read the
+// settings or place a lock in the folder that would pass for another window on them.
+TEST(Files, TheSettingsFolderIsMadeForItsOwnerOnly) {
+    SetProgramFolderForTests(u"");
+    struct stat st {};
+    ASSERT_EQ(::stat(ToUtf8(ProgramFolder()).c_str(), &st), 0) << ToUtf8(ProgramFolder());
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 // A home folder that does not exist is passed over, without being made, and the notice names it and

@@ -1,6 +1,7 @@
 #include "base/core/FolderLocks.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "base/core/FolderInstances.h"
+#include "support/MarkStranger.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -273,4 +275,124 @@ TEST(FolderInstances, OnlyThisUsersWindowsAreNamedWhateverLocksOthersPlace) {
     ::waitpid(stranger, nullptr, 0);
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+// A folder is used elsewhere only where a process of this user that runs this program marks it: locks
+// that a process running another program, or (as root) another user who may only read the folder,
+// places at the marks' bytes (the old shared ones, the whole span of each kind, this process's own)
+// make it used for neither kind. Another open of this process, and a window of this program, do.
+TEST(FolderLocks, OnlyThisUsersWindowsMakeAFolderUsed) {
+    SharedFolder folder(0755);
+    const Text shown = folder.Shown();
+    for (const bool asOther : {false, true}) {
+        if (asOther && ::geteuid() != 0) continue;  // said at the end
+        SCOPED_TRACE(asOther ? "another user" : "another program of this user");
+        const MarkStranger stranger(folder.path.string(), asOther);
+        ASSERT_GT(stranger.pid, 0);
+        EXPECT_FALSE(FolderUsedElsewhere(shown, FolderUseKind::Settings));
+        EXPECT_FALSE(FolderUsedElsewhere(shown, FolderUseKind::Results));
+        {
+            FolderUse mine(shown, FolderUseKind::Results);
+            EXPECT_TRUE(FolderUsedElsewhere(shown, FolderUseKind::Results));
+            EXPECT_FALSE(FolderUsedElsewhere(shown, FolderUseKind::Settings));
+        }
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t window = ::fork();
+        if (window == 0) {
+            FolderUse use(shown, FolderUseKind::Settings);
+            if (::write(ready[1], "w", 1) != 1) ::_exit(2);
+            ::pause();
+            ::_exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_TRUE(FolderUsedElsewhere(shown, FolderUseKind::Settings));
+        ::kill(window, SIGKILL);
+        ::waitpid(window, nullptr, 0);
+        EXPECT_FALSE(FolderUsedElsewhere(shown, FolderUseKind::Settings));
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's locks: acting as another user needs root";
+}
+
+// A lock file that can be neither used nor removed refuses the save at once where it is not waited
+// for, and says in Chinese what is there, whose it is and what to do. Another user's link, pipe, second
+// name of a file and private file in a shared folder (mode 1777, where no one may remove another's
+// file), and a folder of that name, this user's or another's; what stands there stays as it was.
+TEST(FolderLocks, AnUnusableLockFileIsNamedWithWhatWhoseAndWhatToDo) {
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        bool others;  // planted by another user
+        std::function<void(const fs::path& lock)> make;
+        std::vector<std::u16string> said;
+    } cases[] = {
+        {"a folder of this user's", false, [](const fs::path& lock) { fs::create_directory(lock); },
+         {u"是一个文件夹", u"请删除它或给它改名"}},
+        {"a folder", true, [](const fs::path& lock) { fs::create_directory(lock); }, {u"是一个文件夹"}},
+        {"a link", true, [](const fs::path& lock) { fs::create_symlink("/nowhere/at/all", lock); },
+         {u"是一个符号链接（指向 /nowhere/at/all）"}},
+        {"a pipe", true, [](const fs::path& lock) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, {u"是一个命名管道"}},
+        {"a second name", true,
+         [](const fs::path& lock) {
+             std::ofstream(lock.parent_path() / "bob.txt") << "bob's";
+             fs::create_hard_link(lock.parent_path() / "bob.txt", lock);
+         },
+         {u"是另一个文件的硬链接（这个文件共有 2 个名字）"}},
+        {"a private file", true,
+         [](const fs::path& lock) {
+             std::ofstream(lock) << "4242 65534";
+             ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+         },
+         {u"当前用户不能打开它"}},
+    };
+    for (const auto& c : cases) {
+        if (c.others && !root) continue;  // said at the end
+        SCOPED_TRACE(c.what);
+        SharedFolder folder(01777);
+        const fs::path lock = folder.path / ".ztlock";
+        ASSERT_EQ(InChild(c.others, [&] {
+                      c.make(lock);
+                      return ::testing::Test::HasFatalFailure() ? 1 : 0;
+                  }),
+                  0);
+        struct stat planted {};
+        ASSERT_EQ(::lstat(lock.c_str(), &planted), 0);
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        // Acted out by a user other than the planter (root may remove anything).
+        const int code = InChild(false, [&] {
+            if (root && c.others && (::setgid(1) != 0 || ::setuid(1) != 0)) return 90;
+            const int dir = ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY);
+            FolderSaveLock held(dir, folder.Shown(), false);
+            const std::string message = ToUtf8(held.Result().message);
+            (void)!::write(pipeEnds[1], message.data(), message.size());
+            return held.Result() ? 0 : 1;
+        });
+        ::close(pipeEnds[1]);
+        char buffer[2048] = {};
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer - 1);
+        ::close(pipeEnds[0]);
+        const Text message = ToText(std::string(buffer, size_t(std::max<ssize_t>(n, 0))));
+        EXPECT_EQ(code, 1) << ToUtf8(message);
+        std::vector<std::u16string> said = c.said;
+        said.push_back(u"锁文件 " + folder.Shown() + u"/.ztlock");
+        if (c.others) said.push_back(u"属于用户 nobody。"), said.push_back(u"请让用户 nobody 或管理员删除它");
+        for (const std::u16string& part : said) EXPECT_NE(message.find(part), Text::npos) << ToUtf8(part) << " in " << ToUtf8(message);
+        // No English error text: the only Latin letters are those of the paths and the user's name.
+        Text rest = message;
+        const struct passwd* self = ::getpwuid(::geteuid());
+        for (const Text& known : {folder.Shown(), Text(u".ztlock"), Text(u"/nowhere/at/all"), Text(u"nobody"),
+                                  ToText(self ? self->pw_name : "")})
+            for (size_t at; (at = rest.find(known)) != Text::npos;) rest.erase(at, known.size());
+        EXPECT_EQ(std::count_if(rest.begin(), rest.end(), [](char16_t ch) { return ch < 0x80 && std::isalpha(int(ch)); }), 0)
+            << ToUtf8(message);
+        struct stat after {};
+        ASSERT_EQ(::lstat(lock.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+        EXPECT_EQ(after.st_mode, planted.st_mode);
+    }
+    if (!root) GTEST_SKIP() << "another user's lock files: acting as another user needs root";
 }

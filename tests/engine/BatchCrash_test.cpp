@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -180,6 +182,14 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
         StagedFile probe;
         nameless = probe.Stage(ToText((ScratchRoot() / "probe").string()), ByteBuffer("x"), false) && probe.Anonymous();
     }
+    // Whether the scratch file system keeps the extended attributes the program's marks are.
+    bool marks = false;
+    {
+        const fs::path probe = ScratchRoot() / ("zt-crash-probe-" + std::to_string(::getpid()));
+        std::ofstream(probe) << "x";
+        marks = ::setxattr(probe.c_str(), "user.zeltrac.probe", "1", 1, 0) == 0;
+        fs::remove(probe);
+    }
     // How long a whole run takes, per mode, so the kills land anywhere in it. Modes 4-7 are modes 0-3
     // with the articles side by side on worker threads.
     std::map<int, std::chrono::microseconds> duration;
@@ -218,8 +228,14 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
                     if (CrashMode(mode).saveToNewLocation && e.path().string().starts_with((base / "排版结果").string()))
                         ++leftoversBesideNewResults;
                 }
-            // The next batch over the same folder ignores what the killed one left and completes it.
+            // The next batch over the same folder ignores what the killed one left, completes it and
+            // clears it (where the file system keeps the program's marks).
             ASSERT_TRUE(RunBatchInChild(drop, CrashMode(mode), sideBySide, std::chrono::microseconds(-1)));
+            if (marks) {
+                for (const auto& e : fs::recursive_directory_iterator(base))
+                    EXPECT_FALSE(IsTemporaryFileName(ToText(e.path().filename().string())) && e.path().filename() != ".ztlock")
+                        << "left after the next batch: " << e.path();
+            }
             if (CrashMode(mode).saveToNewLocation) {
                 for (const Sample& a : articles) {
                     bool there = false;

@@ -30,7 +30,7 @@
 #include "base/ui/QtText.h"
 #include "base/ui/StandardControls.h"
 #include "support/ScopedDpi.h"
-#include "views/CodeEditBox.h"
+#include "views/ProgramCodeEditBox.h"
 #include "views/RichEditBox.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "TreeBoxHost.h"
 #include "base/ui/LayoutContainer.h"
 #include "support/ScopedDpi.h"
-#include "views/CodeEditBox.h"
+#include "views/ProgramCodeEditBox.h"
 #include "views/RichEditBox.h"
 #include "../controls/ReviewFolder.h"
 

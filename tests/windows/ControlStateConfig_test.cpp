@@ -7,7 +7,7 @@
 #include "controls/CheckBox.h"
 #include "controls/ComboBox.h"
 #include "controls/SelectionGrid.h"
-#include "views/CodeEditBox.h"
+#include "views/ProgramCodeEditBox.h"
 #include "support/TempFolder.h"
 
 #include <fstream>

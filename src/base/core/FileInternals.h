@@ -33,11 +33,10 @@ int RenameNoReplace(const std::string& from, const std::string& to);
 std::string TemporaryName(const std::string& folder);
 // The mark of a temporary file of this program (an extended attribute where the file system keeps
 // them): set before it has a hidden name (a named temporary file as it is made, a file without a
-// name before it is linked under one), taken off before it gets its target's name; a leftover is
-// cleared only when it bears it.
+// name before it is linked under one), taken off once it has its target's name; a leftover is
+// cleared only when it bears it. The fd may be open only as a place (O_PATH).
 void MarkTemporaryFile(int fd);
 void UnmarkTemporary(int fd);
-void UnmarkTemporary(const std::string& path);
 bool IsMarkedTemporary(int fd);
 // Gives the open file the name `to`, which must not exist: 0 or the errno (EEXIST when it does).
 int LinkOpenFile(int fd, const std::string& to);

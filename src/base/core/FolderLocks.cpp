@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "base/core/FileInternals.h"
+#include "base/core/NativePath.h"
 
 using file_internals::Native;
 
@@ -172,12 +173,12 @@ Text UserName(uid_t uid) {
 }
 
 // Who holds the lock on the file, as the kernel lists it: "进程 N（程序），用户 U"; empty when unknown.
-// Whatever a lock file holds is not asked: anyone who may write it could have written it.
-Text HolderOf(const struct stat& file) {
-    // The kernel writes its list while locks come and go: a line can be passed over when locks before
-    // it go while it is read, so a holder not found is looked for again a few times.
+// Whatever a lock file holds is not asked: anyone who may write it could have written it. The kernel
+// writes its list while locks come and go: a line can be passed over when locks before it go while it
+// is read, so a holder not found is looked for again, up to `looks` times in all.
+Text HolderOf(const struct stat& file, int looks) {
     long pid = FlockHolder(file);
-    for (int again = 0; pid <= 0 && again < 20; ++again) {
+    for (int again = 1; pid <= 0 && again < looks; ++again) {
         ::usleep(20000);
         pid = FlockHolder(file);
     }
@@ -215,6 +216,48 @@ struct LockRefusal {
     Text why;     // the whole reason, when the errno alone does not tell it
 };
 
+// Looks for a lock's holder: patiently after a wait, once where the lock was only tried.
+int HolderLooks(bool wait) {
+    return wait ? 20 : 1;
+}
+
+// What stands at the lock file's name that this user can neither lock nor remove (error: why its
+// removal failed; 0 for a file this user cannot open, or a folder, which is never removed): what is
+// there, whose it is, and what to do, for the refusal.
+Text UnusableLockFile(int dir, const Text& lockPath, const struct stat& seen, int error) {
+    Text what;
+    if (S_ISLNK(seen.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlinkat(dir, kLockFileName, target, sizeof target - 1);
+        what = u"一个符号链接" + (n > 0 ? u"（指向 " + PathFromNative(std::string_view(target, size_t(n))) + u"）" : Text());
+    } else if (S_ISDIR(seen.st_mode)) {
+        what = u"一个文件夹";
+    } else if (S_ISFIFO(seen.st_mode)) {
+        what = u"一个命名管道";
+    } else if (S_ISSOCK(seen.st_mode)) {
+        what = u"一个套接字";
+    } else if (!S_ISREG(seen.st_mode)) {
+        what = u"一个设备";
+    } else if (seen.st_nlink > 1) {
+        what = u"另一个文件的硬链接（这个文件共有 " + ToText(std::to_string(seen.st_nlink)) + u" 个名字）";
+    } else {
+        what = u"一个普通文件";
+    }
+    const bool mine = seen.st_uid == ::geteuid();
+    const Text owner = UserName(seen.st_uid);
+    Text text = u"锁文件 " + lockPath + u" 是" + what + u"，属于" + (mine ? u"当前用户 " : u"用户 ") + owner + u"。";
+    if (S_ISDIR(seen.st_mode))
+        text += u"文件夹不能用来加锁，本程序也不会删除它。";
+    else if (error == 0)
+        text += u"当前用户不能打开它，无法在它上面加锁。";
+    else
+        text += u"本程序只在自己建立的普通文件上加锁，这样的锁文件要先删除，但当前用户删除不了它（" +
+                FileErrorMessage(error) + u"）。";
+    text += mine ? Text(u"请删除它或给它改名，然后再试。")
+                 : u"请让用户 " + owner + u" 或管理员删除它（或给它改名），然后再试。";
+    return text;
+}
+
 // Takes the lock file of the open folder, waiting for its holder until the deadline: 0 with lockFd
 // set, or the errno (EWOULDBLOCK after the deadline, with the refusal saying who held it). A file its
 // holder removed while this one waited is no lock: the wait starts over on the new one. The holder's
@@ -223,7 +266,10 @@ struct LockRefusal {
 // name; once it is locked, where it can be) and a new one is made. A writer of the folder locks a lock
 // file it may only read as it is (a lock needs no write access).
 int TakeLockFile(int dir, const struct stat& folder, bool writer, std::chrono::steady_clock::time_point deadline,
-                 int& lockFd, bool& created, LockRefusal& refusal) {
+                 bool wait, const Text& lockPath, int& lockFd, bool& created, LockRefusal& refusal) {
+    // A name that changed in between is looked at again a few times, also where nothing is waited for.
+    int late = 0;
+    const auto givenUp = [&] { return std::chrono::steady_clock::now() >= deadline && ++late > 3; };
     for (;;) {
         created = false;
         bool writable = true;
@@ -244,13 +290,17 @@ int TakeLockFile(int dir, const struct stat& folder, bool writer, std::chrono::s
             }
             if (named >= 0 && S_ISDIR(seen.st_mode)) {
                 ::close(named);
+                refusal.why = UnusableLockFile(dir, lockPath, seen, 0);
                 return kNotRegularFile;
             }
             if (named >= 0 && !S_ISREG(seen.st_mode)) {
                 // No holder locks anything but a regular file: the name goes, what it named stays.
                 const int error = RemoveLockName(dir, named);
                 ::close(named);
-                if (error != 0) return error;
+                if (error != 0) {
+                    refusal.why = UnusableLockFile(dir, lockPath, seen, error);
+                    return error;
+                }
                 continue;
             }
             if (named >= 0) {
@@ -263,11 +313,10 @@ int TakeLockFile(int dir, const struct stat& folder, bool writer, std::chrono::s
                 ::close(named);
                 if (fd < 0 && (error == EACCES || error == EPERM) && writer) {
                     // Another user's file this user cannot open: its holder removes it when done.
-                    if (WaitForLockNameToChange(dir, seen, deadline)) continue;
-                    refusal.holder = HolderOf(seen);
+                    if (WaitForLockNameToChange(dir, seen, deadline) && !givenUp()) continue;
+                    refusal.holder = HolderOf(seen, HolderLooks(wait));
                     if (!refusal.holder.empty()) return EWOULDBLOCK;
-                    refusal.why = u"这个文件夹中的锁文件属于用户 " + UserName(seen.st_uid) +
-                                  u"，当前用户不能打开它，无法在保存时加锁，所以没有保存。请让该用户或管理员删除这个锁文件";
+                    refusal.why = UnusableLockFile(dir, lockPath, seen, 0);
                     return error;
                 }
                 struct stat opened {};
@@ -279,7 +328,7 @@ int TakeLockFile(int dir, const struct stat& folder, bool writer, std::chrono::s
             }
             // Its holder removed it in between: the next try makes it anew.
             if (fd < 0 && errno == ENOENT) {
-                if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+                if (givenUp()) return EWOULDBLOCK;
                 continue;
             }
         }
@@ -291,9 +340,9 @@ int TakeLockFile(int dir, const struct stat& folder, bool writer, std::chrono::s
         }
         int error = 0;
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0 && (error = errno) == EINTR) error = 0;
-        if (error == EWOULDBLOCK) error = WaitForFlock(fd, deadline);
+        if (error == EWOULDBLOCK && wait) error = WaitForFlock(fd, deadline);
         if (error != 0) {
-            if (error == EWOULDBLOCK) refusal.holder = HolderOf(st);
+            if (error == EWOULDBLOCK) refusal.holder = HolderOf(st, HolderLooks(wait));
             if (!NoLocksHere(error)) {
                 ::close(fd);
                 return error;
@@ -304,7 +353,7 @@ int TakeLockFile(int dir, const struct stat& folder, bool writer, std::chrono::s
         struct stat now {};
         if (::fstatat(dir, kLockFileName, &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, st) || ::fstat(fd, &st) != 0) {
             ::close(fd);
-            if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+            if (givenUp()) return EWOULDBLOCK;
             continue;
         }
         if (st.st_nlink > 1) {
@@ -312,7 +361,10 @@ int TakeLockFile(int dir, const struct stat& folder, bool writer, std::chrono::s
             // other holder can be on it; the name goes and the lock is taken on a file of its own.
             error = RemoveLockName(dir, fd);
             ::close(fd);
-            if (error != 0) return error;
+            if (error != 0) {
+                refusal.why = UnusableLockFile(dir, lockPath, st, error);
+                return error;
+            }
             continue;
         }
         if (writable) {
@@ -355,20 +407,20 @@ FolderSaveLock::FolderSaveLock(const Text& folder) {
         result_ = FileResult::Failure(errno);
         return;
     }
-    Take(fd, folder);
+    Take(fd, folder, true);
 }
 
-FolderSaveLock::FolderSaveLock(int folderFd, const Text& shown) {
+FolderSaveLock::FolderSaveLock(int folderFd, const Text& shown, bool wait) {
     const int fd = ReopenFolder(folderFd);
     if (fd < 0) {
         result_ = FileResult::Failure(errno);
         return;
     }
-    Take(fd, shown);
+    Take(fd, shown, wait);
 }
 
 // Takes the lock of the folder open as fd, which is the lock's from now on (closed when none is held).
-void FolderSaveLock::Take(int fd, const Text& folder) {
+void FolderSaveLock::Take(int fd, const Text& folder, bool wait) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         result_ = FileResult::Failure(errno);
@@ -378,7 +430,7 @@ void FolderSaveLock::Take(int fd, const Text& folder) {
     const auto key = std::make_pair(st.st_dev, st.st_ino);
     std::unique_lock<std::mutex> table(g_lockTable);
     auto& locks = LockTable();
-    const auto deadline = std::chrono::steady_clock::now() + kSaveLockPatience;
+    const auto deadline = std::chrono::steady_clock::now() + (wait ? kSaveLockPatience : std::chrono::seconds(0));
     for (;;) {
         auto it = locks.find(key);
         if (it == locks.end()) break;
@@ -390,7 +442,8 @@ void FolderSaveLock::Take(int fd, const Text& folder) {
         }
         if (g_lockReleased.wait_until(table, deadline) == std::cv_status::timeout) {
             ::close(fd);
-            result_ = FileResult::Failure(EBUSY, u"这个文件夹中正有另一个保存在进行，等了很久也没有结束：" + folder);
+            result_ = FileResult::Failure(EBUSY, Text(wait ? u"这个文件夹中正有另一个保存在进行，等了很久也没有结束："
+                                                           : u"这个文件夹中正有另一个保存在进行：") + folder);
             return;
         }
     }
@@ -400,18 +453,20 @@ void FolderSaveLock::Take(int fd, const Text& folder) {
     bool created = false;
     LockRefusal refusal;
     const bool writer = MayWriteFolder(fd);
-    int error = TakeLockFile(fd, st, writer, deadline, lockFd, created, refusal);
+    const Text lockFile = folder + (!folder.empty() && folder.back() == u'/' ? u"" : u"/") + ToText(kLockFileName);
+    int error = TakeLockFile(fd, st, writer, deadline, wait, lockFile, lockFd, created, refusal);
     table.lock();
     const bool locked = error == 0;
     // Only a user who reads here goes on without the lock; a writer who cannot have it does not save.
     if (error != 0 && !NoLocksHere(error) && (writer || !CannotWriteHere(error))) {
         ::close(fd);
-        const Text lockFile = folder + u"/" + ToText(kLockFileName);
+        const Text holder = refusal.holder.empty() ? Text(u"另一个窗口") : u"另一个窗口（" + refusal.holder + u"）";
         result_ = FileResult::Failure(
             error, error == EWOULDBLOCK
-                       ? (refusal.holder.empty() ? Text(u"另一个窗口") : u"另一个窗口（" + refusal.holder + u"）") +
-                             u"正在读写这个文件夹中的设置或方案，等了很久也没有结束：" + folder
-                   : !refusal.why.empty() ? refusal.why + u"：" + lockFile
+                       ? (wait ? holder + u"正在读写这个文件夹中的设置或方案，等了很久也没有结束：" + folder +
+                                     u"。请等那个窗口保存完或关闭它，然后再试。"
+                               : u"这个文件夹的锁文件 " + lockFile + u" 正由" + holder + u"占用。")
+                   : !refusal.why.empty() ? refusal.why
                                           : FileErrorMessage(error) + u"：" + lockFile);
         return;
     }
@@ -445,53 +500,89 @@ FolderSaveLock::~FolderSaveLock() {
 }
 
 namespace {
-struct flock UseRangeOf(FolderUseKind kind, short type) {
-    struct flock range {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    range.l_start = off_t(kind);
-    range.l_len = 1;
-    return range;
-}
-
-// Each user's own byte, at its process id within the kind's span: who uses the folder can be told.
+// Each process marks a folder it uses at its own byte, its process id within the kind's span, so that
+// who uses the folder can be told. The marks are read locks, which anyone who may open the folder can
+// place at any byte: a mark counts only where the process of that id holds it itself, as its own list
+// of open files shows (/proc/N/fdinfo, which only the process's own user may read).
 constexpr off_t kProcessSpan = off_t(1) << 23;  // more than any process id (at most 2^22)
 off_t ProcessBase(FolderUseKind kind) {
     return kProcessSpan * (2 + off_t(kind));
 }
-}  // namespace
 
-namespace {
-// Places the folder's mark of use on a new open of it (fd, which the mark then owns): the open, or
-// -1 where the file system has no locks.
-int MarkUse(int fd, FolderUseKind kind) {
+struct flock UseRange(short type, off_t start, off_t length) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = start;
+    range.l_len = length;
+    return range;
+}
+
+// Places the mark of process `pid` on a new open of the folder (fd, which the mark then owns): the
+// open, or -1 where the file system has no locks.
+int MarkUse(int fd, FolderUseKind kind, long pid) {
     if (fd < 0) return -1;
-    struct flock range = UseRangeOf(kind, F_RDLCK);
+    struct flock range = UseRange(F_RDLCK, ProcessBase(kind) + off_t(pid), 1);
     if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
+
+// Whether an open file of process `pid` (this user's) is the folder and holds a lock that starts at
+// `start`. A process whose list cannot be read is taken at its mark's word.
+bool HoldsLockAt(long pid, const struct stat& folder, off_t start) {
+    const std::string process = "/proc/" + std::to_string(pid);
+    const int fds = ::open((process + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = fds >= 0 ? ::fdopendir(fds) : nullptr;
+    if (!list) {
+        if (fds >= 0) ::close(fds);
+        return errno != ENOENT;  // gone: it holds nothing any more
+    }
+    bool held = false;
+    while (!held) {
+        const dirent* e = ::readdir(list);
+        if (!e) break;
+        struct stat st {};
+        if (e->d_name[0] == '.' || ::fstatat(fds, e->d_name, &st, 0) != 0 || !SameFile(st, folder)) continue;
+        std::FILE* info = std::fopen((process + "/fdinfo/" + e->d_name).c_str(), "re");
+        if (!info) continue;
+        char line[256];
+        while (!held && std::fgets(line, sizeof line, info)) {
+            char kind[16];
+            long long from = -1;
+            // "lock:\t1: OFDLCK ADVISORY  READ -1 fe:00:247066 16777216 16777216"
+            if (std::sscanf(line, "lock: %*d: %15s %*s %*s %*d %*x:%*x:%*u %lld", kind, &from) == 2 &&
+                std::strcmp(kind, "OFDLCK") == 0 && from == static_cast<long long>(start))
+                held = true;
+        }
+        std::fclose(info);
+    }
+    ::closedir(list);
+    return held;
+}
+
+// Whether process `pid` marks the open folder for that kind. looks counts the lock questions asked.
+bool MarkedBy(int fd, const struct stat& folder, FolderUseKind kind, long pid, size_t* looks) {
+    struct flock range = UseRange(F_WRLCK, ProcessBase(kind) + off_t(pid), 1);
+    if (looks) ++*looks;
+    if (::fcntl(fd, F_OFD_GETLK, &range) != 0 || range.l_type == F_UNLCK) return false;
+    return HoldsLockAt(pid, folder, ProcessBase(kind) + off_t(pid));
+}
 }  // namespace
 
-FolderUse::FolderUse(const Text& folder, FolderUseKind kind) : fd_(MarkUse(OpenFolder(Native(folder)), kind)) {}
+FolderUse::FolderUse(const Text& folder, FolderUseKind kind)
+    : fd_(MarkUse(OpenFolder(Native(folder)), kind, long(::getpid()))) {}
 
-FolderUse::FolderUse(int folderFd, FolderUseKind kind) : fd_(MarkUse(ReopenFolder(folderFd), kind)) {}
+FolderUse::FolderUse(int folderFd, FolderUseKind kind) : fd_(MarkUse(ReopenFolder(folderFd), kind, long(::getpid()))) {}
 
 FolderUse::~FolderUse() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-FolderInstanceMark::FolderInstanceMark(const Text& folder, FolderUseKind kind) {
-    fd_ = OpenFolder(Native(folder));
-    struct flock mine = UseRangeOf(kind, F_RDLCK);
-    mine.l_start = ProcessBase(kind) + off_t(::getpid());
-    if (fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &mine) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
+FolderInstanceMark::FolderInstanceMark(const Text& folder, FolderUseKind kind)
+    : fd_(MarkUse(OpenFolder(Native(folder)), kind, long(::getpid()))) {}
 
 FolderInstanceMark::~FolderInstanceMark() {
     if (fd_ >= 0) ::close(fd_);
@@ -555,16 +646,13 @@ std::vector<long> InstancesUsingFolder(const Text& folder, FolderUseKind kind, s
     std::vector<long> found;
     if (looks) *looks = 0;
     const int fd = OpenFolder(Native(folder));
+    struct stat st {};
     if (fd < 0) return found;
-    // Each candidate's own byte is asked: a lock anywhere else, however many and in whatever order
-    // the kernel keeps them, neither names a window nor hides one.
-    const off_t base = ProcessBase(kind);
-    for (const long pid : ProcessesOfThisProgram()) {
-        struct flock range = UseRangeOf(kind, F_WRLCK);
-        range.l_start = base + off_t(pid);
-        if (looks) ++*looks;
-        if (::fcntl(fd, F_OFD_GETLK, &range) != 0) break;  // no locks on this file system
-        if (range.l_type != F_UNLCK) found.push_back(pid);
+    if (::fstat(fd, &st) == 0) {
+        // Each candidate's own byte is asked: a lock anywhere else, however many and in whatever
+        // order the kernel keeps them, neither names a window nor hides one.
+        for (const long pid : ProcessesOfThisProgram())
+            if (MarkedBy(fd, st, kind, pid, looks)) found.push_back(pid);
     }
     ::close(fd);
     return found;
@@ -572,10 +660,18 @@ std::vector<long> InstancesUsingFolder(const Text& folder, FolderUseKind kind, s
 
 bool FolderUsedElsewhere(int folderFd, FolderUseKind kind) {
     const int fd = ReopenFolder(folderFd);
+    struct stat st {};
     if (fd < 0) return false;
-    // Asked as for a write lock, which any mark of use would stand against.
-    struct flock range = UseRangeOf(kind, F_WRLCK);
-    const bool used = ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+    bool used = false;
+    // Most folders bear no mark at all: one question over the whole span tells so, and only a mark
+    // somewhere in it has each of this user's processes of this program asked (this one too, for
+    // another open of its own).
+    struct flock any = UseRange(F_WRLCK, ProcessBase(kind), kProcessSpan);
+    if (::fstat(fd, &st) == 0 && ::fcntl(fd, F_OFD_GETLK, &any) == 0 && any.l_type != F_UNLCK) {
+        used = MarkedBy(fd, st, kind, long(::getpid()), nullptr);
+        for (const long pid : used ? std::vector<long>() : ProcessesOfThisProgram())
+            if ((used = MarkedBy(fd, st, kind, pid, nullptr))) break;
+    }
     ::close(fd);
     return used;
 }

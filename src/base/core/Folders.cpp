@@ -65,7 +65,9 @@ bool LiesWithinFolder(const Text& path, const Text& folder) {
     return !real.empty() && (real == base || real.compare(0, base.size() + 1, base == "/" ? base : base + "/") == 0);
 }
 
-FileResult CreateFolders(const Text& path, bool flush) {
+namespace {
+// CreateFolders with the mode (less the umask) of the folders it makes.
+FileResult CreateFoldersWithMode(const Text& path, bool flush, mode_t mode) {
     const fs::path target = ToPath(path);
     std::error_code ec;
     if (fs::is_directory(target, ec)) return FileResult::Success();
@@ -76,11 +78,16 @@ FileResult CreateFolders(const Text& path, bool flush) {
         if (p == p.parent_path()) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) return FileResult::Failure(errno);
+        if (::mkdir(it->c_str(), mode) != 0 && errno != EEXIST) return FileResult::Failure(errno);
         if (flush) FlushFolder(it->has_parent_path() ? it->parent_path().string() : std::string("."));
     }
     if (fs::is_directory(target, ec)) return FileResult::Success();
     return FileResult::Failure(ENOTDIR);
+}
+}  // namespace
+
+FileResult CreateFolders(const Text& path, bool flush) {
+    return CreateFoldersWithMode(path, flush, 0777);
 }
 
 Text ExecutableFolder() {
@@ -156,8 +163,10 @@ const UserSettingsFolderChoice& UserSettingsFolder() {
             sources.accountHome = accountHome.c_str();
         }
         UserSettingsFolderChoice found = ChooseExistingUserSettingsFolder(sources);
-        // A folder that cannot be made shows when settings are saved.
-        if (!found.folder.empty()) (void)CreateFolders(found.folder);
+        // A folder that cannot be made shows when settings are saved. Made readable by its owner
+        // only, as the desktop's folders of settings are: no other user can see the settings, or
+        // place a lock in the folder that would pass for another window on them.
+        if (!found.folder.empty()) (void)CreateFoldersWithMode(found.folder, false, 0700);
         return found;
     }();
     return choice;

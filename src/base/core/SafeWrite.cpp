@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
@@ -99,22 +100,41 @@ std::string MarkKey() {
     return key;
 }
 
-// The mark the open file bears when this program made it; empty when no key is to be had.
-std::string MarkOf(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::string();
+// What a mark vouches for: a file the program made (whatever it holds, as it is written after the
+// mark), or a file of the user's that the program moves to a hidden name to remove or replace it
+// (only as it was then: its size and modification time).
+enum class MarkKind { Made, MovedAside };
+
+// The mark the file bears when this program marked it as of that kind; empty when no key is to be had.
+std::string MarkOf(const struct stat& st, MarkKind kind) {
     const std::string key = MarkKey();
     if (key.empty()) return std::string();
-    const std::string file = "temporary " + std::to_string(uint64_t(st.st_dev)) + " " + std::to_string(uint64_t(st.st_ino));
+    std::string file = "temporary " + std::to_string(uint64_t(st.st_dev)) + " " + std::to_string(uint64_t(st.st_ino));
+    if (kind == MarkKind::MovedAside)
+        file = "moved aside " + std::to_string(uint64_t(st.st_dev)) + " " + std::to_string(uint64_t(st.st_ino)) + " " +
+               std::to_string(int64_t(st.st_size)) + " " + std::to_string(int64_t(st.st_mtim.tv_sec)) + "." +
+               std::to_string(int64_t(st.st_mtim.tv_nsec));
     // Its first 128 bits: a longer value no longer fits beside the inode on ext4, and every file
     // would cost a block of its own for the mark.
     return HmacSha1Hex(key, file).substr(0, 32);
+}
+
+std::string MarkOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? MarkOf(st, MarkKind::Made) : std::string();
 }
 
 void MarkTemporary(int fd) {
     if (fd < 0) return;
     if (const std::string mark = MarkOf(fd); !mark.empty())
         (void)::fsetxattr(fd, kLeftoverMark, mark.data(), mark.size(), 0);
+}
+
+// The open file's own path through this process's table (which reaches also a file opened only as a
+// place, O_PATH, for which the f*xattr calls do not work); empty where /proc is missing.
+std::string SelfPath(int fd) {
+    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+    return usable ? "/proc/self/fd/" + std::to_string(fd) : std::string();
 }
 
 int CreateTemporaryFile(const std::string& folder, std::string& name) {
@@ -162,19 +182,23 @@ void MarkTemporaryFile(int fd) {
 }
 
 void UnmarkTemporary(int fd) {
-    (void)::fremovexattr(fd, kLeftoverMark);
-}
-
-void UnmarkTemporary(const std::string& path) {
-    (void)::lremovexattr(path.c_str(), kLeftoverMark);
+    if (const std::string self = SelfPath(fd); !self.empty())
+        (void)::removexattr(self.c_str(), kLeftoverMark);
+    else
+        (void)::fremovexattr(fd, kLeftoverMark);
 }
 
 bool IsMarkedTemporary(int fd) {
     char value[128];
-    const ssize_t n = ::fgetxattr(fd, kLeftoverMark, value, sizeof value);
-    if (n <= 0) return false;
-    const std::string mark = MarkOf(fd);
-    return !mark.empty() && std::string_view(value, size_t(n)) == mark;
+    const std::string self = SelfPath(fd);
+    const ssize_t n = self.empty() ? ::fgetxattr(fd, kLeftoverMark, value, sizeof value)
+                                   : ::getxattr(self.c_str(), kLeftoverMark, value, sizeof value);
+    struct stat st {};
+    if (n <= 0 || ::fstat(fd, &st) != 0) return false;
+    const std::string_view borne(value, size_t(n));
+    for (const MarkKind kind : {MarkKind::Made, MarkKind::MovedAside})
+        if (const std::string mark = MarkOf(st, kind); !mark.empty() && borne == mark) return true;
+    return false;
 }
 
 // Creates a new, empty file with a short random name in the folder. The name must stay short:
@@ -216,6 +240,20 @@ void TakeOverAttributes(int fd, const struct stat& target) {
 }
 
 }  // namespace file_internals
+
+bool MarkAsMovedAside(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const std::string mark = MarkOf(st, MarkKind::MovedAside);
+    if (mark.empty()) return false;
+    const std::string self = SelfPath(fd);
+    return self.empty() ? ::fsetxattr(fd, kLeftoverMark, mark.data(), mark.size(), 0) == 0
+                        : ::setxattr(self.c_str(), kLeftoverMark, mark.data(), mark.size(), 0) == 0;
+}
+
+void RemoveProgramMark(int fd) {
+    UnmarkTemporary(fd);
+}
 
 BytePieces OnePiece(const void* data, size_t size) {
     return [data, size](const BytePut& put) {
@@ -588,11 +626,12 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace, 
             error = LinkOpenFile(fd_, hidden);
         }
         const int held = error == 0 ? HoldReplacedFile(target, replaced) : -1;
-        if (error == 0) UnmarkTemporary(fd_);
         if (error == 0 && ::rename(hidden.c_str(), target.c_str()) != 0) {
             error = errno;
             ::unlink(hidden.c_str());
         }
+        // Off once it is in place: under the hidden name it bore the mark all the time.
+        if (error == 0) UnmarkTemporary(fd_);
         LetGoReplacedFile(held, replaced, error == 0);
     }
     if (error == EEXIST && !replace) return FileResult::Failure(error);
@@ -627,7 +666,9 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
     if (fd_ >= 0) return CommitAnonymous(target, replace, replaced);
     if (temporary_.empty()) return FileResult::Failure(ENOENT);
     int error = 0;
-    UnmarkTemporary(temporary_);
+    // The mark comes off once the file is in place (through a descriptor, which the name cannot
+    // change under): under its hidden name it bears it all the time.
+    const int placedFile = ::open(temporary_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (replace) {
         struct stat st {};
         if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) TakeOverAttributes(temporary_, st);
@@ -637,6 +678,10 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
     } else {
         error = RenameNoReplace(temporary_, target);
     }
+    if (placedFile >= 0) {
+        if (error == 0) UnmarkTemporary(placedFile);
+        ::close(placedFile);
+    }
     // A name that is taken leaves the temporary file for another try under another name.
     if (error == EEXIST) return FileResult::Failure(error);
     if (error != 0) {
@@ -645,6 +690,36 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
     }
     temporary_.clear();
     if (flush_) FlushFolder(folder_);
+    return FileResult::Success();
+}
+
+FileResult StagedFile::CommitAsHidden(const Text& name) {
+    if (!confined_) return FileResult::Failure(ENOENT);
+    if (int e = SeamError(FileAccess::Place, confined_->PathOf(name))) {
+        Discard();
+        return FileResult::Failure(e);
+    }
+    const std::string target = confined_->NativeOf(name);
+    int error = 0;
+    if (fd_ >= 0) {
+        MarkTemporary(fd_);
+        error = LinkOpenFile(fd_, target);
+        if (error == 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    } else if (temporary_.empty()) {
+        error = ENOENT;
+    } else {
+        error = RenameNoReplace(temporary_, target);  // marked as it was made, or parked
+        if (error == 0) temporary_.clear();
+    }
+    if (error == EEXIST) return FileResult::Failure(error);
+    if (error != 0) {
+        Discard();
+        return FileResult::Failure(error);
+    }
+    confined_.reset();
     return FileResult::Success();
 }
 
@@ -828,52 +903,96 @@ bool HoldsSaveRecord(int dir) {
     return found;
 }
 
-// The leftovers of the open folder cleared through it: no name above it is taken again.
-size_t ClearLeftoversIn(int dir, const Text& shown) {
-    FolderSaveLock lock(dir, shown);
-    if (!lock.Result() || FolderUsedElsewhere(dir, FolderUseKind::Results)) return 0;
+// Why a hidden name of the program's form is not a leftover the program can prove its own, for the
+// summary: what the entry is, or whose, or that it bears no mark of the program that fits it.
+Text UnprovenBecause(int fd, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return u"这是一个文件夹";
+    if (S_ISLNK(st.st_mode)) return u"这是一个符号链接";
+    if (!S_ISREG(st.st_mode)) return NotRegularFileMessage(st.st_mode);
+    if (st.st_uid != ::geteuid()) {
+        struct passwd entry {}, *found = nullptr;
+        char buffer[1024];
+        const Text owner = ::getpwuid_r(st.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found
+                               ? ToText(found->pw_name)
+                               : ToText(std::to_string(st.st_uid));
+        return u"属于用户 " + owner;
+    }
+    char value[128];
+    const std::string self = SelfPath(fd);
+    if (!self.empty() && ::getxattr(self.c_str(), kLeftoverMark, value, sizeof value) > 0)
+        return u"它带的标记与文件不符（标记之后改动过，或是复制来的）";
+    return u"它没有本程序的标记";
+}
+
+// The leftovers of the open folder cleared through it: no name above it is taken again. The folder's
+// save lock is tried once, never waited for: a folder whose lock is held elsewhere is left as it is,
+// and the report says why.
+LeftoverClearing ClearLeftoversIn(int dir, const Text& shown) {
+    LeftoverClearing report;
+    FolderSaveLock lock(dir, shown, false);
+    if (!lock.Result()) {
+        report.notLookedAt = lock.Result().message;
+        return report;
+    }
+    if (FolderUsedElsewhere(dir, FolderUseKind::Results)) return report;
     const int parent = ::openat(dir, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool records = HoldsSaveRecord(dir) || HoldsSaveRecord(parent);
     if (parent >= 0) ::close(parent);
-    if (records) return 0;
+    if (records) return report;
     const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* list = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!list) {
         if (listed >= 0) ::close(listed);
-        return 0;
+        return report;
     }
-    size_t removed = 0;
+    const Text folder = shown.empty() || shown.back() == u'/' ? shown : shown + u"/";
     while (const dirent* e = ::readdir(list)) {
         const std::string name = e->d_name;
         if (name.size() != 9 || !IsTemporaryFileName(PathFromNative(name))) continue;
-        // Only a file this program made: this user's regular file of one name that bears the
-        // program's mark. A file of the user's that merely has such a name stays.
-        const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Only a file this program made, or moved aside and left as it was: this user's regular file
+        // that bears the program's mark for it. A file of the user's that merely has such a name stays,
+        // and is named.
+        const int fd = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {}, now {};
-        const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                          st.st_nlink == 1 && IsMarkedTemporary(fd);
-        ::close(fd);
-        if (!ours || ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino ||
-            now.st_dev != st.st_dev)
+        const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && IsMarkedTemporary(fd);
+        if (!ours) {
+            if (st.st_ino != 0) report.kept.push_back({folder + PathFromNative(name), UnprovenBecause(fd, st)});
+            ::close(fd);
             continue;
-        if (::unlinkat(dir, name.c_str(), 0) == 0) ++removed;
+        }
+        // A window of this user that began writing here since the look above: its hidden files are
+        // not leftovers (it marks the folder before it writes).
+        if (FolderUsedElsewhere(dir, FolderUseKind::Results)) {
+            ::close(fd);
+            break;
+        }
+        if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        if (::unlinkat(dir, name.c_str(), 0) == 0) {
+            ++report.removed;
+            // An article moved aside that keeps another name (its backup) no longer bears the mark.
+            if (st.st_nlink > 1) UnmarkTemporary(fd);
+        }
+        ::close(fd);
     }
     ::closedir(list);
-    if (removed > 0) (void)::fsync(dir);
-    return removed;
+    if (report.removed > 0) (void)::fsync(dir);
+    return report;
 }
 }  // namespace
 
-size_t ClearLeftoverTemporaryFiles(const Text& folder) {
+LeftoverClearing ClearLeftoverTemporaryFiles(const Text& folder) {
     // The folder itself, not a link in its place.
     const int dir = ::open(Native(folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return 0;
-    const size_t removed = ClearLeftoversIn(dir, folder);
+    if (dir < 0) return LeftoverClearing();
+    LeftoverClearing report = ClearLeftoversIn(dir, folder);
     ::close(dir);
-    return removed;
+    return report;
 }
 
-size_t ClearLeftoverTemporaryFiles(const ConfinedFolder& folder) {
-    return folder.IsOpen() ? ClearLeftoversIn(folder.Fd(), folder.Path()) : 0;
+LeftoverClearing ClearLeftoverTemporaryFiles(const ConfinedFolder& folder) {
+    return folder.IsOpen() ? ClearLeftoversIn(folder.Fd(), folder.Path()) : LeftoverClearing();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/core/FileResult.h"
@@ -88,6 +89,11 @@ class StagedFile {
     FileResult Commit(const Text& path, bool replace, ReplacedFiles* replaced = nullptr);
     // Commit for a file staged in a confined folder: `name` is a name in that folder.
     FileResult CommitAs(const Text& name, bool replace, ReplacedFiles* replaced = nullptr);
+    // Puts a file staged in a confined folder at `name` there, a hidden name of the program's own
+    // (see IsTemporaryFileName) that must be free (EEXIST otherwise, the file kept for another try),
+    // bearing the program's mark from the moment it has the name: a kill before the caller moves it
+    // on leaves a leftover that the next clearing removes. The StagedFile no longer knows the file.
+    FileResult CommitAsHidden(const Text& name);
     // Gives an anonymous staged file a hidden name and closes it, so that it holds no descriptor.
     // Replacing a file needs that name anyway: a file staged ahead for a name that is taken gets it
     // where it is staged, not where it is committed.
@@ -193,15 +199,36 @@ class SafeWriteBatch {
 // killed.
 bool IsTemporaryFileName(TextView name);
 
+// A file of the user's that the program is about to move to a hidden name of its own, to remove or
+// replace it (an article): it bears the program's mark from then on, for the file as it is now (its
+// size and modification time), so that a kill that leaves it under that name lets the next clearing
+// remove it, unless it was written since. False where no mark can be set (a file system without
+// extended attributes, a write-protected file): such a leftover is named, never removed. fd may be
+// open only as a place (O_PATH).
+bool MarkAsMovedAside(int fd);
+// Takes the program's mark off a file that keeps or takes a name of the user's.
+void RemoveProgramMark(int fd);
+
+// What clearing a folder of leftovers did.
+struct LeftoverClearing {
+    size_t removed = 0;
+    // The hidden names of the program's form that stayed, as they cannot be proven its own: the path
+    // and why (another user's, no mark that fits the file, no regular file).
+    std::vector<std::pair<Text, Text>> kept;
+    // Why the folder was not looked at, where its save lock is held by someone else or cannot be had;
+    // empty when it was (or when a live instance writes there, whose files are no leftovers).
+    Text notLookedAt;
+};
+
 // Removes the hidden temporary files (".zt" and six letters or digits) that killed processes left in
-// the folder: only files this program made, known by the mark it gives them (an extended attribute;
-// where the file system keeps none, nothing is removed), never by the name alone, so a user's own
-// ".ztrack01" stays; only this user's, never through a link; only while no live instance writes
-// results there (FolderLocks.h), and none while a save record beside them or in the folder above may
-// still need them. Takes the folder's save lock for it. Returns how many went. The mark is a keyed
-// digest of the file under a key kept in this user's settings folder: a marked file that came with
-// an archive or a copy is not one this program made there.
-size_t ClearLeftoverTemporaryFiles(const Text& folder);
+// the folder: only files this program made or moved aside, known by the mark it gives them (an
+// extended attribute; where the file system keeps none, nothing is removed), never by the name
+// alone, so a user's own ".ztrack01" stays (and is named); only this user's, never through a link;
+// only while no live instance of this user writes results there (FolderLocks.h), and none while a save
+// record beside them or in the folder above may still need them. Tries the folder's save lock once,
+// without waiting. The mark is a keyed digest of the file under a key kept in this user's settings
+// folder: a marked file that came with an archive or a copy is not one this program made there.
+LeftoverClearing ClearLeftoverTemporaryFiles(const Text& folder);
 // The same for the open folder, through its descriptor: the folder a batch writes into, not whatever
 // its path names by now.
-size_t ClearLeftoverTemporaryFiles(const ConfinedFolder& folder);
+LeftoverClearing ClearLeftoverTemporaryFiles(const ConfinedFolder& folder);
