@@ -1,6 +1,14 @@
 # Sourced by the build scripts from the checkout's top folder: sets `launcher` to the CMake arguments
 # that compile through ccache when it is installed, keyed on paths relative to this checkout, so a
 # fresh clone in another folder reuses the objects of earlier builds.
+
+# A TMPDIR that names no folder this user can write to would fail the compiler's temporary files and
+# the scripts' own; /tmp serves instead, as in the test programs (tests/support/TestEnvironment.cpp).
+if [ -n "${TMPDIR:-}" ] && ! { [[ $TMPDIR == /* ]] && [ -d "$TMPDIR" ] && [ -w "$TMPDIR" ] && [ -x "$TMPDIR" ]; }; then
+  echo "TMPDIR=$TMPDIR is no folder that can be written to: /tmp is used" >&2
+  export TMPDIR=/tmp
+fi
+
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
