@@ -4,7 +4,7 @@
 
 # A TMPDIR that names no folder this user can write to would fail the compiler's temporary files and
 # the scripts' own; /tmp serves instead, as in the test programs (tests/support/TestEnvironment.cpp).
-if [ -n "${TMPDIR:-}" ] && ! { [[ $TMPDIR == /* ]] && [ -d "$TMPDIR" ] && [ -w "$TMPDIR" ] && [ -x "$TMPDIR" ]; }; then
+if [ -n "${TMPDIR+set}" ] && ! { [[ $TMPDIR == /* ]] && [ -d "$TMPDIR" ] && [ -w "$TMPDIR" ] && [ -x "$TMPDIR" ]; }; then
   echo "TMPDIR=$TMPDIR is no folder that can be written to: /tmp is used" >&2
   export TMPDIR=/tmp
 fi
