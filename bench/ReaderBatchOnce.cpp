@@ -11,6 +11,9 @@
 //                                  (taken, skipped, not-text, not-read), the encoding taken or the
 //                                  reason, and the best guess of ICU's charset detector (for
 //                                  tools/reader-corpus/compare-detectors.py)
+//   ReaderBatchOnce scores FILE    prints what the encoding judge makes of FILE: every reading's cost
+//   ReaderBatchOnce leads          per file named on the standard input: the judge's best and second
+//                                  reading, the lead in bits, whether the best is clean (for tuning)
 //   ReaderBatchOnce detect ROUNDS   reads every file named on a line of the standard input into
 //                                  memory, then detects the encoding of each ROUNDS times; prints
 //                                  the bytes and the seconds detection took
@@ -30,6 +33,7 @@
 #include "engine/BatchRun.h"
 #include "base/core/Files.h"
 #include "text/Encoding.h"
+#include "text/ReadingJudge.h"
 
 namespace {
 
@@ -78,6 +82,34 @@ int main(int argc, char** argv) {
                      a.notBack ? "" : "; left alone: ", ToUtf8(a.notBack.message).c_str());
         return 0;
     }
+    if (argc == 3 && std::strcmp(argv[1], "scores") == 0) {
+        ByteBuffer bytes;
+        (void)ReadWholeFile(ToText(argv[2]), bytes);
+        const ReadingVerdict v = JudgeReadings(bytes);
+        std::printf("best %s, second %s, lead %.1f bits%s\n", ToUtf8(ReadingEncodingName(v, v.best)).c_str(),
+                    v.second == Reading::Count ? "-" : ToUtf8(ReadingEncodingName(v, v.second)).c_str(),
+                    v.Lead(v.best, v.second), v.ascii ? ", ASCII" : "");
+        for (size_t r = 0; r < kReadingCount; ++r) {
+            const ReadingScore& s = v.scores[r];
+            std::printf("  %-14s %8.1f bits, %zu characters, %zu defects, %zu private%s\n",
+                        ToUtf8(ReadingEncodingName(v, Reading(r))).c_str(), s.bits, s.characters, s.defects,
+                        s.privateUse, s.cut ? ", cut" : "");
+        }
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "leads") == 0) {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            ByteBuffer bytes;
+            (void)ReadWholeFile(ToText(line), bytes);
+            const ReadingVerdict v = JudgeReadings(bytes);
+            std::printf("%s\t%s\t%s\t%.2f\t%d\n", line.c_str(),
+                        v.ascii && v.best == Reading::Utf8 ? "ascii" : ToUtf8(ReadingEncodingName(v, v.best)).c_str(),
+                        v.second == Reading::Count ? "-" : ToUtf8(ReadingEncodingName(v, v.second)).c_str(),
+                        std::min(v.Lead(v.best, v.second), 999.0), int(v.scores[size_t(v.best)].Clean()));
+        }
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "judge") == 0) {
         std::string line;
         while (std::getline(std::cin, line)) {
@@ -117,6 +149,6 @@ int main(int argc, char** argv) {
                     rounds, seconds, double(total) * rounds / seconds / 1e6, named);
         return 0;
     }
-    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | judge | detect ROUNDS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | scores FILE | leads | judge | detect ROUNDS\n", argv[0]);
     return 2;
 }

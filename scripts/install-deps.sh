@@ -21,6 +21,9 @@ PACKAGES=(
   opencc libopencc-dev  # the conversion benchmark compares with the opencc command, a test with the library;
                         # a test regenerates the built-in Chinese script tables (opencc_dict, libopencc-data)
   python3-jieba golang-github-mozillazg-go-pinyin-dev  # a test regenerates the built-in word list and pinyin tables
+  manpages-de manpages-fr manpages-ja manpages-pl manpages-ru manpages-es manpages-it  # texts of the reading models
+                                                                                      # (a test regenerates them)
+  uchardet  # tools/reader-corpus/compare-detectors.py sets the reader beside it
   dosfstools fusefat  # a test saves on a FAT image (mounted by the kernel, or by FUSE where it has no FAT driver)
 )
 

@@ -103,20 +103,6 @@ Text NotBackText(size_t offset, size_t byteCount, const Text& encodingName, std:
     return why + u"，未改动";
 }
 
-// The bytes' first units as UTF-16 of that byte order hold no control but tab, line breaks and form
-// feed: a binary cut to an even count may read as UTF-16 too, a text hardly holds other controls.
-bool HoldsNoControlUnit(std::string_view bytes, bool bigEndian) {
-    const size_t n = std::min<size_t>(bytes.size() / 2, 1 << 15);
-    for (size_t i = 0; i < n; ++i) {
-        const auto high = uint8_t(bytes[2 * i + (bigEndian ? 0 : 1)]),
-                   low = uint8_t(bytes[2 * i + (bigEndian ? 1 : 0)]);
-        const char16_t unit = char16_t(high << 8 | low);
-        if ((unit < 0x20 && unit != u'\t' && unit != u'\r' && unit != u'\n' && unit != u'\f') || unit == 0x7F)
-            return false;
-    }
-    return true;
-}
-
 // Shown for the choice of 读入编码 the options hold.
 Text ChosenEncodingShown(int32_t inputEncoding) {
     switch (inputEncoding) {
@@ -159,16 +145,53 @@ Text UndecidedEncodingText(std::string_view bytes) {
 
 namespace {
 
+// The choice of 读入编码 that reads text in this reading; nullptr where none does.
+const char16_t* InputChoiceFor(Reading reading) {
+    switch (reading) {
+        case Reading::Utf8:
+            return u"UTF-8";
+        case Reading::Utf16Le:
+            return u"Unicode";
+        case Reading::Utf16Be:
+            return u"Unicode BE";
+        case Reading::Gbk:
+            return u"ANSI";
+        case Reading::Big5:
+            return u"Big5（繁体）";
+        default:
+            return nullptr;
+    }
+}
+
 Text UndecidedText(std::string_view bytes, const TextFinding& found) {
     const Text reason = UndecidedReason(bytes, found);
+    const ReadingVerdict& v = found.verdict;
     switch (found.look) {
         case TextLook::Named:
         case TextLook::Unclear:
             return kUndecidedEncodingText;
-        case TextLook::WesternAndChinese:
+        case TextLook::Undecided: {
+            // Only a way out that works: a choice of 读入编码 for each reading the program reads (the
+            // check of a chosen encoding takes it, as no other reading leads it by the margin).
+            Text ways;
+            for (const Reading r : {v.best, v.second}) {
+                const ReadingScore& s = v.scores[size_t(r)];
+                const bool ascii = v.ascii && r == Reading::Utf8;
+                const char16_t* choice = ascii ? u"ANSI" : s.Clean() ? InputChoiceFor(r) : nullptr;
+                const Text label = ascii ? Text(u"ASCII 文本") : DescribeReading(v, r);
+                if (!ways.empty()) ways += u"，";
+                ways += u"是" + Text(label.front() < 0x80 ? u" " : u"") + label + (label.back() < 0x80 ? u" " : u"");
+                if (choice)
+                    ways += u"时在读入编码中选 " + Text(choice);
+                else if (s.defects > 0)
+                    ways += u"时其中有读不通的字节，需先修正";
+                else
+                    ways += u"时可先另存为 UTF-8 再处理";
+            }
+            return reason + u"，未改动（" + ways + u"）";
+        }
+        case TextLook::Mixed:
             return reason + u"，未改动（可先改成一种编码、另存为 UTF-8 再处理）";
-        case TextLook::ChineseEitherWay:
-            return reason + u"，未改动（是简体中文时在读入编码中选 ANSI，是繁体中文时选 Big5（繁体））";
         default:
             return reason + u"，未改动（可先另存为 UTF-8 再处理）";
     }
@@ -216,27 +239,17 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     if (!a.read) return a;
     const std::string_view bytes = file.View();
     a.digest = std::hash<std::string_view>{}(bytes);
-    const TextFinding found = chosen.empty() ? FindTextEncoding(bytes) : TextFinding{chosen};
+    const TextFinding found = chosen.empty() ? FindTextEncoding(bytes) : TextFinding{chosen, TextLook::Named, {}};
     a.encodingName = found.name;
     // A chosen encoding the bytes contradict is not taken silently, and never where the result would
     // take the place of the only copy (once the bytes come back from it: else that says more).
     const Text contradicting = chosen.empty() ? Text() : ContradictingLook(bytes, chosen);
-    // An odd byte count is no UTF-16 to the detection. Where all bytes but the last read as UTF-16
-    // without a mark, the article is named as the cut UTF-16 it is, as a marked one is.
-    if (chosen.empty() && bytes.size() % 2 != 0 && !IsWideUnitEncoding(a.encodingName)) {
-        const std::string_view even = bytes.substr(0, bytes.size() - 1);
-        if (const Text order = Utf16OrderWithoutMark(even);
-            !order.empty() && HoldsNoControlUnit(even, order != u"UTF-16")) {
-            a.encodingName = order;
-            a.notBack = FileResult::Failure(EILSEQ, NotBackText(bytes.size() - 1, bytes.size(), order, bytes.substr(bytes.size() - 1)));
-            return a;
-        }
-    }
     // Text in one-byte units may hold a stray NUL byte or two; a binary holds many of them, or of
     // the other controls text never uses.
     const bool wideUnits = IsWideUnitEncoding(a.encodingName);
     if (!wideUnits && std::memchr(bytes.data(), 0, bytes.size()) != nullptr && !FewBinaryControls(bytes)) {
         a.notText = true;
+        a.notTextReason = u"不是文本文件（含有空字节），未改动";
         return a;
     }
     // No reading is clearly right: the file is left alone rather than guessed; the user may choose
@@ -267,7 +280,7 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     // Detection decides a Big5 reading before the end of a long text: Hong Kong's characters further
     // on (private use in code page 950) show in the text.
     if (chosen.empty() && a.encodingName == u"BIG5" && HasPrivateUse(a.content)) {
-        a.notBack = FileResult::Failure(EILSEQ, UndecidedText({}, {Text(), TextLook::Big5Hkscs}));
+        a.notBack = FileResult::Failure(EILSEQ, UndecidedText({}, {Text(), TextLook::Big5Hkscs, {}}));
         a.content = Text();
         return a;
     }
@@ -275,6 +288,9 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
     // FF FE 00 00 is UTF-32's), or without a mark anything IsTextUnits refuses.
     if (wideUnits && (a.hadBom ? HasNulUnit(a.content) : !IsTextUnits(a.content))) {
         a.notText = true;
+        a.notTextReason = HasNulUnit(a.content)
+                              ? u"不是文本文件（按 " + a.encodingName + u" 读出来含有空字符），未改动"
+                              : u"不是文本文件（按 " + a.encodingName + u" 读出来含有落单的代理项或大量控制字符），未改动";
         a.content = Text();
         return a;
     }

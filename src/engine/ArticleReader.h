@@ -58,9 +58,10 @@ std::optional<FileIdentity> IdentityOf(const Text& path);
 
 // Why a file is left alone when no encoding reads it clearly and none was chosen, and nothing more can
 // be said of it (see UndecidedEncodingText).
-inline constexpr const char16_t* kUndecidedEncodingText = u"未能确定编码（可在读入编码中选择），未改动";
+inline constexpr const char16_t* kUndecidedEncodingText = u"未能确定编码，未改动";
 // Why a file that no encoding reads clearly is left alone: what it looks like, and only the ways out
-// that help (another program's encoding: save it as UTF-8; GBK or Big5: the choice in 读入编码).
+// that help (another program's encoding: save it as UTF-8; two readings about as likely: the choice in
+// 读入编码 for each the program reads).
 Text UndecidedEncodingText(std::string_view bytes);
 
 struct Article {
@@ -69,6 +70,7 @@ struct Article {
     // text never uses (FewBinaryControls); read as UTF-16 or UTF-32 without a byte order mark, it does
     // not read as text (IsTextUnits), or with one it holds a NUL unit.
     bool notText = false;
+    Text notTextReason;  // what the summary says of it
     // The text would not give back the bytes read: encoded again in the encoding it was read in, with
     // its mark, some byte would differ (an invalid sequence, a byte without its partner, a character
     // the code page maps one way only). No text, left alone; the message names the encoding and the

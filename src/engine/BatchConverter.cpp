@@ -369,7 +369,7 @@ Text FileOutcome::Reason() const {
         case EncodeFailed:
             return u"编码失败：" + message;
         case NotText:
-            return u"不是文本文件（含有空字节），未改动";
+            return message.empty() ? Text(u"不是文本文件（含有空字节），未改动") : message;
         case NotBack:
             return message;
         case NotRegular:
@@ -718,7 +718,7 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
                                                                                      : FileOutcome::ReadFailed;
         return With(outcome, kind, article.read);
     }
-    if (article.notText) return With(outcome, FileOutcome::NotText, FileResult::Success());
+    if (article.notText) return With(outcome, FileOutcome::NotText, FileResult::Failure(0, article.notTextReason));
     if (!article.notBack) return With(outcome, FileOutcome::NotBack, article.notBack);
 
     const Text fileTitle = GetFileNameWithoutExtension(path);

@@ -91,6 +91,34 @@ std::vector<std::pair<Text, bool>> SideFileNamesIn(const Text& folder, const Tex
     return names;
 }
 
+constexpr char16_t kLinkWhy[] = u"这是一个链接，不是普通文件";
+constexpr char16_t kNotRecordedWhy[] = u"记录中没有它，不属于这次保存";
+constexpr char16_t kMissingWhy[] = u"文件不见了";
+constexpr char16_t kOtherContentWhy[] = u"内容与记录不符，属于另一次保存";
+
+Text SizeMismatchWhy(uint64_t found, uint64_t recorded) {
+    return u"有 " + IntToText(int64_t(found)) + u" 字节，记录的是 " + IntToText(int64_t(recorded)) +
+           u" 字节（被截短或改动过）";
+}
+
+// The SHA-1 of the regular file `name` in the open folder, read in pieces without following a link;
+// false when it is no regular file or cannot be read whole. st: its status as opened.
+bool HashFileAt(int dir, const char* name, Text& sha1, struct stat& st) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    Sha1Stream hash;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char chunk[1 << 16];
+    for (ssize_t n = 0; ok && ((n = ::read(fd, chunk, sizeof chunk)) != 0);) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        else hash.Update(chunk, size_t(n));
+    }
+    ::close(fd);
+    if (ok) sha1 = ToText(hash.Hex());
+    return ok;
+}
+
 // The thread the configuration belongs to: the first one that touches it.
 [[maybe_unused]] bool OnConfigurationThread() {
     static const std::thread::id owner = std::this_thread::get_id();
@@ -235,17 +263,16 @@ void rg_VarnixPeiZhiLei::ReadLongTextFile(LongTextRead& pending) {
     if (found == SideFound::NotRegular) {
         pending.why = NotRegularFileMessage(mode);
     } else if (found == SideFound::Link && pending.recordActive) {
-        pending.why = u"这是一个链接，不是普通文件";
+        pending.why = kLinkWhy;
     } else if (pending.recordActive && (read || read.Missing())) {
         if (!read && pending.expected)
-            pending.why = u"文件不见了";
+            pending.why = kMissingWhy;
         else if (read && !pending.expected)
-            pending.why = u"记录中没有它，不属于这次保存";
+            pending.why = kNotRecordedWhy;
         else if (read && pending.expectedSize != bytes.size())
-            pending.why = u"有 " + IntToText(int64_t(bytes.size())) + u" 字节，记录的是 " +
-                          IntToText(int64_t(pending.expectedSize)) + u" 字节（被截短或改动过）";
+            pending.why = SizeMismatchWhy(bytes.size(), pending.expectedSize);
         else if (read && pending.digest != pending.expectedSha1)
-            pending.why = u"内容与记录不符，属于另一次保存";
+            pending.why = kOtherContentWhy;
     }
     if (pending.why.empty() && !read.Missing()) pending.text = Utf16LeBytesToText(bytes);
 }
@@ -258,6 +285,7 @@ void rg_VarnixPeiZhiLei::ReadLongTextFileWhilePumping(LongTextRead& pending) {
 
 Text rg_VarnixPeiZhiLei::TakeLongTextRead(LongTextRead&& done, const Text& defaultValue) {
     if (done.path.empty()) return defaultValue;
+    readSinceLoad_.insert(done.path);
     if (!done.why.empty()) {
         // Empty, not the default: a reader's default may be another entry's list.
         NoteMismatch(done.path, done.path.substr(SideFileStem().size()), std::move(done.why), done.present);
@@ -297,25 +325,84 @@ void rg_VarnixPeiZhiLei::NoteMismatch(const Text& path, const Text& name, Text w
     mismatches_.push_back(std::move(m));
 }
 
+Text rg_VarnixPeiZhiLei::MismatchLine(const SideFileMismatch& m) const {
+    Text what = u"ini/" + GetFileNamePart(SideFileStem()) + m.name;
+    // A list of an entry of the function group: "[功能组]3_欲替换" is the fourth entry's.
+    const Text group = u"[功能组]";
+    if (m.name.compare(0, group.size(), group) == 0) {
+        const size_t underscore = m.name.find(u'_', group.size());
+        const Text number = m.name.substr(group.size(), underscore == Text::npos ? 0 : underscore - group.size());
+        if (!number.empty() && number.find_first_not_of(u"0123456789") == Text::npos && number.size() < 6)
+            what = u"第 " + IntToText(TextToInt(number) + 1) + u" 个功能的“" + m.name.substr(underscore + 1) + u"”（" +
+                   what + u"）";
+    }
+    return what + u"：" + m.why + (m.aside.empty() ? Text() : u"；已原样改名为 " + m.aside);
+}
+
 Text rg_VarnixPeiZhiLei::TakeSideFileMismatchText() {
     Text lines;
-    const Text prefix = GetFileNamePart(SideFileStem());
-    for (; mismatchesTold_ < mismatches_.size(); ++mismatchesTold_) {
-        const SideFileMismatch& m = mismatches_[mismatchesTold_];
-        Text what = u"ini/" + prefix + m.name;
-        // A list of an entry of the function group: "[功能组]3_欲替换" is the fourth entry's.
-        const Text group = u"[功能组]";
-        if (m.name.compare(0, group.size(), group) == 0) {
-            const size_t underscore = m.name.find(u'_', group.size());
-            const Text number = m.name.substr(group.size(), underscore == Text::npos ? 0 : underscore - group.size());
-            if (!number.empty() && number.find_first_not_of(u"0123456789") == Text::npos && number.size() < 6)
-                what = u"第 " + IntToText(TextToInt(number) + 1) + u" 个功能的“" + m.name.substr(underscore + 1) + u"”（" +
-                       what + u"）";
-        }
-        lines += (lines.empty() ? u"" : u"\r\n") + what + u"：" + m.why +
-                 (m.aside.empty() ? Text() : u"；已原样改名为 " + m.aside);
+    for (SideFileMismatch& m : mismatches_) {
+        if (std::exchange(m.told, true)) continue;
+        lines += (lines.empty() ? u"" : u"\r\n") + MismatchLine(m);
     }
     return lines;
+}
+
+Text rg_VarnixPeiZhiLei::TakeSectionMismatchText(const Text& section) {
+    Text lines;
+    const Text start = u"[" + section + u"]";
+    for (SideFileMismatch& m : mismatches_) {
+        if (!TextStartsWith(m.name, start) || std::exchange(m.toldForSection, true)) continue;
+        m.told = true;
+        lines += (lines.empty() ? u"" : u"\r\n") + MismatchLine(m);
+    }
+    return lines;
+}
+
+void rg_VarnixPeiZhiLei::CheckUnreadSideFiles(uint64_t hashUpTo) {
+    if (!sideRecordActive_ || SideFileStem().empty()) return;
+    const Text stem = SideFileStem();
+    const Text folder = GetFolderPart(filePath);
+    const int dir = ::open(PathToNative(EnsureTrailingBackslash(folder) + u"ini").c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    const auto noted = [this](const Text& name) {
+        return std::any_of(mismatches_.begin(), mismatches_.end(), [&](const SideFileMismatch& m) { return m.name == name; });
+    };
+    std::set<Text> present;
+    for (const auto& [name, regular] : SideFileNamesIn(folder, GetFileNamePart(stem))) {
+        present.insert(name);
+        const Text full = stem + name;
+        // Read since the load: checked then, and again at every read.
+        if (readSinceLoad_.count(full) || noted(name)) continue;
+        const auto recorded = recordedMarks_.find(name);
+        if (recorded == recordedMarks_.end()) {
+            NoteMismatch(full, name, kNotRecordedWhy, true);
+            continue;
+        }
+        const std::string native = PathToNative(GetFileNamePart(full));
+        struct stat st {};
+        Text why;
+        if (::fstatat(dir, native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            present.erase(name);  // gone meanwhile: told below
+            continue;
+        }
+        Text sha1;
+        if (S_ISLNK(st.st_mode))
+            why = kLinkWhy;
+        else if (!S_ISREG(st.st_mode))
+            why = NotRegularFileMessage(st.st_mode);
+        else if (uint64_t(st.st_size) != recorded->second.size)
+            why = SizeMismatchWhy(uint64_t(st.st_size), recorded->second.size);
+        else if (uint64_t(st.st_size) <= hashUpTo && HashFileAt(dir, native.c_str(), sha1, st) && sha1 != recorded->second.sha1)
+            why = kOtherContentWhy;
+        if (!why.empty()) NoteMismatch(full, name, std::move(why), true);
+    }
+    ::close(dir);
+    std::vector<Text> missing;
+    for (const auto& [name, mark] : recordedMarks_)
+        if (!present.count(name) && !readSinceLoad_.count(stem + name) && !noted(name)) missing.push_back(name);
+    for (const Text& name : missing) NoteMismatch(stem + name, name, kMissingWhy, false);
 }
 
 void rg_VarnixPeiZhiLei::AfterLoad(const Text& path) {
@@ -323,7 +410,7 @@ void rg_VarnixPeiZhiLei::AfterLoad(const Text& path) {
     recordedMarks_.clear();
     sideRecordActive_ = false;
     mismatches_.clear();
-    mismatchesTold_ = 0;
+    readSinceLoad_.clear();
     auto section = sectionIndex.find(kSideFileRecordSection);
     if (section == sectionIndex.end()) return;
     const TextToTextMap* map = MapAt(section->second);
@@ -367,7 +454,14 @@ void rg_VarnixPeiZhiLei::BeforeSaveText(const Text& path, bool batch) {
     for (const auto& [name, regular] : SideFileNamesIn(folder, GetFileNamePart(stem))) {
         const Text full = stem + name;
         if (leftOut(name)) {
-            if (regular) stale_.push_back(full);
+            // Removed once the save is in place, only where it still holds what this object read or
+            // wrote there, or what the loaded record says: a file the program cannot show it made
+            // stays (the next start sets it aside and names it).
+            if (!regular) continue;
+            if (auto known = sideMarks_.find(full); known != sideMarks_.end())
+                stale_.emplace_back(full, known->second);
+            else if (auto recorded = recordedMarks_.find(name); recorded != recordedMarks_.end())
+                stale_.emplace_back(full, recorded->second);
             continue;
         }
         if (auto staged = stagedMarks_.find(full); batch && staged != stagedMarks_.end()) {
@@ -413,8 +507,9 @@ void rg_VarnixPeiZhiLei::AfterSaved(bool batch) {
     // Named by no record now. Removed only under the save lock the batch holds, so that no other
     // instance's save of the same names can come between.
     if (batch)
-        for (const Text& path : stale_) {
-            ::unlink(PathToNative(path).c_str());  // one left stays unnamed by the record, never read
+        for (const auto& [path, mark] : stale_) {
+            // One left stays unnamed by the record: never read, and set aside at the next start.
+            (void)RemoveFileHolding(path, mark.size, ToUtf8(mark.sha1));
             sideMarks_.erase(path);
             longTextHashes.erase(path);
         }
@@ -465,11 +560,16 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
             value.each([&put](std::string_view bytes) { return put(bytes); });
             return true;
         };
-        FileResult added = AddPiecesTogether(*batch, path, pieces, sha1, mark->size, [this, path, mark] {
-            longTextHashes[path] = mark->sha1;
-            sideMarks_[path] = *mark;
-        });
-        if (!added) return added;
+        // A text found unchanged at the end is not put in place, unless the caller knows it was edited.
+        const auto wanted = [&](const std::string& digest) { return edited || !unchanged(ToText(digest)); };
+        FileResult added = AddPiecesTogether(
+            *batch, path, pieces, sha1, mark->size,
+            [this, path, mark] {
+                longTextHashes[path] = mark->sha1;
+                sideMarks_[path] = *mark;
+            },
+            wanted);
+        if (!added || !wanted(sha1)) return added;
         mark->sha1 = ToText(sha1);
         mark->written = true;
         stagedMarks_[path] = *mark;

@@ -76,7 +76,8 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // its digest turns out the same; it is hashed all the same, for the settings file's record.
     // With together, the batch is one placed Together (a save of the configuration file with its side
     // files): the text goes beside its side file now under a hidden name, never held whole, and the
-    // batch's commit puts it in place with the configuration file, or drops it (AddPiecesTogether).
+    // batch's commit puts it in place with the configuration file, or drops it (AddPiecesTogether);
+    // a text that turns out to be the one last read or written there (and not edited) is not staged.
     FileResult WriteLongText(const Text& key, const Utf16LePieces& value, SafeWriteBatch* batch = nullptr,
                              bool edited = false, bool together = false);
 
@@ -114,13 +115,26 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
         Text name;   // below "ini", without the configuration file's prefix
         Text why;    // what was found
         Text aside;  // the name it was given; empty when it was not moved
+        bool told = false;             // given out by TakeSideFileMismatchText (or the section's)
+        bool toldForSection = false;   // given out by TakeSectionMismatchText
     };
     bool setAsideSideFiles = false;
     // Whether the last load found a record of side files to check against.
     bool HasSideFileRecord() const { return sideRecordActive_; }
     const std::vector<SideFileMismatch>& SideFileMismatches() const { return mismatches_; }
-    // The mismatches found since the last call, as lines for a message; empty when none.
+    // The mismatches not given out yet, as lines for a message; empty when none.
     Text TakeSideFileMismatchText();
+    // The mismatches of one section's side files (a tool window's texts) not yet given out by this
+    // call, whenever they were found (at start-up or as the window read them): the window that opens
+    // without them says so. They count as given out for TakeSideFileMismatchText too.
+    Text TakeSectionMismatchText(const Text& section);
+    // Start-up, after the reads of the window: every side file in "ini" of this configuration that
+    // was not read yet is checked against the loaded record now, so that whatever does not match is
+    // set aside and named at once, not only when (or if) a window reads it: a file the record does
+    // not name, one it names that is missing, a link, anything but a regular file, a file of another
+    // size, and (up to hashUpTo bytes; larger ones are hashed when read) one of other content.
+    // Nothing without an active record (a file of an earlier version takes its side files as they are).
+    void CheckUnreadSideFiles(uint64_t hashUpTo);
 
   protected:
     void AfterLoad(const Text& path) override;
@@ -138,6 +152,7 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // The part of a side file's path before its name: <folder>/ini/<prefix>.
     Text SideFileStem() const;
     void NoteMismatch(const Text& path, const Text& name, Text why, bool present);
+    Text MismatchLine(const SideFileMismatch& m) const;
     void ReadRecordOf(const Text& path);
 
     std::map<Text, SideMark> sideMarks_;    // path -> what this object last found or put there
@@ -145,13 +160,13 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     std::map<Text, SideMark> recordedMarks_;  // name -> as the loaded file records
     bool sideRecordActive_ = false;
     std::vector<SideFileMismatch> mismatches_;
-    size_t mismatchesTold_ = 0;
+    std::set<Text> readSinceLoad_;  // side files read since the last load (their check is done)
     struct HeldText {
         bool missing = false;  // the caller's default stands for it
         Text text;
     };
     std::map<Text, std::set<Text>> rewritten_;  // section -> side-file names written since RewriteSideFilesOf
-    std::vector<Text> stale_;                   // side files the save being placed leaves out
+    std::vector<std::pair<Text, SideMark>> stale_;  // side files the save being placed leaves out, as known
     bool holdTexts_ = false;
     std::map<Text, HeldText> heldTexts_;  // path -> what its first read gave, while held
 };

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <set>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "base/core/Sha1.h"
 #include "base/core/Utf16Bytes.h"
 #include "text/Encoding.h"
+#include "text/FileNames.h"
 #include "text/LineReaders.h"
 
 namespace {
@@ -48,30 +50,33 @@ Text DecodeSettingsBytes(std::string_view bytes, bool& utf16) {
     return Utf16LeBytesToText(bytes);
 }
 
-// A link whose file is missing (set aside at start-up, or not made yet), in a folder that exists:
-// the path it leads to, so that a save makes that file and the link stays. False for anything else.
-bool IsLinkToMissingFile(const Text& path, KeptLink& link) {
-    std::string at = PathToNative(path);
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(at.c_str(), &st) != 0) {
-            if (errno != ENOENT || hops == 0) return false;
-            const size_t slash = at.rfind('/');
-            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
-            if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-            link.target = PathFromNative(at);
-            return true;
-        }
-        if (!S_ISLNK(st.st_mode)) return false;
-        char text[PATH_MAX];
-        const ssize_t n = ::readlink(at.c_str(), text, sizeof text);
-        if (n <= 0 || size_t(n) >= sizeof text) return false;
-        const std::string next(text, size_t(n));
-        if (hops == 0) link.text = next;
-        const size_t slash = at.rfind('/');
-        at = next.front() == '/' || slash == std::string::npos ? next : at.substr(0, slash + 1) + next;
-    }
-    return false;
+// Whether this user may write the file by its permission bits (root: any write bit). A file made
+// read-only by its owner says "keep me as I am", even where its folder would let it be replaced.
+// Another user's file in the folder is left to the folder's permissions, as before.
+bool WritableByOwnBits(const struct stat& st) {
+    const uid_t me = ::geteuid();
+    if (me == st.st_uid) return (st.st_mode & S_IWUSR) != 0;
+    return me != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+FileResult ReadOnlyFileRefusal(const Text& file, const Text& linkToIt, unsigned mode) {
+    char bits[8];
+    std::snprintf(bits, sizeof bits, "%04o", mode & 07777u);
+    return FileResult::Failure(
+        kFileReadOnly, u"文件是只读的（权限 " + ToText(std::string(bits)) + u"），没有替换它：" + ShownName(file) +
+                           (linkToIt.empty() ? Text() : u"（" + ShownName(linkToIt) + u" 是指向它的链接）") +
+                           u"\r\n要保存，请先允许写入这个文件，例如在终端中执行：chmod u+w '" + ShownName(file) + u"'");
+}
+
+FileResult LinkLeadingNowhereRefusal(const Text& path, const KeptLink& link, LinkLeads leads) {
+    if (leads == LinkLeads::IntoMissingFolder)
+        return FileResult::Failure(
+            ENOENT, ShownName(path) + u" 是指向 " + ShownName(link.target) + u" 的链接，而它所在的文件夹 " +
+                        ShownName(GetFolderPart(link.target)) +
+                        u" 不存在（也许在还没有挂载的磁盘上）。链接保持原样，没有保存。\r\n"
+                        u"请让这个文件夹可用（例如挂载那个磁盘）后再保存；不再使用它时，可以删除这个链接。");
+    return FileResult::Failure(ELOOP, ShownName(path) + u" 是一个链接，但它指向的 " + ShownName(link.target) +
+                                          u" 不是普通文件（或者链接绕成了圈）。链接保持原样，没有保存。");
 }
 
 bool IsLineBreak(char16_t c) {
@@ -197,11 +202,22 @@ FileResult rg_VarnixNeiCunPeiZhiJiLei::Save(Text& path, SafeWriteBatch* batch) {
     if (path.empty()) path = target;
     if (target.empty()) return FileResult::Failure(EINVAL, u"没有指定文件");
     if (FileResult refused = RefusalToOverwrite(target); !refused) return refused;
+    // A link of the user's that leads nowhere a file can be made is never replaced by a file: where it
+    // leads may be a disk not mounted yet.
+    KeptLink link;
+    const LinkLeads leads = keepLinkedFile ? WhereLinkLeads(target, link) : LinkLeads::NotALink;
+    if (leads == LinkLeads::IntoMissingFolder || leads == LinkLeads::ElsewhereThanAFile)
+        return LinkLeadingNowhereRefusal(target, link, leads);
+    // The user's own file, or the one a link of theirs leads to, that they made read-only.
+    struct stat now {};
+    const Text file = leads == LinkLeads::ToFile ? link.target : target;
+    if (keepReadOnlyFile && ::lstat(PathToNative(file).c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+        !WritableByOwnBits(now))
+        return ReadOnlyFileRefusal(file, file == target ? Text() : target, now.st_mode);
     ByteBuffer bytes(kByteOrderMark, 2);
     bytes += TextToUtf16LeBytes(text);
     // No folder is created: a settings or scheme file lives in a folder that exists.
-    KeptLink link;
-    if (batch && keepLinkedFile && (IsLinkToFile(target, link) || IsLinkToMissingFile(target, link))) {
+    if (batch && (leads == LinkLeads::ToFile || leads == LinkLeads::ToMissingFile)) {
         // The batch puts its file where the link is, with the side files in one step; the bytes then
         // go to the file the link leads to, and the link back in its place.
         return batch->Add(target, bytes, [this, target, digest, link, bytes] {

@@ -30,6 +30,9 @@ inline constexpr char16_t kIniHeadLine[] = u";本文件以“;文件结束”一
 inline constexpr char16_t kIniEndLine[] = u";文件结束";
 // The error of a load that found the file cut short (its message says how it shows).
 inline constexpr int kFileCutShort = ENODATA;
+// The error of a save refused because the file's own permission bits forbid this user to write it
+// (see keepReadOnlyFile); not a read-only file system. Its message says how to allow the save.
+inline constexpr int kFileReadOnly = EROFS;
 
 class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
   public:
@@ -40,8 +43,13 @@ class rg_VarnixNeiCunPeiZhiJiLei : public Object<rg_VarnixNeiCunPeiZhiJiLei> {
     std::vector<TextToTextMap> sectionMaps;
     TextToIntMap sectionIndex;  // live section names to their position in sectionMaps
     // A file that is a symbolic link (the user's own settings, kept among dotfiles) stays a link, and
-    // a save writes the file it leads to; else a save in a batch replaces the link as a name.
+    // a save writes the file it leads to (making it where it is missing in a folder that exists); a
+    // link into a missing folder (a disk not mounted yet) or to anything but a file refuses the save
+    // and stays as it is. Else a save in a batch replaces the link as a name.
     bool keepLinkedFile = false;
+    // A file (or the file a kept link leads to) whose permission bits forbid this user to write it is
+    // not replaced: the save is refused with kFileReadOnly, saying how to allow it.
+    bool keepReadOnlyFile = false;
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixNeiCunPeiZhiJiLei, filePath, lastDigest, sectionMaps,
               sectionIndex)
 

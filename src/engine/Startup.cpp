@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 namespace {
 rg_startup_class* g_program = nullptr;
 
+// The side files that start-up checks in full against the settings file's record are those up to this
+// size; a larger one (a saved source text of hundreds of megabytes) has its size checked then, and its
+// content as it is read.
+constexpr uint64_t kSideFilesHashedAtStart = uint64_t(1) << 20;
+
 constexpr char16_t kSettingsFileName[] = u"软件配置.ini";
 constexpr char16_t kOlderInstallFolder[] = u"Varnix·Morvane";
 constexpr char16_t kSideFileFolder[] = u"ini";
@@ -114,7 +119,7 @@ int rg_startup_class::StartProgram() {
                        MB_OK | MB_ICONERROR, u"错误");
         return 0;
     }
-    MigrateOlderInstallation(ProgramFolder());
+    const bool migrated = MigrateOlderInstallation(ProgramFolder());
     const Text folder = GetFolderPart(settingsPath);
     const bool anotherWindow = MarkSettingsInUse(folder);
     // The settings file and the group's side files (read as the window is made) are read as one
@@ -124,15 +129,27 @@ int rg_startup_class::StartProgram() {
     Text ignoredRecord;
     // A lock that could not be had is the reason itself: the mending would only wait for it again.
     const FileResult finished = reading.Result() ? FinishInterruptedSave(settingsPath, &ignoredRecord) : reading.Result();
+    rg_VarnixPeiZhiLei& config = GlobalConfiguration();
     // A side file that does not hold what the settings file records is set aside, never used.
-    GlobalConfiguration().setAsideSideFiles = true;
+    config.setAsideSideFiles = true;
     // The user's own settings file may be a link (kept among dotfiles): it stays one.
-    GlobalConfiguration().keepLinkedFile = true;
-    GlobalConfiguration().LoadFromFile(settingsPath);
-    if (finished)
-        SetAsideUnreadableSettings(settingsPath);
-    else
+    config.keepLinkedFile = true;
+    // One the user made read-only is not replaced.
+    config.keepReadOnlyFile = true;
+    KeptLink link;
+    const LinkLeads leads = WhereLinkLeads(settingsPath, link);
+    const bool leadsNowhere = leads == LinkLeads::IntoMissingFolder || leads == LinkLeads::ElsewhereThanAFile;
+    const bool missing = leads == LinkLeads::ToMissingFile || (leads == LinkLeads::NotALink && !PathExists(settingsPath));
+    config.LoadFromFile(settingsPath);
+    if (!finished)
         RefuseSettingsSaves(settingsPath, finished, reading.Result().ok);
+    else if (leadsNowhere)
+        RefuseLinkLeadingNowhere(settingsPath, link, leads);
+    else
+        SetAsideUnreadableSettings(settingsPath);
+    // (Long texts copied from an older installation without its settings file are its own, as they
+    // always were.)
+    if (finished && missing && !migrated) SetAsideSideFilesOfMissingSettings(settingsPath, link);
     if (!ignoredRecord.empty()) AddSettingsNotice(ignoredRecord);
     // Settings kept elsewhere than the home folder, which is missing.
     if (const Text elsewhere = ProgramFolderNotice(); !elsewhere.empty()) AddSettingsNotice(elsewhere);
@@ -141,7 +158,9 @@ int rg_startup_class::StartProgram() {
                           u"\r\n\r\n两个窗口可以同时使用。每个窗口关闭时（以及预览、批量处理之前）保存的都是它自己的设置和功能组，"
                           u"后保存的整份替换先保存的，不会混在一起。要保留在哪个窗口中所做的更改，就最后关闭哪个窗口。");
     mainWindowCreated_ = CreateMainWindow();
-    // The window has read the group's lists by now.
+    // The window has read the group's lists by now; the texts it has not read (the tool windows', the
+    // pages' lists) are checked now, so that every one set aside is named at once.
+    config.CheckUnreadSideFiles(kSideFilesHashedAtStart);
     NoteSideFileMismatches();
     return 1;
 }
@@ -171,13 +190,52 @@ void NoteSideFileMismatches() {
 namespace {
 bool g_settingsSaveRefused = false;
 
-// "软件配置.ini" beside itself as "软件配置.未能读出.ini", or "软件配置.未能读出 (2).ini" and so on
-// when that name is taken: an earlier file that was set aside is never replaced.
-Text SetAsideName(const Text& path) {
-    const Text stem = path.size() > 4 && path.substr(path.size() - 4) == u".ini" ? path.substr(0, path.size() - 4) : path;
-    Text name = stem + u".未能读出.ini";
-    for (int32_t n = 2; PathExists(name) && n < 1000; ++n) name = stem + u".未能读出 (" + IntToText(n) + u").ini";
+// A name beside the settings file for what is set aside, without its extension: "软件配置." + label,
+// or that numbered ("软件配置.未能读出 (2)") where a file of that name (".ini") or a long text in "ini"
+// under that prefix exists, so that nothing set aside before is ever replaced or mixed with it.
+Text FreeAsideStem(const Text& settingsPath, const Text& label) {
+    const Text stem = settingsPath.size() > 4 && settingsPath.substr(settingsPath.size() - 4) == u".ini"
+                          ? settingsPath.substr(0, settingsPath.size() - 4)
+                          : settingsPath;
+    const auto taken = [&](const Text& candidate) {
+        if (PathExists(candidate + u".ini")) return true;
+        const Text prefix = GetFileNamePart(candidate) + u"[";
+        std::error_code ec;
+        for (fs::directory_iterator it(fs::path(ToUtf8(GetFolderPart(settingsPath) + u"/ini")), ec), end; !ec && it != end;
+             it.increment(ec))
+            if (ToText(it->path().filename().string()).compare(0, prefix.size(), prefix) == 0) return true;
+        return false;
+    };
+    Text name = stem + u"." + label;
+    for (int32_t n = 2; taken(name) && n < 1000; ++n) name = stem + u"." + label + u" (" + IntToText(n) + u")";
     return name;
+}
+
+// The settings file's long texts in "ini" ("[section]key", no prefix: any kind of file) are renamed under
+// the prefix `aside` (a stem from FreeAsideStem), each never over another file, so that they stay
+// together and no save of this session removes or replaces them. Counts those moved and those that
+// could not be.
+struct MovedSideFiles {
+    int32_t moved = 0;
+    int32_t failed = 0;
+};
+MovedSideFiles MoveSideFilesOf(const Text& settingsPath, const Text& aside) {
+    const Text folder = GetFolderPart(settingsPath) + u"/ini/";
+    const Text prefix = GetFileNamePart(aside);
+    std::vector<Text> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(ToUtf8(folder)), ec), end; !ec && it != end; it.increment(ec)) {
+        const Text name = ToText(it->path().filename().string());
+        if (!name.empty() && name.front() == u'[') names.push_back(name);
+    }
+    MovedSideFiles count;
+    for (const Text& name : names) {
+        if (MoveFileNoReplace(folder + name, folder + prefix + name))
+            ++count.moved;
+        else
+            ++count.failed;
+    }
+    return count;
 }
 
 // Whether <folder>/ini holds a file whose name begins with `start`.
@@ -206,23 +264,6 @@ Text LostGroupReason(const Text& settingsPath, rg_VarnixPeiZhiLei& config) {
     return Text();
 }
 
-// The settings file's long texts in "ini" ("[section]key", no prefix) get second names under the
-// prefix of the file set aside, so that it keeps its own whatever this session writes (a save
-// replaces a side file by a new one, which leaves the other name on the old). Returns how many
-// could not be kept.
-int32_t KeepSideFilesOf(const Text& settingsPath, const Text& aside) {
-    const Text folder = GetFolderPart(settingsPath) + u"/ini/";
-    const Text prefix = GetFileNameWithoutExtension(GetFileNamePart(aside));
-    int32_t failed = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(fs::path(ToUtf8(folder)), ec), end; !ec && it != end; it.increment(ec)) {
-        const Text name = ToText(it->path().filename().string());
-        std::error_code kind;
-        if (name.empty() || name.front() != u'[' || !it->is_regular_file(kind)) continue;
-        if (!LinkOrCopyNoReplace(folder + name, folder + prefix + name)) ++failed;
-    }
-    return failed;
-}
 }  // namespace
 
 void SetAsideUnreadableSettings(const Text& settingsPath) {
@@ -245,10 +286,10 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
     KeptLink link;
     const bool linked = IsLinkToFile(settingsPath, link);
     const Text file = linked ? link.target : settingsPath;
-    const Text aside = SetAsideName(settingsPath);
+    const Text aside = FreeAsideStem(settingsPath, u"未能读出") + u".ini";
     const FileResult moved = MoveFileNoReplace(file, aside);
     if (moved) {
-        const int32_t sideFilesLost = KeepSideFilesOf(settingsPath, aside);
+        const int32_t sideFilesLost = MoveSideFilesOf(settingsPath, GetFileNameWithoutExtension(aside)).failed;
         // No file is there now: the store starts empty and saves this session's settings.
         config.LoadFromFile(settingsPath);
         SettingsFileNotice() = u"未能读出设置文件（" + failure.message + u"）：\r\n" + ShownName(file) +
@@ -257,7 +298,7 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
                                (linked ? u"\r\n\r\n链接保持不变，之后的设置保存到它指向的文件：\r\n" + ShownName(file) : Text()) +
                                (sideFilesLost == 0 ? Text()
                                                    : u"\r\n（ini 文件夹中有 " + IntToText(sideFilesLost) +
-                                                         u" 个长文本未能随它另存，会被本次的设置替换。）") +
+                                                         u" 个长文本未能随它改名，仍在原处。）") +
                                u"\r\n\r\n本次以默认设置启动，之后的设置保存到新的设置文件。如有这个文件完好的备份，"
                                u"可以退出程序，用备份替换新的设置文件，再启动。";
         return;
@@ -268,6 +309,42 @@ void SetAsideUnreadableSettings(const Text& settingsPath) {
                            u"\r\n\r\n也未能把它改名移开（" + moved.message +
                            u"）。为免丢失其中的内容，本次以默认设置启动，所作的更改不会保存。\r\n\r\n"
                            u"请检查这个文件及其文件夹的权限，或者把它移到别处，然后重新启动程序。";
+}
+
+void SetAsideSideFilesOfMissingSettings(const Text& settingsPath, const KeptLink& link) {
+    const Text aside = FreeAsideStem(settingsPath, u"缺失");
+    const MovedSideFiles count = MoveSideFilesOf(settingsPath, aside);
+    if (count.moved == 0 && count.failed == 0) return;
+    const bool linked = !link.target.empty();
+    Text notice = u"设置文件不见了：" + ShownName(settingsPath) +
+                  (linked ? u"\r\n（它是指向 " + ShownName(link.target) + u" 的链接，那里没有文件）" : Text()) +
+                  u"\r\n\r\nini 文件夹中留有它的长文本文件（功能组的列表、原文等），没有设置文件就无法使用。";
+    if (count.moved > 0)
+        notice += u"为免保存设置时删掉它们，" + Text(count.failed > 0 ? u"其中 " : u"这 ") + IntToText(count.moved) +
+                  u" 个已原样改名，名称前加上了“" +
+                  GetFileNamePart(aside) + u"”：\r\n" + ShownName(GetFolderPart(settingsPath) + u"/ini/" + GetFileNamePart(aside)) +
+                  u"[…]";
+    if (count.failed > 0) {
+        // They stay under their names, which this session's saves would replace or remove.
+        g_settingsSaveRefused = true;
+        notice += u"\r\n\r\n其中 " + IntToText(count.failed) +
+                  u" 个未能改名，仍在原处。为免丢失它们，本次所作的更改不会保存；请检查 ini 文件夹的权限，然后重新启动程序。";
+    }
+    notice += u"\r\n\r\n本次以默认设置启动。如果设置文件只是暂时不在，请退出程序，把它放回原处，"
+              u"再把这些长文本文件改回原来的名称，然后启动。";
+    AddSettingsNotice(notice);
+}
+
+void RefuseLinkLeadingNowhere(const Text& settingsPath, const KeptLink& link, LinkLeads leads) {
+    const Text why = leads == LinkLeads::IntoMissingFolder
+                         ? u"它所在的文件夹 " + ShownName(GetFolderPart(link.target)) + u" 不存在（也许在还没有挂载的磁盘上）"
+                         : Text(u"那不是普通文件（或者链接绕成了圈）");
+    // The file is where the link leads, out of reach: nothing of this session may take its place.
+    GlobalConfiguration().NoteReadResult(settingsPath, FileResult::Failure(ENOENT, why));
+    g_settingsSaveRefused = true;
+    SettingsFileNotice() = u"设置文件是一个链接：\r\n" + ShownName(settingsPath) + u"\r\n它指向 " + ShownName(link.target) +
+                           u"，而" + why + u"。\r\n\r\n本次以默认设置启动，所作的更改不会保存，链接和 ini 文件夹中的长文本文件都原样保留。"
+                           u"\r\n\r\n请让它指向的文件可用（例如挂载那个磁盘）后重新启动程序；不再使用它时，可以删除这个链接，再启动。";
 }
 
 void RefuseSettingsSaves(const Text& settingsPath, const FileResult& why, bool interrupted) {
@@ -333,13 +410,13 @@ Text SettingsFilePath() {
     return EnsureTrailingBackslash(folder) + kSettingsFileName;
 }
 
-void MigrateOlderInstallation(const Text& programFolder) {
+bool MigrateOlderInstallation(const Text& programFolder) {
     const Text folder = EnsureTrailingBackslash(programFolder);
     const Text settingsPath = folder + kSettingsFileName;
-    if (FileExists(settingsPath)) return;
+    if (FileExists(settingsPath)) return false;
     const Text older =
         EnsureTrailingBackslash(GetFolderPart(GetFolderPart(folder))) + kOlderInstallFolder + u"/";
-    if (!FolderExists(older)) return;
+    if (!FolderExists(older)) return false;
 
     const Text olderSettings = older + kSettingsFileName;
     if (!CopyOneFile(olderSettings, settingsPath) && FileExists(olderSettings)) {
@@ -350,4 +427,5 @@ void MigrateOlderInstallation(const Text& programFolder) {
         (void)CreateFolders(folder + sub);  // best effort: the copy needs it, the program does not
         if (FolderExists(older + sub)) CopyFolderContents(older + sub, folder + sub);
     }
+    return true;
 }

@@ -55,6 +55,15 @@ Text SettingsFilePath();
 // holds what happened, with the paths and what the user can do, for the main window to say once.
 // The notice also says when the file's long texts in "ini" could not all be kept with it.
 void SetAsideUnreadableSettings(const Text& settingsPath);
+// The settings file is missing (or its link leads to a missing file; `link` then says which) while
+// "ini" holds its long texts: they are renamed under the prefix "软件配置.缺失" (numbered where taken),
+// together, so that no save of this session removes or replaces them, and SettingsFileNotice() names
+// them. Where some cannot be renamed, the session's settings are not saved (SettingsSaveRefused).
+void SetAsideSideFilesOfMissingSettings(const Text& settingsPath, const KeptLink& link);
+// The settings file is a link into a missing folder (a disk not mounted yet), or to something that is
+// no file: the session starts on defaults and saves nothing (SettingsSaveRefused), the link and the
+// long texts stay as they are, and SettingsFileNotice() says where it leads and what to do.
+void RefuseLinkLeadingNowhere(const Text& settingsPath, const KeptLink& link, LinkLeads leads);
 // A save of the settings that a killed process left unfinished could not be mended (interrupted), or
 // the settings folder could not be used at all: the session's settings are not saved
 // (SettingsSaveRefused), and SettingsFileNotice() says why, where and what to do.
@@ -77,5 +86,5 @@ bool SettingsSaveRefused();
 // When the settings file is missing and the folder "Varnix·Morvane" beside the program folder
 // exists, copies its "软件配置.ini" and fills the folders "ini" and "排版方案" of the program folder
 // from its own (overwriting files of the same name). Failures are skipped: start-up goes on with
-// whatever was copied.
-void MigrateOlderInstallation(const Text& programFolder);
+// whatever was copied. True when there was an older installation to copy from.
+bool MigrateOlderInstallation(const Text& programFolder);

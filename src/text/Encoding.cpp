@@ -3,6 +3,7 @@
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@
 #include "base/core/Files.h"
 #include "base/core/LargeBuffer.h"
 #include "base/core/Utf16Bytes.h"
-#include "text/CharsetReadings.h"
+#include "text/ReadingJudge.h"
 #include "text/TextEvidence.h"
 
 namespace {
@@ -516,34 +517,63 @@ ByteBuffer MakeBomBytes(const Text& name, bool wanted) {
 
 namespace {
 
-bool ReadsAsText(const ReadingTally& t) {
-    return t.characters > 0 && t.Badness() <= 0.12 * double(t.characters);
+// The reading a chosen or detected encoding name stands for; Count for a name the judge does not weigh.
+Reading ReadingOfName(const Text& name) {
+    const Text upper = Upper(name);
+    if (upper == u"UTF-8" || upper == u"UTF8") return Reading::Utf8;
+    if (upper == u"UTF-16" || upper == u"UTF-16LE") return Reading::Utf16Le;
+    if (upper == u"UTF-16BE") return Reading::Utf16Be;
+    if (upper == u"ANSI" || upper == u"GBK" || upper == u"GB18030" || upper == u"GB2312" || upper == u"CP936" ||
+        upper == Upper(AnsiCharsetName()))
+        return Reading::Gbk;
+    if (upper == u"BIG5" || upper == u"CP950") return Reading::Big5;
+    return Reading::Count;
 }
 
-// What bytes no reading is clearly right for look like.
-TextLook UndecidedLook(std::string_view bytes, const ReadingsVerdict& verdict) {
-    const ReadingTally& gbk = verdict.tallies[size_t(TwoByteReading::Gbk)];
-    const ReadingTally& big5 = verdict.tallies[size_t(TwoByteReading::Big5)];
-    switch (RivalReading(bytes, gbk.Badness() <= big5.Badness() ? gbk : big5)) {
-        case TwoByteReading::EucKr:
-            return TextLook::Korean;
-        case TwoByteReading::EucJp:
-            return TextLook::JapaneseEucJp;
-        case TwoByteReading::ShiftJis:
-            return TextLook::JapaneseShiftJis;
-        default:
-            break;
+// A text in one-byte units with a line another reading clearly explains better than the reading that
+// leads over the whole (a line pasted in from a file of another encoding): found says which. Looked
+// at where few lines hold non-ASCII bytes; in a long text of one language every line is judged with it.
+bool FindMixedLine(std::string_view bytes, Reading best, TextFinding& found) {
+    if (best == Reading::Utf16Le || best == Reading::Utf16Be) return false;
+    constexpr size_t kMostLines = 32;
+    struct Line {
+        size_t number, start, end;
+    };
+    std::vector<Line> lines;
+    size_t number = 1, start = 0;
+    bool high = false;
+    for (size_t i = 0; i <= bytes.size(); ++i) {
+        if (i == bytes.size() || bytes[i] == '\n') {
+            if (high) {
+                if (lines.size() == kMostLines) return false;
+                lines.push_back({number, start, i});
+            }
+            ++number;
+            start = i + 1;
+            high = false;
+        } else {
+            high = high || uint8_t(bytes[i]) >= 0x80;
+        }
     }
-    const WesternWords western = CountWesternWords(bytes);
-    if (western.LooksWestern() || (western.punctuation > 0 && western.longRuns == 0)) return TextLook::Western;
-    if (western.punctuation > 0) return TextLook::WesternAndChinese;
-    if (big5.privateUse > 0 && ReadsAsText(big5) && big5.Badness() < gbk.Badness()) return TextLook::Big5Hkscs;
-    if (ReadsAsText(gbk) && ReadsAsText(big5)) return TextLook::ChineseEitherWay;
-    return TextLook::Unclear;
+    if (lines.size() < 2) return false;
+    for (const Line& line : lines) {
+        const ReadingVerdict lv = JudgeReadings(bytes.substr(line.start, line.end - line.start));
+        // A line is no file of its own: only another reading in one-byte units counts, and by twice
+        // the margin, as a line holds less evidence than the whole.
+        if (lv.best == best || lv.best == Reading::Count || lv.best == Reading::Utf16Le ||
+            lv.best == Reading::Utf16Be || lv.SameText(lv.best, best))
+            continue;
+        if (!lv.scores[size_t(lv.best)].Clean() || lv.Lead(lv.best, best) < 2 * kReadingMarginBits) continue;
+        found.look = TextLook::Mixed;
+        found.mixedLine = line.number;
+        found.lineReading = lv.best;
+        return true;
+    }
+    return false;
 }
 
 TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName) {
-    const auto named = [](Text name) { return TextFinding{std::move(name), TextLook::Named}; };
+    const auto named = [](Text name) { return TextFinding{std::move(name), TextLook::Named, {}}; };
     auto withBom = [&](const char16_t* name, int32_t length) {
         if (bomLength) bomLength->value = length;
         return named(name);
@@ -554,67 +584,67 @@ TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, con
     if (BeginsWith(bytes, kUtf32BeBom)) return withBom(u"UTF-32BE", 4);
     if (BeginsWith(bytes, kUtf16LeBom)) return withBom(u"UTF-16", 2);
     if (BeginsWith(bytes, kUtf16BeBom)) return withBom(u"UTF-16BE", 2);
-    // UTF-16 without a mark only on the evidence of the whole sample, never of one zero byte.
-    Text name = Utf16OrderWithoutMark(bytes);
-    if (!name.empty()) return named(name);
 
+    TextFinding found{Text(), TextLook::Unclear, JudgeReadings(bytes)};
+    const ReadingVerdict& v = found.verdict;
     if (htmlLookup) {
-        name = CharsetFromHtmlMeta(AnsiToText(bytes));
-        Text upper = Upper(name);
-        if ((upper == u"GBK" || upper == u"GB2312") && LooksLikeUtf8(bytes)) {
+        // A page's own charset is honoured when the program knows it, unless the page is plainly UTF-8
+        // though it says GBK.
+        Text name = CharsetFromHtmlMeta(AnsiToText(bytes));
+        const Text upper = Upper(name);
+        if ((upper == u"GBK" || upper == u"GB2312") && v.best == Reading::Utf8 && !v.ascii && v.Decided()) {
             name = u"UTF-8";
         } else if (!IsKnownCharsetName(name)) {
             name.clear();  // a charset the program does not know: detect instead
         }
-    }
-    if (!name.empty()) return named(name);
-
-    // A short line of CJK in UTF-16 can be valid UTF-8 byte-wise too, but then with controls that text
-    // never holds.
-    if (bytes.size() <= 64 && std::any_of(bytes.begin(), bytes.end(), [](char b) {
-            return uint8_t(b) < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f';
-        })) {
-        name = Utf16OrderOfCjkLine(bytes);
         if (!name.empty()) return named(name);
     }
-    if (LooksLikeUtf8(bytes)) return named(u"UTF-8");
-    if (!fallbackName.empty()) return named(fallbackName);
-    if (HasGb18030FourByteSequence(bytes)) return named(u"GB18030");
-    const ReadingsVerdict verdict = JudgeTwoByteReadings(bytes);
-    // ASCII throughout, unless it is nothing like ASCII text (a line of CJK in UTF-16 whose bytes all
-    // fall below 0x80).
-    if (verdict.tallies[size_t(TwoByteReading::Gbk)].characters == 0) {
-        name = Utf16OrderOfCjkLine(bytes);
-        if (!name.empty()) return named(name);
+    const Text ansi = Upper(AnsiCharsetName()).empty() ? Text(u"GBK") : Upper(AnsiCharsetName());
+    if (v.best == Reading::Count) {
+        found.name = fallbackName.empty() ? ansi : fallbackName;  // no bytes
+        found.look = TextLook::Named;
+        return found;
     }
-    if (verdict.reading == TwoByteReading::Gbk || verdict.reading == TwoByteReading::Big5) {
-        // Evidence in proportion to the text: a few characters inside Western words, or a Windows
-        // quote in a word beside Chinese, is not a Chinese text; nor Big5 with Hong Kong's characters.
-        const WesternWords western = CountWesternWords(bytes);
-        if (western.LooksWestern() || (western.punctuation > 0 && western.longRuns == 0))
-            return {Text(), TextLook::Western};
-        if (western.punctuation > 0) return {Text(), TextLook::WesternAndChinese};
-        if (verdict.reading == TwoByteReading::Big5) {
-            if (verdict.tallies[size_t(TwoByteReading::Big5)].privateUse > 0) return {Text(), TextLook::Big5Hkscs};
-            return named(u"BIG5");
+    const bool decided = v.Decided();
+    const ReadingScore& best = v.scores[size_t(v.best)];
+    const bool unicode = v.best == Reading::Utf8 || v.best == Reading::Utf16Le || v.best == Reading::Utf16Be;
+    // A fallback stands for the legacy code page the caller knows: only a Unicode reading overrides it.
+    if (!fallbackName.empty() && !(decided && unicode && best.Clean() && !v.ascii)) {
+        found.name = fallbackName;
+        found.look = TextLook::Named;
+        return found;
+    }
+    if (decided && v.ascii && v.best == Reading::Utf8) {
+        // ASCII reads alike in every code page of one-byte units.
+        found.name = ansi;
+        found.look = TextLook::Named;
+        return found;
+    }
+    // A reading that holds what no text holds (a NUL unit, an unpaired surrogate) is never named.
+    if (decided && IsReadByProgram(v.best) && best.nonText == 0) {
+        if (v.best == Reading::Big5 && best.privateUse > 0) {
+            found.look = TextLook::Big5Hkscs;
+            return found;
         }
-        name = Upper(AnsiCharsetName());
-        return named(name.empty() ? Text(u"GBK") : name);
+        if (FindMixedLine(bytes, v.best, found)) return found;
+        found.name = ReadingEncodingName(v, v.best);
+        // GB18030's four-byte sequences anywhere in the bytes, not only in the part judged.
+        if (found.name == u"GBK") found.name = HasGb18030FourByteSequence(bytes) ? Text(u"GB18030") : ansi;
+        found.look = TextLook::Named;
+        return found;
     }
-    // No one-byte reading is text: short lines of CJK in UTF-16 without a mark or a NUL byte.
-    name = Utf16OrderOfCjkLine(bytes);
-    if (!name.empty()) return named(name);
-    const TextLook look = UndecidedLook(bytes, verdict);
-    // A short list or title the characters alone do not tell: its words may.
-    if (look == TextLook::ChineseEitherWay || look == TextLook::Unclear) {
-        const Text byWords = ChineseReadingByWords(bytes);
-        if (byWords == u"GBK") {
-            name = Upper(AnsiCharsetName());
-            return named(name.empty() ? byWords : name);
-        }
-        if (!byWords.empty()) return named(byWords);
-    }
-    return {Text(), look};
+    if (best.nonText > 0) return found;  // Unclear
+    if (found.look == TextLook::Big5Hkscs) return found;
+    // Text in encodings the program does not read: one of them, or two about as likely, lead every
+    // reading the program does read.
+    bool foreign = !IsReadByProgram(v.best);
+    for (size_t r = 0; foreign && r < kReadingCount; ++r)
+        if (IsReadByProgram(Reading(r)) && v.Lead(v.best, Reading(r)) < kReadingMarginBits && !v.SameText(v.best, Reading(r)))
+            foreign = false;
+    found.look = foreign                       ? TextLook::Foreign
+                 : v.second == Reading::Count ? TextLook::Unclear
+                                              : TextLook::Undecided;
+    return found;
 }
 
 // Encodings that read the same bytes as the same text: GBK and GB18030 (and "ANSI"), UTF-16 and
@@ -627,6 +657,17 @@ Text Family(const Text& name) {
     if (upper == u"UTF8") return u"UTF-8";
     if (upper == u"BIG5" || upper == u"CP950") return u"BIG5";
     return upper;
+}
+
+// What the judge's best reading (or the best two, where neither leads) says the bytes are.
+Text DescribeVerdict(const ReadingVerdict& v, Reading leaveOut = Reading::Count) {
+    if (v.ascii && v.best == Reading::Utf8) return u"ASCII 文本（只有英文字母、数字和符号）";
+    Text look = v.best == Reading::Big5 && v.scores[size_t(Reading::Big5)].privateUse > 0
+                    ? Text(u"香港增补字符集（Big5-HKSCS）")
+                    : DescribeReading(v, v.best);
+    if (!v.Decided() && v.second != Reading::Count && v.second != leaveOut)
+        look += u"或" + DescribeReading(v, v.second);
+    return look;
 }
 
 }  // namespace
@@ -642,20 +683,13 @@ TextFinding FindTextEncoding(std::string_view bytes) {
 
 Text DescribeTextLook(const TextFinding& finding) {
     switch (finding.look) {
-        case TextLook::Korean:
-            return u"韩文（EUC-KR）";
-        case TextLook::JapaneseEucJp:
-            return u"日文（EUC-JP）";
-        case TextLook::JapaneseShiftJis:
-            return u"日文（Shift-JIS）";
-        case TextLook::Western:
-            return u"西文（ISO-8859 或 Windows-125x 一类的单字节编码）";
-        case TextLook::WesternAndChinese:
-            return u"西文（Windows-125x 的引号或破折号）夹着中文";
+        case TextLook::Foreign:
+        case TextLook::Undecided:
         case TextLook::Big5Hkscs:
-            return u"香港增补字符集（Big5-HKSCS）";
-        case TextLook::ChineseEitherWay:
-            return u"简体（GBK）或繁体（Big5）中文";
+            return DescribeVerdict(finding.verdict);
+        case TextLook::Mixed:
+            return DescribeReading(finding.verdict, finding.verdict.best) + u"夹着" +
+                   DescribeReading(finding.verdict, finding.lineReading);
         case TextLook::Unclear:
             return Text();
         case TextLook::Named:
@@ -670,73 +704,91 @@ Text DescribeTextLook(const TextFinding& finding) {
 namespace {
 
 // What the first non-ASCII characters of the bytes read as in the encoding, with the few ASCII
-// characters before them on their line: "1989–2006" in GBK, "1989每2006" in Big5.
-Text Glimpse(std::string_view bytes, const char16_t* encodingName) {
-    const auto first = std::find_if(bytes.begin(), bytes.end(), [](char b) { return uint8_t(b) >= 0x80; });
-    size_t start = size_t(first - bytes.begin());
-    for (int k = 0; k < 4 && start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r'; ++k) --start;
-    std::string_view window = bytes.substr(start, 16);
-    window = window.substr(0, std::min(window.find('\n'), window.find('\r')));
+// characters before them on their line: "1989–2006" in GBK, "1989每2006" in Big5. UTF-16 from the start.
+Text Glimpse(std::string_view bytes, const Text& encodingName) {
     Text name = encodingName;
+    const Text upper = Upper(name);
+    std::string_view window;
+    if (upper == u"UTF-16" || upper == u"UTF-16BE") {
+        window = bytes.substr(0, 32);
+    } else {
+        const auto first = std::find_if(bytes.begin(), bytes.end(), [](char b) { return uint8_t(b) >= 0x80; });
+        size_t start = size_t(first - bytes.begin());
+        for (int k = 0; k < 4 && start > 0 && bytes[start - 1] != '\n' && bytes[start - 1] != '\r'; ++k) --start;
+        window = bytes.substr(start, 16);
+        window = window.substr(0, std::min(window.find('\n'), window.find('\r')));
+    }
     Text text = DecodeTextFile(window, name, nullptr, Text());
-    // A pair cut by the window's end gives no character.
-    while (!text.empty() && text.back() == 0xFFFD) text.pop_back();
-    return text;
+    text = text.substr(0, std::min(text.find(u'\n'), text.find(u'\r')));
+    // A character cut by the window's end gives none.
+    while (!text.empty() && (text.back() == 0xFFFD || (text.back() >= 0xD800 && text.back() <= 0xDBFF))) text.pop_back();
+    // Controls show as nothing in a message: their code points instead.
+    Text shown;
+    for (char16_t c : text) {
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            char buffer[12];
+            std::snprintf(buffer, sizeof buffer, "U+%04X", unsigned(c));
+            shown += ToText(std::string_view(buffer));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 }  // namespace
 
 Text UndecidedReason(std::string_view bytes, const TextFinding& found) {
-    const Text look = DescribeTextLook(found);
+    const ReadingVerdict& v = found.verdict;
     switch (found.look) {
-        case TextLook::Korean:
-        case TextLook::JapaneseEucJp:
-        case TextLook::JapaneseShiftJis:
-        case TextLook::Western:
         case TextLook::Big5Hkscs:
-            return u"看起来是" + look + u"，本程序不处理这种编码";
-        case TextLook::WesternAndChinese:
-            return u"看起来是" + look + u"，一个文件里有两种编码";
-        case TextLook::ChineseEitherWay:
-            return u"简体（GBK）读作“" + Glimpse(bytes, u"GBK") + u"”，繁体（Big5）读作“" + Glimpse(bytes, u"BIG5") +
-                   u"”，两种都说得通，未能确定编码";
+            return u"看起来是香港增补字符集（Big5-HKSCS），本程序不处理这种编码";
+        case TextLook::Foreign:
+            return u"看起来是" + DescribeVerdict(v) + u"，本程序不处理这种编码";
+        case TextLook::Mixed:
+            return u"看起来是" + DescribeReading(v, v.best) + u"，但第 " + IntToText(int64_t(found.mixedLine)) +
+                   u" 行像" + DescribeReading(v, found.lineReading) + u"，一个文件里有两种编码";
+        case TextLook::Undecided: {
+            auto reads = [&](Reading r) {
+                const Text label = v.ascii && r == Reading::Utf8 ? Text(u"ASCII 文本") : DescribeReading(v, r);
+                const Text name = v.ascii && r == Reading::Utf8 ? Text(u"GBK") : ReadingEncodingName(v, r);
+                return label + (label.back() < 0x80 ? u" " : u"") + u"读作“" + Glimpse(bytes, name) + u"”";
+            };
+            return reads(v.best) + u"，" + reads(v.second) + u"，两种读法的可能性相近，未能确定编码";
+        }
         default:
             return {};
     }
 }
 
 Text ContradictingLook(std::string_view bytes, const Text& chosenName) {
-    const Text chosen = Family(chosenName);
-    const bool oneByteUnits = chosen != u"UTF-16LE" && chosen != u"UTF-16BE" && !chosen.starts_with(u"UTF-32");
+    const Reading chosen = ReadingOfName(chosenName);
+    if (chosen == Reading::Count) return {};
+    // A byte order mark says what the bytes are: the chosen encoding's own, or another one.
+    IntBox bom;
+    const TextFinding marked = Find(bytes.substr(0, 4), false, &bom, {});
+    if (bom.value > 0) return Family(marked.name) == Family(chosenName) ? Text() : DescribeTextLook(marked);
+    const ReadingVerdict v = JudgeReadings(bytes);
+    const bool oneByteUnits = chosen != Reading::Utf16Le && chosen != Reading::Utf16Be;
     // ASCII reads alike in every encoding of one-byte units.
-    if (oneByteUnits && std::none_of(bytes.begin(), bytes.end(), [](char b) { return uint8_t(b) >= 0x80; }))
-        return {};
-    const TextFinding found = FindTextEncoding(bytes);
-    if (found.look == TextLook::Named) return Family(found.name) == chosen ? Text() : DescribeTextLook(found);
-    switch (found.look) {
-        case TextLook::Korean:
-        case TextLook::JapaneseEucJp:
-        case TextLook::JapaneseShiftJis:
-        case TextLook::Big5Hkscs:
-            return DescribeTextLook(found);
-        case TextLook::Western:
-        case TextLook::WesternAndChinese:
-            // A letter or quote or two may be a rare character of the chosen code page; more are not.
-            return CountWesternWords(bytes).inWords >= 2 ? DescribeTextLook(found) : Text();
-        default:
-            return {};
-    }
+    if (v.best == Reading::Count || (v.ascii && oneByteUnits) || v.best == chosen) return {};
+    // The chosen reading holds what no text holds, or another reading leads it by the margin.
+    const ReadingScore& own = v.scores[size_t(chosen)];
+    const bool broken = own.defects > 0;
+    if (!broken && (v.Lead(v.best, chosen) < kReadingMarginBits || v.SameText(v.best, chosen))) return {};
+    return DescribeVerdict(v, chosen);
 }
 
 Text LikeliestTextEncoding(std::string_view bytes, bool htmlLookup) {
-    Text name = DetectTextEncoding(bytes, htmlLookup, nullptr, {});
-    if (!name.empty()) return name;
-    for (const auto& [guess, confidence] : GuessCharsets(bytes)) {
-        const Text candidate = ToText(guess);
-        if (confidence >= 30 && IsKnownCharsetName(candidate)) return candidate;
+    const TextFinding found = Find(bytes, htmlLookup, nullptr, {});
+    if (!found.name.empty()) return found.name;
+    // Read it all the same: as the likeliest reading, where the program converts that encoding.
+    if (found.verdict.best != Reading::Count) {
+        const Text name = ReadingEncodingName(found.verdict, found.verdict.best);
+        if (IsKnownCharsetName(name)) return name;
     }
-    name = Upper(AnsiCharsetName());
-    return name.empty() ? Text(u"GBK") : name;
+    const Text ansi = Upper(AnsiCharsetName());
+    return ansi.empty() ? Text(u"GBK") : ansi;
 }
 
 Text CharsetFromHtmlMeta(const Text& text) {

@@ -11,6 +11,7 @@
 #include "base/core/Text.h"
 #include "base/core/Utf16Bytes.h"
 #include "text/CharsetTable.h"
+#include "text/ReadingJudge.h"
 
 class ReleasableBytes;
 
@@ -45,47 +46,49 @@ ByteBuffer MakeBomBytes(const Text& name, bool wanted);
 
 // The encoding name of the bytes. bomLength is written only when a byte order mark is found
 // (callers set it to 0 first); FF FE 00 00 and 00 00 FE FF are the marks of "UTF-32LE" and
-// "UTF-32BE". UTF-16 without a mark is named only on the evidence of the whole sample
-// (Utf16OrderWithoutMark). With htmlLookup a charset declared by a <meta> tag is honoured when the
-// program knows it. fallbackName is used when the bytes neither carry a mark nor look like UTF-8.
-// Without one, Chinese bytes are told apart as "GBK", "GB18030" or "BIG5" by the characters each
-// reading gives over the whole text (see JudgeTwoByteReadings), and where those are too few (a word
-// list, a title) by the words each gives (ChineseReadingByWords); ASCII is "GBK". The name is empty when
-// no reading is clearly right: Korean, Japanese or Western bytes (a few pairs inside Western words are
-// no Chinese text), Big5 with Hong Kong's characters, too few characters and words to tell GBK from
-// Big5, bytes that are no text (FindTextEncoding says which).
+// "UTF-32BE". With htmlLookup a charset declared by a <meta> tag is honoured when the program knows
+// it. Without a mark the judge (ReadingJudge.h) weighs every reading of the bytes: the name is that of
+// the reading that leads every other by the margin, where the program reads it ("UTF-8", "UTF-16",
+// "UTF-16BE", "GBK", "GB18030", "BIG5"); ASCII is "GBK". fallbackName is used when no reading the
+// program reads leads so. Otherwise the name is empty: no reading leads, one the program does not read
+// leads (Korean, Japanese, a one-byte code page), or Big5 with Hong Kong's characters
+// (FindTextEncoding says which).
 Text DetectTextEncoding(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName);
 
 // What detection found in bytes: the encoding it names, or, where it names none, what they look like.
 enum class TextLook : uint8_t {
-    Named,              // the name says it
-    Korean,             // EUC-KR
-    JapaneseEucJp,
-    JapaneseShiftJis,
-    Western,            // one-byte Western text: letters or Windows quotes one or two at a time in words
-    WesternAndChinese,  // Windows quotes or dashes in words beside Chinese
-    Big5Hkscs,          // Big5 with Hong Kong's own characters (private use in code page 950)
-    ChineseEitherWay,   // GBK and Big5 both read it as Chinese, neither clearly
-    Unclear,            // too few characters, or nothing reads it
+    Named,      // the name says it
+    Foreign,    // the verdict's best reading, which the program does not read, leads every other
+    Big5Hkscs,  // Big5 with Hong Kong's own characters (private use in code page 950)
+    Undecided,  // the verdict's best two readings are about as likely
+    Mixed,      // one reading leads over the whole, another clearly on one of its lines (mixedLine)
+    Unclear,    // nothing to say
 };
 struct TextFinding {
     Text name;  // as DetectTextEncoding names it (no HTML look-up, no fallback); empty when undecided
     TextLook look = TextLook::Named;
+    ReadingVerdict verdict;  // the judge's, where it was asked (no byte order mark)
+    // Mixed: the line (counted from 1) another reading explains clearly better, and that reading.
+    size_t mixedLine = 0;
+    Reading lineReading = Reading::Count;
 };
 TextFinding FindTextEncoding(std::string_view bytes);
-// The finding in words for a message: "韩文（EUC-KR）", "繁体中文（Big5）", "UTF-8"; empty for Unclear.
+// The finding in words for a message: "韩文（EUC-KR）", "繁体中文（Big5）", "UTF-8"; for two readings
+// about as likely both ("简体中文（GBK）或繁体中文（Big5）"); empty for Unclear.
 Text DescribeTextLook(const TextFinding& finding);
 // What detection found in bytes it names no encoding for, for a message: "看起来是韩文（EUC-KR），本程序不处理
-// 这种编码"; for GBK or Big5, what each reads the first characters as ("简体（GBK）读作“1989–2006”，繁体（Big5）
-// 读作“1989每2006”，两种都说得通，未能确定编码"). Empty when nothing can be said (Unclear).
+// 这种编码"; for two readings about as likely, what each reads the first characters as ("简体中文（GBK）读作
+// “你好”，繁体中文（Big5）读作“斕疑”，两种读法的可能性相近，未能确定编码"). Empty when nothing can be said.
 Text UndecidedReason(std::string_view bytes, const TextFinding& found);
-// What the bytes look like when that contradicts the chosen encoding name ("韩文（EUC-KR）" for
-// Korean bytes chosen as ANSI, "UTF-8" for UTF-8 text chosen as GBK); empty when the evidence does not
-// (the same encoding, ASCII, nothing clear, or a letter or two a rare character of the choice may be).
+// What the bytes look like when that contradicts the chosen encoding name: the judge's best reading
+// leads the chosen one by the margin, or the chosen one holds what no text holds (an invalid sequence,
+// a NUL unit, an unpaired surrogate). "韩文（EUC-KR）" for Korean bytes chosen as ANSI, "ASCII 文本…"
+// for English chosen as UTF-16. Empty where the chosen reading is as likely as any (the same encoding,
+// ASCII in one-byte units, a short text both read alike), or for a name the judge does not weigh.
 Text ContradictingLook(std::string_view bytes, const Text& chosenName);
 
 // For bytes that must be read whatever they are (a web page): the encoding DetectTextEncoding names,
-// else the charset ICU's detector proposes with some confidence when the program knows it, else GBK.
+// else the judge's likeliest reading when the program converts it, else GBK.
 Text LikeliestTextEncoding(std::string_view bytes, bool htmlLookup);
 
 // The charset declared by the first "<meta" tag that declares one, as written there; empty when

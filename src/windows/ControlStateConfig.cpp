@@ -210,7 +210,7 @@ bool rg_VarnixMFCZuJianPeiZhiLei::SaveOrLoadCodeEditBox(rg_VarnixHuoHuaBianJiKua
     if (saveMode == 1) {
         if (longText) {
             // Straight from the editor: a text of hundreds of megabytes is not copied out whole.
-            FileResult written = WriteLongText(fullKey, box.CodeEditTextPieces(), nullptr, edited);
+            FileResult written = WriteLongText(fullKey, box.CodeEditTextPieces(), saveBatch, edited, saveBatch != nullptr);
             if (written) return true;
             if (longTextFailure) longTextFailure = std::move(written);
             return false;

@@ -59,9 +59,13 @@ class rg_VarnixMFCZuJianPeiZhiLei : public Object<rg_VarnixMFCZuJianPeiZhiLei, r
     // Per control (its object's identity) the key found for it without a given key. Not part of the
     // stream form: identities mean nothing in another process.
     std::map<const void*, Text> controlKeyCache;
-    // The first side file of a long text that could not be written since the last TakeWriteFailure;
-    // the long texts are written as they are saved, before the settings file itself.
+    // The first side file of a long text that could not be written (or staged) since the last
+    // TakeWriteFailure.
     FileResult longTextFailure;
+    // While set, the long texts that the SaveOrLoad operations save are staged into this batch (a
+    // save of the settings file with its side files, placed Together), so that they land with the
+    // settings file or not at all; else each is written to its side file at once.
+    SafeWriteBatch* saveBatch = nullptr;
 
     ZT_OBJECT(rg_Varnix_MingLingJi, rg_VarnixMFCZuJianPeiZhiLei, saveMode)
 

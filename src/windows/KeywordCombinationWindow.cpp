@@ -69,12 +69,10 @@ void rg_GuanJianCiZuGeChuangKouLei::BindEvents() {
     BindCloseRequest();
     Created.Bind(events_, [this](LayoutContainer&) {
         SaveOrLoadState(0, 0);
+        SayTextsSetAside(kSection);
         return 0;
     });
-    Destroyed.Bind(events_, [this](LayoutContainer&) {
-        SaveOrLoadState(1, 1);
-        return 0;
-    });
+    // The state was saved by the close (the window's own, or the main window's), or given up with it.
     auto handler = [this](rg_VarnixAnNiu1& sender) { return RunCombination(sender, 0); };
     for (rg_VarnixAnNiu1* b : ClearButtons()) b->ConnectClicked(events_, handler);
     for (rg_VarnixAnNiu1* b : PasteButtons()) b->ConnectClicked(events_, handler);

@@ -122,12 +122,13 @@ int rg_ZhengHangGuoLuChuangKouLei::OnCreated() {
                                static_cast<rg_VarnixAnNiu1*>(&extractModeBox)})
         modeGroup.AddMember(*b);
     SaveOrLoadState(0, 0);
+    SayTextsSetAside(kFilterSection);
     UpdateNewListCaption();
     return 0;
 }
 
 int rg_ZhengHangGuoLuChuangKouLei::OnDestroyed() {
-    SaveOrLoadState(1, 1);
+    // The state was saved by the close (the window's own, or the main window's), or given up with it.
     sourceLoading_ = false;
     ++sourceLoads_;
     return 0;
@@ -183,6 +184,7 @@ void rg_ZhengHangGuoLuChuangKouLei::FillSavedSource() {
     rg_VarnixPeiZhiLei::ReadLongTextFileWhilePumping(pending);
     const Text text = ControlStateConfiguration().TakeLongTextRead(std::move(pending), sourceBox.CodeEditGetText());
     if (load != sourceLoads_ || !sourceBox.HasWindow()) return;
+    SayTextsSetAside(kFilterSection);
     bool whole = true;
     if (sourceBox.LengthPastLimits(text, 0, sourceBox.SendScintilla(QsciScintillaBase::SCI_GETLENGTH))) {
         sourceBox.CodeEditSetText(text);  // refused: the box keeps its text and says why

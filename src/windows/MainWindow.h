@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/core/Events.h"
 #include "base/core/ObjectBase.h"
@@ -157,8 +158,14 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     int OnFilesDroppedOnBatchButton(int32_t count, int32_t index, const Text& path);
     int OnBannerToolButton(int32_t index);
     int OnFirstActivated();
-    // Says why the settings were not saved, unless start-up has already said it for the session.
+    // Says why the settings were not saved, unless start-up has already said it for the session (or,
+    // for a settings file made read-only, an earlier save has; the close always asks).
     void ReportSettingsSaveFailure(const FileResult& saved);
+    // A tool window closes: its state (its long texts too) is saved with the settings and the function
+    // group in one save, as a preview's is. The result is the save's; the caller asks what to do about
+    // a failure. Refused while a save of the settings is under way (a message handled meanwhile).
+    FileResult SaveSettingsWithToolWindow(ToolWindow& window);
+    bool SavingSettings() const { return savingSettings_; }
     // The close request: 0 lets the window close; 1 keeps it open (a run is being stopped first, or
     // the settings could not be saved and the user chose to stay).
     int OnClose();
@@ -320,6 +327,11 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     bool askingToClose_ = false;       // the question whether to stop the batch and close is up
     bool closing_ = false;
     FileResult lastSettingsSave_;  // the last save of the UI state (mode 1)
+    // The tool windows whose states the next save of the UI state takes in, with their long texts.
+    std::vector<ToolWindow*> toolStatesToSave_;
+    bool savingSettings_ = false;  // a save of the UI state is under way
+    bool quietSave_ = false;       // its caller reports a failure itself
+    bool readOnlyTold_ = false;    // a save refused by a read-only settings file has been reported
     bool previewing_ = false;      // a preview or single-step preview runs
     bool sourcePending_ = false;   // the saved source text is not (all) in the box yet
     bool sourceHeld_ = false;      // the source box holds the input typed meanwhile

@@ -169,10 +169,12 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     config.SaveOrLoadCheckBox(wordWrapBox, Text());
     if (mode == 1) batchButton.Name = batch.rememberedFolder;
     config.SaveOrLoadButton(batchButton, Text());
-    // The settings file, the group's lists and the source text land together or not at all: a save
-    // that fails (or is given up) leaves every one of them as the last whole save left it.
+    // The settings file, the group's lists, the source text and the tool windows' texts land together
+    // or not at all: a save that fails (or is given up) leaves every one of them as the last whole save
+    // left it.
     std::unique_ptr<SafeWriteBatch> files;
     if (mode == 1) files = std::make_unique<SafeWriteBatch>(SafeWriteBatch::Placement::Together, config.filePath);
+    const bool wasSaving = std::exchange(savingSettings_, savingSettings_ || mode == 1);
     bool sourceStaged = false;
     if (!skipSource) {
         // The source box's text, in its own side file. A large one would hold up the window's first
@@ -201,6 +203,14 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
     }
 
     if (mode == 1) {
+        // The tool windows' states, their long texts staged into this save.
+        for (ToolWindow* w : std::exchange(toolStatesToSave_, {})) {
+            if (!w->HasWindow()) continue;
+            config.saveBatch = files.get();
+            w->SaveOrLoadState(1, 1);
+            config.saveBatch = nullptr;
+        }
+        config.saveMode = mode;
         config.currentSection = kUiSection;
         config.WriteText(kPreviewTitleKey, sourceLabel.Name);
         // The settings file and the group's side files land together or not at all.
@@ -213,9 +223,10 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
             sourceBox.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
             sourceAsSaved_ = true;
         }
-        // The close asks the user itself what to do about a failure.
-        if (!closing_) ReportSettingsSaveFailure(saved);
+        // The close (and a tool window's) asks the user itself what to do about a failure.
+        if (!closing_ && !quietSave_) ReportSettingsSaveFailure(saved);
         lastSettingsSave_ = std::move(saved);
+        savingSettings_ = wasSaving;
         return;
     }
     batch.rememberedFolder = batchButton.Name;
@@ -235,7 +246,18 @@ void rg_ZhuChuangKouLei::ReportSettingsSaveFailure(const FileResult& saved) {
     // A settings file that could neither be read nor set aside at start-up refuses every save of the
     // session; the start-up notice has said so and what to do.
     if (saved || SettingsSaveRefused()) return;
+    // A settings file the user made read-only is said once, not before every preview; the close asks.
+    if (saved.error == kFileReadOnly && std::exchange(readOnlyTold_, true)) return;
     ShowMessageBox(SettingsSaveFailureText(saved), MB_OK | MB_ICONWARNING, u"信息:");
+}
+
+FileResult rg_ZhuChuangKouLei::SaveSettingsWithToolWindow(ToolWindow& window) {
+    if (savingSettings_) return FileResult::Failure(EBUSY, u"设置正在保存，请稍后再关闭这个窗口");
+    toolStatesToSave_ = {&window};
+    quietSave_ = true;
+    SaveOrLoadUiState(1, 1);
+    quietSave_ = false;
+    return lastSettingsSave_;
 }
 
 int rg_ZhuChuangKouLei::OnFirstActivated() {
@@ -298,10 +320,11 @@ int rg_ZhuChuangKouLei::OnClose() {
     for (int32_t i = 0; i < entryList.Count(); ++i)
         if (entryList[i].GetReuseState(entryList) == 4) entryList[i].sourceMark = 0;
     // Saved while every window is still there, so that a failed save can leave them all as they are:
-    // the tool windows' states go into the configuration without closing them.
-    for (ToolWindow* w : ToolWindows())
-        if (w->HasWindow()) w->SaveOrLoadState(1, 1);
+    // the tool windows' states go into the same save without closing them.
     for (;;) {
+        toolStatesToSave_.clear();
+        for (ToolWindow* w : ToolWindows())
+            if (w->HasWindow()) toolStatesToSave_.push_back(w);
         SaveOrLoadUiState(1, 0);
         if (lastSettingsSave_ || SettingsSaveRefused()) break;
         const int32_t answer = ShowMessageBox(
@@ -337,7 +360,11 @@ void rg_ZhuChuangKouLei::OnProgramEnding() {
     if (AnyRunActive() || ToolWindowRunning()) closeWhenIdle_ = true;
     summaryBeforeClose_ = false;
     RequestEveryRunStop();
-    if (windowReady) SaveOrLoadUiState(1, 0);
+    if (!windowReady) return;
+    toolStatesToSave_.clear();
+    for (ToolWindow* w : ToolWindows())
+        if (w->HasWindow()) toolStatesToSave_.push_back(w);
+    SaveOrLoadUiState(1, 0);
 }
 
 bool rg_ZhuChuangKouLei::EditBoxWorkPending() {
@@ -363,7 +390,7 @@ bool rg_ZhuChuangKouLei::ToolWindowRunning() {
 }
 
 void rg_ZhuChuangKouLei::CloseToolWindows() {
-    // Each saves its state into the configuration as its window goes, before the file is written.
+    // Their states went into the close's save (or were given up with it): nothing more is written.
     for (ToolWindow* w : ToolWindows()) w->ControlDestroy();
 }
 

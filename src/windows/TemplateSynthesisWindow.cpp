@@ -111,11 +111,12 @@ void rg_GuanJianCiMoBanGeChengChuangKouLei::BuildControls() {
 int rg_GuanJianCiMoBanGeChengChuangKouLei::OnCreated() {
     SaveOrLoadState(0, 0);
     RaisePanel(groupSwitcher.SelectedIndex);
+    SayTextsSetAside(kSynthesisSection);
     return 0;
 }
 
 int rg_GuanJianCiMoBanGeChengChuangKouLei::OnDestroyed() {
-    SaveOrLoadState(1, 1);
+    // The state was saved by the close (the window's own, or the main window's), or given up with it.
     for (std::unique_ptr<rg_GuanJianCiBianJiKuangShuRuLei>& panel : panels_) panel.reset();
     // A result of hundreds of megabytes leaves that much free memory that the allocator keeps for
     // reuse: it goes back to the system once the window's boxes are gone.
@@ -153,6 +154,7 @@ rg_GuanJianCiBianJiKuangShuRuLei* rg_GuanJianCiMoBanGeChengChuangKouLei::GetGrou
     SaveOrLoadPanel(panel);
     panel.ApplyRecombineRule();
     panel.ControlSetVisible(true);
+    SayTextsSetAside(kSynthesisSection);
     return &panel;
 }
 

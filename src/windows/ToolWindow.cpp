@@ -14,12 +14,15 @@
 #include "base/core/MessageBox.h"
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
+#include "base/core/TogetherSave.h"
 #include "base/ui/BitmapEffects.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/ModalServices.h"
 #include "base/ui/Pictures.h"
 #include "base/ui/ScreenPlacement.h"
+#include "engine/Startup.h"
 #include "text/ArticleLimit.h"
+#include "windows/ControlStateConfig.h"
 #include "windows/MainWindow.h"
 
 namespace {
@@ -179,11 +182,57 @@ void ToolWindow::BindCloseRequest() {
             box->CodeEditStopWork();
             box->CodeEditWhenIdle([this] { CloseOnceIdle(); });
         }
-        if (runDepth_ == 0 && !boxWorks) return 0;
+        if (runDepth_ == 0 && !boxWorks) return SaveStateOnClose() ? 0 : 1;
         stopRequest = 1;
         closeWhenStopped_ = true;
         return 1;
     });
+}
+
+bool ToolWindow::SaveStateOnClose() {
+    rg_ZhuChuangKouLei* main = MainWindowPointer();
+    // A message handled while the settings are being saved: the close comes once that save is done.
+    if (main && main->SavingSettings()) {
+        if (QWidget* w = Window()) QTimer::singleShot(100, w, [this] { CloseWindow(); });
+        return false;
+    }
+    for (;;) {
+        const FileResult saved = main ? main->SaveSettingsWithToolWindow(*this) : SaveStateWithSettingsFile();
+        // A session whose settings are never saved has said so at start-up.
+        if (saved || SettingsSaveRefused()) return true;
+        const int32_t answer = ShowMessageBox(
+            SettingsSaveFailureText(saved) +
+                u"\r\n\r\n【是】再保存一次\r\n【否】不保存，关闭窗口（这个窗口中上次保存之后的改动将会丢失）\r\n"
+                u"【取消】不关闭窗口",
+            MB_YESNOCANCEL | MB_ICONWARNING, u"信息:", Window());
+        if (answer == IDNO) return true;
+        if (answer != IDYES) return false;
+    }
+}
+
+FileResult ToolWindow::SaveStateWithSettingsFile() {
+    rg_VarnixMFCZuJianPeiZhiLei& config = ControlStateConfiguration();
+    SafeWriteBatch files(SafeWriteBatch::Placement::Together, config.filePath);
+    config.saveBatch = &files;
+    SaveOrLoadState(1, 1);
+    config.saveBatch = nullptr;
+    FileResult saved = config.TakeWriteFailure();
+    Text path;
+    if (saved) saved = config.SaveToFile(path, files);
+    if (saved) saved = files.Commit();
+    if (!saved) config.ForgetStagedSideFiles();
+    return saved;
+}
+
+void ToolWindow::SayTextsSetAside(const Text& section) {
+    QWidget* w = Window();
+    if (!w) return;  // said by the window that shows them
+    const Text lines = ControlStateConfiguration().TakeSectionMismatchText(section);
+    if (lines.empty()) return;
+    // Once the window shows, so that the message stands beside what it speaks of.
+    const Text text = u"这个窗口的以下内容没有载入（相应的框中是默认内容），因为它们的文件与设置文件中的记录不符：\r\n" +
+                      lines + u"\r\n\r\n改名的文件原样留在 ini 文件夹中。";
+    QTimer::singleShot(0, w, [this, text] { ShowMessageBox(text, MB_OK | MB_ICONWARNING, u"信息:", Window()); });
 }
 
 void ToolWindow::CloseOnceIdle() {

@@ -73,11 +73,19 @@ class ToolWindow : public IdentityObject<ToolWindow, Form> {
     void BindCloseRequest();
     // Closes the window when a close waits and no run is left (the close request checks the boxes).
     void CloseOnceIdle();
+    // The window's texts that were set aside rather than loaded (their side files did not match the
+    // settings file's record, at start-up or now): said once the window shows.
+    void SayTextsSetAside(const Text& section);
     EventTargetRef& Target() { return eventTarget_; }
 
   private:
     // Where the window opens: see ToolWindow.cpp.
     QPoint OpeningPlace() const;
+    // The close saves the window's state, its long texts with the settings file in one save; a save
+    // that fails asks whether to try again, close without saving, or stay. False: the window stays.
+    bool SaveStateOnClose();
+    // That save where there is no main window: the settings file as it is with this window's state.
+    FileResult SaveStateWithSettingsFile();
 
     EventTargetRef eventTarget_;
     QPointer<QScrollArea> scroller_;

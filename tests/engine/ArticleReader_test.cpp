@@ -231,23 +231,24 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
         {"shift-jis.txt", {encoded(japanese, "windows-932"), u"看起来是日文（Shift-JIS）" + notRead}},
         {"latin-1.txt",
          {encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1"),
-          u"看起来是西文（ISO-8859 或 Windows-125x 一类的单字节编码）" + notRead}},
-        {"polish.txt",
-         {encoded(u"Można pominąć ten krok.\n", "ISO-8859-2"),
-          u"看起来是西文（ISO-8859 或 Windows-125x 一类的单字节编码）" + notRead}},
+          u"看起来是西文（WINDOWS-1252）" + notRead}},
+        {"polish.txt", {encoded(u"Można pominąć ten krok.\n", "ISO-8859-2"), u"看起来是中欧文字（ISO-8859-2）" + notRead}},
+        // One stray byte in a line of UTF-8: both readings named, and only the way out that works.
         {"utf8-stray-line.txt",
          {"Si vous s\xF4uhaitez " + Utf8(u"être averti\n"),
-          u"看起来是西文（ISO-8859 或 Windows-125x 一类的单字节编码）" + notRead}},
+          u"UTF-8 读作“us s\uFFFDuhaitez êt”，中欧文字（WINDOWS-1250）读作“us sôuhaitez ĂŞt”，两种读法的可能性相近，"
+          u"未能确定编码，未改动（是 UTF-8 时其中有读不通的字节，需先修正，是中欧文字（WINDOWS-1250）时可先另存为 UTF-8 再处理）"}},
         {"cp1252-gbk.txt",
          {"It\x92s short.\n" + Gbk(u"这是一行粘贴进来的中文说明。\n") + "That\x92s all.\n",
-          u"看起来是西文（Windows-125x 的引号或破折号）夹着中文，一个文件里有两种编码，未改动（可先改成一种编码、"
+          u"看起来是简体中文（GBK），但第 1 行像西文（WINDOWS-1252），一个文件里有两种编码，未改动（可先改成一种编码、"
           u"另存为 UTF-8 再处理）"}},
         {"hkscs.txt",
          {encoded(traditional + u"佢哋喺度／唔係嘢\n", "big5-hkscs"), u"看起来是香港增补字符集（Big5-HKSCS）" + notRead}},
-        {"dash.txt",
-         {Gbk(u"Copyright 1989–2006 Free Software Foundation\n"),
-          u"简体（GBK）读作“1989–2006 Free ”，繁体（Big5）读作“1989每2006 Free ”，两种都说得通，未能确定编码，未改动"
-          u"（是简体中文时在读入编码中选 ANSI，是繁体中文时选 Big5（繁体））"}},
+        // Both readings common words: left alone, each named with its choice of 读入编码.
+        {"both.txt",
+         {encoded(u"總攬", "windows-950"),
+          u"繁体中文（Big5）读作“總攬”，简体中文（GBK）读作“羆朋”，两种读法的可能性相近，未能确定编码，未改动"
+          u"（是繁体中文（Big5）时在读入编码中选 Big5（繁体），是简体中文（GBK）时在读入编码中选 ANSI）"}},
     };
     const ByteBuffer emoji = Utf8(u"Build it – then run it 😀 简体中文\n", false);
     for (bool sideBySide : {false, true}) {
@@ -287,8 +288,7 @@ TEST(ArticleReader, AChosenEncodingTheBytesContradictIsNeverTakenSilently) {
         {"euc-kr.txt", {encoded(u"한국어 제목입니다\n", "windows-949"), u"韩文（EUC-KR）"}},
         {"euc-jp.txt", {encoded(u"吾輩は猫である。名前はまだ無い。\n", "EUC-JP"), u"日文（EUC-JP）"}},
         {"shift-jis.txt", {encoded(u"吾輩は猫である。名前はまだ無い。\n", "windows-932"), u"日文（Shift-JIS）"}},
-        {"latin-1.txt",
-         {encoded(u"Übergröße der Datei\n", "ISO-8859-1"), u"西文（ISO-8859 或 Windows-125x 一类的单字节编码）"}},
+        {"latin-1.txt", {encoded(u"Übergröße der Datei\n", "ISO-8859-1"), u"西文（WINDOWS-1252）"}},
     };
     const std::map<std::string, ByteBuffer> fitting = {
         {"gbk.txt", Gbk(u"中文正文，第二句。\n")},
@@ -402,7 +402,7 @@ TEST(ArticleReader, Utf32WithItsMarkIsReadAsUtf32) {
     EXPECT_EQ(Hex(tree.Read("utf32.txt")), Hex(utf32(u"第一行\r\n第二行 𠮷\r\n【改】")));
     EXPECT_TRUE(tree.Read("nul-unit.txt") == Utf16Le(u"a\0b"s, true));
     EXPECT_EQ(SkippedReasons(s),
-              (std::map<Text, Text>{{tree.Path("nul-unit.txt"), u"不是文本文件（含有空字节），未改动"}}));
+              (std::map<Text, Text>{{tree.Path("nul-unit.txt"), u"不是文本文件（按 UTF-16 读出来含有空字符），未改动"}}));
 }
 
 // UTF-16 without a mark is read on the evidence of the whole text, with or without a line break: one
@@ -463,7 +463,10 @@ TEST(ArticleReader, AFileChangedDuringTheBatchIsReadAgainExactly) {
 // limit is lowered.)
 TEST(ArticleReader, LongArticlesAreRefusedFromAFewOfTheirBytes) {
     const LowArticleLimit lowLimit(1000);
-    const Text thousand(1000, u'文');
+    // A thousand units of running text.
+    Text thousand;
+    while (thousand.size() < 1000) thousand += u"这是一个测试文件，用于检查编码。";
+    thousand.resize(1000);
     BatchTree tree;
     const ByteBuffer large(4004, 'a');
     tree.Put("large.txt", large);

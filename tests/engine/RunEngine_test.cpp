@@ -412,6 +412,12 @@ TEST(RunEngine, AResultPastTheArticleLimitStopsThePreview) {
 // A list file whose encoding detection cannot decide (Korean bytes, which GBK reads byte-wise; one word
 // either Chinese reading reads) stops the preview with a message that names it, the source shown; a
 // list in GBK is taken, a short one too.
+ByteBuffer ToEncodedForTest(const Text& text, const char* converter) {
+    ByteBuffer bytes;
+    EXPECT_TRUE(EncodeCharset(text, converter, bytes));
+    return bytes;
+}
+
 TEST(RunEngine, AListFileOfNoClearEncodingStopsThePreview) {
     TempFolder folder;
     const Text path = folder.Join("词表.txt");
@@ -431,13 +437,15 @@ TEST(RunEngine, AListFileOfNoClearEncodingStopsThePreview) {
         {"korean", korean,
          u"列表文件“" + path + u"”看起来是韩文（EUC-KR），本程序不处理这种编码（请把它另存为 UTF-8）",
          u"中文标题"},
-        // A list of one word that GBK and Big5 both read as Chinese: what each reads, and the way out
-        // that helps (it was "请存为 UTF-8 或 GBK" for a list in GBK already).
-        {"one-word gbk list", TextToAnsi(u"保存\r\n"),
+        // A list of one word that Big5 and GBK both read as common characters: what each reads, and
+        // the way out that helps.
+        {"one-word big5 list", ToEncodedForTest(u"總攬\r\n", "windows-950"),
          u"列表文件“" + path +
-             u"”简体（GBK）读作“保存”，繁体（Big5）读作“悵湔”，两种都说得通，未能确定编码（请把它另存为 "
+             u"”繁体中文（Big5）读作“總攬”，简体中文（GBK）读作“羆朋”，两种读法的可能性相近，未能确定编码（请把它另存为 "
              u"UTF-8）",
          u"中文标题"},
+        // One word whose other reading is no word (保存 against 悵湔): taken.
+        {"one-word gbk list", TextToAnsi(u"保存\r\n"), Text(), u"中文标题"},
         // A short list is judged by its words: GBK's are words, Big5's are not. Taken, it replaces
         // nothing in this title.
         {"short gbk list", TextToAnsi(u"垃圾\r\n广告\r\n链接"), Text(), u"中文标题"},

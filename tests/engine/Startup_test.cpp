@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
 #include <utility>
 
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 #include "base/core/Utf16Bytes.h"
 #include "engine/Config.h"
 #include "support/KilledChild.h"
+#include "support/SanitizerRounds.h"
 #include "support/TempFolder.h"
 #include "text/FileNames.h"
 
@@ -256,10 +260,13 @@ TEST(Startup, EveryCutOfAWrittenSettingsFileIsSetAside) {
         EXPECT_NE(notice.find(u"文件不完整"), Text::npos) << ToUtf8(notice);
         EXPECT_EQ(in.Read(aside), cut);
         EXPECT_FALSE(PathExists(settings));
-        // Ready for the next cut: nothing set aside, as at the start.
+        // Ready for the next cut: the long texts that went aside with it back under their names, as at
+        // the start.
         std::error_code ec;
+        const std::string asidePrefix = ToUtf8(u"软件配置.未能读出");
         for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(ToUtf8(in.program + u"/ini"))))
-            if (e.path().filename().string().starts_with(ToUtf8(u"软件配置.未能读出"))) std::filesystem::remove(e.path(), ec);
+            if (const std::string name = e.path().filename().string(); name.starts_with(asidePrefix))
+                std::filesystem::rename(e.path(), e.path().parent_path() / name.substr(asidePrefix.size()), ec);
         std::filesystem::remove(std::filesystem::path(ToUtf8(aside)), ec);
     }
 }
@@ -410,8 +417,10 @@ TEST(Startup, ALongTextThatIsNotTheRecordedOneIsSetAsideAndNamed) {
         {"a pipe", [](const std::string& f) { std::filesystem::remove(f), ::mkfifo(f.c_str(), 0600); }, "命名管道", true},
         {"a link within the folder",
          [](const std::string& f) {
-             std::filesystem::rename(f, f + "-target");
-             std::filesystem::create_symlink(f + "-target", f);
+             // (to a name that is no side file: one would be set aside as named by no record)
+             const std::filesystem::path target = std::filesystem::path(f).parent_path() / "链接目标";
+             std::filesystem::rename(f, target);
+             std::filesystem::create_symlink(target, f);
          },
          "链接", true},
         {"missing", [](const std::string& f) { std::filesystem::remove(f); }, "不见了", false},
@@ -670,5 +679,275 @@ TEST(Startup, ASaveThatDoesNotCompleteLeavesTheLastWholeSave) {
         EXPECT_EQ(text, lastSaveHadText ? last : Text());
         const Text notice = std::exchange(SettingsFileNotice(), Text());
         EXPECT_EQ(notice.find(u"记录中没有它") != Text::npos, !lastSaveHadText) << ToUtf8(notice);
+    }
+}
+
+namespace {
+// A together-save of the settings as the windows make one: the function group's lists rewritten whole
+// (so that the lists of entries gone are removed once it is in place), the other texts as given.
+FileResult SaveWithLists(const std::vector<std::pair<Text, Text>>& lists, const std::vector<std::pair<Text, Text>>& others = {}) {
+    rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+    SafeWriteBatch files(SafeWriteBatch::Placement::Together, config.filePath);
+    config.DeleteValue(u"功能组", Text());
+    config.RewriteSideFilesOf(u"功能组");
+    config.currentSection = u"功能组";
+    config.WriteInt(u"功能数", int32_t(lists.size()));
+    for (const auto& [key, text] : lists) {
+        config.WriteInt(key.substr(0, key.find(u'_')) + u"_索引", 0);  // "n_…": entry n's list
+        if (FileResult r = config.WriteLongText(key, text, &files); !r) return r;
+    }
+    for (const auto& [key, text] : others) {
+        config.currentSection = key.substr(0, key.find(u'|'));
+        if (FileResult r = config.WriteLongText(key.substr(key.find(u'|') + 1), text, &files); !r) return r;
+    }
+    Text path;
+    FileResult saved = config.SaveToFile(path, files);
+    return saved ? files.Commit() : saved;
+}
+
+// Every file directly in the folder, by name, with its bytes (links by their text).
+std::map<std::string, ByteBuffer> FilesIn(const Text& folder) {
+    std::map<std::string, ByteBuffer> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(ToUtf8(folder), ec)) {
+        ByteBuffer bytes;
+        if (e.is_symlink())
+            bytes = std::filesystem::read_symlink(e.path()).string();
+        else
+            (void)ReadWholeFile(ToText(e.path().string()), bytes);
+        files[e.path().filename().string()] = bytes;
+    }
+    return files;
+}
+}  // namespace
+
+// A settings file that is gone (deleted, or a link to a file that is not there) while "ini" holds its
+// long texts: they go aside together under one prefix, are named at start, and no save of the session
+// removes or replaces them; the next start says nothing more.
+TEST(Startup, TheLongTextsOfAMissingSettingsFileAreSetAsideAndKept) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to a missing file" : "deleted");
+        Installations in;
+        const Text settings = in.program + u"/软件配置.ini";
+        ASSERT_TRUE(CreateFolders(in.program));
+        in.Start();
+        ASSERT_TRUE(SaveWithLists({{u"0_欲替换", u"甲的列表"}, {u"1_欲替换", u"乙的列表"}},
+                                  {{u"主界面|原文", u"上次的原文"}}));
+        const std::map<std::string, ByteBuffer> before = FilesIn(in.program + u"/ini");
+        ASSERT_EQ(before.size(), 3u);
+        ASSERT_TRUE(RemoveFile(settings));
+        const Text target = in.dir.Join("dotfiles/软件配置.ini");
+        if (linked) {
+            ASSERT_TRUE(CreateFolders(GetFolderPart(target)));
+            std::filesystem::create_symlink(ToUtf8(target), ToUtf8(settings));
+        }
+
+        SettingsFileNotice().clear();
+        Text list;
+        in.Start([&] {
+            GlobalConfiguration().currentSection = u"功能组";
+            list = GlobalConfiguration().ReadLongText(u"0_欲替换", u"<默认>");
+        });
+        EXPECT_EQ(list, u"<默认>") << "a list without its group is not used";
+        const Text notice = std::exchange(SettingsFileNotice(), Text());
+        EXPECT_NE(notice.find(u"设置文件不见了"), Text::npos) << ToUtf8(notice);
+        EXPECT_NE(notice.find(u"软件配置.缺失"), Text::npos) << ToUtf8(notice);
+        EXPECT_EQ(notice.find(u"链接") != Text::npos, linked) << ToUtf8(notice);
+        std::map<std::string, ByteBuffer> aside;
+        for (const auto& [name, bytes] : before) aside[ToUtf8(u"软件配置.缺失") + name] = bytes;
+        EXPECT_EQ(FilesIn(in.program + u"/ini"), aside);
+
+        // The session's save, which rewrites the group's lists, keeps them.
+        ASSERT_TRUE(SaveWithLists({{u"0_欲替换", u"本次的列表"}}));
+        std::map<std::string, ByteBuffer> now = FilesIn(in.program + u"/ini");
+        for (const auto& [name, bytes] : aside) EXPECT_EQ(now[name], bytes) << name;
+        EXPECT_EQ(std::filesystem::is_symlink(ToUtf8(settings)), linked);
+        if (linked) {
+            EXPECT_TRUE(FileExists(target));
+        }
+        in.Start();
+        EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+    }
+}
+
+// A settings file that is a link into a folder that is missing (a disk not mounted yet), or to a
+// folder: the session starts on defaults, says where the link leads, and writes nothing: the link
+// stays a link and the long texts stay as they are, so that the file comes back whole once it is there.
+TEST(Startup, ASettingsLinkThatLeadsNowhereStaysAndNothingIsWrittenOverIt) {
+    for (const bool toAFolder : {false, true}) {
+        SCOPED_TRACE(toAFolder ? "a link to a folder" : "a link into a missing folder");
+        Installations in;
+        const Text settings = in.program + u"/软件配置.ini";
+        ASSERT_TRUE(CreateFolders(in.program));
+        in.Start();
+        rg_VarnixPeiZhiLei& config = GlobalConfiguration();
+        config.SetValue(u"主界面", u"标记", u"盘上的");
+        ASSERT_TRUE(SaveWithLists({{u"0_欲替换", u"甲的列表"}}));
+        const Text disk = in.dir.Join("disk");
+        ASSERT_TRUE(CreateFolders(disk));
+        ASSERT_TRUE(MoveFileNoReplace(settings, disk + u"/软件配置.ini"));
+        const std::string leadsTo = toAFolder ? ToUtf8(disk) : ToUtf8(in.dir.Join("unmounted/软件配置.ini"));
+        std::filesystem::create_symlink(leadsTo, ToUtf8(settings));
+        const std::map<std::string, ByteBuffer> lists = FilesIn(in.program + u"/ini");
+
+        SettingsFileNotice().clear();
+        EXPECT_EQ(in.Start(), u"<empty>");
+        EXPECT_TRUE(SettingsSaveRefused());
+        const Text notice = std::exchange(SettingsFileNotice(), Text());
+        EXPECT_NE(notice.find(ToText(leadsTo)), Text::npos) << ToUtf8(notice);
+        EXPECT_NE(notice.find(toAFolder ? u"不是普通文件" : u"不存在"), Text::npos) << ToUtf8(notice);
+        EXPECT_NE(notice.find(u"不会保存"), Text::npos) << ToUtf8(notice);
+        const FileResult saved = SaveWithLists({{u"0_欲替换", u"本次的列表"}});
+        EXPECT_FALSE(saved);
+        ASSERT_TRUE(std::filesystem::is_symlink(ToUtf8(settings)));
+        EXPECT_EQ(std::filesystem::read_symlink(ToUtf8(settings)).string(), leadsTo);
+        EXPECT_EQ(FilesIn(in.program + u"/ini"), lists);
+        EXPECT_FALSE(PathExists(in.dir.Join("unmounted")));
+
+        // Where the link leads a file again, the next start has everything back.
+        if (!toAFolder) {
+            ASSERT_TRUE(CreateFolders(in.dir.Join("unmounted")));
+            ASSERT_TRUE(MoveFileNoReplace(disk + u"/软件配置.ini", in.dir.Join("unmounted/软件配置.ini")));
+            Text list;
+            EXPECT_EQ(in.Start([&] {
+                GlobalConfiguration().currentSection = u"功能组";
+                list = GlobalConfiguration().ReadLongText(u"0_欲替换");
+            }), u"盘上的");
+            EXPECT_EQ(list, u"甲的列表");
+            EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+        }
+    }
+}
+
+// A settings file its owner made read-only (0444), directly or behind a link, is not replaced: the
+// save is refused, saying how to allow it, and goes through once the file may be written.
+TEST(Startup, AReadOnlySettingsFileIsNotReplaced) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "behind a link" : "the file itself");
+        Installations in;
+        const Text settings = in.program + u"/软件配置.ini";
+        const Text file = linked ? in.dir.Join("dotfiles/软件配置.ini") : settings;
+        ASSERT_TRUE(CreateFolders(in.program));
+        in.Put(file, Settings(u"[主界面]\r\n标记=旧\r\n"));
+        if (linked) std::filesystem::create_symlink(ToUtf8(file), ToUtf8(settings));
+        ASSERT_EQ(::chmod(ToUtf8(file).c_str(), 0444), 0);
+        const ByteBuffer kept = in.Read(file);
+        EXPECT_EQ(in.Start(), u"旧");
+        GlobalConfiguration().SetValue(u"主界面", u"标记", u"新");
+        for (const bool together : {true, false}) {
+            const FileResult refused = together ? SaveWithLists({}) : GlobalConfiguration().SaveToFile();
+            EXPECT_FALSE(refused);
+            EXPECT_NE(refused.message.find(u"只读"), Text::npos) << ToUtf8(refused.message);
+            EXPECT_NE(refused.message.find(u"chmod u+w '" + file + u"'"), Text::npos) << ToUtf8(refused.message);
+            EXPECT_EQ(in.Read(file), kept);
+            EXPECT_EQ(std::filesystem::is_symlink(ToUtf8(settings)), linked);
+        }
+        ASSERT_EQ(::chmod(ToUtf8(file).c_str(), 0644), 0);
+        ASSERT_TRUE(SaveWithLists({}));
+        EXPECT_EQ(std::filesystem::is_symlink(ToUtf8(settings)), linked);
+        rg_VarnixNeiCunPeiZhiJiLei onDisk;
+        onDisk.LoadFromFile(file);
+        EXPECT_EQ(onDisk.GetValue(u"主界面", u"标记", u""), u"新");
+    }
+}
+
+// Long texts that the window does not read at start (a tool window's, a list past the group's last
+// entry) are checked against the record all the same: one the record does not name, one of other
+// content (of the same size), and one the record names that is gone are named at start, and those
+// there are set aside; no save of the session removes them.
+TEST(Startup, EveryLongTextThatIsNotTheRecordedOneIsNamedAtStart) {
+    Installations in;
+    ASSERT_TRUE(CreateFolders(in.program));
+    in.Start();
+    ASSERT_TRUE(SaveWithLists({{u"0_欲替换", u"甲的列表"}},
+                              {{u"关键词组合|关键词组1", u"词一"}, {u"关键词组合|关键词组2", u"词二"}}));
+    const Text ini = in.program + u"/ini/";
+    in.Put(ini + u"[功能组]5_欲替换", TextToUtf16LeBytes(u"别人放的"));
+    in.Put(ini + u"[关键词组合]关键词组1", TextToUtf16LeBytes(u"词三"));  // as long as the saved one
+    ASSERT_TRUE(RemoveFile(ini + u"[关键词组合]关键词组2"));
+
+    SettingsFileNotice().clear();
+    Text list;
+    in.Start([&] {
+        GlobalConfiguration().currentSection = u"功能组";
+        list = GlobalConfiguration().ReadLongText(u"0_欲替换");
+    });
+    EXPECT_EQ(list, u"甲的列表");
+    const Text notice = std::exchange(SettingsFileNotice(), Text());
+    for (const char16_t* named : {u"[功能组]5_欲替换）：记录中没有它", u"[关键词组合]关键词组1：内容与记录不符",
+                                  u"[关键词组合]关键词组2：文件不见了"})
+        EXPECT_NE(notice.find(named), Text::npos) << ToUtf8(named) << "\n" << ToUtf8(notice);
+    EXPECT_EQ(notice.find(u"[功能组]0_"), Text::npos) << ToUtf8(notice);
+    ASSERT_TRUE(SaveWithLists({}));
+    EXPECT_EQ(in.Read(ini + u"未能使用.[功能组]5_欲替换"), TextToUtf16LeBytes(u"别人放的"));
+    EXPECT_EQ(in.Read(ini + u"未能使用.[关键词组合]关键词组1"), TextToUtf16LeBytes(u"词三"));
+    in.Start();
+    EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+}
+
+// A save that drops entries removes their lists only while each holds what the program wrote there;
+// one changed by another hand meanwhile stays, and the next start sets it aside and names it.
+TEST(Startup, ASaveRemovesOnlyTheListsItCanShowItWrote) {
+    Installations in;
+    ASSERT_TRUE(CreateFolders(in.program));
+    in.Start();
+    ASSERT_TRUE(SaveWithLists({{u"0_欲替换", u"甲"}, {u"1_欲替换", u"乙"}, {u"2_欲替换", u"丙"}}));
+    const Text ini = in.program + u"/ini/";
+    in.Put(ini + u"[功能组]2_欲替换", TextToUtf16LeBytes(u"别人改的"));
+    ASSERT_TRUE(SaveWithLists({{u"0_欲替换", u"甲"}}));
+    EXPECT_FALSE(PathExists(ini + u"[功能组]1_欲替换"));
+    EXPECT_EQ(in.Read(ini + u"[功能组]2_欲替换"), TextToUtf16LeBytes(u"别人改的"));
+    SettingsFileNotice().clear();
+    in.Start();
+    const Text notice = std::exchange(SettingsFileNotice(), Text());
+    EXPECT_NE(notice.find(u"[功能组]2_欲替换）：记录中没有它"), Text::npos) << ToUtf8(notice);
+    EXPECT_EQ(in.Read(ini + u"未能使用.[功能组]2_欲替换"), TextToUtf16LeBytes(u"别人改的"));
+    for (const auto& e : std::filesystem::directory_iterator(ToUtf8(ini)))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// Whatever another hand puts in "ini" between two sessions (a list past the group's end, a list or a
+// text of other content, the settings file deleted) is never lost: at every step every content it
+// wrote is still the content of some file there, set aside or not, while the sessions save groups of
+// random sizes that drop lists. Random steps against that plain model.
+TEST(Startup, NothingAnotherHandPutsInTheSettingsFolderIsLost) {
+    std::mt19937 random(20250416);
+    const int rounds = RoundsUnderSanitizers(12);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Installations in;
+        ASSERT_TRUE(CreateFolders(in.program + u"/ini"));
+        in.Start();
+        std::vector<ByteBuffer> theirs;
+        int written = 0;
+        for (int step = 0; step < 25; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            if (random() % 2 == 0) {
+                std::vector<std::pair<Text, Text>> lists;
+                for (uint32_t i = 0, n = random() % 5; i < n; ++i)
+                    lists.emplace_back(IntToText(int64_t(i)) + u"_欲替换", u"列表" + IntToText(++written));
+                ASSERT_TRUE(SaveWithLists(lists, {{u"关键词组合|关键词组1", u"词" + IntToText(++written)}}));
+            } else {
+                const uint32_t what = random() % 4;
+                if (what == 3) {
+                    (void)RemoveFile(in.program + u"/软件配置.ini");
+                } else {
+                    const Text name = what == 0   ? u"[关键词组合]关键词组1"
+                                      : what == 1 ? u"[功能组]" + IntToText(int64_t(random() % 6)) + u"_欲替换"
+                                                  : u"[主界面]原文";
+                    theirs.push_back(TextToUtf16LeBytes(u"别人的" + IntToText(++written)));
+                    in.Put(in.program + u"/ini/" + name, theirs.back());
+                }
+                SettingsFileNotice().clear();
+                in.Start([&] {
+                    GlobalConfiguration().currentSection = u"功能组";
+                    for (int i = 0; i < 4; ++i) (void)GlobalConfiguration().ReadLongText(IntToText(i) + u"_欲替换");
+                });
+            }
+            std::set<ByteBuffer> present;
+            for (const auto& [name, bytes] : FilesIn(in.program + u"/ini")) present.insert(bytes);
+            for (const ByteBuffer& bytes : theirs)
+                ASSERT_TRUE(present.count(bytes)) << Utf16LeBytesToText(bytes).size() << " " << ToUtf8(Utf16LeBytesToText(bytes));
+        }
     }
 }

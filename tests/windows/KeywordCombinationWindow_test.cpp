@@ -281,7 +281,7 @@ TEST_F(KeywordCombinationWindow, GroupsAndOptionsSurviveClosing) {
     ToolWindowFixture::Close(w);
     EXPECT_EQ(f.Value(u"关键词组合", u"Varnix选中框竖向随机"), f.Value(u"关键词组合", u"Varnix选中框横向随机"));
     EXPECT_EQ(f.Value(u"关键词组合", u"组合框横向间隔符.内容"), u"~~");
-    EXPECT_FALSE(f.SettingsFileWritten());
+    EXPECT_TRUE(f.SettingsFileWritten()) << "the close saves the texts with the settings file";
     ToolWindowFixture::Open(w);
     EXPECT_EQ(w.group3Box.CodeEditGetText(), u"丁\r\n戊");
     EXPECT_EQ(w.group1Box.CodeEditGetText(), rg_GuanJianCiZuGeChuangKouLei::kGroup1Preset);

@@ -154,7 +154,7 @@ TEST_F(LineFilterWindow, AResultPastWhatTheBoxHoldsIsNotShown) {
     EXPECT_EQ(w.startButton.GetCaption(), u"开始过滤");
 }
 
-TEST_F(LineFilterWindow, InputsSurviveClosingWithoutWritingTheFile) {
+TEST_F(LineFilterWindow, InputsSurviveClosingWithTheSettingsFile) {
     w.sourceBox.CodeEditSetText(u"甲\r\n乙");
     w.keywordListBox.CodeEditSetText(u"乙");
     w.newListBox.CodeEditSetText(u"丙");
@@ -163,7 +163,7 @@ TEST_F(LineFilterWindow, InputsSurviveClosingWithoutWritingTheFile) {
     ToolWindowFixture::Close(w);
     EXPECT_FALSE(w.HasWindow());
     EXPECT_EQ(f.Value(u"整行过滤", u"过滤模式"), u"1");
-    EXPECT_FALSE(f.SettingsFileWritten());
+    EXPECT_TRUE(f.SettingsFileWritten()) << "the close saves the texts with the settings file";
     // Opening again builds a new window over the saved state.
     ToolWindowFixture::Open(w);
     EXPECT_EQ(w.sourceBox.CodeEditGetText(), u"甲\r\n乙");

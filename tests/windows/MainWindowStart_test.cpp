@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+
+#include <sys/stat.h>
 #include <vector>
 
 #include "base/core/Files.h"
@@ -56,6 +58,13 @@ struct StartFixture {
     }
     Text SettingsPath() const { return folder.Join("软件配置.ini"); }
     Text SourcePath() const { return folder.Join("ini/[主界面]Varnix火花编辑框原文"); }
+    // A saved source text as an earlier version leaves it: beside a settings file that records no long
+    // texts (those of a settings file that is missing would be set aside at start).
+    void PutSavedSource(const ByteBuffer& bytes) {
+        (void)CreateFolders(folder.Join("ini"));
+        ASSERT_TRUE(WriteFileAtomically(SettingsPath(), ByteBuffer("\xFF\xFE", 2) + TextToUtf16LeBytes(u"[主界面]\r\n标记=1\r\n")));
+        ASSERT_TRUE(WriteFileAtomically(SourcePath(), bytes));
+    }
     static ByteBuffer Read(const Text& path) {
         ByteBuffer b;
         (void)ReadWholeFile(path, b);
@@ -82,6 +91,26 @@ struct StartFixture {
     void Close() {
         EXPECT_EQ(w->OnClose(), 0);
         QApplication::processEvents();
+    }
+    // While the guard lives, the settings folder takes no new file (its "ini" does): a save of the
+    // settings fails as in a folder made read-only.
+    ScopedFileErrorForTests FolderTakingNoNewFile() const {
+        return ScopedFileErrorForTests([folder = folder.Join()](FileAccess access, const Text& path) {
+            return access == FileAccess::Write && GetFolderPart(path) == folder ? EACCES : 0;
+        });
+    }
+    // Closes while the save fails, giving it up (否); the questions asked.
+    std::vector<Text> CloseGivingUpTheSave() {
+        std::vector<Text> questions;
+        ScopedPlatformHooks answers([&](PlatformHooks& h) {
+            h.messageBox = [&](const Text& text, int32_t, const Text&, void*) {
+                questions.push_back(text);
+                return IDNO;
+            };
+        });
+        const ScopedFileErrorForTests failing = FolderTakingNoNewFile();
+        Close();
+        return questions;
     }
     size_t Warnings() const {
         size_t n = 0;
@@ -145,8 +174,7 @@ TEST(MainWindowStart, ALargeSavedSourceGoesInAfterTheFirstPaint) {
     enum class During { Nothing, Close, Preview, Paste };
     for (During during : {During::Nothing, During::Close, During::Preview, During::Paste}) {
         StartFixture f;
-        (void)CreateFolders(f.folder.Join("ini"));
-        ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), savedBytes));
+        f.PutSavedSource(savedBytes);
         f.clipboard = u"贴上的原文";
         // What the user does while the text goes in: at the hand-over's first pump.
         bool done = false;
@@ -198,9 +226,8 @@ TEST(MainWindowStart, ASavedSourcePastTheLimitIsRefusedAndKept) {
     for (const size_t units : {size_t(81), size_t(700000)}) {
         SCOPED_TRACE(units);
         StartFixture f;
-        (void)CreateFolders(f.folder.Join("ini"));
         const ByteBuffer saved = TextToUtf16LeBytes(Text(units, u'原'));
-        ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), saved));
+        f.PutSavedSource(saved);
         f.Start();
         f.ShowAndSettle();
         std::erase_if(f.messages, [](const Text& m) { return m.find(u"批量处理选项") != Text::npos; });  // first start
@@ -228,8 +255,7 @@ TEST(MainWindowStart, KeysTypedWhileTheSavedSourceGoesInLandInTheWholeText) {
         for (bool close : {false, true}) {
             SCOPED_TRACE(std::to_string(int(when)) + (close ? " and close" : ""));
             StartFixture f;
-            (void)CreateFolders(f.folder.Join("ini"));
-            ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), TextToUtf16LeBytes(saved)));
+            f.PutSavedSource(TextToUtf16LeBytes(saved));
             Text note;
             int closeAnswer = -1;
             const auto typeKeys = [&] {
@@ -385,8 +411,7 @@ TEST(MainWindowStart, TheCloseSavesALargeEditedSourceWhole) {
     }
     expected += u"末尾";
     StartFixture f;
-    (void)CreateFolders(f.folder.Join("ini"));
-    ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), TextToUtf16LeBytes(saved)));
+    f.PutSavedSource(TextToUtf16LeBytes(saved));
     f.Start();
     f.ShowAndSettle();
     ASSERT_FALSE(f.w->SavedSourcePending());
@@ -427,20 +452,7 @@ TEST(MainWindowStart, ASourceTextWhoseSaveWasGivenUpDoesNotComeBack) {
             EXPECT_EQ(lastSaved, u"上次保存的原文");
         }
         f.w->sourceBox.CodeEditSetText(u"没有保存的原文");
-        std::vector<Text> questions;
-        {
-            ScopedPlatformHooks answers([&](PlatformHooks& h) {
-                h.messageBox = [&](const Text& text, int32_t, const Text&, void*) {
-                    questions.push_back(text);
-                    return IDNO;
-                };
-            });
-            const Text folder = f.folder.Join();
-            ScopedFileErrorForTests readOnly([&](FileAccess access, const Text& path) {
-                return access == FileAccess::Write && GetFolderPart(path) == folder ? EACCES : 0;
-            });
-            f.Close();
-        }
+        const std::vector<Text> questions = f.CloseGivingUpTheSave();
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_TRUE(questions[0].starts_with(u"设置未能保存：")) << ToUtf8(questions[0]);
         f.w.reset();
@@ -474,6 +486,191 @@ TEST(MainWindowStart, AnImportedSchemeShowsItsGroupsOpen) {
         EXPECT_EQ(w.TreeRowTag(row), 1);
         EXPECT_GE(w.groupTreeNodes.GetNodeExpandState(row), 2) << "row " << row;
     }
+}
+
+// The tool windows and the box of each that keeps a long text in a side file of its own.
+struct ToolBox {
+    const char* what;
+    ToolWindow& (*window)(rg_ZhuChuangKouLei&);
+    rg_VarnixHuoHuaBianJiKuang1& (*box)(rg_ZhuChuangKouLei&);
+};
+const ToolBox kToolBoxes[] = {
+    {"keyword combination", [](rg_ZhuChuangKouLei& w) -> ToolWindow& { return w.keywordCombinationWindow; },
+     [](rg_ZhuChuangKouLei& w) -> rg_VarnixHuoHuaBianJiKuang1& { return w.keywordCombinationWindow.group3Box; }},
+    {"line filter", [](rg_ZhuChuangKouLei& w) -> ToolWindow& { return w.lineFilterWindow; },
+     [](rg_ZhuChuangKouLei& w) -> rg_VarnixHuoHuaBianJiKuang1& { return w.lineFilterWindow.keywordListBox; }},
+    {"template synthesis", [](rg_ZhuChuangKouLei& w) -> ToolWindow& { return w.templateSynthesisWindow; },
+     [](rg_ZhuChuangKouLei& w) -> rg_VarnixHuoHuaBianJiKuang1& {
+         return w.templateSynthesisWindow.GetGroupInputPanel(0)->keywordBox;
+     }},
+};
+
+void OpenTool(ToolWindow& t) {
+    t.OpenOrRaise();
+    ASSERT_TRUE(t.HasWindow());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+void SettleClose() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+// A close whose save fails and that the user gives up (否) leaves every tool window's text of the last
+// whole save: the next start opens it with that text, without a word.
+TEST(MainWindowStart, AToolWindowTextWhoseSaveWasGivenUpDoesNotComeBack) {
+    for (const ToolBox& c : kToolBoxes) {
+        SCOPED_TRACE(c.what);
+        StartFixture f;
+        f.Start();
+        f.ShowAndSettle();
+        OpenTool(c.window(*f.w));
+        c.box(*f.w).CodeEditSetText(u"上次保存的词");
+        f.Close();
+        f.w.reset();
+        f.Start();
+        f.ShowAndSettle();
+        OpenTool(c.window(*f.w));
+        ASSERT_EQ(c.box(*f.w).CodeEditGetText(), u"上次保存的词");
+        c.box(*f.w).CodeEditSetText(u"没有保存的词");
+        ASSERT_EQ(f.CloseGivingUpTheSave().size(), 1u);
+        f.w.reset();
+        f.messages.clear();
+        f.Start();
+        f.ShowAndSettle();
+        OpenTool(c.window(*f.w));
+        EXPECT_EQ(c.box(*f.w).CodeEditGetText(), u"上次保存的词");
+        EXPECT_TRUE(f.messages.empty()) << ToUtf8(f.messages.front());
+    }
+}
+
+// A tool window closed while its texts cannot be saved asks: 取消 keeps it open as it is, 否 closes it
+// and leaves the text of the last save; closed once they can be, it saves them with the settings.
+TEST(MainWindowStart, AToolWindowWhoseTextsCannotBeSavedAsksBeforeItCloses) {
+    StartFixture f;
+    f.Start();
+    f.ShowAndSettle();
+    ToolWindow& tool = f.w->keywordCombinationWindow;
+    rg_VarnixHuoHuaBianJiKuang1& box = f.w->keywordCombinationWindow.group3Box;
+    OpenTool(tool);
+    box.CodeEditSetText(u"上次保存的词");
+    tool.CloseWindow();
+    SettleClose();
+    ASSERT_FALSE(tool.HasWindow());
+    const Text side = f.folder.Join("ini/[关键词组合]Varnix火花编辑框关键词组3");
+    ASSERT_EQ(f.Read(side), TextToUtf16LeBytes(u"上次保存的词"));
+    OpenTool(tool);
+    box.CodeEditSetText(u"改了的词");
+    std::vector<Text> questions;
+    std::vector<int32_t> answers = {IDCANCEL, IDNO};
+    {
+        ScopedPlatformHooks asked([&](PlatformHooks& h) {
+            h.messageBox = [&](const Text& text, int32_t flags, const Text&, void*) {
+                questions.push_back(text);
+                EXPECT_EQ(flags & MB_TYPEMASK, MB_YESNOCANCEL);
+                const int32_t answer = answers.front();
+                answers.erase(answers.begin());
+                return answer;
+            };
+        });
+        const ScopedFileErrorForTests failing = f.FolderTakingNoNewFile();
+        tool.CloseWindow();
+        SettleClose();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(questions[0].starts_with(u"设置未能保存：")) << ToUtf8(questions[0]);
+        EXPECT_NE(questions[0].find(u"不保存，关闭窗口"), Text::npos) << ToUtf8(questions[0]);
+        ASSERT_TRUE(tool.HasWindow()) << "取消 keeps the window";
+        EXPECT_EQ(box.CodeEditGetText(), u"改了的词");
+        tool.CloseWindow();
+        SettleClose();
+        EXPECT_EQ(questions.size(), 2u);
+        EXPECT_FALSE(tool.HasWindow()) << "否 closes it";
+    }
+    EXPECT_EQ(f.Read(side), TextToUtf16LeBytes(u"上次保存的词"));
+    OpenTool(tool);
+    EXPECT_EQ(box.CodeEditGetText(), u"上次保存的词");
+    box.CodeEditSetText(u"再改的词");
+    tool.CloseWindow();
+    SettleClose();
+    EXPECT_EQ(f.Read(side), TextToUtf16LeBytes(u"再改的词"));
+    rg_VarnixPeiZhiLei onDisk;  // recorded by the settings file it was saved with
+    onDisk.LoadFromFile(f.SettingsPath());
+    onDisk.currentSection = u"关键词组合";
+    EXPECT_EQ(onDisk.ReadLongText(u"Varnix火花编辑框关键词组3"), u"再改的词");
+    EXPECT_TRUE(onDisk.TakeSideFileMismatchText().empty());
+}
+
+// The main window's and a tool window's texts both changed on disk (the tool window's to one of the
+// same size): the start-up notice names both, and the tool window, which opens without its text,
+// says so too.
+TEST(MainWindowStart, TextsChangedOnDiskAreNamedAtStartAndByTheirToolWindow) {
+    StartFixture f;
+    f.Start();
+    f.ShowAndSettle();
+    OpenTool(f.w->keywordCombinationWindow);
+    f.w->keywordCombinationWindow.group3Box.CodeEditSetText(u"词一");
+    f.w->sourceBox.CodeEditSetText(u"上次的原文");
+    f.Close();
+    f.w.reset();
+    ASSERT_TRUE(WriteFileAtomically(f.folder.Join("ini/[关键词组合]Varnix火花编辑框关键词组3"), TextToUtf16LeBytes(u"词二")));
+    ASSERT_TRUE(WriteFileAtomically(f.SourcePath(), TextToUtf16LeBytes(u"别处改过的原文")));
+
+    f.messages.clear();
+    f.Start();
+    f.ShowAndSettle();
+    ASSERT_EQ(f.Warnings(), 1u);
+    for (const char16_t* name : {u"[主界面]Varnix火花编辑框原文", u"[关键词组合]Varnix火花编辑框关键词组3"})
+        EXPECT_NE(f.messages[0].find(name), Text::npos) << ToUtf8(name) << "\n" << ToUtf8(f.messages[0]);
+    f.messages.clear();
+    OpenTool(f.w->keywordCombinationWindow);
+    EXPECT_EQ(f.w->keywordCombinationWindow.group3Box.CodeEditGetText(), u"");
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_NE(f.messages[0].find(u"没有载入"), Text::npos) << ToUtf8(f.messages[0]);
+    EXPECT_NE(f.messages[0].find(u"关键词组3"), Text::npos) << ToUtf8(f.messages[0]);
+    // Said once: opened again, the window says nothing.
+    f.w->keywordCombinationWindow.CloseWindow();
+    SettleClose();
+    f.messages.clear();
+    OpenTool(f.w->keywordCombinationWindow);
+    EXPECT_TRUE(f.messages.empty()) << ToUtf8(f.messages.front());
+}
+
+// A settings file made read-only is not replaced: the first save that it refuses says why and how to
+// allow it, later previews say nothing more, and the close asks.
+TEST(MainWindowStart, AReadOnlySettingsFileIsSaidOnceAndTheCloseAsks) {
+    StartFixture f;
+    f.Start();
+    f.ShowAndSettle();
+    f.Close();
+    f.w.reset();
+    ASSERT_EQ(::chmod(ToUtf8(f.SettingsPath()).c_str(), 0444), 0);
+    const ByteBuffer kept = f.Read(f.SettingsPath());
+    f.Start();
+    f.ShowAndSettle();
+    f.messages.clear();
+    for (const int32_t checked : {1, 0}) {
+        f.w->recursiveBox.Checked = checked;
+        f.w->RunPreview(0);
+    }
+    ASSERT_EQ(f.Warnings(), 1u);
+    EXPECT_NE(f.messages[0].find(u"只读"), Text::npos) << ToUtf8(f.messages[0]);
+    EXPECT_NE(f.messages[0].find(u"chmod u+w"), Text::npos) << ToUtf8(f.messages[0]);
+    f.w->recursiveBox.Checked = 1;
+    std::vector<Text> questions;
+    {
+        ScopedPlatformHooks answers([&](PlatformHooks& h) {
+            h.messageBox = [&](const Text& text, int32_t, const Text&, void*) {
+                questions.push_back(text);
+                return IDNO;
+            };
+        });
+        f.Close();
+    }
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find(u"只读"), Text::npos) << ToUtf8(questions[0]);
+    EXPECT_EQ(f.Read(f.SettingsPath()), kept);
+    ::chmod(ToUtf8(f.SettingsPath()).c_str(), 0644);
 }
 
 }  // namespace

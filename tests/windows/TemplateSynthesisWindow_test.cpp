@@ -121,7 +121,7 @@ TEST_F(TemplateSynthesisWindow, StateSurvivesClosingAndTheSettingsFile) {
     w.shortGroupCombo.SelectIndex(1);
     ToolWindowFixture::Close(w);
     EXPECT_EQ(w.ExistingPanel(2), nullptr);
-    EXPECT_FALSE(f.SettingsFileWritten());
+    EXPECT_TRUE(f.SettingsFileWritten()) << "the close saves the texts with the settings file";
 
     // Through the settings file, as at the next start.
     ASSERT_TRUE(f.Config().SaveToFile());

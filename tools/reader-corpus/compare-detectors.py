@@ -75,20 +75,26 @@ def decodes_as(data, name, text):
 
 READS = ("utf", "gbk", "gb18030", "big5", "cp950")
 table = collections.OrderedDict()
+details = []
 for (relative, kind, encoding), path in zip(rows, paths):
     data = open(path, "rb").read()
     # "mixed": bytes of two encodings, which no one encoding reads as their text.
-    text = None if encoding == "mixed" else data.decode(encoding)
+    text = None if encoding == "mixed" or kind.endswith("-cut") else data.decode(encoding)
     if text and text.startswith("\ufeff"):
         text = text[1:]
-    claimed = encoding.startswith(READS) and encoding != "big5hkscs"
+    claimed = encoding.startswith(READS) and encoding != "big5hkscs" and not kind.endswith("-cut")
     t = table.setdefault(kind, collections.Counter())
     t["files"] += 1
     outcome, said, icu = program.get(path, ("not-read", "", "-"))
     if outcome == "taken":
-        t["own" if decodes_as(data, said, text) else "other"] += 1
+        right = decodes_as(data, said, text)
+        t["own" if right else "other"] += 1
+        if not right:
+            details.append("taken as another text\t%s\t%s" % (relative, said))
     else:
         t["skipped"] += 1
+        if claimed and text is not None:
+            details.append("left alone\t%s\t%s" % (relative, said))
     for peer, name in (("uchardet", uchardet.get(path)), ("icu", icu)):
         right = decodes_as(data, name, text)
         t[peer + ("-right" if right else "-none" if right is None else "-wrong")] += 1
@@ -107,3 +113,7 @@ for kind, t in table.items():
 print("| all | %d | %d | %d | %d | %d | %d | %d | %d | %d |" % (
     totals["files"], totals["own"], totals["skipped"], totals["other"], totals["uchardet-right"],
     totals["uchardet-none"], totals["uchardet-wrong"], totals["icu-right"], totals["icu-wrong"] + totals["icu-none"]))
+
+if os.environ.get("DETAILS"):
+    with open(os.environ["DETAILS"], "w", encoding="utf-8") as f:
+        f.write("\n".join(details) + "\n")

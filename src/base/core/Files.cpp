@@ -22,6 +22,7 @@
 #include "base/core/FileInternals.h"
 #include "base/core/LargeBuffer.h"
 #include "base/core/NativePath.h"
+#include "base/core/Sha1.h"
 
 namespace fs = std::filesystem;
 
@@ -324,6 +325,34 @@ bool IsLinkToFile(const Text& path, KeptLink& link) {
     return true;
 }
 
+LinkLeads WhereLinkLeads(const Text& path, KeptLink& link) {
+    std::string at = Native(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0) {
+            if (hops == 0) return LinkLeads::NotALink;
+            link.target = PathFromNative(at);
+            if (errno != ENOENT) return LinkLeads::ElsewhereThanAFile;
+            const std::string folder = FolderOf(at);
+            return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? LinkLeads::ToMissingFile
+                                                                          : LinkLeads::IntoMissingFolder;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (hops == 0) return LinkLeads::NotALink;
+            link.target = PathFromNative(at);
+            return S_ISREG(st.st_mode) ? LinkLeads::ToFile : LinkLeads::ElsewhereThanAFile;
+        }
+        char text[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), text, sizeof text);
+        if (n <= 0 || size_t(n) >= sizeof text) break;
+        const std::string next(text, size_t(n));
+        if (hops == 0) link.text = next;
+        at = next.front() == '/' ? next : FolderOf(at) + "/" + next;
+    }
+    link.target = PathFromNative(at);
+    return LinkLeads::ElsewhereThanAFile;
+}
+
 FileResult PutLinkBack(const Text& path, const KeptLink& link) {
     const std::string native = Native(path);
     const std::string temporary = TemporaryName(FolderOf(native));
@@ -491,6 +520,34 @@ FileResult LinkOrCopyNoReplace(const Text& from, const Text& to) {
     // Another file system, or one without hard links.
     if (error != EXDEV && error != EPERM && error != ENOTSUP && error != EMLINK) return FileResult::Failure(error);
     return CopyNoReplace(from, to);
+}
+
+FileResult RemoveFileHolding(const Text& path, uint64_t size, const Utf8Text& sha1) {
+    const std::string native = Native(path);
+    const std::string hidden = TemporaryName(FolderOf(native));
+    if (const int error = RenameNoReplace(native, hidden)) return FileResult::Failure(error);
+    const int fd = ::open(hidden.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {}, named {};
+    bool holds = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                 uint64_t(st.st_size) == size;
+    if (holds) {
+        Sha1Stream hash;
+        char chunk[1 << 16];
+        for (ssize_t n = 0; holds && (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) holds = false;
+            else hash.Update(chunk, size_t(n));
+        }
+        holds = holds && hash.Hex() == sha1 && ::lstat(hidden.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
+                named.st_ino == st.st_ino;
+    }
+    if (fd >= 0) ::close(fd);
+    if (holds && ::unlink(hidden.c_str()) == 0) return FileResult::Success();
+    // Not what was recorded: it goes back to its name, or where a file was put there meanwhile, to
+    // that name numbered, never to stay hidden.
+    int back = RenameNoReplace(hidden, native);
+    for (int n = 2; back == EEXIST && n < 1000; ++n) back = RenameNoReplace(hidden, native + " (" + std::to_string(n) + ")");
+    return FileResult::Failure(back != 0 ? back : EEXIST);
 }
 
 FileResult RemoveFile(const Text& path) {

@@ -92,9 +92,21 @@ struct KeptLink {
 };
 // Whether path is a symbolic link to a regular file; then `link` says which.
 bool IsLinkToFile(const Text& path, KeptLink& link);
+// Where a symbolic link leads (a settings file kept among dotfiles): to a regular file; to a name
+// that is missing in a folder that exists (a save can make the file there); into a folder that is
+// missing (a disk not mounted yet), round in a loop, or to something that is no regular file. For
+// every kind of link, `link` holds its own text and, every link on the way followed, the last path
+// reached (the missing one for the two missing kinds).
+enum class LinkLeads { NotALink, ToFile, ToMissingFile, IntoMissingFolder, ElsewhereThanAFile };
+LinkLeads WhereLinkLeads(const Text& path, KeptLink& link);
 // Makes path that link again in one step (a new link renamed over whatever stands there).
 FileResult PutLinkBack(const Text& path, const KeptLink& link);
 // Removes a file (not a folder).
 FileResult RemoveFile(const Text& path);
+// Removes the file at path only while it is a regular file of this user's holding exactly `size`
+// bytes of SHA-1 `sha1` (40 lower-case hex digits), as a save of the program recorded it: the name
+// is moved aside to a hidden name first and what came out is looked at, so that nothing renamed
+// there meanwhile is removed; anything else goes back to its name (EEXIST, or why it could not).
+FileResult RemoveFileHolding(const Text& path, uint64_t size, const Utf8Text& sha1);
 // The file exists as a name: a regular file, a folder, or a symbolic link, also a dangling one.
 bool PathExists(const Text& path);

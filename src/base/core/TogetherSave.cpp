@@ -673,7 +673,8 @@ SafeWriteBatch::~SafeWriteBatch() {
 }
 
 FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const BytePieces& pieces, std::string& sha1,
-                             uint64_t& size, std::function<void()> placed) {
+                             uint64_t& size, std::function<void()> placed,
+                             const std::function<bool(const std::string& sha1)>& wanted) {
     PiecesFile file{path, Native(path), std::string(), std::string(), 0, std::move(placed), {}};
     file.hidden = TemporaryName(FolderOf(file.target));
     // A large file this one replaces is hashed for the save's record meanwhile (where the system
@@ -685,22 +686,24 @@ FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const Byte
         } catch (const std::system_error&) {
         }
     }
-    bool wanted = true;
+    bool kept = true;
     // Hashed by the writer, beside the making of the pieces and their writing.
     const HashedBytePieces hashed = [&](const BytePut& put, const WrittenDigest& digest) {
-        wanted = pieces([&](std::string_view piece) {
+        kept = pieces([&](std::string_view piece) {
             file.size += piece.size();
             return put(piece);
         });
-        if (wanted) file.sha1 = digest();
-        return wanted;
+        if (kept) file.sha1 = digest();
+        if (kept && wanted) kept = wanted(file.sha1);
+        return kept;
     };
-    if (FileResult written = WriteFileAtomically(PathFromNative(file.hidden), hashed); !written || !wanted) {
+    FileResult written = WriteFileAtomically(PathFromNative(file.hidden), hashed);
+    sha1 = file.sha1;
+    size = file.size;
+    if (!written || !kept) {
         ::unlink(file.hidden.c_str());
         return written;
     }
-    sha1 = file.sha1;
-    size = file.size;
     std::lock_guard<std::mutex> hold(g_piecesLock);
     std::vector<PiecesFile>& files = PiecesFiles()[&batch];
     for (PiecesFile& earlier : files)

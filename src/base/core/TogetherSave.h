@@ -36,9 +36,11 @@ void NoteSavedMainFile(const Text& mainFile);
 // batch's Commit puts it in place with its other files, all or none (the hidden file goes when the
 // commit fails or the batch ends without one). sha1 (40 hex digits) and size tell what it holds. A
 // later add for the same path replaces the earlier one. Only for a batch placed Together with a main
-// file.
+// file. With `wanted`, asked with the digest once every piece is written: false adds nothing (the
+// bytes turned out to be what the target holds already), and sha1 and size still tell what they were.
 FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const BytePieces& pieces, std::string& sha1,
-                             uint64_t& size, std::function<void()> placed = {});
+                             uint64_t& size, std::function<void()> placed = {},
+                             const std::function<bool(const std::string& sha1)>& wanted = {});
 
 // Tests: a large file a save replaces is hashed while the new files are written, and that mark stands
 // at the commit only if the file has not changed since and had last changed 3 s before it was read;

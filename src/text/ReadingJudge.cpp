@@ -1,0 +1,983 @@
+#include "text/ReadingJudge.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/core/Resources.h"
+#include "text/TextEvidence.h"
+
+// The judge's own names, apart from those of the files it is compiled with.
+namespace reading_judge {
+
+constexpr double kInfinite = std::numeric_limits<double>::infinity();
+
+// ---- Character classes (tools/reading-model/generate.py has the same) ----------------------------
+
+enum CharClass : uint8_t {
+    kAsciiLetter,
+    kDigit,
+    kBlank,
+    kLineBreak,
+    kAsciiSign,
+    kControl,
+    kHan,
+    kKana,
+    kHangul,
+    kLatin,
+    kGreekLetter,
+    kCyrillicLetter,
+    kHebrewLetter,
+    kArabicLetter,
+    kThaiLetter,
+    kSign,
+    kOther,
+    kPrivate,
+    kClassCount
+};
+
+constexpr bool Between(unsigned c, unsigned first, unsigned last) {
+    return c >= first && c <= last;
+}
+
+constexpr CharClass ClassOfUnit(unsigned c) {
+    if (c < 0x80) {
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return kAsciiLetter;
+        if (c >= '0' && c <= '9') return kDigit;
+        if (c == ' ' || c == '\t') return kBlank;
+        if (c == '\r' || c == '\n' || c == '\f') return kLineBreak;
+        if (c >= 0x21 && c <= 0x7E) return kAsciiSign;
+        return kControl;
+    }
+    if (c < 0xA0) return kControl;
+    if (Between(c, 0xE000, 0xF8FF)) return kPrivate;
+    if (Between(c, 0x3400, 0x4DBF) || Between(c, 0x4E00, 0x9FFF) || Between(c, 0xF900, 0xFAFF)) return kHan;
+    if (Between(c, 0x3040, 0x30FF) || Between(c, 0x31F0, 0x31FF) || Between(c, 0xFF66, 0xFF9F)) return kKana;
+    if (Between(c, 0xAC00, 0xD7A3) || Between(c, 0x1100, 0x11FF) || Between(c, 0x3130, 0x318F)) return kHangul;
+    if ((Between(c, 0xC0, 0x24F) && c != 0xD7 && c != 0xF7) || Between(c, 0x1E00, 0x1EFF)) return kLatin;
+    if (Between(c, 0x370, 0x3FF) || Between(c, 0x1F00, 0x1FFF)) return kGreekLetter;
+    if (Between(c, 0x400, 0x52F)) return kCyrillicLetter;
+    if (Between(c, 0x590, 0x5FF) || Between(c, 0xFB1D, 0xFB4F)) return kHebrewLetter;
+    if (Between(c, 0x600, 0x6FF) || Between(c, 0x750, 0x77F) || Between(c, 0xFB50, 0xFDFF) || Between(c, 0xFE70, 0xFEFF))
+        return kArabicLetter;
+    if (Between(c, 0xE00, 0xE7F)) return kThaiLetter;
+    if (c <= 0xBF || c == 0xD7 || c == 0xF7 || Between(c, 0x2000, 0x2BFF) || Between(c, 0x3000, 0x303F) ||
+        Between(c, 0x3100, 0x312F) || Between(c, 0x3200, 0x33FF) || Between(c, 0xFE30, 0xFE4F) ||
+        Between(c, 0xFF01, 0xFF65) || Between(c, 0xFFE0, 0xFFEE))
+        return kSign;
+    return kOther;
+}
+
+// The class of every code unit, and whether a character is assigned to it (surrogates and private
+// use count as assigned: they are judged otherwise).
+struct UnitTables {
+    std::vector<uint8_t> classOf = std::vector<uint8_t>(0x10000);
+    std::vector<uint64_t> unassigned = std::vector<uint64_t>(0x10000 / 64);
+    UnitTables() {
+        for (unsigned c = 0; c < 0x10000; ++c) classOf[c] = ClassOfUnit(c);
+    }
+};
+const UnitTables& Units() {
+    static const UnitTables tables;
+    return tables;
+}
+// Built on the first UTF-16 reading only: other readings give assigned characters alone.
+const std::vector<uint64_t>& UnassignedUnits() {
+    static const std::vector<uint64_t> bits = [] {
+        std::vector<uint64_t> b(0x10000 / 64);
+        for (UChar32 c = 0; c < 0x10000; ++c)
+            if (u_charType(c) == U_UNASSIGNED || (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE)
+                b[size_t(c) >> 6] |= uint64_t(1) << (c & 63);
+        return b;
+    }();
+    return bits;
+}
+
+// What a character stands for in the pair tables: ASCII by its class.
+inline char16_t TokenOf(char16_t c, uint8_t cls) {
+    if (c >= 0x80) return c;
+    switch (cls) {
+        case kAsciiLetter:
+            return u'A';
+        case kDigit:
+            return u'0';
+        case kBlank:
+            return u' ';
+        case kLineBreak:
+            return u'\n';
+        case kControl:
+            return 1;
+        default:
+            return c;
+    }
+}
+
+// What an ASCII character costs in bits wherever it stands: one table for every reading, so that the
+// ASCII all readings in one-byte units share weighs alike in each.
+struct AsciiCosts {
+    std::array<float, 128> bits{};
+    constexpr AsciiCosts() {
+        for (unsigned c = 0; c < 128; ++c) {
+            const CharClass k = ClassOfUnit(c);
+            const bool common = c == '.' || c == ',' || c == '-' || c == '(' || c == ')' || c == '/' || c == ':' ||
+                                c == ';' || c == '\'' || c == '"' || c == '_' || c == '=';
+            bits[c] = (c >= 'a' && c <= 'z') ? 4.1f
+                      : k == kAsciiLetter    ? 6.3f
+                      : k == kDigit          ? 5.5f
+                      : c == ' '             ? 2.9f
+                      : c == '\t'            ? 6.0f
+                      : c == '\n'            ? 4.6f
+                      : c == '\r'            ? 1.0f
+                      : common               ? 6.5f
+                      : k == kAsciiSign      ? 9.0f
+                      : c == 0               ? 20.0f
+                      : c == 0x1B            ? 12.0f
+                                             : 16.0f;
+        }
+    }
+};
+constexpr AsciiCosts kAscii;
+
+// ---- Language models ---------------------------------------------------------------------------
+
+enum Language : uint8_t {
+    kZhHans,
+    kZhHant,
+    kJapanese,
+    kKorean,
+    kWestern,
+    kCentral,
+    kCyrillic,
+    kGreek,
+    kHebrew,
+    kArabic,
+    kThai,
+    kVietnamese,
+    kEnglish,
+    kLanguageCount
+};
+constexpr const char* kLanguageNames[kLanguageCount] = {"zh_hans", "zh_hant", "ja",     "ko",   "western",
+                                                        "central", "cyrillic", "greek", "hebrew", "arabic",
+                                                        "thai",    "vietnamese", "english"};
+
+constexpr int32_t kReadingModelResource = 602;
+
+// One language's model, costs in quarter bits: a character's cost within its class, a class's after a
+// class, and a pair's (the second token after the first) where the model lists it.
+class LanguageModel {
+  public:
+    // Reads the language's part of the blob; empty when it lacks it.
+    LanguageModel(std::string_view blob, std::string_view name) {
+        if (blob.substr(0, 8) != "ZTRM0004") return;
+        size_t at = 8;
+        auto take = [&](size_t n) -> const uint8_t* {
+            if (at + n > blob.size()) return nullptr;
+            const auto* p = reinterpret_cast<const uint8_t*>(blob.data() + at);
+            at += n;
+            return p;
+        };
+        auto u32 = [&]() -> uint32_t {
+            const uint8_t* p = take(4);
+            return p ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
+        };
+        const uint32_t languages = u32();
+        for (uint32_t l = 0; l < languages; ++l) {
+            const uint8_t* length = take(1);
+            if (!length) return;
+            const uint8_t* label = take(*length);
+            const uint8_t* defaults = take(kClassCount);
+            const uint8_t* unlisted = take(1);
+            const uint8_t* stays = take(2 * (kControl + 1));
+            const uint8_t* transitions = take(kClassCount * kClassCount);
+            if (!label || !defaults || !unlisted || !stays || !transitions) return;
+            const uint32_t singles = u32();
+            const uint8_t* singleData = take(size_t(singles) * 3);
+            const uint32_t pairs = u32();
+            const uint8_t* pairData = take(size_t(pairs) * 5);
+            if (!singleData || !pairData) return;
+            if (std::string_view(reinterpret_cast<const char*>(label), *length) != name) continue;
+            within_.assign(0x10000, 0);
+            const UnitTables& units = Units();
+            for (unsigned c = 0; c < 0x10000; ++c) within_[c] = c < 0x80 ? 0 : defaults[units.classOf[c]];
+            for (uint32_t k = 0; k < singles; ++k) {
+                const uint8_t* p = singleData + 3 * k;
+                within_[size_t(p[0] | p[1] << 8)] = p[2];
+            }
+            std::memcpy(transitions_, transitions, sizeof transitions_);
+            unlisted_ = *unlisted;
+            for (size_t a = 0; a <= kControl; ++a) stay_[a] = double(stays[2 * a] | stays[2 * a + 1] << 8) / 256;
+            size_t capacity = 16;
+            while (capacity < size_t(pairs) * 2) capacity *= 2;
+            shift_ = 32 - unsigned(__builtin_ctzll(capacity));
+            keys_.assign(capacity, kEmpty);
+            costs_.assign(capacity, 0);
+            for (uint32_t k = 0; k < pairs; ++k) {
+                const uint8_t* p = pairData + 5 * k;
+                const uint32_t key = uint32_t(p[0] | p[1] << 8) << 16 | uint32_t(p[2] | p[3] << 8);
+                size_t slot = Slot(key);
+                while (keys_[slot] != kEmpty) slot = (slot + 1) & (capacity - 1);
+                keys_[slot] = key;
+                costs_[slot] = p[4];
+            }
+            loaded_ = true;
+            return;
+        }
+    }
+    bool Loaded() const { return loaded_; }
+    // The cost in quarter bits of staying in ASCII after an ASCII character of class ca: how seldom
+    // the language leaves ASCII there. (Which ASCII character follows is weighed alike in every
+    // language.)
+    double Stay(uint8_t ca) const { return stay_[ca]; }
+
+    // The cost in quarter bits of token b (class cb, character c) after token a (class ca), at least one
+    // of them non-ASCII.
+    unsigned Cost(char16_t a, uint8_t ca, char16_t b, uint8_t cb, char16_t c) const {
+        const uint32_t key = uint32_t(a) << 16 | b;
+        for (size_t slot = Slot(key);; slot = (slot + 1) & (keys_.size() - 1)) {
+            if (keys_[slot] == key) return costs_[slot];
+            if (keys_[slot] == kEmpty) break;
+        }
+        return unsigned(transitions_[ca][cb]) + within_[c] + (a >= 0x80 && b >= 0x80 ? unlisted_ : 0);
+    }
+
+  private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    size_t Slot(uint32_t key) const { return size_t((key * 0x9E3779B1u) >> shift_); }
+
+    bool loaded_ = false;
+    std::vector<uint8_t> within_;
+    uint8_t transitions_[kClassCount][kClassCount] = {};
+    std::vector<uint32_t> keys_;
+    std::vector<uint8_t> costs_;
+    unsigned unlisted_ = 0;
+    double stay_[kControl + 1] = {};  // what a pair of non-ASCII characters costs more when the model does not list it
+    unsigned shift_ = 28;
+};
+
+const LanguageModel& Model(Language language) {
+    static std::once_flag once[kLanguageCount];
+    static std::unique_ptr<LanguageModel> models[kLanguageCount];
+    std::call_once(once[language], [&] {
+        models[language] =
+            std::make_unique<LanguageModel>(GetResourceData(kReadingModelResource), kLanguageNames[language]);
+    });
+    return *models[language];
+}
+
+// ---- Code pages --------------------------------------------------------------------------------
+
+// A code page's characters by their bytes: a lone byte, or a lead and a trail; 0 where they are none.
+// Decoded from ICU in one go on first use.
+struct CodeTable {
+    std::array<char16_t, 256> single{};
+    std::vector<char16_t> pair;  // empty for a one-byte code page
+
+    CodeTable(const char* converter, bool twoBytes) {
+        UErrorCode err = U_ZERO_ERROR;
+        std::unique_ptr<UConverter, decltype(&ucnv_close)> c(ucnv_open(converter, &err), &ucnv_close);
+        if (U_FAILURE(err)) return;
+        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
+        for (unsigned b = 0; b < 0x80; ++b) single[b] = char16_t(b);
+        // Each candidate followed by a line feed, so that none runs into the next: it is a character
+        // when exactly one unit comes from its first byte.
+        std::string codes;
+        std::vector<uint16_t> candidates;
+        for (unsigned b = 0x80; b < 0x100; ++b) {
+            candidates.push_back(uint16_t(b));
+            codes += char(b);
+            codes += '\n';
+        }
+        if (twoBytes) {
+            pair.assign(0x10000, 0);
+            for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+                for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                    if (trail == 0x7F) continue;
+                    candidates.push_back(uint16_t(lead << 8 | trail));
+                    codes += char(lead);
+                    codes += char(trail);
+                    codes += '\n';
+                }
+        }
+        std::vector<UChar> units(codes.size() * 2);
+        std::vector<int32_t> from(units.size());
+        const char* source = codes.data();
+        UChar* target = units.data();
+        ucnv_toUnicode(c.get(), &target, units.data() + units.size(), &source, codes.data() + codes.size(),
+                       from.data(), true, &err);
+        if (U_FAILURE(err)) return;
+        const size_t count = size_t(target - units.data());
+        std::vector<char16_t> at(codes.size(), 0);
+        for (size_t k = 0; k < count; ++k) {
+            const bool alone = (k == 0 || from[k - 1] != from[k]) && (k + 1 == count || from[k + 1] != from[k]);
+            if (alone && units[k] != '\n' && !U16_IS_SURROGATE(units[k]) && units[k] != 0xFFFD && units[k] != 0x1A &&
+                units[k] != 0)
+                at[size_t(from[k])] = char16_t(units[k]);
+        }
+        size_t offset = 0;
+        for (uint16_t code : candidates) {
+            const char16_t unit = at[offset];
+            if (code < 0x100) {
+                single[code] = unit;
+                offset += 2;
+            } else {
+                pair[code] = unit;
+                offset += 3;
+            }
+        }
+    }
+};
+
+enum class Decoder : uint8_t { Utf8, Utf16Le, Utf16Be, TwoByte, OneByte };
+
+struct CodePage {
+    const char* converter;
+    Decoder decoder;
+};
+
+const CodeTable& TableOf(const char* converter, bool twoBytes) {
+    // The code pages the readings use, each made once when first needed.
+    static constexpr const char* kNames[] = {
+        "windows-936",  "windows-950",  "euc-jp",       "windows-932",  "windows-949",  "windows-1252",
+        "windows-1250", "iso-8859-2",   "windows-1251", "koi8-r",       "iso-8859-5",   "ibm-866",
+        "windows-1253", "iso-8859-7",   "windows-1255", "iso-8859-8",   "windows-1256", "iso-8859-6",
+        "windows-874",  "windows-1258"};
+    constexpr size_t kCount = std::size(kNames);
+    static std::once_flag once[kCount];
+    static std::unique_ptr<CodeTable> tables[kCount];
+    size_t k = 0;
+    while (k + 1 < kCount && std::strcmp(kNames[k], converter) != 0) ++k;
+    std::call_once(once[k], [&] { tables[k] = std::make_unique<CodeTable>(kNames[k], twoBytes); });
+    return *tables[k];
+}
+
+// ---- Readings ----------------------------------------------------------------------------------
+
+struct ReadingInfo {
+    Decoder decoder;
+    std::array<const char*, 4> codePages;  // the family's code pages (nullptr-ended)
+    std::array<Language, 2> languages;     // the languages its text may be in (kLanguageCount: none)
+    double prior;                          // bits
+};
+
+constexpr Language kNone = kLanguageCount;
+constexpr ReadingInfo kReadings[kReadingCount] = {
+    {Decoder::Utf8, {}, {kNone, kNone}, -8},  // most text today is UTF-8
+    {Decoder::Utf16Le, {}, {kNone, kNone}, 3},
+    {Decoder::Utf16Be, {}, {kNone, kNone}, 3},
+    {Decoder::TwoByte, {"windows-936"}, {kZhHans, kEnglish}, 0},
+    {Decoder::TwoByte, {"windows-950"}, {kZhHant, kEnglish}, 1},
+    {Decoder::TwoByte, {"euc-jp"}, {kJapanese, kEnglish}, 3},
+    {Decoder::TwoByte, {"windows-932"}, {kJapanese, kEnglish}, 3},
+    {Decoder::TwoByte, {"windows-949"}, {kKorean, kEnglish}, 3},
+    {Decoder::OneByte, {"windows-1252"}, {kWestern, kEnglish}, 3},
+    {Decoder::OneByte, {"windows-1250", "iso-8859-2"}, {kCentral, kEnglish}, 3},
+    {Decoder::OneByte, {"windows-1251", "koi8-r", "iso-8859-5", "ibm-866"}, {kCyrillic, kEnglish}, 3},
+    {Decoder::OneByte, {"windows-1253", "iso-8859-7"}, {kGreek, kEnglish}, 3},
+    {Decoder::OneByte, {"windows-1255", "iso-8859-8"}, {kHebrew, kEnglish}, 3},
+    {Decoder::OneByte, {"windows-1256", "iso-8859-6"}, {kArabic, kEnglish}, 3},
+    {Decoder::OneByte, {"windows-874"}, {kThai, kEnglish}, 3},
+    {Decoder::OneByte, {"windows-1258"}, {kVietnamese, kEnglish}, 3},
+};
+
+// What a defect costs: more than any character real text holds.
+constexpr double kDefectBits = 30;
+// A family's code pages after its first are less common.
+constexpr double kOtherCodePageBits = 2;
+// What a character cut by the end of the bytes costs: files are seldom cut.
+constexpr double kCutBits = 24;
+// A reading this far behind the best is given up: nothing further on brings it back.
+constexpr double kGiveUpBits = 400;
+// Units of a character outside the first plane, for the models: a rare hanzi or a sign.
+constexpr char16_t kRareHanUnit = 0x9FFF, kRareSignUnit = 0x2BFF;
+
+// The ASCII classes (letter, digit, blank, line break, sign, control).
+constexpr size_t kAsciiClasses = kControl + 1;
+// How often each ASCII class follows each in the bytes' runs of ASCII: every reading in one-byte
+// units has these runs, and each language weighs them by its own class transitions.
+using AsciiPairCounts = std::array<std::array<uint32_t, kAsciiClasses>, kAsciiClasses>;
+
+// A text with ASCII letters is taken as English (ASCII, with what English writes beside it: dashes,
+// quotes, signs, a few accented letters), with runs of non-ASCII characters each either in English or
+// in one other language. A language other than English then costs this much once, where its runs come
+// in: a document is seldom in two languages, and a single run of another language in English is rarer
+// than the same characters in a text of that language.
+constexpr double kOtherLanguageBits = 16;
+
+// One walk of one code page over the bytes, scored in English (models[0]) and up to three other
+// languages at once: each run of non-ASCII characters counts in English or in the other language,
+// whichever explains it better.
+struct Walk {
+    Reading reading = Reading::Count;
+    Decoder decoder = Decoder::Utf8;
+    const char* codePage = nullptr;
+    const CodeTable* table = nullptr;
+    std::array<const LanguageModel*, 4> models{};
+    size_t modelCount = 0;
+    std::array<double, 4> runBits{};    // the open run of non-ASCII characters, in quarter bits, by model
+    std::array<double, 4> totalBits{};  // the runs closed, by model (each the better of English and it)
+    double skeletonBits = 0;  // UTF-16: staying in ASCII, in English (quarter bits)
+    double asciiBits = 0;     // ASCII this walk took as part of another character, taken off the shared sum
+    size_t at = 0;            // the next byte
+    char16_t previous = u'\n';
+    uint8_t previousClass = kLineBreak;
+    ReadingScore score;
+    bool alive = true;
+    bool ownAscii = false;  // UTF-16: its ASCII is its own, weighed here, not in the shared sums
+    bool ownLetters = false;  // UTF-16: ASCII letters read
+
+    double Bits(double shared, double prior, bool asciiLetters) const {
+        double least = kInfinite;
+        for (size_t k = 0; k < modelCount; ++k) {
+            double q = totalBits[k] + (k == 0 ? runBits[0] : std::min(runBits[0], runBits[k]));
+            if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q += 4 * kOtherLanguageBits;
+            least = std::min(least, q);
+        }
+        return shared - asciiBits + (least + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
+               (score.cut ? kCutBits : 0);
+    }
+
+    // Scores the character c after the previous one.
+    void Add(char16_t c) {
+        const uint8_t cls = Units().classOf[c];
+        const char16_t token = TokenOf(c, cls);
+        if (c >= 0x80 || previous >= 0x80) {
+            for (size_t k = 0; k < modelCount; ++k)
+                runBits[k] += models[k]->Cost(previous, previousClass, token, cls, c);
+            if (c < 0x80) CloseRun();
+        } else if (ownAscii) {
+            skeletonBits += models[0]->Stay(previousClass);
+        }
+        ownLetters = ownLetters || cls == kAsciiLetter;
+        if (c >= 0x80) {
+            ++score.characters;
+            score.textDigest = (score.textDigest ^ (uint64_t(c) << 32 | uint32_t(at))) * 0x100000001B3ull;
+        }
+        if (cls == kPrivate) ++score.privateUse;
+        previous = token;
+        previousClass = cls;
+    }
+    void AddAscii(uint8_t b) { Add(char16_t(b)); }
+    void CloseRun() {
+        totalBits[0] += runBits[0];
+        for (size_t k = 1; k < modelCount; ++k) totalBits[k] += std::min(runBits[0], runBits[k]);
+        runBits = {};
+    }
+};
+
+// Languages for a reading in Unicode: by the classes of its first non-ASCII characters.
+void PickLanguages(const std::array<size_t, kClassCount>& classes, Walk& walk) {
+    std::vector<std::pair<size_t, Language>> wanted;
+    auto want = [&](CharClass k, std::initializer_list<Language> languages) {
+        if (classes[k] == 0) return;
+        for (Language l : languages) wanted.emplace_back(classes[k], l);
+    };
+    want(kKana, {kJapanese});
+    want(kHan, {kZhHans, kZhHant, kJapanese});
+    want(kHangul, {kKorean});
+    want(kLatin, {kWestern, kCentral, kVietnamese});
+    want(kGreekLetter, {kGreek});
+    want(kCyrillicLetter, {kCyrillic});
+    want(kHebrewLetter, {kHebrew});
+    want(kArabicLetter, {kArabic});
+    want(kThaiLetter, {kThai});
+    std::stable_sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    walk.models[walk.modelCount++] = &Model(kEnglish);
+    for (const auto& [count, language] : wanted) {
+        const LanguageModel* m = &Model(language);
+        if (walk.modelCount == walk.models.size()) break;
+        if (std::find(walk.models.begin(), walk.models.begin() + ptrdiff_t(walk.modelCount), m) ==
+            walk.models.begin() + ptrdiff_t(walk.modelCount))
+            walk.models[walk.modelCount++] = m;
+    }
+}
+
+// The next code point of UTF-8 at i: its length, 0 for an invalid sequence, -1 for one cut by the end.
+int Utf8Sequence(std::string_view bytes, size_t i, char32_t& cp) {
+    const uint8_t b = uint8_t(bytes[i]);
+    int length;
+    char32_t least;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2, least = 0x80, cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3, least = 0x800, cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4, least = 0x10000, cp = b & 0x07;
+    } else {
+        return 0;
+    }
+    for (int k = 1; k < length; ++k) {
+        if (i + size_t(k) >= bytes.size()) return -1;
+        const uint8_t t = uint8_t(bytes[i + size_t(k)]);
+        if ((t & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (t & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+char16_t UnitForModels(char32_t cp) {
+    if (cp < 0x10000) return char16_t(cp);
+    return cp >= 0x20000 && cp < 0x40000 ? kRareHanUnit : kRareSignUnit;
+}
+
+// The first byte of 0x80 or more from i on, or end.
+size_t NextHighByte(std::string_view bytes, size_t i, size_t end) {
+    while (i < end && EightAsciiBytesAt(bytes, i) && i + 8 <= end) i += 8;
+    while (i < end && uint8_t(bytes[i]) < 0x80) ++i;
+    return i;
+}
+
+// Advances a walk in one-byte units up to at least `to` (stopping at `end`, the end of the bytes).
+void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
+    const size_t end = bytes.size();
+    while (w.at < to) {
+        const size_t high = NextHighByte(bytes, w.at, to);
+        if (high > w.at) {
+            // ASCII: the shared sum holds it; only its first character after another script and its
+            // last one before the next are scored.
+            w.AddAscii(uint8_t(bytes[w.at]));
+            if (high - 1 > w.at) {
+                const uint8_t last = uint8_t(bytes[high - 1]);
+                w.previous = TokenOf(last, Units().classOf[last]);
+                w.previousClass = Units().classOf[last];
+            }
+            w.at = high;
+            continue;
+        }
+        const uint8_t b = uint8_t(bytes[w.at]);
+        if (w.decoder == Decoder::Utf8) {
+            char32_t cp = 0;
+            const int length = Utf8Sequence(bytes, w.at, cp);
+            if (length > 0) {
+                w.Add(UnitForModels(cp));
+                w.at += size_t(length);
+            } else if (length < 0 && wholeFile) {
+                w.score.cut = true;
+                w.at = end;
+            } else {
+                ++w.score.defects;
+                w.Add(0xFFFD);
+                ++w.at;
+            }
+            continue;
+        }
+        const CodeTable& t = *w.table;
+        if (w.decoder == Decoder::TwoByte && w.at + 1 < end) {
+            const uint8_t trail = uint8_t(bytes[w.at + 1]);
+            if (const char16_t c = t.pair[size_t(b) << 8 | trail]) {
+                if (trail < 0x80) w.asciiBits += kAscii.bits[trail];
+                w.Add(c);
+                w.at += 2;
+                continue;
+            }
+            // GB18030's four-byte sequences (lead digit lead digit) in the GBK reading; JIS X 0212's
+            // three-byte ones in EUC-JP's.
+            if (w.reading == Reading::Gbk && trail >= 0x30 && trail <= 0x39 && w.at + 3 < end &&
+                uint8_t(bytes[w.at + 2]) >= 0x81 && uint8_t(bytes[w.at + 2]) <= 0xFE &&
+                uint8_t(bytes[w.at + 3]) >= 0x30 && uint8_t(bytes[w.at + 3]) <= 0x39 && b >= 0x81 && b <= 0xFE) {
+                w.asciiBits += kAscii.bits[trail] + kAscii.bits[uint8_t(bytes[w.at + 3])];
+                w.score.gb18030 = true;
+                w.Add(b >= 0x90 ? kRareSignUnit : kRareHanUnit);
+                w.at += 4;
+                continue;
+            }
+            // A four-byte sequence the end cuts short.
+            if (w.reading == Reading::Gbk && wholeFile && trail >= 0x30 && trail <= 0x39 && b >= 0x81 && b <= 0xFE &&
+                (w.at + 2 == end || (w.at + 3 == end && uint8_t(bytes[w.at + 2]) >= 0x81 && uint8_t(bytes[w.at + 2]) <= 0xFE))) {
+                w.score.cut = true;
+                w.at = end;
+                continue;
+            }
+            if (w.reading == Reading::EucJp && b == 0x8F && w.at + 2 < end && trail >= 0xA1 && trail <= 0xFE &&
+                uint8_t(bytes[w.at + 2]) >= 0xA1 && uint8_t(bytes[w.at + 2]) <= 0xFE) {
+                w.Add(kRareHanUnit);
+                w.at += 3;
+                continue;
+            }
+        }
+        if (const char16_t c = t.single[b]) {
+            w.Add(c);
+            ++w.at;
+            continue;
+        }
+        // A lead byte at the very end of the file is a character cut short.
+        if (w.decoder == Decoder::TwoByte && w.at + 1 == end && wholeFile && b >= 0x81) {
+            w.score.cut = true;
+            w.at = end;
+            continue;
+        }
+        ++w.score.defects;
+        w.Add(0xFFFD);
+        ++w.at;
+    }
+}
+
+// Advances a UTF-16 walk up to at least `to`.
+void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
+    const bool big = w.decoder == Decoder::Utf16Be;
+    const std::vector<uint64_t>& unassigned = UnassignedUnits();
+    auto unitAt = [&](size_t i) {
+        const uint8_t a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
+        return char16_t(big ? (a << 8 | b) : (b << 8 | a));
+    };
+    while (w.at < to) {
+        if (w.at + 1 >= bytes.size()) {
+            if (wholeFile) w.score.cut = true;
+            w.at = bytes.size();
+            break;
+        }
+        const char16_t u = unitAt(w.at);
+        w.at += 2;
+        if (u < 0x80) {
+            w.asciiBits -= kAscii.bits[u];  // its own ASCII, beside the shared sum it does not share
+            if (u == 0) ++w.score.nonText;
+            w.Add(u);
+            continue;
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            if (u < 0xDC00 && w.at + 1 < bytes.size()) {
+                const char16_t low = unitAt(w.at);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    w.at += 2;
+                    const char32_t cp = 0x10000 + (char32_t(u - 0xD800) << 10) + (low - 0xDC00);
+                    w.Add(UnitForModels(cp));
+                    continue;
+                }
+            }
+            if (u < 0xDC00 && w.at + 1 >= bytes.size() && wholeFile) {
+                w.score.cut = true;
+                w.at = bytes.size();
+                break;
+            }
+            ++w.score.nonText;
+            w.Add(0xFFFD);
+            continue;
+        }
+        if ((unassigned[u >> 6] >> (u & 63)) & 1) ++w.score.nonText;
+        w.Add(u);
+    }
+}
+
+// What a carriage return costs that no line feed follows: old Mac line breaks are rare, a lone one
+// in a line rarer still.
+constexpr double kLoneCarriageReturnBits = 10;
+
+// What a capital letter right after a small one costs more: inside an English word it is rare.
+constexpr double kCapitalInWordBits = 4;
+
+// The sum of the ASCII costs of the bytes in [from, to), and the classes of neighbouring ASCII bytes
+// counted into pairs.
+double SharedAsciiBits(std::string_view bytes, size_t from, size_t to, AsciiPairCounts& pairs) {
+    double sum = 0;
+    const std::vector<uint8_t>& classOf = Units().classOf;
+    for (size_t i = from; i < to; ++i) {
+        const uint8_t b = uint8_t(bytes[i]);
+        if (b >= 0x80) continue;
+        sum += kAscii.bits[b];
+        if (b == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')) sum += kLoneCarriageReturnBits;
+        if (i > 0 && uint8_t(bytes[i - 1]) < 0x80) {
+            const uint8_t before = uint8_t(bytes[i - 1]);
+            ++pairs[classOf[before]][classOf[b]];
+            if (b >= 'A' && b <= 'Z' && before >= 'a' && before <= 'z') sum += kCapitalInWordBits;
+        }
+    }
+    return sum;
+}
+
+// Valid UTF-8 in the sample with this many multi-byte sequences and no invalid one is UTF-8 on that
+// evidence alone: text in any other encoding breaks UTF-8's rules within a few characters.
+constexpr size_t kSureUtf8Sequences = 24;
+
+// How the bytes fare as UTF-8 from their start: "sure" when kSureUtf8Sequences sequences come before
+// any invalid one, "invalid" at the first invalid one.
+enum class Utf8Start { Sure, Invalid, Open };
+Utf8Start Utf8FromStart(std::string_view bytes) {
+    size_t sequences = 0;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        i = NextHighByte(bytes, i, bytes.size());
+        if (i >= bytes.size()) break;
+        char32_t cp;
+        const int length = Utf8Sequence(bytes, i, cp);
+        if (length <= 0) return length < 0 ? Utf8Start::Open : Utf8Start::Invalid;
+        if (++sequences >= kSureUtf8Sequences) return Utf8Start::Sure;
+        i += size_t(length);
+    }
+    return Utf8Start::Open;
+}
+
+ReadingVerdict Judge(std::string_view bytes);
+
+}  // namespace reading_judge
+
+using reading_judge::kInfinite;
+
+bool IsReadByProgram(Reading reading) {
+    return reading <= Reading::Big5;
+}
+
+bool ReadingVerdict::SameText(Reading a, Reading b) const {
+    if (a == Reading::Count || b == Reading::Count) return false;
+    const ReadingScore &x = scores[size_t(a)], &y = scores[size_t(b)];
+    const bool units = a == Reading::Utf16Le || a == Reading::Utf16Be, otherUnits = b == Reading::Utf16Le || b == Reading::Utf16Be;
+    return units == otherUnits && x.characters == y.characters && x.textDigest == y.textDigest && x.defects == 0 &&
+           y.defects == 0 && x.nonText == 0 && y.nonText == 0;
+}
+
+double ReadingVerdict::Lead(Reading a, Reading b) const {
+    if (a == Reading::Count) return -kInfinite;
+    if (b == Reading::Count) return kInfinite;
+    const double x = scores[size_t(a)].bits, y = scores[size_t(b)].bits;
+    if (std::isinf(y) && std::isinf(x)) return 0;
+    return y - x;
+}
+
+ReadingVerdict JudgeReadings(std::string_view bytes) {
+    return reading_judge::Judge(bytes);
+}
+
+namespace reading_judge {
+
+ReadingVerdict Judge(std::string_view bytes) {
+    ReadingVerdict v;
+    if (bytes.empty()) return v;
+    const size_t firstHigh = NextHighByte(bytes, 0, bytes.size());
+    v.ascii = firstHigh == bytes.size();
+    const bool hasNul = std::memchr(bytes.data(), 0, std::min(bytes.size(), kEvidenceSampleBytes)) != nullptr;
+
+    if (!v.ascii && !hasNul && Utf8FromStart(bytes) == Utf8Start::Sure) {
+        v.best = Reading::Utf8;
+        v.scores[size_t(Reading::Utf8)].bits = 0;
+        return v;
+    }
+
+    // The walks: one per code page (a family's best counts), UTF-16 only within the first 64 KB.
+    std::vector<Walk> walks;
+    const size_t unitEnd = std::min(bytes.size(), kEvidenceSampleBytes);
+    for (size_t r = 0; r < kReadingCount; ++r) {
+        const ReadingInfo& info = kReadings[r];
+        const Reading reading = Reading(r);
+        const bool unicode = info.decoder == Decoder::Utf8 || info.decoder == Decoder::Utf16Le ||
+                             info.decoder == Decoder::Utf16Be;
+        // Without a byte of 0x80 or more every reading in one-byte units gives the same text: UTF-8
+        // stands for them all.
+        if (v.ascii && !unicode) continue;
+        if (v.ascii && info.decoder == Decoder::Utf8) continue;
+        if (unicode) {
+            Walk w;
+            w.reading = reading;
+            w.decoder = info.decoder;
+            // The languages of its text: by the classes of its first non-ASCII characters.
+            std::array<size_t, kClassCount> classes{};
+            size_t seen = 0;
+            if (info.decoder == Decoder::Utf8) {
+                for (size_t i = firstHigh; i < bytes.size() && seen < 64;) {
+                    char32_t cp;
+                    const int length = Utf8Sequence(bytes, i, cp);
+                    if (length > 0) {
+                        ++classes[Units().classOf[UnitForModels(cp)]];
+                        ++seen;
+                        i = NextHighByte(bytes, i + size_t(length), bytes.size());
+                    } else {
+                        i = NextHighByte(bytes, i + 1, bytes.size());
+                    }
+                }
+            } else {
+                const bool big = info.decoder == Decoder::Utf16Be;
+                for (size_t i = 0; i + 1 < unitEnd && seen < 64; i += 2) {
+                    const char16_t u = char16_t(big ? (uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1]))
+                                                    : (uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i])));
+                    if (u >= 0x80) {
+                        ++classes[Units().classOf[u]];
+                        ++seen;
+                    }
+                }
+            }
+            PickLanguages(classes, w);
+            w.ownAscii = info.decoder != Decoder::Utf8;
+            walks.push_back(w);
+            continue;
+        }
+        for (const char* codePage : info.codePages) {
+            if (!codePage) break;
+            Walk w;
+            w.reading = reading;
+            w.decoder = info.decoder;
+            w.codePage = codePage;
+            w.table = &TableOf(codePage, info.decoder == Decoder::TwoByte);
+            w.models[w.modelCount++] = &Model(kEnglish);
+            for (Language l : info.languages)
+                if (l != kNone && l != kEnglish) w.models[w.modelCount++] = &Model(l);
+            walks.push_back(w);
+        }
+    }
+
+    // In stages that grow fourfold: after each, readings far behind are given up, and the judging
+    // stops once one reading is left or the sample is large enough.
+    constexpr size_t kEnoughHighBytes = 16 * 1024;
+    const size_t start = v.ascii ? 0 : firstHigh;
+    size_t stageEnd = std::min(bytes.size(), start + 256);
+    double shared = 0;  // the shared ASCII sum up to the stage's end, within the first 64 KB
+    AsciiPairCounts asciiPairs{};
+    double sharedStay = 0;
+    // Whether the bytes in one-byte units hold ASCII letters (an English skeleton).
+    const bool letters = std::any_of(bytes.begin(), bytes.begin() + ptrdiff_t(std::min(bytes.size(), kEvidenceSampleBytes)),
+                                     [](char b) { return (uint8_t(b) | 0x20) >= 'a' && (uint8_t(b) | 0x20) <= 'z'; });
+    size_t sharedTo = 0;
+    // Bytes without any of 0x80 or more: the one text of every reading in one-byte units, in English.
+    const auto asciiReadingBits = [&] { return shared + sharedStay; };
+    for (;;) {
+        for (Walk& w : walks) {
+            if (!w.alive) continue;
+            const bool units = w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
+            if (units)
+                StepUnits(w, bytes, std::min(stageEnd, unitEnd), unitEnd == bytes.size());
+            else
+                StepBytes(w, bytes, stageEnd, true);
+        }
+        const size_t sharedEnd = std::min(stageEnd, unitEnd);
+        if (sharedEnd > sharedTo) {
+            shared += SharedAsciiBits(bytes, sharedTo, sharedEnd, asciiPairs);
+            // Staying in ASCII, in English: the skeleton every reading in one-byte units shares.
+            const LanguageModel& english = Model(kEnglish);
+            sharedStay = 0;
+            for (size_t a = 0; a < kAsciiClasses; ++a)
+                for (size_t b = 0; b < kAsciiClasses; ++b)
+                    sharedStay += double(asciiPairs[a][b]) * english.Stay(uint8_t(a)) / 4;
+            sharedTo = sharedEnd;
+        }
+        // UTF-16 walks count their own ASCII; the others share the sum.
+        double best = kInfinite;
+        auto bitsOf = [&](const Walk& w) {
+            const bool units = w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
+            return w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters) +
+                   (units ? 0 : (w.codePage && kReadings[size_t(w.reading)].codePages[0] != w.codePage ? kOtherCodePageBits : 0));
+        };
+        for (const Walk& w : walks)
+            if (w.alive) best = std::min(best, bitsOf(w));
+        if (v.ascii) best = std::min(best, asciiReadingBits());
+        size_t alive = 0;
+        for (Walk& w : walks) {
+            if (!w.alive) continue;
+            if (bitsOf(w) > best + kGiveUpBits)
+                w.alive = false;
+            else
+                ++alive;
+        }
+        if (stageEnd >= bytes.size() || alive <= (v.ascii ? 0 : 1)) break;
+        // High bytes seen so far, roughly: enough of them decide.
+        const size_t span = stageEnd - start;
+        if (span >= kEnoughHighBytes * 4) {
+            size_t high = 0;
+            for (size_t i = start; i < stageEnd; ++i) high += uint8_t(bytes[i]) >= 0x80;
+            if (high >= kEnoughHighBytes) break;
+        }
+        stageEnd = std::min(bytes.size(), start + span * 4);
+    }
+
+    // Each reading's score: its best code page's, among those still in the running.
+    for (const Walk& w : walks) {
+        if (!w.alive) continue;
+        const bool units = w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
+        const double bits = w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters) +
+                            (w.codePage && kReadings[size_t(w.reading)].codePages[0] != w.codePage ? kOtherCodePageBits : 0);
+        ReadingScore& s = v.scores[size_t(w.reading)];
+        if (bits < s.bits) {
+            s = w.score;
+            s.bits = bits;
+            s.codePage = w.codePage;
+        }
+    }
+    if (v.ascii) {
+        // The one text of every one-byte reading, beside the UTF-16 readings.
+        v.scores[size_t(Reading::Utf8)].bits = asciiReadingBits();
+    }
+    for (size_t r = 0; r < kReadingCount; ++r)
+        if (!std::isinf(v.scores[r].bits) && (v.best == Reading::Count || v.scores[r].bits < v.scores[size_t(v.best)].bits))
+            v.best = Reading(r);
+    for (size_t r = 0; r < kReadingCount; ++r)
+        if (!std::isinf(v.scores[r].bits) && Reading(r) != v.best && !v.SameText(v.best, Reading(r)) &&
+            (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))
+            v.second = Reading(r);
+    if (v.best == Reading::Count) v.best = Reading::Utf8;
+    return v;
+}
+
+}  // namespace reading_judge
+
+Text ReadingEncodingName(const ReadingVerdict& verdict, Reading reading) {
+    const ReadingScore& s = verdict.scores[size_t(reading)];
+    switch (reading) {
+        case Reading::Utf8:
+            return u"UTF-8";
+        case Reading::Utf16Le:
+            return u"UTF-16";
+        case Reading::Utf16Be:
+            return u"UTF-16BE";
+        case Reading::Gbk:
+            return s.gb18030 ? u"GB18030" : u"GBK";
+        case Reading::Big5:
+            return u"BIG5";
+        case Reading::EucJp:
+            return u"EUC-JP";
+        case Reading::ShiftJis:
+            return u"SHIFT_JIS";
+        case Reading::EucKr:
+            return u"EUC-KR";
+        default:
+            break;
+    }
+    const char* page = s.codePage ? s.codePage : reading_judge::kReadings[size_t(reading)].codePages[0];
+    if (page && std::strcmp(page, "ibm-866") == 0) return u"CP866";
+    Text name;
+    for (const char* p = page; p && *p; ++p) name += char16_t(AsciiUpper(char16_t(*p)));
+    return name;
+}
+
+Text DescribeReading(const ReadingVerdict& verdict, Reading reading) {
+    const Text name = ReadingEncodingName(verdict, reading);
+    switch (reading) {
+        case Reading::Utf8:
+            return u"UTF-8";
+        case Reading::Utf16Le:
+            return u"UTF-16LE（无 BOM）";
+        case Reading::Utf16Be:
+            return u"UTF-16BE（无 BOM）";
+        case Reading::Gbk:
+            return u"简体中文（" + name + u"）";
+        case Reading::Big5:
+            return u"繁体中文（Big5）";
+        case Reading::EucJp:
+            return u"日文（EUC-JP）";
+        case Reading::ShiftJis:
+            return u"日文（Shift-JIS）";
+        case Reading::EucKr:
+            return u"韩文（EUC-KR）";
+        case Reading::Western:
+            return u"西文（" + name + u"）";
+        case Reading::Central:
+            return u"中欧文字（" + name + u"）";
+        case Reading::Cyrillic:
+            return u"西里尔文字（" + name + u"）";
+        case Reading::Greek:
+            return u"希腊文（" + name + u"）";
+        case Reading::Hebrew:
+            return u"希伯来文（" + name + u"）";
+        case Reading::Arabic:
+            return u"阿拉伯文（" + name + u"）";
+        case Reading::Thai:
+            return u"泰文（" + name + u"）";
+        case Reading::Vietnamese:
+            return u"越南文（" + name + u"）";
+        case Reading::Count:
+            break;
+    }
+    return {};
+}

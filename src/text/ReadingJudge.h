@@ -1,0 +1,92 @@
+// The one judge of a reading: every encoding that could have made a file's bytes reads them as a text,
+// and each text is scored by how likely it is in its language. Invalid sequences, NUL units, unpaired
+// surrogates and code points no character has are defects, each of which costs more than any ordinary
+// character; private-use characters and controls cost what the models give a character real text
+// never holds. The rest is the likelihood of the text under a model of its language: how common each
+// character is within its class (hanzi, kana, hangul, a letter of an alphabet, a sign), and how common
+// each pair of neighbouring characters is, ASCII taken by its class (letter, digit, blank, line break).
+// The models are made by tools/reading-model/generate.py from texts of Debian's packages
+// (resources/reading-model). A reading is taken only when it leads every other by kReadingMarginBits.
+//
+// Detection (FindTextEncoding), the check of a chosen encoding (ContradictingLook) and the reasons a
+// file is left alone all ask this judge.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "base/core/Text.h"
+
+// The readings the judge weighs: the first five the program reads; the others it recognises so as to
+// leave such bytes alone and say what they are.
+enum class Reading : uint8_t {
+    Utf8,
+    Utf16Le,
+    Utf16Be,
+    Gbk,  // GB18030 where four-byte sequences are there
+    Big5,
+    EucJp,
+    ShiftJis,
+    EucKr,
+    Western,     // Windows-1252 (ISO-8859-1)
+    Central,     // Windows-1250, ISO-8859-2
+    Cyrillic,    // Windows-1251, KOI8-R, ISO-8859-5, CP866
+    Greek,       // Windows-1253, ISO-8859-7
+    Hebrew,      // Windows-1255, ISO-8859-8
+    Arabic,      // Windows-1256, ISO-8859-6
+    Thai,        // Windows-874
+    Vietnamese,  // Windows-1258
+    Count
+};
+inline constexpr size_t kReadingCount = size_t(Reading::Count);
+
+// Whether the program reads text in this encoding.
+bool IsReadByProgram(Reading reading);
+
+// The lead, in bits (a likelihood ratio of 2^n : 1), a reading needs over every other to be taken.
+inline constexpr double kReadingMarginBits = 10;
+
+struct ReadingScore {
+    // The cost of the reading's text in bits (-log2 of its likelihood, plus the reading's prior);
+    // infinite where it was not scored or fell far behind.
+    double bits = std::numeric_limits<double>::infinity();
+    size_t defects = 0;     // invalid sequences: bytes no character of the encoding has
+    size_t nonText = 0;     // what no text holds: NUL units, unpaired surrogates, unassigned code points
+    size_t privateUse = 0;  // private-use characters (a vendor's or Hong Kong's own)
+    size_t characters = 0;  // non-ASCII characters read
+    bool cut = false;       // the bytes end inside a character of this reading
+    bool gb18030 = false;   // the GBK reading met GB18030's four-byte sequences
+    const char* codePage = nullptr;  // for a family of one-byte code pages, the one that read best
+    uint64_t textDigest = 0;  // of its non-ASCII characters and where they stand: readings that give one text
+    // Taken only without defects, non-text and private use (a cut at the end is named by the exact
+    // decoding).
+    bool Clean() const { return defects == 0 && nonText == 0 && privateUse == 0; }
+};
+
+struct ReadingVerdict {
+    // No byte of 0x80 or more: every reading in one-byte units gives the same text. best is then Utf8
+    // or a UTF-16 reading that leads it.
+    bool ascii = false;
+    Reading best = Reading::Count;    // Count: no bytes
+    Reading second = Reading::Count;  // the runner-up that gives another text, Count when none is left
+    std::array<ReadingScore, kReadingCount> scores{};
+
+    // Bits by which reading a leads reading b (negative: it is behind); infinite where b fell far behind.
+    double Lead(Reading a, Reading b) const;
+    // Whether the two readings give the same text (the same characters at the same bytes): no rivals.
+    bool SameText(Reading a, Reading b) const;
+    // The best reading leads every other by the margin.
+    bool Decided() const { return best != Reading::Count && Lead(best, second) >= kReadingMarginBits; }
+};
+
+// Judges the bytes (without a byte order mark): their start, and as much of the rest as it takes.
+ReadingVerdict JudgeReadings(std::string_view bytes);
+
+// Names for messages and codecs: "GBK" / "GB18030", "BIG5", "UTF-8", "UTF-16", "UTF-16BE"; for the
+// others the code page that read best.
+Text ReadingEncodingName(const ReadingVerdict& verdict, Reading reading);
+// "简体中文（GBK）", "繁体中文（Big5）", "日文（EUC-JP）", "西文（Windows-1252 / ISO-8859-1）", …
+Text DescribeReading(const ReadingVerdict& verdict, Reading reading);

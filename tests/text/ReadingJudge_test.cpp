@@ -1,0 +1,180 @@
+// The judge of a reading: a reading is taken only when it leads every other by the margin, so a text
+// is named in its own encoding or not at all; and the reading models are what
+// tools/reading-model/generate.py makes from the Debian packages named in their MANIFEST.txt.
+#include "text/ReadingJudge.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/core/Charset.h"
+#include "base/core/Files.h"
+#include "base/core/Utf16Bytes.h"
+#include "support/SanitizerRounds.h"
+#include "support/SourceDir.h"
+#include "text/ChineseScript.h"
+#include "text/Encoding.h"
+
+namespace {
+
+ByteBuffer InCharset(const Text& text, const char* converter) {
+    ByteBuffer bytes;
+    EXPECT_TRUE(EncodeCharset(text, converter, bytes));
+    return bytes;
+}
+
+ByteBuffer Utf16LeOf(const Text& text) {
+    ByteBuffer bytes;
+    for (char16_t c : text) {
+        bytes.push_back(char(c & 0xFF));
+        bytes.push_back(char(c >> 8));
+    }
+    return bytes;
+}
+
+// Texts that were taken in a wrong encoding, or left alone though one reading is plainly right: each
+// is named in its own encoding now, or left alone where no reading is its text.
+TEST(ReadingJudge, TextsAreNamedInTheirOwnEncodingOrNotAtAll) {
+    std::string english;
+    for (int i = 0; i < 12; ++i) english += "This read-me explains how to build the project and run its tests.\n";
+    const struct {
+        const char* label;
+        ByteBuffer bytes;
+        const char16_t* name;  // empty: left alone
+    } cases[] = {
+        // Were read as Big5: "蔽羹今木化中卅中format()", "1989每2006".
+        {"euc-jp title", InCharset(u"終端されていないformat()\n", "EUC-JP"), u""},
+        {"english in gbk with a dash", InCharset(ToText(english) + u"Copyright 1989–2006 authors.\n", "windows-936"),
+         u"GBK"},
+        {"english in big5 with a dash", InCharset(ToText(english) + u"Copyright 1989–2006 authors.\n", "windows-950"),
+         u"BIG5"},
+        // Was read as UTF-8 ("# ȡֵ").
+        {"gbk comment in a source file", InCharset(ToText(english) + u"# 取值\nvalue = x\n", "windows-936"), u"GBK"},
+        // Were read as GBK or Big5, readings that hold controls.
+        {"short utf-16 line", Utf16LeOf(u"保存文件"), u"UTF-16"},
+        {"short utf-16be line", TextToUtf16BeBytes(u"关于本软件"), u"UTF-16BE"},
+        // A UTF-16BE line cut by one byte: named as the UTF-16BE it is (the reader names the cut byte).
+        {"utf-16be cut by one byte", TextToUtf16BeBytes(u"保存文件的时候").substr(0, 13), u"UTF-16BE"},
+        // Titles whose other reading is no word.
+        {"电脑", InCharset(u"电脑", "windows-936"), u"GBK"},
+        {"北京", InCharset(u"北京", "windows-936"), u"GBK"},
+        {"保存", InCharset(u"保存", "windows-936"), u"GBK"},
+        {"手機", InCharset(u"手機", "windows-950"), u"BIG5"},
+        {"中國", InCharset(u"中國", "windows-950"), u"BIG5"},
+        // Other code pages are recognised and left alone.
+        {"korean", InCharset(u"파일을 열 수 없습니다\n", "windows-949"), u""},
+        {"russian", InCharset(u"Не удалось открыть файл\n", "windows-1251"), u""},
+        {"french latin-1", InCharset(u"Le système de fichiers a été créé à partir de l'élément.\n", "windows-1252"),
+         u""},
+        {"greek", InCharset(u"Δεν ήταν δυνατό το άνοιγμα του αρχείου\n", "windows-1253"), u""},
+        {"thai", InCharset(u"ไม่สามารถเปิดแฟ้มได้\n", "windows-874"), u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DetectTextEncoding(c.bytes, false, nullptr, {}), c.name) << c.label;
+}
+
+// What the judge says of bytes left alone names what it found.
+TEST(ReadingJudge, LeftAloneBytesAreDescribedByWhatTheJudgeFound) {
+    const struct {
+        const char* label;
+        ByteBuffer bytes;
+        const char16_t* look;
+    } cases[] = {
+        {"korean", InCharset(u"파일을 열 수 없습니다\n", "windows-949"), u"韩文（EUC-KR）"},
+        {"euc-jp", InCharset(u"吾輩は猫である。名前はまだ無い。\n", "EUC-JP"), u"日文（EUC-JP）"},
+        {"russian", InCharset(u"Не удалось открыть файл\n", "windows-1251"), u"西里尔文字（WINDOWS-1251）"},
+        {"both readings common", InCharset(u"總攬", "windows-950"), u"繁体中文（Big5）或简体中文（GBK）"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DescribeTextLook(FindTextEncoding(c.bytes)), Text(c.look)) << c.label;
+}
+
+// The invariant over texts the models never saw (pieces of the Chinese Debian FAQ, simplified and
+// turned traditional, alone and after English, in every encoding the program reads): detection names
+// the text's own encoding or none, never another one.
+TEST(ReadingJudge, GeneratedTextsAreNeverTakenInAnotherEncoding) {
+    namespace fs = std::filesystem;
+    Text faq;
+    std::error_code ec;
+    std::vector<fs::path> pages;
+    for (const auto& e : fs::directory_iterator("/usr/share/doc/debian/FAQ/zh-cn", ec))
+        if (e.path().extension() == ".html") pages.push_back(e.path());
+    std::sort(pages.begin(), pages.end());
+    for (const auto& p : pages) {
+        ByteBuffer bytes;
+        if (ReadWholeFile(ToText(p.string()), bytes)) faq += ToText(bytes);
+    }
+    // The runs of Chinese between the markup.
+    std::vector<Text> runs;
+    Text run;
+    for (char16_t c : faq) {
+        if ((c >= 0x4E00 && c <= 0x9FA5) || c == u'，' || c == u'。' || c == u'、') {
+            run += c;
+        } else if (!run.empty()) {
+            if (run.size() >= 2) runs.push_back(run);
+            run.clear();
+        }
+    }
+    if (runs.size() < 500) GTEST_SKIP() << "the Chinese Debian FAQ is not installed (package debian-faq-zh-cn)";
+    const Text english = u"See the manual page for the options. ";
+    std::mt19937 random(84);
+    size_t named = 0, alone = 0;
+    const int rounds = RoundsUnderSanitizers(1200);
+    for (int round = 0; round < rounds; ++round) {
+        Text text = random() % 3 == 0 ? english : Text();
+        const size_t pieces = 1 + random() % 4;
+        for (size_t k = 0; k < pieces; ++k) text += runs[random() % runs.size()] + (random() % 2 ? u"\r\n" : u" ");
+        const int kind = int(random() % 5);
+        ByteBuffer bytes;
+        Text want;
+        switch (kind) {
+            case 0:
+                bytes = InCharset(text, "windows-936"), want = u"GBK";
+                break;
+            case 1: {
+                Text traditional = text;
+                (void)ConvertChineseScript(traditional, 1);
+                bytes = InCharset(traditional, "windows-950"), want = u"BIG5";
+                break;
+            }
+            case 2:
+                bytes = ToUtf8(text), want = u"UTF-8";
+                break;
+            case 3:
+                bytes = Utf16LeOf(text), want = u"UTF-16";
+                break;
+            default:
+                bytes = TextToUtf16BeBytes(text), want = u"UTF-16BE";
+                break;
+        }
+        const Text name = DetectTextEncoding(bytes, false, nullptr, {});
+        ASSERT_TRUE(name.empty() || name == want) << round << " " << ToUtf8(text) << " as " << ToUtf8(want)
+                                                  << " named " << ToUtf8(name);
+        ++(name.empty() ? alone : named);
+    }
+    // Nearly all of them are named: a few short pieces are as likely in two encodings.
+    EXPECT_GE(named * 20, size_t(rounds) * 19) << alone << " left alone";
+}
+
+TEST(ReadingJudge, RegeneratingGivesTheCommittedModels) {
+    const std::string script = TestSourceDir() + "/tools/reading-model/generate.py";
+    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+    ASSERT_TRUE(std::filesystem::exists(script)) << script;
+    const std::string command = "/usr/bin/python3 '" + script + "' --verify 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    // 77: the input packages or this machine's texts are not those the models were made from.
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+}
+
+}  // namespace
