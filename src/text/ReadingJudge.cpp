@@ -369,8 +369,10 @@ struct ReadingInfo {
 constexpr Language kNone = kLanguageCount;
 constexpr ReadingInfo kReadings[kReadingCount] = {
     {Decoder::Utf8, {}, {kNone, kNone}, -8},  // most text today is UTF-8
-    {Decoder::Utf16Le, {}, {kNone, kNone}, 3},
-    {Decoder::Utf16Be, {}, {kNone, kNone}, 3},
+    // UTF-16 here is UTF-16 without a byte order mark: most UTF-16 files carry one, so these are rare,
+    // and big-endian ones rarer still (Windows writes little-endian).
+    {Decoder::Utf16Le, {}, {kNone, kNone}, 6},
+    {Decoder::Utf16Be, {}, {kNone, kNone}, 8},
     {Decoder::TwoByte, {"windows-936"}, {kZhHans, kEnglish}, 0},
     {Decoder::TwoByte, {"windows-950"}, {kZhHant, kEnglish}, 1},
     {Decoder::TwoByte, {"euc-jp"}, {kJapanese, kEnglish}, 3},

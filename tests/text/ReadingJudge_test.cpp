@@ -61,6 +61,9 @@ TEST(ReadingJudge, TextsAreNamedInTheirOwnEncodingOrNotAtAll) {
         {"short utf-16be line", TextToUtf16BeBytes(u"关于本软件"), u"UTF-16BE"},
         // A UTF-16BE line cut by one byte: named as the UTF-16BE it is (the reader names the cut byte).
         {"utf-16be cut by one byte", TextToUtf16BeBytes(u"保存文件的时候").substr(0, 13), u"UTF-16BE"},
+        // Two ASCII bytes are ASCII, not one UTF-16 character without a byte order mark ("慢", "穢").
+        {"ab", ByteBuffer("ab"), u"GBK"},
+        {"zb", ByteBuffer("zb"), u"GBK"},
         // Titles whose other reading is no word.
         {"电脑", InCharset(u"电脑", "windows-936"), u"GBK"},
         {"北京", InCharset(u"北京", "windows-936"), u"GBK"},
