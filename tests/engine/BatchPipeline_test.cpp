@@ -23,6 +23,7 @@
 #include "engine/ArticleReader.h"
 #include "engine/BatchTree.h"
 #include "engine/EngineBatchHost.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -374,7 +375,7 @@ TEST(BatchPipeline, ArticlesWaitingForTheirTurnLeaveTheirWorkerFree) {
         // The reader's window holds four articles before the first is taken: the other worker
         // reads and works on the three after the slow one.
         std::unique_lock<std::mutex> guard(lock);
-        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return firstPartsDone >= 3; }))
+        EXPECT_TRUE(changed.wait_for(guard, kEventWait, [&] { return firstPartsDone >= 3; }))
             << "the other worker waited for the slow article's turn";
         released = true;
         changed.notify_all();
