@@ -9,6 +9,7 @@
 
 #include "base/core/Charset.h"
 #include "base/ui/Fonts.h"
+#include "base/ui/PasteText.h"
 #include "text/TextHelpers.h"
 #include "views/CodeEditWidget.h"
 
@@ -264,8 +265,18 @@ bool CodeEditBox::CodeEditCommand(int32_t command) {
                                                  QsciScintillaBase::SCI_COPY, QsciScintillaBase::SCI_PASTE,
                                                  QsciScintillaBase::SCI_CLEAR};
     if (command < 1 || command > 5) return false;
+    if (command == 3 && Editor() && static_cast<CodeEditWidget*>(Editor())->CopySelection()) return true;
     SendScintilla(kMessages[command - 1]);
     return true;
+}
+
+void CodeEditBox::CodeEditCopyAll() {
+    const auto hooks = CurrentPlatformHooks();
+    if (!Editor() || !hooks || !hooks->setClipboardText) return;
+    // The editor's bytes are taken at once; their text is made aside.
+    if (std::optional<Text> text =
+            TextFromUtf8Aside(TextBytesIn(0, SendScintilla(QsciScintillaBase::SCI_GETLENGTH)), Editor()))
+        hooks->setClipboardText(*text);
 }
 
 void CodeEditBox::CodeEditSetReadOnly(bool readOnly) {

@@ -38,6 +38,7 @@
 #include "base/ui/Control.h"
 
 class QLabel;
+class QMimeData;
 class QsciScintillaBase;
 class CodeEditWidget;
 
@@ -138,6 +139,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // False (nothing done) for other numbers. A paste replaces the selection with the clipboard's text
     // through PasteFromClipboard.
     bool CodeEditCommand(int32_t command);
+    // Puts the whole text on the clipboard (the platform's setClipboardText), a large one made while
+    // messages are handled, with a note (TextFromUtf8Aside).
+    void CodeEditCopyAll();
     // Replaces the selection with text, its line breaks made the box's; an overlong line in the
     // result shows only its start, as with CodeEditSetText. The caret goes after the text. Nothing
     // happens in a read-only box. A text of more than kPastedAtOnceBytes (UTF-8) goes in slice by
@@ -160,8 +164,10 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // `noticeNear` (null: at the caret) says why.
     // asGiven: the text keeps its own line breaks (the main window's paste icon puts the clipboard's
     // text in as it is).
+    // dropped: the data of a drop from another program, whose text is pasted at `at` in place of the
+    // clipboard's, while the drop lasts (nothing when the box is busy).
     void PasteFromClipboard(bool replaceAll, QWidget* noticeNear = nullptr, bool selection = false,
-                            intptr_t at = -1, bool asGiven = false);
+                            intptr_t at = -1, bool asGiven = false, const QMimeData* dropped = nullptr);
 
     // While the box is busy (a text going in slice by slice while messages are handled: a saved text
     // loading, a large paste), it takes no input: keys, typed text and editing commands are held,

@@ -53,10 +53,11 @@ void CodeEditBox::PasteText(Text text) {
 }
 
 void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool selection, intptr_t at,
-                                     bool asGiven) {
+                                     bool asGiven, const QMimeData* dropped) {
     using S = QsciScintillaBase;
     if (!Editor()) return;
     if (holds_ > 0) {
+        if (dropped) return;  // the drop's data goes with it
         const QPointer<QWidget> near = noticeNear;
         Hold([this, replaceAll, near, selection, at, asGiven] {
             PasteFromClipboard(replaceAll, near, selection, at, asGiven);
@@ -71,10 +72,12 @@ void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool 
     pasting_ = true;
     stopWork_ = false;
     CodeEditHoldInput(Text());
-    std::optional<Text> text = TextToPaste(
-        noticeNear ? noticeNear : editor.data(), selection,
-        [this, editor](uint64_t) { return editor && !stopWork_; }, caret,
-        unitLimit_ > 0 ? unitLimit_ : ArticleUnitLimit(), editor.data());
+    const uint64_t mostUnits = unitLimit_ > 0 ? unitLimit_ : ArticleUnitLimit();
+    std::optional<Text> text =
+        dropped ? DroppedText(noticeNear ? noticeNear : editor.data(), dropped, true, caret, mostUnits, editor.data())
+                : TextToPaste(
+                      noticeNear ? noticeNear : editor.data(), selection,
+                      [this, editor](uint64_t) { return editor && !stopWork_; }, caret, mostUnits, editor.data());
     if (!editor) return;
     if (text && !stopWork_) {
         intptr_t from = SendScintilla(S::SCI_GETSELECTIONSTART), to = SendScintilla(S::SCI_GETSELECTIONEND);

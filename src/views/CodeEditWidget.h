@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "base/ui/QtText.h"
+#include "base/ui/Utf8TextData.h"
 #include "views/CodeEditBox.h"
 
 // The editor widget: reports right clicks and file drops to its control.
@@ -34,6 +35,19 @@ class CodeEditWidget : public QsciScintillaBase {
     // Carries out a held event as if it came now (the box is no longer busy then).
     void Replay(const std::shared_ptr<QEvent>& event) { QCoreApplication::sendEvent(this, event.get()); }
 
+    // Copies the selection, the rests kept aside within it included, to the clipboard as the
+    // editor's bytes (Utf8TextData): one copy of them, where the editor's own copy makes several and
+    // converts them all. False for a selection of several parts or a rectangle (the editor copies
+    // those itself) and an empty one.
+    bool CopySelection() {
+        if (!owner_ || SendScintilla(SCI_GETSELECTIONS) != 1 || SendScintilla(SCI_SELECTIONISRECTANGLE) != 0)
+            return false;
+        const intptr_t from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+        if (from >= to) return false;
+        QApplication::clipboard()->setMimeData(new Utf8TextData(owner_->TextBytesIn(from, to)));
+        return true;
+    }
+
   protected:
     // Pasting goes through the box, so that an overlong pasted line shows only its start as a set
     // text does, before the editor lays the line out to show the caret after it. While the box is
@@ -42,6 +56,11 @@ class CodeEditWidget : public QsciScintillaBase {
         if (HoldEvent(e)) return;
         if (owner_ && e->matches(QKeySequence::Paste)) {
             owner_->CodeEditCommand(4);
+            e->accept();
+            return;
+        }
+        if (owner_ && e->matches(QKeySequence::Copy)) {
+            owner_->CodeEditCommand(3);
             e->accept();
             return;
         }
@@ -106,6 +125,19 @@ class CodeEditWidget : public QsciScintillaBase {
     }
     void dropEvent(QDropEvent* e) override {
         if (!TakesFiles(e->mimeData())) {
+            // A text dropped from another program goes in as a paste does, read as a paste's text is
+            // (the toolkit would hold the window until it all came, with no way to stop), copied from
+            // the other program (never moved: a read that fails or is stopped loses nothing there).
+            if (owner_ && !e->source() && e->mimeData() && e->mimeData()->hasText()) {
+                QDragLeaveEvent leave;
+                QsciScintillaBase::dragLeaveEvent(&leave);
+                e->setDropAction(Qt::CopyAction);
+                e->accept();
+                const intptr_t at = owner_->SendScintilla(SCI_POSITIONFROMPOINT, uintptr_t(e->position().x()),
+                                                          intptr_t(e->position().y()));
+                owner_->PasteFromClipboard(false, nullptr, false, at, false, e->mimeData());
+                return;
+            }
             // Dropped text is refused as a paste is when the box would grow past its limits; the
             // refusal is told once the drop has ended.
             if (owner_ && e->mimeData() && e->mimeData()->hasText()) {
@@ -128,17 +160,16 @@ class CodeEditWidget : public QsciScintillaBase {
         if (owner_ && !paths.empty()) owner_->FilesDropped.Fire(*owner_, paths);
     }
 
-    // A copied or dragged selection carries the rests kept aside within it.
+    // A copied or dragged selection carries the rests kept aside within it. Its text is held as the
+    // editor's UTF-8 and converted only when a program asks for it (Utf8TextData).
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override {
-        if (owner_ && !rectangular && !owner_->rests_.empty() && owner_->SendScintilla(SCI_GETSELECTIONS) == 1) {
+        if (rectangular) return QsciScintillaBase::toMimeData(text, rectangular);
+        if (owner_ && !owner_->rests_.empty() && owner_->SendScintilla(SCI_GETSELECTIONS) == 1) {
             const intptr_t from = owner_->SendScintilla(SCI_GETSELECTIONSTART);
             const intptr_t to = owner_->SendScintilla(SCI_GETSELECTIONEND);
-            if (owner_->RestsExtraIn(from, to).bytes > 0) {
-                const std::string whole = owner_->TextBytesIn(from, to);
-                return QsciScintillaBase::toMimeData(QByteArray(whole.data(), qsizetype(whole.size())), false);
-            }
+            if (owner_->RestsExtraIn(from, to).bytes > 0) return new Utf8TextData(owner_->TextBytesIn(from, to));
         }
-        return QsciScintillaBase::toMimeData(text, rectangular);
+        return new Utf8TextData(text);
     }
 
     void resizeEvent(QResizeEvent* e) override {

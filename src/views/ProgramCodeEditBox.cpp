@@ -8,6 +8,7 @@
 
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/PasteText.h"
 
 // ---- the code edit box's menu ---------------------------------------------------------------------
 
@@ -151,9 +152,9 @@ void rg_VarnixHuoHuaBianJiKuang1::UpdateMenuStates() {
     using S = QsciScintillaBase;
     const bool selection = Editor() && SendScintilla(S::SCI_GETSELECTIONEMPTY) == 0;
     const bool writable = !CodeEditIsReadOnly();
-    // Whether the clipboard offers text, without fetching a text that may be large.
-    const auto hooks = CurrentPlatformHooks();
-    const bool clipboardHasText = hooks && hooks->clipboardHasText && hooks->clipboardHasText();
+    // Whether the clipboard offers text, without fetching a text that may be large (a holder that
+    // keeps the answer waiting gets a note with 取消).
+    const bool clipboardHasText = ClipboardOffersText(Editor());
     ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kUndo, true);
     ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kCut, selection && writable);
     ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kCopy, selection);
@@ -181,11 +182,9 @@ void rg_VarnixHuoHuaBianJiKuang1::RunMenuCommand(int32_t id) {
         case M::kSelectAll:
             CodeEditWhenIdle([this] { SendScintilla(S::SCI_SELECTALL); });
             break;
-        case M::kCopyAll: {
-            auto hooks = CurrentPlatformHooks();
-            if (hooks && hooks->setClipboardText) hooks->setClipboardText(CodeEditGetText());
+        case M::kCopyAll:
+            CodeEditCopyAll();
             break;
-        }
         case M::kPasteAll:
             PasteFromClipboard(true);
             break;

@@ -58,7 +58,7 @@ struct FakeClipboard {
               h.readClipboard = [this](bool, const ClipboardProgress&, uint64_t) {
                   return other ? *other : ClipboardContent::OfText(text);
               };
-              h.clipboardHasText = [this] { return !text.empty(); };
+              h.clipboardHasText = [this](const ClipboardProgress&) { return !text.empty(); };
               h.setClipboardText = [this](const Text& t) { text = t; };
           }) {}
     Text text;
