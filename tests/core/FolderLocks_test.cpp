@@ -20,6 +20,7 @@
 
 #include "base/core/FolderInstances.h"
 #include "base/core/Folders.h"
+#include "support/EventWait.h"
 #include "support/MarkStranger.h"
 #include "support/TempFolder.h"
 
@@ -287,7 +288,7 @@ TEST(FolderInstances, OnlyThisUsersWindowsAreNamedWhateverLocksOthersPlace) {
     }
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     // Until the stranger runs another program.
-    for (int i = 0; i < 500 && BytesOf("/proc/" + std::to_string(stranger) + "/comm") != "sleep\n"; ++i) ::usleep(10'000);
+    ASSERT_TRUE(WaitUntil([&] { return BytesOf("/proc/" + std::to_string(stranger) + "/comm") == "sleep\n"; }));
     size_t looks = 0;
     const std::vector<long> found = InstancesUsingFolder(shown, FolderUseKind::Settings, &looks);
     EXPECT_NE(std::find(found.begin(), found.end(), long(window)), found.end());

@@ -18,6 +18,7 @@
 #include "base/ui/PaintBox.h"
 #include "base/ui/QtText.h"
 #include "base/ui/StandardControls.h"
+#include "support/EventWait.h"
 #include "support/ScopedDpi.h"
 
 namespace {
@@ -654,7 +655,7 @@ TEST(Controls, TimerTicksUntilStopped) {
     int ticks = 0;
     timer.Tick.Bind(receiver, [&](Timer&) { return ++ticks; });
     timer.TimerSetInterval(5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, kEventWaitMs));
     timer.TimerSetInterval(0);
     const int stoppedAt = ticks;
     QTest::qWait(30);
