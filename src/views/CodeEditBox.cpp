@@ -76,6 +76,8 @@ void CodeEditBox::OnWindowCreated() {
     ApplyLock();
     e->setAcceptDrops(true);
     e->viewport()->setAcceptDrops(true);
+    // A zoom lays the text out at once, so that a rectangle's lines are those drawn from then on.
+    QObject::connect(e, &QsciScintillaBase::SCN_ZOOM, e, [e] { e->SendScintilla(S::SCI_TEXTHEIGHT, 0UL); });
     QObject::connect(e, &QsciScintillaBase::SCN_UPDATEUI, e, [e](int updated) {
         if (auto* w = static_cast<CodeEditWidget*>(e); w->owner_) w->owner_->UpdateUI.Fire(*w->owner_, updated);
     });
@@ -302,6 +304,8 @@ void CodeEditBox::CodeEditAppendText(const Text& text) {
 
 bool CodeEditBox::RunEdit(const std::function<void()>& edit) {
     if (!Editor() || readOnly_) return false;
+    // A rectangle's lines as they are drawn (see CodeEditWidget::LayOutAnew).
+    SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT);
     if (rests_.empty()) {
         edit();
         return true;

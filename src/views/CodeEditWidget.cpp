@@ -43,6 +43,7 @@ bool CodeEditWidget::CopySelection() {
 
 void CodeEditWidget::keyPressEvent(QKeyEvent* e) {
     if (HoldEvent(e)) return;
+    LayOutAnew();
     if (!owner_) {
         QsciScintillaBase::keyPressEvent(e);
         return;
@@ -85,6 +86,7 @@ void CodeEditWidget::keyPressEvent(QKeyEvent* e) {
 
 void CodeEditWidget::inputMethodEvent(QInputMethodEvent* e) {
     if (HoldEvent(e)) return;
+    LayOutAnew();
     if (!owner_ || owner_->rests_.empty() || owner_->readOnly_) {
         QsciScintillaBase::inputMethodEvent(e);
         return;

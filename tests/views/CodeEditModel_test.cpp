@@ -652,6 +652,35 @@ TEST(CodeEditModel, APasteBetweenTheCrAndTheLfOfALineBreak) {
     EXPECT_TRUE(t.Locked());
 }
 
+// A zoom lays the text out anew only when it is next drawn, and the editor lays a rectangle's lines
+// out again from its corners then: a cut or a delete that came before that drawing took the
+// rectangle's first line and lost the others (the corners had moved with the first deletion).
+TEST(CodeEditModel, AChangeOfARectangleRightAfterAZoomTakesEveryLineOfIt) {
+    SharedClipboard clipboard;
+    const CodeEditKey zooms[] = {{0, S::SCMOD_CTRL, S::SCI_ZOOMIN}, {0, S::SCMOD_CTRL, S::SCI_ZOOMOUT}};
+    const struct {
+        const char* what;
+        std::function<void(Twin&)> act;
+        const char16_t* expected;
+    } changes[] = {
+        {"cut", [](Twin& t) { t.Key({'X', S::SCMOD_CTRL, S::SCI_CUT}); }, u"\r\n\r\n"},
+        {"delete", [](Twin& t) { t.Key({S::SCK_DELETE, S::SCMOD_NORM, S::SCI_CLEAR}); }, u"\r\n\r\n"},
+        {"backspace", [](Twin& t) { t.Key({S::SCK_BACK, S::SCMOD_NORM, S::SCI_DELETEBACK}); }, u"\r\n\r\n"},
+    };
+    for (const CodeEditKey& zoom : zooms)
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(change.what) + " after zoom " + std::to_string(zoom.command));
+            Twin t(1);
+            t.SetText(u"abc\r\nde\r\nxyz", 0);
+            // From the end of the last line to the start of the first: that line's part goes first.
+            t.Box().SendScintilla(S::SCI_SETRECTANGULARSELECTIONANCHOR, 12);
+            t.Box().SendScintilla(S::SCI_SETRECTANGULARSELECTIONCARET, 0);
+            t.Key(zoom);
+            change.act(t);
+            EXPECT_EQ(ToUtf8(t.Box().CodeEditGetText()), ToUtf8(change.expected));
+        }
+}
+
 TEST(CodeEditModel, TextsOfFourMegabytes) {
     RunSequences({"4 MB", 3, 50,
                   [](TextMaker& make) {
