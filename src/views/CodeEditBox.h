@@ -243,6 +243,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     };
     // utf8Bytes, when not below 0, is text's UTF-8 length, counted already.
     Length LengthPastLimits(TextView text, intptr_t from, intptr_t to, int64_t utf8Bytes = -1) const;
+    // The same for a text of `units` code units and `utf8Bytes` UTF-8 bytes.
+    Length LengthPastLimits(int64_t units, int64_t utf8Bytes, intptr_t from, intptr_t to) const;
 
     QsciScintillaBase* Editor() const;
     // The editor's change reports (SCI_SETMODEVENTMASK) while no assistive tool listens: only those
@@ -322,20 +324,27 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // PasteText. pasted: a paste, taken only where the box takes an edit; else the program's own
     // insertion, taken whatever the rests.
     void InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven = false, bool pasted = true);
-    // What a pasted text is, counted as it is made ready: its UTF-8 bytes, where its first line ends
-    // (npos: it has one line) and its last starts, and whether a line between them is overlong.
+    // A pasted text made ready for the editor: its UTF-8 in pieces (its line breaks the box's), and
+    // what is known of it, counted as it is made: its code units and UTF-8 bytes, the bytes of its
+    // first line (npos: it has one line) and of its last, whether a line between them is overlong,
+    // and the bytes the document holds of it when each overlong line keeps only its start.
     struct Pasted {
+        std::vector<std::string> pieces;
+        size_t units = 0;
         size_t bytes = 0;
-        size_t firstBreak = std::string_view::npos;
-        size_t lastLineStart = 0;
+        size_t firstLine = std::string::npos;
+        size_t lastLine = 0;
         bool overlongInside = false;
+        size_t held = 0;
     };
     class PastedLines;
-    static Pasted CountPasted(TextView text);
-    // Puts a large pasted text's line breaks in the box's form (none when lineBreak is empty) and
-    // counts it, a part at a time while messages are handled and the note moves. Nothing when the
-    // box went or the program set a text of its own meanwhile.
-    std::optional<Pasted> PreparePasted(Text& text, TextView lineBreak);
+    // Makes a pasted text ready, taking it over: its line breaks in the box's form (none when
+    // lineBreak is empty), then its UTF-8, a part at a time; the UTF-16 text goes once it is
+    // converted, so that a large paste never holds it beside the editor's room. pump: messages are
+    // handled between parts, with the note; nothing then when the box went or the program set a
+    // text of its own meanwhile. Past mostBytes the pieces are let go and only counted (the paste is
+    // refused).
+    std::optional<Pasted> PreparePasted(Text&& text, TextView lineBreak, bool pump, size_t mostBytes);
     static constexpr int64_t kPreparedPercent = 10;  // the share of the note's percentage it takes
     // The editor zero-fills its room for a large paste in one call, two buffers (the text and its
     // styles), and their page faults would hold the window most of a second: their memory is made

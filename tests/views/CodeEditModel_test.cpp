@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <cstdlib>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
@@ -614,6 +615,8 @@ void RunSequences(const Run& run, uint32_t firstSeed) {
     const int rounds = more ? std::atoi(more) : RoundsUnderSanitizers(run.rounds);
     for (int round = 0; round < rounds; ++round) {
         const uint32_t seed = firstSeed + uint32_t(round);
+        // A sweep names each seed as it starts: a crash then still says which one it was.
+        if (more) std::fprintf(stderr, "seed %u\n", seed);
         Twin t(seed);
         const std::vector<Text> large = run.large(t.Make());
         t.SetText(run.start ? run.start(t.Make()) : large[size_t(round) % large.size()], round % 3);
