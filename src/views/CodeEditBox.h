@@ -139,6 +139,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // keeps its rule).
     int64_t CodeEditMarksWithoutRest() const { return rests_.Unaccounted(); }
     Text CodeEditGetText() const;
+    // Where the main caret is (editor position). The editor's "current position" is not it: after
+    // typing into a rectangle it is a corner that the editor no longer moves, and can lie past the end.
+    intptr_t CodeEditCaret() const;
     // The text as CodeEditGetText gives it, as UTF-16LE bytes handed over in pieces straight from the
     // editor's storage, each slice of it converted on its own: a text of hundreds of megabytes is
     // never copied whole. The pieces are those of the text at the time they are gone through, which

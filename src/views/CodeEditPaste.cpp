@@ -288,7 +288,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         SendScintilla(S::SCI_EMPTYUNDOBUFFER);
         slicedEdits_.clear();
         rests_.ForgetHistory();
-        caret = SendScintilla(S::SCI_GETCURRENTPOS);
+        caret = CodeEditCaret();
     } else {
         caret = from + (aside ? splitter.Written() : end - from);
         if (!tailBytes.empty()) put(tailBytes);

@@ -401,7 +401,8 @@ class Twin {
                  if (from < to)
                      plain_->SendScintilla(S::SCI_REPLACESEL, 0UL, utf8.c_str());
                  else
-                     plain_->SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(plain_->SendScintilla(S::SCI_GETCURRENTPOS)),
+                     plain_->SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(plain_->SendScintilla(
+                                                                  S::SCI_GETSELECTIONNCARET, plain_->SendScintilla(S::SCI_GETMAINSELECTION))),
                                            utf8.c_str());
              });
     }
@@ -682,6 +683,23 @@ TEST(CodeEditModel, AChangeOfARectangleRightAfterAZoomTakesEveryLineOfIt) {
             change.act(t);
             EXPECT_EQ(ToUtf8(t.Box().CodeEditGetText()), ToUtf8(change.expected));
         }
+}
+
+// Typing into a rectangle leaves a thin one, whose corners the editor no longer moves as the text
+// changes: its "current position" can then lie past the text's end. The program's insertion at the
+// caret goes to the main caret instead (it used to stop the program).
+TEST(CodeEditModel, TheProgramsInsertionAfterTypingIntoARectangleGoesToTheCaret) {
+    SharedClipboard clipboard;
+    Twin t(1);
+    t.SetText(u"abcdef", 0);
+    t.Select(6, 6);
+    t.Key({S::SCK_UP, S::SCMOD_ALT | S::SCMOD_SHIFT, S::SCI_LINEUPRECTEXTEND});
+    t.Type(u"中", true);
+    t.Type(u"文", true);
+    t.Key({S::SCK_BACK, S::SCMOD_CTRL | S::SCMOD_SHIFT, S::SCI_DELLINELEFT});
+    ASSERT_GT(t.Box().SendScintilla(S::SCI_GETCURRENTPOS), t.Length());
+    t.ReplaceSelection(u"中");
+    EXPECT_EQ(ToUtf8(t.Box().CodeEditGetText()), "中");
 }
 
 TEST(CodeEditModel, TextsOfFourMegabytes) {
