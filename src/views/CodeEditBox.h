@@ -310,7 +310,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Shows the mark at `at` as a short grey sign: by style, or by indicator without styles.
     void ShowRestMark(intptr_t at);
     // Tells the user, at the caret, that a text with a line shown in part takes only whole changes.
-    void RefuseEdit() const;
+    // at: where on the screen (a drop's point); else at the caret.
+    void RefuseEdit(std::optional<QPoint> at = std::nullopt) const;
     // Whether the one selection holds the whole text.
     bool WholeTextSelected() const;
     LineRests rests_;

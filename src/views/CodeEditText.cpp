@@ -203,8 +203,8 @@ bool CodeEditBox::CodeEditTakesEdit(intptr_t from, intptr_t to) const {
     return rests_.empty() || (from <= 0 && to >= SendScintilla(S::SCI_GETLENGTH));
 }
 
-void CodeEditBox::RefuseEdit() const {
-    ShowNotice(kPartEditRefused, nullptr, CaretNoticePoint());
+void CodeEditBox::RefuseEdit(std::optional<QPoint> at) const {
+    ShowNotice(kPartEditRefused, nullptr, at ? at : CaretNoticePoint());
 }
 
 Text CodeEditBox::CodeEditGetTextRange(intptr_t start, intptr_t end) const {

@@ -149,8 +149,12 @@ void CodeEditWidget::dragEnterEvent(QDragEnterEvent* e) {
         e->acceptProposedAction();
         return;
     }
-    // The editor takes no drop while it is read-only (a text with a line shown in part).
+    // The editor takes no drop while it is read-only. A text with a line shown in part refuses it
+    // as it refuses a key, and says why once as the drag comes in (no drop follows a refused drag).
     QsciScintillaBase::dragEnterEvent(e);
+    if (owner_ && !e->isAccepted() && !owner_->rests_.empty() && !owner_->readOnly_ && e->mimeData() &&
+        e->mimeData()->hasText())
+        owner_->RefuseEdit(viewport()->mapToGlobal(e->position().toPoint()) + QPoint(0, 16));
 }
 
 void CodeEditWidget::dragMoveEvent(QDragMoveEvent* e) {

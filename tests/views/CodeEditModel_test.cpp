@@ -410,7 +410,8 @@ class Twin {
     // Text dropped from another program at a position.
     void Drop(const Text& text, intptr_t at) {
         const Text put = box_.WithBoxLineBreaks(text);
-        const Expect expect = put.empty() ? Expect::Unchanged : Locked() ? Expect::Unchanged : Expect::Taken;
+        // A box with a line shown in part refuses the drag as it comes in, with the notice.
+        const Expect expect = Locked() ? Expect::Refused : put.empty() ? Expect::Unchanged : Expect::Taken;
         box_.SendScintilla(S::SCI_SCROLLRANGE, uintptr_t(at), at);
         const QPoint point(int(box_.SendScintilla(S::SCI_POINTXFROMPOSITION, 0, at)),
                            int(box_.SendScintilla(S::SCI_POINTYFROMPOSITION, 0, at)) + 2);
