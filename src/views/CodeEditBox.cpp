@@ -79,7 +79,10 @@ void CodeEditBox::OnWindowCreated() {
     // A zoom lays the text out at once, so that a rectangle's lines are those drawn from then on.
     QObject::connect(e, &QsciScintillaBase::SCN_ZOOM, e, [e] { e->SendScintilla(S::SCI_TEXTHEIGHT, 0UL); });
     QObject::connect(e, &QsciScintillaBase::SCN_UPDATEUI, e, [e](int updated) {
-        if (auto* w = static_cast<CodeEditWidget*>(e); w->owner_) w->owner_->UpdateUI.Fire(*w->owner_, updated);
+        auto* w = static_cast<CodeEditWidget*>(e);
+        if (!w->owner_) return;
+        if (updated & S::SC_UPDATE_SELECTION) w->owner_->ShowCaretLinesNote();
+        if (w->owner_) w->owner_->UpdateUI.Fire(*w->owner_, updated);
     });
     QObject::connect(e, &QsciScintillaBase::SCN_MODIFIED, e,
                      [e](int position, int type, const char*, int length, int, int, int, int, int token, int) {

@@ -415,6 +415,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // a line of more than kShownLineBytes (made long by editing): the caret is then only placed, and
     // the view shows the line from its start.
     void PlaceCaretAfterChange(intptr_t position);
+    // The caret moved: when its line carries a note, the view scrolls (no further than keeps the
+    // caret in sight) so that the note shows whole; the editor brings only the caret into view.
+    void ShowCaretLinesNote();
     intptr_t caretPeriod_ = -1;  // the blink period while the caret is kept from blinking; -1: it blinks
     // ---- the control (CodeEditBox.cpp) ----
     // Sets the editor's wrap mode for a text of `length` bytes: the mode asked for, or none above
