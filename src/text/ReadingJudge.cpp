@@ -119,32 +119,6 @@ inline char16_t TokenOf(char16_t c, uint8_t cls) {
     }
 }
 
-// What an ASCII character costs in bits wherever it stands: one table for every reading, so that the
-// ASCII all readings in one-byte units share weighs alike in each.
-struct AsciiCosts {
-    std::array<float, 128> bits{};
-    constexpr AsciiCosts() {
-        for (unsigned c = 0; c < 128; ++c) {
-            const CharClass k = ClassOfUnit(c);
-            const bool common = c == '.' || c == ',' || c == '-' || c == '(' || c == ')' || c == '/' || c == ':' ||
-                                c == ';' || c == '\'' || c == '"' || c == '_' || c == '=';
-            bits[c] = (c >= 'a' && c <= 'z') ? 4.1f
-                      : k == kAsciiLetter    ? 6.3f
-                      : k == kDigit          ? 5.5f
-                      : c == ' '             ? 2.9f
-                      : c == '\t'            ? 6.0f
-                      : c == '\n'            ? 4.6f
-                      : c == '\r'            ? 1.0f
-                      : common               ? 6.5f
-                      : k == kAsciiSign      ? 9.0f
-                      : c == 0               ? 20.0f
-                      : c == 0x1B            ? 12.0f
-                                             : 16.0f;
-        }
-    }
-};
-constexpr AsciiCosts kAscii;
-
 // ---- Language models ---------------------------------------------------------------------------
 
 enum Language : uint8_t {
@@ -171,55 +145,86 @@ constexpr int32_t kReadingModelResource = 602;
 
 // One language's model, costs in quarter bits: a character's cost within its class, a class's after a
 // class, and a pair's (the second token after the first) where the model lists it.
+// The blob's part of one language, as tools/reading-model/generate.py writes it.
+struct LanguagePart {
+    std::string_view label;
+    const uint8_t* defaults;     // a character's cost within its class where the model does not list it
+    const uint8_t* unlisted;     // what an unlisted pair of non-ASCII characters costs more
+    const uint8_t* stays;        // staying in ASCII after each ASCII class (1/256 quarter bits, 16 bits each)
+    const uint8_t* transitions;  // a class after a class
+    uint32_t singles;            // characters listed: unit (16 bits), cost
+    const uint8_t* singleData;
+    uint32_t pairs;  // pairs listed: first unit, second unit (16 bits each), cost
+    const uint8_t* pairData;
+};
+
+// Reads the blob: its languages' parts, and what follows them (the ASCII pairs). False where it is of
+// another format or cut short.
+bool ReadModelBlob(std::string_view blob, std::vector<LanguagePart>& parts, std::string_view& rest) {
+    if (blob.substr(0, 8) != "ZTRM0005") return false;
+    size_t at = 8;
+    auto take = [&](size_t n) -> const uint8_t* {
+        if (at + n > blob.size()) return nullptr;
+        const auto* p = reinterpret_cast<const uint8_t*>(blob.data() + at);
+        at += n;
+        return p;
+    };
+    auto u32 = [&]() -> uint32_t {
+        const uint8_t* p = take(4);
+        return p ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
+    };
+    const uint32_t languages = u32();
+    for (uint32_t l = 0; l < languages; ++l) {
+        LanguagePart part{};
+        const uint8_t* length = take(1);
+        if (!length) return false;
+        const uint8_t* label = take(*length);
+        part.defaults = take(kClassCount);
+        part.unlisted = take(1);
+        part.stays = take(2 * (kControl + 1));
+        part.transitions = take(kClassCount * kClassCount);
+        if (!label || !part.defaults || !part.unlisted || !part.stays || !part.transitions) return false;
+        part.label = std::string_view(reinterpret_cast<const char*>(label), *length);
+        part.singles = u32();
+        part.singleData = take(size_t(part.singles) * 3);
+        part.pairs = u32();
+        part.pairData = take(size_t(part.pairs) * 5);
+        if (!part.singleData || !part.pairData) return false;
+        parts.push_back(part);
+    }
+    rest = blob.substr(at);
+    return true;
+}
+
+// One language's model, costs in quarter bits: a character's cost within its class, a class's after a
+// class, and a pair's (the second token after the first) where the model lists it.
 class LanguageModel {
   public:
     // Reads the language's part of the blob; empty when it lacks it.
     LanguageModel(std::string_view blob, std::string_view name) {
-        if (blob.substr(0, 8) != "ZTRM0004") return;
-        size_t at = 8;
-        auto take = [&](size_t n) -> const uint8_t* {
-            if (at + n > blob.size()) return nullptr;
-            const auto* p = reinterpret_cast<const uint8_t*>(blob.data() + at);
-            at += n;
-            return p;
-        };
-        auto u32 = [&]() -> uint32_t {
-            const uint8_t* p = take(4);
-            return p ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
-        };
-        const uint32_t languages = u32();
-        for (uint32_t l = 0; l < languages; ++l) {
-            const uint8_t* length = take(1);
-            if (!length) return;
-            const uint8_t* label = take(*length);
-            const uint8_t* defaults = take(kClassCount);
-            const uint8_t* unlisted = take(1);
-            const uint8_t* stays = take(2 * (kControl + 1));
-            const uint8_t* transitions = take(kClassCount * kClassCount);
-            if (!label || !defaults || !unlisted || !stays || !transitions) return;
-            const uint32_t singles = u32();
-            const uint8_t* singleData = take(size_t(singles) * 3);
-            const uint32_t pairs = u32();
-            const uint8_t* pairData = take(size_t(pairs) * 5);
-            if (!singleData || !pairData) return;
-            if (std::string_view(reinterpret_cast<const char*>(label), *length) != name) continue;
+        std::vector<LanguagePart> parts;
+        std::string_view rest;
+        if (!ReadModelBlob(blob, parts, rest)) return;
+        for (const LanguagePart& part : parts) {
+            if (part.label != name) continue;
             within_.assign(0x10000, 0);
             const UnitTables& units = Units();
-            for (unsigned c = 0; c < 0x10000; ++c) within_[c] = c < 0x80 ? 0 : defaults[units.classOf[c]];
-            for (uint32_t k = 0; k < singles; ++k) {
-                const uint8_t* p = singleData + 3 * k;
+            for (unsigned c = 0; c < 0x10000; ++c) within_[c] = c < 0x80 ? 0 : part.defaults[units.classOf[c]];
+            for (uint32_t k = 0; k < part.singles; ++k) {
+                const uint8_t* p = part.singleData + 3 * k;
                 within_[size_t(p[0] | p[1] << 8)] = p[2];
             }
-            std::memcpy(transitions_, transitions, sizeof transitions_);
-            unlisted_ = *unlisted;
-            for (size_t a = 0; a <= kControl; ++a) stay_[a] = double(stays[2 * a] | stays[2 * a + 1] << 8) / 256;
+            std::memcpy(transitions_, part.transitions, sizeof transitions_);
+            unlisted_ = *part.unlisted;
+            for (size_t a = 0; a <= kControl; ++a)
+                stay_[a] = double(part.stays[2 * a] | part.stays[2 * a + 1] << 8) / 256;
             size_t capacity = 16;
-            while (capacity < size_t(pairs) * 2) capacity *= 2;
+            while (capacity < size_t(part.pairs) * 2) capacity *= 2;
             shift_ = 32 - unsigned(__builtin_ctzll(capacity));
             keys_.assign(capacity, kEmpty);
             costs_.assign(capacity, 0);
-            for (uint32_t k = 0; k < pairs; ++k) {
-                const uint8_t* p = pairData + 5 * k;
+            for (uint32_t k = 0; k < part.pairs; ++k) {
+                const uint8_t* p = part.pairData + 5 * k;
                 const uint32_t key = uint32_t(p[0] | p[1] << 8) << 16 | uint32_t(p[2] | p[3] << 8);
                 size_t slot = Slot(key);
                 while (keys_[slot] != kEmpty) slot = (slot + 1) & (capacity - 1);
@@ -269,6 +274,47 @@ const LanguageModel& Model(Language language) {
             std::make_unique<LanguageModel>(GetResourceData(kReadingModelResource), kLanguageNames[language]);
     });
     return *models[language];
+}
+
+// What an ASCII character costs in bits after the one before it, in English as texts of every kind
+// write it (prose, manual pages, web pages, code): one table for every reading, so that the ASCII all
+// readings in one-byte units share weighs alike in each. A carriage return costs what a line break
+// does, and the line feed after it nothing; a form feed is a line break; the other controls, which
+// text does not hold, cost more than any printable character.
+struct AsciiModel {
+    static constexpr size_t kAfterOther = 97;  // the row after a character that is not ASCII
+    std::array<std::array<float, 128>, kAfterOther + 1> bits{};
+
+    // The row of the costs after an ASCII byte: tab, line feed, the printable ones; a carriage return
+    // and a form feed as a line feed, a control as another character.
+    static size_t RowOf(uint8_t b) {
+        if (b == '\t') return 0;
+        if (b == '\n' || b == '\r' || b == '\f') return 1;
+        if (b >= 0x20 && b < 0x7F) return 2 + size_t(b - 0x20);
+        return kAfterOther;
+    }
+
+    explicit AsciiModel(std::string_view blob) {
+        for (auto& row : bits)
+            for (unsigned c = 0; c < 128; ++c) row[c] = c == 0 ? 20.0f : c == 0x1B ? 12.0f : 16.0f;
+        std::vector<LanguagePart> parts;
+        std::string_view rest;
+        if (!ReadModelBlob(blob, parts, rest) || rest.size() < 2) return;
+        const size_t tokens = uint8_t(rest[0]), rows = uint8_t(rest[1]);
+        if (tokens != kAfterOther || rows != kAfterOther + 1 || rest.size() < 2 + tokens * rows) return;
+        for (size_t r = 0; r < rows; ++r) {
+            for (unsigned c = 0; c < 128; ++c) {
+                const size_t column = RowOf(uint8_t(c));
+                if (column == kAfterOther) continue;  // a control
+                bits[r][c] = float(uint8_t(rest[2 + r * tokens + column])) / 4;
+            }
+        }
+    }
+};
+
+const AsciiModel& Ascii() {
+    static const AsciiModel model(GetResourceData(kReadingModelResource));
+    return model;
 }
 
 // ---- Code pages --------------------------------------------------------------------------------
@@ -394,6 +440,22 @@ constexpr double kDefectBits = 30;
 constexpr double kOtherCodePageBits = 2;
 // What a character cut by the end of the bytes costs: files are seldom cut.
 constexpr double kCutBits = 24;
+// The prior of the one text all readings in one-byte units give bytes without any of 0x80 or more:
+// any of them may have made the bytes, so their likelihoods add up (in bits, -log2 of the sum).
+double OneByteReadingsPrior() {
+    static const double bits = [] {
+        double sum = 0;
+        for (const ReadingInfo& info : kReadings) {
+            if (info.decoder != Decoder::Utf8 && info.decoder != Decoder::TwoByte && info.decoder != Decoder::OneByte)
+                continue;
+            for (size_t k = 0; k < info.codePages.size() && (k == 0 || info.codePages[k]); ++k)
+                sum += std::exp2(-info.prior - (k > 0 ? kOtherCodePageBits : 0));
+        }
+        return -std::log2(sum);
+    }();
+    return bits;
+}
+
 // A reading this far behind the best is given up: nothing further on brings it back.
 constexpr double kGiveUpBits = 400;
 // Units of a character outside the first plane, for the models: a rare hanzi or a sign.
@@ -404,6 +466,35 @@ constexpr size_t kAsciiClasses = kControl + 1;
 // How often each ASCII class follows each in the bytes' runs of ASCII: every reading in one-byte
 // units has these runs, and each language weighs them by its own class transitions.
 using AsciiPairCounts = std::array<std::array<uint32_t, kAsciiClasses>, kAsciiClasses>;
+
+// What a carriage return costs more that no line feed follows: old Mac line breaks are rare, a lone
+// one in a line rarer still.
+constexpr double kLoneCarriageReturnBits = 10;
+
+// The cost of ASCII unit b after the unit before it (the start of the text counts as a line break).
+inline double AsciiStepBits(char16_t before, uint8_t b, bool lineFeedNext) {
+    if (b == '\n' && before == '\r') return 0;  // the carriage return paid for the line break
+    const AsciiModel& ascii = Ascii();
+    const size_t row = before < 0x80 ? AsciiModel::RowOf(uint8_t(before)) : AsciiModel::kAfterOther;
+    return ascii.bits[row][b] + (b == '\r' && !lineFeedNext ? kLoneCarriageReturnBits : 0);
+}
+
+// What the shared sum holds for the ASCII byte at i.
+inline double SharedAsciiByteBits(std::string_view bytes, size_t i) {
+    return AsciiStepBits(i > 0 ? char16_t(uint8_t(bytes[i - 1])) : u'\n', uint8_t(bytes[i]),
+                         i + 1 < bytes.size() && bytes[i + 1] == '\n');
+}
+
+// What a reading that takes the ASCII byte at i (after a byte of 0x80 or more) into a character takes
+// off the shared sum: that byte's cost, and the change it makes to the cost of the next byte, which then
+// follows a character that is not ASCII.
+inline double TakenAsciiBits(std::string_view bytes, size_t i) {
+    double bits = SharedAsciiByteBits(bytes, i);
+    if (i + 1 < bytes.size() && uint8_t(bytes[i + 1]) < 0x80)
+        bits += SharedAsciiByteBits(bytes, i + 1) -
+                AsciiStepBits(0x80, uint8_t(bytes[i + 1]), i + 2 < bytes.size() && bytes[i + 2] == '\n');
+    return bits;
+}
 
 // A text with ASCII letters is taken as English (ASCII, with what English writes beside it: dashes,
 // quotes, signs, a few accented letters), with runs of non-ASCII characters each either in English or
@@ -429,6 +520,7 @@ struct Walk {
     size_t at = 0;            // the next byte
     char16_t previous = u'\n';
     uint8_t previousClass = kLineBreak;
+    char16_t lastUnit = u'\n';  // UTF-16: the unit before, for the cost of an ASCII one
     ReadingScore score;
     bool alive = true;
     bool ownAscii = false;  // UTF-16: its ASCII is its own, weighed here, not in the shared sums
@@ -574,7 +666,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
         if (w.decoder == Decoder::TwoByte && w.at + 1 < end) {
             const uint8_t trail = uint8_t(bytes[w.at + 1]);
             if (const char16_t c = t.pair[size_t(b) << 8 | trail]) {
-                if (trail < 0x80) w.asciiBits += kAscii.bits[trail];
+                if (trail < 0x80) w.asciiBits += TakenAsciiBits(bytes, w.at + 1);
                 w.Add(c);
                 w.at += 2;
                 continue;
@@ -584,7 +676,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             if (w.reading == Reading::Gbk && trail >= 0x30 && trail <= 0x39 && w.at + 3 < end &&
                 uint8_t(bytes[w.at + 2]) >= 0x81 && uint8_t(bytes[w.at + 2]) <= 0xFE &&
                 uint8_t(bytes[w.at + 3]) >= 0x30 && uint8_t(bytes[w.at + 3]) <= 0x39 && b >= 0x81 && b <= 0xFE) {
-                w.asciiBits += kAscii.bits[trail] + kAscii.bits[uint8_t(bytes[w.at + 3])];
+                w.asciiBits += TakenAsciiBits(bytes, w.at + 1) + TakenAsciiBits(bytes, w.at + 3);
                 w.score.gb18030 = true;
                 w.Add(b >= 0x90 ? kRareSignUnit : kRareHanUnit);
                 w.at += 4;
@@ -637,8 +729,11 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
         }
         const char16_t u = unitAt(w.at);
         w.at += 2;
+        const char16_t before = w.lastUnit;
+        w.lastUnit = u;
         if (u < 0x80) {
-            w.asciiBits -= kAscii.bits[u];  // its own ASCII, beside the shared sum it does not share
+            // Its own ASCII, beside the shared sum it does not share.
+            w.asciiBits -= AsciiStepBits(before, uint8_t(u), w.at + 1 < bytes.size() && unitAt(w.at) == u'\n');
             if (u == 0) ++w.score.nonText;
             w.Add(u);
             continue;
@@ -667,28 +762,16 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
     }
 }
 
-// What a carriage return costs that no line feed follows: old Mac line breaks are rare, a lone one
-// in a line rarer still.
-constexpr double kLoneCarriageReturnBits = 10;
-
-// What a capital letter right after a small one costs more: inside an English word it is rare.
-constexpr double kCapitalInWordBits = 4;
-
-// The sum of the ASCII costs of the bytes in [from, to), and the classes of neighbouring ASCII bytes
-// counted into pairs.
+// The shared sum of the ASCII costs of the bytes in [from, to), and the classes of neighbouring ASCII
+// bytes counted into pairs.
 double SharedAsciiBits(std::string_view bytes, size_t from, size_t to, AsciiPairCounts& pairs) {
     double sum = 0;
     const std::vector<uint8_t>& classOf = Units().classOf;
     for (size_t i = from; i < to; ++i) {
         const uint8_t b = uint8_t(bytes[i]);
         if (b >= 0x80) continue;
-        sum += kAscii.bits[b];
-        if (b == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')) sum += kLoneCarriageReturnBits;
-        if (i > 0 && uint8_t(bytes[i - 1]) < 0x80) {
-            const uint8_t before = uint8_t(bytes[i - 1]);
-            ++pairs[classOf[before]][classOf[b]];
-            if (b >= 'A' && b <= 'Z' && before >= 'a' && before <= 'z') sum += kCapitalInWordBits;
-        }
+        sum += SharedAsciiByteBits(bytes, i);
+        if (i > 0 && uint8_t(bytes[i - 1]) < 0x80) ++pairs[classOf[uint8_t(bytes[i - 1])]][classOf[b]];
     }
     return sum;
 }
@@ -834,7 +917,7 @@ ReadingVerdict Judge(std::string_view bytes) {
                                      [](char b) { return (uint8_t(b) | 0x20) >= 'a' && (uint8_t(b) | 0x20) <= 'z'; });
     size_t sharedTo = 0;
     // Bytes without any of 0x80 or more: the one text of every reading in one-byte units, in English.
-    const auto asciiReadingBits = [&] { return shared + sharedStay; };
+    const auto asciiReadingBits = [&] { return shared + sharedStay + OneByteReadingsPrior(); };
     for (;;) {
         for (Walk& w : walks) {
             if (!w.alive) continue;

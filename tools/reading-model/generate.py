@@ -15,6 +15,7 @@ break "\\n"; other printable ASCII is itself.
 """
 
 import collections
+import gzip
 import hashlib
 import math
 import os
@@ -241,9 +242,60 @@ def build(language):
     return single_costs, pair_costs, mass, defaults, transitions, unlisted, stays
 
 
+# ASCII as English texts write it, for the one text every reading in one-byte units gives bytes without
+# any of 0x80 or more: how common each ASCII character is after each (tab, line feed and the printable
+# ones; a carriage return before a line feed is no character of its own, a form feed is a line break).
+# From files of these packages: prose, manual pages, web pages and code.
+ASCII_SOURCES = (
+    ("debian-faq", re.compile(r"^/usr/share/doc/debian/FAQ/.*\.en\.(html|txt\.gz)$")),
+    ("coreutils", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("bash", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("tar", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("dpkg", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("cmake-data", re.compile(r"^/usr/share/cmake-[0-9.]+/Modules/[^/]*\.cmake$")),
+)
+ASCII_TOKENS = "\t\n" + "".join(chr(c) for c in range(0x20, 0x7F))
+ASCII_PER_SOURCE = 1_500_000
+
+
+def package_files(package):
+    """The files of an installed package, as dpkg lists them, in sorted order."""
+    out = subprocess.run(["dpkg-query", "-L", package], capture_output=True, text=True, check=True).stdout
+    return sorted(line for line in out.split("\n") if line.startswith("/"))
+
+
+def ascii_pairs():
+    """Costs (quarter bits) of each ASCII token after each, one row per token and a last row for ASCII
+    after another character: how common each token is wherever it stands."""
+    pairs, starts = collections.Counter(), collections.Counter()
+    for package, pattern in ASCII_SOURCES:
+        taken = 0
+        for path in package_files(package):
+            if taken >= ASCII_PER_SOURCE or not pattern.match(path) or not os.path.isfile(path):
+                continue
+            data = open(path, "rb").read()
+            if path.endswith(".gz"):
+                data = gzip.decompress(data)
+            text = data.decode("utf-8", "replace").replace("\r\n", "\n").replace("\f", "\n")
+            if "/man/" in path:
+                text = sources.readable(text)
+            text = "\n" + text
+            taken += len(text)
+            for a, b in zip(text, text[1:]):
+                pairs[(a, b)] += 1
+    for (a, b), n in pairs.items():
+        starts[b] += n
+    rows = []
+    for a in list(ASCII_TOKENS) + [None]:
+        counts = [starts[b] if a is None else pairs[(a, b)] for b in ASCII_TOKENS]
+        total = sum(counts) + 0.5 * len(ASCII_TOKENS)
+        rows.append(bytes(cost((n + 0.5) / total) for n in counts))
+    return rows
+
+
 def write(folder):
     os.makedirs(folder, exist_ok=True)
-    blob = bytearray(b"ZTRM0004")
+    blob = bytearray(b"ZTRM0005")
     blob += struct.pack("<I", len(sources.LANGUAGES))
     summary = []
     for language in sources.LANGUAGES:
@@ -261,6 +313,11 @@ def write(folder):
             blob += struct.pack("<HHB", a, b, k)
         summary.append("%s: %d characters, %d pairs, from %d non-ASCII characters; an unlisted pair %.2f bits more" %
                        (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4))
+    rows = ascii_pairs()
+    blob += struct.pack("<BB", len(ASCII_TOKENS), len(rows))
+    for row in rows:
+        blob += row
+    summary.append("ascii: %d tokens after each of %d (the last: after another character)" % (len(ASCII_TOKENS), len(rows)))
     path = os.path.join(folder, "reading-model.bin")
     with open(path, "wb") as f:
         f.write(bytes(blob))
