@@ -276,13 +276,18 @@ const LanguageModel& Model(Language language) {
     return *models[language];
 }
 
+// What a control character other than tab, line break, form feed and escape costs where a reading
+// holds it: no text does, so it weighs as a defect does (a NUL unit in UTF-16 counts as one).
+constexpr float kControlBits = 30;
+
 // What an ASCII character costs in bits after the one before it, in English as texts of every kind
 // write it (prose, manual pages, web pages, code): one table for every reading, so that the ASCII all
 // readings in one-byte units share weighs alike in each. A carriage return costs what a line break
 // does, and the line feed after it nothing; a form feed is a line break; the other controls, which
-// text does not hold, cost more than any printable character.
+// text does not hold, cost what a defect does; an escape (coloured logs) less.
 struct AsciiModel {
     static constexpr size_t kAfterOther = 97;  // the row after a character that is not ASCII
+    static constexpr double kPairShare = 0.9;   // the pair's share of a cost, beside the character's
     std::array<std::array<float, 128>, kAfterOther + 1> bits{};
 
     // The row of the costs after an ASCII byte: tab, line feed, the printable ones; a carriage return
@@ -296,7 +301,7 @@ struct AsciiModel {
 
     explicit AsciiModel(std::string_view blob) {
         for (auto& row : bits)
-            for (unsigned c = 0; c < 128; ++c) row[c] = c == 0 ? 20.0f : c == 0x1B ? 12.0f : 16.0f;
+            for (unsigned c = 0; c < 128; ++c) row[c] = c == 0x1B ? 12.0f : kControlBits;
         std::vector<LanguagePart> parts;
         std::string_view rest;
         if (!ReadModelBlob(blob, parts, rest) || rest.size() < 2) return;
@@ -309,6 +314,14 @@ struct AsciiModel {
                 bits[r][c] = float(uint8_t(rest[2 + r * tokens + column])) / 4;
             }
         }
+        // A pair seen seldom in a few megabytes is not unheard of: each pair's likelihood is mixed with
+        // the character's anywhere, so that a run no English word writes ("aaaa", a name in capitals)
+        // costs about what the characters cost, not what a pair never seen costs.
+        for (size_t r = 0; r < kAfterOther; ++r)
+            for (unsigned c = 0; c < 128; ++c)
+                if (RowOf(uint8_t(c)) != kAfterOther)
+                    bits[r][c] = float(-std::log2(kPairShare * std::exp2(-double(bits[r][c])) +
+                                                  (1 - kPairShare) * std::exp2(-double(bits[kAfterOther][c]))));
     }
 };
 
@@ -440,22 +453,6 @@ constexpr double kDefectBits = 30;
 constexpr double kOtherCodePageBits = 2;
 // What a character cut by the end of the bytes costs: files are seldom cut.
 constexpr double kCutBits = 24;
-// The prior of the one text all readings in one-byte units give bytes without any of 0x80 or more:
-// any of them may have made the bytes, so their likelihoods add up (in bits, -log2 of the sum).
-double OneByteReadingsPrior() {
-    static const double bits = [] {
-        double sum = 0;
-        for (const ReadingInfo& info : kReadings) {
-            if (info.decoder != Decoder::Utf8 && info.decoder != Decoder::TwoByte && info.decoder != Decoder::OneByte)
-                continue;
-            for (size_t k = 0; k < info.codePages.size() && (k == 0 || info.codePages[k]); ++k)
-                sum += std::exp2(-info.prior - (k > 0 ? kOtherCodePageBits : 0));
-        }
-        return -std::log2(sum);
-    }();
-    return bits;
-}
-
 // A reading this far behind the best is given up: nothing further on brings it back.
 constexpr double kGiveUpBits = 400;
 // Units of a character outside the first plane, for the models: a rare hanzi or a sign.
@@ -917,7 +914,7 @@ ReadingVerdict Judge(std::string_view bytes) {
                                      [](char b) { return (uint8_t(b) | 0x20) >= 'a' && (uint8_t(b) | 0x20) <= 'z'; });
     size_t sharedTo = 0;
     // Bytes without any of 0x80 or more: the one text of every reading in one-byte units, in English.
-    const auto asciiReadingBits = [&] { return shared + sharedStay + OneByteReadingsPrior(); };
+    const auto asciiReadingBits = [&] { return shared + sharedStay; };
     for (;;) {
         for (Walk& w : walks) {
             if (!w.alive) continue;

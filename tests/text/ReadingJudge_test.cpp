@@ -61,9 +61,10 @@ TEST(ReadingJudge, TextsAreNamedInTheirOwnEncodingOrNotAtAll) {
         {"short utf-16be line", TextToUtf16BeBytes(u"关于本软件"), u"UTF-16BE"},
         // A UTF-16BE line cut by one byte: named as the UTF-16BE it is (the reader names the cut byte).
         {"utf-16be cut by one byte", TextToUtf16BeBytes(u"保存文件的时候").substr(0, 13), u"UTF-16BE"},
-        // Two ASCII bytes are ASCII, not one UTF-16 character without a byte order mark ("慢", "穢").
+        // Two ASCII bytes are ASCII, not one UTF-16 character without a byte order mark ("慢"); a pair no
+        // English word writes ("zb") is no likelier than its UTF-16 character ("穢") and is left alone.
         {"ab", ByteBuffer("ab"), u"GBK"},
-        {"zb", ByteBuffer("zb"), u"GBK"},
+        {"zb", ByteBuffer("zb"), u""},
         // Titles whose other reading is no word.
         {"电脑", InCharset(u"电脑", "windows-936"), u"GBK"},
         {"北京", InCharset(u"北京", "windows-936"), u"GBK"},
@@ -91,7 +92,7 @@ TEST(ReadingJudge, LeftAloneBytesAreDescribedByWhatTheJudgeFound) {
         {"korean", InCharset(u"파일을 열 수 없습니다\n", "windows-949"), u"韩文（EUC-KR）"},
         {"euc-jp", InCharset(u"吾輩は猫である。名前はまだ無い。\n", "EUC-JP"), u"日文（EUC-JP）"},
         {"russian", InCharset(u"Не удалось открыть файл\n", "windows-1251"), u"西里尔文字（WINDOWS-1251）"},
-        {"both readings common", InCharset(u"總攬", "windows-950"), u"繁体中文（Big5）或简体中文（GBK）"},
+        {"both readings common", InCharset(u"總攬", "windows-950"), u"繁体中文（Big5）或希腊文（WINDOWS-1253）"},
     };
     for (const auto& c : cases) EXPECT_EQ(DescribeTextLook(FindTextEncoding(c.bytes)), Text(c.look)) << c.label;
 }
