@@ -56,3 +56,8 @@ fi
 echo "Installing: ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# apt marks the packages it was asked for as installed by hand, so that `apt-get autoremove` never
+# takes them: the ones this script installed are noted (the README says how to remove them), those
+# that were there before are not.
+record="$(cd "$(dirname "$0")/.." && pwd)/.installed-packages"
+printf '%s\n' "${missing[@]}" >>"$record"

@@ -50,7 +50,7 @@ fi
 if [ ! -f build/release/build.ninja ]; then
   cmake -S . -B build/release "${release_config[@]}" -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 fi
-cmake --build build/release --target zeltrac
+cmake --build build/release --target zeltrac -j "$(build_jobs)"
 # Started as a process of its own (not exec'd in place of this script), so that its start-up report
 # counts from its own start rather than from the build's.
 if [ $virtual -eq 1 ]; then

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and every test program and runs every test, in build/release with the flags
 # scripts/run.sh uses. The benchmark programs are left out (`cmake --build build/release --target
-# zt_benchmarks` builds them); with ZT_BENCH_OBJECTS=1 their sources are compiled, not linked, to show
-# that they still build (in the AddressSanitizer folder when there is one, where clang at -O0 compiles
-# them in a fraction of the time).
+# zt_benchmarks` builds them); with ZT_BENCH_OBJECTS=1 the compiler checks their sources (no code is
+# generated, nothing linked) to show that they still build (in the AddressSanitizer folder when there is
+# one, with clang).
 # With ZT_SANITIZE=1 it also builds the core, the window layer and every test program with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test that way (the window tests on
 # Qt's offscreen platform; Qt itself is not instrumented).
@@ -18,7 +18,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 . scripts/build-env.sh
 
+# The tests run one suite per core; the builds run as many compiles as the memory available holds,
+# up to one per core (scripts/build-env.sh).
 jobs=$(nproc)
+compiles=$(build_jobs)
+echo "== $jobs cores: tests run $jobs suites at once, builds $compiles compiles at once (one per core, as far as the memory available holds them)"
 
 # Prints each stage's wall time and the CPU time of the processes it ran (user + system), so a log
 # shows where a run's time goes.
@@ -76,7 +80,7 @@ debug=-g1
 stage "test build"
 # The program users run and every test program, in the one folder and with the flags scripts/run.sh uses.
 cmake -S . -B build/release "${release_config[@]}" -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-build build/release -j "$jobs"
+build build/release -j "$compiles"
 stage "tests"
 QT_QPA_PLATFORM=offscreen run_ctest build/release
 
@@ -87,7 +91,7 @@ if [ "${ZT_SANITIZE:-0}" = "1" ]; then
   stage "AddressSanitizer build (clang)"
   cmake -S . -B build/asan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" \
     -DZT_SANITIZE=ON -DZT_CORE_ONLY=OFF -DZT_BENCHMARKS=OFF -DZT_UNITY_BATCH_SIZE=0 "${launcher[@]}" >/dev/null
-  build build/asan -j "$jobs" --target zt_tests
+  build build/asan -j "$compiles" --target zt_tests
   bench_folder=build/asan
   stage "AddressSanitizer tests"
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
@@ -97,7 +101,7 @@ fi
 
 if [ "${ZT_BENCH_OBJECTS:-0}" = "1" ]; then
   stage "benchmark objects"
-  build "$bench_folder" -j "$jobs" --target zt_bench_objects
+  build "$bench_folder" -j "$compiles" --target zt_bench_objects
 fi
 
 if [ "${ZT_TSAN:-0}" = "1" ]; then
@@ -105,7 +109,7 @@ if [ "${ZT_TSAN:-0}" = "1" ]; then
   stage "ThreadSanitizer build"
   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $debug -DNDEBUG" \
     -DZT_TSAN=ON -DZT_CORE_ONLY=ON -DZT_BENCHMARKS=OFF -DZT_UNITY_BATCH_SIZE=0 "${launcher[@]}" >/dev/null
-  build build/tsan -j "$jobs" --target zt_tests
+  build build/tsan -j "$compiles" --target zt_tests
   stage "ThreadSanitizer tests"
   TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/scripts/tsan-suppressions.txt" run_ctest build/tsan
 fi

@@ -1,6 +1,5 @@
 // zeltrac: starts the window layer and shows the main window.
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -24,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include "base/core/MessageBox.h"
+#include "base/ui/ClipboardHandover.h"
 #include "base/ui/ProgramApplication.h"
 #include "base/ui/StartupReport.h"
 #include "base/ui/WindowLayer.h"
@@ -248,16 +248,16 @@ int main(int argc, char** argv) {
         // The close handler saves the state and writes the icon cache.
         const int code = QApplication::exec();
         if (const int failed = UnhandledExceptionExitCode()) return failed;
+        // A text this program copied goes to the desktop's clipboard keeper, so that it can still be
+        // pasted once the program has ended (the toolkit's own handover loses a large one), or the
+        // user is told that it cannot.
+        HandOverClipboardAtEnd();
 #ifndef ZT_TEAR_DOWN_AT_EXIT
         // Everything the program keeps is saved by now and every run has stopped: what is left are
         // windows, threads and memory, which the system takes back whole as the process ends. Taken
-        // down one by one they cost tens of milliseconds at every close, more with a large text. Text
-        // this program put on the clipboard is the exception: the toolkit hands it to the desktop's
-        // clipboard keeper as it goes, so that it can still be pasted once the program has ended.
-        if (!QGuiApplication::clipboard()->ownsClipboard()) {
-            std::fflush(nullptr);
-            std::_Exit(code);
-        }
+        // down one by one they cost tens of milliseconds at every close, more with a large text.
+        std::fflush(nullptr);
+        std::_Exit(code);
 #endif
         return code;
     } catch (...) {

@@ -374,7 +374,7 @@ void rg_VarnixShuRuKuangLei::OnCommandChosen() {
     if (InsertMode == 1)
         Content.RichEditAppendText(u"\r\n" + t);
     else if (InsertMode == 2)
-        Content.SendScintillaText(QsciScintillaBase::SCI_REPLACESEL, 0, ToUtf8(t).c_str());
+        Content.RichEditReplaceSelection(t);
     else
         SetContentText(t);
     Content.ControlSetFocus();

@@ -55,6 +55,9 @@ void rg_VarnixGunDongTiao1::InitChildren() {
     TakeChildId();
     VisibleBox.ControlSetTooltip(kScrollBarToolTip);
     CreateChild(VisibleBox, 0, 0, 500, 350);
+    // The boxes take the bar's size now: a hidden bar hears of no resize until it is shown, and a
+    // drawing before that would fill pictures of the design size.
+    if (CoverClientArea(*this, DrawingBox, VisibleBox)) MeasureTrack();
 }
 
 void rg_VarnixGunDongTiao1::BindEvents() {

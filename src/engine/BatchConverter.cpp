@@ -78,7 +78,7 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     // An earlier result in the result folder is replaced through a hidden name: taken here, beside
     // the other workers, rather than on the batch's thread.
     struct stat st {};
-    if (!rules.inPlace && folder->StatOf(firstName, st) && !staged->Park()) return;
+    if (!rules.inPlace && folder->StatOf(firstName, st) && !staged->Park(true)) return;
     article.staged = std::move(staged);
     article.stagedFolder = folder->Path();
 }
@@ -797,6 +797,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     // 2. The backup, never over an earlier backup, of the file held.
     std::shared_ptr<const ConfinedFolder> backupFolder;
     Text backupName;
+    struct stat madeBackup {};  // the backup as it was made
     if (wantBackup) {
         backupFolder = resultFolders_->Open(at.base, at.backupFolder, true, false, false, failure);
         if (!backupFolder) return With(outcome, FileOutcome::BackupFailed, failure);
@@ -814,6 +815,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
                 (void)::unlinkat(backupFolder->Fd(), PathToNative(backupName).c_str(), 0);
             return ChangedSinceRead(std::move(outcome), asName || nameHolds, left);
         }
+        madeBackup = backup;
         outcome.backup = backupFolder->PathOf(backupName);
     }
 
@@ -835,7 +837,9 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         const bool replace = inPlace ? ownSource : true;
         if (exists && replace && !(ownSource && (wantBackup || !held.Is(there)))) {
             int refused = (there.st_mode & 0222) == 0 ? EACCES : 0;
-            if (!refused && ::faccessat(resultFolder->Fd(), PathToNative(name).c_str(), W_OK, 0) != 0)
+            // The owner's own write bit is all the system asks of the owner; anyone else is asked.
+            const bool ownWritable = there.st_uid == ::getuid() && (there.st_mode & S_IWUSR) != 0;
+            if (!refused && !ownWritable && ::faccessat(resultFolder->Fd(), PathToNative(name).c_str(), W_OK, 0) != 0)
                 refused = errno;
             if (refused) {
                 committed = FileResult::Failure(refused);
@@ -850,7 +854,7 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         }
         // A name that held nothing just now is taken without replacing: should anything come to it
         // meanwhile, the result takes the next name.
-        committed = staged.CommitAs(name, replace && exists, &replaced_);
+        committed = staged.CommitAs(name, replace && exists, &replaced_, exists ? &there : nullptr);
         if (committed) outcome.result = candidate;
         if (committed.error != EEXIST) break;
     }
@@ -869,8 +873,13 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         return ChangedSinceRead(std::move(outcome), act == Act::Rewritten, left);
     }
     if (!committed) {
-        // The source never changed: the backup made for it goes again.
-        if (backupFolder) (void)::unlinkat(backupFolder->Fd(), PathToNative(backupName).c_str(), 0);
+        // The source never changed: the backup made for it goes again, only while its name still
+        // holds the file made then, unchanged; anything put there since is another's and stays.
+        struct stat now {};
+        if (backupFolder && backupFolder->StatOf(backupName, now) && now.st_dev == madeBackup.st_dev &&
+            now.st_ino == madeBackup.st_ino && now.st_size == madeBackup.st_size &&
+            SameTime(now.st_mtim, madeBackup.st_mtim))
+            (void)::unlinkat(backupFolder->Fd(), PathToNative(backupName).c_str(), 0);
         outcome.backup.clear();
         return With(outcome, FileOutcome::WriteFailed, committed);
     }

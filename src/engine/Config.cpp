@@ -51,6 +51,8 @@ FileResult SideFileOutside(const Text& path, const Text& configFile) {
 
 constexpr char16_t kRecordDigestKey[] = u"内容";
 constexpr char16_t kAsidePrefix[] = u"未能使用.";
+// Before the name of a side file that another program changed during a session, kept as it was.
+constexpr char16_t kChangedElsewherePrefix[] = u"别处改动.";
 
 // What a side file was found to be when read.
 enum class SideFound { Read, Missing, Link, NotRegular, Failed };
@@ -560,8 +562,14 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
             value.each([&put](std::string_view bytes) { return put(bytes); });
             return true;
         };
-        // A text found unchanged at the end is not put in place, unless the caller knows it was edited.
-        const auto wanted = [&](const std::string& digest) { return edited || !unchanged(ToText(digest)); };
+        // A text found unchanged at the end is not put in place, unless the caller knows it was edited;
+        // one that is, over a side file changed elsewhere, only once that file is kept.
+        bool asked = false, kept = true;
+        const auto wanted = [&](const std::string& digest) {
+            if (!edited && unchanged(ToText(digest))) return false;
+            if (!std::exchange(asked, true)) kept = KeepChangedElsewhere(path, batch);
+            return kept;
+        };
         FileResult added = AddPiecesTogether(
             *batch, path, pieces, sha1, mark->size,
             [this, path, mark] {
@@ -569,7 +577,8 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
                 sideMarks_[path] = *mark;
             },
             wanted);
-        if (!added || !wanted(sha1)) return added;
+        if (!added) return added;
+        if (!wanted(sha1)) return kept ? added : ChangedElsewhereRefusal(path);
         mark->sha1 = ToText(sha1);
         mark->written = true;
         stagedMarks_[path] = *mark;
@@ -583,6 +592,7 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
         // settings file's record of it; a text found unchanged at the end leaves the side file as it
         // is, unless the caller knows it was edited.
         Text digest;
+        bool kept = true;
         FileResult written = WriteBytesToFile(path, [&](const BytePut& put, const WrittenDigest& writtenDigest) {
             size = 0;
             value.each([&](std::string_view bytes) {
@@ -590,8 +600,11 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
                 return put(bytes);
             });
             digest = ToText(writtenDigest());
-            return edited || !unchanged(digest);
+            if (!edited && unchanged(digest)) return false;
+            kept = KeepChangedElsewhere(path, nullptr);
+            return kept;
         });
+        if (written && !kept) return ChangedElsewhereRefusal(path);
         if (written) {
             longTextHashes[path] = digest;
             sideMarks_[path] = {size, digest, true};
@@ -613,6 +626,7 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
         sideMarks_[path] = {0, digest, true};
         return FileResult::Success();
     }
+    if (!KeepChangedElsewhere(path, batch)) return ChangedElsewhereRefusal(path);
     const SideMark mark{size, digest, true};
     if (batch) {
         stagedMarks_[path] = mark;
@@ -626,6 +640,55 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
     longTextHashes[path] = digest;
     sideMarks_[path] = mark;
     return FileResult::Success();
+}
+
+bool rg_VarnixPeiZhiLei::KeepChangedElsewhere(const Text& path, const SafeWriteBatch* batch) {
+    // Another instance's save is no other hand: the later save replaces the earlier one whole.
+    const Text stem = SideFileStem();
+    if (!setAsideSideFiles || stem.empty() || path.compare(0, stem.size(), stem) != 0 ||
+        (batch && batch->MainFileSavedElsewhere()))
+        return true;
+    const Text name = path.substr(stem.size());
+    const SideMark* known = nullptr;
+    if (auto it = sideMarks_.find(path); it != sideMarks_.end())
+        known = &it->second;
+    else if (auto recorded = recordedMarks_.find(name); recorded != recordedMarks_.end())
+        known = &recorded->second;
+    // A file of an earlier version, without a record: its side files are taken as they are.
+    if (!known && !sideRecordActive_) return true;
+    struct stat st {};
+    // Nothing there, or no file (a link is replaced as a name; the file it leads to is not written).
+    if (::lstat(PathToNative(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    Text sha1;
+    struct stat opened {};
+    if (!HashFileAt(AT_FDCWD, PathToNative(path).c_str(), sha1, opened)) return false;
+    if (known && uint64_t(opened.st_size) == known->size && sha1 == known->sha1) return true;
+    // Another program wrote it since this session read or wrote it: it is kept under a name of its
+    // own (a second name, or a copy), byte for byte, and named; then the save may replace the name.
+    const Text folder = GetFolderPart(path) + u"/";
+    Text aside = kChangedElsewherePrefix + GetFileNamePart(path);
+    FileResult linked = LinkOrCopyNoReplace(path, folder + aside);
+    for (int32_t n = 2; !linked && linked.error == EEXIST && n < 1000; ++n) {
+        aside = kChangedElsewherePrefix + GetFileNamePart(path) + u" (" + IntToText(n) + u")";
+        linked = LinkOrCopyNoReplace(path, folder + aside);
+    }
+    if (!linked) return false;
+    // What is there now is known: a save given up and tried again keeps it once.
+    sideMarks_[path] = {uint64_t(opened.st_size), sha1, false};
+    changedElsewhere_.push_back(u"ini/" + GetFileNamePart(path) + u" → " + aside);
+    return true;
+}
+
+FileResult rg_VarnixPeiZhiLei::ChangedElsewhereRefusal(const Text& path) {
+    return FileResult::Failure(EEXIST, u"长文本文件在本次运行中被别的程序改动过，未能把它另存，所以没有覆盖它：" + path);
+}
+
+Text rg_VarnixPeiZhiLei::TakeChangedElsewhereText() {
+    Text lines;
+    for (const Text& line : std::exchange(changedElsewhere_, {})) lines += (lines.empty() ? u"" : u"\r\n") + line;
+    if (lines.empty()) return lines;
+    return u"以下长文本文件在本次运行中被别的程序改动过。保存设置时没有覆盖它们的内容，已原样另存为：\r\n" + lines +
+           u"\r\n\r\n（都在设置文件夹的 ini 文件夹中。）";
 }
 
 void rg_VarnixPeiZhiLei::ForgetWrittenFiles() {

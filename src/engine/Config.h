@@ -135,6 +135,10 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     // size, and (up to hashUpTo bytes; larger ones are hashed when read) one of other content.
     // Nothing without an active record (a file of an earlier version takes its side files as they are).
     void CheckUnreadSideFiles(uint64_t hashUpTo);
+    // The side files that another program changed during this session and that a save was about to
+    // write over, each kept first under a name of its own ("别处改动." before its name): a message
+    // naming them, not yet given out; empty when none.
+    Text TakeChangedElsewhereText();
 
   protected:
     void AfterLoad(const Text& path) override;
@@ -154,12 +158,18 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     void NoteMismatch(const Text& path, const Text& name, Text why, bool present);
     Text MismatchLine(const SideFileMismatch& m) const;
     void ReadRecordOf(const Text& path);
+    // Before a side file of this configuration is written over: one that holds neither what this object
+    // last found or put there nor what the loaded record says was changed by another program, and is
+    // kept under a new name first. False when it could not be kept: it must not be written over.
+    bool KeepChangedElsewhere(const Text& path, const SafeWriteBatch* batch);
+    static FileResult ChangedElsewhereRefusal(const Text& path);
 
     std::map<Text, SideMark> sideMarks_;    // path -> what this object last found or put there
     std::map<Text, SideMark> stagedMarks_;  // path -> staged into a batch, not yet placed
     std::map<Text, SideMark> recordedMarks_;  // name -> as the loaded file records
     bool sideRecordActive_ = false;
     std::vector<SideFileMismatch> mismatches_;
+    std::vector<Text> changedElsewhere_;  // lines of TakeChangedElsewhereText
     std::set<Text> readSinceLoad_;  // side files read since the last load (their check is done)
     struct HeldText {
         bool missing = false;  // the caller's default stands for it

@@ -13,6 +13,7 @@
 #include "base/core/MessageBox.h"
 #include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
+#include "base/core/SafeWrite.h"
 #include "engine/Config.h"
 #include "engine/RunEngine.h"
 #include "text/FileNames.h"
@@ -39,14 +40,67 @@ constexpr char16_t kDescription[] =
     u"处理结果保存在源文件旁的“排版结果”文件夹，原文件可备份到“原文件备份”文件夹；功能组可导出为排版方案，"
     u"随时导入使用。";
 
-// Replaces the target through a temporary file, so a cut-short copy never stands in for the file.
-bool CopyOneFile(const Text& from, const Text& to) {
+Text FreeAsideStem(const Text& settingsPath, const Text& label);
+
+// A name for a file of the new settings folder that a copy from the older installation would
+// replace: in "ini", the long text under the prefix `sideAside` (a stem from FreeAsideStem); elsewhere
+// the file's own name with ".迁移前" before its extension, numbered until no file has it.
+Text MigrationAsideName(const Text& path, const Text& sideFolder, const Text& sideAside) {
+    const Text folder = GetFolderPart(path);
+    const Text name = GetFileNamePart(path);
+    if (EnsureTrailingBackslash(folder) == sideFolder) return EnsureTrailingBackslash(folder) + GetFileNamePart(sideAside) + name;
+    const size_t dot = name.rfind(u'.');
+    const Text stem = dot == Text::npos || dot == 0 ? name : name.substr(0, dot);
+    const Text extension = dot == Text::npos || dot == 0 ? Text() : name.substr(dot);
+    Text aside = EnsureTrailingBackslash(folder) + stem + u".迁移前" + extension;
+    for (int32_t n = 2; PathExists(aside) && n < 1000; ++n)
+        aside = EnsureTrailingBackslash(folder) + stem + u".迁移前 (" + IntToText(n) + u")" + extension;
+    return aside;
+}
+
+// What copying an older installation did with files already in the new settings folder.
+struct MigrationReport {
+    Text sideFolder;  // the new folder's "ini/", whose long texts in the way go aside under one prefix
+    Text sideAside;   // that prefix (FreeAsideStem), found when first needed
+    Text settingsPath;
+    Text setAside;    // "file → its new name" lines
+    Text notCopied;   // lines of files of the older installation left uncopied, with why
+};
+
+// Copies a file of the older installation without replacing anything: a file in the way in the new
+// folder is renamed first, never written over, and a copy that still finds its name taken is left
+// out. A cut-short copy never stands in for the file (it is written under a temporary name).
+void CopyOneFile(const Text& from, const Text& to, MigrationReport& report) {
     ByteBuffer bytes;
-    return ReadWholeFile(from, bytes) && WriteFileAtomically(to, bytes);
+    if (!ReadWholeFile(from, bytes)) return;
+    // A link (the settings file kept among dotfiles) stays one: the file is made where it leads,
+    // only where none is there yet.
+    KeptLink link;
+    if (const LinkLeads leads = WhereLinkLeads(to, link); leads != LinkLeads::NotALink) {
+        if (leads != LinkLeads::ToMissingFile || !WriteFileAtomically(to, bytes))
+            report.notCopied += u"\r\n" + ShownName(from) + u"（新文件夹中的 " + ShownName(to) + u" 是一个链接，保持原样）";
+        return;
+    }
+    if (PathExists(to)) {
+        if (report.sideAside.empty() && EnsureTrailingBackslash(GetFolderPart(to)) == report.sideFolder)
+            report.sideAside = FreeAsideStem(report.settingsPath, u"迁移前");
+        const Text aside = MigrationAsideName(to, report.sideFolder, report.sideAside);
+        if (FileResult moved = MoveFileNoReplace(to, aside); !moved) {
+            report.notCopied += u"\r\n" + ShownName(from) + u"（新文件夹中已有 " + ShownName(to) + u"，未能把它改名移开：" +
+                                moved.message + u"）";
+            return;
+        }
+        report.setAside += u"\r\n" + ShownName(to) + u" → " + ShownName(GetFileNamePart(aside));
+    }
+    StagedFile staged;
+    FileResult copied = staged.Stage(to, bytes, true);
+    if (copied) copied = staged.Commit(to, false);
+    if (!copied && copied.error == EEXIST)
+        report.notCopied += u"\r\n" + ShownName(from) + u"（新文件夹中刚刚又有了 " + ShownName(to) + u"，保持原样）";
 }
 
 // Copies every file and subfolder of `from` into `to`, skipping whatever fails.
-void CopyFolderContents(const Text& from, const Text& to) {
+void CopyFolderContents(const Text& from, const Text& to, MigrationReport& report) {
     const fs::path source(ToUtf8(from));
     const fs::path target(ToUtf8(to));
     std::error_code ec;
@@ -58,13 +112,24 @@ void CopyFolderContents(const Text& from, const Text& to) {
         if (it->is_directory(kind))
             (void)CreateFolders(dest);  // a folder that cannot be made fails its files' copies
         else if (it->is_regular_file(kind))
-            CopyOneFile(ToText(it->path().string()), dest);
+            CopyOneFile(ToText(it->path().string()), dest, report);
     }
 }
 
 void AddSettingsNotice(const Text& text) {
     Text& notice = SettingsFileNotice();
     notice += (notice.empty() ? Text() : Text(u"\r\n\r\n")) + text;
+}
+
+void ClearSettingsLeftovers(const Text& folder) {
+    Text kept;
+    for (const Text& at : {folder, EnsureTrailingBackslash(folder) + kSideFileFolder}) {
+        const LeftoverClearing cleared = ClearLeftoverTemporaryFiles(at);
+        for (const auto& [path, why] : cleared.kept) kept += u"\r\n" + ShownName(path) + u"（" + why + u"）";
+    }
+    if (!kept.empty())
+        AddSettingsNotice(u"设置文件夹中有以下隐藏文件，名称像本程序的临时文件，但不能证明是本程序留下的，所以没有删除："
+                          u"\r\n" + kept.substr(2) + u"\r\n\r\n不需要的话可以自己删除。");
 }
 
 // The settings folder this instance marked, and the other instances it has been told about.
@@ -87,8 +152,10 @@ bool MarkSettingsInUse(const Text& folder) {
     use = std::make_unique<FolderUse>(folder, FolderUseKind::Settings);
     mark = std::make_unique<FolderInstanceMark>(folder, FolderUseKind::Settings);
     MarkedSettingsFolder() = folder;
-    // Those there already are in the start-up notice.
-    KnownOtherWindows() = InstancesUsingFolder(folder, FolderUseKind::Settings);
+    // Those there already are in the start-up notice. Without any, the processes are not looked
+    // through (a look at every process of the machine, at every start): a window that marks the
+    // folder from now on is a newcomer.
+    KnownOtherWindows() = others ? InstancesUsingFolder(folder, FolderUseKind::Settings) : std::vector<long>();
     return others;
 }
 }  // namespace
@@ -119,7 +186,8 @@ int rg_startup_class::StartProgram() {
                        MB_OK | MB_ICONERROR, u"错误");
         return 0;
     }
-    const bool migrated = MigrateOlderInstallation(ProgramFolder());
+    Text migrationNotice;
+    const bool migrated = MigrateOlderInstallation(ProgramFolder(), &migrationNotice);
     const Text folder = GetFolderPart(settingsPath);
     const bool anotherWindow = MarkSettingsInUse(folder);
     // The settings file and the group's side files (read as the window is made) are read as one
@@ -150,6 +218,11 @@ int rg_startup_class::StartProgram() {
     // (Long texts copied from an older installation without its settings file are its own, as they
     // always were.)
     if (finished && missing && !migrated) SetAsideSideFilesOfMissingSettings(settingsPath, link);
+    if (!migrationNotice.empty()) AddSettingsNotice(migrationNotice);
+    // What a save killed before its commit left in the settings folder (lists written ahead, a list
+    // being removed) goes, where it bears the program's mark; anything else of that form is named.
+    // Not while another window of this user saves there: its hidden files are no leftovers.
+    if (finished && reading.Result() && !anotherWindow) ClearSettingsLeftovers(folder);
     if (!ignoredRecord.empty()) AddSettingsNotice(ignoredRecord);
     // Settings kept elsewhere than the home folder, which is missing.
     if (const Text elsewhere = ProgramFolderNotice(); !elsewhere.empty()) AddSettingsNotice(elsewhere);
@@ -410,7 +483,7 @@ Text SettingsFilePath() {
     return EnsureTrailingBackslash(folder) + kSettingsFileName;
 }
 
-bool MigrateOlderInstallation(const Text& programFolder) {
+bool MigrateOlderInstallation(const Text& programFolder, Text* notice) {
     const Text folder = EnsureTrailingBackslash(programFolder);
     const Text settingsPath = folder + kSettingsFileName;
     if (FileExists(settingsPath)) return false;
@@ -418,14 +491,22 @@ bool MigrateOlderInstallation(const Text& programFolder) {
         EnsureTrailingBackslash(GetFolderPart(GetFolderPart(folder))) + kOlderInstallFolder + u"/";
     if (!FolderExists(older)) return false;
 
+    MigrationReport report;
+    report.sideFolder = folder + kSideFileFolder + u"/";
+    report.settingsPath = settingsPath;
     const Text olderSettings = older + kSettingsFileName;
-    if (!CopyOneFile(olderSettings, settingsPath) && FileExists(olderSettings)) {
-        (void)CreateFolders(GetFolderPart(settingsPath));  // the copy below tells
-        CopyOneFile(olderSettings, settingsPath);
+    if (FileExists(olderSettings)) {
+        (void)CreateFolders(GetFolderPart(settingsPath));  // the copy tells
+        CopyOneFile(olderSettings, settingsPath, report);
     }
     for (const char16_t* sub : {kSideFileFolder, kSchemeFolder}) {
         (void)CreateFolders(folder + sub);  // best effort: the copy needs it, the program does not
-        if (FolderExists(older + sub)) CopyFolderContents(older + sub, folder + sub);
+        if (FolderExists(older + sub)) CopyFolderContents(older + sub, folder + sub, report);
     }
+    if (notice && !report.setAside.empty())
+        *notice += u"从旧版本的设置文件夹 " + ShownName(older) +
+                   u" 复制设置时，新的设置文件夹中已有同名的文件。它们没有被覆盖，已原样改名保留：" + report.setAside;
+    if (notice && !report.notCopied.empty())
+        *notice += Text(notice->empty() ? u"" : u"\r\n\r\n") + u"旧版本的以下文件没有复制过来，仍在原处：" + report.notCopied;
     return true;
 }

@@ -85,6 +85,8 @@ bool SettingsSaveRefused();
 
 // When the settings file is missing and the folder "Varnix·Morvane" beside the program folder
 // exists, copies its "软件配置.ini" and fills the folders "ini" and "排版方案" of the program folder
-// from its own (overwriting files of the same name). Failures are skipped: start-up goes on with
-// whatever was copied. True when there was an older installation to copy from.
-bool MigrateOlderInstallation(const Text& programFolder);
+// from its own. Nothing in the program folder is written over: a file in the way is renamed first
+// (a long text in "ini" under the prefix "软件配置.迁移前", any other with ".迁移前" before its
+// extension), and `notice` gets what was renamed or left out. Failures are skipped: start-up goes on
+// with whatever was copied. True when there was an older installation to copy from.
+bool MigrateOlderInstallation(const Text& programFolder, Text* notice = nullptr);

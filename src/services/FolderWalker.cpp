@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -51,45 +52,49 @@ Kind KindBehindLink(int fd, const char* name, struct stat& st) {
     return kind == Kind::Folder ? Kind::FolderLink : kind;
 }
 
-// One read of an open folder (fd stays open): every entry with its kind. A link to a file counts as a
-// file; a link to a folder is never entered; fifos, sockets and devices are never listed as files, so
-// a batch never blocks reading one, but a walk names them.
+// One read of an open folder from its start (fd stays open, at the folder's end): every entry with its
+// kind. A link to a file counts as a file; a link to a folder is never entered; fifos, sockets and
+// devices are never listed as files, so a batch never blocks reading one, but a walk names them. The
+// entries are read straight from the descriptor: a walk reads a thousand folders and more, and a
+// directory stream of its own would cost each of them a copy of the descriptor and its closing.
 FolderRead ReadFolderAt(int fd) {
     FolderRead r;
     struct stat self {};
-    if (::fstat(fd, &self) == 0) r.device = uint64_t(self.st_dev), r.inode = uint64_t(self.st_ino);
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
-    if (!dir) {
-        if (own >= 0) ::close(own);
-        return r;
-    }
-    ::rewinddir(dir);
-    r.ok = true;
-    while (dirent* d = ::readdir(dir)) {
-        const char* n = d->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        Kind kind;
-        struct stat st {};
-        if (d->d_type == DT_REG) {
-            kind = Kind::File;
-        } else if (d->d_type == DT_DIR) {
-            kind = Kind::Folder;
-        } else if (d->d_type == DT_LNK) {
-            kind = KindBehindLink(fd, n, st);
-        } else if (d->d_type == DT_FIFO || d->d_type == DT_SOCK || d->d_type == DT_CHR || d->d_type == DT_BLK) {
-            kind = Kind::Special;
-            st.st_mode = DTTOIF(d->d_type);
-        } else if (d->d_type == DT_UNKNOWN) {
-            if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            kind = S_ISLNK(st.st_mode) ? KindBehindLink(fd, n, st) : KindOfStat(st);
-        } else {
-            kind = Kind::Other;
+    if (::fstat(fd, &self) != 0) return r;
+    r.device = uint64_t(self.st_dev), r.inode = uint64_t(self.st_ino);
+    alignas(struct dirent64) char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // the end, or a read error ends the list there as a directory stream does
+        for (ssize_t at = 0; at < got;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += d->d_reclen;
+            const char* n = d->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+            Kind kind;
+            struct stat st {};
+            if (d->d_type == DT_REG) {
+                kind = Kind::File;
+            } else if (d->d_type == DT_DIR) {
+                kind = Kind::Folder;
+            } else if (d->d_type == DT_LNK) {
+                kind = KindBehindLink(fd, n, st);
+            } else if (d->d_type == DT_FIFO || d->d_type == DT_SOCK || d->d_type == DT_CHR || d->d_type == DT_BLK) {
+                kind = Kind::Special;
+                st.st_mode = DTTOIF(d->d_type);
+            } else if (d->d_type == DT_UNKNOWN) {
+                if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                kind = S_ISLNK(st.st_mode) ? KindBehindLink(fd, n, st) : KindOfStat(st);
+            } else {
+                kind = Kind::Other;
+            }
+            if (kind == Kind::Other) continue;
+            r.entries.push_back(
+                WalkEntry{n, PathFromNative(n), kind, n[0] == '.', kind == Kind::Special ? unsigned(st.st_mode) : 0u});
         }
-        if (kind == Kind::Other) continue;
-        r.entries.push_back(WalkEntry{n, PathFromNative(n), kind, n[0] == '.', kind == Kind::Special ? unsigned(st.st_mode) : 0u});
     }
-    ::closedir(dir);
+    r.ok = true;
     std::sort(r.entries.begin(), r.entries.end(),
               [](const WalkEntry& a, const WalkEntry& b) { return a.native < b.native; });
     return r;

@@ -9,7 +9,9 @@
 
 #include "base/core/Charset.h"
 #include "base/ui/Fonts.h"
+#include "base/ui/PasteText.h"
 #include "text/TextHelpers.h"
+#include "views/CodeEditKeys.h"
 #include "views/CodeEditWidget.h"
 
 // ---- CodeEditBox ----------------------------------------------------------------------------------
@@ -50,82 +52,118 @@ QsciScintillaBase* CodeEditBox::Editor() const {
 }
 
 void CodeEditBox::OnWindowCreated() {
+    using S = QsciScintillaBase;
     QsciScintillaBase* e = Editor();
     if (!e) return;
     // The program's texts use CR LF; pasted and dropped text is converted to it.
-    e->SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, QsciScintillaBase::SC_CP_UTF8);
-    e->SendScintilla(QsciScintillaBase::SCI_SETEOLMODE, QsciScintillaBase::SC_EOL_CRLF);
-    e->SendScintilla(QsciScintillaBase::SCI_SETPASTECONVERTENDINGS, 1UL);
-    SendScintillaText(QsciScintillaBase::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>("\xFF"), "…");
+    e->SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    e->SendScintilla(S::SCI_SETEOLMODE, S::SC_EOL_CRLF);
+    e->SendScintilla(S::SCI_SETPASTECONVERTENDINGS, 1UL);
+    SendScintillaText(S::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>("\xFF"), "…");
     // A mark in a document without styles is drawn grey by an indicator (the editor's, not the document's).
-    e->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, static_cast<unsigned long>(kMarkIndicator),
-                     long(QsciScintillaBase::INDIC_TEXTFORE));
-    e->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, static_cast<unsigned long>(kMarkIndicator), 0x808080L);
-    ForgetRests();
-    collectingHidden_ = false;
-    SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
+    e->SendScintilla(S::SCI_INDICSETSTYLE, static_cast<unsigned long>(kMarkIndicator), long(S::INDIC_TEXTFORE));
+    e->SendScintilla(S::SCI_INDICSETFORE, static_cast<unsigned long>(kMarkIndicator), 0x808080L);
+    // The box's key map is its table; the keys of undo and redo come to the box (see CodeEditWidget).
+    SendScintilla(S::SCI_CLEARALLCMDKEYS);
+    for (const CodeEditKey& k : CodeEditKeyMap())
+        if (k.command != S::SCI_UNDO && k.command != S::SCI_REDO)
+            SendScintilla(S::SCI_ASSIGNCMDKEY, uintptr_t(k.key) | uintptr_t(k.modifiers) << 16, k.command);
+    rests_.Clear();
+    notedLines_.clear();
+    SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     wrapSuspended_ = false;
     ApplyWrapFor(0, true);
-    e->SendScintilla(QsciScintillaBase::SCI_SETREADONLY, readOnly_ ? 1UL : 0UL);
+    ApplyLock();
     e->setAcceptDrops(true);
     e->viewport()->setAcceptDrops(true);
     QObject::connect(e, &QsciScintillaBase::SCN_UPDATEUI, e, [e](int updated) {
         if (auto* w = static_cast<CodeEditWidget*>(e); w->owner_) w->owner_->UpdateUI.Fire(*w->owner_, updated);
     });
-    // Text that comes in another way (a dropped text, an input method) is looked at once the
-    // editor has taken it.
     QObject::connect(e, &QsciScintillaBase::SCN_MODIFIED, e,
                      [e](int position, int type, const char*, int length, int, int, int, int, int token, int) {
-                         auto* w = static_cast<CodeEditWidget*>(e);
-                         CodeEditBox* owner = w->owner_;
-                         if (!owner) return;
-                         using S = QsciScintillaBase;
-                         if (type & S::SC_MOD_CONTAINER) {
-                             if (type & (S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO))
-                                 owner->OnSlicedEditMark(token, (type & S::SC_PERFORMED_UNDO) != 0);
-                             return;
-                         }
-                         // A change can cut the history that leads to a large paste's mark.
-                         if (!owner->slicedEdits_.empty() && !owner->reachCheckPosted_ && !owner->replaying_) {
-                             owner->reachCheckPosted_ = true;
-                             QTimer::singleShot(0, e, [owner, w] {
-                                 if (w->owner_ == owner) owner->ForgetUnreachableEdits();
-                             });
-                         }
-                         if (type & S::SC_MOD_INSERTCHECK) {
-                             // An int length below 0 is an insertion of 2 GiB or more.
-                             const int64_t bytes = length < 0 ? int64_t(uint32_t(length)) : int64_t(length);
-                             if (owner->ownInsertion_) return;
-                             if (const CodeEditBox::Length past = owner->InsertionPastLimits(bytes)) {
-                                 owner->SendScintillaText(S::SCI_CHANGEINSERTION, 0, "");
-                                 owner->ReportRefusalLater(past);
-                             }
-                             return;
-                         }
-                         // Only the reports made before a change are looked at: the others are
-                         // not made while no assistive tool listens (ChangeReportMask).
-                         // A text about to pass the wrap limit (typed, dropped, undone) is unwrapped
-                         // before the editor takes it; one back under it is wrapped again once the
-                         // change is done.
-                         // The box's own changes in slices set the wrap themselves (see WrapHold).
-                         if ((type & S::SC_MOD_BEFOREINSERT) && !owner->wrapHeld_)
-                             owner->ApplyWrapFor(owner->SendScintilla(S::SCI_GETLENGTH) + length);
-                         if ((type & S::SC_MOD_BEFOREDELETE) && owner->wrapSuspended_ && !owner->wrapCheckPosted_ &&
-                             !owner->wrapHeld_) {
-                             owner->wrapCheckPosted_ = true;
-                             QTimer::singleShot(0, e, [owner, w] {
-                                 if (w->owner_ != owner) return;
-                                 owner->wrapCheckPosted_ = false;
-                                 if (!owner->wrapHeld_) owner->ApplyWrapFor(owner->SendScintilla(S::SCI_GETLENGTH));
-                             });
-                         }
-                         if (type & S::SC_MOD_BEFOREINSERT) {
-                             owner->NoteRestsBeforeInsert(position, length, type);
-                             owner->NoteInsertion(position, length);
-                         }
-                         if (type & S::SC_MOD_BEFOREDELETE) owner->NoteRestsBeforeDelete(position, length, type);
+                         if (CodeEditBox* owner = static_cast<CodeEditWidget*>(e)->owner_)
+                             owner->OnEditorChange(position, type, length, token);
                      });
+    // Whatever tries to change a text with a line shown in part but the box itself is refused by the
+    // editor, which says so here first.
+    QObject::connect(e, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, e, [e] {
+        CodeEditBox* owner = static_cast<CodeEditWidget*>(e)->owner_;
+        if (owner && !owner->rests_.empty() && !owner->readOnly_ && !owner->replaying_ && owner->holds_ == 0)
+            owner->RefuseEdit();
+    });
     EditorCreated.Fire(*this);
+}
+
+void CodeEditBox::OnEditorChange(int position, int type, int length, int token) {
+    using S = QsciScintillaBase;
+    QsciScintillaBase* e = Editor();
+    if (type & S::SC_MOD_CONTAINER) {
+        if (type & (S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO))
+            OnSlicedEditMark(token, (type & S::SC_PERFORMED_UNDO) != 0);
+        return;
+    }
+    // A change can cut the history that leads to a large paste's mark.
+    if (!slicedEdits_.empty() && !reachCheckPosted_ && !replaying_) {
+        reachCheckPosted_ = true;
+        QTimer::singleShot(0, e, [this, w = QPointer<QsciScintillaBase>(e)] {
+            if (w && static_cast<CodeEditWidget*>(w.data())->owner_ == this) ForgetUnreachableEdits();
+        });
+    }
+    // An int length below 0 is a change of 2 GiB or more.
+    const int64_t bytes = length < 0 ? int64_t(uint32_t(length)) : int64_t(length);
+    if (type & S::SC_MOD_INSERTCHECK) {
+        if (ownInsertion_) return;
+        if (const Length past = InsertionPastLimits(bytes)) {
+            SendScintillaText(S::SCI_CHANGEINSERTION, 0, "");
+            ReportRefusalLater(past);
+        }
+        return;
+    }
+    // Only the reports made before a change are looked at: the others are not made while no
+    // assistive tool listens (ChangeReportMask).
+    // A text about to pass the wrap limit (typed, dropped, undone) is unwrapped before the editor
+    // takes it; one back under it is wrapped again once the change is done.
+    // The box's own changes in slices set the wrap themselves (see WrapHold).
+    if ((type & S::SC_MOD_BEFOREINSERT) && !wrapHeld_) ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH) + intptr_t(bytes));
+    if ((type & S::SC_MOD_BEFOREDELETE) && wrapSuspended_ && !wrapCheckPosted_ && !wrapHeld_) {
+        wrapCheckPosted_ = true;
+        QTimer::singleShot(0, e, [this, w = QPointer<QsciScintillaBase>(e)] {
+            if (!w || static_cast<CodeEditWidget*>(w.data())->owner_ != this) return;
+            wrapCheckPosted_ = false;
+            if (!wrapHeld_) ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH));
+        });
+    }
+    // The rests follow the editor's changes, but for the box's own, which keep them in step themselves.
+    if (ownRests_ || !(type & (S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE))) return;
+    using Change = LineRests::Change;
+    const Change change = (type & S::SC_PERFORMED_UNDO)                ? Change::Undo
+                          : (type & S::SC_PERFORMED_REDO)              ? Change::Redo
+                          : SendScintilla(S::SCI_GETUNDOCOLLECTION) != 0 ? Change::Recorded
+                                                                         : Change::Unrecorded;
+    // What an undo or a redo put in is looked at once it is in, before anything else changes.
+    if (change != Change::Undo && change != Change::Redo) SettleRests();
+    if (type & S::SC_MOD_BEFOREINSERT)
+        rests_.BeforeInsert(position, intptr_t(bytes), change);
+    else
+        rests_.BeforeDelete(position, intptr_t(bytes), change);
+    if (rests_.Unsettled() && !settlePosted_) {
+        settlePosted_ = true;
+        QTimer::singleShot(0, e, [this, w = QPointer<QsciScintillaBase>(e)] {
+            if (!w || static_cast<CodeEditWidget*>(w.data())->owner_ != this) return;
+            settlePosted_ = false;
+            if (!rests_.Unsettled()) return;
+            const OwnChange own(*this);
+            SettleRests();
+        });
+    }
+}
+
+void CodeEditBox::SettleRests() {
+    if (!rests_.Unsettled()) return;
+    rests_.Settle([this](intptr_t from, intptr_t to) {
+        const char* p = reinterpret_cast<const char*>(SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, uintptr_t(from), to - from));
+        return p ? std::string_view(p, size_t(to - from)) : std::string_view();
+    });
 }
 
 void CodeEditBox::OnFontApplied(const QFont& font, int32_t) {
@@ -165,8 +203,8 @@ CodeEditBox::Length CodeEditBox::LengthPastLimits(TextView text, intptr_t from, 
     from = std::clamp<intptr_t>(from, 0, length);
     to = std::clamp<intptr_t>(to, from, length);
     // The rests kept aside outside from..to count with the kept text.
-    const RestExtra outside{RestsExtraIn(0, from).bytes + RestsExtraIn(to, length).bytes,
-                            RestsExtraIn(0, from).units + RestsExtraIn(to, length).units};
+    const LineRests::Extra before = rests_.ExtraIn(0, from), after = rests_.ExtraIn(to, length);
+    const LineRests::Extra outside{before.bytes + after.bytes, before.units + after.units};
     const int64_t keptBytes = length - (to - from) + outside.bytes, units = int64_t(text.size());
     // UTF-8 takes one to three bytes per UTF-16 code unit: the exact counts are taken only near a
     // limit.
@@ -186,7 +224,7 @@ CodeEditBox::Length CodeEditBox::LengthPastLimits(TextView text, intptr_t from, 
 CodeEditBox::Length CodeEditBox::InsertionPastLimits(int64_t bytes) const {
     using S = QsciScintillaBase;
     const int64_t length = SendScintilla(S::SCI_GETLENGTH);
-    const RestExtra rests = RestsExtraIn(0, length);
+    const LineRests::Extra rests = rests_.ExtraIn(0, length);
     const int64_t total = length + rests.bytes + bytes;
     const bool pastBytes = total > MostBytes();
     if (!pastBytes && (unitLimit_ == 0 || total <= int64_t(unitLimit_))) return {};
@@ -247,34 +285,95 @@ int32_t CodeEditBox::CodeEditGetWrapMode() const {
 }
 
 void CodeEditBox::CodeEditClearAll() {
+    if (!Editor() || readOnly_) return;
+    const OwnChange own(*this);
     SendScintilla(QsciScintillaBase::SCI_CLEARALL);
 }
 
+void CodeEditBox::CodeEditAppendText(const Text& text) {
+    if (!Editor() || readOnly_) return;
+    if (holds_ > 0) {
+        Hold([this, text] { CodeEditAppendText(text); });
+        return;
+    }
+    const intptr_t end = SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
+    InsertPasted(text, end, end, true, false);
+}
+
+bool CodeEditBox::RunEdit(const std::function<void()>& edit) {
+    if (!Editor() || readOnly_) return false;
+    if (rests_.empty()) {
+        edit();
+        return true;
+    }
+    // A text with a line shown in part takes a change of the whole text only, as the box's own.
+    if (!WholeTextSelected()) {
+        RefuseEdit();
+        return false;
+    }
+    const OwnChange own(*this);
+    edit();
+    return true;
+}
+
+void CodeEditBox::CodeEditUndo() {
+    UndoOrRedo(true);
+}
+
+void CodeEditBox::CodeEditRedo() {
+    UndoOrRedo(false);
+}
+
+void CodeEditBox::UndoOrRedo(bool undo) {
+    if (!Editor()) return;
+    if (holds_ > 0) {
+        Hold([this, undo] { UndoOrRedo(undo); });
+        return;
+    }
+    if (readOnly_ || replaying_) return;
+    const OwnChange own(*this);
+    SendScintilla(undo ? QsciScintillaBase::SCI_UNDO : QsciScintillaBase::SCI_REDO);
+    SettleRests();
+}
+
 bool CodeEditBox::CodeEditCommand(int32_t command) {
+    using S = QsciScintillaBase;
     if (command == 4) {
         PasteFromClipboard(false);
         return true;
     }
+    if (command < 1 || command > 5) return false;
     // Editing waits while the box is busy (copying too, which then copies what is selected after it).
-    if (holds_ > 0 && command >= 1 && command <= 5) {
+    if (holds_ > 0) {
         Hold([this, command] { CodeEditCommand(command); });
         return true;
     }
-    static constexpr unsigned int kMessages[] = {QsciScintillaBase::SCI_UNDO, QsciScintillaBase::SCI_CUT,
-                                                 QsciScintillaBase::SCI_COPY, QsciScintillaBase::SCI_PASTE,
-                                                 QsciScintillaBase::SCI_CLEAR};
-    if (command < 1 || command > 5) return false;
-    SendScintilla(kMessages[command - 1]);
+    if (command == 1) {
+        CodeEditUndo();
+    } else if (command == 3) {
+        // The selection with the rests within it, copied at once (the editor copies a rectangle or
+        // several ranges itself).
+        auto* widget = static_cast<CodeEditWidget*>(Editor());
+        if (!widget || !widget->CopySelection()) SendScintilla(S::SCI_COPY);
+    } else {
+        const unsigned int message = command == 2 ? S::SCI_CUT : S::SCI_CLEAR;
+        RunEdit([this, message] { SendScintilla(message); });
+    }
     return true;
+}
+
+void CodeEditBox::CodeEditCopyAll() {
+    const auto hooks = CurrentPlatformHooks();
+    if (!Editor() || !hooks || !hooks->setClipboardText) return;
+    // The editor's bytes are taken at once; their text is made aside.
+    if (std::optional<Text> text =
+            TextFromUtf8Aside(TextBytesIn(0, SendScintilla(QsciScintillaBase::SCI_GETLENGTH)), Editor()))
+        hooks->setClipboardText(*text);
 }
 
 void CodeEditBox::CodeEditSetReadOnly(bool readOnly) {
     readOnly_ = readOnly;
-    SendScintilla(QsciScintillaBase::SCI_SETREADONLY, readOnly ? 1 : 0);
-}
-
-bool CodeEditBox::CodeEditIsReadOnly() const {
-    return Editor() ? SendScintilla(QsciScintillaBase::SCI_GETREADONLY) != 0 : readOnly_;
+    ApplyLock();
 }
 
 void CodeEditBox::CodeEditAcceptFiles(bool accept) {

@@ -1,10 +1,12 @@
 // CodeEditBox: the editing component (Scintilla, through QScintilla's QsciScintillaBase) as a control.
 // The program's code edit box on top of it is in ProgramCodeEditBox.h. The box's code is split by
-// mechanism: CodeEditBox.cpp (the control, its limits and settings), CodeEditWidget (the editor widget
-// and its events), CodeEditText.cpp (reading the text, rests kept aside), CodeEditLoader.cpp (a text
-// set whole, in slices or built aside), CodeEditPaste.cpp, CodeEditUndo.cpp (a large paste's undo),
-// CodeEditHeldInput.cpp (input held while busy, the busy note), CodeEditOverlong.cpp (overlong lines
-// shown in part).
+// mechanism: the text and its rests (views/core/LineRests: the rests kept aside and how they follow
+// the editor's history; CodeEditText.cpp: reading the text, the box's own changes of it, the lock),
+// the view (CodeEditWidget: the editor widget and its events; CodeEditKeys: the key map;
+// CodeEditOverlong.cpp: lines shown in part, their marks and notes), CodeEditLoader.cpp (a text set
+// whole, in slices or built aside), CodeEditPaste.cpp, CodeEditUndo.cpp (a large paste's undo step),
+// CodeEditHeldInput.cpp (input held while busy, the busy note), and CodeEditBox.cpp (the control, the
+// editor's change reports, the limits and settings, the menus' editing commands).
 //
 // Texts: the program's texts are UTF-16 (Text); the component holds UTF-8. CodeEditSetText and
 // CodeEditGetText convert at the boundary (unpaired surrogates become U+FFFD). The end-of-line mode is
@@ -36,8 +38,10 @@
 #include "base/core/Events.h"
 #include "base/core/Utf16Bytes.h"
 #include "base/ui/Control.h"
+#include "views/core/LineRests.h"
 
 class QLabel;
+class QMimeData;
 class QsciScintillaBase;
 class CodeEditWidget;
 
@@ -68,10 +72,11 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     intptr_t SendScintillaText(unsigned int message, uintptr_t wParam, const char* text) const;
 
     // Replaces the text (one undo step). A line longer than kShownLineBytes (UTF-8) shows only its
-    // start, with a note under it; the whole text stays in the box and comes back from CodeEditGetText.
-    // False, the box unchanged, when the text is past the box's limits (TextRefused is raised).
+    // start, with a note under it; its rest is kept aside (see kRestMark) and comes back from every
+    // reading of the text. False, the box unchanged, when the text is past the box's limits
+    // (TextRefused is raised).
     bool CodeEditSetText(const Text& text);
-    static constexpr int64_t kShownLineBytes = 64 * 1024;
+    static constexpr int64_t kShownLineBytes = ::kShownLineBytes;
     // Replaces the text as CodeEditSetText does, taking it over: its memory goes as soon as the
     // editor holds it. A text of more than kBuiltAsideUnits goes in as CodeEditSetTextInSlices puts
     // it (slice by slice, no whole UTF-8 copy, its document without styles), and keeps no undo step:
@@ -86,8 +91,7 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // A text past the box's limits is handed over as far as whole slices fit, and TextRefused is raised.
     // A text of more than kBuiltAsideUnits goes into a document of its own on a worker, which the
     // box shows once the hand-over ends; `between` is then called as slices go in, and at least
-    // every 50 ms. That document keeps no styles (a byte per byte of text): its overlong lines keep
-    // their hidden rest aside (see kRestMark).
+    // every 50 ms. That document keeps no styles (a byte per byte of text).
     size_t CodeEditSetTextInSlices(TextView text, const std::function<bool(size_t handedOver)>& between);
     static constexpr size_t kSliceUnits = 1 << 18;
     // Room for a text of more code units than this, and its lines, would hold the editor a while.
@@ -97,17 +101,43 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // The room (UTF-8 bytes) the editor gets beyond a handed-over text of `bytes`, so that typing into
     // it does not make the editor grow its buffers (a copy of the whole text) at the first key.
     static constexpr size_t TypingRoom(size_t bytes) { return std::max<size_t>(bytes / 16, 64 * 1024); }
-    // The style of a line's part that is not shown, and of the note under such a line.
-    static constexpr int32_t kHiddenStyle = 1, kNoteStyle = 2;
-    // The overlong lines of a set text, of a large paste, and of any paste into a document without
-    // styles keep their hidden rest outside the editor's document, which holds this one byte in its place (a byte that UTF-8 never has): the editor lays out and draws
-    // only what it shows. Every reading of the box's text (CodeEditGetText, CodeEditGetTextRange,
+    // The style of a mark, and of the note under its line.
+    static constexpr int32_t kNoteStyle = 2;
+    // A line of a text set, loaded or pasted that is longer than kShownLineBytes keeps its rest (the
+    // part past its first kShownLineBytes, up to its end) outside the editor's document, which holds
+    // this one byte in its place (a byte that UTF-8 never has): the editor lays out and draws only
+    // what it shows. Every reading of the box's text (CodeEditGetText, CodeEditGetTextRange,
     // CodeEditTextPieces, the limits, copying and dragging) gives the rest back where the byte stands;
-    // editor positions count the byte as one. Deleting the byte deletes the rest, and undoing that
-    // brings it back.
-    static constexpr char kRestMark = '\xFF';
+    // editor positions count the byte as one.
+    //
+    // The box's text has one owner: while it holds a rest (CodeEditHasOverlongLines), the editor is
+    // read-only to everything but the box, which carries out only changes it can make exactly: with
+    // the whole text selected, Delete, BackSpace, a cut (Ctrl+X, Shift+Delete, Ctrl+L, Ctrl+Shift+L),
+    // Enter, typed text and an input method's text replace it, as do a paste, 粘贴全部 and the
+    // program's calls; undo and redo give back the texts before and after each step. Every other
+    // change (a key, a command of the editor, a drop, the menus) is refused whole, with a notice at
+    // the caret that says why and what can be done; nothing is half done. Lines made long by editing
+    // in a box without rests stay whole in the editor and show whole.
+    static constexpr char kRestMark = ::kRestMark;
     // The indicator that draws a mark grey in a document without styles.
     static constexpr int32_t kMarkIndicator = 8;
+    // True while the text holds a line shown in part, its rest kept aside: the box then takes only
+    // whole changes (see kRestMark).
+    bool CodeEditHasOverlongLines() const { return !rests_.empty(); }
+    // Whether the box takes an edit of from..to (editor positions): it is not read-only, and holds no
+    // rest unless from..to is the whole text.
+    bool CodeEditTakesEdit(intptr_t from, intptr_t to) const;
+    // The notice that says why an edit of a text with a line shown in part was refused.
+    static const char16_t kPartEditRefused[];
+    // Undo and redo of the box's history; the editor's keys for them come here too.
+    void CodeEditUndo();
+    void CodeEditRedo();
+    // Appends text at the end of the text as it is (one undo step, a large text in slices as a paste
+    // goes in); taken whatever the rests, an overlong line it makes kept aside as a paste's is.
+    void CodeEditAppendText(const Text& text);
+    // Tests: marks that went into the document without a rest known for them (none while the box
+    // keeps its rule).
+    int64_t CodeEditMarksWithoutRest() const { return rests_.Unaccounted(); }
     Text CodeEditGetText() const;
     // The text as CodeEditGetText gives it, as UTF-16LE bytes handed over in pieces straight from the
     // editor's storage, each slice of it converted on its own: a text of hundreds of megabytes is
@@ -136,16 +166,21 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void CodeEditClearAll();
     // The editing commands of both menus: 1 undo, 2 cut, 3 copy, 4 paste, 5 delete the selection.
     // False (nothing done) for other numbers. A paste replaces the selection with the clipboard's text
-    // through PasteFromClipboard.
+    // through PasteFromClipboard. In a box with a line shown in part, a cut or a delete of less than
+    // the whole text is refused with a notice.
     bool CodeEditCommand(int32_t command);
+    // Puts the whole text on the clipboard (the platform's setClipboardText), a large one made while
+    // messages are handled, with a note (TextFromUtf8Aside).
+    void CodeEditCopyAll();
     // Replaces the selection with text, its line breaks made the box's; an overlong line in the
-    // result shows only its start, as with CodeEditSetText. The caret goes after the text. Nothing
-    // happens in a read-only box. A text of more than kPastedAtOnceBytes (UTF-8) goes in slice by
+    // result shows only its start, as with CodeEditSetText (the whole of each line the paste touches
+    // then goes through the rest's split). The caret goes after the text. Nothing happens in a
+    // read-only box; a box with a line shown in part takes it only in place of the whole text. A text
+    // of more than kPastedAtOnceBytes (UTF-8) goes in slice by
     // slice while messages are handled: the box is busy meanwhile (see CodeEditHoldInput), and says
     // how far it has come; it is one undo step all the same. Undoing and redoing such a paste go
     // slice by slice too, the box busy and saying how far it has come, and give back exactly the
-    // texts before and after it. Such a paste keeps the hidden rest of each overlong line aside (see
-    // kRestMark), a slice at a time.
+    // texts before and after it.
     void PasteText(Text text);
     static constexpr size_t kPastedAtOnceBytes = 4 << 20;
     // The text with every line break (CR LF, lone CR, lone LF) in the box's end-of-line form, as a
@@ -160,8 +195,10 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // `noticeNear` (null: at the caret) says why.
     // asGiven: the text keeps its own line breaks (the main window's paste icon puts the clipboard's
     // text in as it is).
+    // dropped: the data of a drop from another program, whose text is pasted at `at` in place of the
+    // clipboard's, while the drop lasts (nothing when the box is busy).
     void PasteFromClipboard(bool replaceAll, QWidget* noticeNear = nullptr, bool selection = false,
-                            intptr_t at = -1, bool asGiven = false);
+                            intptr_t at = -1, bool asGiven = false, const QMimeData* dropped = nullptr);
 
     // While the box is busy (a text going in slice by slice while messages are handled: a saved text
     // loading, a large paste), it takes no input: keys, typed text and editing commands are held,
@@ -185,8 +222,10 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void CodeEditWhenIdle(std::function<void()> action);
     // The code edit boxes whose editors lie in `window`.
     static std::vector<CodeEditBox*> BoxesIn(QWidget* window);
+    // The program's read-only state (a box with a line shown in part is read-only to the editor's own
+    // changes besides; see kRestMark).
     void CodeEditSetReadOnly(bool readOnly);
-    bool CodeEditIsReadOnly() const;
+    bool CodeEditIsReadOnly() const { return readOnly_; }
     // Whether dropped files are reported through FilesDropped (and not opened as text).
     void CodeEditAcceptFiles(bool accept);
     // The longest text (UTF-16 code units) the box may hold; 0: no limit but kMostBytes.
@@ -218,117 +257,153 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void OnWindowCreated() override;
     void OnFontApplied(const QFont& font, int32_t angle) override;
     bool WidgetTakesKeys() const override { return true; }
+    // Runs `edit`, an editor change of the selection: at once in a box without rests; in one with a
+    // line shown in part only when the whole text is selected (as the box's own change), else it is
+    // refused with the notice. False when nothing was done (also in a read-only box).
+    bool RunEdit(const std::function<void()>& edit);
 
   private:
     friend class CodeEditWidget;
-    // Styles the overlong lines of utf8, the text from the start of line firstLine at firstPosition.
-    void ShowOverlongLinesInPart(std::string_view utf8, intptr_t firstLine, intptr_t firstPosition = 0);
-    // ---- rests kept aside (see kRestMark) ----
-    struct Rest {
-        intptr_t at = 0;  // the position of its mark in the editor's document
-        std::string bytes;
-        int64_t units = 0;  // its UTF-16 code units
-    };
-    // The bytes and code units the rests whose marks lie in from..to add to the editor's count.
-    struct RestExtra {
-        int64_t bytes = 0, units = 0;
-    };
-    RestExtra RestsExtraIn(intptr_t from, intptr_t to) const;
-    // Turns a text's UTF-8, handed in slices that end between characters, into what the document
-    // holds: each line's part past kShownLineBytes (from a character's start) goes aside as a rest,
-    // a kRestMark in its place. Marks are placed as if the first slice went in at position 0.
-    class RestSplitter {
+    // ---- the text and its rests (CodeEditText.cpp) ----
+    // The box's text (UTF-8) from `from` to `to` (editor positions), rests included.
+    std::string TextBytesIn(intptr_t from, intptr_t to) const;
+    // A text the editor copies (a selection, a rectangle's ranges, whole lines) with its marks'
+    // rests in their place; empty when it holds no mark.
+    std::string WithRests(std::string_view copied) const;
+    // The document's own bytes from `from` to `to` (marks as they stand).
+    std::string DocumentBytesIn(intptr_t from, intptr_t to) const;
+    // The box's own change of the document's from..to into `bytes`, whose marks stand for `rests`
+    // (their positions counted from `from`); recorded: one step of the editor's history (the caller
+    // groups it), else the history does not see it and the rests of from..to are handed back. The
+    // change is taken whatever the editor's read-only state (see OwnChange).
+    std::vector<LineRest> ReplaceOwn(intptr_t from, intptr_t to, std::string_view bytes, std::vector<LineRest> rests,
+                                     bool recorded);
+    // While one lives, the box changes its own text: the editor takes the changes, the marks' notes
+    // and look are set again at its end, and the box is locked again when it holds a rest (see
+    // CodeEditHasOverlongLines). Scopes nest.
+    class OwnChange {
       public:
-        // Rewrites the slice in place; the rests of the lines it ends are added to `rests`.
-        void Split(std::string& slice);
-        // The text ends: a rest still growing is added.
-        void Finish();
-        std::vector<Rest> rests;
+        explicit OwnChange(CodeEditBox& box);
+        ~OwnChange();
+        OwnChange(const OwnChange&) = delete;
+        OwnChange& operator=(const OwnChange&) = delete;
 
       private:
-        intptr_t written_ = 0;    // the document's bytes so far
-        int64_t lineBytes_ = 0;   // the shown bytes of the line so far
-        bool hiding_ = false;     // the line is past its shown part: its bytes go to rest_
-        Rest rest_;
+        CodeEditBox& box_;
+        QPointer<QWidget> editor_;
     };
-    // Whether the document keeps styles (a document made without them cannot hide text by style).
+    // The editor's read-only state: the program's, or the box's while it holds a rest or replays.
+    void ApplyLock();
+    // Each mark shows as a short grey sign with a note under its line (ShowRestNotes: the marks not
+    // shown yet); ClearRestNotes takes the notes away again, before a change moves their lines, and
+    // ForgetRestNotes forgets them when their document went.
+    void ClearRestNotes();
+    void ShowRestNotes();
+    void ForgetRestNotes();
+    // Whether the document keeps styles (a document made without them cannot style a mark).
     bool HasStyles() const;
     // Shows the mark at `at` as a short grey sign: by style, or by indicator without styles.
     void ShowRestMark(intptr_t at);
-    // The box's text (UTF-8) from `from` to `to` (editor positions), rests included.
-    std::string TextBytesIn(intptr_t from, intptr_t to) const;
-    // The editor's report before it inserts or deletes: marks move with the text; the rests of marks
-    // a recorded change deletes are kept for the undo that brings the marks back, and given back then.
-    void NoteRestsBeforeInsert(intptr_t position, intptr_t length, int type);
-    void NoteRestsBeforeDelete(intptr_t position, intptr_t length, int type);
-    // Moves the hidden parts that the lines of from..to got while text went in slice by slice (noted
-    // in hiddenStarts_) out of the document, each a rest with its mark; returns where `to` is then.
-    intptr_t MoveHiddenPartsAside(intptr_t from, intptr_t to);
-    // The document went or its history was emptied: no rest is reachable any more.
-    void ForgetRests(bool live = true);
-    std::vector<Rest> rests_;  // in document order
-    // The rests of marks deleted by a recorded change (its range; the rests' positions counted from
-    // its start), kept for the undo (or the redo) that inserts the same range again.
-    struct RestGroup {
-        intptr_t position = 0, length = 0;
-        std::vector<Rest> rests;
-    };
-    std::vector<RestGroup> restsForUndo_, restsForRedo_;
-    bool collectingHidden_ = false;
-    intptr_t hiddenBefore_ = 0;  // only hidden parts that start before this are noted
-    std::vector<intptr_t> hiddenStarts_;
+    // Tells the user, at the caret, that a text with a line shown in part takes only whole changes.
+    void RefuseEdit() const;
+    // Whether the one selection holds the whole text.
+    bool WholeTextSelected() const;
+    LineRests rests_;
+    int32_t ownDepth_ = 0;
+    bool ownRests_ = false;  // the box keeps the rests of the change the editor reports itself
+    std::vector<intptr_t> notedLines_;  // the lines whose notes ShowRestNotes set
+    size_t notedRests_ = 0;             // the rests shown so far
+    // ---- whole texts (CodeEditLoader.cpp) ----
     // CodeEditSetTextInSlices for a large text within the box's limits; nothing when the editor
     // could not make the document aside (the box is then as it was).
     std::optional<size_t> SetTextBuiltAside(TextView text, const std::function<bool(size_t)>& between);
-    // Text inserted other than by PasteText or CodeEditSetText is guarded once the editor has taken it.
-    void NoteInsertion(intptr_t position, intptr_t length);
-    // Replaces the editor's range from..to with text (its line breaks the box's); see PasteText.
-    void InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven = false);
+    // ---- pastes (CodeEditPaste.cpp) ----
+    // Replaces the editor's range from..to with text (its line breaks the box's, unless asGiven); see
+    // PasteText. pasted: a paste, taken only where the box takes an edit; else the program's own
+    // insertion, taken whatever the rests.
+    void InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven = false, bool pasted = true);
+    // What a pasted text is, counted as it is made ready: its UTF-8 bytes, where its first line ends
+    // (npos: it has one line) and its last starts, and whether a line between them is overlong.
+    struct Pasted {
+        size_t bytes = 0;
+        size_t firstBreak = std::string_view::npos;
+        size_t lastLineStart = 0;
+        bool overlongInside = false;
+    };
+    class PastedLines;
+    static Pasted CountPasted(TextView text);
     // Puts a large pasted text's line breaks in the box's form (none when lineBreak is empty) and
-    // counts its UTF-8 bytes, a part at a time while messages are handled and the note moves.
-    // Nothing when the box went or the program set a text of its own meanwhile.
-    std::optional<size_t> PreparePasted(Text& text, TextView lineBreak);
+    // counts it, a part at a time while messages are handled and the note moves. Nothing when the
+    // box went or the program set a text of its own meanwhile.
+    std::optional<Pasted> PreparePasted(Text& text, TextView lineBreak);
     static constexpr int64_t kPreparedPercent = 10;  // the share of the note's percentage it takes
+    // The editor zero-fills its room for a large paste in one call, two buffers (the text and its
+    // styles), and their page faults would hold the window most of a second: their memory is made
+    // ready beforehand, a piece at a time, while messages are handled and the note moves. False when
+    // the box went or the program set a text meanwhile.
+    bool PrepareRoom(size_t room);
     // How much of the editor's room is made ready between two looks at messages (see PrepareNextLargeBuffers).
     static constexpr size_t kPreparedMemoryStep = size_t(32) << 20;
-    // Keeps `action` for when the box is no longer busy.
-    void Hold(std::function<void()> action);
-    // The editor went: the box is no longer busy, and nothing is held.
-    void ForgetHeldInput();
-    // Carries out the held input while the box is not busy.
-    void CarryOutHeldInput();
     // Where a notice about a paste goes when no control is named: under the caret.
     std::optional<QPoint> CaretNoticePoint() const;
-    void ShowBusyNote();
-    void GuardInsertedLines();
-    // A large paste's undo step: the editor keeps a mark (a container action) in its undo history in
-    // place of the paste's texts, and the box replaces the texts itself, slice by slice, when the
-    // mark is undone or redone (the editor itself would hold the window for seconds, without a word).
+    // ---- a large paste's undo step (CodeEditUndo.cpp) ----
+    // The editor keeps a mark (a container action) in its undo history in place of the paste's texts,
+    // and the box replaces the texts itself, slice by slice, when the mark is undone or redone (the
+    // editor itself would hold the window for seconds, without a word).
     struct SlicedEdit {
         intptr_t from = 0;
-        std::string removed;                    // the text the paste replaced
-        intptr_t removedLength = 0;             // its length in the document while it is there
-        intptr_t insertedLength = 0;            // the pasted text's length in the document
-        std::vector<std::string> insertedTail;  // while undone: the pasted text, its last slice first
+        intptr_t length = 0;  // the document bytes of the text that is in the box
+        // The other text (the replaced one while the paste is done, the pasted one while it is
+        // undone) as the document held it, in pieces, and the rests of its marks.
+        std::vector<std::string> kept;
+        std::vector<LineRest> keptRests;
+        bool undone = false;
     };
     // Turns the editor's undo collection off (false) or on again around a change the box records itself.
     void CollectUndo(bool collect);
     // The editor undid (undo) or redid a mark: the box is busy until the texts are replaced.
     void OnSlicedEditMark(intptr_t token, bool undo);
     void ReplaySlicedEdit(intptr_t token, bool undo);
-    // Deletes from..from+length slice by slice from its end (each slice's bytes given to `take`
-    // first), then inserts `pieces` at from in order; `progress` is called with the bytes done so far
-    // and may pump messages. False when the editor went meanwhile.
-    // `end` gets where the inserted pieces end in the document (their hidden parts kept aside).
-    bool ReplaceInSlices(intptr_t from, intptr_t length, const std::function<void(std::string_view)>& take,
-                         const std::vector<std::string_view>& pieces, const std::function<bool(size_t)>& progress,
-                         intptr_t& end);
+    // Replaces from..from+length with `pieces` (whose marks stand for `rests`, counted from `from`),
+    // unrecorded, slice by slice: the range goes from its end, its bytes and rests to `took` and
+    // `tookRests`, then the pieces come in. `progress` is called with the bytes done so far and may
+    // pump messages; `end` gets where the pieces end. False when the editor went.
+    bool ReplaceInSlices(intptr_t from, intptr_t length, std::vector<std::string>& took,
+                         std::vector<LineRest>& tookRests, const std::vector<std::string>& pieces,
+                         std::vector<LineRest> rests, const std::function<bool(size_t)>& progress, intptr_t& end);
     // Forgets the marks the editor can no longer reach (its undo or redo history emptied).
     void ForgetUnreachableEdits();
+    bool replaying_ = false;
+    bool reachCheckPosted_ = false;
+    intptr_t nextEditToken_ = 1;
+    std::map<intptr_t, SlicedEdit> slicedEdits_;
+    // ---- held input (CodeEditHeldInput.cpp) ----
+    // Keeps `action` for when the box is no longer busy.
+    void Hold(std::function<void()> action);
+    // The editor went: the box is no longer busy, and nothing is held.
+    void ForgetHeldInput();
+    // Carries out the held input while the box is not busy.
+    void CarryOutHeldInput();
+    void ShowBusyNote();
+    int32_t holds_ = 0;
+    bool clicksPlaceCaret_ = false;
+    bool pasting_ = false;
+    bool stopWork_ = false;
+    bool carryingOut_ = false;
+    Text busyNote_;
+    std::deque<std::function<void()>> held_;
+    QPointer<QLabel> busyLabel_;
+    // ---- overlong lines in view (CodeEditOverlong.cpp) ----
     // The caret stops blinking while the text holds a line shown in part: every blink redraws the
-    // line, which takes the editor a time that grows with the whole line.
+    // line.
     void StopCaretBlink();
     void RestoreCaretBlink();
+    // Moves the caret to `position` and the view with it, unless that would have the editor lay out
+    // a line of more than kShownLineBytes (made long by editing): the caret is then only placed, and
+    // the view shows the line from its start.
+    void PlaceCaretAfterChange(intptr_t position);
+    intptr_t caretPeriod_ = -1;  // the blink period while the caret is kept from blinking; -1: it blinks
+    // ---- the control (CodeEditBox.cpp) ----
     // Sets the editor's wrap mode for a text of `length` bytes: the mode asked for, or none above
     // the limit. Only a change is sent, unless forced.
     void ApplyWrapFor(intptr_t length, bool force = false);
@@ -348,33 +423,22 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
         QPointer<QWidget> editor_;
         bool held_;
     };
-    // Moves the caret to `position` and the view with it, unless that would have the editor lay out
-    // the whole of an overlong line (see ShowOverlongLinesInPart): a caret in the hidden rest of such a line
-    // that is not shown is only placed, and the view shows the line from its start.
-    void PlaceCaretAfterChange(intptr_t position);
-    // The same for an insertion of `bytes` UTF-8 bytes at the editor's report, before it takes them
-    // (SC_MOD_INSERTCHECK): the units are counted as bytes, an upper bound.
+    // The length past the limits for an insertion of `bytes` UTF-8 bytes at the editor's report,
+    // before it takes them (SC_MOD_INSERTCHECK): the units are counted as bytes, an upper bound.
     Length InsertionPastLimits(int64_t bytes) const;
     // Raises TextRefused once the editor's current message is done (a message box must not open
     // inside the editor's report).
     void ReportRefusalLater(Length length);
+    // The editor's report of a change it is about to make (SCN_MODIFIED).
+    void OnEditorChange(int position, int type, int length, int token);
+    // An undo or a redo of the box's history, as the box's own change (held while the box is busy).
+    void UndoOrRedo(bool undo);
+    // Gives the marks an undo or a redo brought back their rests (see LineRests::Settle).
+    void SettleRests();
+    bool settlePosted_ = false;
     size_t unitLimit_ = 0;
     bool ownInsertion_ = false;  // the box itself inserts a text it has checked
-    int32_t holds_ = 0;
-    bool clicksPlaceCaret_ = false;
-    bool pasting_ = false;
-    bool stopWork_ = false;
-    bool carryingOut_ = false;
     uint64_t textSets_ = 0;  // counts CodeEditSetText calls: a sliced paste ends when one comes between
-    bool replaying_ = false;
-    bool reachCheckPosted_ = false;
-    intptr_t nextEditToken_ = 1;
-    std::map<intptr_t, SlicedEdit> slicedEdits_;
-    intptr_t caretPeriod_ = -1;  // the blink period while the caret is kept from blinking; -1: it blinks
-    Text busyNote_;
-    std::deque<std::function<void()>> held_;
-    QPointer<QLabel> busyLabel_;
-    intptr_t pendingFrom_ = -1, pendingTo_ = -1;
     bool acceptFiles_ = false;
     int32_t wrapMode_ = 0;
     bool wrapSuspended_ = false;

@@ -18,17 +18,15 @@
 
 bool CodeEditBox::CodeEditSetText(const Text& text) {
     using S = QsciScintillaBase;
-    QsciScintillaBase* e = Editor();
-    if (!e) return false;
+    if (!Editor()) return false;
     if (const Length past = LengthPastLimits(text, 0, SendScintilla(S::SCI_GETLENGTH))) {
         TextRefused.Fire(*this, past.units, past.bytes);
         return false;
     }
     ++textSets_;
     Utf8Text utf8 = ToUtf8(text);
-    // Overlong lines keep their rest aside: the editor lays out and draws only what it shows (a
-    // document without styles could not hide the rest either).
-    RestSplitter aside;
+    // Overlong lines keep their rest aside: the editor lays out and draws only what it shows.
+    LineRestSplitter aside;
     aside.Split(utf8);
     aside.Finish();
     // The editor widget turns the text of every insertion and deletion it reports into a QString for
@@ -37,25 +35,15 @@ bool CodeEditBox::CodeEditSetText(const Text& text) {
     // box's events come from is separate and still arrives).
     const bool quiet = !AssistiveToolListening();
     if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+    const OwnChange own(*this);
+    ApplyWrapFor(intptr_t(utf8.size()));
     // One undo step, as a set-text message makes it; the text goes in with its length, so a NUL
     // character in it does not cut it short.
     SendScintilla(S::SCI_BEGINUNDOACTION);
-    // Unreported, the deletion's rests are kept for its undo here.
-    if (quiet) NoteRestsBeforeDelete(0, SendScintilla(S::SCI_GETLENGTH), S::SC_PERFORMED_USER);
-    SendScintilla(S::SCI_DELETERANGE, 0, SendScintilla(S::SCI_GETLENGTH));
+    ReplaceOwn(0, SendScintilla(S::SCI_GETLENGTH), utf8, std::move(aside.rests), true);
     SendScintilla(S::SCI_SETEMPTYSELECTION, 0);
-    // Notes are cleared line by line: on the emptied box that is one line, not every line of a text.
-    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
-    RestoreCaretBlink();
-    ApplyWrapFor(intptr_t(utf8.size()));
-    ownInsertion_ = true;
-    e->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
-    ownInsertion_ = false;
     SendScintilla(S::SCI_ENDUNDOACTION);
-    rests_ = std::move(aside.rests);  // the deletion took the old ones
-    if (int64_t(utf8.size()) > kShownLineBytes) ShowOverlongLinesInPart(utf8, 0);
     if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
-    pendingFrom_ = pendingTo_ = -1;
     return true;
 }
 
@@ -73,23 +61,6 @@ bool CodeEditBox::CodeEditTakeText(Text&& text) {
 }
 
 namespace {
-
-// The UTF-8 bytes of `text` (utf8Length of them) that a document holds when its overlong lines keep
-// their rest aside: at most a line's shown part, a character more and the mark (see RestSplitter).
-size_t DocumentUtf8Length(TextView text, size_t utf8Length) {
-    const size_t kept = size_t(CodeEditBox::kShownLineBytes) + 4;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = TextFindEitherUnit(text, start, u'\r', u'\n');
-        if (end == TextView::npos) end = text.size();
-        // A line of fewer units than a third of the shown part is shown whole.
-        if ((end - start) * 3 > kept) {
-            const size_t line = Utf8Length(text.substr(start, end - start));
-            if (line > kept) utf8Length -= line - kept;
-        }
-        start = end + 1;
-    }
-    return utf8Length;
-}
 
 // Where the slice of `text` that starts at `from` ends: after its last line break (CR LF kept
 // together), else not inside a surrogate pair.
@@ -133,7 +104,8 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
         int64_t(3 * text.size()) <= MostBytes())
         if (const std::optional<size_t> done = SetTextBuiltAside(text, between)) return *done;
     const bool quiet = !AssistiveToolListening();
-    const bool wasReadOnly = SendScintilla(S::SCI_GETREADONLY) != 0;
+    // The box's own change from here on: the lock waits for its end.
+    const OwnChange own(*this);
     // Each message round sets the editor as the hand-over needs it, since `between` may run anything.
     auto enter = [&] {
         if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, 0);
@@ -142,18 +114,18 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     };
     auto leave = [&](bool done) {
         SendScintilla(S::SCI_SETUNDOCOLLECTION, 1);
-        SendScintilla(S::SCI_SETREADONLY, done ? uintptr_t(wasReadOnly) : 1);
+        if (!done) SendScintilla(S::SCI_SETREADONLY, 1);
         if (quiet) SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     };
     enter();
     const size_t utf8Length = Utf8Length(text);
     const WrapHold wrapHold(*this, std::max(SendScintilla(S::SCI_GETLENGTH), intptr_t(utf8Length)));
+    ownRests_ = true;
     SendScintilla(S::SCI_CLEARALL);
-    SendScintilla(S::SCI_ANNOTATIONCLEARALL);
-    RestoreCaretBlink();
+    ownRests_ = false;
     SendScintilla(S::SCI_EMPTYUNDOBUFFER);
     slicedEdits_.clear();
-    ForgetRests();
+    rests_.Clear();
     // The room for the whole text at once: grown step by step, the editor's buffer would be copied
     // dozens of times, each copy holding the old and the new buffer.
     // Past the box's limits only the whole slices that fit go in.
@@ -163,63 +135,39 @@ size_t CodeEditBox::CodeEditSetTextInSlices(TextView text,
     // With room to type in: the first key after a hand-over would otherwise have the editor copy
     // the whole text (and its styles) into a larger buffer.
     // Overlong lines keep their rest aside: the editor holds only their start.
-    const size_t held = DocumentUtf8Length(text, utf8Length);
+    const size_t held = HeldUtf8Length(text, utf8Length);
     SendScintilla(S::SCI_ALLOCATE, std::min<size_t>(held, size_t(MostBytes())) + 1 + TypingRoom(held));
     Utf8Text utf8;
     size_t done = 0;
     int64_t handedBytes = 0;  // the text's UTF-8 bytes handed over, rests included
     // Overlong lines keep their rests aside as they come (see CodeEditSetText).
-    RestSplitter aside;
-    intptr_t lineStart = 0;  // the start of the first line not yet looked at for its length
-    // The lines from lineStart up to `to` are looked at for overlong ones, each once.
-    const auto lookAtLines = [&](intptr_t to) {
-        if (to - lineStart > kShownLineBytes) {
-            const char* p = static_cast<const char*>(Editor()->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
-            if (p)
-                ShowOverlongLinesInPart(std::string_view(p + lineStart, size_t(to - lineStart)),
-                                        SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(lineStart)), lineStart);
-        }
-        if (to > lineStart) lineStart = to;
-    };
+    LineRestSplitter aside;
     bool ended = false;
     while (done < text.size() && !ended) {
         const size_t end = SliceEnd(text, done);
         utf8 = ToUtf8(text.substr(done, end - done));
-        if (past && ((unitLimit_ > 0 && end > unitLimit_) || handedBytes + int64_t(utf8.size()) > MostBytes())) {
-            lookAtLines(SendScintilla(S::SCI_GETLENGTH));  // what was handed over ends there
-            break;
-        }
+        if (past && ((unitLimit_ > 0 && end > unitLimit_) || handedBytes + int64_t(utf8.size()) > MostBytes())) break;
         handedBytes += int64_t(utf8.size());
         aside.Split(utf8);
-        for (Rest& r : aside.rests) rests_.push_back(std::move(r));
-        aside.rests.clear();
+        ownRests_ = true;
         ownInsertion_ = true;
         Editor()->SendScintilla(S::SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
         ownInsertion_ = false;
+        ownRests_ = false;
+        rests_.Adopt(aside.rests);
         done = end;
-        // The lines complete so far are looked at for overlong ones, each once.
-        const intptr_t length = SendScintilla(S::SCI_GETLENGTH);
-        const size_t lastBreak = utf8.find_last_of("\r\n");
-        const intptr_t scanTo = done == text.size() ? length
-                                : lastBreak == Utf8Text::npos
-                                    ? lineStart
-                                    : length - intptr_t(utf8.size()) + intptr_t(lastBreak) + 1;
-        lookAtLines(scanTo);
         if (done < text.size() && between) {
+            ShowRestNotes();  // the marks so far, while the rest goes in
             leave(false);
             ended = !between(done);
             if (!Editor()) return done;
             enter();
         }
     }
-    // The last line's rest, its line looked at already.
+    // The last line's rest.
     aside.Finish();
-    for (Rest& r : aside.rests) {
-        ShowRestMark(r.at);
-        rests_.push_back(std::move(r));
-    }
+    rests_.Adopt(aside.rests);
     leave(true);
-    pendingFrom_ = pendingTo_ = -1;
     if (past) TextRefused.Fire(*this, past.units, past.bytes);
     return done;
 }
@@ -236,23 +184,22 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    // Without styles: the editor would keep a byte for each byte of text (overlong lines keep their
-    // rest aside instead of hiding it by style).
+    // Without styles: the editor would keep a byte for each byte of text.
     const intptr_t options = SendScintilla(S::SCI_GETDOCUMENTOPTIONS) | S::SC_DOCUMENTOPTION_STYLES_NONE;
-    const bool wasReadOnly = SendScintilla(S::SCI_GETREADONLY) != 0;
     const intptr_t eolMode = SendScintilla(S::SCI_GETEOLMODE);
+    // The box's own change: the lock waits for its end.
+    const OwnChange own(*this);
     // The box empties at once and is read-only until the text shows. The old document, its buffers
     // and its history go now, before the new one takes its room.
     SendScintilla(S::SCI_SETMODEVENTMASK, 0);
     SendScintilla(S::SCI_SETDOCPOINTER, 0, 0);
     SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
     SendScintilla(S::SCI_SETEOLMODE, uintptr_t(eolMode));
-    RestoreCaretBlink();
     SendScintilla(S::SCI_SETREADONLY, 1);
     SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     slicedEdits_.clear();
-    ForgetRests();
-    pendingFrom_ = pendingTo_ = -1;
+    rests_.Clear();
+    ForgetRestNotes();  // they went with the old document
 
     // The worker makes the document with its room once (the text's bytes, and room to type in),
     // then converts and adds the text slice by slice, noting where overlong lines start.
@@ -266,26 +213,19 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
     ILoader* loader = nullptr;
     intptr_t length = 0;  // bytes in the document
     bool failed = false;
-    std::vector<intptr_t> overlongStarts;
-    RestSplitter aside;
+    LineRestSplitter aside;
     std::thread worker([&] {
         size_t at = 0;
         try {
-            const size_t bytes = DocumentUtf8Length(text, Utf8Length(text));  // rests go aside
+            const size_t bytes = HeldUtf8Length(text, Utf8Length(text));  // rests go aside
             loader = reinterpret_cast<ILoader*>(
                 maker->SendScintilla(S::SCI_CREATELOADER, static_cast<unsigned long>(bytes + TypingRoom(bytes)), options));
             failed = !loader;
-            intptr_t lineStart = 0;
             // At least one slice goes in, as with the editor's own buffer, however early the end.
             while (!failed && at < text.size() && (at == 0 || !stop.load())) {
                 const size_t end = SliceEnd(text, at);
                 Utf8Text utf8 = ToUtf8(text.substr(at, end - at));
                 aside.Split(utf8);
-                for (size_t i = 0; i < utf8.size(); ++i)
-                    if (utf8[i] == '\r' || utf8[i] == '\n') {
-                        if (length + intptr_t(i) - lineStart > kShownLineBytes) overlongStarts.push_back(lineStart);
-                        lineStart = length + intptr_t(i) + 1;
-                    }
                 failed = loader->AddData(utf8.data(), ptrdiff_t(utf8.size())) != 0;
                 length += intptr_t(utf8.size());
                 at = end;
@@ -293,7 +233,6 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
                 shared.taken = at;
                 shared.changed.notify_one();
             }
-            if (length - lineStart > kShownLineBytes) overlongStarts.push_back(lineStart);
             aside.Finish();
         } catch (const std::bad_alloc&) {
             failed = true;
@@ -325,7 +264,6 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
     if (failed || !Editor()) {
         if (loader) loader->Release();
         if (!Editor()) return taken;
-        SendScintilla(S::SCI_SETREADONLY, uintptr_t(wasReadOnly));
         return std::nullopt;  // no room for it aside: the editor's own buffer is tried
     }
     SendScintilla(S::SCI_SETMODEVENTMASK, 0);
@@ -338,16 +276,7 @@ std::optional<size_t> CodeEditBox::SetTextBuiltAside(TextView text, const std::f
     SendScintillaText(S::SCI_SETREPRESENTATION, reinterpret_cast<uintptr_t>("\xFF"), "…");
     SendScintilla(S::SCI_SETEOLMODE, uintptr_t(eolMode));
     SendScintilla(S::SCI_SETUNDOCOLLECTION, 1);
-    rests_ = std::move(aside.rests);
-    if (!overlongStarts.empty()) {
-        const char* p = static_cast<const char*>(Editor()->SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
-        for (const intptr_t start : overlongStarts) {
-            const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(start));
-            const intptr_t end = SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line));
-            if (p) ShowOverlongLinesInPart(std::string_view(p + start, size_t(end - start)), line, start);
-        }
-    }
-    SendScintilla(S::SCI_SETREADONLY, uintptr_t(wasReadOnly));
+    rests_.Adopt(aside.rests);
     SendScintilla(S::SCI_SETMODEVENTMASK, uintptr_t(ChangeReportMask()));
     // A document shown in place of another is no change to the editor, which then reports none:
     // the box says that its content changed as the editor would after an insertion.

@@ -17,21 +17,40 @@
 
 namespace {
 
-// Whether a line of the text takes more than `bytes` bytes in UTF-8.
-bool HasLineLongerThan(TextView text, int64_t bytes) {
-    int64_t line = 0;
-    for (const char16_t c : text) {
-        if (c == u'\r' || c == u'\n') {
-            line = 0;
-            continue;
-        }
-        line += c < 0x80 ? 1 : c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
-        if (line > bytes) return true;
-    }
-    return false;
+// Whether the UTF-8 of `line` takes more than `bytes` bytes (one to three a code unit; a pair's two
+// units four): counted only when the units leave it open.
+bool Utf8LongerThan(TextView line, int64_t bytes) {
+    if (bytes < 0 || int64_t(line.size()) > bytes) return true;
+    if (3 * int64_t(line.size()) <= bytes) return false;
+    return int64_t(Utf8Length(line)) > bytes;
 }
 
 }  // namespace
+
+// Follows the lines of a pasted text handed in parts: where its first line ends and its last starts,
+// and whether a line between them is overlong.
+class CodeEditBox::PastedLines {
+  public:
+    explicit PastedLines(Pasted& pasted) : pasted_(pasted) {}
+    // The text so far ends at `to` (its units before it are looked at already).
+    void Add(TextView text, size_t to) {
+        for (;;) {
+            const size_t end = TextFindEitherUnit(text.substr(0, to), at_, u'\r', u'\n');
+            if (end == TextView::npos) break;
+            if (pasted_.firstBreak == TextView::npos)
+                pasted_.firstBreak = end;
+            else if (!pasted_.overlongInside)
+                pasted_.overlongInside = Utf8LongerThan(text.substr(lineStart_, end - lineStart_), kShownLineBytes);
+            lineStart_ = at_ = end + 1;
+            pasted_.lastLineStart = lineStart_;
+        }
+        at_ = to;
+    }
+
+  private:
+    Pasted& pasted_;
+    size_t at_ = 0, lineStart_ = 0;
+};
 
 void CodeEditBox::ReplaceWithPastedText(Text text) {
     if (!Editor()) return;
@@ -53,10 +72,11 @@ void CodeEditBox::PasteText(Text text) {
 }
 
 void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool selection, intptr_t at,
-                                     bool asGiven) {
+                                     bool asGiven, const QMimeData* dropped) {
     using S = QsciScintillaBase;
     if (!Editor()) return;
     if (holds_ > 0) {
+        if (dropped) return;  // the drop's data goes with it
         const QPointer<QWidget> near = noticeNear;
         Hold([this, replaceAll, near, selection, at, asGiven] {
             PasteFromClipboard(replaceAll, near, selection, at, asGiven);
@@ -64,6 +84,12 @@ void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool 
         return;
     }
     if (CodeEditIsReadOnly()) return;
+    // A text with a line shown in part takes a paste only in place of all of it: nothing is read.
+    if (!replaceAll && !CodeEditTakesEdit(at >= 0 ? at : SendScintilla(S::SCI_GETSELECTIONSTART),
+                                          at >= 0 ? at : SendScintilla(S::SCI_GETSELECTIONEND))) {
+        RefuseEdit();
+        return;
+    }
     const QPointer<QsciScintillaBase> editor = Editor();
     const std::optional<QPoint> caret = noticeNear ? std::nullopt : CaretNoticePoint();
     // A large text takes a while to come: the box is busy meanwhile, and the read's note over it
@@ -71,10 +97,12 @@ void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool 
     pasting_ = true;
     stopWork_ = false;
     CodeEditHoldInput(Text());
-    std::optional<Text> text = TextToPaste(
-        noticeNear ? noticeNear : editor.data(), selection,
-        [this, editor](uint64_t) { return editor && !stopWork_; }, caret,
-        unitLimit_ > 0 ? unitLimit_ : ArticleUnitLimit(), editor.data());
+    const uint64_t mostUnits = unitLimit_ > 0 ? unitLimit_ : ArticleUnitLimit();
+    std::optional<Text> text =
+        dropped ? DroppedText(noticeNear ? noticeNear : editor.data(), dropped, true, caret, mostUnits, editor.data())
+                : TextToPaste(
+                      noticeNear ? noticeNear : editor.data(), selection,
+                      [this, editor](uint64_t) { return editor && !stopWork_; }, caret, mostUnits, editor.data());
     if (!editor) return;
     if (text && !stopWork_) {
         intptr_t from = SendScintilla(S::SCI_GETSELECTIONSTART), to = SendScintilla(S::SCI_GETSELECTIONEND);
@@ -92,19 +120,27 @@ void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool 
     CodeEditReleaseInput();
 }
 
-void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven) {
+CodeEditBox::Pasted CodeEditBox::CountPasted(TextView text) {
+    Pasted pasted;
+    pasted.bytes = Utf8Length(text);
+    PastedLines(pasted).Add(text, text.size());
+    return pasted;
+}
+
+void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven, bool pasted) {
     using S = QsciScintillaBase;
     const QPointer<QsciScintillaBase> editor = Editor();
     if (!editor || CodeEditIsReadOnly()) return;
+    if (pasted && !CodeEditTakesEdit(from, to)) {
+        RefuseEdit();
+        return;
+    }
     const int32_t mode = CodeEditGetEolMode();
     const TextView lineBreak = asGiven ? TextView() : mode == 1 ? u"\r" : mode == 2 ? u"\n" : u"\r\n";
     // A text that may go in slice by slice (UTF-8 takes at most three bytes per UTF-16 code unit)
     // holds input from the start: its line breaks are set and its bytes counted in parts, while
     // messages are handled.
-    // A document without styles cannot hide the rest of an overlong line: such a text goes in slice
-    // by slice too, which keeps the rests aside.
-    const bool restsAside = !HasStyles() && HasLineLongerThan(text, kShownLineBytes);
-    const bool large = text.size() > kPastedAtOnceBytes / 3 || restsAside;
+    const bool large = text.size() > kPastedAtOnceBytes / 3;
     const bool holding = holds_ > 0 || !large;
     const auto release = [&] {
         if (!holding) CodeEditReleaseInput();
@@ -114,90 +150,119 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     struct ForgetPrepared {
         ~ForgetPrepared() { ForgetPreparedBuffers(); }
     } forgetPrepared;
-    size_t utf8Length = 0;
+    Pasted counts;
     if (large) {
-        const std::optional<size_t> counted = PreparePasted(text, lineBreak);
+        const std::optional<Pasted> counted = PreparePasted(text, lineBreak);
         if (!editor) return;
-        if (!counted) {
+        // The program set a text meanwhile, or one with a line shown in part came in.
+        if (!counted || (pasted && !CodeEditTakesEdit(from, to))) {
             release();
             return;
         }
-        utf8Length = *counted;
+        counts = *counted;
         const intptr_t length = SendScintilla(S::SCI_GETLENGTH);
         from = std::clamp<intptr_t>(from, 0, length);
         to = std::clamp<intptr_t>(to, from, length);
     } else {
         if (!lineBreak.empty()) NormalizeLineBreaks(text, lineBreak);
-        utf8Length = Utf8Length(text);
+        counts = CountPasted(text);
     }
+    const size_t utf8Length = counts.bytes;
     if (const Length past = LengthPastLimits(text, from, to, int64_t(utf8Length))) {
         release();
         TextRefused.Fire(*this, past.units, past.bytes);
         return;
     }
-    ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH) - (to - from) + intptr_t(utf8Length));
-    if (utf8Length <= kPastedAtOnceBytes && !restsAside) {
-        // The target replacement takes the text with its length and moves neither the caret nor the
-        // view: the new lines are guarded before the caret goes after them.
+    // A line the paste makes longer than kShownLineBytes (with what stands before it and after it on
+    // its line) keeps its rest aside: every line the paste touches is then put in again, whole. A
+    // paste between the CR and the LF of a line break (a deletion can leave the caret there) ends its
+    // line where it ends: the CR goes in again with the text before it, the LF stays.
+    const intptr_t lineFrom = SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(from))));
+    const intptr_t lineTo = std::max(to, SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to)))));
+    const int64_t head = from - lineFrom, tail = lineTo - to;
+    const TextView whole(text);
+    const bool aside =
+        counts.firstBreak == TextView::npos
+            ? Utf8LongerThan(whole, kShownLineBytes - head - tail)
+            : counts.overlongInside || Utf8LongerThan(whole.substr(0, counts.firstBreak), kShownLineBytes - head) ||
+                  Utf8LongerThan(whole.substr(counts.lastLineStart), kShownLineBytes - tail);
+    // What stands before and after on the lines, rests included: it goes through the split again.
+    std::string headBytes, tailBytes;
+    if (aside) {
+        headBytes = TextBytesIn(lineFrom, from);
+        tailBytes = TextBytesIn(to, lineTo);
+        from = lineFrom;
+        to = lineTo;
+    }
+    const size_t inserted = headBytes.size() + utf8Length + tailBytes.size();
+    ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH) - (to - from) + intptr_t(inserted));
+    // Where the caret goes: after the pasted text, or after the mark of the rest it ends in.
+    intptr_t caret = from;
+    if (inserted <= kPastedAtOnceBytes) {
+        // At once, one undo step; the target replacement moves neither the caret nor the view.
+        std::string utf8 = headBytes + ToUtf8(text);
+        LineRestSplitter splitter;
+        if (aside) splitter.Split(utf8);
+        caret = from + intptr_t(aside ? splitter.Written() : intptr_t(utf8.size()));
+        if (aside) {
+            std::string end = tailBytes;
+            splitter.Split(end);
+            utf8 += end;
+            splitter.Finish();
+        }
+        const OwnChange own(*this);
         SendScintilla(S::SCI_BEGINUNDOACTION);
-        const Utf8Text utf8 = ToUtf8(text);
-        SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(from), to);
-        ownInsertion_ = true;
-        SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
-        ownInsertion_ = false;
-        GuardInsertedLines();
-        PlaceCaretAfterChange(from + intptr_t(utf8.size()));
+        ReplaceOwn(from, to, utf8, std::move(splitter.rests), true);
         SendScintilla(S::SCI_ENDUNDOACTION);
-        TextPasted.Fire(*this, int64_t(text.size()));
+        PlaceCaretAfterChange(caret);
+        if (pasted) TextPasted.Fire(*this, int64_t(text.size()));
         release();
         return;
     }
     // Slice by slice, each converted on its own, while messages are handled; input waits. The
     // editor gets its room once, rather than growing its buffer (a copy of it) again and again. Its
     // undo history gets a mark in place of the texts (see SlicedEdit).
+    // The editor's room: what the document will hold (overlong lines keep only their start).
+    const size_t room = aside ? std::min(inserted, HeldUtf8Length(text, utf8Length) + headBytes.size() + tailBytes.size())
+                              : inserted;
+    if (!PrepareRoom(room)) {
+        release();
+        return;
+    }
+    const OwnChange own(*this);
     const WrapHold wrapHold(*this, std::max(SendScintilla(S::SCI_GETLENGTH),
-                                            SendScintilla(S::SCI_GETLENGTH) - (to - from) + intptr_t(utf8Length)));
+                                            SendScintilla(S::SCI_GETLENGTH) - (to - from) + intptr_t(inserted)));
     SlicedEdit edit;
     edit.from = from;
-    edit.removed = TextBytesIn(from, to);
-    edit.removedLength = to - from;
-    CollectUndo(false);
-    SendScintilla(S::SCI_DELETERANGE, uintptr_t(from), to - from);
-    SendScintilla(S::SCI_ALLOCATE, uintptr_t(SendScintilla(S::SCI_GETLENGTH)) + utf8Length + 1 + TypingRoom(utf8Length));
+    edit.kept = {DocumentBytesIn(from, to)};
+    edit.keptRests = ReplaceOwn(from, to, std::string_view(), {}, false);
+    SendScintilla(S::SCI_ALLOCATE, uintptr_t(SendScintilla(S::SCI_GETLENGTH)) + room + 1 + TypingRoom(room));
     ForgetPreparedBuffers();
-    CollectUndo(true);
+    // A new step: the editor's redo history ends here.
+    rests_.EndRedo();
     const uint64_t sets = textSets_;
     // The text is not drawn meanwhile: a line that grows by megabytes would be laid out again at
     // every round of messages. The note says how far the paste has come.
     editor->viewport()->setUpdatesEnabled(false);
-    // The lines' hidden parts are noted as they come, and kept aside slice by slice.
-    collectingHidden_ = true;
-    hiddenStarts_.clear();
-    struct StopCollecting {
-        CodeEditBox& box;
-        const QPointer<QsciScintillaBase>& editor;
-        ~StopCollecting() {
-            if (editor) box.collectingHidden_ = false;  // else the box may have gone with it
-        }
-    } stopCollecting{*this, editor};
+    LineRestSplitter splitter;
     intptr_t end = from;
+    // Puts `utf8` in at the end of what went in so far, its overlong lines' rests aside.
+    const auto put = [&](std::string& utf8) {
+        if (aside) splitter.Split(utf8);
+        ReplaceOwn(end, end, utf8, {}, false);
+        end += intptr_t(utf8.size());
+        for (LineRest& r : splitter.rests) r.at += from;
+        rests_.Adopt(splitter.rests);
+    };
+    if (!headBytes.empty()) put(headBytes);
     size_t done = 0;
     int64_t lastPump = 0, shownPercent = -1;
     bool ended = false;
     while (done < text.size()) {
         size_t cut = std::min(text.size(), done + kSliceUnits);
         if (cut < text.size() && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
-        const Utf8Text utf8 = ToUtf8(TextView(text).substr(done, cut - done));
-        SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(end), end);
-        CollectUndo(false);
-        ownInsertion_ = true;  // the whole text was checked above
-        SendScintilla(S::SCI_REPLACETARGET, uintptr_t(utf8.size()), reinterpret_cast<intptr_t>(utf8.data()));
-        ownInsertion_ = false;
-        CollectUndo(true);
-        // Each slice's lines are looked at as they come, rather than the whole text at the end, and
-        // their hidden parts are kept aside.
-        GuardInsertedLines();
-        end = MoveHiddenPartsAside(end, end + intptr_t(utf8.size()));
+        Utf8Text utf8 = ToUtf8(TextView(text).substr(done, cut - done));
+        put(utf8);
         done = cut;
         // Messages are handled every 50 ms, and whenever the note has a new percentage to show.
         const int64_t now = QDateTime::currentMSecsSinceEpoch();
@@ -205,6 +270,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         if (done < text.size() && (now - lastPump >= 50 || percent != shownPercent)) {
             shownPercent = percent;
             CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(percent) + u"%");
+            ShowRestNotes();
             ProcessPendingMessages();
             lastPump = QDateTime::currentMSecsSinceEpoch();
             // The box went, or the program set a text of its own meanwhile: the paste ends there.
@@ -220,28 +286,33 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         // The history holds the new text's step after a part of the paste it does not know.
         SendScintilla(S::SCI_EMPTYUNDOBUFFER);
         slicedEdits_.clear();
-        ForgetRests(false);
+        rests_.ForgetHistory();
+        caret = SendScintilla(S::SCI_GETCURRENTPOS);
     } else {
-        edit.insertedLength = end - from;
+        caret = from + (aside ? splitter.Written() : end - from);
+        if (!tailBytes.empty()) put(tailBytes);
+        splitter.Finish();
+        for (LineRest& r : splitter.rests) r.at += from;
+        rests_.Adopt(splitter.rests);
+        edit.length = end - from;
         const intptr_t token = nextEditToken_++;
         slicedEdits_.emplace(token, std::move(edit));
         SendScintilla(S::SCI_ADDUNDOACTION, uintptr_t(token), 0);
     }
-    // The last line goes on into the text after the paste.
-    pendingFrom_ = pendingTo_ = end;
-    GuardInsertedLines();
-    PlaceCaretAfterChange(end);
-    TextPasted.Fire(*this, int64_t(text.size()));
+    PlaceCaretAfterChange(caret);
+    if (pasted) TextPasted.Fire(*this, int64_t(text.size()));
     release();
 }
 
-std::optional<size_t> CodeEditBox::PreparePasted(Text& text, TextView lineBreak) {
+std::optional<CodeEditBox::Pasted> CodeEditBox::PreparePasted(Text& text, TextView lineBreak) {
     const QPointer<QsciScintillaBase> editor = Editor();
     const uint64_t sets = textSets_;
     const size_t n = text.size();
     Text changed;  // the text with its line breaks set, once one of them changes
     bool changing = false;
-    size_t bytes = 0, counted = 0;  // the UTF-8 bytes of the result's first `counted` units
+    Pasted pasted;
+    PastedLines lines(pasted);
+    size_t counted = 0;  // the units of the result counted so far
     int64_t lastPump = 0;
     for (size_t done = 0; done < n;) {
         size_t cut = std::min(n, done + kPreparedUnits);
@@ -257,7 +328,10 @@ std::optional<size_t> CodeEditBox::PreparePasted(Text& text, TextView lineBreak)
             }
         }
         const TextView result = changing ? TextView(changed) : TextView(text).substr(0, cut);
-        bytes += Utf8Length(result.substr(counted));
+        pasted.bytes += Utf8Length(result.substr(counted));
+        // A CR at the end of the part may be the first half of a CR LF: it is looked at with the next.
+        const size_t lookedAt = cut < n && result.back() == u'\r' ? result.size() - 1 : result.size();
+        lines.Add(result, lookedAt);
         counted = result.size();
         done = cut;
         if (done < n && QDateTime::currentMSecsSinceEpoch() - lastPump >= 50) {
@@ -268,27 +342,29 @@ std::optional<size_t> CodeEditBox::PreparePasted(Text& text, TextView lineBreak)
         }
     }
     if (changing) text.swap(changed);
-    // The editor zero-fills its room for the whole text in one call, two buffers (the text and its
-    // styles), and their page faults would hold the window most of a second: their memory is made
-    // ready here instead, a piece at a time, while messages are handled and the note moves.
-    if (bytes > kPastedAtOnceBytes) {
-        using S = QsciScintillaBase;
-        const size_t room = size_t(SendScintilla(S::SCI_GETLENGTH)) + bytes + 1 + TypingRoom(bytes);
-        const int buffers = (SendScintilla(S::SCI_GETDOCUMENTOPTIONS) & S::SC_DOCUMENTOPTION_STYLES_NONE) ? 1 : 2;
-        const size_t parts = size_t(buffers) * (room / kPreparedMemoryStep + 1);
-        size_t part = 0;
-        bool gone = false;
-        PrepareNextLargeBuffers(room, buffers, [&] {
-            ++part;
-            if (QDateTime::currentMSecsSinceEpoch() - lastPump < 50) return true;
-            const int64_t half = kPreparedPercent / 2;
-            CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(half + int64_t(std::min(part, parts) * size_t(half) / parts)) + u"%");
-            ProcessPendingMessages();
-            lastPump = QDateTime::currentMSecsSinceEpoch();
-            gone = !editor || textSets_ != sets;
-            return !gone;
-        });
-        if (gone) return std::nullopt;
-    }
-    return bytes;
+    return pasted;
+}
+
+bool CodeEditBox::PrepareRoom(size_t room) {
+    using S = QsciScintillaBase;
+    if (room <= kPastedAtOnceBytes) return true;
+    const QPointer<QsciScintillaBase> editor = Editor();
+    const uint64_t sets = textSets_;
+    const size_t total = size_t(SendScintilla(S::SCI_GETLENGTH)) + room + 1 + TypingRoom(room);
+    const int buffers = HasStyles() ? 2 : 1;
+    const size_t parts = size_t(buffers) * (total / kPreparedMemoryStep + 1);
+    size_t part = 0;
+    bool gone = false;
+    int64_t lastPump = QDateTime::currentMSecsSinceEpoch();
+    PrepareNextLargeBuffers(total, buffers, [&] {
+        ++part;
+        if (QDateTime::currentMSecsSinceEpoch() - lastPump < 50) return true;
+        const int64_t half = kPreparedPercent / 2;
+        CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(half + int64_t(std::min(part, parts) * size_t(half) / parts)) + u"%");
+        ProcessPendingMessages();
+        lastPump = QDateTime::currentMSecsSinceEpoch();
+        gone = !editor || textSets_ != sets;
+        return !gone;
+    });
+    return !gone;
 }

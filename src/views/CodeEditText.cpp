@@ -1,13 +1,22 @@
-// Reading the box's text, whole, as a range or in pieces, with the rests kept aside given back where
-// their marks stand; the rests themselves: how a text is split into what the editor holds and what
-// goes aside, and how the rests follow the editor's changes, their undo and redo.
+// The box's text: reading it whole, as a range or in pieces, with the rests kept aside given back
+// where their marks stand (also in what a copy takes); the box's own changes of it, which keep the
+// rests (LineRests) in step; and the lock that leaves every change of a text with rests to the box
+// (see kRestMark).
 #include <Qsci/qsciscintillabase.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "base/core/Charset.h"
+#include "base/ui/ModalServices.h"
 #include "views/CodeEditBox.h"
+
+using S = QsciScintillaBase;
+
+const char16_t CodeEditBox::kPartEditRefused[] =
+    u"这段文本有太长的行，框中只显示了它的开头，不能只改其中一处。\n"
+    u"可以全选后删除、剪切或粘贴来替换整段文本，也可以撤销；\n"
+    u"要改其中的内容，请在别的编辑器里改好后再粘贴进来。";
 
 Text CodeEditBox::CodeEditGetText() const {
     if (!Editor()) return Text();
@@ -16,7 +25,6 @@ Text CodeEditBox::CodeEditGetText() const {
 }
 
 Utf16LePieces CodeEditBox::CodeEditTextPieces() const {
-    using S = QsciScintillaBase;
     Utf16LePieces pieces;
     pieces.empty = SendScintilla(S::SCI_GETLENGTH) == 0;
     pieces.each = [this](const std::function<bool(std::string_view)>& take) {
@@ -35,12 +43,12 @@ Utf16LePieces CodeEditBox::CodeEditTextPieces() const {
         struct Part {
             size_t start;        // in the text
             size_t at;           // in the document, for a part of it
-            const Rest* rest;    // or the rest
+            const LineRest* rest;    // or the rest
             size_t size;
         };
         std::vector<Part> parts;
         size_t start = 0, at = 0;
-        for (const Rest& r : rests_) {
+        for (const LineRest& r : rests_.Live()) {
             if (size_t(r.at) > at) parts.push_back({start, at, nullptr, size_t(r.at) - at});
             start += size_t(r.at) - at;
             parts.push_back({start, 0, &r, r.bytes.size()});
@@ -71,94 +79,24 @@ Utf16LePieces CodeEditBox::CodeEditTextPieces() const {
     return pieces;
 }
 
-namespace {
 
-// The UTF-16 code units of valid UTF-8: one a character, two for those of four bytes.
-int64_t Utf16Units(std::string_view utf8) {
-    int64_t units = 0;
-    for (const char c : utf8) units += int64_t((uint8_t(c) & 0xC0) != 0x80) + int64_t(uint8_t(c) >= 0xF0);
-    return units;
-}
-
-}  // namespace
-
-void CodeEditBox::RestSplitter::Split(std::string& slice) {
-    const size_t n = slice.size();
-    size_t read = 0, write = 0, markAt = std::string::npos;
-    const auto find = [&](char c) {
-        const void* p = std::memchr(slice.data() + read, c, n - read);
-        return p ? size_t(static_cast<const char*>(p) - slice.data()) : n;
-    };
-    // The next CR and LF, each searched again only once passed.
-    size_t nextCr = find('\r'), nextLf = find('\n');
-    while (read < n) {
-        if (nextCr < read) nextCr = find('\r');
-        if (nextLf < read) nextLf = find('\n');
-        const size_t lineEnd = std::min(nextCr, nextLf);
-        if (!hiding_) {
-            // The shown part ends at the first character that starts kShownLineBytes into the line.
-            size_t cut = read + size_t(std::min<int64_t>(std::max<int64_t>(kShownLineBytes - lineBytes_, 0),
-                                                         int64_t(lineEnd - read)));
-            while (cut < lineEnd && (uint8_t(slice[cut]) & 0xC0) == 0x80) ++cut;
-            if (write < read) std::memmove(slice.data() + write, slice.data() + read, cut - read);
-            write += cut - read;
-            written_ += intptr_t(cut - read);
-            lineBytes_ += int64_t(cut - read);
-            read = cut;
-            if (read < lineEnd) {
-                hiding_ = true;
-                rest_ = Rest();
-                rest_.at = written_++;
-                markAt = write++;
-            }
-        }
-        if (hiding_ && read < lineEnd) {
-            const std::string_view part(slice.data() + read, lineEnd - read);
-            rest_.bytes += part;
-            rest_.units += Utf16Units(part);
-            read = lineEnd;
-        }
-        // The mark goes in once the bytes it may overwrite are aside.
-        if (markAt != std::string::npos) slice[markAt] = kRestMark;
-        markAt = std::string::npos;
-        if (read < n) {  // a line break
-            if (hiding_) rests.push_back(std::move(rest_));
-            hiding_ = false;
-            lineBytes_ = 0;
-            slice[write++] = slice[read++];
-            ++written_;
-        }
-    }
-    slice.resize(write);
-}
-
-void CodeEditBox::RestSplitter::Finish() {
-    if (hiding_) rests.push_back(std::move(rest_));
-    hiding_ = false;
-}
-
-CodeEditBox::RestExtra CodeEditBox::RestsExtraIn(intptr_t from, intptr_t to) const {
-    RestExtra extra;
-    for (const Rest& r : rests_)
-        if (r.at >= from && r.at < to) {
-            extra.bytes += int64_t(r.bytes.size()) - 1;
-            extra.units += r.units - 1;
-        }
-    return extra;
+std::string CodeEditBox::DocumentBytesIn(intptr_t from, intptr_t to) const {
+    if (to <= from) return std::string();
+    const char* p = reinterpret_cast<const char*>(SendScintilla(S::SCI_GETRANGEPOINTER, uintptr_t(from), to - from));
+    return p ? std::string(p, size_t(to - from)) : std::string();
 }
 
 std::string CodeEditBox::TextBytesIn(intptr_t from, intptr_t to) const {
-    using S = QsciScintillaBase;
     std::string out;
     if (to <= from) return out;
-    out.reserve(size_t(to - from + RestsExtraIn(from, to).bytes));
+    out.reserve(size_t(to - from + rests_.ExtraIn(from, to).bytes));
     const auto append = [&](intptr_t a, intptr_t b) {
         if (b <= a) return;
         const char* p = reinterpret_cast<const char*>(SendScintilla(S::SCI_GETRANGEPOINTER, uintptr_t(a), b - a));
         if (p) out.append(p, size_t(b - a));
     };
     intptr_t at = from;
-    for (const Rest& r : rests_) {
+    for (const LineRest& r : rests_.Live()) {
         if (r.at < from || r.at >= to) continue;
         append(at, r.at);
         out += r.bytes;
@@ -168,112 +106,100 @@ std::string CodeEditBox::TextBytesIn(intptr_t from, intptr_t to) const {
     return out;
 }
 
-void CodeEditBox::NoteRestsBeforeInsert(intptr_t position, intptr_t length, int type) {
-    using S = QsciScintillaBase;
-    if (rests_.empty() && restsForUndo_.empty() && restsForRedo_.empty()) return;
-    for (Rest& r : rests_)
-        if (r.at >= position) r.at += length;
-    const bool undo = (type & S::SC_PERFORMED_UNDO) != 0, redo = (type & S::SC_PERFORMED_REDO) != 0;
-    if (!undo && !redo) {
-        // A new recorded change: the editor's redo history ends here.
-        if (SendScintilla(S::SCI_GETUNDOCOLLECTION) != 0) restsForRedo_.clear();
-        return;
-    }
-    // Text that the history brings back, where a deletion it undoes (or an insertion it redoes) took
-    // marks: they get their rests again.
-    auto& kept = undo ? restsForUndo_ : restsForRedo_;
-    if (kept.empty() || kept.back().position != position || kept.back().length != length) return;
-    RestGroup group = std::move(kept.back());
-    kept.pop_back();
-    for (Rest& r : group.rests) {
-        r.at += position;
-        rests_.insert(std::upper_bound(rests_.begin(), rests_.end(), r.at,
-                                       [](intptr_t a, const Rest& x) { return a < x.at; }),
-                      std::move(r));
-    }
-}
-
-void CodeEditBox::NoteRestsBeforeDelete(intptr_t position, intptr_t length, int type) {
-    using S = QsciScintillaBase;
-    const bool undo = (type & S::SC_PERFORMED_UNDO) != 0, redo = (type & S::SC_PERFORMED_REDO) != 0;
-    const bool recorded = undo || redo || SendScintilla(S::SCI_GETUNDOCOLLECTION) != 0;
-    if (!undo && !redo && recorded && !restsForRedo_.empty()) restsForRedo_.clear();
-    if (rests_.empty()) return;
-    RestGroup gone{position, length, {}};
-    for (auto it = rests_.begin(); it != rests_.end();) {
-        if (it->at >= position + length) {
-            it->at -= length;
-            ++it;
-        } else if (it->at >= position) {
-            gone.rests.push_back(std::move(*it));
-            gone.rests.back().at -= position;
-            it = rests_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // A change the box makes without the history (its own slices) keeps what it removes itself.
-    if (gone.rests.empty() || !recorded) return;
-    (undo ? restsForRedo_ : restsForUndo_).push_back(std::move(gone));
-}
-
-intptr_t CodeEditBox::MoveHiddenPartsAside(intptr_t from, intptr_t to) {
-    using S = QsciScintillaBase;
-    if (hiddenStarts_.empty()) return to;
-    std::vector<intptr_t> starts;
-    starts.swap(hiddenStarts_);
-    // From the last to the first, so that the positions before each stay as they were noted.
-    std::sort(starts.begin(), starts.end(), std::greater<>());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    // A box that replays an undo is read-only but for its own changes.
+std::vector<LineRest> CodeEditBox::ReplaceOwn(intptr_t from, intptr_t to, std::string_view bytes,
+                                              std::vector<LineRest> rests, bool recorded) {
+    const OwnChange own(*this);
     const intptr_t readOnly = SendScintilla(S::SCI_GETREADONLY);
     SendScintilla(S::SCI_SETREADONLY, 0);
-    for (const intptr_t start : starts) {
-        if (start >= to) continue;
-        const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(start));
-        const intptr_t cutFrom = std::max(start, from);
-        const intptr_t cutTo = std::min(SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line)), to);
-        if (cutTo <= cutFrom) continue;
-        Rest r;
-        r.bytes = TextBytesIn(cutFrom, cutTo);
-        r.at = cutFrom;
-        r.units = Utf16Units(r.bytes);
-        // Right after the mark of a rest (the same line's, a slice before): the rest grows.
-        const size_t before = size_t(std::find_if(rests_.begin(), rests_.end(), [&](const Rest& x) { return x.at == cutFrom - 1; }) -
-                                     rests_.begin());
-        if (before < rests_.size()) {
-            CollectUndo(false);
-            SendScintilla(S::SCI_DELETERANGE, uintptr_t(cutFrom), cutTo - cutFrom);
-            CollectUndo(true);
-            rests_[before].bytes += r.bytes;
-            rests_[before].units += r.units;
-            to -= cutTo - cutFrom;
-            continue;
-        }
-        if (cutTo - cutFrom < 2) continue;  // a mark in place of one byte saves nothing
-        CollectUndo(false);
-        ownInsertion_ = true;
-        SendScintilla(S::SCI_DELETERANGE, uintptr_t(cutFrom), cutTo - cutFrom);
-        SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(cutFrom), cutFrom);
-        SendScintillaText(S::SCI_REPLACETARGET, 1, &kRestMark);
-        ownInsertion_ = false;
-        CollectUndo(true);
-        if (char(SendScintilla(S::SCI_GETCHARAT, uintptr_t(cutFrom))) != kRestMark) break;  // not taken: kept as it was
-        // The mark shows (as a short sign): a hidden one could be neither deleted nor typed over.
-        ShowRestMark(cutFrom);
-        rests_.insert(std::upper_bound(rests_.begin(), rests_.end(), r.at,
-                                       [](intptr_t a, const Rest& x) { return a < x.at; }),
-                      std::move(r));
-        to -= cutTo - cutFrom - 1;
-    }
+    if (!recorded) CollectUndo(false);
+    std::vector<LineRest> gone = rests_.Replace(from, to, intptr_t(bytes.size()), std::move(rests), recorded);
+    // The editor's reports of this change leave the rests alone: they were kept above.
+    ownRests_ = true;
+    ownInsertion_ = true;
+    SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(from), to);
+    // The editor takes no null text, not even an empty one.
+    SendScintilla(S::SCI_REPLACETARGET, bytes.size(), reinterpret_cast<intptr_t>(bytes.empty() ? "" : bytes.data()));
+    ownInsertion_ = false;
+    ownRests_ = false;
+    if (!recorded) CollectUndo(true);
     SendScintilla(S::SCI_SETREADONLY, uintptr_t(readOnly));
-    return to;
+    return gone;
 }
 
-void CodeEditBox::ForgetRests(bool live) {
-    if (live) rests_.clear();
-    restsForUndo_.clear();
-    restsForRedo_.clear();
+std::string CodeEditBox::WithRests(std::string_view copied) const {
+    if (rests_.empty() || !HoldsRestMark(copied)) return std::string();
+    const size_t marks = size_t(std::count(copied.begin(), copied.end(), kRestMark));
+    // The rests of the marks in the ranges given, in order.
+    const auto restsIn = [this](std::vector<std::pair<intptr_t, intptr_t>> ranges) {
+        std::sort(ranges.begin(), ranges.end());
+        std::vector<const LineRest*> found;
+        for (const auto& [from, to] : ranges)
+            for (const LineRest& r : rests_.Live())
+                if (r.at >= from && r.at < to) found.push_back(&r);
+        return found;
+    };
+    // The editor copies the selection (a rectangle's ranges one after another), or the lines it spans.
+    std::vector<std::pair<intptr_t, intptr_t>> ranges;
+    const intptr_t count = SendScintilla(S::SCI_GETSELECTIONS);
+    for (intptr_t i = 0; i < count; ++i)
+        ranges.emplace_back(SendScintilla(S::SCI_GETSELECTIONNSTART, uintptr_t(i)), SendScintilla(S::SCI_GETSELECTIONNEND, uintptr_t(i)));
+    std::vector<const LineRest*> found = restsIn(ranges);
+    if (found.size() != marks && !ranges.empty()) {
+        const intptr_t first = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(std::min_element(ranges.begin(), ranges.end())->first));
+        intptr_t last = 0;
+        for (const auto& range : ranges) last = std::max(last, range.second);
+        last = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(last));
+        found = restsIn({{SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(first)),
+                          SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(last)) + 1}});
+    }
+    if (found.size() != marks) return std::string();
+    std::string out;
+    size_t at = 0, k = 0;
+    for (size_t mark = copied.find(kRestMark); mark != std::string_view::npos; mark = copied.find(kRestMark, at)) {
+        out.append(copied.substr(at, mark - at));
+        out += found[k++]->bytes;
+        at = mark + 1;
+    }
+    out.append(copied.substr(at));
+    return out;
+}
+
+// ---- the lock -------------------------------------------------------------------------------------
+
+CodeEditBox::OwnChange::OwnChange(CodeEditBox& box) : box_(box), editor_(box.Editor()) {
+    if (box.ownDepth_++ == 0 && editor_) {
+        box.ClearRestNotes();
+        box.SendScintilla(S::SCI_SETREADONLY, 0);
+    }
+}
+
+CodeEditBox::OwnChange::~OwnChange() {
+    // The box may have gone with its editor.
+    if (!editor_) return;
+    if (--box_.ownDepth_ > 0) return;
+    box_.ClearRestNotes();
+    box_.ShowRestNotes();
+    box_.ApplyLock();
+}
+
+void CodeEditBox::ApplyLock() {
+    if (!Editor()) return;
+    const bool locked = readOnly_ || replaying_ || (ownDepth_ == 0 && !rests_.empty());
+    SendScintilla(S::SCI_SETREADONLY, locked ? 1 : 0);
+}
+
+bool CodeEditBox::WholeTextSelected() const {
+    return SendScintilla(S::SCI_GETSELECTIONS) == 1 && SendScintilla(S::SCI_GETSELECTIONSTART) == 0 &&
+           SendScintilla(S::SCI_GETSELECTIONEND) == SendScintilla(S::SCI_GETLENGTH);
+}
+
+bool CodeEditBox::CodeEditTakesEdit(intptr_t from, intptr_t to) const {
+    if (!Editor() || readOnly_) return false;
+    return rests_.empty() || (from <= 0 && to >= SendScintilla(S::SCI_GETLENGTH));
+}
+
+void CodeEditBox::RefuseEdit() const {
+    ShowNotice(kPartEditRefused, nullptr, CaretNoticePoint());
 }
 
 Text CodeEditBox::CodeEditGetTextRange(intptr_t start, intptr_t end) const {
@@ -283,7 +209,7 @@ Text CodeEditBox::CodeEditGetTextRange(intptr_t start, intptr_t end) const {
     const intptr_t length = SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
     start = std::clamp<intptr_t>(start, 0, length);
     end = std::clamp<intptr_t>(end, start, length);
-    if (const RestExtra extra = RestsExtraIn(start, end); extra.bytes > 0) {
+    if (const LineRests::Extra extra = rests_.ExtraIn(start, end); extra.rests > 0) {
         // Decoded part by part (a rest, or the document's text between marks), without a whole UTF-8
         // copy; every part starts and ends between characters. The room is the decoders' most.
         Text out;
@@ -299,7 +225,7 @@ Text CodeEditBox::CodeEditGetTextRange(intptr_t start, intptr_t end) const {
             if (p) decode(std::string_view(p, size_t(b - a)));
         };
         intptr_t at = start;
-        for (const Rest& r : rests_) {
+        for (const LineRest& r : rests_.Live()) {
             if (r.at < start || r.at >= end) continue;
             document(at, r.at);
             decode(r.bytes);

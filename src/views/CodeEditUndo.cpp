@@ -1,5 +1,6 @@
 // A large paste's undo step: a mark in the editor's history, and the box's own replacement of the
-// texts, slice by slice with a moving note, when the mark is undone or redone.
+// texts, slice by slice with a moving note, when the mark is undone or redone. The texts are kept as
+// the document held them, marks and rests with them, so that each comes back exactly.
 #include <Qsci/qsciscintillabase.h>
 
 #include <QDateTime>
@@ -21,20 +22,20 @@ void CodeEditBox::OnSlicedEditMark(intptr_t token, bool undo) {
     replaying_ = true;
     CodeEditHoldInput(undo ? u"正在撤销粘贴…… 0%" : u"正在重做粘贴…… 0%");
     // Nothing else changes the text until then, not even another undo sent to the editor directly.
-    SendScintilla(QsciScintillaBase::SCI_SETREADONLY, 1);
+    ApplyLock();
     QTimer::singleShot(0, Editor(), [this, w = Editor(), token, undo] {
         if (static_cast<CodeEditWidget*>(w)->owner_ == this) ReplaySlicedEdit(token, undo);
     });
 }
 
 void CodeEditBox::ReplaySlicedEdit(intptr_t token, bool undo) {
-    using S = QsciScintillaBase;
     const QPointer<QsciScintillaBase> editor = Editor();
     const auto found = slicedEdits_.find(token);
-    if (found != slicedEdits_.end()) {
+    if (found != slicedEdits_.end() && found->second.undone != undo) {
         SlicedEdit& edit = found->second;
         const Text note = undo ? u"正在撤销粘贴…… " : u"正在重做粘贴…… ";
-        const size_t total = size_t(edit.insertedLength) + edit.removed.size();
+        size_t total = size_t(edit.length);
+        for (const std::string& piece : edit.kept) total += piece.size();
         int64_t lastPump = QDateTime::currentMSecsSinceEpoch(), shownPercent = 0;
         const auto progress = [&](size_t done) {
             const int64_t now = QDateTime::currentMSecsSinceEpoch();
@@ -46,104 +47,81 @@ void CodeEditBox::ReplaySlicedEdit(intptr_t token, bool undo) {
             lastPump = QDateTime::currentMSecsSinceEpoch();
             return !editor.isNull();
         };
-        std::vector<std::string_view> pieces;
+        // The text in the box goes (kept for the step back), the kept one comes back.
+        std::vector<std::string> took;
+        std::vector<LineRest> tookRests;
         intptr_t end = edit.from;
-        bool whole = false;
-        if (undo) {
-            // The pasted text goes (kept for a redo), the replaced one comes back.
-            edit.insertedTail.clear();
-            pieces.push_back(edit.removed);
-            whole = ReplaceInSlices(
-                edit.from, edit.insertedLength, [&](std::string_view part) { edit.insertedTail.emplace_back(part); },
-                pieces, progress, end);
-            if (whole) edit.removedLength = end - edit.from;
-        } else {
-            for (auto it = edit.insertedTail.rbegin(); it != edit.insertedTail.rend(); ++it) pieces.push_back(*it);
-            whole = ReplaceInSlices(edit.from, edit.removedLength, nullptr, pieces, progress, end);
-            if (whole) {
-                edit.insertedTail = {};
-                edit.insertedLength = end - edit.from;
-            }
-        }
+        const bool whole = ReplaceInSlices(edit.from, edit.length, took, tookRests, edit.kept,
+                                           std::move(edit.keptRests), progress, end);
         if (!editor) return;
         if (whole) {
-            // The lines that went in were looked at slice by slice; the ends join the text around.
-            for (const intptr_t at : {edit.from, end}) {
-                pendingFrom_ = pendingTo_ = at;
-                GuardInsertedLines();
-            }
+            edit.length = end - edit.from;
+            edit.kept = std::move(took);
+            edit.keptRests = std::move(tookRests);
+            edit.undone = undo;
             PlaceCaretAfterChange(end);
         }
     }
     replaying_ = false;
-    SendScintilla(S::SCI_SETREADONLY, readOnly_ ? 1 : 0);
+    ApplyLock();
     CodeEditReleaseInput();
 }
 
-bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, const std::function<void(std::string_view)>& take,
-                                  const std::vector<std::string_view>& pieces,
-                                  const std::function<bool(size_t)>& progress, intptr_t& end) {
+bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, std::vector<std::string>& took,
+                                  std::vector<LineRest>& tookRests, const std::vector<std::string>& pieces,
+                                  std::vector<LineRest> rests, const std::function<bool(size_t)>& progress,
+                                  intptr_t& end) {
     using S = QsciScintillaBase;
     const QPointer<QsciScintillaBase> editor = Editor();
     if (!editor) return false;
     constexpr intptr_t kSliceBytes = 1 << 20;
     intptr_t coming = 0;
-    for (const std::string_view piece : pieces) coming += intptr_t(piece.size());
+    for (const std::string& piece : pieces) coming += intptr_t(piece.size());
     const intptr_t before = SendScintilla(S::SCI_GETLENGTH);
+    const OwnChange own(*this);
     const WrapHold wrapHold(*this, std::max(before, before - length + coming));
     editor->viewport()->setUpdatesEnabled(false);
-    // Read-only (as the box is while it replays) but for the box's own changes.
-    const auto change = [&](auto&& apply) {
-        SendScintilla(S::SCI_SETREADONLY, 0);
-        CollectUndo(false);
-        ownInsertion_ = true;  // the texts were in the box before
-        apply();
-        ownInsertion_ = false;
-        CollectUndo(true);
-        SendScintilla(S::SCI_SETREADONLY, 1);
-    };
     size_t done = 0;
     intptr_t left = length;
     bool going = true;
+    // The range goes from its end, a slice at a time, each starting at the start of a character.
     while (left > 0 && going) {
         intptr_t start = std::max<intptr_t>(left - kSliceBytes, 0);
-        // A slice starts at the start of a character.
-        const char* p = reinterpret_cast<const char*>(SendScintilla(S::SCI_GETRANGEPOINTER, uintptr_t(from + start), left - start));
-        if (!p) break;
-        while (start > 0 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80) {
-            --start;
-            --p;
+        while (start > 0 && (uint8_t(SendScintilla(S::SCI_GETCHARAT, uintptr_t(from + start))) & 0xC0) == 0x80) --start;
+        took.push_back(DocumentBytesIn(from + start, from + left));
+        for (LineRest& r : ReplaceOwn(from + start, from + left, std::string_view(), {}, false)) {
+            r.at += start;
+            tookRests.push_back(std::move(r));
         }
-        // The slice is taken with the rests kept aside within it.
-        if (take && RestsExtraIn(from + start, from + left).bytes > 0)
-            take(TextBytesIn(from + start, from + left));
-        else if (take)
-            take(std::string_view(p, size_t(left - start)));
-        change([&] { SendScintilla(S::SCI_DELETERANGE, uintptr_t(from + start), left - start); });
         done += size_t(left - start);
         left = start;
         going = progress(done);
+        if (!editor) return false;
     }
+    std::reverse(took.begin(), took.end());
+    std::sort(tookRests.begin(), tookRests.end(), [](const LineRest& a, const LineRest& b) { return a.at < b.at; });
+    // The kept text comes in, a slice at a time, each with the rests of its marks.
     intptr_t at = from;
-    collectingHidden_ = true;
-    hiddenStarts_.clear();
+    size_t nextRest = 0;
     for (size_t i = 0; i < pieces.size() && going; ++i) {
-        for (size_t offset = 0; offset < pieces[i].size() && going;) {
-            size_t n = std::min(pieces[i].size() - offset, size_t(kSliceBytes));
-            while (offset + n < pieces[i].size() && (static_cast<unsigned char>(pieces[i][offset + n]) & 0xC0) == 0x80) ++n;
-            change([&] {
-                SendScintilla(S::SCI_SETTARGETRANGE, uintptr_t(at), at);
-                SendScintilla(S::SCI_REPLACETARGET, n, reinterpret_cast<intptr_t>(pieces[i].data() + offset));
-            });
-            GuardInsertedLines();
-            at = MoveHiddenPartsAside(at, at + intptr_t(n));
+        const std::string& piece = pieces[i];
+        for (size_t offset = 0; offset < piece.size() && going;) {
+            size_t n = std::min(piece.size() - offset, size_t(kSliceBytes));
+            while (offset + n < piece.size() && (uint8_t(piece[offset + n]) & 0xC0) == 0x80) ++n;
+            ReplaceOwn(at, at, std::string_view(piece).substr(offset, n), {}, false);
+            std::vector<LineRest> adopted;
+            while (nextRest < rests.size() && rests[nextRest].at < at - from + intptr_t(n)) {
+                adopted.push_back(std::move(rests[nextRest++]));
+                adopted.back().at += from;
+            }
+            rests_.Adopt(adopted);
+            at += intptr_t(n);
             offset += n;
             done += n;
             going = progress(done);
+            if (!editor) return false;
         }
     }
-    if (!editor) return false;
-    collectingHidden_ = false;
     end = at;
     editor->viewport()->setUpdatesEnabled(true);
     return going;
@@ -156,8 +134,7 @@ void CodeEditBox::ForgetUnreachableEdits() {
     const bool canUndo = SendScintilla(S::SCI_CANUNDO) != 0, canRedo = SendScintilla(S::SCI_CANREDO) != 0;
     // A mark that is undone waits in the redo history, one that is done in the undo history.
     for (auto it = slicedEdits_.begin(); it != slicedEdits_.end();) {
-        const bool undone = !it->second.insertedTail.empty() || it->second.insertedLength == 0;
-        if (undone ? !canRedo : !canUndo)
+        if (it->second.undone ? !canRedo : !canUndo)
             it = slicedEdits_.erase(it);
         else
             ++it;

@@ -1,9 +1,260 @@
-// The editor's reports to assistive tools, made only while one listens.
+// The editor widget: what the user does with the editor goes to its box first. Pasting goes through
+// the box, so that an overlong pasted line keeps its rest aside as a set text does; while the box is
+// busy, input waits until it is done; while its text holds a line shown in part, the box carries out
+// the whole changes it takes and refuses the others before the editor sees them (the editor, read-only
+// then, refuses anything else that comes another way); undo and redo are the box's. Also the
+// editor's reports to assistive tools, made only while one listens.
 #include "views/CodeEditWidget.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include "base/ui/QtText.h"
+#include "base/ui/Utf8TextData.h"
+#include "views/CodeEditBox.h"
+#include "views/CodeEditKeys.h"
+
+CodeEditWidget::~CodeEditWidget() {
+    if (owner_) owner_->ForgetHeldInput();
+}
+
+void CodeEditWidget::Replay(const std::shared_ptr<QEvent>& event) {
+    QCoreApplication::sendEvent(this, event.get());
+}
+
+bool CodeEditWidget::CopySelection() {
+    if (!owner_ || SendScintilla(SCI_GETSELECTIONS) != 1 || SendScintilla(SCI_SELECTIONISRECTANGLE) != 0) return false;
+    const intptr_t from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+    if (from >= to) return false;
+    QApplication::clipboard()->setMimeData(new Utf8TextData(owner_->TextBytesIn(from, to)));
+    return true;
+}
+
+void CodeEditWidget::keyPressEvent(QKeyEvent* e) {
+    if (HoldEvent(e)) return;
+    if (!owner_) {
+        QsciScintillaBase::keyPressEvent(e);
+        return;
+    }
+    const uint32_t command = CodeEditKeyCommand(*e);
+    const KeyEffect effect = CodeEditKeyEffect(command);
+    if (e->matches(QKeySequence::Paste) || effect == KeyEffect::Paste) {
+        owner_->CodeEditCommand(4);
+        e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::Copy) || command == SCI_COPY) {
+        owner_->CodeEditCommand(3);
+        e->accept();
+        return;
+    }
+    if (effect == KeyEffect::Undo || effect == KeyEffect::Redo) {
+        if (effect == KeyEffect::Undo)
+            owner_->CodeEditUndo();
+        else
+            owner_->CodeEditRedo();
+        e->accept();
+        return;
+    }
+    // Keys that leave the text as it is, and every key of a box without rests, go to the editor.
+    const bool types = CodeEditKeyTypes(*e);
+    if (owner_->rests_.empty() || owner_->readOnly_ || (effect == KeyEffect::None && !types)) {
+        QsciScintillaBase::keyPressEvent(e);
+        return;
+    }
+    // A text with a line shown in part: with the whole text selected, a key that deletes or replaces
+    // the selection (or types in its place) changes the whole text, exactly; any other change is
+    // refused whole.
+    if (effect == KeyEffect::Replaces || types)
+        owner_->RunEdit([&] { QsciScintillaBase::keyPressEvent(e); });
+    else
+        owner_->RefuseEdit();
+    e->accept();
+}
+
+void CodeEditWidget::inputMethodEvent(QInputMethodEvent* e) {
+    if (HoldEvent(e)) return;
+    if (!owner_ || owner_->rests_.empty() || owner_->readOnly_) {
+        QsciScintillaBase::inputMethodEvent(e);
+        return;
+    }
+    // An input method's text takes the place of the whole text, or is refused.
+    if (e->commitString().isEmpty() && e->preeditString().isEmpty()) {
+        QsciScintillaBase::inputMethodEvent(e);
+        return;
+    }
+    owner_->RunEdit([&] { QsciScintillaBase::inputMethodEvent(e); });
+    e->accept();
+}
+
+void CodeEditWidget::mousePressEvent(QMouseEvent* e) {
+    if (IgnoredWhileBusy(e)) {
+        // A busy box takes the focus, so that the keys that follow wait in it.
+        setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    QClipboard* clipboard = QApplication::clipboard();
+    if (owner_ && e->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        if (!owner_->CodeEditIsReadOnly()) {
+            const intptr_t at = owner_->SendScintilla(SCI_POSITIONFROMPOINT, uintptr_t(e->position().x()),
+                                                      intptr_t(e->position().y()));
+            owner_->PasteFromClipboard(false, nullptr, true, at);
+        }
+        e->accept();
+        return;
+    }
+    QsciScintillaBase::mousePressEvent(e);
+}
+
+void CodeEditWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (!IgnoredWhileBusy(e)) QsciScintillaBase::mouseMoveEvent(e);
+}
+
+void CodeEditWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (!IgnoredWhileBusy(e)) QsciScintillaBase::mouseReleaseEvent(e);
+}
+
+void CodeEditWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (!IgnoredWhileBusy(e)) QsciScintillaBase::mouseDoubleClickEvent(e);
+}
+
+void CodeEditWidget::contextMenuEvent(QContextMenuEvent* e) {
+    if (owner_ && owner_->ContextMenuRequested.Fire(*owner_, e->pos().x(), e->pos().y()) != 0) {
+        e->accept();
+        return;
+    }
+    QsciScintillaBase::contextMenuEvent(e);
+}
+
+void CodeEditWidget::dragEnterEvent(QDragEnterEvent* e) {
+    // Nothing is dropped into a busy box.
+    if (owner_ && owner_->CodeEditHoldsInput()) {
+        e->ignore();
+        return;
+    }
+    if (TakesFiles(e->mimeData())) {
+        e->acceptProposedAction();
+        return;
+    }
+    // The editor takes no drop while it is read-only (a text with a line shown in part).
+    QsciScintillaBase::dragEnterEvent(e);
+}
+
+void CodeEditWidget::dragMoveEvent(QDragMoveEvent* e) {
+    if (TakesFiles(e->mimeData())) {
+        e->acceptProposedAction();
+        return;
+    }
+    QsciScintillaBase::dragMoveEvent(e);
+}
+
+void CodeEditWidget::dropEvent(QDropEvent* e) {
+    if (TakesFiles(e->mimeData())) {
+        TextArray paths;
+        for (const QUrl& url : e->mimeData()->urls())
+            if (url.isLocalFile()) paths.push_back(TextFromQString(url.toLocalFile()));
+        e->acceptProposedAction();
+        if (owner_ && !paths.empty()) owner_->FilesDropped.Fire(*owner_, paths);
+        return;
+    }
+    if (!owner_ || !e->mimeData() || !e->mimeData()->hasText() || owner_->CodeEditIsReadOnly() ||
+        !owner_->rests_.empty()) {
+        QsciScintillaBase::dropEvent(e);
+        return;
+    }
+    // A text dropped from another program goes in as a paste does, read as a paste's text is (the
+    // toolkit would hold the window until it all came, with no way to stop), copied from the other
+    // program (never moved: a read that fails or is stopped loses nothing there).
+    if (!e->source()) {
+        QDragLeaveEvent leave;
+        QsciScintillaBase::dragLeaveEvent(&leave);
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        const intptr_t at = SendScintilla(SCI_POSITIONFROMPOINT, uintptr_t(e->position().x()), long(e->position().y()));
+        owner_->PasteFromClipboard(false, nullptr, false, at, false, e->mimeData());
+        return;
+    }
+    Text text = owner_->WithBoxLineBreaks(TextFromQString(e->mimeData()->text()));
+    // Text from another control goes in as a paste does, at the drop point, once the drop has ended
+    // (its overlong lines keep their rest aside, a large one goes in slice by slice).
+    if (e->source() != this) {
+        QDragLeaveEvent leave;
+        QsciScintillaBase::dragLeaveEvent(&leave);
+        e->acceptProposedAction();
+        const intptr_t at =
+            SendScintilla(SCI_POSITIONFROMPOINT, uintptr_t(e->position().x()), long(e->position().y()));
+        QTimer::singleShot(0, this, [this, at, text = std::move(text)]() mutable {
+            if (!owner_) return;
+            owner_->SendScintilla(SCI_SETEMPTYSELECTION, uintptr_t(std::min<intptr_t>(at, owner_->SendScintilla(SCI_GETLENGTH))));
+            owner_->PasteText(std::move(text));
+        });
+        return;
+    }
+    // Text moved or copied within the box is refused as a paste is when the box would grow past its
+    // limits; the refusal is told once the drop has ended.
+    if (const CodeEditBox::Length past = owner_->LengthPastLimits(text, 0, 0)) {
+        QDragLeaveEvent leave;
+        QsciScintillaBase::dragLeaveEvent(&leave);
+        e->ignore();
+        owner_->ReportRefusalLater(past);
+        return;
+    }
+    QsciScintillaBase::dropEvent(e);
+}
+
+QMimeData* CodeEditWidget::toMimeData(const QByteArray& text, bool rectangular) const {
+    // A stream's text is held as the editor's UTF-8 and converted only when a program asks for it
+    // (Utf8TextData); a rectangle's goes as the editor marks it.
+    std::string whole;
+    if (owner_) whole = owner_->WithRests(std::string_view(text.constData(), size_t(text.size())));
+    if (rectangular)
+        return whole.empty() ? QsciScintillaBase::toMimeData(text, true)
+                             : QsciScintillaBase::toMimeData(QByteArray(whole.data(), qsizetype(whole.size())), true);
+    return whole.empty() ? new Utf8TextData(text) : new Utf8TextData(std::move(whole));
+}
+
+void CodeEditWidget::resizeEvent(QResizeEvent* e) {
+    QsciScintillaBase::resizeEvent(e);
+    if (owner_) owner_->ShowBusyNote();
+}
+
+bool CodeEditWidget::HoldEvent(QEvent* e) {
+    if (!owner_ || !owner_->CodeEditHoldsInput()) return false;
+    std::shared_ptr<QEvent> copy(e->clone());
+    owner_->Hold([w = QPointer<CodeEditWidget>(this), copy] {
+        if (w) w->Replay(copy);
+    });
+    e->accept();
+    return true;
+}
+
+bool CodeEditWidget::ClickPlacesCaret(const QMouseEvent* e) const {
+    return owner_->clicksPlaceCaret_ && owner_->held_.empty() && (e->buttons() | e->button()) == Qt::LeftButton;
+}
+
+bool CodeEditWidget::IgnoredWhileBusy(QMouseEvent* e) {
+    if (!owner_ || !owner_->CodeEditHoldsInput() || ClickPlacesCaret(e)) return false;
+    e->accept();
+    return true;
+}
+
+bool CodeEditWidget::TakesFiles(const QMimeData* data) const {
+    if (!owner_ || !owner_->acceptFiles_ || !data || !data->hasUrls()) return false;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
 
 // ---- reports for assistive tools -----------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/PasteText.h"
 
 // ---- the code edit box's menu ---------------------------------------------------------------------
 
@@ -94,11 +95,14 @@ void rg_VarnixHuoHuaBianJiKuang1::ReplaceSelection(const Text& text) {
     const Utf8Text utf8 = ToUtf8(text);
     const intptr_t start = SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     const intptr_t end = SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-    if (start < end)
-        SendScintillaText(QsciScintillaBase::SCI_REPLACESEL, 0, utf8.c_str());
-    else
-        SendScintillaText(QsciScintillaBase::SCI_INSERTTEXT,
-                          uintptr_t(SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)), utf8.c_str());
+    // A text with a line shown in part takes only a change of the whole text.
+    RunEdit([&] {
+        if (start < end)
+            SendScintillaText(QsciScintillaBase::SCI_REPLACESEL, 0, utf8.c_str());
+        else
+            SendScintillaText(QsciScintillaBase::SCI_INSERTTEXT,
+                              uintptr_t(SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)), utf8.c_str());
+    });
 }
 
 void rg_VarnixHuoHuaBianJiKuang1::ApplyDefaultStyle() {
@@ -150,10 +154,12 @@ void rg_VarnixHuoHuaBianJiKuang1::OnUpdateUI(int32_t updated) {
 void rg_VarnixHuoHuaBianJiKuang1::UpdateMenuStates() {
     using S = QsciScintillaBase;
     const bool selection = Editor() && SendScintilla(S::SCI_GETSELECTIONEMPTY) == 0;
-    const bool writable = !CodeEditIsReadOnly();
-    // Whether the clipboard offers text, without fetching a text that may be large.
-    const auto hooks = CurrentPlatformHooks();
-    const bool clipboardHasText = hooks && hooks->clipboardHasText && hooks->clipboardHasText();
+    // A text with a line shown in part takes a cut or a delete of the whole text only.
+    const bool writable =
+        CodeEditTakesEdit(SendScintilla(S::SCI_GETSELECTIONSTART), SendScintilla(S::SCI_GETSELECTIONEND));
+    // Whether the clipboard offers text, without fetching a text that may be large (a holder that
+    // keeps the answer waiting gets a note with 取消).
+    const bool clipboardHasText = ClipboardOffersText(Editor());
     ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kUndo, true);
     ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kCut, selection && writable);
     ContextMenu.MenuSetItemEnabled(rg_HuoHuaBianJiKuangYouJianCaiChanLei::kCopy, selection);
@@ -181,11 +187,9 @@ void rg_VarnixHuoHuaBianJiKuang1::RunMenuCommand(int32_t id) {
         case M::kSelectAll:
             CodeEditWhenIdle([this] { SendScintilla(S::SCI_SELECTALL); });
             break;
-        case M::kCopyAll: {
-            auto hooks = CurrentPlatformHooks();
-            if (hooks && hooks->setClipboardText) hooks->setClipboardText(CodeEditGetText());
+        case M::kCopyAll:
+            CodeEditCopyAll();
             break;
-        }
         case M::kPasteAll:
             PasteFromClipboard(true);
             break;

@@ -31,9 +31,13 @@ Text RichEditBox::RichEditStreamText(bool selectionOnly) const {
 
 void RichEditBox::RichEditAppendText(const Text& text) {
     if (!Editor()) return;
-    const Utf8Text utf8 = ToUtf8(text);
-    SendScintillaText(S::SCI_APPENDTEXT, utf8.size(), utf8.c_str());
+    CodeEditAppendText(text);
     SendScintilla(S::SCI_DOCUMENTEND);
+}
+
+void RichEditBox::RichEditReplaceSelection(const Text& text) {
+    const Utf8Text utf8 = ToUtf8(text);
+    RunEdit([&] { SendScintillaText(S::SCI_REPLACESEL, 0, utf8.c_str()); });
 }
 
 void RichEditBox::RichEditSetSelection(int32_t start, int32_t length) {

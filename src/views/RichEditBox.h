@@ -21,6 +21,9 @@ class RichEditBox : public Object<RichEditBox, CodeEditBox> {
     Text RichEditStreamText(bool selectionOnly = false) const;
     // Appends text at the end and moves the caret there.
     void RichEditAppendText(const Text& text);
+    // Replaces the selection with text (typed in at the caret when nothing is selected); a text with
+    // a line shown in part takes it only in place of the whole text, else refuses it with a notice.
+    void RichEditReplaceSelection(const Text& text);
     void RichEditSetReadOnly(bool readOnly) { CodeEditSetReadOnly(readOnly); }
     bool RichEditIsReadOnly() const { return CodeEditIsReadOnly(); }
     // Selects length characters from start (-1: to the end). Positions count UTF-16 units.

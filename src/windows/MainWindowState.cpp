@@ -225,6 +225,10 @@ void rg_ZhuChuangKouLei::SaveOrLoadUiState(int32_t mode, int32_t skipSource) {
         }
         // The close (and a tool window's) asks the user itself what to do about a failure.
         if (!closing_ && !quietSave_) ReportSettingsSaveFailure(saved);
+        // Lists another program changed meanwhile were kept before this save replaced them: said at
+        // once, also on the way out.
+        if (const Text kept = config.TakeChangedElsewhereText(); !kept.empty())
+            ShowMessageBox(kept, MB_OK | MB_ICONWARNING, u"信息:", Window());
         lastSettingsSave_ = std::move(saved);
         savingSettings_ = wasSaving;
         return;

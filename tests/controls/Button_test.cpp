@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ControlHost.h"
@@ -302,9 +304,11 @@ TEST_F(ButtonTest, HoverDelayWaitsUntilTheCursorRests) {
     ASSERT_TRUE(host_.Add(b, 10, 10, 100, 30));
     FakePointer pointer;
     b.HoverDelay = 100;
+    // Moves to a new place every 40 ms, 160 ms in all, with no message handled between them: the hover
+    // clock cannot tick, so only the moves decide, however late each comes on a busy machine.
     b.OnMouseMove(1, 1, 0);
     for (int i = 2; i < 6; ++i) {
-        QTest::qWait(40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
         b.OnMouseMove(i, 1, 0);
     }
     EXPECT_EQ(events.Take(), (Seen{"move", "move", "move", "move", "move"})) << "moving all the time";

@@ -10,6 +10,7 @@
 
 #include "ControlHost.h"
 #include "ReviewFolder.h"
+#include "support/EventWait.h"
 #include "support/ScopedDpi.h"
 #include "base/core/PlatformHooks.h"
 #include "controls/ColourPicker.h"
@@ -51,7 +52,7 @@ int32_t PickWhileOpen(Picker& picker, QWidget* anchor, int32_t start, std::funct
     QObject::connect(&closer, &QTimer::timeout, [&picker] {
         if (picker.HasWindow()) picker.Window()->close();
     });
-    closer.start(5000);
+    closer.start(kEventWaitMs);
     const int32_t result = picker.PickColourNear(anchor, start);
     EXPECT_FALSE(poll.isActive()) << "the action never ran";
     return result;
@@ -164,7 +165,7 @@ TEST(ColourPickerWindow, NumberFieldArrowsStepAndRepeat) {
         normal = blueUp->grab().toImage();
         QTest::mousePress(blueUp, Qt::LeftButton);
         pressed = blueUp->grab().toImage();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return TextToInt(p.BlueField.ControlGetText()) >= 4; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return TextToInt(p.BlueField.ControlGetText()) >= 4; }, kEventWaitMs));
         QTest::mouseRelease(blueUp, Qt::LeftButton);
         held = TextToInt(p.BlueField.ControlGetText());
         p.Window()->close();

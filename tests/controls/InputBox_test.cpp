@@ -20,6 +20,7 @@
 #include "base/ui/WindowLayer.h"
 #include "engine/Config.h"
 #include "services/Clocks.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ template <class... Args>
 int32_t RunWhileOpen(const std::function<void(rg_VarnixShuRuKuangLei&)>& action, Args&&... args) {
     QObject call;
     QTimer::singleShot(0, &call, [action] { action(InputBoxInstance()); });
-    QTimer::singleShot(5000, &call, [] {
+    QTimer::singleShot(kEventWaitMs, &call, [] {
         if (InputBoxInstance().HasWindow()) InputBoxInstance().CloseWithoutResult();
     });
     return RunInputBox(std::forward<Args>(args)...);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/core/PlatformHooks.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -247,7 +248,7 @@ TEST(Events, ClosingAWindowWhileAWorkerWaitsOnTheUiThreadFinishes) {
         });
         waiting = step;
         // Bounded, so that a UI thread which stopped pumping fails the test instead of hanging it.
-        if (shownOnUi.wait_for(std::chrono::seconds(5)) != std::future_status::ready) timedOut = true;
+        if (shownOnUi.wait_for(kEventWait) != std::future_status::ready) timedOut = true;
         ++handled;
         return 1;
     });
@@ -257,7 +258,7 @@ TEST(Events, ClosingAWindowWhileAWorkerWaitsOnTheUiThreadFinishes) {
         for (int step = 0; !stop; ++step) progress.Fire(step);
     });
     // Show a few steps, then close while the worker's handler waits for the next one to be shown.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + kEventWait;
     while (shown < 3 && std::chrono::steady_clock::now() < until) ui.Pump();
     while (waiting <= shown && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     ASSERT_GT(waiting.load(), shown.load());

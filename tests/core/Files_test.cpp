@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/core/Charset.h"
+#include "base/core/ConfinedFolder.h"
 #include "base/core/Containers.h"
 #include "base/core/Random.h"
 #include "base/core/Sha1.h"
@@ -559,6 +560,57 @@ TEST(Files, CommitsHandReplacedFilesOverAndLeaveNoDescriptorOpen) {
     EXPECT_EQ(names, size_t(kFiles + 3));
     EXPECT_FALSE(fs::is_symlink(dir.path / "link"));
 }
+
+// A file staged in an open folder and parked under a hidden name, kept open or not, ends the same way:
+// replacing a file it takes over that file's permission bits (from the status the caller took, when
+// given) and loses the mark of a temporary file; a name taken without replace leaves it for the next
+// name; put at a hidden name of its own, or discarded, it leaves nothing but what it was put as, and
+// no descriptor stays open.
+TEST(Files, ParkedFilesCommitAlikeOpenOrClosed) {
+    for (const bool keepOpen : {false, true}) {
+        for (const bool statusGiven : {false, true}) {
+            SCOPED_TRACE(std::string(keepOpen ? "kept open" : "closed") + (statusGiven ? ", status given" : ""));
+            TempDir dir;
+            const size_t before = OpenDescriptors();
+            ASSERT_TRUE(WriteFileAtomically(dir.Join("result.txt"), ByteBuffer("old")));
+            ASSERT_TRUE(WriteFileAtomically(dir.Join("taken.txt"), ByteBuffer("taken")));
+            ASSERT_EQ(::chmod((dir.path / "result.txt").c_str(), 0640), 0);
+            {
+                auto folder = std::make_shared<ConfinedFolder>();
+                ASSERT_TRUE(folder->Open(ToText(dir.path.string()), u"", false));
+                StagedFile replacing, moved, hidden, dropped;
+                for (StagedFile* s : {&replacing, &moved, &hidden, &dropped}) {
+                    ASSERT_TRUE(s->Stage(folder, u"result.txt", ByteBuffer("new"), false));
+                    ASSERT_TRUE(s->Park(keepOpen));
+                    EXPECT_FALSE(s->Anonymous());
+                }
+                struct stat there {};
+                ASSERT_TRUE(folder->StatOf(u"result.txt", there));
+                ASSERT_TRUE(replacing.CommitAs(u"result.txt", true, nullptr, statusGiven ? &there : nullptr));
+                EXPECT_EQ(moved.CommitAs(u"taken.txt", false).error, EEXIST);
+                ASSERT_TRUE(moved.CommitAs(u"result (2).txt", false));
+                ASSERT_TRUE(hidden.CommitAsHidden(u".ztkept01"));
+                dropped.Discard();
+            }
+            EXPECT_EQ(OpenDescriptors(), before);
+            struct stat st {};
+            ASSERT_EQ(::stat((dir.path / "result.txt").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+            char mark[128];
+            for (const char* name : {"result.txt", "result (2).txt"}) {
+                EXPECT_EQ(ContentOrNone(dir.Join(name)), "new") << name;
+                EXPECT_LT(::getxattr((dir.path / name).c_str(), "user.zeltrac.temporary", mark, sizeof mark), 0) << name;
+            }
+            EXPECT_GT(::getxattr((dir.path / ".ztkept01").c_str(), "user.zeltrac.temporary", mark, sizeof mark), 0);
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{".ztkept01", "result (2).txt", "result.txt", "taken.txt"}));
+            EXPECT_EQ(ContentOrNone(dir.Join("taken.txt")), "taken");
+        }
+    }
+}
+
 
 TEST(Files, ReadsTellMissingFromUnreadable) {
     TempDir dir;

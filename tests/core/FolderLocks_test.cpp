@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "base/core/FolderInstances.h"
+#include "base/core/Folders.h"
+#include "support/EventWait.h"
 #include "support/MarkStranger.h"
 #include "support/TempFolder.h"
 
@@ -66,44 +68,73 @@ struct SharedFolder {
 }  // namespace
 
 // A lock file that is also the name of something else (a second name of a file, as an archive may
-// hold; a link; a pipe) is never written into: its name goes, the lock is taken on a new file of one
-// name, and what the old name named keeps its bytes. A folder by that name is no lock and is said.
-TEST(FolderLocks, ALockFileThatNamesAnotherFileIsNeverWrittenInto) {
+// hold; a link; a pipe; a folder) is never written into nor removed: the lock is refused, and the
+// refusal says what is there. Only a second name of a lock file the program made itself (a copy of the
+// folder made with hard links) loses that name, and the lock is taken on a new file of one name.
+TEST(FolderLocks, ALockFileThatNamesAnotherFileIsNeverWrittenIntoNorRemoved) {
     const std::string original = "the only copy of the original article text";
+    TempFolder settings;
+    SetProgramFolderForTests(settings.Join());
     const struct {
         const char* what;
         std::function<void(const fs::path& lock, const fs::path& other)> make;
         bool locks;
+        const char16_t* said;
     } cases[] = {
-        {"a second name of a file", [](const fs::path& lock, const fs::path& other) { fs::create_hard_link(other, lock); }, true},
-        {"a link to a file", [](const fs::path& lock, const fs::path& other) { fs::create_symlink(other, lock); }, true},
-        {"a pipe", [](const fs::path& lock, const fs::path&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, true},
-        {"a folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }, false},
+        {"a second name of a file", [](const fs::path& lock, const fs::path& other) { fs::create_hard_link(other, lock); },
+         false, u"硬链接"},
+        {"a link to a file", [](const fs::path& lock, const fs::path& other) { fs::create_symlink(other, lock); }, false,
+         u"符号链接"},
+        {"a pipe", [](const fs::path& lock, const fs::path&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, false,
+         u"命名管道"},
+        {"a folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }, false, u"文件夹"},
+        {"a second name of the program's own lock file",
+         [](const fs::path& lock, const fs::path&) {
+             const fs::path copy = lock.parent_path() / "copied lock";
+             {
+                 FolderSaveLock held(ToText(lock.parent_path().string()));
+                 ASSERT_TRUE(held.Result());
+                 fs::create_hard_link(lock, copy);
+             }
+             fs::create_hard_link(copy, lock);
+         },
+         true, nullptr},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TempFolder dir;
         const fs::path lock = dir.path / ".ztlock", other = dir.path / "article.txt.bak";
         std::ofstream(other, std::ios::binary) << original;
         c.make(lock, other);
+        struct stat planted {};
+        ASSERT_EQ(::lstat(lock.c_str(), &planted), 0);
         {
             FolderSaveLock held(dir.Join());
-            EXPECT_EQ(bool(held.Result()), c.locks) << c.what << ": " << ToUtf8(held.Result().message);
+            EXPECT_EQ(bool(held.Result()), c.locks) << ToUtf8(held.Result().message);
             if (c.locks) {
-                struct stat st {}, backup {};
-                ASSERT_EQ(::lstat(lock.c_str(), &st), 0) << c.what;
-                ASSERT_EQ(::stat(other.c_str(), &backup), 0) << c.what;
-                EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;
-                EXPECT_EQ(st.st_nlink, 1u) << c.what;
-                EXPECT_NE(st.st_ino, backup.st_ino) << c.what;
+                struct stat st {};
+                ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_nlink, 1u);
+                EXPECT_NE(st.st_ino, planted.st_ino);
             } else {
-                EXPECT_NE(held.Result().message.find(u".ztlock"), Text::npos) << ToUtf8(held.Result().message);
+                const Text message = held.Result().message;
+                EXPECT_NE(message.find(u".ztlock"), Text::npos) << ToUtf8(message);
+                EXPECT_NE(message.find(c.said), Text::npos) << ToUtf8(message);
+                EXPECT_NE(message.find(u"请删除它或给它改名"), Text::npos) << ToUtf8(message);
             }
         }
-        EXPECT_EQ(BytesOf(other), original) << c.what;
+        EXPECT_EQ(BytesOf(other), original);
+        struct stat after {};
         if (c.locks) {
-            EXPECT_FALSE(fs::exists(fs::symlink_status(lock))) << c.what;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(lock)));
+        } else {
+            ASSERT_EQ(::lstat(lock.c_str(), &after), 0);  // what was planted stays as it was
+            EXPECT_EQ(after.st_ino, planted.st_ino);
+            EXPECT_EQ(after.st_mode, planted.st_mode);
         }
     }
+    SetProgramFolderForTests(Text());
 }
 
 // A lock file left read-only (copied from a read-only medium) is still a lock: a second holder waits
@@ -257,7 +288,7 @@ TEST(FolderInstances, OnlyThisUsersWindowsAreNamedWhateverLocksOthersPlace) {
     }
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     // Until the stranger runs another program.
-    for (int i = 0; i < 500 && BytesOf("/proc/" + std::to_string(stranger) + "/comm") != "sleep\n"; ++i) ::usleep(10'000);
+    ASSERT_TRUE(WaitUntil([&] { return BytesOf("/proc/" + std::to_string(stranger) + "/comm") == "sleep\n"; }));
     size_t looks = 0;
     const std::vector<long> found = InstancesUsingFolder(shown, FolderUseKind::Settings, &looks);
     EXPECT_NE(std::find(found.begin(), found.end(), long(window)), found.end());

@@ -24,6 +24,7 @@
 
 #include "base/core/Files.h"
 #include "base/core/FolderLocks.h"
+#include "base/core/Folders.h"
 #include "base/core/LargeBuffer.h"
 #include "base/core/Sha1.h"
 #include "support/KilledChild.h"
@@ -133,6 +134,83 @@ TEST(TogetherSave, ARecordFromElsewhereRemovesNothingOutsideItsFolder) {
             }
         }
     }
+}
+
+// A save killed between its steps in the settings' lists (a list written ahead for a commit that never
+// came, a list being removed after it was proven to hold what was recorded) leaves hidden files that
+// bear the program's mark: the next clearing of the folder removes them, and nothing else.
+TEST(TogetherSave, WhatAKilledSaveLeavesInTheListsFolderIsCleared) {
+    TempFolder settings;
+    SetProgramFolderForTests(ToText(settings.path.string()));
+    const struct {
+        const char* what;
+        int step;
+        std::function<void(const fs::path& main, const fs::path& list)> work;
+    } cases[] = {
+        {"a list written ahead", 1000,
+         [](const fs::path& main, const fs::path& list) {
+             SafeWriteBatch batch(SafeWriteBatch::Placement::Together, ToText(main.string()));
+             std::string sha1;
+             uint64_t size = 0;
+             const BytePieces pieces = [](const BytePut& put) { return put("the new list"); };
+             if (!AddPiecesTogether(batch, ToText(list.string()), pieces, sha1, size)) ::_exit(2);
+             ::_exit(0);  // killed before the commit: no destructor runs
+         }},
+        {"a list being removed", 1,
+         [](const fs::path&, const fs::path& list) {
+             (void)RemoveFileHolding(ToText(list.string()), 8, Sha1Hex(ByteBuffer("old list")));
+             ::_exit(3);  // the kill comes first
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const fs::path main = dir.path / "s.ini", list = dir.path / "ini" / "[功能组]0_欲替换";
+        Put(main, "settings");
+        Put(list, "old list");
+        Put(dir.path / "ini" / "other", "other list");
+        const int code = RunInChildKilledAtStep(c.step, [&] { c.work(main, list); });
+        EXPECT_TRUE(code == 0 || code == -SIGKILL) << code;
+        ASSERT_EQ(HiddenUnder(dir.path / "ini").size(), 1u);
+        const LeftoverClearing cleared = ClearLeftoverTemporaryFiles(ToText((dir.path / "ini").string()));
+        EXPECT_EQ(cleared.removed, 1u);
+        EXPECT_TRUE(cleared.kept.empty());
+        EXPECT_EQ(HiddenUnder(dir.path / "ini"), std::vector<std::string>{});
+        EXPECT_EQ(BytesAt(dir.path / "ini" / "other"), "other list");
+        EXPECT_EQ(BytesAt(main), "settings");
+    }
+    SetProgramFolderForTests(Text());
+}
+
+// A record that is not one of ours stands where a save must put its own: the save is refused, says
+// what is there and whose it is, and leaves the record and every file as they were.
+TEST(TogetherSave, ASaveNeverRemovesARecordThatIsNotOurs) {
+    TempFolder dir;
+    const fs::path main = dir.path / "s.ini";
+    Put(main, "old");
+    Put(dir.path / "ini" / "list", "old list");
+    for (const char state : {'p', 'f', 'b'}) {
+        for (const bool link : {false, true}) {
+            SCOPED_TRACE(std::string(1, state) + (link ? " link" : " file"));
+            const std::string record = RecordOf(main, state);
+            if (link)
+                fs::create_symlink("/nowhere", record);
+            else
+                Put(record, "not a record of this program");
+            SafeWriteBatch batch(SafeWriteBatch::Placement::Together, ToText(main.string()));
+            ASSERT_TRUE(batch.Add(ToText((dir.path / "ini" / "list").string()), ByteBuffer("new list")));
+            ASSERT_TRUE(batch.Add(ToText(main.string()), ByteBuffer("new")));
+            const FileResult saved = batch.Commit();
+            EXPECT_FALSE(saved);
+            EXPECT_NE(saved.message.find(ToText(record)), Text::npos) << ToUtf8(saved.message);
+            EXPECT_NE(saved.message.find(u"当前用户"), Text::npos) << ToUtf8(saved.message);
+            EXPECT_TRUE(fs::is_symlink(record) || BytesAt(record) == "not a record of this program");
+            EXPECT_EQ(BytesAt(main), "old");
+            EXPECT_EQ(BytesAt(dir.path / "ini" / "list"), "old list");
+            fs::remove(record);
+        }
+    }
+    EXPECT_EQ(HiddenUnder(dir.path), std::vector<std::string>{});
 }
 
 // What else a received folder may hold against the user. Each case: the files outside the folder and

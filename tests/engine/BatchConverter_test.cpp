@@ -399,6 +399,46 @@ TEST(BatchConverter, FaultsLoseNothingAndSayWhy) {
     }
 }
 
+// A write that fails after the backup was made takes the backup away again, only while its name
+// still holds what the batch made: a file put there by another hand in between stays.
+TEST(BatchConverter, AFailedWriteRemovesOnlyItsOwnBackup) {
+    struct Case {
+        const char* what;
+        BatchOptions options;
+        const char* resultFolder;  // where placing the result fails
+        bool replaced;       // another hand puts its own file at the backup's name first
+    } cases[] = {
+        {"moving sources, backup replaced", SavingOptions(true, true, false), "/排版结果", true},
+        {"in place, backup replaced", SavingOptions(false, false, false), "", true},
+        {"moving sources, own backup", SavingOptions(true, true, false), "/排版结果", false},
+        {"in place, own backup", SavingOptions(false, false, false), "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchTree tree;
+        tree.Put("a.txt", Utf8(u"甲文"));
+        tree.Put("other.txt", ByteBuffer("another hand's file"));
+        MarkingRun run;
+        BatchConverter converter(run.Processor());
+        const Text failing = tree.base + ToText(c.resultFolder);
+        ScopedFileErrorForTests seam([&](FileAccess access, const Text& path) {
+            if (access != FileAccess::Place || path.substr(0, path.rfind(u'/')) != failing) return 0;
+            if (c.replaced) {
+                EXPECT_EQ(::rename(ToUtf8(tree.Path("other.txt")).c_str(), ToUtf8(tree.Path("原文件备份/a.txt")).c_str()), 0);
+            }
+            return ENOSPC;
+        });
+        const FileOutcome outcome = converter.ConvertOneFile(tree.Path("a.txt"), tree.base, c.options);
+        EXPECT_EQ(outcome.kind, FileOutcome::WriteFailed);
+        EXPECT_TRUE(outcome.backup.empty());
+        EXPECT_EQ(tree.Read("a.txt"), Utf8(u"甲文"));
+        if (c.replaced)
+            EXPECT_EQ(tree.Read("原文件备份/a.txt"), ByteBuffer("another hand's file"));
+        else
+            EXPECT_FALSE(tree.Has("原文件备份/a.txt"));
+    }
+}
+
 // A file that is gone when its turn comes is skipped and not counted; a function group that fails
 // on one article leaves it as it was.
 TEST(BatchConverter, SkipsVanishedFilesAndSurvivesFailingFunctions) {

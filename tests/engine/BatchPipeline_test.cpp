@@ -9,8 +9,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <condition_variable>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,9 +19,11 @@
 #include <thread>
 
 #include "FakeEngineHost.h"
+#include "base/core/SafeWrite.h"
 #include "engine/ArticleReader.h"
 #include "engine/BatchTree.h"
 #include "engine/EngineBatchHost.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -244,6 +247,8 @@ TEST(BatchPipeline, FilesChangedDuringTheBatchTakeOneTurn) {
     const AtFile touchAll = [](int file, BatchRun&, BatchOptions&, const BatchTree& tree) {
         if (file != 5) return;
         for (const auto& [name, bytes] : tree.Files()) {
+            // The batch's own lock and temporary files come and go as its workers write.
+            if (IsTemporaryFileName(ToText(std::filesystem::path(name).filename().string()))) continue;
             const timespec later[2] = {{0, UTIME_NOW}, {std::time(nullptr) + 3600, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, ToUtf8(tree.Path(name)).c_str(), later, 0), 0) << name;
         }
@@ -370,7 +375,7 @@ TEST(BatchPipeline, ArticlesWaitingForTheirTurnLeaveTheirWorkerFree) {
         // The reader's window holds four articles before the first is taken: the other worker
         // reads and works on the three after the slow one.
         std::unique_lock<std::mutex> guard(lock);
-        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(20), [&] { return firstPartsDone >= 3; }))
+        EXPECT_TRUE(changed.wait_for(guard, kEventWait, [&] { return firstPartsDone >= 3; }))
             << "the other worker waited for the slow article's turn";
         released = true;
         changed.notify_all();

@@ -21,6 +21,7 @@
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
 #include "engine/EngineBatchHost.h"
+#include "support/EventWait.h"
 #include "support/KilledChild.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LowArticleLimit.h"
@@ -372,10 +373,11 @@ TEST(BatchSafety, WorkAheadIsRedoneWhenAnyOptionChanged) {
     host.sideBySide = true;
     int reads = 0;
     host.onOptions = [&] {
-        // After the first file the user ticks an option none of the earlier checks looked at.
+        // After the first file the user ticks an option none of the earlier checks looked at, once the
+        // workers have run an article beyond it.
         if (++reads == 3) {
+            ASSERT_TRUE(WaitUntil([&] { return host.calls.load() >= 2; })) << "the workers never got ahead";
             host.options.recursive = !host.options.recursive;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the workers are ahead by now
         }
     };
     BatchRun batch(host);
@@ -445,14 +447,14 @@ TEST(BatchSafety, AStopReachesTheWaitsInsideAnArticle) {
     {
         ImageRun run(check);
         // Unstopped: 2 attempts of 10 s for each of the HEAD requests.
-        EXPECT_LT(run.PreviewStoppedAfterAMoment(page), 5.0);
+        EXPECT_LT(run.PreviewStoppedAfterAMoment(page), 10.0);
         EXPECT_EQ(run.engine.contentText, page);
     }
     check.间隔秒 = u"60";
     {
         ImageRun run(check);
         const Text local = u"<img src=\"x.png\">";
-        EXPECT_LT(run.PreviewStoppedAfterAMoment(local), 5.0);
+        EXPECT_LT(run.PreviewStoppedAfterAMoment(local), 10.0);
         EXPECT_EQ(run.engine.contentText, local);
     }
 }

@@ -128,3 +128,67 @@ TEST(SettingsSaves, ASaveKeepsAndRecordsOnlyTheListsOfItsEntries) {
         EXPECT_TRUE(loaded.TakeSideFileMismatchText().empty());
     }
 }
+
+// A list that another program changed on disk during the session is kept under a name of its own
+// before the save puts this window's list there, and named; one this window does not write again
+// stays as it is. Another window's save is no other hand: its lists are replaced whole, as before.
+TEST(SettingsSaves, AListChangedElsewhereIsKeptBeforeASaveReplacesIt) {
+    for (const bool otherWindow : {false, true}) {
+        SCOPED_TRACE(otherWindow ? "another window saved" : "another program wrote the lists");
+        TempFolder dir;
+        const Text settings = dir.Join("软件配置.ini");
+        {
+            GroupTreeFixture f;
+            rg_VarnixPeiZhiLei config;
+            config.LoadFromFile(settings);
+            BuildWithLists(f, "默认组: a b");
+            ASSERT_TRUE(f.engine.SaveSettingsWithGroup(config));
+        }
+        GroupTreeFixture f;
+        rg_VarnixPeiZhiLei config;
+        config.setAsideSideFiles = true;
+        LoadWindow(f, config, settings);
+        const std::filesystem::path first = dir.path / "ini" / "[功能组]0_欲替换";
+        const std::filesystem::path second = dir.path / "ini" / "[功能组]1_欲替换";
+        const auto read = [](const std::filesystem::path& p) {
+            ByteBuffer bytes;
+            (void)ReadWholeFile(ToText(p.string()), bytes);
+            return std::string(bytes.data(), bytes.size());
+        };
+        if (otherWindow) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                GroupTreeFixture g;
+                rg_VarnixPeiZhiLei other;
+                LoadWindow(g, other, settings);
+                g.Entry(0).replaceSettings.欲替换 = u"另一个窗口的列表";
+                g.Entry(1).replaceSettings.欲替换 = u"另一个窗口的列表";
+                ::_exit(g.engine.SaveSettingsWithGroup(other) ? 0 : 2);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        } else {
+            ASSERT_TRUE(WriteFileAtomically(ToText(first.string()), ByteBuffer("edited by hand, first")));
+            ASSERT_TRUE(WriteFileAtomically(ToText(second.string()), ByteBuffer("edited by hand, second")));
+        }
+        const std::string secondBefore = read(second);
+        f.Entry(0).replaceSettings.欲替换 = u"本窗口的新列表";
+        ASSERT_TRUE(f.engine.SaveSettingsWithGroup(config));
+
+        const std::filesystem::path kept = dir.path / "ini" / "别处改动.[功能组]0_欲替换";
+        const Text told = config.TakeChangedElsewhereText();
+        if (otherWindow) {
+            EXPECT_FALSE(std::filesystem::exists(kept));
+            EXPECT_TRUE(told.empty()) << ToUtf8(told);
+        } else {
+            EXPECT_EQ(read(kept), "edited by hand, first");
+            EXPECT_EQ(read(second), secondBefore);  // not written again, so not touched
+            EXPECT_NE(told.find(u"别处改动.[功能组]0_欲替换"), Text::npos) << ToUtf8(told);
+        }
+        GroupTreeFixture after;
+        rg_VarnixPeiZhiLei loaded;
+        LoadWindow(after, loaded, settings);
+        EXPECT_EQ(after.Entry(0).replaceSettings.欲替换, u"本窗口的新列表");
+    }
+}

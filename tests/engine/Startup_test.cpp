@@ -72,13 +72,24 @@ TEST(Startup, MigratesAnOlderInstallationOnce) {
     in.Put(in.older + u"/ini/[主界面]原文", ByteBuffer("src"));
     in.Put(in.older + u"/排版方案/新闻.ini", ByteBuffer("scheme"));
     in.Put(in.older + u"/排版方案/子/深.ini", ByteBuffer("deep"));
-    in.Put(in.program + u"/ini/[主界面]原文", ByteBuffer("stale"));  // overwritten by the older copy
+    // Files already in the new folder are in the way: renamed and named, never written over.
+    in.Put(in.program + u"/ini/[主界面]原文", ByteBuffer("newer text"));
+    in.Put(in.program + u"/排版方案/新闻.ini", ByteBuffer("newer scheme"));
+    in.Put(in.program + u"/排版方案/新闻.迁移前.ini", ByteBuffer("taken"));
+    SettingsFileNotice().clear();
 
     EXPECT_EQ(in.Start(), u"旧");
     EXPECT_EQ(in.Read(in.program + u"/软件配置.ini"), Settings(u"[主界面]\r\n标记=旧\r\n"));
     EXPECT_EQ(in.Read(in.program + u"/ini/[主界面]原文"), "src");
     EXPECT_EQ(in.Read(in.program + u"/排版方案/新闻.ini"), "scheme");
     EXPECT_EQ(in.Read(in.program + u"/排版方案/子/深.ini"), "deep");
+    EXPECT_EQ(in.Read(in.program + u"/ini/软件配置.迁移前[主界面]原文"), "newer text");
+    EXPECT_EQ(in.Read(in.program + u"/排版方案/新闻.迁移前 (2).ini"), "newer scheme");
+    EXPECT_EQ(in.Read(in.program + u"/排版方案/新闻.迁移前.ini"), "taken");
+    const Text notice = SettingsFileNotice();
+    EXPECT_NE(notice.find(u"没有被覆盖"), Text::npos) << ToUtf8(notice);
+    EXPECT_NE(notice.find(u"软件配置.迁移前[主界面]原文"), Text::npos) << ToUtf8(notice);
+    EXPECT_NE(notice.find(u"新闻.迁移前 (2).ini"), Text::npos) << ToUtf8(notice);
 
     // Once the settings file exists the older installation is left alone.
     in.Put(in.older + u"/软件配置.ini", Settings(u"[主界面]\r\n标记=更旧\r\n"));
@@ -395,6 +406,24 @@ TEST(Startup, ASecondInstanceOnTheSameSettingsIsTold) {
     SettingsFileNotice().clear();
     EXPECT_EQ(again.Start(), u"二");
     EXPECT_TRUE(SettingsFileNotice().empty()) << ToUtf8(SettingsFileNotice());
+    // A window that started alone is told of one that starts after it.
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t later = ::fork();
+    if (later == 0) {
+        FolderUse use(again.program, FolderUseKind::Settings);
+        FolderInstanceMark mark(again.program, FolderUseKind::Settings);
+        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const Text toldAlone = NewWindowsOnSettingsNotice();
+    EXPECT_NE(toldAlone.find(u"进程 " + IntToText(int64_t(later)) + u"）刚刚打开了同一份设置"), Text::npos) << ToUtf8(toldAlone);
+    EXPECT_EQ(NewWindowsOnSettingsNotice(), Text());
+    ::kill(later, SIGKILL);
+    ::waitpid(later, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 // The settings file records its long texts. At start-up a long text that is not what the record says

@@ -11,6 +11,7 @@
 #include "engine/FakeEngineHost.h"
 #include "services/WebAccess.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SanitizerRounds.h"
 
 namespace {
 
@@ -316,13 +317,15 @@ TEST(ImageReplace, PrepareParsesTheRandomCount) {
 }
 
 TEST(ImageReplace, TenThousandImagesInOneArticle) {
-    // Even-numbered images exist, odd-numbered ones are missing.
+    // Even-numbered images exist, odd-numbered ones are missing. Under the sanitizers, which make each
+    // request many times slower, a quarter of them.
+    const int images = RoundsUnderSanitizers(10000);
     LoopbackHttpServer server([](const ReceivedRequest& r) {
         const int k = std::atoi(r.target.c_str() + 2);
         return k % 2 == 0 ? Reply::Text(200, "img", "image/png") : Reply::Text(404, "none");
     });
     std::string article, expected;
-    for (int k = 0; k < 10000; ++k) {
+    for (int k = 0; k < images; ++k) {
         const std::string line = "<p><img src=\"" + server.BaseUrl() + "/i" + std::to_string(k) + ".png\"></p>";
         article += (k ? "\r\n" : "") + line;
         if (k % 2 == 0) expected += (expected.empty() ? "" : "\r\n") + line;
@@ -330,7 +333,7 @@ TEST(ImageReplace, TenThousandImagesInOneArticle) {
     rg_TuPianTiHuanGongNeng settings;
     settings.替换动作 = 1;  // the line of every missing image
     EXPECT_EQ(ToUtf8(Apply(U(article), settings)), expected);
-    EXPECT_EQ(server.RequestCount(), 10000 + 5000);
+    EXPECT_EQ(server.RequestCount(), images + images / 2);
 }
 
 // A host whose image replacement page holds the web access object and the status label.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <string>
@@ -13,6 +14,7 @@
 #include "base/core/Text.h"
 #include "functions/KeywordTools.h"
 #include "functions/TextOps.h"
+#include "support/SanitizerRounds.h"
 #include "text/KeywordFilter.h"
 #include "text/TextHelpers.h"
 #include "base/core/Utf16Bytes.h"
@@ -340,7 +342,10 @@ TEST(LineFilter, LargeTextsAgreeWithAPlainFilter) {
     }
     source += u"\r\nX2";
     const TextList keywordLists[] = {{u"X"}, {u"X2"}, {u"ab", u"\u4E2D\u4E2D"}, {u"b"}, {u"a", u"b", u"\u4E2D"}};
-    for (const TextList& keywords : keywordLists) {
+    // Under the sanitizers, which make each pass over megabytes many times slower, every other list:
+    // hits at the ends only, some, and nearly everywhere.
+    for (size_t list = 0; list < std::size(keywordLists); list += kSanitizerRoundDivisor > 1 ? 2 : 1) {
+        const TextList& keywords = keywordLists[list];
         Text keywordText;
         for (const Text& k : keywords) keywordText += (keywordText.empty() ? u"" : u"\r\n") + k;
         const auto [deleted, extracted] = PlainLineFilter(source, keywords);
@@ -364,7 +369,10 @@ TEST(LineFilter, SlicesOfSeveralSearchBlocksAgreeWithAPlainFilter) {
     for (int i = 0; source.size() < 4'500'000; ++i)
         source += i % 100'000 == 99'999 ? Text(u"\r\n中X中") : Text(u"\r\nab\r中\n文字文字文字");
     source += u"\r\nX2";
-    for (const Text& keywordText : {Text(u"X"), Text(u"X2"), Text(u"中X")}) {
+    const Text keywordTexts[] = {u"X", u"X2", u"中X"};
+    // Under the sanitizers every other one: hits at the ends and far apart.
+    for (size_t k = 0; k < std::size(keywordTexts); k += kSanitizerRoundDivisor > 1 ? 2 : 1) {
+        const Text& keywordText = keywordTexts[k];
         const auto [deleted, extracted] = PlainLineFilter(source, {keywordText});
         const Text madeDeleted = FilterLinesByKeywords(source, keywordText, Text(), kLineFilterDelete);
         const Text madeExtracted = FilterLinesByKeywords(source, keywordText, Text(), kLineFilterExtract);

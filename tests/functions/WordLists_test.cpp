@@ -4,10 +4,9 @@
 #include <fstream>
 #include <set>
 
-#include <unistd.h>
-
 #include "base/core/Random.h"
 #include "engine/FakeEngineHost.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -54,15 +53,14 @@ TEST(WordListReplaceFunction, ListsAlternativesAndAlignment) {
 }
 
 TEST(WordListReplaceFunction, ListsFromFiles) {
-    const auto dir = std::filesystem::temp_directory_path() / ("zt-wordlists-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const TempFolder temp;
+    const std::filesystem::path& dir = temp.path;
     std::ofstream(dir / "words.txt") << "\xEF\xBB\xBF" "猫\n狗\n";
     std::ofstream(dir / "repl.txt") << "cat\ndog\n";
     const Text words = ToText((dir / "words.txt").string()), repl = ToText((dir / "repl.txt").string());
     EXPECT_EQ(Replace(WordListSettings(words, repl, u""), u"猫和狗"), u"cat和dog");
     // A path that does not exist is the list itself.
     EXPECT_EQ(Replace(WordListSettings(words + u".missing", u"x", u""), u"a" + words + u".missing"), u"ax");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

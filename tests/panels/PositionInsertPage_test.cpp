@@ -9,6 +9,7 @@
 #include "PageChecks.h"
 #include "PagePreview.h"
 #include "PageStates.h"
+#include "support/EventWait.h"
 #include "support/ScopedDpi.h"
 
 namespace {
@@ -214,7 +215,8 @@ TEST(PositionInsertPageTest, DroppedPathsAndTheNotice) {
         auto& gone = other->Show<PositionPanel>(kPositionInsertType);
         gone.OnFilesDropped(gone.输入随机内容, {u"/x.txt"});
     }
-    QTest::qWait(PositionPanel::kDropNoticeMs + 200);
+    QTest::qWait(PositionPanel::kDropNoticeMs + 200);  // the gone page's notice would have ended by now
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.dropNoticeTimer.TimerInterval() == 0; }, kEventWaitMs));
     EXPECT_EQ(ToUtf8(page.输入随机内容.GetCaption()), "输入随机内容");
     EXPECT_EQ(ToUtf8(page.输入顺序内容.GetCaption()), "输入顺序内容");
     EXPECT_EQ(page.dropNoticeTimer.TimerInterval(), 0) << "the timer stops after the notice";

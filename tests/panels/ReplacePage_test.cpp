@@ -7,6 +7,7 @@
 #include "../controls/ControlHost.h"
 #include "PageChecks.h"
 #include "panels/ReplacePageData.h"
+#include "support/EventWait.h"
 #include "support/ScopedDpi.h"
 
 namespace {
@@ -166,7 +167,7 @@ TEST(ReplacePageTest, HoverPopupsFollowTheHoverSource) {
         ASSERT_TRUE(shown(c.popup));
         SendMouse(c.popup.Face, QEvent::MouseMove, Qt::NoButton, {7, 7});
         pointer.cursor = {2000, 2000};
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(c.popup); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(c.popup); }, kEventWaitMs));
     }
     // Other buttons open nothing.
     SendMouse(page.帮助.DisplayBox, QEvent::MouseMove, Qt::NoButton, {5, 5});

@@ -4,26 +4,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "support/EventWait.h"
+
 namespace {
 
 using namespace std::chrono_literals;
-
-// Waits (bounded) until the condition holds; the bound only keeps a broken pool from hanging the suite.
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 struct PoolRecorder {
     EventTargetRef target;
@@ -70,7 +61,7 @@ TEST(ThreadPool, TasksWaitForAWorkerThenRunInQueueOrder) {
         EXPECT_EQ(pool.QueuedTaskCount(), 5);
 
         EXPECT_EQ(pool.SetThreadCount(1), 1);
-        ASSERT_TRUE(WaitFor([&] { return rec.Count() == 5; }));
+        ASSERT_TRUE(WaitUntil([&] { return rec.Count() == 5; }));
         std::vector<int64_t> order;
         for (auto& v : rec.ints) order.push_back(v[0]);
         EXPECT_EQ(order, lifo ? std::vector<int64_t>({5, 4, 3, 2, 1}) : std::vector<int64_t>({1, 2, 3, 4, 5}));
@@ -100,7 +91,7 @@ TEST(ThreadPool, ArityDecidesWhatATaskCarriesAndWhichEventIsRaised) {
         rec.Bind(pool);
         pool.AddTask(address, 2, 3, u"一", u"二", u"三");
         pool.SetThreadCount(1);
-        ASSERT_TRUE(WaitFor([&] { return rec.Count() == 1; })) << "arity " << c.arity;
+        ASSERT_TRUE(WaitUntil([&] { return rec.Count() == 1; })) << "arity " << c.arity;
         EXPECT_EQ(rec.ints[0], c.ints) << "arity " << c.arity;
         if (!c.texts.empty()) EXPECT_EQ(rec.texts[0], c.texts) << "arity " << c.arity;
         else EXPECT_TRUE(rec.texts.empty()) << "arity " << c.arity;
@@ -116,24 +107,24 @@ TEST(ThreadPool, GrowsShrinksToZeroAndGrowsAgain) {
     EXPECT_EQ(pool.StartedThreadCount(), 4);
 
     pool.SetThreadCount(2);
-    ASSERT_TRUE(WaitFor([&] { return pool.StartedThreadCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return pool.StartedThreadCount() == 2; }));
     pool.SetThreadCount(0);
-    ASSERT_TRUE(WaitFor([&] { return pool.StartedThreadCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return pool.StartedThreadCount() == 0; }));
     pool.AddTask(1);
     std::this_thread::sleep_for(5ms);
     EXPECT_EQ(rec.Count(), 0u);
 
     EXPECT_EQ(pool.SetThreadCount(4), 4);
-    ASSERT_TRUE(WaitFor([&] { return rec.Count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.Count() == 1; }));
     for (int64_t i = 0; i < 200; ++i) pool.AddTask(i);
-    ASSERT_TRUE(WaitFor([&] { return rec.Count() == 201; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.Count() == 201; }));
 }
 
 TEST(ThreadPool, HandlersMayQueueMoreAndUnboundTasksAreDropped) {
     rg_VarnixXianChengChiLei pool;
     pool.AddTask(1);  // nobody listens: taken and dropped
     pool.SetThreadCount(1);
-    ASSERT_TRUE(WaitFor([&] { return pool.QueuedTaskCount() == 0 && pool.RunningCount() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return pool.QueuedTaskCount() == 0 && pool.RunningCount() == 0; }));
 
     EventTargetRef target;
     std::atomic<int> seen{0};
@@ -144,7 +135,7 @@ TEST(ThreadPool, HandlersMayQueueMoreAndUnboundTasksAreDropped) {
         return 0;
     });
     pool.AddTask(9);
-    ASSERT_TRUE(WaitFor([&] { return seen == 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return seen == 10; }));
 }
 
 TEST(ThreadPool, DestructionWaitsForTheRunningHandler) {
@@ -161,7 +152,7 @@ TEST(ThreadPool, DestructionWaitsForTheRunningHandler) {
     pool->AddTask(1);
     pool->AddTask(2);  // still queued when the pool goes: never run
     pool->SetThreadCount(1);
-    ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return entered.load(); }));
     pool.reset();
     EXPECT_TRUE(finished);
 }
@@ -197,7 +188,7 @@ TEST(ThreadPool, CopiesAndStreamsCarryTasksAndSettingsButNoWorkers) {
     PoolRecorder rec;
     rec.Bind(read);
     read.SetThreadCount(1);
-    ASSERT_TRUE(WaitFor([&] { return rec.Count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return rec.Count() == 1; }));
     EXPECT_EQ(rec.ints[0], (std::vector<int64_t>{7, 8, 9}));
     EXPECT_EQ(rec.texts[0], (std::vector<Text>{u"甲", u"", u""}));
 

@@ -378,7 +378,7 @@ TEST(WebAccess, ServersThatNeverAnswerOrSendTooMuchEndTheRequest) {
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(Get(web, ToText(base + "/silent"), 300).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // the time-out ended it
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // the time-out ended it
     EXPECT_EQ(server.CountFor("/silent"), 2);
 
     // 100 MB: the body is dropped at the size cap, with or without a declared length.

@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "support/EventWait.h"
+
 struct MarkStranger {
     pid_t pid = -1;  // -1 when it could not be started
 
@@ -48,12 +50,12 @@ struct MarkStranger {
         ::close(ready[0]);
         ::close(ready[1]);
         // Until it runs the other program.
-        for (int i = 0; pid > 0 && i < 500; ++i) {
-            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-            std::string name;
-            if (std::getline(comm, name) && name == "sleep") break;
-            ::usleep(10'000);
-        }
+        if (pid > 0)
+            (void)WaitUntil([this] {
+                std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+                std::string name;
+                return std::getline(comm, name) && name == "sleep";
+            });
     }
     ~MarkStranger() {
         if (pid <= 0) return;

@@ -16,11 +16,12 @@ namespace {
 class TestHome {
   public:
     TestHome() {
-        // A TMPDIR that names no folder this user can write to would make every temporary file fail;
-        // the tests, and the programs they start, use /tmp instead.
+        // A TMPDIR that names no folder this user can write to (an empty one too) would make every
+        // temporary file fail; the tests, and the programs they start, use /tmp instead. Without one,
+        // /tmp is named too, so that every way of asking for the temporary folder gives the same.
         const char* tmp = ::getenv("TMPDIR");
-        if (tmp && *tmp && !UsableTempFolder(tmp)) {
-            std::fprintf(stderr, "TMPDIR=%s is no folder that can be written to: the tests use /tmp\n", tmp);
+        if (!UsableTempFolder(tmp)) {
+            if (tmp) std::fprintf(stderr, "TMPDIR=%s is no folder that can be written to: the tests use /tmp\n", tmp);
             ::setenv("TMPDIR", "/tmp", 1);
         }
         home_ = MakeTestTempFolder("zt-home");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "support/SanitizerRounds.h"
 #include "text/Encoding.h"
 #include "text/HtmlParser.h"
 #include "text/HtmlReference.h"
@@ -25,7 +26,8 @@ bool IsChinese(const Text& t) {
     return std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= 0x4E00 && c <= 0x9FFF; });
 }
 
-// Chinese pages first, then others spread over the documentation, at most 60 pages.
+// Chinese pages first, then others spread over the documentation, at most 60 pages (30 under the
+// sanitizers, which make each pass over a page many times slower).
 const std::vector<Page>& RealPages() {
     static const std::vector<Page> pages = [] {
         std::vector<std::string> files;
@@ -43,9 +45,10 @@ const std::vector<Page>& RealPages() {
             if (text.empty() || text.size() > 400000) continue;
             (IsChinese(text) ? chinese : others).push_back({f, std::move(text)});
         }
-        std::vector<Page> out(chinese.begin(), chinese.begin() + std::min<size_t>(chinese.size(), 30));
-        const size_t wanted = 60 - out.size();
-        for (size_t i = 0; i < others.size() && out.size() < 60; ++i)
+        const size_t most = kSanitizerRoundDivisor > 1 ? 30 : 60;
+        std::vector<Page> out(chinese.begin(), chinese.begin() + std::min<size_t>(chinese.size(), most / 2));
+        const size_t wanted = most - out.size();
+        for (size_t i = 0; i < others.size() && out.size() < most; ++i)
             if (i * wanted / std::max<size_t>(others.size(), 1) != (i + 1) * wanted / std::max<size_t>(others.size(), 1))
                 out.push_back(others[i]);
         return out;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <set>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
 #include "base/core/Random.h"
+#include "support/TempFolder.h"
 #include "text/ListSource.h"
 #include "text/MatchRanges.h"
 
@@ -210,9 +210,8 @@ TEST(WordListReplace, LoadingKeepsEmptyItemsAndReadsNamedFiles) {
     replacer.LoadSourceWords(u"", u"\r\n");
     EXPECT_TRUE(replacer.SourceWords.empty());
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zt_wordlist_test";
-    std::filesystem::create_directories(dir);
-    const Text path = ToText((dir / "词表.txt").string());
+    const TempFolder dir;
+    const Text path = dir.Join("词表.txt");
     // Written in GBK: the encoding is detected.
     ASSERT_TRUE(WriteFileAtomically(path, TextToAnsi(u"美好的\r\n 坏 \r\n")));
     replacer.LoadSourceWords(path, u"\r\n");
@@ -230,12 +229,11 @@ TEST(WordListReplace, LoadingKeepsEmptyItemsAndReadsNamedFiles) {
         EXPECT_EQ(e.Message(), u"列表文件“" + path + u"”看起来是韩文（EUC-KR），本程序不处理这种编码（请把它另存为 UTF-8）");
     }
     // A folder, a relative name or a missing file is list text.
-    const Text folder = ToText(dir.string());
+    const Text folder = dir.Join();
     for (const Text& notAFile : {folder, Text(u"词表.txt"), folder + u"/missing.txt"}) {
         replacer.LoadSourceWords(notAFile, u"\r\n");
         EXPECT_EQ(replacer.SourceWords, (TextArray{notAFile}));
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(WordListReplace, CopiesAndStreams) {

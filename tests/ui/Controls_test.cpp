@@ -18,6 +18,7 @@
 #include "base/ui/PaintBox.h"
 #include "base/ui/QtText.h"
 #include "base/ui/StandardControls.h"
+#include "support/EventWait.h"
 #include "support/ScopedDpi.h"
 
 namespace {
@@ -571,6 +572,20 @@ TEST(Controls, PaintBoxKeepsItsPictureAndCopiesIt) {
     EXPECT_EQ(shown.pixel(10, 10), qRgb(255, 255, 255));
     EXPECT_EQ(hidden.CanvasGetBitmap().size(), QSize(60, 40));
 
+    // At the same size the visible box takes the picture; what is drawn on either afterwards stays
+    // on that one.
+    visible.ControlMove(kKeepPosition, kKeepPosition, 60, 40);
+    hidden.CanvasCopyTo(visible);
+    EXPECT_EQ(visible.CanvasGetBitmap(), hidden.CanvasGetBitmap());
+    hidden.CanvasClear();
+    EXPECT_EQ(QColor(visible.Window()->grab().toImage().pixel(5, 5)), QColor(0, 255, 0));
+    EXPECT_EQ(QColor(hidden.CanvasGetBitmap().pixel(5, 5)), QColor(255, 255, 255));
+    hidden.CanvasRectangle(0, 0, 10, 10);
+    hidden.CanvasCopyTo(visible);
+    visible.CanvasClear();
+    EXPECT_EQ(QColor(hidden.CanvasGetBitmap().pixel(5, 5)), QColor(0, 255, 0));
+    EXPECT_NE(QColor(visible.CanvasGetBitmap().pixel(5, 5)), QColor(0, 255, 0));
+
     // The font text reaches the canvas, and measuring needs no widget.
     hidden.ControlSetFont(u"微软雅黑, 20, 0, 0, 0, 0, 0");
     PaintBox unborn;
@@ -640,7 +655,7 @@ TEST(Controls, TimerTicksUntilStopped) {
     int ticks = 0;
     timer.Tick.Bind(receiver, [&](Timer&) { return ++ticks; });
     timer.TimerSetInterval(5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, kEventWaitMs));
     timer.TimerSetInterval(0);
     const int stoppedAt = ticks;
     QTest::qWait(30);

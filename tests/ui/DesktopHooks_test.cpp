@@ -86,7 +86,7 @@ TEST(DesktopHooks, ThePasteReadTellsATextFromNoText) {
         const ClipboardContent read = hooks.readClipboard(false, {}, kLineBoxPasteUnits);
         EXPECT_EQ(read.kind, c.kind) << c.what;
         EXPECT_EQ(read.text, c.text) << c.what;
-        EXPECT_EQ(hooks.clipboardHasText(), c.kind == Kind::Text || std::string(c.what) == "empty text") << c.what;
+        EXPECT_EQ(hooks.clipboardHasText({}), c.kind == Kind::Text || std::string(c.what) == "empty text") << c.what;
     }
     // A text longer than the paste takes is none to paste, and says how much would fit.
     QGuiApplication::clipboard()->setText(QStringLiteral("两行\r\n文字"));

@@ -12,6 +12,7 @@
 
 #include "base/core/PlatformHooks.h"
 #include "base/ui/ReportBox.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST(MessageBoxes, BoxAskedFromAWorkerIsShownOnTheUiThread) {
         }
     });
     timer.start(5);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + kEventWait;
     while (!done && std::chrono::steady_clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(done.load());

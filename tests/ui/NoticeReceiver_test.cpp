@@ -15,6 +15,7 @@
 
 #include "base/core/Events.h"
 #include "base/core/MessagePump.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -22,14 +23,14 @@ using namespace std::chrono_literals;
 
 // Pumps the UI thread's messages until done is set (bounded, so a fault fails instead of hanging).
 void PumpUntil(const std::atomic<bool>& done) {
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto until = std::chrono::steady_clock::now() + kEventWait;
     while (!done && std::chrono::steady_clock::now() < until) WaitWithMessagePump(1);
     ASSERT_TRUE(done.load());
 }
 
 // Waits for a worker's future with a bound; false when it timed out.
 template <typename T>
-bool Arrives(std::future<T>& f, std::chrono::seconds bound = 20s) {
+bool Arrives(std::future<T>& f, std::chrono::seconds bound = kEventWait) {
     return f.wait_for(bound) == std::future_status::ready;
 }
 
@@ -117,7 +118,7 @@ TEST(NoticeReceiver, DestroyedReceiverAbandonsTheResultsItOwes) {
             error = std::future_errc(e.code().value());
         }
     });
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto until = std::chrono::steady_clock::now() + kEventWait;
     while (!posted && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     ASSERT_TRUE(posted.load());
     // No pumping: the notice is still queued when the receiver goes away.
@@ -136,7 +137,7 @@ class ProgressWindow {
     ProgressWindow(EventBinding<int>& progress, std::atomic<bool>* timedOut) {
         progress.Bind(events_, [this, timedOut](int step) {
             auto shownOnUi = notices_.PostForResult([this, step] { shown_ = step; });
-            if (!Arrives(shownOnUi, 5s)) *timedOut = true;
+            if (!Arrives(shownOnUi)) *timedOut = true;
             return 1;
         });
     }
@@ -159,7 +160,7 @@ TEST(NoticeReceiver, ClosingAWindowDuringProgressFinishes) {
             for (int step = 0; !stop; ++step) progress.Fire(step);
         });
         // A few steps are shown, then the window closes while the worker waits on it.
-        const auto until = std::chrono::steady_clock::now() + 20s;
+        const auto until = std::chrono::steady_clock::now() + kEventWait;
         while (window->Shown() < 2 + round && std::chrono::steady_clock::now() < until)
             WaitWithMessagePump(1);
         EXPECT_GE(window->Shown(), 2 + round);

@@ -84,7 +84,7 @@ TEST(StandardControls, AnEditBoxMenuPastesThroughTheProgramsReading) {
             ++reads;
             return ClipboardContent::OfText(u"读到的");
         };
-        h.clipboardHasText = [] { return true; };
+        h.clipboardHasText = [](const ClipboardProgress&) { return true; };
     });
     QGuiApplication::clipboard()->setText(QStringLiteral("工具包自己读到的"));
     for (bool multiLine : {false, true}) {
@@ -114,6 +114,36 @@ TEST(StandardControls, AnEditBoxMenuPastesThroughTheProgramsReading) {
         EXPECT_EQ(reads, 1);
         EXPECT_EQ(box.ControlGetText(), u"读到的");
         box.ControlDestroy();
+    }
+}
+
+// A text dropped from another program goes in where it falls, read as a paste's text is, and is
+// copied (never moved out of the other program); a read-only field takes nothing.
+TEST(StandardControls, TextDroppedFromAnotherProgramIsCopiedInWhereItFalls) {
+    QWidget parent;
+    for (const bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine ? "multi-line" : "one line");
+        for (const bool readOnly : {false, true}) {
+            EditBox box;
+            box.EditSetMultiLine(multiLine);
+            ASSERT_TRUE(box.ControlCreate(&parent, 0, 0, 200, 60, 101));
+            parent.show();
+            box.ControlSetText(u"ab");
+            box.EditSetReadOnly(readOnly);
+            QWidget* field = multiLine ? static_cast<QPlainTextEdit*>(box.Window())->viewport() : box.Window();
+            QMimeData data;
+            data.setText(QStringLiteral("拖"));
+            QDragEnterEvent enter(QPoint(1, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &enter);
+            QDropEvent drop(QPointF(1, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            drop.setDropAction(Qt::MoveAction);
+            QApplication::sendEvent(field, &drop);
+            EXPECT_EQ(box.ControlGetText(), readOnly ? u"ab" : u"拖ab") << readOnly;
+            if (!readOnly) {
+                EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+            }
+            box.ControlDestroy();
+        }
     }
 }
 

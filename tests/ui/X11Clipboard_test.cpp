@@ -1,198 +1,39 @@
-// The clipboard read over a connection of its own, against an X server of the test's own (Xvfb) and a
-// holder of the clipboard on another connection: a text in one piece, a large text in many pieces
-// (an incremental transfer), text offered only as Latin-1, a picture only, nothing at all, a holder
-// that stops sending halfway, and reads that must end: a text longer than the box takes, a transfer
-// without end, a holder that quits halfway, one that sends a byte now and then.
+// The clipboard over a connection of its own, against an X server of the test's own (Xvfb) and peers
+// on other connections. Reads: a text in one piece, a large text in many pieces (an incremental
+// transfer), text offered only as Latin-1, a drop's text, a picture only, nothing at all, an answer
+// that is not text, a holder that stops sending halfway or never answers, whether text is offered;
+// and reads that must end: a text longer than the box takes (refused as its units pass the bound,
+// before it is decoded), a transfer without end, a holder that quits halfway, one that sends a byte
+// now and then, a read stopped. The handover to a clipboard keeper: a large text in pieces, whole, to
+// a keeper that asks for all forms at once or one by one; no keeper; one that never answers or keeps
+// nothing, the text still served meanwhile.
 #include "base/ui/X11Clipboard.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
-#include <vector>
+
+#include "support/SanitizerRounds.h"
+#include "support/X11Peers.h"
 
 namespace {
 
-// An X server for the test, on a display number nobody uses.
-class TestXServer {
-  public:
-    TestXServer() {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
-        int n = 120 + int(::getpid() % 200);
-        for (struct stat st {}; ::stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) == 0 ||
-                                ::stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0;)
-            ++n;
-        display_ = ":" + std::to_string(n);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // -noreset: the server would reset (and refuse connections meanwhile) each time its last
-            // client goes, between one holder and the next.
-            ::execl("/usr/bin/Xvfb", "Xvfb", display_.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
-                    "64x64x24", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 200; ++i) {
-            xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
-            const bool up = !xcb_connection_has_error(c);
-            xcb_disconnect(c);
-            if (up) {
-                ready_ = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ~TestXServer() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    bool Ready() const { return ready_; }
-    const std::string& Display() const { return display_; }
-
-  private:
-    std::string display_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
-
-xcb_atom_t XAtom(xcb_connection_t* c, const std::string& name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_NONE);
-    std::free(r);
-    return atom;
-}
-
-// How a holder's incremental transfer goes: to its end, or after `afterPieces` pieces it sends no
-// more, or it quits (its window goes), or it never ends (the text starts again, and no empty piece
-// comes); Dribbles sends a byte every 20 ms without end.
-enum class Ending { Whole, Silent, Quits, Never, Dribbles };
-
-// Holds the clipboard on a connection of its own and answers requests on a thread: for `target` it
-// sends `data`, in pieces of `piece` bytes through an incremental transfer when it is larger, ended as
-// `ending` says.
-class ClipboardHolder {
-  public:
-    ClipboardHolder(const std::string& display, const std::string& target, std::string data, size_t piece,
-                    Ending ending = Ending::Whole, int afterPieces = 0)
-        : data_(std::move(data)), piece_(piece), ending_(ending), after_(afterPieces) {
-        c_ = xcb_connect(display.c_str(), nullptr);
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        window_ = xcb_generate_id(c_);
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
-        clipboard_ = XAtom(c_, "CLIPBOARD");
-        targets_ = XAtom(c_, "TARGETS");
-        incr_ = XAtom(c_, "INCR");
-        target_ = target == "STRING" ? xcb_atom_t(XCB_ATOM_STRING) : XAtom(c_, target);
-        xcb_set_selection_owner(c_, window_, clipboard_, XCB_CURRENT_TIME);
-        // A round trip: the server has taken the ownership before the reader (on another
-        // connection) asks for it.
-        std::free(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, clipboard_), nullptr));
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~ClipboardHolder() {
-        done_ = true;
-        thread_.join();
-        xcb_disconnect(c_);
-    }
-
-  private:
-    void Serve() {
-        while (!done_) {
-            xcb_generic_event_t* e = xcb_poll_for_event(c_);
-            if (!e) {
-                pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
-                ::poll(&fd, 1, 20);
-                continue;
-            }
-            const uint8_t type = e->response_type & 0x7F;
-            if (type == XCB_SELECTION_REQUEST) Answer(*reinterpret_cast<xcb_selection_request_event_t*>(e));
-            if (type == XCB_PROPERTY_NOTIFY) NextPiece(*reinterpret_cast<xcb_property_notify_event_t*>(e));
-            std::free(e);
-        }
-    }
-    void Answer(const xcb_selection_request_event_t& r) {
-        xcb_atom_t property = r.property;
-        if (r.target == targets_) {
-            const xcb_atom_t offered[] = {targets_, target_};
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, r.property, XCB_ATOM_ATOM, 32, 2, offered);
-        } else if (r.target == target_ && data_.size() <= piece_) {
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, r.property, target_, 8,
-                                uint32_t(data_.size()), data_.data());
-        } else if (r.target == target_) {
-            // Announced, then sent piece by piece as the requestor deletes each.
-            const uint32_t size = uint32_t(data_.size());
-            const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_change_window_attributes(c_, r.requestor, XCB_CW_EVENT_MASK, &events);
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, r.property, incr_, 32, 1, &size);
-            requestor_ = r.requestor;
-            property_ = r.property;
-            sent_ = 0;
-            pieces_ = 0;
-        } else {
-            property = XCB_NONE;
-        }
-        xcb_selection_notify_event_t n{};
-        n.response_type = XCB_SELECTION_NOTIFY;
-        n.requestor = r.requestor;
-        n.selection = r.selection;
-        n.target = r.target;
-        n.property = property;
-        n.time = r.time;
-        xcb_send_event(c_, 0, r.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
-        xcb_flush(c_);
-    }
-    void NextPiece(const xcb_property_notify_event_t& p) {
-        if (p.window != requestor_ || p.atom != property_ || p.state != XCB_PROPERTY_DELETE || finished_) return;
-        if ((ending_ == Ending::Silent || ending_ == Ending::Quits) && pieces_ >= after_) {
-            if (ending_ == Ending::Quits) xcb_destroy_window(c_, window_);
-            xcb_flush(c_);
-            finished_ = true;
-            return;
-        }
-        if (ending_ == Ending::Never && sent_ == data_.size()) sent_ = 0;
-        if (ending_ == Ending::Dribbles) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            sent_ = 0;
-        }
-        const size_t n = std::min(ending_ == Ending::Dribbles ? 1 : piece_, data_.size() - sent_);
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor_, property_, target_, 8, uint32_t(n), data_.data() + sent_);
-        xcb_flush(c_);
-        sent_ += n;
-        ++pieces_;
-        finished_ = n == 0;
-    }
-
-    xcb_connection_t* c_ = nullptr;
-    xcb_window_t window_ = 0, requestor_ = 0;
-    xcb_atom_t clipboard_ = 0, targets_ = 0, incr_ = 0, target_ = 0, property_ = 0;
-    std::string data_;
-    size_t piece_;
-    Ending ending_;
-    int after_;
-    size_t sent_ = 0;
-    int pieces_ = 0;
-    bool finished_ = false;
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
+using x11peers::Answer;
+using x11peers::ClipboardKeeper;
+using x11peers::Ending;
+using x11peers::TestXServer;
+using ClipboardHolder = x11peers::SelectionHolder;
 
 ClipboardContent ReadFrom(const std::string& display, int32_t silenceMs = X11ClipboardRead::kSilenceMs,
                           uint64_t mostUnits = uint64_t(1) << 30, uint64_t* gathered = nullptr,
-                          uint64_t mostBytes = UINT64_MAX) {
-    X11ClipboardRead read(ToText(display), false, mostUnits, silenceMs, mostBytes);
+                          uint64_t mostBytes = UINT64_MAX, X11Selection selection = X11Selection::Clipboard,
+                          bool offerOnly = false) {
+    X11ClipboardRead read(ToText(display), selection, mostUnits, silenceMs, mostBytes, offerOnly);
     for (int i = 0; i < 3000 && !read.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(read.Done());
     if (gathered) *gathered = read.BytesSoFar();
@@ -228,10 +69,49 @@ TEST(X11Clipboard, ReadsTextsWholeAndSaysWhatElseItFinds) {
         EXPECT_EQ(read.kind, Kind::Text) << t.what << ": " << ToUtf8(read.problem);
         EXPECT_TRUE(read.text == t.text) << t.what << ": " << read.text.size() << " units";
     }
+    // A drop's text, through the drag-and-drop protocol's selection.
+    {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", large, 1 << 16, Ending::Whole, 0, Answer::Text,
+                               "XdndSelection");
+        const ClipboardContent read = ReadFrom(server.Display(), 10'000, uint64_t(1) << 30, nullptr, UINT64_MAX,
+                                               X11Selection::Drop);
+        EXPECT_TRUE(read.kind == Kind::Text && read.text == ToText(large)) << ToUtf8(read.problem);
+    }
     // A picture only: no text to paste.
     {
         ClipboardHolder holder(server.Display(), "image/png", "\x89PNG", 1 << 16);
         EXPECT_EQ(ReadFrom(server.Display()).kind, Kind::NoText);
+    }
+    // Text is offered, and its bytes come as atoms: not pasted, and said so.
+    {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", "garbage!", 1 << 16, Ending::Whole, 0, Answer::WrongType);
+        const ClipboardContent read = ReadFrom(server.Display());
+        EXPECT_EQ(read.kind, Kind::Unreadable);
+        EXPECT_TRUE(read.text.empty());
+        EXPECT_EQ(read.problem, u"复制它的程序交出的不是文本，而是 ATOM 类型的数据");
+    }
+    // Whether text is offered, asked without fetching it: one request (the list of formats).
+    {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", large, 1 << 16);
+        const ClipboardContent offer = ReadFrom(server.Display(), 10'000, 1, nullptr, UINT64_MAX,
+                                                X11Selection::Clipboard, true);
+        EXPECT_EQ(offer.kind, Kind::Text);
+        EXPECT_TRUE(offer.text.empty());
+        EXPECT_EQ(holder.Requests(), 1);
+        ClipboardHolder picture(server.Display(), "image/png", "\x89PNG", 1 << 16);
+        EXPECT_EQ(ReadFrom(server.Display(), 10'000, 1, nullptr, UINT64_MAX, X11Selection::Clipboard, true).kind,
+                  Kind::NoText);
+    }
+    // A holder that never answers: given up on after the silence, whether asked for the text or for
+    // what it offers.
+    {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", "", 1 << 16, Ending::Whole, 0, Answer::Never);
+        for (const bool offerOnly : {false, true}) {
+            const ClipboardContent read = ReadFrom(server.Display(), 300, uint64_t(1) << 30, nullptr, UINT64_MAX,
+                                                   X11Selection::Clipboard, offerOnly);
+            EXPECT_EQ(read.kind, Kind::Unreadable) << offerOnly;
+            EXPECT_EQ(read.problem, u"复制它的程序在 1 秒内没有交出文本（它可能已经退出，或者太忙）") << offerOnly;
+        }
     }
     // A holder that stops sending halfway: no text (none of a part), and why.
     {
@@ -244,9 +124,10 @@ TEST(X11Clipboard, ReadsTextsWholeAndSaysWhatElseItFinds) {
 }
 
 // A read ends however the holder behaves, without waiting out the silence (a minute here): a text
-// longer than the box takes is refused once its size shows it, gathering no more than the box
-// takes (a transfer without end included); a holder that quits is noticed at once; one that keeps
-// sending a byte now and then is given up on when the whole read's time is up.
+// longer than the box takes is refused once its announced size or its units show it, keeping no
+// more bytes than the box takes units (a transfer without end included), before it is decoded; a
+// holder that quits is noticed at once; one that keeps sending a byte now and then is given up on
+// when the whole read's time is up.
 TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
     TestXServer server;
     if (!server.Ready()) GTEST_SKIP() << "no X server to test with (Xvfb)";
@@ -264,21 +145,20 @@ TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
     } cases[] = {
         {"one piece, too long", std::string(1000, 'a'), Ending::Whole, 0, 100, Kind::TooLong,
          u"文本太长，这里最多放得下 100 个字符"},
-        {"announced too long", std::string(1 << 20, 'a'), Ending::Whole, 0, 1000, Kind::TooLong,
-         u"文本太长，这里最多放得下 1000 个字符"},
         {"without end", line + line, Ending::Never, 0, 100'000, Kind::TooLong, u"文本太长，这里最多放得下 100000 个字符"},
+        // Fewer bytes than the box could take of three-byte characters, more units than it takes.
+        {"past the units", std::string(200'000, 'a'), Ending::Whole, 0, 100'000, Kind::TooLong,
+         u"文本太长，这里最多放得下 100000 个字符"},
         {"fits exactly", std::string(300'000, 'a'), Ending::Whole, 0, 300'000, Kind::Text, u""},
-        {"holder quits", line + line + line + line, Ending::Quits, 2, 100'000, Kind::Unreadable,
+        {"holder quits", line + line + line + line, Ending::Quits, 2, 300'000, Kind::Unreadable,
          u"复制它的程序已经退出，没有交完文本"},
         // The whole read may take the silence and a second per MiB the box may take (here about
         // 0.3 s): 2 s in all.
         {"dribbles", line + line, Ending::Dribbles, 0, 100'000, Kind::Unreadable,
          u"复制它的程序在 2 秒内没有交完文本"},
         // Memory that holds 1 MiB of text, for a box that takes a gigabyte: refused as the bytes read
-        // pass it, or at once when the announcement shows it.
+        // pass it.
         {"without end, past memory", line + line, Ending::Never, 0, uint64_t(1) << 30, Kind::TooLong,
-         u"文本超过了 1 MB，这台电脑现在的可用内存放不下", uint64_t(1) << 20},
-        {"announced past memory", std::string(2 << 20, 'a'), Ending::Whole, 0, uint64_t(1) << 30, Kind::TooLong,
          u"文本超过了 1 MB，这台电脑现在的可用内存放不下", uint64_t(1) << 20},
     };
     for (const auto& c : cases) {
@@ -288,15 +168,38 @@ TEST(X11Clipboard, AReadEndsAtWhatTheBoxTakesAndWhenTheHolderQuitsOrDawdles) {
                                                c.mostUnits, &gathered, c.mostBytes);
         EXPECT_EQ(read.kind, c.kind) << c.what;
         EXPECT_EQ(read.problem, c.problem) << c.what;
-        EXPECT_LE(gathered, std::min(3 * c.mostUnits, c.mostBytes)) << c.what;
+        // (One byte a unit: the bytes kept are the units counted.)
+        EXPECT_LE(gathered, std::min(c.mostUnits, c.mostBytes)) << c.what;
         if (c.kind == Kind::Text) {
             EXPECT_EQ(read.text.size(), c.data.size()) << c.what;
         }
     }
+    // A text whose announced size is past what the box takes (three bytes a unit at most), or past
+    // what memory holds, is refused at the announcement: none of it is kept, and the holder sends no
+    // more than the first piece (the announcement's deletion asks for it; it is never read).
+    const struct {
+        const char* what;
+        size_t bytes;
+        uint64_t mostUnits, mostBytes;
+        Text problem;
+    } announced[] = {
+        {"past the units", 1 << 20, 100'000, UINT64_MAX, u"文本太长，这里最多放得下 100000 个字符"},
+        {"past memory", 2 << 20, uint64_t(1) << 30, uint64_t(1) << 20, u"文本超过了 1 MB，这台电脑现在的可用内存放不下"},
+    };
+    for (const auto& a : announced) {
+        ClipboardHolder holder(server.Display(), "UTF8_STRING", std::string(a.bytes, 'a'), 1 << 16);
+        uint64_t gathered = 0;
+        const ClipboardContent read = ReadFrom(server.Display(), 60'000, a.mostUnits, &gathered, a.mostBytes);
+        EXPECT_EQ(read.kind, Kind::TooLong) << a.what;
+        EXPECT_EQ(read.problem, a.problem) << a.what;
+        EXPECT_EQ(gathered, 0u) << a.what;
+        EXPECT_LE(holder.PiecesSent(), 1) << a.what;
+    }
 }
 
-// A read stopped while the text keeps coming ends at once, as Unreadable; the bound that memory sets
-// is a quarter of what is available, none when that is not known.
+// A read stopped ends within moments, as Unreadable, while the text keeps coming and while the holder
+// keeps silent; the bound that memory sets is a quarter of what is available, none when that is not
+// known.
 TEST(X11Clipboard, AReadEndsWhenStoppedAndMemorySetsItsBound) {
     EXPECT_EQ(X11ClipboardRead::MostBytesFor(uint64_t(8) << 30), uint64_t(2) << 30);
     EXPECT_EQ(X11ClipboardRead::MostBytesFor(0), UINT64_MAX);
@@ -304,7 +207,7 @@ TEST(X11Clipboard, AReadEndsWhenStoppedAndMemorySetsItsBound) {
     TestXServer server;
     if (!server.Ready()) GTEST_SKIP() << "no X server to test with (Xvfb)";
     ClipboardHolder holder(server.Display(), "UTF8_STRING", std::string(2 << 16, 'a'), 1 << 16, Ending::Never);
-    X11ClipboardRead read(ToText(server.Display()), false, uint64_t(1) << 30, 60'000, UINT64_MAX);
+    X11ClipboardRead read(ToText(server.Display()), X11Selection::Clipboard, uint64_t(1) << 30, 60'000, UINT64_MAX);
     for (int i = 0; i < 3000 && read.BytesSoFar() < (4u << 20); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_GE(read.BytesSoFar(), 4u << 20);
     read.Stop();
@@ -313,6 +216,80 @@ TEST(X11Clipboard, AReadEndsWhenStoppedAndMemorySetsItsBound) {
     const ClipboardContent content = read.Take();
     EXPECT_EQ(content.kind, ClipboardContent::Kind::Unreadable);
     EXPECT_EQ(content.problem, u"读取被中断");
+    ClipboardHolder mute(server.Display(), "UTF8_STRING", "", 1 << 16, Ending::Whole, 0, Answer::Never);
+    for (const bool offerOnly : {false, true}) {
+        X11ClipboardRead waiting(ToText(server.Display()), X11Selection::Clipboard, 100, 60'000, UINT64_MAX, offerOnly);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto stopped = std::chrono::steady_clock::now();
+        waiting.Stop();
+        for (int i = 0; i < 3000 && !waiting.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1)) << offerOnly;
+        EXPECT_EQ(waiting.Take().problem, u"读取被中断") << offerOnly;
+    }
+}
+
+// A text of many pieces, the keeper's mode and what the handover ends as.
+struct Handed {
+    X11ClipboardHandover::State state;
+    Text problem;
+    std::map<std::string, std::string> kept;
+};
+
+Handed HandOver(const std::string& display, const X11ClipboardHandover::Forms& forms, ClipboardKeeper::Mode mode,
+                int32_t silenceMs, const std::function<void(X11ClipboardHandover&)>& meanwhile = {}) {
+    ClipboardKeeper keeper(display, mode);
+    X11ClipboardHandover handover(ToText(display), forms, silenceMs);
+    for (int i = 0; i < 6000 && handover.GetState() == X11ClipboardHandover::State::Running; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (meanwhile) meanwhile(handover);
+    return {handover.GetState(), handover.Problem(), keeper.Kept()};
+}
+
+// A copied text goes to the keeper whole, in pieces when it is large, whichever way the keeper asks
+// for its forms; without a keeper nothing is done; a keeper that never answers or keeps nothing
+// fails the handover, and the text is still served meanwhile, to whoever pastes it.
+TEST(X11ClipboardHandover, ALargeTextReachesTheKeeperWholeOrTheFailureIsKnown) {
+    TestXServer server;
+    if (!server.Ready()) GTEST_SKIP() << "no X server to test with (Xvfb)";
+    using State = X11ClipboardHandover::State;
+    std::string large;
+    for (int i = 0; large.size() < size_t(20 << 20) / kSanitizerRoundDivisor; ++i)
+        large += "第" + std::to_string(i) + "行 line \xF0\x9F\x98\x80\r\n";
+    X11ClipboardHandover::Forms forms;
+    forms["UTF8_STRING"] = std::make_shared<const std::string>(large);
+    forms["text/plain;charset=GBK"] = std::make_shared<const std::string>("\xB5\xDA 1 \xD0\xD0");
+    for (const auto mode : {ClipboardKeeper::Mode::Multiple, ClipboardKeeper::Mode::OneByOne}) {
+        const Handed handed = HandOver(server.Display(), forms, mode, 10'000);
+        EXPECT_EQ(handed.state, State::Kept) << ToUtf8(handed.problem);
+        ASSERT_EQ(handed.kept.size(), 2u);
+        EXPECT_TRUE(handed.kept.at("UTF8_STRING") == large) << handed.kept.at("UTF8_STRING").size();
+        EXPECT_EQ(handed.kept.at("text/plain;charset=GBK"), *forms["text/plain;charset=GBK"]);
+    }
+    {
+        X11ClipboardHandover alone(ToText(server.Display()), forms);
+        for (int i = 0; i < 3000 && alone.GetState() == State::Running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(alone.GetState(), State::NoKeeper);
+    }
+    // While the handover has failed the text is still there to paste, until it is stopped.
+    const auto readsWhole = [&](X11ClipboardHandover&) {
+        const ClipboardContent read = ReadFrom(server.Display());
+        EXPECT_TRUE(read.kind == ClipboardContent::Kind::Text && read.text == ToText(large)) << ToUtf8(read.problem);
+    };
+    const Handed mute = HandOver(server.Display(), forms, ClipboardKeeper::Mode::Mute, 300, readsWhole);
+    EXPECT_EQ(mute.state, State::Failed);
+    EXPECT_EQ(mute.problem, u"剪贴板管理器在 1 秒内没有取走它");
+    const Handed refused = HandOver(server.Display(), forms, ClipboardKeeper::Mode::Refuses, 10'000, readsWhole);
+    EXPECT_EQ(refused.state, State::Failed);
+    EXPECT_EQ(refused.problem, u"剪贴板管理器没有接收它");
+    // Stopped while the keeper keeps silent: at once.
+    ClipboardKeeper keeper(server.Display(), ClipboardKeeper::Mode::Mute);
+    X11ClipboardHandover handover(ToText(server.Display()), forms, 60'000);
+    for (int i = 0; i < 3000 && keeper.Asks() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto stopped = std::chrono::steady_clock::now();
+    handover.Stop();
+    for (int i = 0; i < 3000 && handover.GetState() == State::Running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(handover.GetState(), State::Stopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
 }
 
 }  // namespace

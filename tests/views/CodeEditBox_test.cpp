@@ -58,7 +58,7 @@ struct FakeClipboard {
               h.readClipboard = [this](bool, const ClipboardProgress&, uint64_t) {
                   return other ? *other : ClipboardContent::OfText(text);
               };
-              h.clipboardHasText = [this] { return !text.empty(); };
+              h.clipboardHasText = [this](const ClipboardProgress&) { return !text.empty(); };
               h.setClipboardText = [this](const Text& t) { text = t; };
           }) {}
     Text text;
@@ -354,7 +354,7 @@ TEST(CodeEditBox, ALargePasteGoesInWhileMessagesAreHandled) {
     // handled.
     int undone = 0;
     while (b.CodeEditGetText() != u"前后" && undone < 3) {
-        b.SendScintilla(S::SCI_UNDO);
+        b.CodeEditUndo();
         while (b.CodeEditHasWorkPending()) QApplication::processEvents();
         ++undone;
     }
@@ -413,8 +413,10 @@ TEST(CodeEditBox, ALargePasteIsUndoneAndRedoneInSlices) {
             typeMeanwhile = typeUndo;
             QTest::keyClick(b.Editor(), key, Qt::ControlModifier);
             while (b.CodeEditHasWorkPending()) QApplication::processEvents();
-            // The note moved: more than one percentage was shown.
-            EXPECT_GE(std::count_if(notes.begin(), notes.end(), [&](const Text& n) { return TextStartsWith(n, note); }), 2);
+            // The note moved: more than one percentage was shown (the one line's rest is kept aside as
+            // it is, and comes back at once).
+            EXPECT_GE(std::count_if(notes.begin(), notes.end(), [&](const Text& n) { return TextStartsWith(n, note); }),
+                      c.pasted == line ? 1 : 2);
             EXPECT_FALSE(b.CodeEditHoldsInput());
         };
         keyAndWait(Qt::Key_Z, u"正在撤销粘贴", false);
@@ -425,7 +427,7 @@ TEST(CodeEditBox, ALargePasteIsUndoneAndRedoneInSlices) {
         // text set first), which a redo brings back.
         keyAndWait(Qt::Key_Z, u"正在撤销粘贴", true);
         EXPECT_EQ(b.CodeEditGetText(), u"起初");
-        b.SendScintilla(S::SCI_REDO);
+        b.CodeEditRedo();
         EXPECT_TRUE(b.CodeEditGetText() == before);
     }
 }
@@ -476,8 +478,11 @@ TEST(CodeEditBox, ALargePastesLineBreaksAreSetInPartsWhileMessagesAreHandled) {
     EXPECT_FALSE(b.CodeEditHoldsInput());
     const Text after = u"前" + expected + u"后";
     ASSERT_TRUE(b.CodeEditGetText() == after);
-    for (const auto& [command, text] : {std::pair{S::SCI_UNDO, Text(u"前后")}, std::pair{S::SCI_REDO, after}}) {
-        b.SendScintilla(command);
+    for (const auto& [undo, text] : {std::pair{true, Text(u"前后")}, std::pair{false, after}}) {
+        if (undo)
+            b.CodeEditUndo();
+        else
+            b.CodeEditRedo();
         while (b.CodeEditHasWorkPending()) QApplication::processEvents();
         EXPECT_TRUE(b.CodeEditGetText() == text);
     }
@@ -564,9 +569,9 @@ TEST(CodeEditBox, AHugeOneLineTextGoesInAndComesBackWhole) {
     EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kNoteStyle);
     EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
     // Its undo gives back the empty box, and the redo the whole text.
-    b.SendScintilla(S::SCI_UNDO);
+    b.CodeEditUndo();
     EXPECT_EQ(b.CodeEditGetText(), Text());
-    b.SendScintilla(S::SCI_REDO);
+    b.CodeEditRedo();
     EXPECT_TRUE(b.CodeEditGetText() == article);
 }
 
@@ -640,7 +645,7 @@ TEST(CodeEditBox, WrapIsSuspendedAboveTheLimitAndComesBack) {
     b.SendScintilla(S::SCI_DOCUMENTEND);
     b.PasteText(textOf(200));
     expectWrapped(false, "pasted over it");
-    b.SendScintilla(S::SCI_UNDO);
+    b.CodeEditUndo();
     expectWrapped(true, "the paste undone");
     // Typed text reaches the editor without the box.
     const std::string typed(200, 'x');
@@ -689,15 +694,14 @@ TEST(CodeEditBox, OnlyOverlongLinesShowInPart) {
                 EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start)), 0);
             }
             if (hidden < 0) {
-                if (end > start) {
-                    EXPECT_NE(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(end - 1)), CodeEditBox::kHiddenStyle);
-                }
+                EXPECT_EQ(b.CodeEditGetTextRange(start, end).size(), size_t(b.SendScintilla(S::SCI_COUNTCODEUNITS, uintptr_t(start), end)));
                 continue;
             }
-            // The editor holds the line's start, then the mark of its rest.
-            EXPECT_NE(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + hidden - 1)), CodeEditBox::kHiddenStyle);
+            // The editor holds the line's start, then the mark of its rest, drawn grey.
             EXPECT_EQ(end - start, hidden + 1);
             EXPECT_EQ(char(b.SendScintilla(S::SCI_GETCHARAT, uintptr_t(start + hidden))), CodeEditBox::kRestMark);
+            EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + hidden)), CodeEditBox::kNoteStyle);
+            EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(start + hidden - 1)), 0);
         }
     }
     // A later short text carries no note of the earlier one.
@@ -725,7 +729,8 @@ TEST(CodeEditBox, SlicedTextGoesInWholeOrEndsAfterALineBreak) {
         const char* name;
         Text text;
         int minBetween;
-    } cases[] = {{"lines", lines, 1}, {"one line of pairs", pairs, 2}, {"small", u"甲\r\n乙", 0}};
+        bool overlong;
+    } cases[] = {{"lines", lines, 1, true}, {"one line of pairs", pairs, 2, true}, {"small", u"甲\r\n乙", 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         b.CodeEditSetText(u"旧的");
@@ -738,7 +743,9 @@ TEST(CodeEditBox, SlicedTextGoesInWholeOrEndsAfterALineBreak) {
         EXPECT_EQ(done, c.text.size());
         EXPECT_GE(calls, c.minBetween);
         EXPECT_TRUE(b.CodeEditGetText() == c.text);
-        EXPECT_EQ(b.SendScintilla(S::SCI_GETREADONLY), 0);
+        // Read-only to the editor's own changes only while a line is shown in part.
+        EXPECT_EQ(b.CodeEditHasOverlongLines(), c.overlong);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETREADONLY), c.overlong ? 1 : 0);
         EXPECT_EQ(b.SendScintilla(S::SCI_CANUNDO), 0);
     }
     // The overlong line (line 2 of the "lines" text after the first slice's lines) shows in part.
@@ -798,7 +805,7 @@ TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
         b.OnUpdateUI(1);
         updates = 0;
         b.SendScintilla(S::SCI_SETEOLMODE, uintptr_t(c.eolMode));
-        b.SendScintilla(S::SCI_SETREADONLY, c.readOnly ? 1 : 0);
+        b.CodeEditSetReadOnly(c.readOnly);
         int calls = 0;
         const size_t done = b.CodeEditSetTextInSlices(text, [&](size_t) {
             ++calls;
@@ -809,7 +816,10 @@ TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
         EXPECT_EQ(done, text.size());
         EXPECT_GE(calls, 1);
         EXPECT_TRUE(b.CodeEditGetText() == text);
-        EXPECT_EQ(b.SendScintilla(S::SCI_GETREADONLY), c.readOnly ? 1 : 0);
+        // Read-only either way: the text holds a line shown in part.
+        EXPECT_EQ(b.CodeEditIsReadOnly(), c.readOnly);
+        EXPECT_TRUE(b.CodeEditHasOverlongLines());
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETREADONLY), 1);
         EXPECT_EQ(b.SendScintilla(S::SCI_GETCODEPAGE), S::SC_CP_UTF8);
         EXPECT_EQ(b.SendScintilla(S::SCI_GETEOLMODE), c.eolMode);
         EXPECT_EQ(b.SendScintilla(S::SCI_CANUNDO), 0);
@@ -831,8 +841,11 @@ TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
         EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(overlongLine + 1)), 0);
     }
 
-    // Keys typed at the end find room: the editor keeps the text where it is.
-    b.SendScintilla(S::SCI_SETREADONLY, 0);
+    // Keys typed at the end of a text without rests find room: the editor keeps the text where it is.
+    b.CodeEditSetReadOnly(false);
+    for (size_t at = text.find(u'x'); text[at] == u'x';) text.erase(at, 1);
+    b.CodeEditSetTextInSlices(text, nullptr);
+    EXPECT_FALSE(b.CodeEditHasOverlongLines());
     const auto textAt = [&] { return b.SendScintilla(S::SCI_GETRANGEPOINTER, 0, 1); };
     const intptr_t before = textAt();
     b.ControlSetFocus();
@@ -862,8 +875,10 @@ TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
     EXPECT_EQ(b.Editor(), nullptr);
 }
 
-// A paste (Ctrl+V, the menu) and text the editor takes in other ways go through the same guard as a
-// set text: an overlong line shows its start with a note, and a line that is short again loses both.
+// A paste (Ctrl+V, the menu) that makes a line overlong, with what stood before and after it on its
+// line, keeps that line's rest aside as a set text does, with a note; the box then takes no paste but
+// in place of the whole text, and one there brings it back to a text without rests. A line made long
+// by the editor's own insertion in a box without rests stays whole and shows whole.
 TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
     using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
     FakeClipboard clipboard;
@@ -871,11 +886,11 @@ TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
     auto& b = host.box;
     const intptr_t limit = CodeEditBox::kShownLineBytes;
     const Text longLine(size_t(limit) + 100, u'x');
-    const auto hiddenFrom = [&](intptr_t line) {
+    const auto markOf = [&](intptr_t line) {
         const intptr_t start = b.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(line));
         const intptr_t end = b.SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line));
         for (intptr_t p = start; p < end; ++p)
-            if (b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(p)) == CodeEditBox::kHiddenStyle) return p - start;
+            if (char(b.SendScintilla(S::SCI_GETCHARAT, uintptr_t(p))) == CodeEditBox::kRestMark) return p - start;
         return intptr_t(-1);
     };
     const auto noted = [&](intptr_t line) { return b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(line)) > 0; };
@@ -885,41 +900,43 @@ TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
     clipboard.text = longLine + u"\nz";
     b.ControlSetFocus();
     QTest::keyClick(b.Editor(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(b.CodeEditGetText() == u"a" + longLine + u"\r\nzb\r\ncd");
-    EXPECT_EQ(hiddenFrom(0), limit);
+    const Text pasted = u"a" + longLine + u"\r\nzb\r\ncd";
+    EXPECT_TRUE(b.CodeEditGetText() == pasted);
+    EXPECT_EQ(markOf(0), limit);
     EXPECT_TRUE(noted(0));
-    EXPECT_EQ(hiddenFrom(1), -1);
+    EXPECT_EQ(markOf(1), -1);
     EXPECT_FALSE(noted(1));
-    EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), intptr_t(1 + longLine.size() + 3));
+    EXPECT_TRUE(b.CodeEditHasOverlongLines());
+    // The caret after the pasted z.
+    EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), limit + 1 + 3);
 
-    // A line pasted before the overlong one: the note and the hidden part go with the overlong line.
+    // A paste of less than the whole text is refused, and says so.
     b.SendScintilla(S::SCI_GOTOPOS, 0);
     clipboard.text = u"new\r\n";
     b.RunMenuCommand(M::kPaste);
-    EXPECT_EQ(hiddenFrom(0), -1);
-    EXPECT_FALSE(noted(0));
-    EXPECT_EQ(hiddenFrom(1), limit);
-    EXPECT_TRUE(noted(1));
-    b.SendScintilla(S::SCI_UNDO);
+    EXPECT_TRUE(b.CodeEditGetText() == pasted);
+    EXPECT_EQ(ShownNoticeText(), CodeEditBox::kPartEditRefused);
 
-    // The overlong line replaced by a short one: shown whole, without a note. One undo step back.
-    b.SendScintilla(S::SCI_SETSEL, 0, b.SendScintilla(S::SCI_GETLINEENDPOSITION, 0));
+    // The whole text replaced by a short one: no rest, no note. One undo step back.
+    b.SendScintilla(S::SCI_SELECTALL);
     clipboard.text = u"short";
     b.RunMenuCommand(M::kPaste);
-    EXPECT_EQ(b.CodeEditGetText(), u"short\r\nzb\r\ncd");
-    EXPECT_EQ(hiddenFrom(0), -1);
+    EXPECT_EQ(b.CodeEditGetText(), u"short");
     EXPECT_FALSE(noted(0));
-    b.SendScintilla(S::SCI_UNDO);
-    EXPECT_TRUE(b.CodeEditGetText() == u"a" + longLine + u"\r\nzb\r\ncd");
+    EXPECT_FALSE(b.CodeEditHasOverlongLines());
+    b.CodeEditUndo();
+    EXPECT_TRUE(b.CodeEditGetText() == pasted);
+    EXPECT_TRUE(noted(0));
+    EXPECT_EQ(markOf(0), limit);
 
-    // Text inserted past the paste (a dropped text, an input method) is guarded once it is in.
+    // A long line the editor inserts itself (a raw message of the program) in a box without rests.
     b.CodeEditSetText(u"1\r\n2");
     const Utf8Text utf8 = ToUtf8(longLine);
     b.SendScintillaText(S::SCI_INSERTTEXT, 3, utf8.c_str());
     QApplication::processEvents();
-    EXPECT_EQ(hiddenFrom(1), limit);
-    EXPECT_TRUE(noted(1));
-    EXPECT_FALSE(noted(0));
+    EXPECT_TRUE(b.CodeEditGetText() == u"1\r\n" + longLine + u"2");
+    EXPECT_EQ(markOf(1), -1);
+    EXPECT_FALSE(noted(1));
 
     // Nothing goes into a read-only box.
     b.CodeEditSetText(u"ro");
@@ -929,11 +946,11 @@ TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
     EXPECT_EQ(b.CodeEditGetText(), u"ro");
 }
 
-// A paste of a line of megabytes into a wrapped box: the wrap is off from the first slice to the
-// last, and through its undo and redo (a wrapped line would be laid out whole at every slice). After
-// each, the editor holds only the line's start, its mark and its note: the rest is kept aside, so the
-// editor lays out no more than it shows, and the text reads back whole. The caret goes after the
-// paste, without the view scrolling sideways to it.
+// A paste of a line of megabytes into a wrapped box: the wrap is off from the first slice to the last
+// (a wrapped line would be laid out whole at every slice). After it and after its undo and redo, the
+// editor holds only the line's start, its mark and its note (the rest is kept aside, so the editor
+// lays out no more than it shows, and may wrap), and the text reads back whole. The caret goes after
+// the paste, without the view scrolling sideways to it.
 TEST(CodeEditBox, ALargeOneLinePasteKeepsItsHiddenRestOutOfTheEditor) {
     EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
     auto& b = host.box;
@@ -947,17 +964,22 @@ TEST(CodeEditBox, ALargeOneLinePasteKeepsItsHiddenRestOutOfTheEditor) {
     // The wrap at each round of messages once the text has begun to change.
     std::vector<intptr_t> wrapModes;
     intptr_t lengthBefore = 0;
+    bool begun = false;
     ScopedPlatformHooks pump([&](PlatformHooks& h) {
         h.pumpMessages = [&, real = h.pumpMessages] {
-            if (b.SendScintilla(S::SCI_GETLENGTH) != lengthBefore) wrapModes.push_back(b.SendScintilla(S::SCI_GETWRAPMODE));
+            if (b.SendScintilla(S::SCI_GETLENGTH) != lengthBefore) begun = true;
+            if (begun) wrapModes.push_back(b.SendScintilla(S::SCI_GETWRAPMODE));
             real();
         };
     });
-    const auto expectShownInPart = [&](const char* how) {
+    const auto expectShownInPart = [&](const char* how, bool pasted) {
         SCOPED_TRACE(how);
-        EXPECT_GE(wrapModes.size(), 2u);
-        EXPECT_EQ(std::count(wrapModes.begin(), wrapModes.end(), 0), ptrdiff_t(wrapModes.size()));
+        if (pasted) {
+            EXPECT_GE(wrapModes.size(), 2u);
+            EXPECT_EQ(std::count(wrapModes.begin(), wrapModes.end(), 0), ptrdiff_t(wrapModes.size()));
+        }
         wrapModes.clear();
+        begun = false;
         ASSERT_TRUE(b.CodeEditGetText() == u"前" + line + u"\r\n后");
         // The line in the editor: its shown start (whole characters), then the rest's mark.
         const intptr_t end = b.SendScintilla(S::SCI_GETLINEENDPOSITION, 0);
@@ -977,18 +999,19 @@ TEST(CodeEditBox, ALargeOneLinePasteKeepsItsHiddenRestOutOfTheEditor) {
     };
     lengthBefore = b.SendScintilla(S::SCI_GETLENGTH);
     b.PasteText(line);
-    expectShownInPart("pasted");
+    expectShownInPart("pasted", true);
     lengthBefore = b.SendScintilla(S::SCI_GETLENGTH);
-    b.SendScintilla(S::SCI_UNDO);
+    b.CodeEditUndo();
     while (b.CodeEditHasWorkPending()) QApplication::processEvents();
     // The undo takes out the line's start and its mark: the editor never holds much, and may wrap.
     EXPECT_EQ(b.CodeEditGetText(), before);
     EXPECT_EQ(b.SendScintilla(S::SCI_GETWRAPMODE), 2);
     wrapModes.clear();
+    begun = false;
     lengthBefore = b.SendScintilla(S::SCI_GETLENGTH);
-    b.SendScintilla(S::SCI_REDO);
+    b.CodeEditRedo();
     while (b.CodeEditHasWorkPending()) QApplication::processEvents();
-    expectShownInPart("redone");
+    expectShownInPart("redone", false);
 }
 
 // A box with a line of megabytes between two short lines, pasted in slices (taken: the whole text
@@ -1051,55 +1074,69 @@ TEST(CodeEditBox, ATextWithARestKeptAsideReadsBackWhole) {
   }
 }
 
-// Edits beside and across the mark change the text as they would the whole text, and their undo and
-// redo give back exactly the texts before and after: the rest goes with its mark and comes back
-// with it. A copy or a cut across the mark carries the rest.
-TEST(CodeEditBox, EditsAroundARestKeptAsideChangeTheWholeTextAndUndoExactly) {
+// A text with a rest kept aside takes no key that changes a part of it: each is refused whole, with
+// the notice, whatever the selection; with the whole text selected, a key that deletes or replaces
+// it does, and its undo and redo give back exactly the texts before and after. A copy or a cut
+// across the mark carries the rest.
+TEST(CodeEditBox, ATextWithARestTakesOnlyWholeChanges) {
   for (const bool taken : {false, true}) {
     SCOPED_TRACE(taken ? "taken over" : "pasted");
     BoxWithRest w(taken);
     auto& b = w.box;
     const Text& t = w.text;
-    const size_t rest = t.size() - w.shown - Text(u"\r\n末行").size();  // the rest's code units
+    const intptr_t length = b.SendScintilla(S::SCI_GETLENGTH);
     const intptr_t next = b.SendScintilla(S::SCI_POSITIONFROMLINE, 2);
     // The last character shown, and its code units.
     const intptr_t last = b.SendScintilla(S::SCI_POSITIONBEFORE, uintptr_t(w.mark));
     const size_t lastUnits = b.CodeEditGetTextRange(last, w.mark).size();
     const size_t kept = w.shown - lastUnits;
+    const size_t rest = t.size() - w.shown - Text(u"\r\n末行").size();  // the rest's code units
     struct Case {
         const char* name;
-        intptr_t anchor, caret;  // the selection before the keys
-        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
-        Text expected;
+        intptr_t anchor, caret;  // the selection before the key
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        Text expected;  // empty: refused
     };
     const std::vector<Case> cases = {
-        {"typed before the mark", w.mark, w.mark, {{Qt::Key_X, {}}}, t.substr(0, w.shown) + u"x" + t.substr(w.shown)},
-        {"typed after the mark", w.mark + 1, w.mark + 1, {{Qt::Key_X, {}}},
-         t.substr(0, w.shown + rest) + u"x" + t.substr(w.shown + rest)},
-        {"backspace before the mark", w.mark, w.mark, {{Qt::Key_Backspace, {}}}, t.substr(0, kept) + t.substr(w.shown)},
-        {"the line break after the line", w.mark + 1, w.mark + 1, {{Qt::Key_Delete, {}}},
-         t.substr(0, w.shown + rest) + t.substr(w.shown + rest + 2)},
-        {"the mark deleted", w.mark, w.mark, {{Qt::Key_Delete, {}}}, t.substr(0, w.shown) + t.substr(w.shown + rest)},
-        {"typed over a selection across it", last, next + 3, {{Qt::Key_Y, {}}},
-         t.substr(0, kept) + u"y" + t.substr(t.size() - 1)},
-        {"everything deleted", 0, b.SendScintilla(S::SCI_GETLENGTH), {{Qt::Key_Delete, {}}}, Text()},
-        {"cut across it", last, next, {{Qt::Key_X, Qt::ControlModifier}}, t.substr(0, kept) + t.substr(t.size() - 2)},
+        {"typed before the mark", w.mark, w.mark, Qt::Key_X, {}, Text()},
+        {"typed after the mark", w.mark + 1, w.mark + 1, Qt::Key_X, {}, Text()},
+        {"backspace after the mark", w.mark + 1, w.mark + 1, Qt::Key_Backspace, {}, Text()},
+        {"the line break after the line", w.mark + 1, w.mark + 1, Qt::Key_Delete, {}, Text()},
+        {"the mark deleted", w.mark, w.mark, Qt::Key_Delete, {}, Text()},
+        {"typed over a selection across it", last, next + 3, Qt::Key_Y, {}, Text()},
+        {"cut across it", last, next, Qt::Key_X, Qt::ControlModifier, Text()},
+        {"lines swapped", 0, 0, Qt::Key_T, Qt::ControlModifier, Text()},
+        {"the line doubled", w.mark, w.mark, Qt::Key_D, Qt::ControlModifier, Text()},
+        {"upper case", 0, length, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier, Text()},
+        {"everything deleted", 0, length, Qt::Key_Delete, {}, u"\x01"},
+        {"everything cut", length, 0, Qt::Key_X, Qt::ControlModifier, u"\x01"},
+        {"everything typed over", 0, length, Qt::Key_Z, {}, u"z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QApplication::clipboard()->clear();
+        ShowNotice(Text());
         b.SendScintilla(S::SCI_SETSEL, uintptr_t(c.anchor), c.caret);
-        const Text selected = b.CodeEditGetTextRange(std::min(c.anchor, c.caret), std::max(c.anchor, c.caret));
-        for (const auto& [key, modifiers] : c.keys) QTest::keyClick(b.Editor(), Qt::Key(key), modifiers);
-        ASSERT_TRUE(b.CodeEditGetText() == c.expected) << b.CodeEditGetText().size() << " " << c.expected.size();
-        if (c.keys[0].second == Qt::ControlModifier) {
-            EXPECT_TRUE(TextFromQString(QApplication::clipboard()->text()) == selected);
+        QTest::keyClick(b.Editor(), Qt::Key(c.key), c.modifiers);
+        if (c.expected.empty()) {
+            ASSERT_TRUE(b.CodeEditGetText() == t);
+            EXPECT_EQ(ShownNoticeText(), CodeEditBox::kPartEditRefused);
+            EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+            continue;
         }
-        b.SendScintilla(S::SCI_UNDO);
+        const Text expected = c.expected == u"\x01" ? Text() : c.expected;
+        ASSERT_TRUE(b.CodeEditGetText() == expected);
+        EXPECT_FALSE(b.CodeEditHasOverlongLines());
+        if (c.modifiers == Qt::ControlModifier) {
+            EXPECT_TRUE(TextFromQString(QApplication::clipboard()->text()) == t);
+        }
+        b.CodeEditUndo();
         ASSERT_TRUE(b.CodeEditGetText() == t) << "undone";
-        b.SendScintilla(S::SCI_REDO);
-        ASSERT_TRUE(b.CodeEditGetText() == c.expected) << "redone";
-        b.SendScintilla(S::SCI_UNDO);
+        EXPECT_TRUE(b.CodeEditHasOverlongLines());
+        b.CodeEditRedo();
+        ASSERT_TRUE(b.CodeEditGetText() == expected) << "redone";
+        b.CodeEditUndo();
         ASSERT_TRUE(b.CodeEditGetText() == t) << "undone again";
     }
     // A copy across the mark.
@@ -1109,9 +1146,9 @@ TEST(CodeEditBox, EditsAroundARestKeptAsideChangeTheWholeTextAndUndoExactly) {
     // A text set in place of it all is one undo step, which brings the rest back.
     b.CodeEditSetText(u"新的");
     EXPECT_EQ(b.CodeEditGetText(), u"新的");
-    b.SendScintilla(S::SCI_UNDO);
+    b.CodeEditUndo();
     EXPECT_TRUE(b.CodeEditGetText() == t);
-    b.SendScintilla(S::SCI_REDO);
+    b.CodeEditRedo();
     EXPECT_EQ(b.CodeEditGetText(), u"新的");
   }
 }
@@ -1119,7 +1156,7 @@ TEST(CodeEditBox, EditsAroundARestKeptAsideChangeTheWholeTextAndUndoExactly) {
 // A large text taken over goes into a document without styles (no byte per byte of text beside
 // it): its overlong line keeps its rest aside, the mark drawn grey by an indicator, and no undo step
 // holds the text replaced; the text given is emptied. Later texts set or pasted with an overlong line
-// keep their rest aside too (no style can hide it there), and undo and redo give back each text exactly.
+// keep their rest aside too, and undo and redo give back each text exactly.
 TEST(CodeEditBox, ADocumentWithoutStylesKeepsEveryOverlongLineAside) {
     BoxWithRest w(true);
     auto& b = w.box;
@@ -1147,21 +1184,21 @@ TEST(CodeEditBox, ADocumentWithoutStylesKeepsEveryOverlongLineAside) {
     EXPECT_TRUE(b.CodeEditSetText(set));
     EXPECT_TRUE(b.CodeEditGetText() == set);
     expectAside(1, "set");
-    b.SendScintilla(S::SCI_UNDO);
+    b.CodeEditUndo();
     EXPECT_TRUE(b.CodeEditGetText() == w.text);
-    b.SendScintilla(S::SCI_REDO);
+    b.CodeEditRedo();
     EXPECT_TRUE(b.CodeEditGetText() == set);
-    // A paste of a few hundred kilobytes.
-    b.SendScintilla(S::SCI_SETEMPTYSELECTION, 3);  // after 行
-    b.PasteText(u"\r\n" + overlong);
-    const Text pasted = u"行\r\n" + overlong + set.substr(1);
+    // A paste of a few hundred kilobytes in place of it all.
+    b.SendScintilla(S::SCI_SELECTALL);
+    const Text pasted = u"行\r\n" + overlong + u"\r\n" + overlong;
+    b.PasteText(pasted);
     EXPECT_TRUE(b.CodeEditGetText() == pasted);
     expectAside(1, "pasted");
-    expectAside(2, "set, after the paste");
-    b.SendScintilla(S::SCI_UNDO);
+    expectAside(2, "pasted too");
+    b.CodeEditUndo();
     while (b.CodeEditHasWorkPending()) QApplication::processEvents();
     EXPECT_TRUE(b.CodeEditGetText() == set);
-    b.SendScintilla(S::SCI_REDO);
+    b.CodeEditRedo();
     while (b.CodeEditHasWorkPending()) QApplication::processEvents();
     EXPECT_TRUE(b.CodeEditGetText() == pasted);
 }
@@ -1169,8 +1206,8 @@ TEST(CodeEditBox, ADocumentWithoutStylesKeepsEveryOverlongLineAside) {
 // The editor library's reports for assistive tools count the characters from the start of the text
 // to the change or the caret, each time (seconds per key in a text of 100 MB). While no tool
 // listens, typed and deleted text makes no such report and the editor's accessible object is a
-// plain one the library does not update; once one listens, both are the library's again. The box's
-// own look at inserted text works either way.
+// plain one the library does not update; once one listens, both are the library's again. A set
+// text's overlong line keeps its rest aside either way.
 TEST(CodeEditBox, ReportsForAssistiveToolsOnlyWhileOneListens) {
     EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
     auto& b = host.box;
@@ -1198,10 +1235,10 @@ TEST(CodeEditBox, ReportsForAssistiveToolsOnlyWhileOneListens) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(b.Editor());
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessible->textInterface() != nullptr, listening);
-        b.SendScintillaText(S::SCI_INSERTTEXT, 0, (longLine + "\r\n").c_str());
-        QApplication::processEvents();
+        // An overlong line set keeps its rest aside and has a note, either way.
+        b.CodeEditSetText(ToText(longLine) + u"\r\nabd");
         EXPECT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
-        EXPECT_EQ(b.SendScintilla(S::SCI_GETSTYLEAT, uintptr_t(CodeEditBox::kShownLineBytes)), CodeEditBox::kHiddenStyle);
+        EXPECT_EQ(char(b.SendScintilla(S::SCI_GETCHARAT, uintptr_t(CodeEditBox::kShownLineBytes))), CodeEditBox::kRestMark);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TreeBoxHost.h"
+#include "support/EventWait.h"
 #include "support/ScopedDpi.h"
 #include "views/TreeBox.h"
 
@@ -369,8 +370,7 @@ void ClickToEdit(TreeHost& host) {
     host.Press(host.RowText(1));
     host.Release(host.RowText(1));
     EXPECT_EQ(t.Editing, 0);  // not before the 200 ms
-    QTest::qWait(rg_VarnixShuXingKuang::kEditDelayMs + 150);
-    ASSERT_EQ(t.Editing, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Editing == 1; }, kEventWaitMs));
     ASSERT_EQ(t.EditedNode(), 1);
 }
 

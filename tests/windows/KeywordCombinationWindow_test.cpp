@@ -1,7 +1,9 @@
 #include "windows/KeywordCombinationWindow.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "support/SanitizerRounds.h"
 #include "text/TextHelpers.h"
 #include "ToolWindowFixture.h"
 
@@ -147,16 +149,25 @@ TEST_F(KeywordCombinationWindow, ASecondClickStopsALongTraversal) {
 // the button; it reads back exactly. A click during that stops the showing after whole rows, and the
 // caption says how many rows the box holds; a close then still closes.
 TEST_F(KeywordCombinationWindow, TheResultGoesInWhileTheWindowResponds) {
-    w.group1Box.CodeEditSetText(NumberedLines(u"甲", 300));
+    // 3,000,000 rows; under the sanitizers, which make each row many times slower, 1,000,000 (still
+    // more than 40 slices).
+    const int firstGroup = kSanitizerRoundDivisor > 1 ? 100 : 300;
+    const int64_t rowCount = int64_t(firstGroup) * 100 * 100;
+    w.group1Box.CodeEditSetText(NumberedLines(u"甲", firstGroup));
     w.group2Box.CodeEditSetText(Text());
     w.group3Box.CodeEditSetText(NumberedLines(u"乙", 100));
     w.group4Box.CodeEditSetText(NumberedLines(u"丙", 100));
     w.separatorCombo.EditPart.ControlSetText(u"-");
+    // Each group's words with their separator made once, not once per row.
+    std::vector<Text> first, second, third;
+    for (int i = 0; i < firstGroup; ++i) first.push_back(u"甲" + IntToText(i) + u"-乙");
+    for (int i = 0; i < 100; ++i) second.push_back(IntToText(i) + u"-丙");
+    for (int i = 0; i < 100; ++i) third.push_back(IntToText(i) + u"\r\n");
     Text expected;
-    for (int a = 0; a < 300; ++a)
-        for (int b = 0; b < 100; ++b)
-            for (int c = 0; c < 100; ++c)
-                expected += u"甲" + IntToText(a) + u"-乙" + IntToText(b) + u"-丙" + IntToText(c) + u"\r\n";
+    expected.reserve(size_t(rowCount) * 16);
+    for (const Text& a : first)
+        for (const Text& b : second)
+            for (const Text& c : third) expected.append(a).append(b).append(c);
     ASSERT_GT(expected.size(), 40 * CodeEditBox::kSliceUnits);
 
     // Seen while showing: the progress caption, and other clicks on the result box wait.
@@ -176,7 +187,7 @@ TEST_F(KeywordCombinationWindow, TheResultGoesInWhileTheWindowResponds) {
     watcher.stop();
     EXPECT_FALSE(captions.empty());
     EXPECT_TRUE(w.resultBox.CodeEditGetText() == expected);
-    EXPECT_TRUE(w.ControlGetText().ends_with(u"。组合了 3000000 条")) << ToUtf8(w.ControlGetText());
+    EXPECT_TRUE(w.ControlGetText().ends_with(u"。组合了 " + IntToText(rowCount) + u" 条")) << ToUtf8(w.ControlGetText());
 
     // A click on the button while the rows go in stops the showing after whole rows.
     bool clicked = false;
@@ -194,7 +205,7 @@ TEST_F(KeywordCombinationWindow, TheResultGoesInWhileTheWindowResponds) {
     EXPECT_LT(shown.size(), expected.size());
     EXPECT_TRUE(shown.ends_with(u"\r\n"));
     EXPECT_TRUE(expected.starts_with(shown));
-    EXPECT_TRUE(w.ControlGetText().ends_with(u"。组合了 3000000 条；显示已停止，结果框中只有前 " +
+    EXPECT_TRUE(w.ControlGetText().ends_with(u"。组合了 " + IntToText(rowCount) + u" 条；显示已停止，结果框中只有前 " +
                                              IntToText(int64_t(Rows(shown).size())) + u" 条"))
         << ToUtf8(w.ControlGetText());
     EXPECT_EQ(w.traverseButton.GetCaption(), u"开始遍历组合");

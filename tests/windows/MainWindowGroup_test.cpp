@@ -643,7 +643,7 @@ TEST(MainWindowGroup, BatchChoosesItsFolderOrFilesAndOffersTheBaseFolder) {
     f.Click(w.batchButton);
     ASSERT_EQ(browsed.size(), 1u);
     ASSERT_EQ(f.messages.size(), 1u);
-    EXPECT_NE(f.messages[0].find(u"已处理 2 个！"), Text::npos);
+    EXPECT_NE(f.messages[0].find(u"已处理 2 个！"), Text::npos) << ToUtf8(f.messages[0]);
     EXPECT_TRUE(f.messages[0].ends_with(u"\r\n确定后可以打开排版结果所在目录：" + base)) << ToUtf8(f.messages[0]);
     EXPECT_EQ(opened, (std::vector<Text>{base}));
     EXPECT_EQ(w.batchButton.GetCaption(), u"批量处理");

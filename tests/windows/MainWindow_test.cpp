@@ -23,6 +23,7 @@
 #include "base/ui/PasteText.h"
 #include "controls/TitleTip.h"
 #include "engine/GlobalTables.h"
+#include "support/EventWait.h"
 #include "support/LowArticleLimit.h"
 #include "support/TempFolder.h"
 #include "text/FileNames.h"
@@ -763,7 +764,7 @@ TEST(rg_ZhuChuangKouLei, FirstStartNoticeFollowsTheFirstPaint) {
     EXPECT_TRUE(f.messages.empty()) << "nothing before the window is shown";
     w->FormShow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w->Window()));
-    QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), size_t(1), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), size_t(1), kEventWaitMs);
     EXPECT_GT(paintsAtNotice, 0);
     w->Window()->update();
     QTest::qWait(20);
@@ -807,8 +808,8 @@ TEST(rg_ZhuChuangKouLei, TitleTipsAreSpacedOutAndTheRestoreComesAtOnce) {
     w->SetTitleTip(u"第二");
     w->SetTitleTip(u"第三");
     EXPECT_EQ(w->ControlGetText(), title + u" - 第一");
-    QTest::qWait(wait);
-    EXPECT_EQ(w->ControlGetText(), title + u" - 第三");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->ControlGetText() == title + u" - 第三"; }, kEventWaitMs))
+        << ToUtf8(w->ControlGetText());
     // A tip held back never covers the restored title or a run problem shown after it.
     w->SetTitleTip(u"第四");
     w->SetTitleTip(Text());

@@ -12,6 +12,7 @@
 #include "base/ui/DesktopHooks.h"
 #include "base/ui/LayoutContainer.h"
 #include "base/ui/QtText.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(ScreenPlacement, TheFileDialogFitsTheScreenWhateverItsFonts) {
         }
         dialog->reject();
     });
-    QTimer::singleShot(5000, &owner, [] {
+    QTimer::singleShot(kEventWaitMs, &owner, [] {
         if (QWidget* w = QApplication::activeModalWidget()) w->close();
     });
     FileDialogRequest request;

@@ -18,6 +18,7 @@
 #include "controls/ColourPicker.h"
 #include "controls/InputBox.h"
 #include "support/ControlReach.h"
+#include "support/EventWait.h"
 #include "support/TempFolder.h"
 #include "views/FolderBrowser.h"
 #include "windows/ControlStateConfig.h"
@@ -102,7 +103,7 @@ TEST(WindowReach, EveryShownControlOfEveryWindowIsFoundAtItsCentre) {
                  inspect(InputBoxInstance().Window(), {});
                  InputBoxInstance().CloseWithoutResult();
              });
-             QTimer::singleShot(5000, &timers, [] {
+             QTimer::singleShot(kEventWaitMs, &timers, [] {
                  if (InputBoxInstance().HasWindow()) InputBoxInstance().CloseWithoutResult();
              });
              RunInputBox(u"内容", u"说明：", u"标题", &text, 0, u"甲\r\n乙", u"命令", Text());
@@ -124,7 +125,7 @@ TEST(WindowReach, EveryShownControlOfEveryWindowIsFoundAtItsCentre) {
              QObject::connect(&closer, &QTimer::timeout, [&] {
                  if (picker.HasWindow()) picker.Window()->close();
              });
-             closer.start(5000);
+             closer.start(kEventWaitMs);
              picker.PickColourNear(&anchor, 0xFF);
          }},
         {"folder browser",
@@ -137,7 +138,7 @@ TEST(WindowReach, EveryShownControlOfEveryWindowIsFoundAtItsCentre) {
                  inspect(browser.Window.Window(), {});
                  browser.OnButtonClick(FolderBrowser::kCancel);
              });
-             QTimer::singleShot(5000, &timers, [&] { browser.OnButtonClick(FolderBrowser::kCancel); });
+             QTimer::singleShot(kEventWaitMs, &timers, [&] { browser.OnButtonClick(FolderBrowser::kCancel); });
              browser.ShowModal(u"选择文件夹", f.folder.Join());
              QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
          }},
@@ -435,7 +436,7 @@ TEST(WindowReach, TheFolderBrowsersControlsAreWithinReachOnASmallScreen) {
             inspected = true;
             browser.OnButtonClick(FolderBrowser::kCancel);
         });
-        QTimer::singleShot(5000, &timers, [&] { browser.OnButtonClick(FolderBrowser::kCancel); });
+        QTimer::singleShot(kEventWaitMs, &timers, [&] { browser.OnButtonClick(FolderBrowser::kCancel); });
         browser.ShowModal(u"选择文件夹", f.folder.Join());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(inspected);

@@ -22,6 +22,7 @@
 #include "base/core/FileInternals.h"
 #include "base/core/LargeBuffer.h"
 #include "base/core/NativePath.h"
+#include "base/core/SafeWrite.h"
 #include "base/core/Sha1.h"
 
 namespace fs = std::filesystem;
@@ -524,12 +525,13 @@ FileResult LinkOrCopyNoReplace(const Text& from, const Text& to) {
 
 FileResult RemoveFileHolding(const Text& path, uint64_t size, const Utf8Text& sha1) {
     const std::string native = Native(path);
-    const std::string hidden = TemporaryName(FolderOf(native));
-    if (const int error = RenameNoReplace(native, hidden)) return FileResult::Failure(error);
-    const int fd = ::open(hidden.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {}, named {};
-    bool holds = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                 uint64_t(st.st_size) == size;
+    // What the name holds is proven first, through a descriptor, and the file bears the program's
+    // mark for it (as it is now: its size and modification time) before it takes a hidden name: a
+    // kill in between leaves a leftover that the next clearing removes, unless it was written since.
+    const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FileResult::Failure(errno);
+    struct stat st {}, after {}, named {};
+    bool holds = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && uint64_t(st.st_size) == size;
     if (holds) {
         Sha1Stream hash;
         char chunk[1 << 16];
@@ -538,12 +540,31 @@ FileResult RemoveFileHolding(const Text& path, uint64_t size, const Utf8Text& sh
             if (n < 0) holds = false;
             else hash.Update(chunk, size_t(n));
         }
-        holds = holds && hash.Hex() == sha1 && ::lstat(hidden.c_str(), &named) == 0 && named.st_dev == st.st_dev &&
-                named.st_ino == st.st_ino;
+        holds = holds && hash.Hex() == sha1 && ::fstat(fd, &after) == 0 && after.st_size == st.st_size &&
+                SameTime(after.st_mtim, st.st_mtim);
     }
-    if (fd >= 0) ::close(fd);
-    if (holds && ::unlink(hidden.c_str()) == 0) return FileResult::Success();
-    // Not what was recorded: it goes back to its name, or where a file was put there meanwhile, to
+    if (!holds) {
+        ::close(fd);
+        return FileResult::Failure(EEXIST);
+    }
+    const bool marked = MarkAsMovedAside(fd);
+    const std::string hidden = TemporaryName(FolderOf(native));
+    if (const int error = RenameNoReplace(native, hidden)) {
+        if (marked) RemoveProgramMark(fd);
+        ::close(fd);
+        return FileResult::Failure(error);
+    }
+    (void)SeamError(FileAccess::Step, PathFromNative(hidden));
+    // Only the file proven: the same one, unchanged since (where it bears the mark, the mark still fits).
+    const bool same = ::lstat(hidden.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
+                      named.st_size == st.st_size && SameTime(named.st_mtim, st.st_mtim) && (!marked || IsMarkedTemporary(fd));
+    if (same && ::unlink(hidden.c_str()) == 0) {
+        ::close(fd);
+        return FileResult::Success();
+    }
+    if (marked) RemoveProgramMark(fd);
+    ::close(fd);
+    // Not what was proven: it goes back to its name, or where a file was put there meanwhile, to
     // that name numbered, never to stay hidden.
     int back = RenameNoReplace(hidden, native);
     for (int n = 2; back == EEXIST && n < 1000; ++n) back = RenameNoReplace(hidden, native + " (" + std::to_string(n) + ")");

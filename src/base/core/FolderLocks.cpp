@@ -221,9 +221,13 @@ int HolderLooks(bool wait) {
     return wait ? 20 : 1;
 }
 
+// For UnusableLockFile: what stands there is no lock file the program made, and it is not removed.
+constexpr int kNotOurLockFile = -1;
+
 // What stands at the lock file's name that this user can neither lock nor remove (error: why its
-// removal failed; 0 for a file this user cannot open, or a folder, which is never removed): what is
-// there, whose it is, and what to do, for the refusal.
+// removal failed; 0 for a file this user cannot open, or a folder, which is never removed;
+// kNotOurLockFile for what this program did not make): what is there, whose it is, and what to do,
+// for the refusal.
 Text UnusableLockFile(int dir, const Text& lockPath, const struct stat& seen, int error) {
     Text what;
     if (S_ISLNK(seen.st_mode)) {
@@ -248,6 +252,8 @@ Text UnusableLockFile(int dir, const Text& lockPath, const struct stat& seen, in
     Text text = u"锁文件 " + lockPath + u" 是" + what + u"，属于" + (mine ? u"当前用户 " : u"用户 ") + owner + u"。";
     if (S_ISDIR(seen.st_mode))
         text += u"文件夹不能用来加锁，本程序也不会删除它。";
+    else if (error == kNotOurLockFile)
+        text += u"本程序只在自己建立的普通文件上加锁，而这个不是本程序建立的，本程序不会删除它，所以这个文件夹现在无法保存。";
     else if (error == 0)
         text += u"当前用户不能打开它，无法在它上面加锁。";
     else
@@ -278,6 +284,8 @@ int TakeLockFile(int dir, const struct stat& folder, bool writer, std::chrono::s
         if (fd >= 0) {
             created = true;
             (void)::fchmod(fd, LockFileMode(folder));  // as meant, whatever the umask
+            // The program's mark: a second name it gets elsewhere is still known as the program's own.
+            file_internals::MarkTemporaryFile(fd);
         } else if (errno == EEXIST) {
             // Looked at before it is opened: a link, a pipe or a device is never opened as a lock.
             const int named = ::openat(dir, kLockFileName, O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -294,14 +302,11 @@ int TakeLockFile(int dir, const struct stat& folder, bool writer, std::chrono::s
                 return kNotRegularFile;
             }
             if (named >= 0 && !S_ISREG(seen.st_mode)) {
-                // No holder locks anything but a regular file: the name goes, what it named stays.
-                const int error = RemoveLockName(dir, named);
+                // No holder locks anything but a regular file, and the program makes nothing else
+                // there: a link, a pipe or a device is someone's, left as it is and named.
                 ::close(named);
-                if (error != 0) {
-                    refusal.why = UnusableLockFile(dir, lockPath, seen, error);
-                    return error;
-                }
-                continue;
+                refusal.why = UnusableLockFile(dir, lockPath, seen, kNotOurLockFile);
+                return kNotRegularFile;
             }
             if (named >= 0) {
                 fd = ::openat(dir, kLockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -357,13 +362,15 @@ int TakeLockFile(int dir, const struct stat& folder, bool writer, std::chrono::s
             continue;
         }
         if (st.st_nlink > 1) {
-            // Also another file's name (a hard link, as a received archive may hold): held now, so no
-            // other holder can be on it; the name goes and the lock is taken on a file of its own.
-            error = RemoveLockName(dir, fd);
+            // Also another file's name. One the program made (a copy of the folder made with hard
+            // links keeps its mark) is held now, so no other holder can be on it: that name goes and
+            // the lock is taken on a file of its own. Any other is someone's file, left as it is.
+            const bool ours = st.st_uid == ::geteuid() && file_internals::IsMarkedTemporary(fd);
+            error = ours ? RemoveLockName(dir, fd) : kNotOurLockFile;
             ::close(fd);
             if (error != 0) {
                 refusal.why = UnusableLockFile(dir, lockPath, st, error);
-                return error;
+                return error == kNotOurLockFile ? EEXIST : error;
             }
             continue;
         }

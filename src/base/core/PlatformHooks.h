@@ -108,8 +108,10 @@ struct PlatformHooks {
     // stops as soon as that shows, without gathering it.
     std::function<ClipboardContent(bool selection, const ClipboardProgress& progress, uint64_t mostUnits)>
         readClipboard;
-    // True when the clipboard offers text, without fetching it.
-    std::function<bool()> clipboardHasText;
+    // True when the clipboard offers text (or may: its holder did not say in time, or progress
+    // returned false), without fetching the text; progress (when given) is called now and then
+    // while the holder is waited for, with 0.
+    std::function<bool(const ClipboardProgress& progress)> clipboardHasText;
     std::function<void(const Text& text)> setClipboardText;
     // Shows the open or save dialog; true with the chosen path, false when cancelled.
     std::function<bool(const FileDialogRequest& request, Text& chosenPath)> fileDialog;

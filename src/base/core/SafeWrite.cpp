@@ -645,13 +645,13 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace, 
     return FileResult::Success();
 }
 
-FileResult StagedFile::CommitAs(const Text& name, bool replace, ReplacedFiles* replaced) {
+FileResult StagedFile::CommitAs(const Text& name, bool replace, ReplacedFiles* replaced, const struct stat* there) {
     if (!confined_) return FileResult::Failure(ENOENT);
     if (int e = SeamError(FileAccess::Place, confined_->PathOf(name))) {
         Discard();
         return FileResult::Failure(e);
     }
-    return CommitChecked(confined_->NativeOf(name), replace, replaced);
+    return CommitChecked(confined_->NativeOf(name), replace, replaced, there && S_ISREG(there->st_mode) ? there : nullptr);
 }
 
 FileResult StagedFile::CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced) {
@@ -662,16 +662,26 @@ FileResult StagedFile::CommitNative(const std::string& target, bool replace, Rep
     return CommitChecked(target, replace, replaced);
 }
 
-FileResult StagedFile::CommitChecked(const std::string& target, bool replace, ReplacedFiles* replaced) {
+FileResult StagedFile::CommitChecked(const std::string& target, bool replace, ReplacedFiles* replaced,
+                                     const struct stat* there) {
     if (fd_ >= 0) return CommitAnonymous(target, replace, replaced);
     if (temporary_.empty()) return FileResult::Failure(ENOENT);
     int error = 0;
     // The mark comes off once the file is in place (through a descriptor, which the name cannot
-    // change under): under its hidden name it bears it all the time.
-    const int placedFile = ::open(temporary_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    // change under): under its hidden name it bears it all the time. A parked file kept open is that
+    // descriptor already.
+    const bool kept = parked_ >= 0;
+    const int placedFile = kept ? std::exchange(parked_, -1) : ::open(temporary_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (replace) {
         struct stat st {};
-        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) TakeOverAttributes(temporary_, st);
+        if (there)
+            st = *there;
+        else if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            st.st_mode = 0;
+        if (st.st_mode != 0 && kept)
+            TakeOverAttributes(placedFile, st);
+        else if (st.st_mode != 0)
+            TakeOverAttributes(temporary_, st);
         const int held = HoldReplacedFile(target, replaced);
         if (::rename(temporary_.c_str(), target.c_str()) != 0) error = errno;
         LetGoReplacedFile(held, replaced, error == 0);
@@ -712,7 +722,10 @@ FileResult StagedFile::CommitAsHidden(const Text& name) {
         error = ENOENT;
     } else {
         error = RenameNoReplace(temporary_, target);  // marked as it was made, or parked
-        if (error == 0) temporary_.clear();
+        if (error == 0) {
+            temporary_.clear();
+            if (parked_ >= 0) ::close(std::exchange(parked_, -1));
+        }
     }
     if (error == EEXIST) return FileResult::Failure(error);
     if (error != 0) {
@@ -737,7 +750,7 @@ FileResult StagedFile::Sync() const {
     return error == 0 ? FileResult::Success() : FileResult::Failure(error);
 }
 
-FileResult StagedFile::Park() {
+FileResult StagedFile::Park(bool keepOpen) {
     if (fd_ < 0) return FileResult::Success();
     int error = EEXIST;
     std::string name;
@@ -751,7 +764,10 @@ FileResult StagedFile::Park() {
         Discard();
         return FileResult::Failure(error);
     }
-    ::close(fd_);
+    if (keepOpen)
+        parked_ = fd_;
+    else
+        ::close(fd_);
     fd_ = -1;
     temporary_ = std::move(name);
     return FileResult::Success();
@@ -761,6 +777,10 @@ void StagedFile::Discard() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
+    }
+    if (parked_ >= 0) {
+        ::close(parked_);
+        parked_ = -1;
     }
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();

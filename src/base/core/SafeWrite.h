@@ -20,6 +20,7 @@
 class ConfinedFolder;
 class FolderSaveLock;
 class ReplacedFiles;
+class SafeWriteBatch;
 
 // Writes bytes to a temporary file in the target's folder, flushes it to disk and renames it over
 // the target, then flushes the folder. The old file is never deleted or truncated first: a failed
@@ -87,8 +88,10 @@ class StagedFile {
     // that is a symbolic link is replaced as a name: the file it points to is not touched. With
     // replaced, a file replaced is given back to the file system there rather than here.
     FileResult Commit(const Text& path, bool replace, ReplacedFiles* replaced = nullptr);
-    // Commit for a file staged in a confined folder: `name` is a name in that folder.
-    FileResult CommitAs(const Text& name, bool replace, ReplacedFiles* replaced = nullptr);
+    // Commit for a file staged in a confined folder: `name` is a name in that folder. `there`: the
+    // status of the regular file at name, when the caller has just looked at it (not looked at again).
+    FileResult CommitAs(const Text& name, bool replace, ReplacedFiles* replaced = nullptr,
+                        const struct stat* there = nullptr);
     // Puts a file staged in a confined folder at `name` there, a hidden name of the program's own
     // (see IsTemporaryFileName) that must be free (EEXIST otherwise, the file kept for another try),
     // bearing the program's mark from the moment it has the name: a kill before the caller moves it
@@ -96,8 +99,9 @@ class StagedFile {
     FileResult CommitAsHidden(const Text& name);
     // Gives an anonymous staged file a hidden name and closes it, so that it holds no descriptor.
     // Replacing a file needs that name anyway: a file staged ahead for a name that is taken gets it
-    // where it is staged, not where it is committed.
-    FileResult Park();
+    // where it is staged, not where it is committed. With keepOpen the file stays open under that name
+    // until its commit, which then needs not open it again (for the few files staged ahead of theirs).
+    FileResult Park(bool keepOpen = false);
     // Removes the temporary file when there is one.
     void Discard();
 
@@ -107,6 +111,10 @@ class StagedFile {
     // What both give: `hash` when the pieces ask for the digest of their bytes.
     static FileResult WriteWhole(const Text& path, const HashedBytePieces& pieces, bool hash);
     friend class SafeWriteBatch;
+    // Writes a file of a together-save ahead under a hidden name that bears the program's mark.
+    friend FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const BytePieces& pieces,
+                                        std::string& sha1, uint64_t& size, std::function<void()> placed,
+                                        const std::function<bool(const std::string& sha1)>& wanted);
     // Starts writing the staged data to the disk without waiting for it.
     void StartWriteback() const;
     // Waits until the staged data is on the disk.
@@ -118,11 +126,13 @@ class StagedFile {
                            bool& wanted, bool hash = false);
     FileResult CommitNative(const std::string& target, bool replace, ReplacedFiles* replaced = nullptr);
     // CommitNative after its seam.
-    FileResult CommitChecked(const std::string& target, bool replace, ReplacedFiles* replaced);
+    FileResult CommitChecked(const std::string& target, bool replace, ReplacedFiles* replaced,
+                             const struct stat* there = nullptr);
     FileResult CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced);
 
     int fd_ = -1;            // the nameless file, open for reading and writing; -1 when none
     std::string temporary_;  // native path of the named temporary file; empty when none
+    int parked_ = -1;        // that file, open for reading and writing, when Park kept it open
     std::string folder_;
     bool flush_ = false;
     std::shared_ptr<const ConfinedFolder> confined_;  // the folder staged in through its descriptor

@@ -6,6 +6,7 @@
 #include "base/core/TogetherSave.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -571,7 +572,8 @@ std::vector<PiecesFile> TakePiecesFiles(const SafeWriteBatch* batch) {
 }
 
 // FinishInterruptedSave with the folder's save lock held. A record that is not one of ours is left
-// alone, or removed before a save of this process puts its own in its place (ownSave).
+// alone; before a save of this process (ownSave), which needs its name, it refuses that save and says
+// what is there, whose it is and what to do.
 FileResult FinishHeld(const std::string& main, bool ownSave, Text* ignored) {
     for (const SaveState state : {SaveState::Undoing, SaveState::Placing, SaveState::Prepared}) {
         const std::string record = RecordPath(main, state);
@@ -597,8 +599,19 @@ FileResult FinishHeld(const std::string& main, bool ownSave, Text* ignored) {
         }
         if (!ours) {
             if (ownSave) {
-                if (::unlink(record.c_str()) == 0) SaveStep(record);
-            } else if (ignored) {
+                // Its name is the one this save's record needs; it is not this program's to remove.
+                struct passwd entry {}, *found = nullptr;
+                char buffer[1024];
+                const Text owner = ::getpwuid_r(st.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found
+                                       ? ToText(found->pw_name)
+                                       : ToText(std::to_string(st.st_uid));
+                return FileResult::Failure(
+                    EEXIST, u"文件夹中有一个不是本程序写的保存记录（指向别处的文件、过大、不是普通文件或者格式不对），"
+                            u"占着这次保存要用的名称：" + PathFromNative(record) + u"，属于" +
+                                (st.st_uid == ::geteuid() ? u"当前用户 " : u"用户 ") + owner +
+                                u"。本程序不会删除它。请查看后把它移走或删除，然后再保存。");
+            }
+            if (ignored) {
                 *ignored = u"文件夹中有一个不是本程序写的保存记录（指向别处的文件、过大、不是普通文件或者格式不对），已忽略，没有按它改动任何文件，它仍留在原处：" +
                            PathFromNative(record);
             }
@@ -676,7 +689,6 @@ FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const Byte
                              uint64_t& size, std::function<void()> placed,
                              const std::function<bool(const std::string& sha1)>& wanted) {
     PiecesFile file{path, Native(path), std::string(), std::string(), 0, std::move(placed), {}};
-    file.hidden = TemporaryName(FolderOf(file.target));
     // A large file this one replaces is hashed for the save's record meanwhile (where the system
     // refuses a thread for it, the commit reads it).
     struct stat old {};
@@ -697,12 +709,25 @@ FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const Byte
         if (kept && wanted) kept = wanted(file.sha1);
         return kept;
     };
-    FileResult written = WriteFileAtomically(PathFromNative(file.hidden), hashed);
+    // Written beside the target and given a hidden name bearing the program's mark from the moment it
+    // has one: a process killed before the commit leaves a leftover that the next clearing removes.
+    StagedFile staged;
+    bool wantedHere = true;
+    FileResult written = staged.StagePieces(file.target, path, hashed, true, wantedHere, true);
     sha1 = file.sha1;
     size = file.size;
-    if (!written || !kept) {
-        ::unlink(file.hidden.c_str());
-        return written;
+    if (!written || !kept || !wantedHere) return written;
+    if (staged.fd_ >= 0) {
+        MarkTemporaryFile(staged.fd_);
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            file.hidden = TemporaryName(FolderOf(file.target));
+            error = LinkOpenFile(staged.fd_, file.hidden);
+        }
+        if (error != 0) return FileResult::Failure(error);
+        ::close(std::exchange(staged.fd_, -1));
+    } else {
+        file.hidden = std::exchange(staged.temporary_, std::string());  // a hidden name, marked as it was made
     }
     std::lock_guard<std::mutex> hold(g_piecesLock);
     std::vector<PiecesFile>& files = PiecesFiles()[&batch];

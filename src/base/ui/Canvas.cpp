@@ -397,6 +397,11 @@ void Canvas::DrawBitmap(const QImage& bitmap, int32_t x, int32_t y, int32_t widt
     }
 }
 
+void Canvas::ShowPictureOf(const Canvas& other) {
+    image_ = other.image_;
+    keepWidthLimit_ = keepHeightLimit_ = INT32_MAX;
+}
+
 void Canvas::CopyTo(Canvas& other) const {
     if (&other == this || other.image_.isNull() || image_.isNull()) return;
     QPainter p(&other.image_);

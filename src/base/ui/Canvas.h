@@ -77,6 +77,9 @@ class Canvas {
     const QImage& Image() const { return image_; }
     // A copy of the picture.
     QImage GetBitmap() const { return image_.copy(); }
+    // Takes the other canvas's picture whole, as a copy of it would (size included): the two share
+    // its pixels until either is drawn on, which gives that one pixels of its own.
+    void ShowPictureOf(const Canvas& other);
 
     // Fills the picture with the background colour.
     void Clear();

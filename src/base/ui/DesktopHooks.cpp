@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include "base/ui/Dpi.h"
 #include "base/ui/MessageBoxes.h"
 #include "base/ui/ModalServices.h"
+#include "base/ui/PasteText.h"
 #include "base/ui/QtText.h"
 #include "base/ui/ReportBox.h"
 #include "base/ui/ScreenPlacement.h"
@@ -93,6 +95,13 @@ ClipboardContent ContentOf(const QMimeData* data, bool own, uint64_t mostUnits) 
     return content;
 }
 
+// The widget a wait's note goes over when its caller gives none (a menu's command): the one with
+// the keyboard focus, else the active window.
+QWidget* WidgetForNote() {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    return QApplication::activeWindow();
+}
+
 ClipboardContent ReadClipboardForPaste(bool selection, const ClipboardProgress& progress, uint64_t mostUnits) {
     QClipboard* clipboard = OnApplicationThread() ? QGuiApplication::clipboard() : nullptr;
     if (!clipboard || (selection && !clipboard->supportsSelection())) return {};
@@ -100,15 +109,28 @@ ClipboardContent ReadClipboardForPaste(bool selection, const ClipboardProgress& 
     const bool own = selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
     if (own || QGuiApplication::platformName() != QLatin1String("xcb"))
         return ContentOf(clipboard->mimeData(mode), own, mostUnits);
-    // Another program's text comes over a connection of the read's own. A small one is there within
-    // moments; a large one is waited for while messages are handled.
-    X11ClipboardRead read(Text(), selection, mostUnits);
-    for (int i = 0; i < 20 && !read.Done(); ++i) QThread::msleep(1);
-    while (!read.Done()) {
-        if (progress && !progress(read.BytesSoFar())) read.Stop();
-        WaitWithMessagePump(10);
+    // Another program's text comes over a connection of the read's own. A caller that shows no note
+    // of its own gets one, with 取消.
+    X11ClipboardRead read(Text(), selection ? X11Selection::Primary : X11Selection::Clipboard, mostUnits);
+    if (progress) return read.Wait(progress);
+    ClipboardWaitNote note(WidgetForNote(), u"正在从剪贴板读取文本……");
+    return read.Wait([&](uint64_t bytes) {
+        note.Update(bytes);
+        return !note.Stopped();
+    });
+}
+
+// Whether the clipboard offers text, asked of another program's without fetching the text.
+bool ClipboardHasText(const ClipboardProgress& progress) {
+    QClipboard* clipboard = OnApplicationThread() ? QGuiApplication::clipboard() : nullptr;
+    if (!clipboard) return false;
+    if (clipboard->ownsClipboard() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        const QMimeData* data = clipboard->mimeData();
+        return data && data->hasText();
     }
-    return read.Take();
+    X11ClipboardRead read(Text(), X11Selection::Clipboard, 1, kOfferSilenceMs, UINT64_MAX, true);
+    const ClipboardContent::Kind kind = read.Wait(progress).kind;
+    return kind == ClipboardContent::Kind::Text || kind == ClipboardContent::Kind::Unreadable;
 }
 
 }  // namespace
@@ -186,23 +208,12 @@ PlatformHooks DesktopHooks() {
     };
     hooks.openInShell = OpenWithDesktop;
     hooks.readClipboard = ReadClipboardForPaste;
-    hooks.clipboardHasText = [] {
-        QClipboard* clipboard = OnApplicationThread() ? QGuiApplication::clipboard() : nullptr;
-        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-        return data && data->hasText();
-    };
-    // A text goes onto the clipboard as Unicode text and, beside it, as its ANSI (GBK) bytes, which
-    // programs that read the legacy form take; characters GBK cannot hold become "?" there.
+    hooks.clipboardHasText = ClipboardHasText;
+    // A text goes onto the clipboard as Unicode text and its ANSI (GBK) bytes (PutTextOnClipboard),
+    // posted to the application's thread from another.
     hooks.setClipboardText = [](const Text& text) {
-        const ByteBuffer ansiBytes = TextToAnsi(text);
-        RunOrPost([q = ToQString(text), ansi = QByteArray(ansiBytes.data(), qsizetype(ansiBytes.size()))] {
-            QClipboard* clipboard = QGuiApplication::clipboard();
-            if (!clipboard) return;
-            auto* data = new QMimeData;
-            data->setText(q);
-            data->setData(AnsiClipboardMimeType(), ansi);
-            clipboard->setMimeData(data);
-        });
+        if (OnApplicationThread()) return PutTextOnClipboard(text);
+        RunOrPost([text] { PutTextOnClipboard(text); });
     };
     hooks.fileDialog = [](const FileDialogRequest& request, Text& chosen) {
         if (NestedLoopsRefused()) {

@@ -47,9 +47,14 @@ class FirstPaintWatch : public QObject {
                                    std::chrono::steady_clock::now() - mainStarted_)
                                    .count();
         const long long sinceStart = MillisecondsSinceProcessStart();
+        // The process's CPU time (every thread's) to here, which the machine's load changes less
+        // than the wall clock.
+        timespec cpu{};
+        const long long cpuMs =
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0 ? cpu.tv_sec * 1000LL + cpu.tv_nsec / 1000000 : -1;
         const std::string detail = detail_ ? "; " + detail_() : std::string();
-        std::fprintf(stderr, "%s: first paint after %lld ms from process start, %lld ms from main%s\n",
-                     program_.c_str(), sinceStart, (long long)sinceMain, detail.c_str());
+        std::fprintf(stderr, "%s: first paint after %lld ms from process start, %lld ms from main, %lld ms of CPU%s\n",
+                     program_.c_str(), sinceStart, (long long)sinceMain, cpuMs, detail.c_str());
         std::fflush(stderr);
         if (quit_) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return false;

@@ -1,7 +1,7 @@
 // The first-paint report, shared by the program and the bare reference programs of the start-up
 // benchmark, so that both are timed the same way: with the environment variable ZT_REPORT_FIRST_PAINT
 // set, one line goes to standard error when the window is first painted,
-//   "<program>: first paint after N ms from process start, M ms from main[; detail]"
+//   "<program>: first paint after N ms from process start, M ms from main, C ms of CPU[; detail]"
 // and with the value "quit" the program then ends. Needs Qt only.
 #pragma once
 

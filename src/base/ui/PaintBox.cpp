@@ -133,9 +133,15 @@ Size PaintBox::CanvasMeasureText(const Text& text, bool width) const {
 
 void PaintBox::CanvasCopyTo(PaintBox& other) const {
     const Canvas* from = GetCanvas();
-    Canvas* to = other.GetCanvas();
+    auto* to = static_cast<PaintBoxWidget*>(other.Window());
     if (!from || !to) return;
-    from->CopyTo(*to);
+    // A box that shows what another drew at its own size (a control's visible box and its hidden
+    // drawing box) takes that picture and shares its pixels until one of them is drawn on again:
+    // most are drawn once, and their visible boxes then keep no picture of their own.
+    if (!from->Image().isNull() && from->Width() == to->width() && from->Height() == to->height())
+        to->canvas.ShowPictureOf(*from);
+    else
+        from->CopyTo(*other.GetCanvas());
     other.Refresh();
 }
 

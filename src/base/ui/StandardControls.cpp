@@ -179,7 +179,6 @@ class PasteGuardedField : public Field {
             action->setEnabled(enabled);
             QObject::connect(action, &QAction::triggered, this, act);
         };
-        const auto hooks = CurrentPlatformHooks();
         if constexpr (line) {
             add("&Undo", QKeySequence::Undo, writable && this->isUndoAvailable(), [this] { this->undo(); });
             add("&Redo", QKeySequence::Redo, writable && this->isRedoAvailable(), [this] { this->redo(); });
@@ -192,7 +191,7 @@ class PasteGuardedField : public Field {
         add("Cu&t", QKeySequence::Cut, writable && selected, [this] { CopyOrCut(true); });
         add("&Copy", QKeySequence::Copy, selected, [this] { CopyOrCut(false); });
         // After the menu has gone: a large text is waited for while messages are handled.
-        add("&Paste", QKeySequence::Paste, writable && hooks && hooks->clipboardHasText && hooks->clipboardHasText(),
+        add("&Paste", QKeySequence::Paste, writable && ClipboardOffersText(this),
             [this] { QMetaObject::invokeMethod(this, [this] { Paste(); }, Qt::QueuedConnection); });
         add("Delete", QKeySequence::Delete, writable && selected, [this] {
             if constexpr (line)
@@ -205,24 +204,20 @@ class PasteGuardedField : public Field {
         menu->popup(e->globalPos());
         e->accept();
     }
+    // A middle click pastes the primary selection as any paste does (the toolkit's own paste would
+    // hold the window until another program's selection came, however large, with no way to stop).
     void mousePressEvent(QMouseEvent* e) override {
-        // A middle click pastes the primary selection as any paste does.
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        if (NameForm() && e->button() == Qt::MiddleButton && clipboard && clipboard->supportsSelection()) {
+        if (e->button() == Qt::MiddleButton && PastesSelection()) {
             e->accept();
-            if constexpr (std::is_same_v<Field, QLineEdit>) {
-                if (this->isReadOnly()) return;
-                this->deselect();
-                this->setCursorPosition(this->cursorPositionAt(e->position().toPoint()));
-                if (std::optional<Text> text = TextToPaste(this, true, {}, e->globalPosition().toPoint()))
-                    Insert(*text);
-            }
+            if (this->isReadOnly()) return;
+            PlaceCaretAt(e->position().toPoint());
+            if (std::optional<Text> text = TextToPaste(this, true, {}, e->globalPosition().toPoint())) Insert(*text);
             return;
         }
         Field::mousePressEvent(e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (NameForm() && e->button() == Qt::MiddleButton) {
+        if (e->button() == Qt::MiddleButton && PastesSelection()) {
             e->accept();
             return;
         }
@@ -233,26 +228,40 @@ class PasteGuardedField : public Field {
         Field::mouseDoubleClickEvent(e);
         if constexpr (std::is_same_v<Field, QLineEdit>) KeepSelectionExact();
     }
+    // Dropped text is pasted where it falls; a text from another program is read as a paste's is
+    // (DroppedText: the toolkit's own read would hold the window), and copied, never moved. A drag
+    // within a field that shows no name moves its text as the toolkit does.
     void dropEvent(QDropEvent* e) override {
-        ShownNameForm* form = NameForm();
-        if (!form || !e->mimeData() || !e->mimeData()->hasText() || this->isReadOnly()) {
+        const QMimeData* data = e->mimeData();
+        if (!data || !data->hasText() || this->isReadOnly() || (!NameForm() && e->source())) {
             Field::dropEvent(e);
             return;
         }
-        // Dropped text is pasted where it falls.
-        if constexpr (std::is_same_v<Field, QLineEdit>) {
-            this->deselect();
-            this->setCursorPosition(this->cursorPositionAt(e->position().toPoint()));
-            form->Paste(*this, TextFromQString(e->mimeData()->text()));
-            this->setFocus(Qt::MouseFocusReason);
-        }
-        e->acceptProposedAction();
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        PlaceCaretAt(e->position().toPoint());
+        const QPoint at = this->mapToGlobal(e->position().toPoint());
+        if (std::optional<Text> text = DroppedText(this, data, !e->source(), at, kLineBoxPasteUnits)) Insert(*text);
+        this->setFocus(Qt::MouseFocusReason);
     }
 
   private:
     void Paste() {
         if (this->isReadOnly()) return;
         if (std::optional<Text> text = TextToPaste(this)) Insert(*text);
+    }
+    bool PastesSelection() const {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        return clipboard && clipboard->supportsSelection() && (NameForm() || !this->isReadOnly());
+    }
+    // The caret at a point of the field (of its viewport for a text field), nothing selected.
+    void PlaceCaretAt(QPoint at) {
+        if constexpr (std::is_same_v<Field, QLineEdit>) {
+            this->deselect();
+            this->setCursorPosition(this->cursorPositionAt(at));
+        } else {
+            this->setTextCursor(this->cursorForPosition(at));
+        }
     }
     void CopyOrCut(bool cut) {
         if (ShownNameForm* form = NameForm())

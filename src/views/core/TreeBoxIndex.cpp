@@ -170,23 +170,35 @@ std::shared_ptr<const TreeBoxData::Snapshot> TreeBoxData::TakeSnapshot() {
     return copy;
 }
 
+// A tree of at most this many bytes (about a thousand nodes) has its tables built at once on the
+// caller's thread: that takes less than starting or waking a thread for each table, which a window's
+// first paint would wait for on a busy machine.
+constexpr size_t kTablesBuiltAtOnceBytes = 64 * 1024;
+
 int32_t TreeBoxData::StartIndexTasks() {
     if (stopping_) return 1;
     const int32_t length = int32_t(NodeBuffer.size());
+    const bool atOnce = NodeBuffer.size() <= kTablesBuiltAtOnceBytes;
     for (TableKind kind : {TableKind::Offsets, TableKind::SubtreeEnds, TableKind::Parents, TableKind::Siblings}) {
         IndexTable& table = Table(kind);
-        std::lock_guard<Mutex> hold(table.guard.Lock);
-        if (table.stamp == length && table.version == layoutVersion_) continue;  // built or requested
-        table.complete = 0;
-        table.stamp = length;
-        table.version = layoutVersion_;
-        if (table.guard.Busy) {
-            table.guard.Again = 1;  // the running build starts over with the new buffer
-            continue;
+        {
+            std::lock_guard<Mutex> hold(table.guard.Lock);
+            if (table.stamp == length && table.version == layoutVersion_) continue;  // built or requested
+            table.complete = 0;
+            table.stamp = length;
+            table.version = layoutVersion_;
+            if (table.guard.Busy) {
+                table.guard.Again = 1;  // the running build starts over with the new buffer
+                continue;
+            }
+            if (!atOnce) {
+                table.requested = true;
+                if (!table.worker.joinable()) table.worker = std::thread([this, kind] { IndexWorker(kind); });
+                table.wake.notify_one();
+                continue;
+            }
         }
-        table.requested = true;
-        if (!table.worker.joinable()) table.worker = std::thread([this, kind] { IndexWorker(kind); });
-        table.wake.notify_one();
+        RunBuild(kind);
     }
     return 1;
 }

@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
-#include <thread>
 
+#include "support/EventWait.h"
 #include "views/core/TreeBoxData.h"
 
 struct NodeSpec {
@@ -41,14 +40,9 @@ inline bool AllTablesCurrent(const TreeBoxData& box) {
            box.AreSiblingTablesCurrent();
 }
 
-// Waits for the background builds started by StartIndexTasks; false after ten seconds.
+// Waits for the background builds started by StartIndexTasks; false when they never end.
 inline bool WaitForTables(const TreeBoxData& box) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!AllTablesCurrent(box)) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    return WaitUntil([&] { return AllTablesCurrent(box); });
 }
 
 inline std::string Hex(const ByteBuffer& bytes) {

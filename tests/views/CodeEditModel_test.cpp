@@ -1,0 +1,686 @@
+// The box's text has one owner: whatever makes a change (every key the editor binds, typed text and
+// an input method's, the menu's commands, pastes, drops, undo and redo, the program's calls), the
+// text read back is the text given, changed exactly as the user changed it. Long random sequences of
+// such steps go to the box and, where the box takes them, to a plain editor that holds the whole text
+// (no rest kept aside, no box): its text, read back as a plain string, is the model. The box takes
+// every change while it holds no rest; while it holds one (a line longer than kShownLineBytes, kept
+// aside), it takes only changes of the whole text, undo and redo, and refuses the others whole with
+// its notice. After every step the box's text equals the model's, and what the box shows agrees with
+// it: each rest's mark ends its line, after the line's shown start, with a note under it, and the box
+// is read-only to the editor exactly while it holds a rest.
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTest>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/core/Charset.h"
+#include "base/core/PlatformHooks.h"
+#include "base/ui/LayoutContainer.h"
+#include "base/ui/ModalServices.h"
+#include "base/ui/QtText.h"
+#include "base/ui/StandardControls.h"
+#include "support/SanitizerRounds.h"
+#include "text/TextHelpers.h"
+#include "views/CodeEditKeys.h"
+#include "views/ProgramCodeEditBox.h"
+
+namespace {
+
+using S = QsciScintillaBase;
+using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
+constexpr int64_t kShown = CodeEditBox::kShownLineBytes;
+
+// The Qt key of one of the editor's key codes (0: none sends it).
+Qt::Key QtKeyOf(int32_t key) {
+    switch (key) {
+        case S::SCK_DOWN: return Qt::Key_Down;
+        case S::SCK_UP: return Qt::Key_Up;
+        case S::SCK_LEFT: return Qt::Key_Left;
+        case S::SCK_RIGHT: return Qt::Key_Right;
+        case S::SCK_HOME: return Qt::Key_Home;
+        case S::SCK_END: return Qt::Key_End;
+        case S::SCK_PRIOR: return Qt::Key_PageUp;
+        case S::SCK_NEXT: return Qt::Key_PageDown;
+        case S::SCK_DELETE: return Qt::Key_Delete;
+        case S::SCK_INSERT: return Qt::Key_Insert;
+        case S::SCK_ESCAPE: return Qt::Key_Escape;
+        case S::SCK_BACK: return Qt::Key_Backspace;
+        case S::SCK_TAB: return Qt::Key_Tab;
+        case S::SCK_RETURN: return Qt::Key_Return;
+        case '[': return Qt::Key_BracketLeft;
+        case ']': return Qt::Key_BracketRight;
+        case '/': return Qt::Key_Slash;
+        case '\\': return Qt::Key_Backslash;
+        default: return key >= 'A' && key <= 'Z' ? Qt::Key(key) : Qt::Key(0);
+    }
+}
+
+Qt::KeyboardModifiers QtModifiersOf(int32_t modifiers) {
+    Qt::KeyboardModifiers m;
+    if (modifiers & S::SCMOD_SHIFT) m |= Qt::ShiftModifier;
+    if (modifiers & S::SCMOD_CTRL) m |= Qt::ControlModifier;
+    if (modifiers & S::SCMOD_ALT) m |= Qt::AltModifier;
+    return m;
+}
+
+// A plain editor as the box's is set up, without the box: the model's engine.
+std::unique_ptr<QsciScintillaBase> PlainEditor() {
+    auto e = std::make_unique<QsciScintillaBase>();
+    e->resize(400, 300);
+    e->SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
+    e->SendScintilla(S::SCI_SETEOLMODE, S::SC_EOL_CRLF);
+    e->SendScintilla(S::SCI_SETPASTECONVERTENDINGS, 1UL);
+    e->SendScintilla(S::SCI_CLEARALLCMDKEYS);
+    for (const CodeEditKey& k : CodeEditKeyMap())
+        e->SendScintilla(S::SCI_ASSIGNCMDKEY, static_cast<unsigned long>(uint32_t(k.key) | uint32_t(k.modifiers) << 16),
+                         long(k.command));
+    return e;
+}
+
+Text PlainText(const QsciScintillaBase& e) {
+    const char* p = static_cast<const char*>(e.SendScintillaPtrResult(S::SCI_GETCHARACTERPOINTER));
+    return ToText(std::string_view(p, size_t(e.SendScintilla(S::SCI_GETLENGTH))));
+}
+
+// Texts with what meets the box's rules: lines just over the bound (the cut inside a character of
+// two, three or four bytes), line breaks of every kind, characters of every length.
+class TextMaker {
+  public:
+    explicit TextMaker(std::mt19937& random) : random_(random) {}
+    int Pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random_)); }
+    Text Unit() {
+        static const char16_t* const units[] = {u"a", u"Z", u" ", u"中", u"文", u"é", u"😀", u"\t", u"x"};
+        return units[Pick(9)];
+    }
+    Text Break() {
+        static const char16_t* const breaks[] = {u"\r\n", u"\r\n", u"\r", u"\n"};
+        return breaks[Pick(4)];
+    }
+    Text Short() {
+        Text t;
+        for (int n = Pick(12); n > 0; --n) t += Unit();
+        return t;
+    }
+    // A line of kShownLineBytes and a few bytes more, ending in characters of `kind` bytes.
+    Text JustOver() {
+        const int kind = 1 + Pick(4);
+        Text t(size_t(kShown - 64), u'o');
+        const char16_t* const ends[] = {u"b", u"é", u"中", u"😀"};
+        while (int64_t(Utf8Length(t)) < kShown + 1 + Pick(12)) t += ends[kind - 1];
+        return t;
+    }
+    Text Lines(int count, int overlong) {
+        Text t;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) t += Break();
+            t += Pick(count) < overlong ? JustOver() : Short();
+        }
+        return t;
+    }
+
+  private:
+    std::mt19937& random_;
+};
+
+// A clipboard of the test's own: what the editors copy is what the box pastes.
+struct SharedClipboard {
+    SharedClipboard()
+        : hooks_([](PlatformHooks& h) {
+              h.readClipboard = [](bool, const ClipboardProgress&, uint64_t) {
+                  return ClipboardContent::OfText(TextFromQString(QApplication::clipboard()->text()));
+              };
+              h.clipboardHasText = [](const ClipboardProgress&) { return !QApplication::clipboard()->text().isEmpty(); };
+              h.setClipboardText = [](const Text& t) { QApplication::clipboard()->setText(ToQString(t)); };
+          }) {}
+
+  private:
+    ScopedPlatformHooks hooks_;
+};
+
+constexpr char16_t kNoNotice[] = u"(none)";
+
+class Twin {
+  public:
+    explicit Twin(uint32_t seed) : random_(seed), make_(random_), plain_(PlainEditor()) {
+        form_.FormSetBorderStyle(kBorderNone);
+        form_.FormCreate(nullptr, 0, 0, 420, 320);
+        box_.ControlCreate(form_, 0, 0, 400, 300, 101);
+        form_.Window()->show();
+        // The plain editor lays its text out as the box does (a rectangle's ranges go by where its
+        // corners are drawn).
+        for (const int style : {int(S::STYLE_DEFAULT), 0}) {
+            char face[256] = {};
+            box_.SendScintillaText(S::SCI_STYLEGETFONT, uintptr_t(style), face);
+            plain_->SendScintilla(S::SCI_STYLESETFONT, static_cast<unsigned long>(style), face);
+            plain_->SendScintilla(S::SCI_STYLESETSIZE, static_cast<unsigned long>(style), long(box_.SendScintilla(S::SCI_STYLEGETSIZE, uintptr_t(style))));
+        }
+        for (unsigned long margin = 0; margin < 5; ++margin)
+            plain_->SendScintilla(S::SCI_SETMARGINWIDTHN, margin, long(box_.SendScintilla(S::SCI_GETMARGINWIDTHN, margin)));
+        plain_->resize(box_.Editor()->size());
+        box_.ControlSetFocus();
+    }
+    rg_VarnixHuoHuaBianJiKuang1& Box() { return box_; }
+    TextMaker& Make() { return make_; }
+    int Pick(int n) { return make_.Pick(n); }
+    const std::vector<std::string>& Log() const { return log_; }
+
+    // ---- what the box holds -------------------------------------------------------------------
+    intptr_t Length() const { return box_.SendScintilla(S::SCI_GETLENGTH); }
+    bool Locked() const { return box_.CodeEditHasOverlongLines(); }
+    bool WholeSelected() const {
+        return box_.SendScintilla(S::SCI_GETSELECTIONS) == 1 && box_.SendScintilla(S::SCI_GETSELECTIONSTART) == 0 &&
+               box_.SendScintilla(S::SCI_GETSELECTIONEND) == Length();
+    }
+    // The plain editor's position for the box's: a line's rest runs to its end, so the box's line and
+    // the plain one are the same line, alike up to the mark.
+    intptr_t Map(intptr_t at) const {
+        const intptr_t line = box_.SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(at));
+        const intptr_t start = box_.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(line));
+        const intptr_t end = box_.SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line));
+        const bool mark = end > start && char(box_.SendScintilla(S::SCI_GETCHARAT, uintptr_t(end - 1))) == CodeEditBox::kRestMark;
+        if (mark && at == end) return plain_->SendScintilla(S::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        return plain_->SendScintilla(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + (at - start);
+    }
+    // The plain editor's selection made the box's: its kind (typing into a rectangle leaves thin
+    // carets, which move and indent as a stream's do not), whether a move extends it, and its ranges.
+    void SyncSelection() {
+        const intptr_t mode = box_.SendScintilla(S::SCI_GETSELECTIONMODE);
+        if (mode == S::SC_SEL_RECTANGLE || mode == S::SC_SEL_THIN) {
+            // The rectangle's corners, its kind (which lays its ranges out from the corners again),
+            // then each of its ranges as the box has it (the two editors place a corner's column by
+            // where it is drawn, which a mark moves).
+            const auto at = [&](unsigned int message, unsigned long n) { return box_.SendScintilla(message, n); };
+            plain_->SendScintilla(S::SCI_SETRECTANGULARSELECTIONANCHOR,
+                                  static_cast<unsigned long>(Map(box_.SendScintilla(S::SCI_GETRECTANGULARSELECTIONANCHOR))));
+            plain_->SendScintilla(S::SCI_SETRECTANGULARSELECTIONCARET,
+                                  static_cast<unsigned long>(Map(box_.SendScintilla(S::SCI_GETRECTANGULARSELECTIONCARET))));
+            SyncKind(mode);
+            // A change in a rectangle can leave ranges that its corners no longer lay out (a line
+            // break typed into it leaves one caret): those ranges are set as they are.
+            const intptr_t n = box_.SendScintilla(S::SCI_GETSELECTIONS);
+            if (plain_->SendScintilla(S::SCI_GETSELECTIONS) != n) {
+                for (unsigned long i = 0; i < static_cast<unsigned long>(n); ++i)
+                    plain_->SendScintilla(i == 0 ? S::SCI_SETSELECTION : S::SCI_ADDSELECTION,
+                                          static_cast<unsigned long>(Map(at(S::SCI_GETSELECTIONNCARET, i))),
+                                          long(Map(at(S::SCI_GETSELECTIONNANCHOR, i))));
+            }
+            for (unsigned long i = 0; i < static_cast<unsigned long>(n); ++i) {
+                plain_->SendScintilla(S::SCI_SETSELECTIONNANCHOR, i, long(Map(at(S::SCI_GETSELECTIONNANCHOR, i))));
+                plain_->SendScintilla(S::SCI_SETSELECTIONNCARET, i, long(Map(at(S::SCI_GETSELECTIONNCARET, i))));
+                plain_->SendScintilla(S::SCI_SETSELECTIONNANCHORVIRTUALSPACE, i, long(at(S::SCI_GETSELECTIONNANCHORVIRTUALSPACE, i)));
+                plain_->SendScintilla(S::SCI_SETSELECTIONNCARETVIRTUALSPACE, i, long(at(S::SCI_GETSELECTIONNCARETVIRTUALSPACE, i)));
+            }
+            plain_->SendScintilla(S::SCI_SETMAINSELECTION, static_cast<unsigned long>(box_.SendScintilla(S::SCI_GETMAINSELECTION)));
+            return;
+        }
+        // Back to a stream selection first (a rectangle's stays one through a selection set).
+        plain_->SendScintilla(S::SCI_SETEMPTYSELECTION, 0UL);
+        SyncKind(mode);
+        const intptr_t n = box_.SendScintilla(S::SCI_GETSELECTIONS);
+        for (intptr_t i = 0; i < n; ++i) {
+            const unsigned long caret = static_cast<unsigned long>(Map(box_.SendScintilla(S::SCI_GETSELECTIONNCARET, uintptr_t(i))));
+            const long anchor = long(Map(box_.SendScintilla(S::SCI_GETSELECTIONNANCHOR, uintptr_t(i))));
+            plain_->SendScintilla(i == 0 ? S::SCI_SETSELECTION : S::SCI_ADDSELECTION, caret, anchor);
+        }
+        plain_->SendScintilla(S::SCI_SETMAINSELECTION, static_cast<unsigned long>(box_.SendScintilla(S::SCI_GETMAINSELECTION)));
+    }
+    // Setting a kind switches whether a move extends the selection: set until both are the box's.
+    void SyncKind(intptr_t mode) {
+        const intptr_t extends = box_.SendScintilla(S::SCI_GETMOVEEXTENDSSELECTION);
+        for (int i = 0; i < 3 && (plain_->SendScintilla(S::SCI_GETSELECTIONMODE) != mode ||
+                                  plain_->SendScintilla(S::SCI_GETMOVEEXTENDSSELECTION) != extends);
+             ++i)
+            plain_->SendScintilla(S::SCI_SETSELECTIONMODE, static_cast<unsigned long>(mode));
+    }
+
+    // ---- the steps --------------------------------------------------------------------------------
+    // What a step expects of the box: the change is taken (and made in the plain editor too), or
+    // refused with the notice, or makes no change at all.
+    enum class Expect { Taken, Refused, Unchanged };
+
+    void Key(const CodeEditKey& k) {
+        const Qt::Key key = QtKeyOf(k.key);
+        const KeyEffect effect = CodeEditKeyEffect(k.command);
+        std::ostringstream name;
+        name << "key " << k.key << "+" << k.modifiers << " (SCI " << k.command << ")";
+        if (key == 0) {  // the zoom keys of the number pad, which no Qt key reaches: their command
+            Step(name.str(), Expect::Unchanged, [&] { box_.SendScintilla(k.command); },
+                 [&] { plain_->SendScintilla(k.command); }, true);
+            return;
+        }
+        const Qt::KeyboardModifiers modifiers = QtModifiersOf(k.modifiers);
+        const auto send = [&](QWidget* w) {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QCoreApplication::sendEvent(w, &press);
+        };
+        Expect expect = Expect::Unchanged;
+        if (effect == KeyEffect::Undo || effect == KeyEffect::Redo) {
+            const bool undo = effect == KeyEffect::Undo;
+            Step(name.str(), Expect::Taken, [&] { send(box_.Editor()); },
+                 [&] { plain_->SendScintilla(undo ? S::SCI_UNDO : S::SCI_REDO); });
+            return;
+        }
+        if (effect == KeyEffect::Paste) {
+            Paste(name.str(), [&] { send(box_.Editor()); }, false);
+            return;
+        }
+        if (effect == KeyEffect::Replaces || effect == KeyEffect::Changes)
+            expect = !Locked() || (effect == KeyEffect::Replaces && WholeSelected()) ? Expect::Taken : Expect::Refused;
+        // A copy (a cut, a line copied) puts on the clipboard the text of the plain editor's copy.
+        const bool copies = k.command == S::SCI_COPY || k.command == S::SCI_CUT || k.command == S::SCI_LINECOPY ||
+                            k.command == S::SCI_LINECUT;
+        // Overtype switched on or off is switched in the plain editor too. A rectangle's copy across
+        // a mark takes its rest, which the plain editor lays out otherwise: compared without rests.
+        const bool compared = copies && expect != Expect::Refused &&
+                              !(Locked() && box_.SendScintilla(S::SCI_SELECTIONISRECTANGLE));
+        const bool mirrored = compared || k.command == S::SCI_EDITTOGGLEOVERTYPE;
+        Text plainCopy;
+        Step(name.str(), expect, [&] { send(box_.Editor()); },
+             [&] {
+                 send(plain_.get());
+                 if (copies) plainCopy = TextFromQString(QApplication::clipboard()->text());
+             },
+             mirrored);
+        if (compared && plainCopy != boxCopy_)
+            ADD_FAILURE() << "the copy differs: the box's " << boxCopy_.size() << " units, the plain editor's "
+                          << plainCopy.size();
+    }
+
+    void Type(const Text& text, bool inputMethod) {
+        const std::string name = std::string(inputMethod ? "input method " : "type ") + ToUtf8(text);
+        // A key's text that cannot be printed (a tab) types nothing.
+        const bool types = inputMethod || ToQString(text)[0].isPrint();
+        const Expect expect = !types ? Expect::Unchanged : !Locked() || WholeSelected() ? Expect::Taken : Expect::Refused;
+        const auto send = [&](QWidget* w) {
+            if (inputMethod) {
+                QInputMethodEvent commit;
+                commit.setCommitString(ToQString(text));
+                QCoreApplication::sendEvent(w, &commit);
+                return;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ToQString(text));
+            QCoreApplication::sendEvent(w, &press);
+        };
+        Step(name, expect, [&] { send(box_.Editor()); }, [&] { send(plain_.get()); });
+    }
+
+    // A paste of the clipboard in place of the selection (by `act`), or of the whole text.
+    void Paste(const std::string& name, const std::function<void()>& act, bool all) {
+        const Text pasted = box_.WithBoxLineBreaks(TextFromQString(QApplication::clipboard()->text()));
+        intptr_t from = box_.SendScintilla(S::SCI_GETSELECTIONSTART), to = box_.SendScintilla(S::SCI_GETSELECTIONEND);
+        if (all) from = 0, to = Length();
+        // A box with a line shown in part refuses a paste in place of less than its whole text
+        // before it reads the clipboard, also an empty one.
+        const Expect expect = Locked() && !(from == 0 && to == Length()) ? Expect::Refused
+                              : pasted.empty()                           ? Expect::Unchanged
+                                                                         : Expect::Taken;
+        const intptr_t plainFrom = Map(from), plainTo = Map(to);
+        Step(name, expect, act, [&] { ReplaceInPlain(plainFrom, plainTo, pasted); });
+    }
+
+    void MenuCommand(int32_t id) {
+        const std::string name = "menu " + std::to_string(id);
+        switch (id) {
+            case M::kUndo:
+                Step(name, Expect::Taken, [&] { box_.RunMenuCommand(id); }, [&] { plain_->SendScintilla(S::SCI_UNDO); });
+                return;
+            case M::kCut:
+            case M::kDelete: {
+                const bool empty = box_.SendScintilla(S::SCI_GETSELECTIONEMPTY) != 0;
+                const Expect expect = !Locked() || WholeSelected() ? Expect::Taken : Expect::Refused;
+                Step(name, expect, [&] { box_.RunMenuCommand(id); },
+                     [&] { plain_->SendScintilla(id == M::kCut ? S::SCI_CUT : S::SCI_CLEAR); }, false);
+                (void)empty;
+                return;
+            }
+            case M::kPaste:
+                Paste(name, [&] { box_.RunMenuCommand(id); }, false);
+                return;
+            case M::kPasteAll:
+                Paste(name, [&] { box_.RunMenuCommand(id); }, true);
+                return;
+            default:  // copy, select all, copy all: no change
+                Step(name, Expect::Unchanged, [&] { box_.RunMenuCommand(id); }, [] {});
+                if (id == M::kCopyAll && TextFromQString(QApplication::clipboard()->text()) != model_)
+                    ADD_FAILURE() << "the whole text copied differs";
+                return;
+        }
+    }
+
+    // The program's own calls.
+    void SetText(const Text& text, int how) {
+        static const char* const names[] = {"set text", "take text", "set text in slices", "clear all"};
+        const std::string name = std::string(names[how]) + " of " + std::to_string(text.size()) + " units";
+        Step(name, Expect::Taken,
+             [&] {
+                 if (how == 0) box_.CodeEditSetText(text);
+                 if (how == 1) box_.CodeEditTakeText(Text(text));
+                 if (how == 2) box_.CodeEditSetTextInSlices(text, nullptr);
+                 if (how == 3) box_.CodeEditClearAll();
+             },
+             [&] {
+                 const Text given = how == 3 ? Text() : text;
+                 // A text taken over in slices keeps no undo step; one set or cleared is one.
+                 const bool step = how == 0 || how == 3 || (how == 1 && text.size() <= CodeEditBox::kBuiltAsideUnits);
+                 ReplaceInPlain(0, plain_->SendScintilla(S::SCI_GETLENGTH), given);
+                 if (!step) plain_->SendScintilla(S::SCI_EMPTYUNDOBUFFER);
+             });
+    }
+
+    // Text appended by the program, as it is: taken whatever the rests.
+    void Append(const Text& text) {
+        Step("append by the program of " + std::to_string(text.size()) + " units", Expect::Taken,
+             [&] { box_.CodeEditAppendText(text); },
+             [&] {
+                 const intptr_t end = plain_->SendScintilla(S::SCI_GETLENGTH);
+                 ReplaceInPlain(end, end, text);
+             });
+    }
+
+    void ReplaceSelection(const Text& text) {
+        const intptr_t from = box_.SendScintilla(S::SCI_GETSELECTIONSTART), to = box_.SendScintilla(S::SCI_GETSELECTIONEND);
+        const Expect expect = !Locked() || WholeSelected() ? Expect::Taken : Expect::Refused;
+        const Utf8Text utf8 = ToUtf8(text);
+        Step("replace selection by the program with " + utf8, expect, [&] { box_.ReplaceSelection(text); },
+             [&] {
+                 if (from < to)
+                     plain_->SendScintilla(S::SCI_REPLACESEL, 0UL, utf8.c_str());
+                 else
+                     plain_->SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(plain_->SendScintilla(S::SCI_GETCURRENTPOS)),
+                                           utf8.c_str());
+             });
+    }
+
+    // Text dropped from another program at a position.
+    void Drop(const Text& text, intptr_t at) {
+        const Text put = box_.WithBoxLineBreaks(text);
+        const Expect expect = put.empty() ? Expect::Unchanged : Locked() ? Expect::Unchanged : Expect::Taken;
+        box_.SendScintilla(S::SCI_SCROLLRANGE, uintptr_t(at), at);
+        const QPoint point(int(box_.SendScintilla(S::SCI_POINTXFROMPOSITION, 0, at)),
+                           int(box_.SendScintilla(S::SCI_POINTYFROMPOSITION, 0, at)) + 2);
+        // Where the drop lands: the position under the point.
+        const intptr_t landed = box_.SendScintilla(S::SCI_POSITIONFROMPOINT, uintptr_t(point.x()), point.y());
+        const intptr_t plainAt = Map(landed);
+        Step("drop of " + std::to_string(text.size()) + " units at " + std::to_string(landed), expect,
+             [&] {
+                 QWidget* viewport = box_.Editor()->viewport();
+                 QMimeData data;
+                 data.setText(ToQString(text));
+                 QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                 QCoreApplication::sendEvent(viewport, &enter);
+                 if (!enter.isAccepted()) return;
+                 QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                 QCoreApplication::sendEvent(viewport, &drop);
+                 QApplication::processEvents();
+             },
+             [&] { ReplaceInPlain(plainAt, plainAt, put); });
+    }
+
+    void Select(intptr_t anchor, intptr_t caret) {
+        box_.SendScintilla(S::SCI_SETSEL, uintptr_t(anchor), caret);
+        log_.push_back("select " + std::to_string(anchor) + ".." + std::to_string(caret));
+    }
+    // A position that meets the rests: before or after a mark, a line's start or end, the text's ends.
+    intptr_t SomePosition() {
+        const intptr_t length = Length();
+        if (length == 0) return 0;
+        const intptr_t line = Pick(int(box_.SendScintilla(S::SCI_GETLINECOUNT)));
+        const intptr_t start = box_.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(line));
+        const intptr_t end = box_.SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line));
+        switch (Pick(6)) {
+            case 0: return 0;
+            case 1: return length;
+            case 2: return start;
+            case 3: return end;
+            case 4: return box_.SendScintilla(S::SCI_POSITIONBEFORE, uintptr_t(end));
+            default:
+                return box_.SendScintilla(S::SCI_POSITIONBEFORE,
+                                          uintptr_t(std::min(length, start + intptr_t(Pick(int(end - start) + 2)))));
+        }
+    }
+
+    // ---- checks ---------------------------------------------------------------------------------
+    // The box as its rule says, after every step.
+    void Check(const std::string& after) {
+        const Text boxText = box_.CodeEditGetText();
+        if (boxText != model_) {
+            size_t i = 0;
+            while (i < boxText.size() && i < model_.size() && boxText[i] == model_[i]) ++i;
+            FAIL() << "after " << after << ": the box reads " << boxText.size() << " units, the model "
+                   << model_.size() << "; first difference at " << i << ": the box's "
+                   << ToUtf8(TextView(boxText).substr(i, 40)) << ", the model's " << ToUtf8(TextView(model_).substr(i, 40));
+        }
+        ASSERT_EQ(box_.CodeEditMarksWithoutRest(), 0) << "after " << after;
+        // Each mark ends its line, after at most the line's shown bytes and a character more; the
+        // line carries the note; no other line does (looked at over a few hundred lines).
+        const intptr_t lines = box_.SendScintilla(S::SCI_GETLINECOUNT);
+        int marks = 0;
+        const intptr_t step = std::max<intptr_t>(1, lines / 300);
+        for (intptr_t line = 0; line < lines; line += step) {
+            const intptr_t start = box_.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(line));
+            const intptr_t end = box_.SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line));
+            const bool mark = end > start && char(box_.SendScintilla(S::SCI_GETCHARAT, uintptr_t(end - 1))) == CodeEditBox::kRestMark;
+            const bool noted = box_.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(line)) > 0;
+            ASSERT_EQ(noted, mark) << "after " << after << ": line " << line;
+            if (!mark) continue;
+            ++marks;
+            ASSERT_GE(end - 1 - start, kShown) << "after " << after;
+            ASSERT_LE(end - 1 - start, kShown + 3) << "after " << after;
+        }
+        if (step == 1) {
+            ASSERT_EQ(marks > 0, Locked()) << "after " << after;
+        }
+        ASSERT_EQ(box_.SendScintilla(S::SCI_GETREADONLY) != 0, Locked()) << "after " << after;
+    }
+
+  private:
+    void ReplaceInPlain(intptr_t from, intptr_t to, const Text& text) {
+        const Utf8Text utf8 = ToUtf8(text);
+        plain_->SendScintilla(S::SCI_BEGINUNDOACTION);
+        plain_->SendScintilla(S::SCI_SETTARGETRANGE, static_cast<unsigned long>(from), long(to));
+        plain_->SendScintilla(S::SCI_REPLACETARGET, static_cast<unsigned long>(utf8.size()), utf8.data());
+        plain_->SendScintilla(S::SCI_ENDUNDOACTION);
+    }
+
+    // Runs a step on the box and, when it is taken, on the plain editor, then checks them.
+    // mirrored: a step that changes no text is made in the plain editor too (a copy, overtype).
+    void Step(const std::string& name, Expect expect, const std::function<void()>& onBox,
+              const std::function<void()>& onPlain, bool mirrored = false) {
+        log_.push_back(name);
+        ShowNotice(kNoNotice);
+        if (expect == Expect::Taken || mirrored) SyncSelection();
+        onBox();
+        while (box_.CodeEditHasWorkPending()) QApplication::processEvents();
+        boxCopy_ = TextFromQString(QApplication::clipboard()->text());
+        if (expect == Expect::Taken || mirrored) onPlain();
+        if (expect == Expect::Taken) model_ = PlainText(*plain_);
+        if (expect == Expect::Refused && ShownNoticeText() != CodeEditBox::kPartEditRefused)
+            ADD_FAILURE() << "after " << name << ": no notice of the refusal";
+        if (expect != Expect::Refused && ShownNoticeText() == CodeEditBox::kPartEditRefused)
+            ADD_FAILURE() << "after " << name << ": refused";
+        Check(name);
+    }
+
+    std::mt19937 random_;
+    TextMaker make_;
+    Form form_;
+    rg_VarnixHuoHuaBianJiKuang1 box_;
+    std::unique_ptr<QsciScintillaBase> plain_;
+    Text model_;  // the plain editor's text
+    Text boxCopy_;
+    std::vector<std::string> log_;
+};
+
+// One random step of any kind.
+void RandomStep(Twin& t, const std::vector<Text>& large) {
+    TextMaker& make = t.Make();
+    switch (t.Pick(20)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5: {
+            const auto map = CodeEditKeyMap();
+            t.Key(map[size_t(t.Pick(int(map.size())))]);
+            return;
+        }
+        case 6:
+        case 7: {
+            // A key types one character; an input method may give several.
+            Text typed = make.Unit();
+            const bool inputMethod = t.Pick(4) == 0;
+            if (inputMethod && t.Pick(2) == 0) typed += make.Unit();
+            t.Type(typed, inputMethod);
+            return;
+        }
+        case 8:  // an input method's text with its own line breaks
+            t.Type(make.Unit() + make.Break() + make.Unit(), true);
+            return;
+        case 9:
+        case 10:
+            t.Select(t.SomePosition(), t.SomePosition());
+            return;
+        case 11:
+            t.Select(0, t.Length());
+            return;
+        case 12: {
+            static const int32_t ids[] = {M::kUndo, M::kCut, M::kCopy, M::kPaste, M::kDelete,
+                                          M::kSelectAll, M::kCopyAll, M::kPasteAll};
+            t.MenuCommand(ids[t.Pick(8)]);
+            return;
+        }
+        case 13: {
+            // The clipboard gets a text of its own: short lines with every line break, or a line just
+            // over the bound, or one of the large texts.
+            const int kind = t.Pick(6);
+            const Text text = kind < 3 ? make.Lines(1 + t.Pick(4), 0) : kind < 5 ? make.Lines(1 + t.Pick(3), 1) : large.empty() ? make.JustOver() : large[size_t(t.Pick(int(large.size())))];
+            QApplication::clipboard()->setText(ToQString(text));
+            return;
+        }
+        case 14:
+            t.Key({S::SCK_BACK, S::SCMOD_ALT, S::SCI_UNDO});
+            return;
+        case 15:
+            t.Key({'Y', S::SCMOD_CTRL, S::SCI_REDO});
+            return;
+        case 16: {
+            const int how = t.Pick(8);
+            if (how < 4) {
+                const Text text = how == 3 || large.empty() ? make.Lines(1 + t.Pick(5), t.Pick(2)) : large[size_t(t.Pick(int(large.size())))];
+                t.SetText(text, how == 3 ? 3 : t.Pick(3));
+            } else if (how == 7) {
+                t.Append(t.Pick(2) == 0 ? make.Lines(1 + t.Pick(3), t.Pick(2)) : make.Unit());
+            } else {
+                t.ReplaceSelection(make.Short() + (how == 4 ? make.Break() : Text()));
+            }
+            return;
+        }
+        case 17:
+            t.Drop(t.Pick(3) == 0 ? make.JustOver() : make.Lines(1 + t.Pick(2), 0), t.SomePosition());
+            return;
+        default:
+            t.Key({'V', S::SCMOD_CTRL, S::SCI_PASTE});
+            return;
+    }
+}
+
+struct Run {
+    const char* name;
+    int rounds, steps;
+    std::function<std::vector<Text>(TextMaker&)> large;  // texts of some size the steps may use
+    std::function<Text(TextMaker&)> start;  // the text first set; none: one of the large ones
+};
+
+// ZT_MODEL_SEED and ZT_MODEL_ROUNDS run other seeds, and more of them, than the tests' own.
+void RunSequences(const Run& run, uint32_t firstSeed) {
+    SharedClipboard clipboard;
+    if (const char* seed = getenv("ZT_MODEL_SEED")) firstSeed = uint32_t(std::strtoul(seed, nullptr, 10));
+    const char* more = getenv("ZT_MODEL_ROUNDS");
+    const int rounds = more ? std::atoi(more) : RoundsUnderSanitizers(run.rounds);
+    for (int round = 0; round < rounds; ++round) {
+        const uint32_t seed = firstSeed + uint32_t(round);
+        Twin t(seed);
+        const std::vector<Text> large = run.large(t.Make());
+        t.SetText(run.start ? run.start(t.Make()) : large[size_t(round) % large.size()], round % 3);
+        for (int step = 0; step < run.steps; ++step) {
+            try {
+                RandomStep(t, large);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "exception: " << e.what();
+            }
+            if (::testing::Test::HasFailure()) {
+                std::ostringstream steps;
+                for (const std::string& s : t.Log()) steps << "\n  " << s;
+                FAIL() << run.name << ": seed " << seed << ", step " << step << "; the steps:" << steps.str();
+            }
+        }
+    }
+}
+
+TEST(CodeEditModel, ShortTextsWithLinesJustOverTheBound) {
+    RunSequences({"short texts", 16, 150, [](TextMaker&) { return std::vector<Text>(); },
+                  [](TextMaker& make) { return make.Lines(1 + make.Pick(6), 1 + make.Pick(2)); }},
+                 1000);
+}
+
+// A deletion can leave the caret between the CR and the LF of a line break; a paste there that
+// makes an overlong line puts its lines in again whole, and keeps the CR once.
+TEST(CodeEditModel, APasteBetweenTheCrAndTheLfOfALineBreak) {
+    SharedClipboard clipboard;
+    Twin t(1);
+    t.SetText(u"ab\rX\ncd", 0);
+    t.Select(4, 4);
+    t.Key({S::SCK_BACK, S::SCMOD_NORM, S::SCI_DELETEBACK});
+    ASSERT_EQ(t.Box().SendScintilla(S::SCI_GETCURRENTPOS), 3);
+    QApplication::clipboard()->setText(ToQString(u"x\r\n" + t.Make().JustOver()));
+    t.Key({'V', S::SCMOD_CTRL, S::SCI_PASTE});
+    EXPECT_TRUE(t.Locked());
+}
+
+TEST(CodeEditModel, TextsOfFourMegabytes) {
+    RunSequences({"4 MB", 3, 50,
+                  [](TextMaker& make) {
+                      // A line of 4 MB among short ones, and a text of many lines of 4 MB.
+                      const Text piece = u"四兆字节的一行 line 😀 ";
+                      Text line;
+                      for (size_t n = (size_t(4) << 20) / Utf8Length(piece) + 1; n > 0; --n) line += piece;
+                      Text lines;
+                      for (size_t bytes = 0; bytes < (size_t(4) << 20);) {
+                          const Text more = make.Lines(40, 1) + u"\r\n";
+                          bytes += Utf8Length(more);
+                          lines += more;
+                      }
+                      return std::vector<Text>{make.Short() + u"\r\n" + line + u"\n" + make.Short(), lines};
+                  },
+                  nullptr},
+                 2000);
+}
+
+TEST(CodeEditModel, ATextOfTensOfMegabytes) {
+    RunSequences({"26 MB", 2, 20,
+                  [](TextMaker&) {
+                      const Text piece = u"<div class=\"x\">一行没有换行的网页 😀</div>";
+                      Text line;
+                      for (size_t n = (size_t(26) << 20) / Utf8Length(piece) + 1; n > 0; --n) line += piece;
+                      return std::vector<Text>{line};
+                  },
+                  nullptr},
+                 3000);
+}
+
+}  // namespace
