@@ -615,7 +615,19 @@ int Utf8Sequence(std::string_view bytes, size_t i, char32_t& cp) {
 
 char16_t UnitForModels(char32_t cp) {
     if (cp < 0x10000) return char16_t(cp);
+    if (cp >= 0xF0000) return 0xE000;  // the planes of private use
     return cp >= 0x20000 && cp < 0x40000 ? kRareHanUnit : kRareSignUnit;
+}
+
+// Planes 4 to 13 hold no character.
+constexpr bool InEmptyPlane(char32_t cp) {
+    return cp >= 0x40000 && cp < 0xE0000;
+}
+
+// Scores a character outside the first plane.
+void AddSupplementary(Walk& w, char32_t cp) {
+    if (InEmptyPlane(cp)) ++w.score.nonText;
+    w.Add(UnitForModels(cp));
 }
 
 // The first byte of 0x80 or more from i on, or end.
@@ -647,7 +659,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             char32_t cp = 0;
             const int length = Utf8Sequence(bytes, w.at, cp);
             if (length > 0) {
-                w.Add(UnitForModels(cp));
+                AddSupplementary(w, cp);
                 w.at += size_t(length);
             } else if (length < 0 && wholeFile) {
                 w.score.cut = true;
@@ -675,7 +687,21 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 uint8_t(bytes[w.at + 3]) >= 0x30 && uint8_t(bytes[w.at + 3]) <= 0x39 && b >= 0x81 && b <= 0xFE) {
                 w.asciiBits += TakenAsciiBits(bytes, w.at + 1) + TakenAsciiBits(bytes, w.at + 3);
                 w.score.gb18030 = true;
-                w.Add(b >= 0x90 ? kRareSignUnit : kRareHanUnit);
+                // Leads 0x81 to 0x84 give the first plane's characters GBK lacks, 0x90 to 0xE3 the
+                // other planes' in order; the others give none.
+                const auto planes = [&] {
+                    return 0x10000 + ((char32_t(b - 0x90) * 10 + char32_t(trail - 0x30)) * 126 +
+                                      char32_t(uint8_t(bytes[w.at + 2]) - 0x81)) * 10 +
+                           char32_t(uint8_t(bytes[w.at + 3]) - 0x30);
+                };
+                if (b <= 0x84) {
+                    w.Add(kRareHanUnit);
+                } else if (b >= 0x90 && planes() <= 0x10FFFF) {
+                    AddSupplementary(w, planes());
+                } else {
+                    ++w.score.defects;
+                    w.Add(0xFFFD);
+                }
                 w.at += 4;
                 continue;
             }
@@ -741,7 +767,7 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     w.at += 2;
                     const char32_t cp = 0x10000 + (char32_t(u - 0xD800) << 10) + (low - 0xDC00);
-                    w.Add(UnitForModels(cp));
+                    AddSupplementary(w, cp);
                     continue;
                 }
             }

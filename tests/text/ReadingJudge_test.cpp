@@ -58,6 +58,10 @@ TEST(ReadingJudge, TextsAreNamedInTheirOwnEncodingOrNotAtAll) {
         // Were read as GBK or Big5, readings that hold controls.
         {"short utf-16 line", Utf16LeOf(u"保存文件"), u"UTF-16"},
         {"short utf-16be line", TextToUtf16BeBytes(u"关于本软件"), u"UTF-16BE"},
+        // Were left alone beside GB18030 readings of four-byte sequences whose code points lie in planes
+        // no character is in ("󞌮", "򈈜񩜎").
+        {"utf-16 kana line", Utf16LeOf(u"ビエ"), u"UTF-16"},
+        {"utf-16 kana name", Utf16LeOf(u"シッキム"), u"UTF-16"},
         // A UTF-16BE line cut by one byte: named as the UTF-16BE it is (the reader names the cut byte).
         {"utf-16be cut by one byte", TextToUtf16BeBytes(u"保存文件的时候").substr(0, 13), u"UTF-16BE"},
         // Two ASCII bytes are ASCII, not one UTF-16 character without a byte order mark ("慢"); a pair no
