@@ -151,6 +151,7 @@ struct LanguagePart {
     const uint8_t* defaults;     // a character's cost within its class where the model does not list it
     const uint8_t* unlisted;     // what an unlisted pair of non-ASCII characters costs more
     const uint8_t* stays;        // staying in ASCII after each ASCII class (1/256 quarter bits, 16 bits each)
+    const uint8_t* lengths;      // how much rarer a whole text of 1, 2, … kShortTexts characters is
     const uint8_t* transitions;  // a class after a class
     uint32_t singles;            // characters listed: unit (16 bits), cost
     const uint8_t* singleData;
@@ -158,10 +159,13 @@ struct LanguagePart {
     const uint8_t* pairData;
 };
 
+// The lengths of the shortest texts, in characters, whose rarity the models give.
+constexpr size_t kShortTexts = 16;
+
 // Reads the blob: its languages' parts, and what follows them (the ASCII pairs). False where it is of
 // another format or cut short.
 bool ReadModelBlob(std::string_view blob, std::vector<LanguagePart>& parts, std::string_view& rest) {
-    if (blob.substr(0, 8) != "ZTRM0005") return false;
+    if (blob.substr(0, 8) != "ZTRM0006") return false;
     size_t at = 8;
     auto take = [&](size_t n) -> const uint8_t* {
         if (at + n > blob.size()) return nullptr;
@@ -182,8 +186,10 @@ bool ReadModelBlob(std::string_view blob, std::vector<LanguagePart>& parts, std:
         part.defaults = take(kClassCount);
         part.unlisted = take(1);
         part.stays = take(2 * (kControl + 1));
+        part.lengths = take(kShortTexts);
         part.transitions = take(kClassCount * kClassCount);
-        if (!label || !part.defaults || !part.unlisted || !part.stays || !part.transitions) return false;
+        if (!label || !part.defaults || !part.unlisted || !part.stays || !part.lengths || !part.transitions)
+            return false;
         part.label = std::string_view(reinterpret_cast<const char*>(label), *length);
         part.singles = u32();
         part.singleData = take(size_t(part.singles) * 3);
@@ -218,6 +224,7 @@ class LanguageModel {
             unlisted_ = *part.unlisted;
             for (size_t a = 0; a <= kControl; ++a)
                 stay_[a] = double(part.stays[2 * a] | part.stays[2 * a + 1] << 8) / 256;
+            std::memcpy(shortTexts_, part.lengths, sizeof shortTexts_);
             size_t capacity = 16;
             while (capacity < size_t(part.pairs) * 2) capacity *= 2;
             shift_ = 32 - unsigned(__builtin_ctzll(capacity));
@@ -240,6 +247,11 @@ class LanguageModel {
     // the language leaves ASCII there. (Which ASCII character follows is weighed alike in every
     // language.)
     double Stay(uint8_t ca) const { return stay_[ca]; }
+    // How much rarer, in quarter bits, a whole text of this many characters is than one of the
+    // commonest length: a text of one character is rare in every language.
+    unsigned ShortText(size_t characters) const {
+        return characters >= 1 && characters <= kShortTexts ? shortTexts_[characters - 1] : 0;
+    }
 
     // The cost in quarter bits of token b (class cb, character c) after token a (class ca), at least one
     // of them non-ASCII.
@@ -261,8 +273,9 @@ class LanguageModel {
     uint8_t transitions_[kClassCount][kClassCount] = {};
     std::vector<uint32_t> keys_;
     std::vector<uint8_t> costs_;
-    unsigned unlisted_ = 0;
-    double stay_[kControl + 1] = {};  // what a pair of non-ASCII characters costs more when the model does not list it
+    unsigned unlisted_ = 0;  // what a pair of non-ASCII characters costs more when the model does not list it
+    uint8_t shortTexts_[kShortTexts] = {};
+    double stay_[kControl + 1] = {};
     unsigned shift_ = 28;
 };
 
@@ -453,6 +466,9 @@ constexpr double kDefectBits = 30;
 constexpr double kOtherCodePageBits = 2;
 // What a character cut by the end of the bytes costs: files are seldom cut.
 constexpr double kCutBits = 24;
+// Readings this close are as likely: the first of them (the commoner encoding) is named. (Their
+// languages' mean tells apart, by far less, readings that give one text.)
+constexpr double kTieBits = 1.0 / 1024;
 // A reading this far behind the best is given up: nothing further on brings it back.
 constexpr double kGiveUpBits = 400;
 // Units of a character outside the first plane, for the models: a rare hanzi or a sign.
@@ -522,15 +538,26 @@ struct Walk {
     bool alive = true;
     bool ownAscii = false;  // UTF-16: its ASCII is its own, weighed here, not in the shared sums
     bool ownLetters = false;  // UTF-16: ASCII letters read
+    size_t length = 0;        // UTF-16: the characters read
 
     double Bits(double shared, double prior, bool asciiLetters) const {
+        // The text is in one of the walk's languages, each as likely beforehand: the likelihood is their
+        // mean, not the best one's alone, which would favour the readings that try more languages.
+        std::array<double, 4> q{};
         double least = kInfinite;
         for (size_t k = 0; k < modelCount; ++k) {
-            double q = totalBits[k] + (k == 0 ? runBits[0] : std::min(runBits[0], runBits[k]));
-            if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q += 4 * kOtherLanguageBits;
-            least = std::min(least, q);
+            q[k] = totalBits[k] + (k == 0 ? runBits[0] : std::min(runBits[0], runBits[k]));
+            if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q[k] += 4 * kOtherLanguageBits;
+            // A UTF-16 text of a character or two is rarer than one of a few words, by as much as the
+            // language's short messages say. The same bytes in one-byte units are a word or code twice
+            // as long, in the ASCII every such reading shares: only UTF-16 pays for being that short.
+            if (ownAscii) q[k] += models[k]->ShortText(length);
+            least = std::min(least, q[k]);
         }
-        return shared - asciiBits + (least + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
+        double share = 0;
+        for (size_t k = 0; k < modelCount; ++k) share += std::exp2((least - q[k]) / 4);
+        const double mixed = least + 4 * std::log2(double(modelCount) / share);
+        return shared - asciiBits + (mixed + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
                (score.cut ? kCutBits : 0);
     }
 
@@ -546,6 +573,7 @@ struct Walk {
             skeletonBits += models[0]->Stay(previousClass);
         }
         ownLetters = ownLetters || cls == kAsciiLetter;
+        ++length;
         if (c >= 0x80) {
             ++score.characters;
             score.textDigest = (score.textDigest ^ (uint64_t(c) << 32 | uint32_t(at))) * 0x100000001B3ull;
@@ -1008,11 +1036,12 @@ ReadingVerdict Judge(std::string_view bytes) {
         v.scores[size_t(Reading::Utf8)].bits = asciiReadingBits();
     }
     for (size_t r = 0; r < kReadingCount; ++r)
-        if (!std::isinf(v.scores[r].bits) && (v.best == Reading::Count || v.scores[r].bits < v.scores[size_t(v.best)].bits))
+        if (!std::isinf(v.scores[r].bits) &&
+            (v.best == Reading::Count || v.scores[r].bits < v.scores[size_t(v.best)].bits - kTieBits))
             v.best = Reading(r);
     for (size_t r = 0; r < kReadingCount; ++r)
         if (!std::isinf(v.scores[r].bits) && Reading(r) != v.best && !v.SameText(v.best, Reading(r)) &&
-            (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))
+            (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits - kTieBits))
             v.second = Reading(r);
     if (v.best == Reading::Count) v.best = Reading::Utf8;
     return v;
