@@ -365,7 +365,11 @@ def row_close(args, programs):
                 else:
                     shutil.rmtree(cfg, ignore_errors=True)
                     shutil.copytree(os.path.join(work, "template"), cfg)
+                    copied = time.monotonic()
                     subprocess.run(["sync"])
+                    # A user's side file was saved at an earlier close, not just before this start: the
+                    # program trusts what it read at start for a file left alone 3 s before that read.
+                    time.sleep(max(0.0, copied + 3.5 - time.monotonic()))
                     t = one_close(path, cfg, args.cores)
                     saved = os.path.getsize(os.path.join(cfg, "zeltrac", "ini", "[主界面]Varnix火花编辑框原文"))
                     if saved < size:
