@@ -17,8 +17,10 @@ minimum of each arm and their ratios):
               each batch); the ratio is full / empty.
   close       the program closed right after a key at the end of a saved source text of SOURCE_MB
               megabytes of UTF-8 (a side file of about 1.3x that in UTF-16), timed from the close request
-              to the end of the process, beside `cp` of the side file and `sync` of the copy. Needs xdotool,
-              Xvfb and openbox (scripts/install-deps.sh xdotool openbox xvfb xauth).
+              to the end of the process, beside `cp` of the side file and `sync` of the copy. Each program
+              starts 3.5 s after its settings folder was copied, as a user's side file (saved at an
+              earlier close) was last changed well before the start. Needs xdotool, Xvfb and openbox
+              (scripts/install-deps.sh xdotool openbox xvfb xauth).
   json-walk   bench_Json (a 5 MB document: parsed from text, and read from its file and parsed) and
               bench_FolderWalker (100,000 files in 1,000 folders) of two or more builds (--build
               NAME=BUILD_FOLDER, the first is the anchor), the median of each run's repetitions.
