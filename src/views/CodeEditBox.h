@@ -96,7 +96,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     static constexpr size_t kSliceUnits = 1 << 18;
     // Room for a text of more code units than this, and its lines, would hold the editor a while.
     static constexpr size_t kBuiltAsideUnits = 16 * kSliceUnits;
-    // A large pasted text's line breaks are set and its bytes counted this many code units at a time.
+    // A large pasted text is made ready (its line breaks set, its UTF-8 made) this many code units at
+    // a time.
     static constexpr size_t kPreparedUnits = 4 * kSliceUnits;
     // The room (UTF-8 bytes) the editor gets beyond a handed-over text of `bytes`, so that typing into
     // it does not make the editor grow its buffers (a copy of the whole text) at the first key.

@@ -1,6 +1,7 @@
-// Pastes into the box: from the clipboard or the program, at once or, for a large text, slice by
-// slice while messages are handled, its line breaks set and its bytes counted in parts beforehand;
-// a large paste is one undo step all the same (see CodeEditUndo.cpp).
+// Pastes into the box: from the clipboard or the program, at once or, for a large text, piece by
+// piece while messages are handled, made ready beforehand in parts (its line breaks set, its UTF-8
+// made, its lines counted) so that its UTF-16 text goes before the editor makes its room; a large
+// paste is one undo step all the same (see CodeEditUndo.cpp).
 #include <Qsci/qsciscintillabase.h>
 
 #include <QDateTime>
