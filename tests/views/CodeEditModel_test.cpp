@@ -505,6 +505,9 @@ class Twin {
               const std::function<void()>& onPlain, bool mirrored = false) {
         log_.push_back(name);
         ShowNotice(kNoNotice);
+        // The user acts on the selection as it is drawn: the box's layout first, as a paint would
+        // bring it up to date (a rectangle's lines are laid out again from its corners then).
+        box_.SendScintilla(S::SCI_TEXTHEIGHT);
         if (expect == Expect::Taken || mirrored) SyncSelection();
         onBox();
         while (box_.CodeEditHasWorkPending()) QApplication::processEvents();
@@ -662,26 +665,32 @@ TEST(CodeEditModel, APasteBetweenTheCrAndTheLfOfALineBreak) {
 // rectangle's first line and lost the others (the corners had moved with the first deletion).
 TEST(CodeEditModel, AChangeOfARectangleRightAfterAZoomTakesEveryLineOfIt) {
     SharedClipboard clipboard;
-    const CodeEditKey zooms[] = {{0, S::SCMOD_CTRL, S::SCI_ZOOMIN}, {0, S::SCMOD_CTRL, S::SCI_ZOOMOUT}};
+    const unsigned int zooms[] = {S::SCI_ZOOMIN, S::SCI_ZOOMOUT};
     const struct {
         const char* what;
-        std::function<void(Twin&)> act;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
         const char16_t* expected;
+        void act(QWidget& editor) const {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QCoreApplication::sendEvent(&editor, &press);
+        }
     } changes[] = {
-        {"cut", [](Twin& t) { t.Key({'X', S::SCMOD_CTRL, S::SCI_CUT}); }, u"\r\n\r\n"},
-        {"delete", [](Twin& t) { t.Key({S::SCK_DELETE, S::SCMOD_NORM, S::SCI_CLEAR}); }, u"\r\n\r\n"},
-        {"backspace", [](Twin& t) { t.Key({S::SCK_BACK, S::SCMOD_NORM, S::SCI_DELETEBACK}); }, u"\r\n\r\n"},
+        {"cut", Qt::Key_X, Qt::ControlModifier, u"\r\n\r\n"},
+        {"delete", Qt::Key_Delete, Qt::NoModifier, u"\r\n\r\n"},
+        {"backspace", Qt::Key_Backspace, Qt::NoModifier, u"\r\n\r\n"},
     };
-    for (const CodeEditKey& zoom : zooms)
+    for (const unsigned int zoom : zooms)
         for (const auto& change : changes) {
-            SCOPED_TRACE(std::string(change.what) + " after zoom " + std::to_string(zoom.command));
+            SCOPED_TRACE(std::string(change.what) + " after zoom " + std::to_string(zoom));
             Twin t(1);
             t.SetText(u"abc\r\nde\r\nxyz", 0);
             // From the end of the last line to the start of the first: that line's part goes first.
+            // The zoom and the change come straight to the box, with nothing drawn between them.
             t.Box().SendScintilla(S::SCI_SETRECTANGULARSELECTIONANCHOR, 12);
             t.Box().SendScintilla(S::SCI_SETRECTANGULARSELECTIONCARET, 0);
-            t.Key(zoom);
-            change.act(t);
+            t.Box().SendScintilla(zoom);
+            change.act(*t.Box().Editor());
             EXPECT_EQ(ToUtf8(t.Box().CodeEditGetText()), ToUtf8(change.expected));
         }
 }
