@@ -119,32 +119,6 @@ inline char16_t TokenOf(char16_t c, uint8_t cls) {
     }
 }
 
-// What an ASCII character costs in bits wherever it stands: one table for every reading, so that the
-// ASCII all readings in one-byte units share weighs alike in each.
-struct AsciiCosts {
-    std::array<float, 128> bits{};
-    constexpr AsciiCosts() {
-        for (unsigned c = 0; c < 128; ++c) {
-            const CharClass k = ClassOfUnit(c);
-            const bool common = c == '.' || c == ',' || c == '-' || c == '(' || c == ')' || c == '/' || c == ':' ||
-                                c == ';' || c == '\'' || c == '"' || c == '_' || c == '=';
-            bits[c] = (c >= 'a' && c <= 'z') ? 4.1f
-                      : k == kAsciiLetter    ? 6.3f
-                      : k == kDigit          ? 5.5f
-                      : c == ' '             ? 2.9f
-                      : c == '\t'            ? 6.0f
-                      : c == '\n'            ? 4.6f
-                      : c == '\r'            ? 1.0f
-                      : common               ? 6.5f
-                      : k == kAsciiSign      ? 9.0f
-                      : c == 0               ? 20.0f
-                      : c == 0x1B            ? 12.0f
-                                             : 16.0f;
-        }
-    }
-};
-constexpr AsciiCosts kAscii;
-
 // ---- Language models ---------------------------------------------------------------------------
 
 enum Language : uint8_t {
@@ -171,55 +145,93 @@ constexpr int32_t kReadingModelResource = 602;
 
 // One language's model, costs in quarter bits: a character's cost within its class, a class's after a
 // class, and a pair's (the second token after the first) where the model lists it.
+// The blob's part of one language, as tools/reading-model/generate.py writes it.
+struct LanguagePart {
+    std::string_view label;
+    const uint8_t* defaults;     // a character's cost within its class where the model does not list it
+    const uint8_t* unlisted;     // what an unlisted pair of non-ASCII characters costs more
+    const uint8_t* stays;        // staying in ASCII after each ASCII class (1/256 quarter bits, 16 bits each)
+    const uint8_t* lengths;      // how much rarer a whole text of 1, 2, … kShortTexts characters is
+    const uint8_t* transitions;  // a class after a class
+    uint32_t singles;            // characters listed: unit (16 bits), cost
+    const uint8_t* singleData;
+    uint32_t pairs;  // pairs listed: first unit, second unit (16 bits each), cost
+    const uint8_t* pairData;
+};
+
+// The lengths of the shortest texts, in characters, whose rarity the models give.
+constexpr size_t kShortTexts = 16;
+
+// Reads the blob: its languages' parts, and what follows them (the ASCII pairs). False where it is of
+// another format or cut short.
+bool ReadModelBlob(std::string_view blob, std::vector<LanguagePart>& parts, std::string_view& rest) {
+    if (blob.substr(0, 8) != "ZTRM0006") return false;
+    size_t at = 8;
+    auto take = [&](size_t n) -> const uint8_t* {
+        if (at + n > blob.size()) return nullptr;
+        const auto* p = reinterpret_cast<const uint8_t*>(blob.data() + at);
+        at += n;
+        return p;
+    };
+    auto u32 = [&]() -> uint32_t {
+        const uint8_t* p = take(4);
+        return p ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
+    };
+    const uint32_t languages = u32();
+    for (uint32_t l = 0; l < languages; ++l) {
+        LanguagePart part{};
+        const uint8_t* length = take(1);
+        if (!length) return false;
+        const uint8_t* label = take(*length);
+        part.defaults = take(kClassCount);
+        part.unlisted = take(1);
+        part.stays = take(2 * (kControl + 1));
+        part.lengths = take(kShortTexts);
+        part.transitions = take(kClassCount * kClassCount);
+        if (!label || !part.defaults || !part.unlisted || !part.stays || !part.lengths || !part.transitions)
+            return false;
+        part.label = std::string_view(reinterpret_cast<const char*>(label), *length);
+        part.singles = u32();
+        part.singleData = take(size_t(part.singles) * 3);
+        part.pairs = u32();
+        part.pairData = take(size_t(part.pairs) * 5);
+        if (!part.singleData || !part.pairData) return false;
+        parts.push_back(part);
+    }
+    rest = blob.substr(at);
+    return true;
+}
+
+// One language's model, costs in quarter bits: a character's cost within its class, a class's after a
+// class, and a pair's (the second token after the first) where the model lists it.
 class LanguageModel {
   public:
     // Reads the language's part of the blob; empty when it lacks it.
     LanguageModel(std::string_view blob, std::string_view name) {
-        if (blob.substr(0, 8) != "ZTRM0004") return;
-        size_t at = 8;
-        auto take = [&](size_t n) -> const uint8_t* {
-            if (at + n > blob.size()) return nullptr;
-            const auto* p = reinterpret_cast<const uint8_t*>(blob.data() + at);
-            at += n;
-            return p;
-        };
-        auto u32 = [&]() -> uint32_t {
-            const uint8_t* p = take(4);
-            return p ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
-        };
-        const uint32_t languages = u32();
-        for (uint32_t l = 0; l < languages; ++l) {
-            const uint8_t* length = take(1);
-            if (!length) return;
-            const uint8_t* label = take(*length);
-            const uint8_t* defaults = take(kClassCount);
-            const uint8_t* unlisted = take(1);
-            const uint8_t* stays = take(2 * (kControl + 1));
-            const uint8_t* transitions = take(kClassCount * kClassCount);
-            if (!label || !defaults || !unlisted || !stays || !transitions) return;
-            const uint32_t singles = u32();
-            const uint8_t* singleData = take(size_t(singles) * 3);
-            const uint32_t pairs = u32();
-            const uint8_t* pairData = take(size_t(pairs) * 5);
-            if (!singleData || !pairData) return;
-            if (std::string_view(reinterpret_cast<const char*>(label), *length) != name) continue;
+        std::vector<LanguagePart> parts;
+        std::string_view rest;
+        if (!ReadModelBlob(blob, parts, rest)) return;
+        for (const LanguagePart& part : parts) {
+            if (part.label != name) continue;
             within_.assign(0x10000, 0);
             const UnitTables& units = Units();
-            for (unsigned c = 0; c < 0x10000; ++c) within_[c] = c < 0x80 ? 0 : defaults[units.classOf[c]];
-            for (uint32_t k = 0; k < singles; ++k) {
-                const uint8_t* p = singleData + 3 * k;
+            for (unsigned c = 0; c < 0x10000; ++c) within_[c] = c < 0x80 ? 0 : part.defaults[units.classOf[c]];
+            for (uint32_t k = 0; k < part.singles; ++k) {
+                const uint8_t* p = part.singleData + 3 * k;
                 within_[size_t(p[0] | p[1] << 8)] = p[2];
             }
-            std::memcpy(transitions_, transitions, sizeof transitions_);
-            unlisted_ = *unlisted;
-            for (size_t a = 0; a <= kControl; ++a) stay_[a] = double(stays[2 * a] | stays[2 * a + 1] << 8) / 256;
+            std::memcpy(transitions_, part.transitions, sizeof transitions_);
+            unlisted_ = *part.unlisted;
+            for (size_t a = 0; a <= kControl; ++a)
+                stay_[a] = double(part.stays[2 * a] | part.stays[2 * a + 1] << 8) / 256;
+            std::memcpy(shortTexts_, part.lengths, sizeof shortTexts_);
             size_t capacity = 16;
-            while (capacity < size_t(pairs) * 2) capacity *= 2;
+            while (capacity < size_t(part.pairs) * 2) capacity *= 2;
             shift_ = 32 - unsigned(__builtin_ctzll(capacity));
             keys_.assign(capacity, kEmpty);
             costs_.assign(capacity, 0);
-            for (uint32_t k = 0; k < pairs; ++k) {
-                const uint8_t* p = pairData + 5 * k;
+            for (uint32_t k = 0; k < part.pairs; ++k) {
+                const uint8_t* p = part.pairData + 5 * k;
                 const uint32_t key = uint32_t(p[0] | p[1] << 8) << 16 | uint32_t(p[2] | p[3] << 8);
                 size_t slot = Slot(key);
                 while (keys_[slot] != kEmpty) slot = (slot + 1) & (capacity - 1);
@@ -235,6 +247,11 @@ class LanguageModel {
     // the language leaves ASCII there. (Which ASCII character follows is weighed alike in every
     // language.)
     double Stay(uint8_t ca) const { return stay_[ca]; }
+    // How much rarer, in quarter bits, a whole text of this many characters is than one of the
+    // commonest length: a text of one character is rare in every language.
+    unsigned ShortText(size_t characters) const {
+        return characters >= 1 && characters <= kShortTexts ? shortTexts_[characters - 1] : 0;
+    }
 
     // The cost in quarter bits of token b (class cb, character c) after token a (class ca), at least one
     // of them non-ASCII.
@@ -256,8 +273,9 @@ class LanguageModel {
     uint8_t transitions_[kClassCount][kClassCount] = {};
     std::vector<uint32_t> keys_;
     std::vector<uint8_t> costs_;
-    unsigned unlisted_ = 0;
-    double stay_[kControl + 1] = {};  // what a pair of non-ASCII characters costs more when the model does not list it
+    unsigned unlisted_ = 0;  // what a pair of non-ASCII characters costs more when the model does not list it
+    uint8_t shortTexts_[kShortTexts] = {};
+    double stay_[kControl + 1] = {};
     unsigned shift_ = 28;
 };
 
@@ -269,6 +287,60 @@ const LanguageModel& Model(Language language) {
             std::make_unique<LanguageModel>(GetResourceData(kReadingModelResource), kLanguageNames[language]);
     });
     return *models[language];
+}
+
+// What a control character other than tab, line break, form feed and escape costs where a reading
+// holds it: no text does, so it weighs as a defect does (a NUL unit in UTF-16 counts as one).
+constexpr float kControlBits = 30;
+
+// What an ASCII character costs in bits after the one before it, in English as texts of every kind
+// write it (prose, manual pages, web pages, code): one table for every reading, so that the ASCII all
+// readings in one-byte units share weighs alike in each. A carriage return costs what a line break
+// does, and the line feed after it nothing; a form feed is a line break; the other controls, which
+// text does not hold, cost what a defect does; an escape (coloured logs) less.
+struct AsciiModel {
+    static constexpr size_t kAfterOther = 97;  // the row after a character that is not ASCII
+    static constexpr double kPairShare = 0.9;   // the pair's share of a cost, beside the character's
+    std::array<std::array<float, 128>, kAfterOther + 1> bits{};
+
+    // The row of the costs after an ASCII byte: tab, line feed, the printable ones; a carriage return
+    // and a form feed as a line feed, a control as another character.
+    static size_t RowOf(uint8_t b) {
+        if (b == '\t') return 0;
+        if (b == '\n' || b == '\r' || b == '\f') return 1;
+        if (b >= 0x20 && b < 0x7F) return 2 + size_t(b - 0x20);
+        return kAfterOther;
+    }
+
+    explicit AsciiModel(std::string_view blob) {
+        for (auto& row : bits)
+            for (unsigned c = 0; c < 128; ++c) row[c] = c == 0x1B ? 12.0f : kControlBits;
+        std::vector<LanguagePart> parts;
+        std::string_view rest;
+        if (!ReadModelBlob(blob, parts, rest) || rest.size() < 2) return;
+        const size_t tokens = uint8_t(rest[0]), rows = uint8_t(rest[1]);
+        if (tokens != kAfterOther || rows != kAfterOther + 1 || rest.size() < 2 + tokens * rows) return;
+        for (size_t r = 0; r < rows; ++r) {
+            for (unsigned c = 0; c < 128; ++c) {
+                const size_t column = RowOf(uint8_t(c));
+                if (column == kAfterOther) continue;  // a control
+                bits[r][c] = float(uint8_t(rest[2 + r * tokens + column])) / 4;
+            }
+        }
+        // A pair seen seldom in a few megabytes is not unheard of: each pair's likelihood is mixed with
+        // the character's anywhere, so that a run no English word writes ("aaaa", a name in capitals)
+        // costs about what the characters cost, not what a pair never seen costs.
+        for (size_t r = 0; r < kAfterOther; ++r)
+            for (unsigned c = 0; c < 128; ++c)
+                if (RowOf(uint8_t(c)) != kAfterOther)
+                    bits[r][c] = float(-std::log2(kPairShare * std::exp2(-double(bits[r][c])) +
+                                                  (1 - kPairShare) * std::exp2(-double(bits[kAfterOther][c]))));
+    }
+};
+
+const AsciiModel& Ascii() {
+    static const AsciiModel model(GetResourceData(kReadingModelResource));
+    return model;
 }
 
 // ---- Code pages --------------------------------------------------------------------------------
@@ -405,6 +477,35 @@ constexpr size_t kAsciiClasses = kControl + 1;
 // units has these runs, and each language weighs them by its own class transitions.
 using AsciiPairCounts = std::array<std::array<uint32_t, kAsciiClasses>, kAsciiClasses>;
 
+// What a carriage return costs more that no line feed follows: old Mac line breaks are rare, a lone
+// one in a line rarer still.
+constexpr double kLoneCarriageReturnBits = 10;
+
+// The cost of ASCII unit b after the unit before it (the start of the text counts as a line break).
+inline double AsciiStepBits(char16_t before, uint8_t b, bool lineFeedNext) {
+    if (b == '\n' && before == '\r') return 0;  // the carriage return paid for the line break
+    const AsciiModel& ascii = Ascii();
+    const size_t row = before < 0x80 ? AsciiModel::RowOf(uint8_t(before)) : AsciiModel::kAfterOther;
+    return ascii.bits[row][b] + (b == '\r' && !lineFeedNext ? kLoneCarriageReturnBits : 0);
+}
+
+// What the shared sum holds for the ASCII byte at i.
+inline double SharedAsciiByteBits(std::string_view bytes, size_t i) {
+    return AsciiStepBits(i > 0 ? char16_t(uint8_t(bytes[i - 1])) : u'\n', uint8_t(bytes[i]),
+                         i + 1 < bytes.size() && bytes[i + 1] == '\n');
+}
+
+// What a reading that takes the ASCII byte at i (after a byte of 0x80 or more) into a character takes
+// off the shared sum: that byte's cost, and the change it makes to the cost of the next byte, which then
+// follows a character that is not ASCII.
+inline double TakenAsciiBits(std::string_view bytes, size_t i) {
+    double bits = SharedAsciiByteBits(bytes, i);
+    if (i + 1 < bytes.size() && uint8_t(bytes[i + 1]) < 0x80)
+        bits += SharedAsciiByteBits(bytes, i + 1) -
+                AsciiStepBits(0x80, uint8_t(bytes[i + 1]), i + 2 < bytes.size() && bytes[i + 2] == '\n');
+    return bits;
+}
+
 // A text with ASCII letters is taken as English (ASCII, with what English writes beside it: dashes,
 // quotes, signs, a few accented letters), with runs of non-ASCII characters each either in English or
 // in one other language. A language other than English then costs this much once, where its runs come
@@ -429,16 +530,22 @@ struct Walk {
     size_t at = 0;            // the next byte
     char16_t previous = u'\n';
     uint8_t previousClass = kLineBreak;
+    char16_t lastUnit = u'\n';  // UTF-16: the unit before, for the cost of an ASCII one
     ReadingScore score;
     bool alive = true;
     bool ownAscii = false;  // UTF-16: its ASCII is its own, weighed here, not in the shared sums
     bool ownLetters = false;  // UTF-16: ASCII letters read
+    size_t length = 0;        // UTF-16: the characters read
 
     double Bits(double shared, double prior, bool asciiLetters) const {
         double least = kInfinite;
         for (size_t k = 0; k < modelCount; ++k) {
             double q = totalBits[k] + (k == 0 ? runBits[0] : std::min(runBits[0], runBits[k]));
             if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q += 4 * kOtherLanguageBits;
+            // A UTF-16 text of a character or two is rarer than one of a few words, by as much as the
+            // language's short messages say. The same bytes in one-byte units are a word or code twice
+            // as long, in the ASCII every such reading shares: only UTF-16 pays for being that short.
+            if (ownAscii) q += models[k]->ShortText(length);
             least = std::min(least, q);
         }
         return shared - asciiBits + (least + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
@@ -457,6 +564,7 @@ struct Walk {
             skeletonBits += models[0]->Stay(previousClass);
         }
         ownLetters = ownLetters || cls == kAsciiLetter;
+        ++length;
         if (c >= 0x80) {
             ++score.characters;
             score.textDigest = (score.textDigest ^ (uint64_t(c) << 32 | uint32_t(at))) * 0x100000001B3ull;
@@ -526,7 +634,19 @@ int Utf8Sequence(std::string_view bytes, size_t i, char32_t& cp) {
 
 char16_t UnitForModels(char32_t cp) {
     if (cp < 0x10000) return char16_t(cp);
+    if (cp >= 0xF0000) return 0xE000;  // the planes of private use
     return cp >= 0x20000 && cp < 0x40000 ? kRareHanUnit : kRareSignUnit;
+}
+
+// Planes 4 to 13 hold no character.
+constexpr bool InEmptyPlane(char32_t cp) {
+    return cp >= 0x40000 && cp < 0xE0000;
+}
+
+// Scores a character outside the first plane.
+void AddSupplementary(Walk& w, char32_t cp) {
+    if (InEmptyPlane(cp)) ++w.score.nonText;
+    w.Add(UnitForModels(cp));
 }
 
 // The first byte of 0x80 or more from i on, or end.
@@ -558,7 +678,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             char32_t cp = 0;
             const int length = Utf8Sequence(bytes, w.at, cp);
             if (length > 0) {
-                w.Add(UnitForModels(cp));
+                AddSupplementary(w, cp);
                 w.at += size_t(length);
             } else if (length < 0 && wholeFile) {
                 w.score.cut = true;
@@ -574,7 +694,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
         if (w.decoder == Decoder::TwoByte && w.at + 1 < end) {
             const uint8_t trail = uint8_t(bytes[w.at + 1]);
             if (const char16_t c = t.pair[size_t(b) << 8 | trail]) {
-                if (trail < 0x80) w.asciiBits += kAscii.bits[trail];
+                if (trail < 0x80) w.asciiBits += TakenAsciiBits(bytes, w.at + 1);
                 w.Add(c);
                 w.at += 2;
                 continue;
@@ -584,9 +704,23 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             if (w.reading == Reading::Gbk && trail >= 0x30 && trail <= 0x39 && w.at + 3 < end &&
                 uint8_t(bytes[w.at + 2]) >= 0x81 && uint8_t(bytes[w.at + 2]) <= 0xFE &&
                 uint8_t(bytes[w.at + 3]) >= 0x30 && uint8_t(bytes[w.at + 3]) <= 0x39 && b >= 0x81 && b <= 0xFE) {
-                w.asciiBits += kAscii.bits[trail] + kAscii.bits[uint8_t(bytes[w.at + 3])];
+                w.asciiBits += TakenAsciiBits(bytes, w.at + 1) + TakenAsciiBits(bytes, w.at + 3);
                 w.score.gb18030 = true;
-                w.Add(b >= 0x90 ? kRareSignUnit : kRareHanUnit);
+                // Leads 0x81 to 0x84 give the first plane's characters GBK lacks, 0x90 to 0xE3 the
+                // other planes' in order; the others give none.
+                const auto planes = [&] {
+                    return 0x10000 + ((char32_t(b - 0x90) * 10 + char32_t(trail - 0x30)) * 126 +
+                                      char32_t(uint8_t(bytes[w.at + 2]) - 0x81)) * 10 +
+                           char32_t(uint8_t(bytes[w.at + 3]) - 0x30);
+                };
+                if (b <= 0x84) {
+                    w.Add(kRareHanUnit);
+                } else if (b >= 0x90 && planes() <= 0x10FFFF) {
+                    AddSupplementary(w, planes());
+                } else {
+                    ++w.score.defects;
+                    w.Add(0xFFFD);
+                }
                 w.at += 4;
                 continue;
             }
@@ -637,8 +771,11 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
         }
         const char16_t u = unitAt(w.at);
         w.at += 2;
+        const char16_t before = w.lastUnit;
+        w.lastUnit = u;
         if (u < 0x80) {
-            w.asciiBits -= kAscii.bits[u];  // its own ASCII, beside the shared sum it does not share
+            // Its own ASCII, beside the shared sum it does not share.
+            w.asciiBits -= AsciiStepBits(before, uint8_t(u), w.at + 1 < bytes.size() && unitAt(w.at) == u'\n');
             if (u == 0) ++w.score.nonText;
             w.Add(u);
             continue;
@@ -649,7 +786,7 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     w.at += 2;
                     const char32_t cp = 0x10000 + (char32_t(u - 0xD800) << 10) + (low - 0xDC00);
-                    w.Add(UnitForModels(cp));
+                    AddSupplementary(w, cp);
                     continue;
                 }
             }
@@ -667,28 +804,16 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
     }
 }
 
-// What a carriage return costs that no line feed follows: old Mac line breaks are rare, a lone one
-// in a line rarer still.
-constexpr double kLoneCarriageReturnBits = 10;
-
-// What a capital letter right after a small one costs more: inside an English word it is rare.
-constexpr double kCapitalInWordBits = 4;
-
-// The sum of the ASCII costs of the bytes in [from, to), and the classes of neighbouring ASCII bytes
-// counted into pairs.
+// The shared sum of the ASCII costs of the bytes in [from, to), and the classes of neighbouring ASCII
+// bytes counted into pairs.
 double SharedAsciiBits(std::string_view bytes, size_t from, size_t to, AsciiPairCounts& pairs) {
     double sum = 0;
     const std::vector<uint8_t>& classOf = Units().classOf;
     for (size_t i = from; i < to; ++i) {
         const uint8_t b = uint8_t(bytes[i]);
         if (b >= 0x80) continue;
-        sum += kAscii.bits[b];
-        if (b == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')) sum += kLoneCarriageReturnBits;
-        if (i > 0 && uint8_t(bytes[i - 1]) < 0x80) {
-            const uint8_t before = uint8_t(bytes[i - 1]);
-            ++pairs[classOf[before]][classOf[b]];
-            if (b >= 'A' && b <= 'Z' && before >= 'a' && before <= 'z') sum += kCapitalInWordBits;
-        }
+        sum += SharedAsciiByteBits(bytes, i);
+        if (i > 0 && uint8_t(bytes[i - 1]) < 0x80) ++pairs[classOf[uint8_t(bytes[i - 1])]][classOf[b]];
     }
     return sum;
 }

@@ -15,6 +15,7 @@ break "\\n"; other printable ASCII is itself.
 """
 
 import collections
+import gzip
 import hashlib
 import math
 import os
@@ -238,19 +239,94 @@ def build(language):
         row = sum(classes[(a, b)] for b in range(CLASSES)) + 0.5 * CLASSES
         ascii = sum(classes[(a, b)] for b in range(6)) + 0.5 * 6
         stays.append(min(65535, int(round(-1024 * math.log2(ascii / row)))))
-    return single_costs, pair_costs, mass, defaults, transitions, unlisted, stays
+    return single_costs, pair_costs, mass, defaults, transitions, unlisted, stays, message_lengths(language)
+
+
+# How much rarer than the commonest length a whole text of 1 to SHORT_TEXTS characters is, in quarter
+# bits, measured on the short texts the catalogues hold: their messages (for English, the originals
+# the Chinese catalogues translate). Lengths from the commonest on cost nothing.
+SHORT_TEXTS = 16
+
+
+def message_lengths(language):
+    lengths = collections.Counter()
+    for locale in sources.LANGUAGES[language] or sources.LANGUAGES["zh_hans"]:
+        for domain, texts in sources.catalogue_texts(locale, originals=language == "english"):
+            if not sources.held_out(domain):
+                lengths.update(len(t) for t in texts)
+    commonest = max(range(1, SHORT_TEXTS + 1), key=lambda n: (lengths[n], -n))
+    return [cost((lengths[n] + 0.5) / lengths[commonest]) if n < commonest else 0 for n in range(1, SHORT_TEXTS + 1)]
+
+
+# ASCII as English texts write it, for the one text every reading in one-byte units gives bytes without
+# any of 0x80 or more: how common each ASCII character is after each (tab, line feed and the printable
+# ones; a carriage return before a line feed is no character of its own, a form feed is a line break).
+# From files of these packages: prose, manual pages, web pages and code.
+ASCII_SOURCES = (
+    ("debian-faq", re.compile(r"^/usr/share/doc/debian/FAQ/.*\.en\.(html|txt\.gz)$")),
+    ("coreutils", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("bash", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("tar", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("dpkg", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("cmake-data", re.compile(r"^/usr/share/cmake-[0-9.]+/Modules/[^/]*\.cmake$")),
+)
+ASCII_TOKENS = "\t\n" + "".join(chr(c) for c in range(0x20, 0x7F))
+ASCII_PER_SOURCE = 1_500_000
+
+
+def package_files(package):
+    """The files of an installed package, as dpkg lists them, in sorted order."""
+    out = subprocess.run(["dpkg-query", "-L", package], capture_output=True, text=True, check=True).stdout
+    return sorted(line for line in out.split("\n") if line.startswith("/"))
+
+
+def ascii_pairs():
+    """Costs (quarter bits) of each ASCII token after each, one row per token and a last row for ASCII
+    after another character: how common each token is wherever it stands. Each source weighs alike,
+    however much text it has: a large one of one kind (the CMake modules' reStructuredText, with its
+    ``literals``) would otherwise make its marks common English."""
+    pairs, starts = collections.Counter(), collections.Counter()
+    by_source = []
+    for package, pattern in ASCII_SOURCES:
+        taken = 0
+        counted = collections.Counter()
+        for path in package_files(package):
+            if taken >= ASCII_PER_SOURCE or not pattern.match(path) or not os.path.isfile(path):
+                continue
+            data = open(path, "rb").read()
+            if path.endswith(".gz"):
+                data = gzip.decompress(data)
+            text = data.decode("utf-8", "replace").replace("\r\n", "\n").replace("\f", "\n")
+            if "/man/" in path:
+                text = sources.readable(text)
+            text = "\n" + text
+            taken += len(text)
+            counted.update(zip(text, text[1:]))
+        by_source.append((counted, taken))
+    mean = sum(taken for _, taken in by_source) / len(by_source)
+    for counted, taken in by_source:
+        for pair, n in counted.items():
+            pairs[pair] += n * mean / taken
+    for (a, b), n in pairs.items():
+        starts[b] += n
+    rows = []
+    for a in list(ASCII_TOKENS) + [None]:
+        counts = [starts[b] if a is None else pairs[(a, b)] for b in ASCII_TOKENS]
+        total = sum(counts) + 0.5 * len(ASCII_TOKENS)
+        rows.append(bytes(cost((n + 0.5) / total) for n in counts))
+    return rows
 
 
 def write(folder):
     os.makedirs(folder, exist_ok=True)
-    blob = bytearray(b"ZTRM0004")
+    blob = bytearray(b"ZTRM0006")
     blob += struct.pack("<I", len(sources.LANGUAGES))
     summary = []
     for language in sources.LANGUAGES:
-        single_costs, pair_costs, mass, defaults, transitions, unlisted, stays = build(language)
+        single_costs, pair_costs, mass, defaults, transitions, unlisted, stays, lengths = build(language)
         name = language.encode()
         blob += struct.pack("<B", len(name)) + name
-        blob += bytes(defaults) + bytes([unlisted]) + struct.pack("<6H", *stays)
+        blob += bytes(defaults) + bytes([unlisted]) + struct.pack("<6H", *stays) + bytes(lengths)
         for row in transitions:
             blob += bytes(row)
         blob += struct.pack("<I", len(single_costs))
@@ -259,8 +335,14 @@ def write(folder):
         blob += struct.pack("<I", len(pair_costs))
         for a, b, k in pair_costs:
             blob += struct.pack("<HHB", a, b, k)
-        summary.append("%s: %d characters, %d pairs, from %d non-ASCII characters; an unlisted pair %.2f bits more" %
-                       (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4))
+        summary.append("%s: %d characters, %d pairs, from %d non-ASCII characters; an unlisted pair %.2f bits more; "
+                       "a text of 1, 2, 3 characters %.2f, %.2f, %.2f bits rarer" %
+                       (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4, *(k / 4 for k in lengths[:3])))
+    rows = ascii_pairs()
+    blob += struct.pack("<BB", len(ASCII_TOKENS), len(rows))
+    for row in rows:
+        blob += row
+    summary.append("ascii: %d tokens after each of %d (the last: after another character)" % (len(ASCII_TOKENS), len(rows)))
     path = os.path.join(folder, "reading-model.bin")
     with open(path, "wb") as f:
         f.write(bytes(blob))

@@ -51,8 +51,9 @@ def held_out(name):
     return hashlib.md5(name.encode("utf-8")).digest()[0] % 2 == 1
 
 
-def catalogue_texts(locale):
-    """(domain, [texts]) per translation catalogue of the locale, in sorted order."""
+def catalogue_texts(locale, originals=False):
+    """(domain, [texts]) per translation catalogue of the locale, in sorted order: the translations, or
+    with originals the English messages they translate."""
     found = []
     folder = os.path.join("/usr/share/locale", locale, "LC_MESSAGES")
     if not os.path.isdir(folder):
@@ -66,7 +67,8 @@ def catalogue_texts(locale):
                 catalogue = gettext.GNUTranslations(f)._catalog
         except Exception:
             continue
-        texts = [v for k, v in sorted(catalogue.items(), key=lambda kv: str(kv[0])) if k and isinstance(v, str)]
+        texts = [k if originals else v for k, v in sorted(catalogue.items(), key=lambda kv: str(kv[0]))
+                 if k and isinstance(v, str) and (isinstance(k, str) or not originals)]
         if texts:
             found.append((name[:-3], texts))
     return found
