@@ -303,6 +303,7 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Each mark shows as a short grey sign with a note under its line (ShowRestNotes: the marks not
     // shown yet); ClearRestNotes takes the notes away again, before a change moves their lines, and
     // ForgetRestNotes forgets them when their document went.
+    void DropLineLayouts();
     void ClearRestNotes();
     void ShowRestNotes();
     void ForgetRestNotes();

@@ -16,7 +16,17 @@ void CodeEditBox::ClearRestNotes() {
     if (e)
         for (const intptr_t line : notedLines_)
             e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(line), static_cast<const char*>(nullptr));
+    if (e && !notedLines_.empty()) DropLineLayouts();
     ForgetRestNotes();
+}
+
+void CodeEditBox::DropLineLayouts() {
+    // The editor keeps the layouts it made of a noted line and may take parts of them it never
+    // filled for the line's later text: a rectangle's carets then land by garbage columns. Switching
+    // its layout cache off and on again drops them all; visible lines are laid out again whole.
+    const intptr_t level = SendScintilla(S::SCI_GETLAYOUTCACHE);
+    SendScintilla(S::SCI_SETLAYOUTCACHE, uintptr_t(level == S::SC_CACHE_NONE ? S::SC_CACHE_CARET : S::SC_CACHE_NONE));
+    SendScintilla(S::SCI_SETLAYOUTCACHE, uintptr_t(level));
 }
 
 void CodeEditBox::ForgetRestNotes() {
@@ -52,6 +62,7 @@ void CodeEditBox::ShowRestNotes() {
         SendScintilla(S::SCI_ANNOTATIONSETSTYLE, uintptr_t(line), kNoteStyle);
         notedLines_.push_back(line);
     }
+    DropLineLayouts();
 }
 
 bool CodeEditBox::HasStyles() const {
