@@ -7,8 +7,10 @@ minimum of each arm and their ratios):
   startup     the program's first paint beside the reference window of the same controls in the same
               font (bench/ui/reference/ControlsWindow.cpp, built here when missing), each started with
               ZT_REPORT_FIRST_PAINT=quit: wall time from the start to its report, and its CPU time (every
-              thread) to the first paint. A settings folder of ten entries, a warm start first. Needs a
-              display: without DISPLAY an X server of its own is started (Xvfb 1600x1000, openbox).
+              thread) to the first paint. A settings folder of ten entries as the program's earlier
+              start left it (each program arm starts once on it first, which also fills the caches,
+              as scripts/callgrind-startup.sh does), copied afresh for every start. Needs a display:
+              without DISPLAY an X server of its own is started (Xvfb 1600x1000, openbox).
   batch       the six-step batch of ARTICLES real-sized articles (bench_batch_six_steps_once, a
               benchmark build) beside bench/batch_reference.py: wall and CPU time (user + system of the
               process and its threads), results removed between runs.
@@ -174,19 +176,29 @@ def row_startup(args, programs):
             f.write("\r\n".join(SETTINGS_TEN) + "\r\n")
         results = {name: {"wall to first paint": [], "CPU to first paint": []} for name, _ in arms}
 
-        def one(name, path):
-            cfg = os.path.join(work, "cfg")
-            shutil.rmtree(cfg, ignore_errors=True)
-            shutil.copytree(os.path.join(work, "template"), cfg)
-            env = dict(os.environ, ZT_REPORT_FIRST_PAINT="quit", XDG_CONFIG_HOME=cfg)
+        def one(name, path, settings):
+            env = dict(os.environ, ZT_REPORT_FIRST_PAINT="quit", XDG_CONFIG_HOME=settings)
             return first_paint([path], args.cores, env)
 
+        # A user's start finds the settings folder as the last session left it (its settings saved
+        # whole, the key of the temporary files' mark, the icon cache), not as written by hand: each
+        # arm starts once on the hand-written folder, and every timed start gets a fresh copy of
+        # what that start left. The reference window reads no settings.
         for name, path in arms:  # warm: caches filled
-            one(name, path)
+            kept = os.path.join(work, "after-" + name)
+            shutil.copytree(template, os.path.join(kept, "zeltrac"))
+            one(name, path, kept)
+
+        def fresh(name):
+            cfg = os.path.join(work, "cfg")
+            shutil.rmtree(cfg, ignore_errors=True)
+            shutil.copytree(os.path.join(work, "after-" + name), cfg)
+            return cfg
+
         for r in range(args.rounds):
             line = [f"round {r + 1:3}  load {load():5.2f}"]
             for name, path in rotated(arms, r):
-                got = one(name, path)
+                got = one(name, path, fresh(name))
                 if got is None:
                     sys.exit(f"{name}: no first paint reported")
                 results[name]["wall to first paint"].append(got[0])

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,61 @@ TEST(Canvas, NotedSizesKeepWhatTheSmallestKept) {
         // The limits are spent: a later resize keeps the whole picture again.
         c.SetSize(k.width + 1, k.height);
         EXPECT_EQ(Ascii(c).substr(0, size_t(k.width)), k.expected.substr(0, size_t(k.width))) << k.name;
+    }
+}
+
+
+// Clearing at a size gives what taking the size and then clearing gives, whatever the picture held,
+// shared or noted before: random steps on two canvases, one cleared each way, the same after each.
+TEST(Canvas, ClearingAtASizeIsTakingTheSizeThenClearing) {
+    std::mt19937 random(8641);
+    const auto below = [&](int n) { return int(random() % uint32_t(n)); };
+    const int32_t backs[] = {kBack, kButtonFaceColour, 0x123456};
+    for (int round = 0; round < 200; ++round) {
+        Canvas tried = Blank(below(9), below(9)), model = Blank(tried.Width(), tried.Height());
+        Canvas shown = Blank(5, 4);
+        shown.FillRect(0, 0, 3, 3);
+        const std::string shownBefore = Ascii(shown);
+        for (int step = 0; step < 12; ++step) {
+            const int w = below(10) - 1, h = below(10) - 1;  // -1 stands for nothing
+            switch (below(6)) {
+                case 0:
+                    tried.ClearAtSize(w, h);
+                    model.SetSize(w, h);
+                    model.Clear();
+                    break;
+                case 1:
+                    tried.SetSize(w, h);
+                    model.SetSize(w, h);
+                    break;
+                case 2:
+                    tried.NoteSize(w, h);
+                    model.NoteSize(w, h);
+                    break;
+                case 3: {
+                    const int x = below(8), y = below(8);
+                    const int r = x + 1 + below(4), b = y + 1 + below(4);
+                    tried.FillRect(x, y, r, b);
+                    model.FillRect(x, y, r, b);
+                    break;
+                }
+                case 4: {
+                    const int32_t back = backs[below(3)];
+                    tried.SetBackColour(back);
+                    model.SetBackColour(back);
+                    break;
+                }
+                default:
+                    tried.ShowPictureOf(shown);
+                    model.ShowPictureOf(shown);
+                    break;
+            }
+            ASSERT_EQ(tried.Width(), model.Width()) << "round " << round << " step " << step;
+            ASSERT_EQ(tried.Height(), model.Height()) << "round " << round << " step " << step;
+            ASSERT_TRUE(tried.Image() == model.Image()) << "round " << round << " step " << step;
+        }
+        // A picture shown by another is never cleared through it.
+        EXPECT_EQ(Ascii(shown), shownBefore) << "round " << round;
     }
 }
 

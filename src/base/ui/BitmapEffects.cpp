@@ -72,13 +72,16 @@ QImage EnhancedBitmapSmooth(const QImage& bitmap) {
 
 QImage GreyedBitmap(const QImage& bitmap) {
     QImage out = Argb(bitmap);
-    for (int y = 0; y < out.height(); ++y)
+    // Row by row: every button with a picture gets its greyed one as the window is made.
+    for (int y = 0; y < out.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
-            const QRgb p = out.pixel(x, y);
+            const QRgb p = row[x];
             // The grey of the colour, halfway to white.
             const int grey = (qRed(p) * 30 + qGreen(p) * 59 + qBlue(p) * 11) / 100;
             const int pale = (grey + 255 * 1) / 2;
-            out.setPixel(x, y, qRgba(pale, pale, pale, qAlpha(p)));
+            row[x] = qRgba(pale, pale, pale, qAlpha(p));
         }
+    }
     return out;
 }

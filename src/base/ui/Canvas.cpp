@@ -100,6 +100,12 @@ void Canvas::SetSize(int32_t width, int32_t height) {
     }
     QImage next(width, height, QImage::Format_RGB32);
     const QRgb back = RgbFromColour(backColour_);
+    if (keepWidth <= 0 || keepHeight <= 0) {
+        // Nothing kept (a new box's first picture): one fill of the whole.
+        next.fill(back);
+        image_ = std::move(next);
+        return;
+    }
     // The kept part row by row (both pictures are RGB32): a painter would cost more than the copy;
     // only the rest is filled.
     for (int32_t y = 0; y < height; ++y) {
@@ -118,6 +124,15 @@ void Canvas::NoteSize(int32_t width, int32_t height) {
 
 void Canvas::Clear() {
     image_.fill(RgbFromColour(backColour_));
+}
+
+void Canvas::ClearAtSize(int32_t width, int32_t height) {
+    width = std::max(0, width);
+    height = std::max(0, height);
+    keepWidthLimit_ = keepHeightLimit_ = INT32_MAX;
+    // A new picture is not filled before the fill of the whole.
+    if (width != image_.width() || height != image_.height()) image_ = QImage(width, height, QImage::Format_RGB32);
+    Clear();
 }
 
 void Canvas::SetBackColour(int32_t colour) {

@@ -83,6 +83,8 @@ class Canvas {
 
     // Fills the picture with the background colour.
     void Clear();
+    // SetSize and then Clear, with one fill.
+    void ClearAtSize(int32_t width, int32_t height);
     // A different colour also refills the picture, so that every picture starts on it.
     void SetBackColour(int32_t colour);
     int32_t BackColour() const { return backColour_; }

@@ -75,7 +75,10 @@ void PaintBox::Draw(F&& draw) {
 }
 
 void PaintBox::CanvasClear() {
-    Draw([](Canvas& c) { c.Clear(); });
+    auto* w = static_cast<PaintBoxWidget*>(Window());
+    if (!w) return;
+    w->canvas.ClearAtSize(w->width(), w->height());
+    Refresh();
 }
 void PaintBox::CanvasSetBackColour(int32_t colour) {
     Draw([colour](Canvas& c) { c.SetBackColour(colour); });
