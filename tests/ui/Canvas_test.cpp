@@ -362,7 +362,7 @@ TEST(Canvas, ClearingAtASizeIsTakingTheSizeThenClearing) {
         Canvas shown = Blank(5, 4);
         shown.FillRect(0, 0, 3, 3);
         const std::string shownBefore = Ascii(shown);
-        for (int step = 0; step < 12; ++step) {
+        for (int step = 0; step < 40; ++step) {
             const int w = below(10) - 1, h = below(10) - 1;  // -1 stands for nothing
             switch (below(6)) {
                 case 0:
