@@ -119,7 +119,7 @@ void rg_VarnixAnNiu1::ReloadStateImages(bool noRedraw) {
 }
 
 void rg_VarnixAnNiu1::SetImageFromResource(int32_t resourceId) {
-    PictureNormal = LoadBitmapResource(resourceId);
+    PictureNormal = CachedResourceBitmap(resourceId);
     Redraw();
 }
 

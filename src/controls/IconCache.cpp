@@ -5,11 +5,15 @@
 #include <unordered_map>
 
 #include "base/core/PathHelpers.h"
+#include "base/core/Resources.h"
 #include "base/ui/Dpi.h"
 #include "base/ui/Pictures.h"
 #include "text/TextHelpers.h"
 
 namespace {
+
+// The colour flag of a decoded image resource's record (renderings have 0 or 1).
+constexpr uint32_t kDecodedResourceFlag = 2;
 
 struct IconCache {
     bool loaded = false;
@@ -108,6 +112,34 @@ ByteBuffer RenderSvgIconCached(int32_t resourceId, ByteBuffer& source, int32_t w
 ByteBuffer RenderSvgResourceIcon(int32_t resourceId, int32_t width, int32_t height, bool noScale) {
     ByteBuffer source;
     return RenderSvgIconCached(resourceId, source, width, height, false, noScale, 0);
+}
+
+QImage CachedResourceBitmap(int32_t resourceId) {
+    IconCache& cache = Cache();
+    LoadOnce(cache);
+    const std::string_view source = GetResourceData(resourceId);
+    ByteBuffer key;
+    AppendWord(key, uint32_t(ByteBufferHash(source)));
+    for (const uint32_t word : {0u, 0u, kDecodedResourceFlag, 0u}) AppendWord(key, word);
+    if (auto hit = cache.index.find(key); hit != cache.index.end()) {
+        const size_t length = WordAt(cache.block, hit->second - key.size() - 4);
+        QImage kept = BitmapFromImageBytes(std::string_view(cache.block).substr(hit->second, length));
+        if (!kept.isNull()) {
+            ++cache.counts.hits;
+            return kept;
+        }
+    }
+    ++cache.counts.renders;
+    QImage decoded = BitmapFromImageBytes(source);
+    // Kept only where the pixels give back the same picture (its format included).
+    if (decoded.format() == QImage::Format_ARGB32 && !cache.index.contains(key)) {
+        const ByteBuffer pixels = ImageToPixelBytes(decoded);
+        AppendWord(cache.block, uint32_t(pixels.size()));
+        cache.block += key;
+        cache.index.emplace(key, cache.block.size());
+        cache.block += pixels;
+    }
+    return decoded;
 }
 
 bool WriteIconCacheIfChanged(FileResult* result) {

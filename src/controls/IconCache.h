@@ -6,11 +6,13 @@
 //   image length n | source hash | width | height | colour flag | [colour, when not 0] | n image bytes
 // The key of a record is the four words after the length, or five with the colour. The source hash is
 // ByteBufferHash of the source bytes; width and height are the pixel size rendered, after DPI scaling.
+// A decoded image resource (CachedResourceBitmap) has width and height 0, colour flag 2 and colour 0.
 //
 // A damaged file (a torn last record, say) is read as far as its records are whole; the rest is
 // dropped and the repaired block is written back at the next write.
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <functional>
 
@@ -27,6 +29,9 @@ ByteBuffer RenderSvgIconCached(int32_t resourceId, ByteBuffer& source, int32_t w
                                bool colourFlag, bool noScale, int32_t colour);
 // RenderSvgIconCached of a raw-data resource in its own colours.
 ByteBuffer RenderSvgResourceIcon(int32_t resourceId, int32_t width, int32_t height, bool noScale);
+// The picture of an image resource (a PNG of the banner) as LoadBitmapResource decodes it, kept as
+// pixels in the block: a start that finds it there copies it instead of decoding the file.
+QImage CachedResourceBitmap(int32_t resourceId);
 
 // Writes the block to the cache file when its hash differs from the one it had when it was read or
 // last written (an empty block is never written). True when it wrote; result tells a failed write.

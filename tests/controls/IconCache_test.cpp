@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "base/core/Files.h"
+#include "base/core/PathHelpers.h"
+#include "base/core/Resources.h"
 #include "base/ui/Pictures.h"
 #include "support/ScopedDpi.h"
 #include "support/TempFolder.h"
@@ -258,6 +260,36 @@ TEST_F(IconCacheTest, PixelBytesGiveTheBitmapThePngGives) {
     const ByteBuffer good = ImageToPixelBytes(odd);
     for (const ByteBuffer& bad : {good.substr(0, good.size() - 1), good + "x", good.substr(0, 12)})
         EXPECT_TRUE(BitmapFromImageBytes(bad).isNull()) << bad.size();
+}
+
+// The banner's pictures kept as pixels: the same picture as the file decodes to, whether decoded now,
+// found in this process's block or read back from the cache file as at a later start; a record whose
+// pixels do not make a picture is decoded again, never shown.
+TEST_F(IconCacheTest, ImageResourcesComeBackAsTheyDecode) {
+    const IconCacheCounts mark = IconCacheCountsNow();
+    for (int32_t id = 547; id <= 566; ++id) {
+        EXPECT_EQ(CachedResourceBitmap(id), LoadBitmapResource(id)) << id << " decoded";
+        EXPECT_EQ(CachedResourceBitmap(id), LoadBitmapResource(id)) << id << " from the block";
+    }
+    EXPECT_EQ(RendersSince(mark), 20);
+    ASSERT_TRUE(WriteIconCacheIfChanged());
+    ForgetIconCacheForTests();
+    const IconCacheCounts read = IconCacheCountsNow();
+    for (int32_t id = 547; id <= 566; ++id)
+        EXPECT_EQ(CachedResourceBitmap(id), LoadBitmapResource(id)) << id << " from the file";
+    EXPECT_EQ(RendersSince(read), 0);
+
+    // The record of 547 with its pixel count one short: decoded again.
+    ByteBuffer block = FileBytes(IconCacheFilePath());
+    const ByteBuffer key = Le({uint32_t(ByteBufferHash(GetResourceData(547))), 0, 0, 2, 0});
+    const size_t at = block.find(key);
+    ASSERT_NE(at, ByteBuffer::npos);
+    block[at + key.size() + 12] = char(block[at + key.size() + 12] - 1);  // the height word
+    ASSERT_TRUE(WriteBytesToFile(IconCacheFilePath(), block).ok);
+    ForgetIconCacheForTests();
+    const IconCacheCounts damaged = IconCacheCountsNow();
+    EXPECT_EQ(CachedResourceBitmap(547), LoadBitmapResource(547));
+    EXPECT_EQ(RendersSince(damaged), 1);
 }
 
 }  // namespace
