@@ -12,9 +12,6 @@
 
 namespace {
 
-// The colour flag of a decoded image resource's record (renderings have 0 or 1).
-constexpr uint32_t kDecodedResourceFlag = 2;
-
 struct IconCache {
     bool loaded = false;
     ByteBuffer block;
@@ -120,7 +117,9 @@ QImage CachedResourceBitmap(int32_t resourceId) {
     const std::string_view source = GetResourceData(resourceId);
     ByteBuffer key;
     AppendWord(key, uint32_t(ByteBufferHash(source)));
-    for (const uint32_t word : {0u, 0u, kDecodedResourceFlag, 0u}) AppendWord(key, word);
+    // The key of the source "rendered" at 0 x 0 in its own colours: a rendering gives back bytes that
+    // are no SVG as they are, and the pixels kept here give the very picture those bytes give.
+    for (const uint32_t word : {0u, 0u, 0u}) AppendWord(key, word);
     if (auto hit = cache.index.find(key); hit != cache.index.end()) {
         const size_t length = WordAt(cache.block, hit->second - key.size() - 4);
         QImage kept = BitmapFromImageBytes(std::string_view(cache.block).substr(hit->second, length));

@@ -6,7 +6,8 @@
 //   image length n | source hash | width | height | colour flag | [colour, when not 0] | n image bytes
 // The key of a record is the four words after the length, or five with the colour. The source hash is
 // ByteBufferHash of the source bytes; width and height are the pixel size rendered, after DPI scaling.
-// A decoded image resource (CachedResourceBitmap) has width and height 0, colour flag 2 and colour 0.
+// A decoded image resource (CachedResourceBitmap) has the key of its bytes at 0 x 0 in their own
+// colours, and its pixels (ImageToPixelBytes) as the image bytes, which give the bitmap its file gives.
 //
 // A damaged file (a torn last record, say) is read as far as its records are whole; the rest is
 // dropped and the repaired block is written back at the next write.

@@ -281,7 +281,7 @@ TEST_F(IconCacheTest, ImageResourcesComeBackAsTheyDecode) {
 
     // The record of 547 with its pixel count one short: decoded again.
     ByteBuffer block = FileBytes(IconCacheFilePath());
-    const ByteBuffer key = Le({uint32_t(ByteBufferHash(GetResourceData(547))), 0, 0, 2, 0});
+    const ByteBuffer key = Le({uint32_t(ByteBufferHash(GetResourceData(547))), 0, 0, 0});
     const size_t at = block.find(key);
     ASSERT_NE(at, ByteBuffer::npos);
     block[at + key.size() + 12] = char(block[at + key.size() + 12] - 1);  // the height word
