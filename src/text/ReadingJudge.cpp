@@ -537,7 +537,9 @@ struct Walk {
     bool ownLetters = false;  // UTF-16: ASCII letters read
     size_t length = 0;        // UTF-16: the characters read
 
-    double Bits(double shared, double prior, bool asciiLetters) const {
+    // shortTexts false leaves out what a short UTF-16 text costs more, the one part that can shrink
+    // as the walk reads on.
+    double Bits(double shared, double prior, bool asciiLetters, bool shortTexts = true) const {
         double least = kInfinite;
         for (size_t k = 0; k < modelCount; ++k) {
             double q = totalBits[k] + (k == 0 ? runBits[0] : std::min(runBits[0], runBits[k]));
@@ -545,7 +547,7 @@ struct Walk {
             // A UTF-16 text of a character or two is rarer than one of a few words, by as much as the
             // language's short messages say. The same bytes in one-byte units are a word or code twice
             // as long, in the ASCII every such reading shares: only UTF-16 pays for being that short.
-            if (ownAscii) q += models[k]->ShortText(length);
+            if (ownAscii && shortTexts) q += models[k]->ShortText(length);
             least = std::min(least, q);
         }
         return shared - asciiBits + (least + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
@@ -840,7 +842,72 @@ Utf8Start Utf8FromStart(std::string_view bytes) {
     return Utf8Start::Open;
 }
 
-ReadingVerdict Judge(std::string_view bytes);
+// The slack the bound below keeps for rounding: a walk's cost is a sum of many terms, added in
+// another order than the bound's.
+constexpr double kBoundSlackBits = 1;
+
+// Steps every walk still in the running to the stage's end (UTF-16 walks no further than unitEnd).
+// A walk's cost only grows as it reads on: every character adds a cost of zero or more, except that
+// a walk in two-byte units takes ASCII bytes after a byte of 0x80 or more into characters, each
+// taking its cost off the shared sum (bounded here by those costs in the bytes still ahead), and that
+// a short UTF-16 text costs more (left out of the bound). So a walk that part way through the stage
+// is already more than kGiveUpBits behind a cost some walk has at the stage's end would be given up
+// at the end: it is given up where it stands, and the stage ends with the walks, costs and leader
+// that stepping every walk to the end gives. The walks go in the order of their costs after the
+// stage's first part, so that the likeliest sets the bound first.
+template <class BitsOf>
+void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageStart, size_t stageEnd,
+               size_t unitEnd, double bound, bool stopEarly, const BitsOf& bitsOf, std::vector<size_t>& order,
+               std::vector<double>& takenFrom) {
+    auto stepTo = [&](Walk& w, size_t to) {
+        if (w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be)
+            StepUnits(w, bytes, std::min(to, unitEnd), unitEnd == bytes.size());
+        else
+            StepBytes(w, bytes, to, true);
+    };
+    if (!stopEarly) {
+        for (Walk& w : walks)
+            if (w.alive) stepTo(w, stageEnd);
+        return;
+    }
+    // Points where a walk's cost is weighed against the bound: the stage in sixteen parts of 16 bytes or more.
+    const size_t step = std::max<size_t>(16, (stageEnd - stageStart) / 16);
+    const size_t parts = std::max<size_t>(1, (stageEnd - stageStart + step - 1) / step);
+    auto pointOf = [&](size_t k) { return k >= parts ? stageEnd : stageStart + k * step; };
+    // takenFrom[k]: the most a walk in two-byte units can take off its cost from point k on.
+    takenFrom.assign(parts + 1, 0);
+    const bool twoBytes = std::any_of(walks.begin(), walks.end(),
+                                      [](const Walk& w) { return w.alive && w.decoder == Decoder::TwoByte; });
+    if (twoBytes && parts > 1) {
+        const size_t last = std::min(bytes.size(), stageEnd + 4);
+        for (size_t i = std::max<size_t>(pointOf(1), 1); i < last; ++i)
+            if (uint8_t(bytes[i]) < 0x80 && uint8_t(bytes[i - 1]) >= 0x80)
+                takenFrom[std::min(parts, (i - stageStart) / step)] += std::max(0.0, TakenAsciiBits(bytes, i));
+        for (size_t k = parts; k-- > 1;) takenFrom[k] += takenFrom[k + 1];
+    }
+    order.clear();
+    for (size_t i = 0; i < walks.size(); ++i)
+        if (walks[i].alive) {
+            stepTo(walks[i], pointOf(1));
+            order.push_back(i);
+        }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return bitsOf(walks[a], true) < bitsOf(walks[b], true); });
+    for (size_t i : order) {
+        Walk& w = walks[i];
+        for (size_t k = 1; k < parts; ++k) {
+            const double least = bitsOf(w, false) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
+            if (least > bound + kGiveUpBits + kBoundSlackBits) {
+                w.alive = false;
+                break;
+            }
+            stepTo(w, pointOf(k + 1));
+        }
+        if (w.alive) bound = std::min(bound, bitsOf(w, true));
+    }
+}
+
+ReadingVerdict Judge(std::string_view bytes, bool stopEarly);
 
 }  // namespace reading_judge
 
@@ -867,12 +934,16 @@ double ReadingVerdict::Lead(Reading a, Reading b) const {
 }
 
 ReadingVerdict JudgeReadings(std::string_view bytes) {
-    return reading_judge::Judge(bytes);
+    return reading_judge::Judge(bytes, true);
+}
+
+ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes) {
+    return reading_judge::Judge(bytes, false);
 }
 
 namespace reading_judge {
 
-ReadingVerdict Judge(std::string_view bytes) {
+ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
     ReadingVerdict v;
     if (bytes.empty()) return v;
     const size_t firstHigh = NextHighByte(bytes, 0, bytes.size());
@@ -960,15 +1031,10 @@ ReadingVerdict Judge(std::string_view bytes) {
     size_t sharedTo = 0;
     // Bytes without any of 0x80 or more: the one text of every reading in one-byte units, in English.
     const auto asciiReadingBits = [&] { return shared + sharedStay; };
+    size_t stageStart = start;
+    std::vector<size_t> order;
+    std::vector<double> takenFrom;
     for (;;) {
-        for (Walk& w : walks) {
-            if (!w.alive) continue;
-            const bool units = w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
-            if (units)
-                StepUnits(w, bytes, std::min(stageEnd, unitEnd), unitEnd == bytes.size());
-            else
-                StepBytes(w, bytes, stageEnd, true);
-        }
         const size_t sharedEnd = std::min(stageEnd, unitEnd);
         if (sharedEnd > sharedTo) {
             shared += SharedAsciiBits(bytes, sharedTo, sharedEnd, asciiPairs);
@@ -981,12 +1047,14 @@ ReadingVerdict Judge(std::string_view bytes) {
             sharedTo = sharedEnd;
         }
         // UTF-16 walks count their own ASCII; the others share the sum.
-        double best = kInfinite;
-        auto bitsOf = [&](const Walk& w) {
+        auto bitsOf = [&](const Walk& w, bool shortTexts = true) {
             const bool units = w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
-            return w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters) +
+            return w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters, shortTexts) +
                    (units ? 0 : (w.codePage && kReadings[size_t(w.reading)].codePages[0] != w.codePage ? kOtherCodePageBits : 0));
         };
+        StepStage(walks, bytes, stageStart, stageEnd, unitEnd, v.ascii ? asciiReadingBits() : kInfinite, stopEarly,
+                  bitsOf, order, takenFrom);
+        double best = kInfinite;
         for (const Walk& w : walks)
             if (w.alive) best = std::min(best, bitsOf(w));
         if (v.ascii) best = std::min(best, asciiReadingBits());
@@ -1006,6 +1074,7 @@ ReadingVerdict Judge(std::string_view bytes) {
             for (size_t i = start; i < stageEnd; ++i) high += uint8_t(bytes[i]) >= 0x80;
             if (high >= kEnoughHighBytes) break;
         }
+        stageStart = stageEnd;
         stageEnd = std::min(bytes.size(), start + span * 4);
     }
 

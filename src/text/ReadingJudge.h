@@ -84,6 +84,10 @@ struct ReadingVerdict {
 
 // Judges the bytes (without a byte order mark): their start, and as much of the rest as it takes.
 ReadingVerdict JudgeReadings(std::string_view bytes);
+// The same judgement with every reading still in the running read to the end of each stage of the
+// walk before any is given up: what JudgeReadings, which stops reading a reading once it cannot stay
+// in the running, must give (for tests).
+ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes);
 
 // Names for messages and codecs: "GBK" / "GB18030", "BIG5", "UTF-8", "UTF-16", "UTF-16BE"; for the
 // others the code page that read best.

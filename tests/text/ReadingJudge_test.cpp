@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -195,6 +197,89 @@ TEST(ReadingJudge, ShortAsciiTextsAreReadAsAscii) {
     ascii = 0;
     for (size_t k = 0; k < samples; ++k) ascii += readAsAscii(3, random() % (95 * 95 * 95));
     EXPECT_GE(ascii * 100, samples * 99);
+}
+
+// Where two verdicts differ: empty when they are the same in every reading's score.
+std::string VerdictDifference(const ReadingVerdict& a, const ReadingVerdict& b) {
+    if (a.ascii != b.ascii || a.best != b.best || a.second != b.second) return "best, second or ascii";
+    for (size_t r = 0; r < kReadingCount; ++r) {
+        const ReadingScore &x = a.scores[r], &y = b.scores[r];
+        const bool sameBits = x.bits == y.bits || (std::isinf(x.bits) && std::isinf(y.bits));
+        const bool samePage = x.codePage == y.codePage || (x.codePage && y.codePage && std::strcmp(x.codePage, y.codePage) == 0);
+        if (!sameBits || x.defects != y.defects || x.nonText != y.nonText || x.privateUse != y.privateUse ||
+            x.characters != y.characters || x.cut != y.cut || x.gb18030 != y.gb18030 || !samePage ||
+            x.textDigest != y.textDigest)
+            return "reading " + std::to_string(r) + ": " + std::to_string(x.bits) + " vs " + std::to_string(y.bits);
+    }
+    return {};
+}
+
+// The judge stops reading a reading once it cannot stay in the running; its verdict is still the one
+// reading every reading to the end of each stage gives, score for score. Generated texts in many
+// scripts and code pages, short and long (across the stages of the walk and past the part UTF-16 is
+// judged on), cut anywhere, with bytes changed, with a NUL, two encodings run together, and random
+// bytes.
+TEST(ReadingJudge, StoppingAReadingEarlyGivesTheVerdictOfTheWholeWalk) {
+    const struct {
+        char16_t first, last;
+    } scripts[] = {{0x4E00, 0x9FA5}, {0x3041, 0x3093}, {0x30A1, 0x30F3}, {0xAC00, 0xD7A3}, {0x410, 0x44F},
+                   {0x391, 0x3C9},   {0xC0, 0xFF},     {0xE01, 0xE2E},   {0x5D0, 0x5EA},   {0x621, 0x64A},
+                   {0x3001, 0x3002}, {0x2014, 0x201D}, {0xFF01, 0xFF5E}, {0x100, 0x17F},   {0xE000, 0xE0FF}};
+    const char* const encodings[] = {"windows-936", "gb18030",      "windows-950",  "euc-jp",      "windows-932",
+                                     "windows-949", "windows-1252", "windows-1250", "windows-1251", "koi8-r",
+                                     "windows-1253", "windows-1255", "windows-1256", "windows-874", "windows-1258",
+                                     "UTF-8",       "UTF-16LE",     "UTF-16BE"};
+    const char* const words[] = {"the ", "file ", "of ", "42", "\r\n", "\n", " ", "(x)", "--", "README", "\t"};
+    std::mt19937 random(8605);
+    auto textOf = [&](size_t characters) {
+        const auto& main = scripts[random() % std::size(scripts)];
+        const auto& other = scripts[random() % std::size(scripts)];
+        const unsigned asciiShare = random() % 60;
+        Text text;
+        while (text.size() < characters) {
+            const unsigned pick = random() % 100;
+            if (pick < asciiShare) {
+                text += ToText(std::string_view(words[random() % std::size(words)]));
+            } else {
+                const auto& script = pick < 95 ? main : other;
+                text += char16_t(script.first + random() % (script.last - script.first + 1u));
+            }
+        }
+        return text;
+    };
+    auto bytesOf = [&](const Text& text) {
+        ByteBuffer bytes;
+        const char* encoding = encodings[random() % std::size(encodings)];
+        if (std::strcmp(encoding, "UTF-16BE") == 0)
+            bytes = TextToUtf16BeBytes(text);
+        else if (std::strcmp(encoding, "UTF-16LE") == 0)
+            bytes = Utf16LeOf(text);
+        else if (std::strcmp(encoding, "UTF-8") == 0)
+            bytes = ToUtf8(text);
+        else
+            bytes = InCharset(text, encoding);
+        return bytes;
+    };
+    const int rounds = RoundsUnderSanitizers(1500);
+    for (int round = 0; round < rounds; ++round) {
+        // Most texts short; one in eight up to 40,000 characters, past the stages of 16 KB and 64 KB.
+        const size_t characters = random() % 8 == 0 ? 1 + random() % 40000 : 1 + random() % (random() % 2 ? 40 : 700);
+        ByteBuffer bytes;
+        const unsigned kind = random() % 8;
+        if (kind == 0) {
+            bytes.resize(1 + random() % 3000);
+            for (char& b : bytes) b = char(random());
+        } else {
+            bytes = bytesOf(textOf(characters));
+            if (kind == 1 && !bytes.empty()) bytes.resize(random() % bytes.size());  // cut anywhere
+            if (kind == 2)
+                for (int k = 0; k < 3 && !bytes.empty(); ++k) bytes[random() % bytes.size()] = char(random());
+            if (kind == 3) bytes += bytesOf(textOf(1 + random() % 300));  // another encoding after it
+            if (kind == 4 && !bytes.empty()) bytes[random() % bytes.size()] = 0;
+        }
+        const std::string difference = VerdictDifference(JudgeReadings(bytes), JudgeReadingsWalkingWhole(bytes));
+        ASSERT_EQ(difference, "") << "round " << round << ", " << bytes.size() << " bytes";
+    }
 }
 
 TEST(ReadingJudge, RegeneratingGivesTheCommittedModels) {
