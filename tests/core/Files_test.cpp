@@ -677,7 +677,9 @@ TEST(Files, AFileReadiedToReplaceAnotherReplacesOnlyWhatTheNameHoldsAtItsCommit)
                     model.erase("r.txt");
                     break;
                 case 5:
-                    if (there) ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+                    if (there) {
+                        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+                    }
                     break;
                 default:
                     break;
