@@ -75,10 +75,9 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
         ResultFileName(ResultTitle(article.title, fileTitle), ResultExtension(options.extension, path), 1);
     if (!staged->Stage(folder, firstName, article.bytes, rules.flush)) return;
     if (rules.sourceWillChange && !staged->Verify(article.bytes)) return;
-    // An earlier result in the result folder is replaced through a hidden name: taken here, beside
-    // the other workers, rather than on the batch's thread.
-    struct stat st {};
-    if (!rules.inPlace && folder->StatOf(firstName, st) && !staged->Park(true)) return;
+    // An earlier result in the result folder is replaced through a hidden name: that, and what else
+    // readies the replacement, is done here, beside the other workers, rather than on the batch's thread.
+    if (!rules.inPlace && !staged->ParkToReplace(firstName)) return;
     article.staged = std::move(staged);
     article.stagedFolder = folder->Path();
 }

@@ -5,11 +5,13 @@
 #include <sys/xattr.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <system_error>
@@ -22,6 +24,7 @@
 #include "base/core/Random.h"
 #include "base/core/Sha1.h"
 #include "support/KilledChild.h"
+#include "support/SanitizerRounds.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -609,6 +612,97 @@ TEST(Files, ParkedFilesCommitAlikeOpenOrClosed) {
             EXPECT_EQ(ContentOrNone(dir.Join("taken.txt")), "taken");
         }
     }
+}
+
+
+// A file readied to replace another (ParkToReplace) and committed after a second process acted on the
+// name meanwhile: the name ends up holding the new bytes, only what the name held at the commit is
+// replaced (a file renamed away keeps its new name and bytes), the result has that file's permission
+// bits, and once the replaced files were waited for it bears no mark, no hidden name is left and no
+// descriptor stays open; also where the replaced files' threads cannot be started. Random acts
+// against a model of the folder's names and bytes.
+TEST(Files, AFileReadiedToReplaceAnotherReplacesOnlyWhatTheNameHoldsAtItsCommit) {
+    TempDir dir;
+    auto folder = std::make_shared<ConfinedFolder>();
+    ASSERT_TRUE(folder->Open(ToText(dir.path.string()), u"", false));
+    const size_t before = OpenDescriptors();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    std::mt19937 rng(8617);
+    std::map<std::string, std::string> model;  // every name in the folder and its bytes
+    const fs::path target = dir.path / "r.txt";
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(WriteFileAtomically(dir.Join(name.c_str()), ByteBuffer(bytes)));
+        model[name] = bytes;
+    };
+    const auto rename = [&](const std::string& from, const std::string& to) {
+        ASSERT_EQ(::rename((dir.path / from).c_str(), (dir.path / to).c_str()), 0);
+        model[to] = model[from];
+        model.erase(from);
+    };
+    const int rounds = RoundsUnderSanitizers(160);
+    for (int round = 0; round < rounds; ++round) {
+        const std::string n = std::to_string(round);
+        SCOPED_TRACE("round " + n);
+        const bool noThreads = round % 5 == 4;
+        ReplacedFiles::FailThreadStartsForTests(noThreads ? 1000 : 0);
+        {
+            ReplacedFiles replaced;
+            if (rng() % 5 != 0) {
+                write("r.txt", "old" + n);
+                ASSERT_EQ(::chmod(target.c_str(), std::array<mode_t, 3>{0600, 0640, 0664}[rng() % 3]), 0);
+            } else if (model.erase("r.txt")) {
+                ASSERT_EQ(::unlink(target.c_str()), 0);
+            }
+            StagedFile staged;
+            ASSERT_TRUE(staged.Stage(folder, u"r.txt", ByteBuffer("new" + n), false));
+            ASSERT_TRUE(staged.ParkToReplace(u"r.txt"));
+            // The second process, between the worker that readied the file and the commit.
+            const bool there = model.count("r.txt") > 0;
+            switch (there ? rng() % 6 : 5) {
+                case 1: {  // written in place
+                    std::ofstream(target, std::ios::binary | std::ios::trunc) << "rewritten" << n;
+                    model["r.txt"] = "rewritten" + n;
+                    break;
+                }
+                case 2:
+                    rename("r.txt", "kept" + n + ".txt");
+                    break;
+                case 3:
+                    rename("r.txt", "kept" + n + ".txt");
+                    write("r.txt", "other" + n);
+                    break;
+                case 4:
+                    ASSERT_EQ(::unlink(target.c_str()), 0);
+                    model.erase("r.txt");
+                    break;
+                case 5:
+                    if (there) {
+                        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+                    }
+                    break;
+                default:
+                    break;
+            }
+            struct stat st {};
+            const bool exists = folder->StatOf(u"r.txt", st);
+            ASSERT_TRUE(staged.CommitAs(u"r.txt", exists, &replaced, exists ? &st : nullptr));
+            model["r.txt"] = "new" + n;
+            replaced.Wait();
+            struct stat now {};
+            ASSERT_EQ(::stat(target.c_str(), &now), 0);
+            EXPECT_EQ(now.st_mode & 07777, exists ? st.st_mode & 07777 : 0666 & ~mask);
+        }
+        char mark[128];
+        EXPECT_LT(::getxattr(target.c_str(), "user.zeltrac.temporary", mark, sizeof mark), 0);
+        std::map<std::string, std::string> found;
+        for (const auto& e : fs::directory_iterator(dir.path))
+            found[e.path().filename().string()] = ContentOrNone(ToText(e.path().string()));
+        EXPECT_EQ(found, model);
+        EXPECT_EQ(OpenDescriptors(), before);
+        if (HasFailure()) break;
+    }
+    ReplacedFiles::FailThreadStartsForTests(0);
 }
 
 

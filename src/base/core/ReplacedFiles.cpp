@@ -1,6 +1,8 @@
 // Replaced files given back to the file system on threads of their own (see ReplacedFiles.h).
 #include "base/core/ReplacedFiles.h"
 
+#include "base/core/FileInternals.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,9 +23,22 @@ size_t MostReplacedFilesWaiting() {
 ReplacedFiles::ReplacedFiles() : mostWaiting_(MostReplacedFilesWaiting()) {}
 
 void ReplacedFiles::Release(int fd) {
+    Take({fd, false});
+}
+
+void ReplacedFiles::ReleasePlaced(int fd) {
+    Take({fd, true});
+}
+
+void ReplacedFiles::Take(Held held) {
     std::lock_guard<std::mutex> hand(handing_);
-    handed_.push_back(fd);
+    handed_.push_back(held);
     if (handed_.size() >= kHandedAtOnce) HandOverHeld();
+}
+
+void ReplacedFiles::Finish(Held held) {
+    if (held.placed) file_internals::UnmarkTemporary(held.fd);
+    ::close(held.fd);
 }
 
 void ReplacedFiles::HandOver() {
@@ -51,10 +66,10 @@ void ReplacedFiles::HandOverHeld() {
         // the rest, and without any, this thread closes the files itself.
     }
     if (!workers_.empty()) return;
-    std::vector<int> closing;
+    std::vector<Held> closing;
     closing.swap(waiting_);
     hold.unlock();
-    for (const int fd : closing) ::close(fd);
+    for (const Held held : closing) Finish(held);
 }
 
 void ReplacedFiles::FailThreadStartsForTests(int count) {
@@ -71,11 +86,11 @@ void ReplacedFiles::Work() {
             --idle_;
             continue;
         }
-        const int fd = waiting_.back();
+        const Held held = waiting_.back();
         waiting_.pop_back();
         if (waiting_.size() + 1 == mostWaiting_) room_.notify_all();
         hold.unlock();
-        ::close(fd);
+        Finish(held);
         hold.lock();
     }
 }
@@ -91,7 +106,7 @@ void ReplacedFiles::Wait() {
     work_.notify_all();
     for (std::thread& worker : workers) worker.join();
     std::lock_guard<std::mutex> hold(lock_);
-    for (const int fd : waiting_) ::close(fd);  // only when no worker could be started
+    for (const Held held : waiting_) Finish(held);  // only when no worker could be started
     waiting_.clear();
     ending_ = false;
 }

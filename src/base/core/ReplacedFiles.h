@@ -1,6 +1,8 @@
 // The replaced-file closer. Promise: a file that a commit replaced is given back to the file system
 // without the committing thread waiting for the disk, and none is lost track of: Wait returns once
 // every one is closed, and a process that ends without it (killed, too) gives them back as it ends.
+// A file a commit put in place can be handed over too: its temporary-file mark comes off before it
+// is closed, and Wait returns only once that is done.
 #pragma once
 
 #include <condition_variable>
@@ -27,6 +29,9 @@ class ReplacedFiles {
 
     // Takes over fd, a descriptor of a file whose name was replaced, and closes it on a worker.
     void Release(int fd);
+    // Takes over fd, a descriptor of a file a commit has just put in place under its own name, which
+    // still bears the mark of a temporary file: on a worker, the mark comes off and fd is closed.
+    void ReleasePlaced(int fd);
     // Hands the descriptors Release collected to the workers now (at a batch's end) rather than
     // with the next ones.
     void HandOver();
@@ -37,18 +42,24 @@ class ReplacedFiles {
     static void FailThreadStartsForTests(int count);
 
   private:
+    struct Held {
+        int fd;
+        bool placed;  // the mark comes off before it is closed
+    };
+    void Take(Held held);
     // HandOver with handing_ held.
     void HandOverHeld();
     void Work();
+    static void Finish(Held held);
 
     static constexpr size_t kHandedAtOnce = 32;
     static constexpr size_t kWorkers = 16;
     std::mutex handing_;
-    std::vector<int> handed_;  // released, not yet handed to the workers
+    std::vector<Held> handed_;  // released, not yet handed to the workers
     std::mutex lock_;
     std::condition_variable work_;  // a file waits, or the end
     std::condition_variable room_;  // fewer than mostWaiting_ wait
-    std::vector<int> waiting_;
+    std::vector<Held> waiting_;
     size_t mostWaiting_;  // half the descriptors the process may open, within bounds
     std::vector<std::thread> workers_;
     size_t idle_ = 0;  // workers asleep on work_

@@ -672,6 +672,15 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
     // descriptor already.
     const bool kept = parked_ >= 0;
     const int placedFile = kept ? std::exchange(parked_, -1) : ::open(temporary_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    // The file ParkToReplace held: still the one at the name, as the caller just found it.
+    const int ready = std::exchange(replacing_, -1);
+    const bool readied = ready >= 0 && replace && there && there->st_dev == replacingStatus_.st_dev &&
+                         there->st_ino == replacingStatus_.st_ino;
+    // One that is not (gone from the name meanwhile) may be the last of its file: given back there too.
+    if (ready >= 0 && !readied && replaced)
+        replaced->Release(ready);
+    else if (ready >= 0 && !readied)
+        ::close(ready);
     if (replace) {
         struct stat st {};
         if (there)
@@ -682,13 +691,17 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
             TakeOverAttributes(placedFile, st);
         else if (st.st_mode != 0)
             TakeOverAttributes(temporary_, st);
-        const int held = HoldReplacedFile(target, replaced);
+        const int held = readied && replaced ? ready : HoldReplacedFile(target, replaced);
+        if (readied && !replaced) ::close(ready);
         if (::rename(temporary_.c_str(), target.c_str()) != 0) error = errno;
         LetGoReplacedFile(held, replaced, error == 0);
     } else {
         error = RenameNoReplace(temporary_, target);
     }
-    if (placedFile >= 0) {
+    if (placedFile >= 0 && error == 0 && kept && replaced) {
+        // The mark comes off on the replaced files' threads, off the committing one.
+        replaced->ReleasePlaced(placedFile);
+    } else if (placedFile >= 0) {
         if (error == 0) UnmarkTemporary(placedFile);
         ::close(placedFile);
     }
@@ -773,7 +786,32 @@ FileResult StagedFile::Park(bool keepOpen) {
     return FileResult::Success();
 }
 
+FileResult StagedFile::ParkToReplace(const Text& name) {
+    if (fd_ < 0 || !confined_) return FileResult::Success();
+    const int there = ::openat(confined_->Fd(), PathToNative(name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (there < 0) return FileResult::Success();
+    struct stat st {};
+    if (::fstat(there, &st) != 0) {
+        ::close(there);
+        return FileResult::Success();
+    }
+    StartWriteback();
+    if (FileResult parked = Park(true); !parked) {
+        ::close(there);
+        return parked;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(there);
+        return FileResult::Success();
+    }
+    if (replacing_ >= 0) ::close(replacing_);
+    replacing_ = there;
+    replacingStatus_ = st;
+    return FileResult::Success();
+}
+
 void StagedFile::Discard() {
+    if (replacing_ >= 0) ::close(std::exchange(replacing_, -1));
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

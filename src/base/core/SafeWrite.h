@@ -5,6 +5,8 @@
 // placed Together it is one save (see TogetherSave.h).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,6 +104,13 @@ class StagedFile {
     // where it is staged, not where it is committed. With keepOpen the file stays open under that name
     // until its commit, which then needs not open it again (for the few files staged ahead of theirs).
     FileResult Park(bool keepOpen = false);
+    // For a file staged in a confined folder whose target `name` there holds a file: parks it kept
+    // open and readies the replacement on this thread, so that its commit does little more than the
+    // rename. The file at the name is held open from here (the commit replaces it through ReplacedFiles
+    // when the name still holds it then), and the staged file's write-back starts, which a rename over
+    // another file would otherwise start on the committing thread (ext4 allocates the blocks of a
+    // file that replaces another before the rename). A name that holds nothing (or cannot be looked at) leaves the file as it is.
+    FileResult ParkToReplace(const Text& name);
     // Removes the temporary file when there is one.
     void Discard();
 
@@ -133,6 +142,8 @@ class StagedFile {
     int fd_ = -1;            // the nameless file, open for reading and writing; -1 when none
     std::string temporary_;  // native path of the named temporary file; empty when none
     int parked_ = -1;        // that file, open for reading and writing, when Park kept it open
+    int replacing_ = -1;     // the file at the target's name when ParkToReplace looked (O_PATH)
+    struct stat replacingStatus_ {};  // as it was then
     std::string folder_;
     bool flush_ = false;
     std::shared_ptr<const ConfinedFolder> confined_;  // the folder staged in through its descriptor
