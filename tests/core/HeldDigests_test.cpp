@@ -147,9 +147,12 @@ TEST(HeldDigests, OnlyASteadyReadIsHeld) {
     }
 
     // Reads of the file layer say the same: at once after a write, and once the file was left alone.
-    const ScopedUnsettledTimeForTests shorter(kUnsettled);
+    // "At once" is within an hour of the write, so that a loaded machine that runs the test slowly
+    // cannot make that read steady.
     PutBytes(file, "abcd");
     for (const bool settledFirst : {false, true}) {
+        const ScopedUnsettledTimeForTests unsettled(settledFirst ? kUnsettled
+                                                                 : std::chrono::milliseconds(std::chrono::hours(1)));
         if (settledFirst) LetSettle();
         ByteBuffer bytes;
         FileReadStatus read;
