@@ -860,7 +860,8 @@ TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
 
     // Keys typed at the end of a text without rests find room: the editor keeps the text where it is.
     b.CodeEditSetReadOnly(false);
-    for (size_t at = text.find(u'x'); text[at] == u'x';) text.erase(at, 1);
+    const size_t overlongAt = text.find(u'x');
+    text.erase(overlongAt, text.find_first_not_of(u'x', overlongAt) - overlongAt);
     b.CodeEditSetTextInSlices(text, nullptr);
     EXPECT_FALSE(b.CodeEditHasOverlongLines());
     const auto textAt = [&] { return b.SendScintilla(S::SCI_GETRANGEPOINTER, 0, 1); };
