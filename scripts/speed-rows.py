@@ -49,9 +49,9 @@ def load():
         return float(f.read().split()[0])
 
 
-def cpu_list(spec):
+def cpu_list(listed):
     cores = set()
-    for part in spec.split(","):
+    for part in listed.split(","):
         a, _, b = part.partition("-")
         cores.update(range(int(a), int(b or a) + 1))
     return cores

@@ -329,7 +329,7 @@ std::optional<CodeEditBox::Pasted> CodeEditBox::PreparePasted(Text& text, TextVi
         }
         const TextView result = changing ? TextView(changed) : TextView(text).substr(0, cut);
         pasted.bytes += Utf8Length(result.substr(counted));
-        // A CR at the end of the part may be the first half of a CR LF: it is looked at with the next.
+        // A CR at the end of the piece may be the first half of a CR LF: it is looked at with the next.
         const size_t lookedAt = cut < n && result.back() == u'\r' ? result.size() - 1 : result.size();
         lines.Add(result, lookedAt);
         counted = result.size();

@@ -4,8 +4,6 @@
 #include "text/ReadingJudge.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "base/core/Charset.h"
 #include "base/core/Files.h"
 #include "base/core/Utf16Bytes.h"
+#include "support/GeneratorCheck.h"
 #include "support/SanitizerRounds.h"
 #include "support/SourceDir.h"
 #include "text/ChineseScript.h"
@@ -165,20 +164,8 @@ TEST(ReadingJudge, GeneratedTextsAreNeverTakenInAnotherEncoding) {
 }
 
 TEST(ReadingJudge, RegeneratingGivesTheCommittedModels) {
-    const std::string script = TestSourceDir() + "/tools/reading-model/generate.py";
-    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "/usr/bin/python3 is not installed";
-    ASSERT_TRUE(std::filesystem::exists(script)) << script;
-    const std::string command = "/usr/bin/python3 '" + script + "' --verify 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
     // 77: the input packages or this machine's texts are not those the models were made from.
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    ExpectRegeneratingGivesTheCommittedFiles("tools/reading-model/generate.py");
 }
 
 }  // namespace

@@ -30,26 +30,13 @@
 #include "base/ui/QtText.h"
 #include "base/ui/StandardControls.h"
 #include "support/ScopedDpi.h"
+#include "EditorHost.h"
 #include "views/ProgramCodeEditBox.h"
 #include "views/RichEditBox.h"
 
 namespace {
 
 using S = QsciScintillaBase;
-
-// A shown window with an editor in it.
-template <class Box>
-struct EditorHost {
-    EditorHost() {
-        form.FormSetBorderStyle(kBorderNone);
-        form.FormCreate(nullptr, 0, 0, 420, 320);
-        box.ControlCreate(form, 0, 0, 400, 300, 101);
-        form.Window()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
-    }
-    Form form;
-    Box box;
-};
 
 // A clipboard of the test's own: its text, or (other) what it holds when that is no text.
 struct FakeClipboard {

@@ -15,22 +15,11 @@
 #include "base/ui/QtText.h"
 #include "base/ui/Utf8TextData.h"
 #include "views/CodeEditBox.h"
+#include "EditorHost.h"
 
 namespace {
 
 using Sci = QsciScintillaBase;
-
-struct ClipboardEditorHost {
-    ClipboardEditorHost() {
-        form.FormSetBorderStyle(kBorderNone);
-        form.FormCreate(nullptr, 0, 0, 420, 320);
-        box.ControlCreate(form, 0, 0, 400, 300, 101);
-        form.Window()->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.Window()));
-    }
-    Form form;
-    CodeEditBox box;
-};
 
 // Drops `text` from another program (a drop without a source in this program) at the box's
 // position `at`; whether the drop was taken, as a copy.
@@ -51,7 +40,7 @@ bool DropAt(CodeEditBox& box, intptr_t at, const QString& text) {
 }  // namespace
 
 TEST(CodeEditClipboard, TextDroppedFromAnotherProgramGoesInAsAPasteWhereItFalls) {
-    ClipboardEditorHost host;
+    EditorHost<CodeEditBox> host;
     CodeEditBox& b = host.box;
     b.CodeEditSetText(u"ab\r\ncd");
     EXPECT_TRUE(DropAt(b, 1, QStringLiteral("x\ny\rz")));
@@ -72,7 +61,7 @@ TEST(CodeEditClipboard, TextDroppedFromAnotherProgramGoesInAsAPasteWhereItFalls)
 }
 
 TEST(CodeEditClipboard, CopyTakesTheSelectionsBytesAndMakesThemTextWhenAsked) {
-    ClipboardEditorHost host;
+    EditorHost<CodeEditBox> host;
     CodeEditBox& b = host.box;
     const Text text = u"第一行\r\n二 \U0001F600 three\r\n";
     b.CodeEditSetText(text);

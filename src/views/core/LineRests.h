@@ -1,4 +1,4 @@
-// The rests of a code edit box's overlong lines: the part of a line past its first kShownLineBytes
+// The rests of a code edit box's overlong lines: what stands of a line past its first kShownLineBytes
 // bytes of UTF-8 is kept here, outside the editor's document, which holds one mark byte (kRestMark, a
 // byte that UTF-8 never has) in its place, so that the editor lays out and draws only the line's
 // start. The box's text is the document with every mark replaced by its rest.
