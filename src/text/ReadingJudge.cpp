@@ -675,7 +675,18 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 uint8_t(bytes[w.at + 3]) >= 0x30 && uint8_t(bytes[w.at + 3]) <= 0x39 && b >= 0x81 && b <= 0xFE) {
                 w.asciiBits += TakenAsciiBits(bytes, w.at + 1) + TakenAsciiBits(bytes, w.at + 3);
                 w.score.gb18030 = true;
-                w.Add(b >= 0x90 ? kRareSignUnit : kRareHanUnit);
+                // From lead 0x90 on they count on from U+10000: past U+10FFFF, or in the planes Unicode
+                // leaves empty (4 to 13), they are no character.
+                const char32_t cp = b >= 0x90 ? 0x10000 + ((char32_t(b - 0x90) * 10 + (trail - 0x30)) * 126 +
+                                                           (uint8_t(bytes[w.at + 2]) - 0x81)) * 10 +
+                                                          (uint8_t(bytes[w.at + 3]) - 0x30)
+                                              : 0;
+                if (cp > 0x10FFFF || (cp >= 0x40000 && cp < 0xE0000)) {
+                    ++w.score.defects;
+                    w.Add(0xFFFD);
+                } else {
+                    w.Add(b >= 0x90 ? kRareSignUnit : kRareHanUnit);
+                }
                 w.at += 4;
                 continue;
             }

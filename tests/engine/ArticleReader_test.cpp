@@ -247,8 +247,8 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
         // No reading leads by the margin: left alone, the best two each named with its way out.
         {"both.txt",
          {encoded(u"總攬", "windows-950"),
-          u"繁体中文（Big5）读作“總攬”，希腊文（WINDOWS-1253）读作“Α`Εσ”，两种读法的可能性相近，未能确定编码，未改动"
-          u"（是繁体中文（Big5）时在读入编码中选 Big5（繁体），是希腊文（WINDOWS-1253）时可先另存为 UTF-8 再处理）"}},
+          u"繁体中文（Big5）读作“總攬”，简体中文（GBK）读作“羆朋”，两种读法的可能性相近，未能确定编码，未改动"
+          u"（是繁体中文（Big5）时在读入编码中选 Big5（繁体），是简体中文（GBK）时在读入编码中选 ANSI）"}},
     };
     const ByteBuffer emoji = Utf8(u"Build it – then run it 😀 简体中文\n", false);
     for (bool sideBySide : {false, true}) {

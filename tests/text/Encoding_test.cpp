@@ -210,8 +210,8 @@ TEST(Encoding, ShortListsAndTitlesAreJudgedByTheirWords) {
         {"titles", u"深圳", "gbk", u"GBK"},
         {"titles", u"手機", "windows-950", u"BIG5"},
         {"titles", u"中國", "windows-950", u"BIG5"},
-        // No reading leads by the margin: left alone, with the best two named (the GBK reading 羆朋 and
-        // the Greek one tie within a bit, both far behind a word).
+        // No reading leads by the margin: left alone, with the best two named (the GBK reading 羆朋, two
+        // characters, ahead of the Greek capitals around a backtick, Α`Εσ).
         {"both readings common", u"總攬", "windows-950", u""},
     };
     for (const auto& c : cases) {
@@ -220,7 +220,7 @@ TEST(Encoding, ShortListsAndTitlesAreJudgedByTheirWords) {
         EXPECT_EQ(found.name, Text(c.name)) << c.label;
         if (found.name.empty()) {
             EXPECT_EQ(UndecidedReason(bytes, found),
-                      u"繁体中文（Big5）读作“總攬”，希腊文（WINDOWS-1253）读作“Α`Εσ”，两种读法的可能性相近，未能确定编码")
+                      u"繁体中文（Big5）读作“總攬”，简体中文（GBK）读作“羆朋”，两种读法的可能性相近，未能确定编码")
                 << c.label;
         } else {
             Text name = found.name;

@@ -91,7 +91,7 @@ TEST(ReadingJudge, LeftAloneBytesAreDescribedByWhatTheJudgeFound) {
         {"korean", InCharset(u"파일을 열 수 없습니다\n", "windows-949"), u"韩文（EUC-KR）"},
         {"euc-jp", InCharset(u"吾輩は猫である。名前はまだ無い。\n", "EUC-JP"), u"日文（EUC-JP）"},
         {"russian", InCharset(u"Не удалось открыть файл\n", "windows-1251"), u"西里尔文字（WINDOWS-1251）"},
-        {"both readings common", InCharset(u"總攬", "windows-950"), u"繁体中文（Big5）或希腊文（WINDOWS-1253）"},
+        {"both readings common", InCharset(u"總攬", "windows-950"), u"繁体中文（Big5）或简体中文（GBK）"},
     };
     for (const auto& c : cases) EXPECT_EQ(DescribeTextLook(FindTextEncoding(c.bytes)), Text(c.look)) << c.label;
 }

@@ -4,21 +4,29 @@
     /usr/bin/python3 tools/reading-model/generate.py [--verify]
 
 Per language (see sources.LANGUAGES): how common each of its characters is and how common each pair of
-neighbouring characters is, in costs (quarter bits, -4 log2 p), from the "model" half of the texts of
-this machine's packages (translation catalogues and manual pages; sources.py), plus, for Chinese, the
-word frequencies of python3-jieba (simplified, and turned traditional by OpenCC's s2t). The held-out
-half is never read here. ASCII enters as classes: a letter is "A", a digit "0", a blank " ", a line
-break "\\n"; other printable ASCII is itself.
+neighbouring characters is, in costs (quarter bits, -4 log2 p), from the "model" texts: the files of
+the Debian packages sources.MODEL_PACKAGES names (translation catalogues, manual pages, documents),
+plus, for Chinese, the word frequencies of python3-jieba (simplified, and turned traditional by
+OpenCC's s2t). MANIFEST.txt names every input package with its version and the digest of every file
+read, so any machine with those versions makes the same bytes; held-out texts are never read here.
+ASCII enters as classes: a letter is "A", a digit "0", a blank " ", a line break "\\n"; other
+printable ASCII is itself.
 
 --verify makes the files again into a temporary folder and compares them with the committed ones (exit
-77 when the input packages are missing or of other versions than MANIFEST.txt names).
+77 when the input packages are missing or of other versions than MANIFEST.txt names, or their files
+differ from those it names: left out of the installation, changed on this machine). It first checks the
+counting against a plain loop over every character on random texts; --check-counting N does only that,
+on N texts.
 """
 
+import codecs
 import collections
-import gzip
+import functools
 import hashlib
 import math
+import operator
 import os
+import random
 import re
 import struct
 import subprocess
@@ -31,8 +39,7 @@ import sources  # noqa: E402
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT = os.path.join(TOP, "resources", "reading-model")
 JIEBA = "/usr/lib/python3/dist-packages/jieba/dict.txt"
-PACKAGES = ("python3-jieba", "opencc", "libopencc-data", "manpages-zh", "manpages-ja", "manpages-de",
-            "manpages-fr", "manpages-pl", "manpages-ru", "manpages-es", "manpages-it")
+PACKAGES = sources.MODEL_PACKAGES
 # Per language catalogue and manual-page texts are read until they held this many non-ASCII characters.
 MAX_NON_ASCII = 1_500_000
 MAX_CHARS = 24_000_000
@@ -125,11 +132,12 @@ ALLOWED = {
 }
 
 
-def keep_lines(text, allowed):
+def plain_keep_lines(text, allowed):
     return "\n".join(l for l in text.split("\n") if all(ord(c) < 0x80 or char_class(c) in allowed for c in l))
 
 
-def count_text(text, singles, pairs, classes):
+def plain_count_text(text, singles, pairs, classes):
+    """count_text's counts, one character at a time: what count_text is checked against."""
     previous = "\n"
     kind = 3
     for c in text:
@@ -143,9 +151,105 @@ def count_text(text, singles, pairs, classes):
         kind = k
 
 
+@functools.lru_cache(maxsize=None)
+def other_classes(allowed):
+    """A pattern of the non-ASCII characters whose class is not among the allowed ones (those of
+    classes 16 and 15, which take every character no other class does, are always allowed)."""
+    assert {15, 16} <= allowed
+    ranges, start = [], None
+    for o in range(0x80, 0x10001):
+        other = o < 0x10000 and char_class(chr(o)) not in allowed
+        if other and start is None:
+            start = o
+        elif not other and start is not None:
+            ranges.append("%s-%s" % (re.escape(chr(start)), re.escape(chr(o - 1))))
+            start = None
+    return re.compile("[%s]" % "".join(ranges))
+
+
+def keep_lines(text, allowed):
+    """The lines of the text whose non-ASCII characters are all of the allowed classes."""
+    other = other_classes(frozenset(allowed))
+    if not other.search(text):
+        return text
+    return "\n".join(l for l in text.split("\n") if not other.search(l))
+
+
+class _Classes(dict):
+    """str.translate's table of every character to its class, as a character (chr(class))."""
+
+    def __missing__(self, o):
+        self[o] = chr(char_class(chr(o)))
+        return self[o]
+
+
+CLASS_TABLE = _Classes()
+CLASS_TABLE[0] = "\xff"  # NUL, between two runs (count_text): no class
+TOKEN_TABLE = {o: token(chr(o)) for o in range(1, 0x80)}
+ASCII_CLASSES = bytes(char_class(chr(o)) for o in range(0x80)) + bytes([6] * 0x80)  # 0x80: not ASCII
+NON_ASCII = re.compile(r"[^\x00-\x7f]+")
+# A run of non-ASCII characters with the character before it, and (not taken, so that it may start the
+# next match) the one after it.
+RUN = re.compile(r"(?s)(.?[^\x00-\x7f]+)(?=(.?))")
+codecs.register_error("reading-model-not-ascii", lambda e: (b"\x80" * (e.end - e.start), e.end))
+
+
+def count_text(text, singles, pairs, classes):
+    """Counts the text's non-ASCII characters, its pairs of neighbouring tokens where one is not ASCII,
+    and its pairs of neighbouring classes; the text starts after a line break. The same counts as
+    plain_count_text (but for ASCII tokens on their own, which no model uses), with the work done by
+    the string functions: pairs of tokens come from the runs of non-ASCII characters with their
+    neighbours, pairs of ASCII classes from the text's ASCII as bytes."""
+    text = "\n" + text.replace("\0", "\x01")  # NUL is a control character like \x01, in token and class
+    non_ascii = "".join(NON_ASCII.findall(text))
+    singles.update(non_ascii)
+    runs = "\0".join(map("".join, RUN.findall(text)))
+    tokens = runs.translate(TOKEN_TABLE)
+    pairs.update(map(operator.add, tokens, tokens[1:]))
+    kinds = runs.translate(CLASS_TABLE)
+    classes.update(map(operator.add, kinds, kinds[1:]))
+    # Pairs of ASCII classes: class bytes (6 for a character not ASCII), seven values, so that one
+    # pass over the text as a number makes each byte 7 * class + the next one's class.
+    k = text.encode("ascii", "reading-model-not-ascii").translate(ASCII_CLASSES)
+    x = int.from_bytes(k, "little")
+    both = collections.Counter((7 * x + (x >> 8)).to_bytes(len(k), "little")[:-1])
+    for code, n in both.items():
+        if code // 7 < 6 and code % 7 < 6:
+            classes[chr(code // 7) + chr(code % 7)] += n
+    return len(non_ascii)
+
+
+def counted(singles, pairs, classes):
+    """count_text's counts as plain_count_text keeps them: pairs as tuples, without those across the
+    border of two runs."""
+    return (singles, collections.Counter({(p[0], p[1]): v for p, v in pairs.items() if "\0" not in p}),
+            collections.Counter({(ord(p[0]), ord(p[1])): v for p, v in classes.items() if "\xff" not in p}))
+
+
+def check_counting(rounds, seed=84):
+    """Whether count_text and keep_lines count as the plain loops on random texts: runs of ASCII,
+    controls, NUL, line breaks and characters of every class (astral ones too). Returns the first text
+    where they differ, or None."""
+    rng = random.Random(seed)
+    alphabet = ("a", "Z", "7", " ", "\t", "\n", "\r", "\f", "\0", "\x01", "\x7f", ".", "#", "\x85", "\xa0",
+                "\xe9", "\u0416", "\u03b1", "\u05d0", "\u0627", "\u0e01", "\u4e2d", "\u3042", "\uac00", "\u2014",
+                "\ue000", "\u1e00", "\U0002000b", "\uff01", "\u0300")
+    for _ in range(rounds):
+        text = "".join(rng.choice(alphabet) * rng.choice((1, 1, 2, 5)) for _ in range(rng.randrange(0, 40)))
+        want = collections.Counter(), collections.Counter(), collections.Counter()
+        plain_count_text(text, *want)
+        want = (collections.Counter({t: v for t, v in want[0].items() if ord(t[0]) >= 0x80}),) + want[1:]
+        got = collections.Counter(), collections.Counter(), collections.Counter()
+        count_text(text, *got)
+        allowed = frozenset(rng.choice(sorted(ALLOWED.values(), key=sorted)))
+        if counted(*got) != want or keep_lines(text, allowed) != plain_keep_lines(text, allowed):
+            return text
+    return None
+
+
 def jieba_words(traditional):
     words = []
-    for line in open(JIEBA, encoding="utf-8"):
+    for line in sources.read_model_file(JIEBA).decode("utf-8").split("\n"):
         parts = line.split()
         if len(parts) >= 2:
             words.append((parts[0], int(parts[1])))
@@ -158,23 +262,23 @@ def jieba_words(traditional):
 
 def model(language):
     singles, pairs, classes = collections.Counter(), collections.Counter(), collections.Counter()
-    # The locales' texts taken in turn, so that every language of a group counts.
-    by_locale = collections.OrderedDict()
-    for name, text in sources.language_texts(language, held=False):
-        by_locale.setdefault(name.split("/")[0], []).append(text)
-    queue = [iter(texts) for texts in by_locale.values()]
+    # The locales' texts taken in turn, so that every language of a group counts; each text is read
+    # only when its turn comes.
+    queue = [iter(texts) for texts in sources.texts_by_locale(language, held=False).values()]
     read = 0
     total = 0
     while queue and read < MAX_NON_ASCII and total < MAX_CHARS:
         for texts in list(queue):
-            text = next(texts, None)
-            if text is None:
+            item = next(texts, None)
+            if item is None:
                 queue.remove(texts)
                 continue
-            text = keep_lines(sources.readable(text), ALLOWED[language])
-            read += sum(1 for c in text if ord(c) >= 0x80)
+            name, text = item
+            manual = name.startswith("man/") or "/man/" in name
+            text = keep_lines(sources.model_readable(text) if manual else text, ALLOWED[language])
+            read += count_text(text, singles, pairs, classes)
             total += len(text)
-            count_text(text, singles, pairs, classes)
+    singles, pairs, classes = counted(singles, pairs, classes)
     if language in ("zh_hans", "zh_hant"):
         # Word frequencies weigh as much as the texts' own non-ASCII characters, twice over.
         words = jieba_words(language == "zh_hant")
@@ -185,12 +289,12 @@ def model(language):
         for w, f in words:
             for c in w:
                 js[c] += f
-            for a, b in zip(w, w[1:]):
-                jp[(a, b)] += f
+            for p in map(operator.add, w, w[1:]):
+                jp[p] += f
         for c, v in js.items():
             singles[c] += v * scale
         for p, v in jp.items():
-            pairs[p] += v * scale
+            pairs[(p[0], p[1])] += v * scale
             classes[(6, 6)] += v * scale
     return singles, pairs, classes
 
@@ -247,47 +351,47 @@ def build(language):
 # ones; a carriage return before a line feed is no character of its own, a form feed is a line break).
 # From files of these packages: prose, manual pages, web pages and code.
 ASCII_SOURCES = (
-    ("debian-faq", re.compile(r"^/usr/share/doc/debian/FAQ/.*\.en\.(html|txt\.gz)$")),
-    ("coreutils", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
-    ("bash", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
-    ("tar", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
-    ("dpkg", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
-    ("cmake-data", re.compile(r"^/usr/share/cmake-[0-9.]+/Modules/[^/]*\.cmake$")),
+    ("debian-policy", re.compile(r"^/usr/share/doc/debian-policy/.*\.txt\.gz$")),
+    ("developers-reference", re.compile(r"^/usr/share/developers-reference/_sources/.*\.rst\.txt$")),
+    ("debian-reference-en", re.compile(r"^/usr/share/debian-reference/.*\.en\.html$")),
+    ("manpages", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("manpages-dev", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("git-man", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("googletest", re.compile(r"^/usr/src/googletest/.*\.(h|cc)$")),
 )
+assert all(p in sources.MODEL_PACKAGES and not sources.held_out(p) for p, _ in ASCII_SOURCES)
 ASCII_TOKENS = "\t\n" + "".join(chr(c) for c in range(0x20, 0x7F))
 ASCII_PER_SOURCE = 1_500_000
-
-
-def package_files(package):
-    """The files of an installed package, as dpkg lists them, in sorted order."""
-    out = subprocess.run(["dpkg-query", "-L", package], capture_output=True, text=True, check=True).stdout
-    return sorted(line for line in out.split("\n") if line.startswith("/"))
 
 
 def ascii_pairs():
     """Costs (quarter bits) of each ASCII token after each, one row per token and a last row for ASCII
     after another character: how common each token is wherever it stands."""
+    # Pairs are counted as numbers: each character's place in ASCII_TOKENS (127 for any other
+    # character, whose pairs count only where it comes first, towards how common the next one is) as two
+    # bytes, and one pass over the text as a number makes each two 128 * place + the next one's place.
+    places = {ord(c): k for k, c in enumerate(ASCII_TOKENS)}
+    table = bytes(places.get(o, 127) for o in range(256))
     pairs, starts = collections.Counter(), collections.Counter()
     for package, pattern in ASCII_SOURCES:
         taken = 0
-        for path in package_files(package):
-            if taken >= ASCII_PER_SOURCE or not pattern.match(path) or not os.path.isfile(path):
+        for path in sources.package_files(package):
+            if taken >= ASCII_PER_SOURCE or not pattern.match(path) or os.path.islink(path) or not os.path.isfile(path):
                 continue
-            data = open(path, "rb").read()
-            if path.endswith(".gz"):
-                data = gzip.decompress(data)
-            text = data.decode("utf-8", "replace").replace("\r\n", "\n").replace("\f", "\n")
+            text = sources.read_model_file(path).decode("utf-8", "replace").replace("\r\n", "\n").replace("\f", "\n")
             if "/man/" in path:
-                text = sources.readable(text)
+                text = sources.model_readable(text)
             text = "\n" + text
             taken += len(text)
-            for a, b in zip(text, text[1:]):
-                pairs[(a, b)] += 1
-    for (a, b), n in pairs.items():
-        starts[b] += n
+            units = text.encode("ascii", "reading-model-not-ascii").translate(table).decode("latin-1").encode("utf-16-le")
+            x = int.from_bytes(units, "little")
+            codes = collections.Counter(memoryview((128 * x + (x >> 16)).to_bytes(len(units), "little")).cast("H")[:-1])
+            for code, n in codes.items():
+                pairs[(code >> 7, code & 127)] += n
+                starts[code & 127] += n
     rows = []
-    for a in list(ASCII_TOKENS) + [None]:
-        counts = [starts[b] if a is None else pairs[(a, b)] for b in ASCII_TOKENS]
+    for a in list(range(len(ASCII_TOKENS))) + [None]:
+        counts = [starts[b] if a is None else pairs[(a, b)] for b in range(len(ASCII_TOKENS))]
         total = sum(counts) + 0.5 * len(ASCII_TOKENS)
         rows.append(bytes(cost((n + 0.5) / total) for n in counts))
     return rows
@@ -324,13 +428,12 @@ def write(folder):
     return summary, hashlib.sha256(bytes(blob)).hexdigest(), len(blob)
 
 
-def texts_digest():
-    """A digest of the model texts' names and sizes: another machine with other packages has others."""
+def inputs_digest():
+    """How many files were read and a digest of their names and contents."""
     h = hashlib.sha256()
-    for language in sources.LANGUAGES:
-        for name, text in sources.language_texts(language, held=False):
-            h.update(("%s %d\n" % (name, len(text))).encode("utf-8"))
-    return h.hexdigest()
+    for path in sorted(sources.READ):
+        h.update(("%s %s\n" % (path, sources.READ[path])).encode("utf-8"))
+    return len(sources.READ), h.hexdigest()
 
 
 def package_version(name):
@@ -342,9 +445,8 @@ def manifest(summary, digest, size):
     lines = ["# Reading models: inputs and outputs of tools/reading-model/generate.py", ""]
     for p in PACKAGES:
         lines.append("input package %s %s" % (p, package_version(p)))
-    lines.append("input file %s sha256 %s" % (JIEBA, hashlib.sha256(open(JIEBA, "rb").read()).hexdigest()))
-    lines.append("input texts: the \"model\" half of /usr/share/locale/*/LC_MESSAGES/*.mo, /usr/share/man/*/ and")
-    lines.append("  /usr/share/doc (tools/reading-model/sources.py), names and sizes sha256 %s" % texts_digest())
+    lines.append("input files: %d files of those packages (tools/reading-model/sources.py), their names and" % inputs_digest()[0])
+    lines.append("  contents sha256 %s" % inputs_digest()[1])
     lines.append("")
     lines += summary
     lines.append("")
@@ -353,19 +455,28 @@ def manifest(summary, digest, size):
 
 
 def main():
+    if "--check-counting" in sys.argv:
+        text = check_counting(int(sys.argv[sys.argv.index("--check-counting") + 1]))
+        print("the counting differs from the plain loop on %r" % text if text is not None else "same counts")
+        return 0 if text is None else 1
     verify = "--verify" in sys.argv
     if verify:
+        text = check_counting(300)
+        if text is not None:
+            print("the counting differs from the plain loop on %r" % text)
+            return 1
         want = open(os.path.join(OUT, "MANIFEST.txt"), encoding="utf-8").read()
         for p in PACKAGES:
             if "input package %s %s\n" % (p, package_version(p)) not in want:
                 print("package %s is missing or another version than MANIFEST.txt names" % p)
                 return 77
-        if "names and sizes sha256 %s\n" % texts_digest() not in want:
-            print("this machine's translation catalogues, manual pages or documents are not those the models were made from")
-            return 77
         with tempfile.TemporaryDirectory() as folder:
             summary, digest, size = write(folder)
             made = manifest(summary, digest, size)
+            if "contents sha256 %s\n" % inputs_digest()[1] not in want:
+                print("the files of the input packages on this machine are not those MANIFEST.txt names "
+                      "(some left out of the installation, or changed)")
+                return 77
             same = open(os.path.join(folder, "reading-model.bin"), "rb").read() == open(
                 os.path.join(OUT, "reading-model.bin"), "rb").read()
             if not same or made != want:
