@@ -27,6 +27,7 @@ PACKAGES=(
   diffutils psmisc grep at-spi2-common
   manpages-de manpages-fr manpages-ja manpages-pl manpages-ru manpages-es manpages-it
   manpages manpages-dev git-man debian-policy developers-reference debian-reference-en googletest libopencc-data
+  libuv1 libgmp10 libpixman-1-0 libidn2-0 libx11-6 libacl1 libattr1 libcryptsetup12 libxml2
   uchardet  # tools/reader-corpus/compare-detectors.py sets the reader beside it
   dosfstools fusefat  # a test saves on a FAT image (mounted by the kernel, or by FUSE where it has no FAT driver)
 )

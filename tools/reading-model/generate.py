@@ -132,8 +132,15 @@ ALLOWED = {
 }
 
 
+# UTF-8 read as Latin-1 or Windows-1252 (Ã© for é, Â¿ for ¿): a line with it holds text of another
+# encoding, which a model of the language must not learn as its own.
+MISREAD_UTF8 = re.compile("[\u00c2\u00c3][\u0080-\u00bf%s]" % "".join(
+    bytes([b]).decode("cp1252") for b in range(0x80, 0xA0) if b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D)))
+
+
 def plain_keep_lines(text, allowed):
-    return "\n".join(l for l in text.split("\n") if all(ord(c) < 0x80 or char_class(c) in allowed for c in l))
+    return "\n".join(l for l in text.split("\n")
+                     if all(ord(c) < 0x80 or char_class(c) in allowed for c in l) and not MISREAD_UTF8.search(l))
 
 
 def plain_count_text(text, singles, pairs, classes):
@@ -168,11 +175,12 @@ def other_classes(allowed):
 
 
 def keep_lines(text, allowed):
-    """The lines of the text whose non-ASCII characters are all of the allowed classes."""
+    """The lines of the text whose non-ASCII characters are all of the allowed classes, and that hold no
+    UTF-8 misread."""
     other = other_classes(frozenset(allowed))
-    if not other.search(text):
+    if not other.search(text) and not MISREAD_UTF8.search(text):
         return text
-    return "\n".join(l for l in text.split("\n") if not other.search(l))
+    return "\n".join(l for l in text.split("\n") if not other.search(l) and not MISREAD_UTF8.search(l))
 
 
 class _Classes(dict):
@@ -231,7 +239,7 @@ def check_counting(rounds, seed=84):
     controls, NUL, line breaks and characters of every class (astral ones too). Returns the first text
     where they differ, or None."""
     rng = random.Random(seed)
-    alphabet = ("a", "Z", "7", " ", "\t", "\n", "\r", "\f", "\0", "\x01", "\x7f", ".", "#", "\x85", "\xa0",
+    alphabet = ("a", "Z", "7", " ", "\t", "\n", "\r", "\f", "\0", "\x01", "\x7f", ".", "#", "\x85", "\xa0", "\xc3\xa9",
                 "\xe9", "\u0416", "\u03b1", "\u05d0", "\u0627", "\u0e01", "\u4e2d", "\u3042", "\uac00", "\u2014",
                 "\ue000", "\u1e00", "\U0002000b", "\uff01", "\u0300")
     for _ in range(rounds):

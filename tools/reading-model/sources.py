@@ -50,6 +50,9 @@ MODEL_PACKAGES = (
     # sources (ASCII as code writes it).
     "manpages", "manpages-dev", "git-man", "debian-policy", "developers-reference", "debian-reference-en",
     "googletest",
+    # English: the change logs and documents of a few libraries and tools, which name their authors.
+    "libuv1", "libgmp10", "libpixman-1-0", "libidn2-0", "dosfstools", "libx11-6", "libacl1", "libattr1",
+    "libcryptsetup12", "libxml2",
     # Chinese word frequencies, and OpenCC's tables that turn them traditional.
     "python3-jieba", "opencc", "libopencc-data",
 )
@@ -241,17 +244,18 @@ def model_man_texts(locale, sections=("man1", "man5", "man7", "man8")):
 
 def model_doc_texts(most=None):
     """(package/file, text) of the documents of the model packages (those of the model half) that are
-    UTF-8 and hold a non-ASCII character: what their /usr/share/doc holds, and the plain-text manuals
-    (*.txt.gz, *.rst.txt) wherever they are."""
+    UTF-8 and hold a non-ASCII character, each once: what their /usr/share/doc holds, with its plain-text
+    manuals (*.txt.gz), and the reStructuredText sources of manuals (*.rst.txt)."""
     found = []
+    seen = set()
     for package in MODEL_PACKAGES:
         if held_out(package):
             continue
         for path in package_files(package):
             name = os.path.basename(path)
-            manual = name.endswith((".txt.gz", ".rst.txt"))
-            if not manual and not (path.startswith("/usr/share/doc/") and (
-                    name.endswith((".md", ".txt", ".rst")) or name.startswith(("README", "NEWS", "AUTHORS", "THANKS", "changelog")))):
+            if not name.endswith(".rst.txt") and not (path.startswith("/usr/share/doc/") and (
+                    name.endswith((".md", ".txt", ".rst", ".txt.gz")) or
+                    name.startswith(("README", "NEWS", "AUTHORS", "THANKS", "changelog")))):
                 continue
             if os.path.islink(path) or not os.path.isfile(path):
                 continue
@@ -259,8 +263,9 @@ def model_doc_texts(most=None):
                 text = read_model_file(path).decode("utf-8")
             except Exception:
                 continue
-            if text.isascii() or "\0" in text:
+            if text.isascii() or "\0" in text or READ[path] in seen:
                 continue
+            seen.add(READ[path])
             found.append(("%s/%s" % (package, name), text[: 400 << 10].replace("\r", "")))
             if most and len(found) >= most:
                 return found
