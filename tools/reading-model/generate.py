@@ -196,9 +196,6 @@ CLASS_TABLE[0] = "\xff"  # NUL, between two runs (count_text): no class
 TOKEN_TABLE = {o: token(chr(o)) for o in range(1, 0x80)}
 ASCII_CLASSES = bytes(char_class(chr(o)) for o in range(0x80)) + bytes([6] * 0x80)  # 0x80: not ASCII
 NON_ASCII = re.compile(r"[^\x00-\x7f]+")
-# A run of non-ASCII characters with the character before it, and (not taken, so that it may start the
-# next match) the one after it.
-RUN = re.compile(r"(?s)(.?[^\x00-\x7f]+)(?=(.?))")
 codecs.register_error("reading-model-not-ascii", lambda e: (b"\x80" * (e.end - e.start), e.end))
 
 
@@ -209,9 +206,11 @@ def count_text(text, singles, pairs, classes):
     the string functions: pairs of tokens come from the runs of non-ASCII characters with their
     neighbours, pairs of ASCII classes from the text's ASCII as bytes."""
     text = "\n" + text.replace("\0", "\x01")  # NUL is a control character like \x01, in token and class
-    non_ascii = "".join(NON_ASCII.findall(text))
+    spans = [m.span() for m in NON_ASCII.finditer(text)]
+    non_ascii = "".join(text[a:b] for a, b in spans)
     singles.update(non_ascii)
-    runs = "\0".join(map("".join, RUN.findall(text)))
+    # Each run with the character before it (the text starts with one) and the one after it.
+    runs = "\0".join(text[a - 1:b + 1] for a, b in spans)
     tokens = runs.translate(TOKEN_TABLE)
     pairs.update(map(operator.add, tokens, tokens[1:]))
     kinds = runs.translate(CLASS_TABLE)
@@ -220,10 +219,13 @@ def count_text(text, singles, pairs, classes):
     # pass over the text as a number makes each byte 7 * class + the next one's class.
     k = text.encode("ascii", "reading-model-not-ascii").translate(ASCII_CLASSES)
     x = int.from_bytes(k, "little")
-    both = collections.Counter((7 * x + (x >> 8)).to_bytes(len(k), "little")[:-1])
-    for code, n in both.items():
-        if code // 7 < 6 and code % 7 < 6:
-            classes[chr(code // 7) + chr(code % 7)] += n
+    codes = (7 * x + (x >> 8)).to_bytes(len(k), "little")[:-1]
+    # Counted four codes at a time (padded with 255, no code), then each four taken apart.
+    codes += b"\xff" * (-len(codes) % 4)
+    for four, n in collections.Counter(memoryview(codes).cast("I")).items():
+        for code in four.to_bytes(4, "little"):
+            if code // 7 < 6 and code % 7 < 6:
+                classes[chr(code // 7) + chr(code % 7)] += n
     return len(non_ascii)
 
 
@@ -255,6 +257,7 @@ def check_counting(rounds, seed=84):
     return None
 
 
+@functools.lru_cache(maxsize=None)
 def jieba_words(traditional):
     words = []
     for line in sources.read_model_file(JIEBA).decode("utf-8").split("\n"):
@@ -293,7 +296,7 @@ def model(language):
         mass = sum(v for t, v in singles.items() if ord(t[0]) >= 0x80)
         total = sum(f * len(w) for w, f in words)
         scale = 2.0 * mass / total
-        js, jp = collections.Counter(), collections.Counter()
+        js, jp = collections.defaultdict(int), collections.defaultdict(int)
         for w, f in words:
             for c in w:
                 js[c] += f
@@ -336,9 +339,8 @@ def build(language):
     firsts = collections.Counter()
     for (a, b), v in pairs.items():
         firsts[a] += v
-    chosen = sorted(((a, b), v) for (a, b), v in pairs.items() if v >= 3 and ord(a[0]) < 0x10000 and ord(b[0]) < 0x10000)
-    chosen.sort(key=lambda kv: -kv[1])
-    chosen = chosen[: PAIRS[cjk]]
+    chosen = sorted((((a, b), v) for (a, b), v in pairs.items() if v >= 3 and ord(a[0]) < 0x10000 and ord(b[0]) < 0x10000),
+                    key=lambda kv: (-kv[1], kv[0]))[: PAIRS[cjk]]
     pair_costs = sorted((ord(a), ord(b), cost(v / firsts[a])) for (a, b), v in chosen)
     # A pair of non-ASCII characters the model does not list is that much less likely than its class
     # and character costs say: the share of such pairs the list covers is taken from them.
