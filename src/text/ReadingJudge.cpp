@@ -151,6 +151,7 @@ struct LanguagePart {
     const uint8_t* defaults;     // a character's cost within its class where the model does not list it
     const uint8_t* unlisted;     // what an unlisted pair of non-ASCII characters costs more
     const uint8_t* stays;        // staying in ASCII after each ASCII class (1/256 quarter bits, 16 bits each)
+    const uint8_t* lengths;      // how much rarer a whole text of 1, 2, … kShortTexts characters is
     const uint8_t* transitions;  // a class after a class
     uint32_t singles;            // characters listed: unit (16 bits), cost
     const uint8_t* singleData;
@@ -158,10 +159,13 @@ struct LanguagePart {
     const uint8_t* pairData;
 };
 
+// The lengths of the shortest texts, in characters, whose rarity the models give.
+constexpr size_t kShortTexts = 16;
+
 // Reads the blob: its languages' parts, and what follows them (the ASCII pairs). False where it is of
 // another format or cut short.
 bool ReadModelBlob(std::string_view blob, std::vector<LanguagePart>& parts, std::string_view& rest) {
-    if (blob.substr(0, 8) != "ZTRM0005") return false;
+    if (blob.substr(0, 8) != "ZTRM0006") return false;
     size_t at = 8;
     auto take = [&](size_t n) -> const uint8_t* {
         if (at + n > blob.size()) return nullptr;
@@ -182,8 +186,10 @@ bool ReadModelBlob(std::string_view blob, std::vector<LanguagePart>& parts, std:
         part.defaults = take(kClassCount);
         part.unlisted = take(1);
         part.stays = take(2 * (kControl + 1));
+        part.lengths = take(kShortTexts);
         part.transitions = take(kClassCount * kClassCount);
-        if (!label || !part.defaults || !part.unlisted || !part.stays || !part.transitions) return false;
+        if (!label || !part.defaults || !part.unlisted || !part.stays || !part.lengths || !part.transitions)
+            return false;
         part.label = std::string_view(reinterpret_cast<const char*>(label), *length);
         part.singles = u32();
         part.singleData = take(size_t(part.singles) * 3);
@@ -218,6 +224,7 @@ class LanguageModel {
             unlisted_ = *part.unlisted;
             for (size_t a = 0; a <= kControl; ++a)
                 stay_[a] = double(part.stays[2 * a] | part.stays[2 * a + 1] << 8) / 256;
+            std::memcpy(shortTexts_, part.lengths, sizeof shortTexts_);
             size_t capacity = 16;
             while (capacity < size_t(part.pairs) * 2) capacity *= 2;
             shift_ = 32 - unsigned(__builtin_ctzll(capacity));
@@ -240,6 +247,11 @@ class LanguageModel {
     // the language leaves ASCII there. (Which ASCII character follows is weighed alike in every
     // language.)
     double Stay(uint8_t ca) const { return stay_[ca]; }
+    // How much rarer, in quarter bits, a whole text of this many characters is than one of the
+    // commonest length: a text of one character is rare in every language.
+    unsigned ShortText(size_t characters) const {
+        return characters >= 1 && characters <= kShortTexts ? shortTexts_[characters - 1] : 0;
+    }
 
     // The cost in quarter bits of token b (class cb, character c) after token a (class ca), at least one
     // of them non-ASCII.
@@ -261,8 +273,9 @@ class LanguageModel {
     uint8_t transitions_[kClassCount][kClassCount] = {};
     std::vector<uint32_t> keys_;
     std::vector<uint8_t> costs_;
-    unsigned unlisted_ = 0;
-    double stay_[kControl + 1] = {};  // what a pair of non-ASCII characters costs more when the model does not list it
+    unsigned unlisted_ = 0;  // what a pair of non-ASCII characters costs more when the model does not list it
+    uint8_t shortTexts_[kShortTexts] = {};
+    double stay_[kControl + 1] = {};
     unsigned shift_ = 28;
 };
 
@@ -453,6 +466,9 @@ constexpr double kDefectBits = 30;
 constexpr double kOtherCodePageBits = 2;
 // What a character cut by the end of the bytes costs: files are seldom cut.
 constexpr double kCutBits = 24;
+// Readings this close are as likely: the first of them (the commoner encoding) is named. (Their
+// languages' mean tells apart, by far less, readings that give one text.)
+constexpr double kTieBits = 1.0 / 1024;
 // A reading this far behind the best is given up: nothing further on brings it back.
 constexpr double kGiveUpBits = 400;
 // Units of a character outside the first plane, for the models: a rare hanzi or a sign.
@@ -522,15 +538,26 @@ struct Walk {
     bool alive = true;
     bool ownAscii = false;  // UTF-16: its ASCII is its own, weighed here, not in the shared sums
     bool ownLetters = false;  // UTF-16: ASCII letters read
+    size_t length = 0;        // UTF-16: the characters read
 
     double Bits(double shared, double prior, bool asciiLetters) const {
+        // The text is in one of the walk's languages, each as likely beforehand: the likelihood is their
+        // mean, not the best one's alone, which would favour the readings that try more languages.
+        std::array<double, 4> q{};
         double least = kInfinite;
         for (size_t k = 0; k < modelCount; ++k) {
-            double q = totalBits[k] + (k == 0 ? runBits[0] : std::min(runBits[0], runBits[k]));
-            if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q += 4 * kOtherLanguageBits;
-            least = std::min(least, q);
+            q[k] = totalBits[k] + (k == 0 ? runBits[0] : std::min(runBits[0], runBits[k]));
+            if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q[k] += 4 * kOtherLanguageBits;
+            // A UTF-16 text of a character or two is rarer than one of a few words, by as much as the
+            // language's short messages say. The same bytes in one-byte units are a word or code twice
+            // as long, in the ASCII every such reading shares: only UTF-16 pays for being that short.
+            if (ownAscii) q[k] += models[k]->ShortText(length);
+            least = std::min(least, q[k]);
         }
-        return shared - asciiBits + (least + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
+        double share = 0;
+        for (size_t k = 0; k < modelCount; ++k) share += std::exp2((least - q[k]) / 4);
+        const double mixed = least + 4 * std::log2(double(modelCount) / share);
+        return shared - asciiBits + (mixed + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
                (score.cut ? kCutBits : 0);
     }
 
@@ -546,6 +573,7 @@ struct Walk {
             skeletonBits += models[0]->Stay(previousClass);
         }
         ownLetters = ownLetters || cls == kAsciiLetter;
+        ++length;
         if (c >= 0x80) {
             ++score.characters;
             score.textDigest = (score.textDigest ^ (uint64_t(c) << 32 | uint32_t(at))) * 0x100000001B3ull;
@@ -615,7 +643,19 @@ int Utf8Sequence(std::string_view bytes, size_t i, char32_t& cp) {
 
 char16_t UnitForModels(char32_t cp) {
     if (cp < 0x10000) return char16_t(cp);
+    if (cp >= 0xF0000) return 0xE000;  // the planes of private use
     return cp >= 0x20000 && cp < 0x40000 ? kRareHanUnit : kRareSignUnit;
+}
+
+// Planes 4 to 13 hold no character.
+constexpr bool InEmptyPlane(char32_t cp) {
+    return cp >= 0x40000 && cp < 0xE0000;
+}
+
+// Scores a character outside the first plane.
+void AddSupplementary(Walk& w, char32_t cp) {
+    if (InEmptyPlane(cp)) ++w.score.nonText;
+    w.Add(UnitForModels(cp));
 }
 
 // The first byte of 0x80 or more from i on, or end.
@@ -647,7 +687,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             char32_t cp = 0;
             const int length = Utf8Sequence(bytes, w.at, cp);
             if (length > 0) {
-                w.Add(UnitForModels(cp));
+                AddSupplementary(w, cp);
                 w.at += size_t(length);
             } else if (length < 0 && wholeFile) {
                 w.score.cut = true;
@@ -675,17 +715,20 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 uint8_t(bytes[w.at + 3]) >= 0x30 && uint8_t(bytes[w.at + 3]) <= 0x39 && b >= 0x81 && b <= 0xFE) {
                 w.asciiBits += TakenAsciiBits(bytes, w.at + 1) + TakenAsciiBits(bytes, w.at + 3);
                 w.score.gb18030 = true;
-                // From lead 0x90 on they count on from U+10000: past U+10FFFF, or in the planes Unicode
-                // leaves empty (4 to 13), they are no character.
-                const char32_t cp = b >= 0x90 ? 0x10000 + ((char32_t(b - 0x90) * 10 + (trail - 0x30)) * 126 +
-                                                           (uint8_t(bytes[w.at + 2]) - 0x81)) * 10 +
-                                                          (uint8_t(bytes[w.at + 3]) - 0x30)
-                                              : 0;
-                if (cp > 0x10FFFF || (cp >= 0x40000 && cp < 0xE0000)) {
+                // Leads 0x81 to 0x84 give the first plane's characters GBK lacks, 0x90 to 0xE3 the
+                // other planes' in order; the others give none.
+                const auto planes = [&] {
+                    return 0x10000 + ((char32_t(b - 0x90) * 10 + char32_t(trail - 0x30)) * 126 +
+                                      char32_t(uint8_t(bytes[w.at + 2]) - 0x81)) * 10 +
+                           char32_t(uint8_t(bytes[w.at + 3]) - 0x30);
+                };
+                if (b <= 0x84) {
+                    w.Add(kRareHanUnit);
+                } else if (b >= 0x90 && planes() <= 0x10FFFF) {
+                    AddSupplementary(w, planes());
+                } else {
                     ++w.score.defects;
                     w.Add(0xFFFD);
-                } else {
-                    w.Add(b >= 0x90 ? kRareSignUnit : kRareHanUnit);
                 }
                 w.at += 4;
                 continue;
@@ -752,7 +795,7 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     w.at += 2;
                     const char32_t cp = 0x10000 + (char32_t(u - 0xD800) << 10) + (low - 0xDC00);
-                    w.Add(UnitForModels(cp));
+                    AddSupplementary(w, cp);
                     continue;
                 }
             }
@@ -993,11 +1036,12 @@ ReadingVerdict Judge(std::string_view bytes) {
         v.scores[size_t(Reading::Utf8)].bits = asciiReadingBits();
     }
     for (size_t r = 0; r < kReadingCount; ++r)
-        if (!std::isinf(v.scores[r].bits) && (v.best == Reading::Count || v.scores[r].bits < v.scores[size_t(v.best)].bits))
+        if (!std::isinf(v.scores[r].bits) &&
+            (v.best == Reading::Count || v.scores[r].bits < v.scores[size_t(v.best)].bits - kTieBits))
             v.best = Reading(r);
     for (size_t r = 0; r < kReadingCount; ++r)
         if (!std::isinf(v.scores[r].bits) && Reading(r) != v.best && !v.SameText(v.best, Reading(r)) &&
-            (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))
+            (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits - kTieBits))
             v.second = Reading(r);
     if (v.best == Reading::Count) v.best = Reading::Utf8;
     return v;

@@ -244,7 +244,7 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
           u"另存为 UTF-8 再处理）"}},
         {"hkscs.txt",
          {encoded(traditional + u"佢哋喺度／唔係嘢\n", "big5-hkscs"), u"看起来是香港增补字符集（Big5-HKSCS）" + notRead}},
-        // No reading leads by the margin: left alone, the best two each named with its way out.
+        // Both readings common words: left alone, each named with its choice of 读入编码.
         {"both.txt",
          {encoded(u"總攬", "windows-950"),
           u"繁体中文（Big5）读作“總攬”，简体中文（GBK）读作“羆朋”，两种读法的可能性相近，未能确定编码，未改动"

@@ -210,8 +210,7 @@ TEST(Encoding, ShortListsAndTitlesAreJudgedByTheirWords) {
         {"titles", u"深圳", "gbk", u"GBK"},
         {"titles", u"手機", "windows-950", u"BIG5"},
         {"titles", u"中國", "windows-950", u"BIG5"},
-        // No reading leads by the margin: left alone, with the best two named (the GBK reading 羆朋, two
-        // characters, ahead of the Greek capitals around a backtick, Α`Εσ).
+        // Both readings are common characters: left alone, with both named.
         {"both readings common", u"總攬", "windows-950", u""},
     };
     for (const auto& c : cases) {

@@ -58,12 +58,22 @@ TEST(ReadingJudge, TextsAreNamedInTheirOwnEncodingOrNotAtAll) {
         // Were read as GBK or Big5, readings that hold controls.
         {"short utf-16 line", Utf16LeOf(u"保存文件"), u"UTF-16"},
         {"short utf-16be line", TextToUtf16BeBytes(u"关于本软件"), u"UTF-16BE"},
+        // Were left alone beside GB18030 readings of four-byte sequences whose code points lie in planes
+        // no character is in ("󞌮", "򈈜񩜎").
+        {"utf-16 kana line", Utf16LeOf(u"ビエ"), u"UTF-16"},
+        {"utf-16 kana name", Utf16LeOf(u"シッキム"), u"UTF-16"},
         // A UTF-16BE line cut by one byte: named as the UTF-16BE it is (the reader names the cut byte).
         {"utf-16be cut by one byte", TextToUtf16BeBytes(u"保存文件的时候").substr(0, 13), u"UTF-16BE"},
-        // Two ASCII bytes are ASCII, not one UTF-16 character without a byte order mark ("慢"); a pair no
-        // English word writes ("zb") is no likelier than its UTF-16 character ("穢") and is left alone.
+        // Two ASCII bytes are ASCII, not one UTF-16 character without a byte order mark ("慢", "穢", "㉶",
+        // "摩"): a text of one character is rarer than a two-letter word or code.
         {"ab", ByteBuffer("ab"), u"GBK"},
-        {"zb", ByteBuffer("zb"), u""},
+        {"zb", ByteBuffer("zb"), u"GBK"},
+        {"v2", ByteBuffer("v2"), u"GBK"},
+        {"id", ByteBuffer("id"), u"GBK"},
+        // A two-character UTF-16 line whose bytes are all printable ASCII ("mgNm", "gmmN") is no English
+        // either: left alone.
+        {"utf-16 line of ascii bytes", Utf16LeOf(u"杭济"), u""},
+        {"utf-16be line of ascii bytes", TextToUtf16BeBytes(u"杭济"), u""},
         // Titles whose other reading is no word.
         {"电脑", InCharset(u"电脑", "windows-936"), u"GBK"},
         {"北京", InCharset(u"北京", "windows-936"), u"GBK"},
@@ -161,6 +171,29 @@ TEST(ReadingJudge, GeneratedTextsAreNeverTakenInAnotherEncoding) {
     }
     // Nearly all of them are named: a few short pieces are as likely in two encodings.
     EXPECT_GE(named * 20, size_t(rounds) * 19) << alone << " left alone";
+}
+
+// Short ASCII files (words, codes, numbers): every two-byte one and a sample of the three-byte ones
+// of printable ASCII are read as ASCII or left alone, never as a UTF-16 character, and nearly all as
+// ASCII.
+TEST(ReadingJudge, ShortAsciiTextsAreReadAsAscii) {
+    // Whether the printable ASCII bytes numbered `code` (in base 95) are read as ASCII; false where left
+    // alone.
+    const auto readAsAscii = [](size_t length, uint64_t code) {
+        std::string bytes;
+        for (size_t k = 0; k < length; ++k, code /= 95) bytes += char(0x20 + code % 95);
+        const Text name = DetectTextEncoding(bytes, false, nullptr, {});
+        EXPECT_TRUE(name.empty() || name == u"GBK") << bytes << " named " << ToUtf8(name);
+        return name == u"GBK";
+    };
+    size_t ascii = 0;
+    for (uint64_t code = 0; code < 95 * 95; ++code) ascii += readAsAscii(2, code);
+    EXPECT_GE(ascii * 4, 95u * 95 * 3);
+    std::mt19937 random(84);
+    const size_t samples = size_t(RoundsUnderSanitizers(20000));
+    ascii = 0;
+    for (size_t k = 0; k < samples; ++k) ascii += readAsAscii(3, random() % (95 * 95 * 95));
+    EXPECT_GE(ascii * 100, samples * 99);
 }
 
 TEST(ReadingJudge, RegeneratingGivesTheCommittedModels) {

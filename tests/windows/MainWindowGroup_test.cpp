@@ -608,9 +608,7 @@ TEST(MainWindowGroup, BatchChoosesItsFolderOrFilesAndOffersTheBaseFolder) {
     const Text base = f.folder.Join("文章");
     ASSERT_TRUE(CreateFolders(base));
     ASSERT_TRUE(WriteFileAtomically(base + u"/a.txt", ByteBuffer{0x61, 0x62, 0x63}));
-    // Words, not two letters: the first run in place makes "ab" "zb", a pair no English writes, which a
-    // second run would leave alone as no likelier than its UTF-16 reading.
-    ASSERT_TRUE(WriteFileAtomically(base + u"/b.txt", ToUtf8(u"a note")));
+    ASSERT_TRUE(WriteFileAtomically(base + u"/b.txt", ByteBuffer{0x61, 0x62}));
     w.SetRunMode(1);
     f.ShowReplacePage(u"a", u"z");
     f.Click(w.addButton);
@@ -655,7 +653,7 @@ TEST(MainWindowGroup, BatchChoosesItsFolderOrFilesAndOffersTheBaseFolder) {
     f.Click(w.batchButton);
     EXPECT_EQ(browsed.size(), 1u);
     ASSERT_EQ(f.messages.size(), 1u);
-    EXPECT_NE(f.messages[0].find(u"已处理 2 个！"), Text::npos) << ToUtf8(f.messages[0]);
+    EXPECT_NE(f.messages[0].find(u"已处理 2 个！"), Text::npos);
 }
 
 // A window whose 新位置保存 box the user turns on while the batch still runs.

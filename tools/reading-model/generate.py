@@ -353,7 +353,22 @@ def build(language):
         row = sum(classes[(a, b)] for b in range(CLASSES)) + 0.5 * CLASSES
         ascii = sum(classes[(a, b)] for b in range(6)) + 0.5 * 6
         stays.append(min(65535, int(round(-1024 * math.log2(ascii / row)))))
-    return single_costs, pair_costs, mass, defaults, transitions, unlisted, stays
+    return single_costs, pair_costs, mass, defaults, transitions, unlisted, stays, message_lengths(language)
+
+
+# How much rarer than the commonest length a whole text of 1 to SHORT_TEXTS characters is, in quarter
+# bits, measured on the short texts the catalogues hold: their messages (for English, the originals
+# the Chinese catalogues translate). Lengths from the commonest on cost nothing.
+SHORT_TEXTS = 16
+
+
+def message_lengths(language):
+    lengths = collections.Counter()
+    for locale in sources.LANGUAGES[language] or sources.LANGUAGES["zh_hans"]:
+        for domain, texts in sources.model_catalogue_texts(locale, originals=language == "english"):
+            lengths.update(len(t) for t in texts)
+    commonest = max(range(1, SHORT_TEXTS + 1), key=lambda n: (lengths[n], -n))
+    return [cost((lengths[n] + 0.5) / lengths[commonest]) if n < commonest else 0 for n in range(1, SHORT_TEXTS + 1)]
 
 
 # ASCII as English texts write it, for the one text every reading in one-byte units gives bytes without
@@ -376,15 +391,19 @@ ASCII_PER_SOURCE = 1_500_000
 
 def ascii_pairs():
     """Costs (quarter bits) of each ASCII token after each, one row per token and a last row for ASCII
-    after another character: how common each token is wherever it stands."""
+    after another character: how common each token is wherever it stands. Each source weighs alike,
+    however much text it has: a large one of one kind (a manual's reStructuredText, with its
+    ``literals``) would otherwise make its marks common English."""
     # Pairs are counted as numbers: each character's place in ASCII_TOKENS (127 for any other
     # character, whose pairs count only where it comes first, towards how common the next one is) as two
     # bytes, and one pass over the text as a number makes each two 128 * place + the next one's place.
     places = {ord(c): k for k, c in enumerate(ASCII_TOKENS)}
     table = bytes(places.get(o, 127) for o in range(256))
     pairs, starts = collections.Counter(), collections.Counter()
+    by_source = []
     for package, pattern in ASCII_SOURCES:
         taken = 0
+        counted = collections.Counter()
         for path in sources.package_files(package):
             if taken >= ASCII_PER_SOURCE or not pattern.match(path) or os.path.islink(path) or not os.path.isfile(path):
                 continue
@@ -395,10 +414,14 @@ def ascii_pairs():
             taken += len(text)
             units = text.encode("ascii", "reading-model-not-ascii").translate(table).decode("latin-1").encode("utf-16-le")
             x = int.from_bytes(units, "little")
-            codes = collections.Counter(memoryview((128 * x + (x >> 16)).to_bytes(len(units), "little")).cast("H")[:-1])
-            for code, n in codes.items():
-                pairs[(code >> 7, code & 127)] += n
-                starts[code & 127] += n
+            counted.update(memoryview((128 * x + (x >> 16)).to_bytes(len(units), "little")).cast("H")[:-1])
+        by_source.append((counted, taken))
+    mean = sum(taken for _, taken in by_source) / len(by_source)
+    for counted, taken in by_source:
+        for code, n in sorted(counted.items()):
+            pairs[(code >> 7, code & 127)] += n * mean / taken
+    for (a, b), n in sorted(pairs.items()):
+        starts[b] += n
     rows = []
     for a in list(range(len(ASCII_TOKENS))) + [None]:
         counts = [starts[b] if a is None else pairs[(a, b)] for b in range(len(ASCII_TOKENS))]
@@ -409,14 +432,14 @@ def ascii_pairs():
 
 def write(folder):
     os.makedirs(folder, exist_ok=True)
-    blob = bytearray(b"ZTRM0005")
+    blob = bytearray(b"ZTRM0006")
     blob += struct.pack("<I", len(sources.LANGUAGES))
     summary = []
     for language in sources.LANGUAGES:
-        single_costs, pair_costs, mass, defaults, transitions, unlisted, stays = build(language)
+        single_costs, pair_costs, mass, defaults, transitions, unlisted, stays, lengths = build(language)
         name = language.encode()
         blob += struct.pack("<B", len(name)) + name
-        blob += bytes(defaults) + bytes([unlisted]) + struct.pack("<6H", *stays)
+        blob += bytes(defaults) + bytes([unlisted]) + struct.pack("<6H", *stays) + bytes(lengths)
         for row in transitions:
             blob += bytes(row)
         blob += struct.pack("<I", len(single_costs))
@@ -425,8 +448,9 @@ def write(folder):
         blob += struct.pack("<I", len(pair_costs))
         for a, b, k in pair_costs:
             blob += struct.pack("<HHB", a, b, k)
-        summary.append("%s: %d characters, %d pairs, from %d non-ASCII characters; an unlisted pair %.2f bits more" %
-                       (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4))
+        summary.append("%s: %d characters, %d pairs, from %d non-ASCII characters; an unlisted pair %.2f bits more; "
+                       "a text of 1, 2, 3 characters %.2f, %.2f, %.2f bits rarer" %
+                       (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4, *(k / 4 for k in lengths[:3])))
     rows = ascii_pairs()
     blob += struct.pack("<BB", len(ASCII_TOKENS), len(rows))
     for row in rows:

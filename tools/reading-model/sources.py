@@ -94,8 +94,9 @@ def held_out(name):
     return hashlib.md5(name.encode("utf-8")).digest()[0] % 2 == 1
 
 
-def catalogue_texts(locale):
-    """(domain, [texts]) per translation catalogue of the locale, in sorted order."""
+def catalogue_texts(locale, originals=False):
+    """(domain, [texts]) per translation catalogue of the locale, in sorted order: the translations, or
+    with originals the English messages they translate."""
     found = []
     folder = os.path.join("/usr/share/locale", locale, "LC_MESSAGES")
     if not os.path.isdir(folder):
@@ -109,7 +110,8 @@ def catalogue_texts(locale):
                 catalogue = gettext.GNUTranslations(f)._catalog
         except Exception:
             continue
-        texts = [v for k, v in sorted(catalogue.items(), key=lambda kv: str(kv[0])) if k and isinstance(v, str)]
+        texts = [k if originals else v for k, v in sorted(catalogue.items(), key=lambda kv: str(kv[0]))
+                 if k and isinstance(v, str) and (isinstance(k, str) or not originals)]
         if texts:
             found.append((name[:-3], texts))
     return found
@@ -210,18 +212,28 @@ def model_files_in(folder):
     return model_files_by_folder().get(folder, [])
 
 
-def model_catalogue_texts(locale):
+@functools.lru_cache(maxsize=None)
+def model_catalogue(path):
+    """A translation catalogue's messages, as gettext reads them (None where it cannot)."""
+    try:
+        return gettext.GNUTranslations(io.BytesIO(read_model_file(path)))._catalog
+    except Exception:
+        return None
+
+
+def model_catalogue_texts(locale, originals=False):
     """(domain, [texts]) per translation catalogue of the locale among the model files, in sorted
-    order, each read as it is asked for."""
+    order, each read as it is asked for: the translations, or with originals the English messages they
+    translate."""
     for path in model_files_in(os.path.join("/usr/share/locale", locale, "LC_MESSAGES")):
         domain = os.path.basename(path)[:-3]
         if not path.endswith(".mo") or held_out(domain):
             continue
-        try:
-            catalogue = gettext.GNUTranslations(io.BytesIO(read_model_file(path)))._catalog
-        except Exception:
+        catalogue = model_catalogue(path)
+        if catalogue is None:
             continue
-        texts = [v for k, v in sorted(catalogue.items(), key=lambda kv: str(kv[0])) if k and isinstance(v, str)]
+        texts = [k if originals else v for k, v in sorted(catalogue.items(), key=lambda kv: str(kv[0]))
+                 if k and isinstance(v, str) and (isinstance(k, str) or not originals)]
         if texts:
             yield domain, texts
 
