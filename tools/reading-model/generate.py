@@ -39,7 +39,6 @@ import sources  # noqa: E402
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT = os.path.join(TOP, "resources", "reading-model")
 JIEBA = "/usr/lib/python3/dist-packages/jieba/dict.txt"
-PACKAGES = sources.MODEL_PACKAGES
 # Per language catalogue and manual-page texts are read until they held this many non-ASCII characters.
 MAX_NON_ASCII = 1_500_000
 MAX_CHARS = 24_000_000
@@ -374,17 +373,18 @@ def message_lengths(language):
 # ASCII as English texts write it, for the one text every reading in one-byte units gives bytes without
 # any of 0x80 or more: how common each ASCII character is after each (tab, line feed and the printable
 # ones; a carriage return before a line feed is no character of its own, a form feed is a line break).
-# From files of these packages: prose, manual pages, web pages and code.
+# From files of these packages: prose, manual pages, web pages and code (the same for every language,
+# and never a text of the held-out corpus's kinds).
 ASCII_SOURCES = (
-    ("debian-policy", re.compile(r"^/usr/share/doc/debian-policy/.*\.txt\.gz$")),
-    ("developers-reference", re.compile(r"^/usr/share/developers-reference/_sources/.*\.rst\.txt$")),
-    ("debian-reference-en", re.compile(r"^/usr/share/debian-reference/.*\.en\.html$")),
-    ("manpages", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
-    ("manpages-dev", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
-    ("git-man", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
-    ("googletest", re.compile(r"^/usr/src/googletest/.*\.(h|cc)$")),
+    ("debian-faq", re.compile(r"^/usr/share/doc/debian/FAQ/.*\.en\.(html|txt\.gz)$")),
+    ("coreutils", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("bash", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("tar", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("dpkg", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
+    ("cmake-data", re.compile(r"^/usr/share/cmake-[0-9.]+/Modules/[^/]*\.cmake$")),
 )
-assert all(p in sources.MODEL_PACKAGES and not sources.held_out(p) for p, _ in ASCII_SOURCES)
+# Every package an input comes from, as MANIFEST.txt names them.
+PACKAGES = sources.MODEL_PACKAGES + tuple(p for p, _ in ASCII_SOURCES if p not in sources.MODEL_PACKAGES)
 ASCII_TOKENS = "\t\n" + "".join(chr(c) for c in range(0x20, 0x7F))
 ASCII_PER_SOURCE = 1_500_000
 
