@@ -17,8 +17,10 @@ minimum of each arm and their ratios):
               each batch); the ratio is full / empty.
   close       the program closed right after a key at the end of a saved source text of SOURCE_MB
               megabytes of UTF-8 (a side file of about 1.3x that in UTF-16), timed from the close request
-              to the end of the process, beside `cp` of the side file and `sync` of the copy. Needs xdotool,
-              Xvfb and openbox (scripts/install-deps.sh xdotool openbox xvfb xauth).
+              to the end of the process, beside `cp` of the side file and `sync` of the copy. Each program
+              starts 3.5 s after its settings folder was copied, as a user's side file (saved at an
+              earlier close) was last changed well before the start. Needs xdotool, Xvfb and openbox
+              (scripts/install-deps.sh xdotool openbox xvfb xauth).
   json-walk   bench_Json (a 5 MB document: parsed from text, and read from its file and parsed) and
               bench_FolderWalker (100,000 files in 1,000 folders) of two or more builds (--build
               NAME=BUILD_FOLDER, the first is the anchor), the median of each run's repetitions.
@@ -365,7 +367,11 @@ def row_close(args, programs):
                 else:
                     shutil.rmtree(cfg, ignore_errors=True)
                     shutil.copytree(os.path.join(work, "template"), cfg)
+                    copied = time.monotonic()
                     subprocess.run(["sync"])
+                    # A user's side file was saved at an earlier close, not just before this start: the
+                    # program trusts what it read at start for a file left alone 3 s before that read.
+                    time.sleep(max(0.0, copied + 3.5 - time.monotonic()))
                     t = one_close(path, cfg, args.cores)
                     saved = os.path.getsize(os.path.join(cfg, "zeltrac", "ini", "[主界面]Varnix火花编辑框原文"))
                     if saved < size:

@@ -59,8 +59,9 @@ enum class SideFound { Read, Missing, Link, NotRegular, Failed };
 
 // Reads <folder>/ini/<name> one part at a time without following a link (see ReadFileBelow): what
 // is checked is what is read.
-SideFound ReadSideFileAt(const Text& folder, const Text& name, ByteBuffer& bytes, int& error, unsigned& mode) {
-    const FileResult read = ReadFileBelow(folder, u"ini/" + name, bytes, &mode);
+SideFound ReadSideFileAt(const Text& folder, const Text& name, ByteBuffer& bytes, int& error, unsigned& mode,
+                         FileReadStatus* status = nullptr) {
+    const FileResult read = ReadFileBelow(folder, u"ini/" + name, bytes, &mode, status);
     error = read.error;
     if (read) return SideFound::Read;
     if (read.Missing()) return SideFound::Missing;
@@ -103,22 +104,14 @@ Text SizeMismatchWhy(uint64_t found, uint64_t recorded) {
            u" 字节（被截短或改动过）";
 }
 
-// The SHA-1 of the regular file `name` in the open folder, read in pieces without following a link;
-// false when it is no regular file or cannot be read whole. st: its status as opened.
+// The SHA-1 of the regular file `name` in the open folder (Sha1OfFileAt); false when it is no regular
+// file or cannot be read whole. st: its status as opened.
 bool HashFileAt(int dir, const char* name, Text& sha1, struct stat& st) {
-    const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    Sha1Stream hash;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char chunk[1 << 16];
-    for (ssize_t n = 0; ok && ((n = ::read(fd, chunk, sizeof chunk)) != 0);) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        else hash.Update(chunk, size_t(n));
-    }
-    ::close(fd);
-    if (ok) sha1 = ToText(hash.Hex());
-    return ok;
+    std::string hex;
+    uint64_t size = 0;
+    if (!Sha1OfFileAt(dir, name, hex, size, st)) return false;
+    sha1 = ToText(hex);
+    return true;
 }
 
 // The thread the configuration belongs to: the first one that touches it.
@@ -244,8 +237,9 @@ void rg_VarnixPeiZhiLei::ReadLongTextFile(LongTextRead& pending) {
     ByteBuffer bytes;
     int error = 0;
     unsigned mode = 0;
+    FileReadStatus status;
     const SideFound found =
-        ReadSideFileAt(GetFolderPart(pending.settingsPath), GetFileNamePart(pending.path), bytes, error, mode);
+        ReadSideFileAt(GetFolderPart(pending.settingsPath), GetFileNamePart(pending.path), bytes, error, mode, &status);
     pending.present = found != SideFound::Missing;
     FileResult& read = pending.read;
     if (found == SideFound::Link && !pending.recordActive) {
@@ -260,7 +254,10 @@ void rg_VarnixPeiZhiLei::ReadLongTextFile(LongTextRead& pending) {
     }
     if (read) {
         pending.size = bytes.size();
-        pending.digest = ToText(Sha1Hex(bytes));
+        const std::string digest = Sha1Hex(bytes);
+        pending.digest = ToText(digest);
+        // A save that replaces the file later need not read it again while it stays as it is now.
+        if (found == SideFound::Read) HoldDigest(status, digest);
     }
     if (found == SideFound::NotRegular) {
         pending.why = NotRegularFileMessage(mode);

@@ -466,9 +466,6 @@ constexpr double kDefectBits = 30;
 constexpr double kOtherCodePageBits = 2;
 // What a character cut by the end of the bytes costs: files are seldom cut.
 constexpr double kCutBits = 24;
-// Readings this close are as likely: the first of them (the commoner encoding) is named. (Their
-// languages' mean tells apart, by far less, readings that give one text.)
-constexpr double kTieBits = 1.0 / 1024;
 // A reading this far behind the best is given up: nothing further on brings it back.
 constexpr double kGiveUpBits = 400;
 // Units of a character outside the first plane, for the models: a rare hanzi or a sign.
@@ -541,23 +538,17 @@ struct Walk {
     size_t length = 0;        // UTF-16: the characters read
 
     double Bits(double shared, double prior, bool asciiLetters) const {
-        // The text is in one of the walk's languages, each as likely beforehand: the likelihood is their
-        // mean, not the best one's alone, which would favour the readings that try more languages.
-        std::array<double, 4> q{};
         double least = kInfinite;
         for (size_t k = 0; k < modelCount; ++k) {
-            q[k] = totalBits[k] + (k == 0 ? runBits[0] : std::min(runBits[0], runBits[k]));
-            if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q[k] += 4 * kOtherLanguageBits;
+            double q = totalBits[k] + (k == 0 ? runBits[0] : std::min(runBits[0], runBits[k]));
+            if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q += 4 * kOtherLanguageBits;
             // A UTF-16 text of a character or two is rarer than one of a few words, by as much as the
             // language's short messages say. The same bytes in one-byte units are a word or code twice
             // as long, in the ASCII every such reading shares: only UTF-16 pays for being that short.
-            if (ownAscii) q[k] += models[k]->ShortText(length);
-            least = std::min(least, q[k]);
+            if (ownAscii) q += models[k]->ShortText(length);
+            least = std::min(least, q);
         }
-        double share = 0;
-        for (size_t k = 0; k < modelCount; ++k) share += std::exp2((least - q[k]) / 4);
-        const double mixed = least + 4 * std::log2(double(modelCount) / share);
-        return shared - asciiBits + (mixed + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
+        return shared - asciiBits + (least + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
                (score.cut ? kCutBits : 0);
     }
 
@@ -1036,12 +1027,11 @@ ReadingVerdict Judge(std::string_view bytes) {
         v.scores[size_t(Reading::Utf8)].bits = asciiReadingBits();
     }
     for (size_t r = 0; r < kReadingCount; ++r)
-        if (!std::isinf(v.scores[r].bits) &&
-            (v.best == Reading::Count || v.scores[r].bits < v.scores[size_t(v.best)].bits - kTieBits))
+        if (!std::isinf(v.scores[r].bits) && (v.best == Reading::Count || v.scores[r].bits < v.scores[size_t(v.best)].bits))
             v.best = Reading(r);
     for (size_t r = 0; r < kReadingCount; ++r)
         if (!std::isinf(v.scores[r].bits) && Reading(r) != v.best && !v.SameText(v.best, Reading(r)) &&
-            (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits - kTieBits))
+            (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))
             v.second = Reading(r);
     if (v.best == Reading::Count) v.best = Reading::Utf8;
     return v;

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/core/LargeBuffer.h"
@@ -338,4 +339,75 @@ TEST(Charset, Utf8DecodedInPiecesAsWhole) {
         },
         64);
     EXPECT_TRUE(got.empty());
+}
+
+// UTF-8 made of random tokens, each decoding to known units on its own and never joining its
+// neighbours: ASCII runs of every length (LFs among them) at every offset, Chinese runs, two- and
+// four-byte characters, and bytes that are no character. Decoded from every token's start in its
+// first 48 bytes, and whole with line breaks as CR LF, it gives the tokens' units in order.
+TEST(Charset, Utf8DecodesAsItsTokensDo) {
+    const unsigned seed = 2061;
+    std::mt19937 random(seed);
+    const struct {
+        std::string utf8;
+        Text text;
+    } singles[] = {
+        {"\xc3\xa9", u"é"},        {"\xe4\xb8\xad", u"中"},       {"\xf0\x9f\x98\x80", u"\U0001F600"},
+        {"\xff", u"\uFFFD"},       {"\x80", u"\uFFFD"},           {"\xed\xa0\x80", u"\uFFFD"},
+        {"\xe0\x80\xaf", u"\uFFFD"}, {"\r\n", u"\r\n"},            {"\n", u"\n"},
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::string utf8;
+        Text text, crLf;
+        bool afterCr = false;
+        std::vector<std::pair<size_t, size_t>> starts;  // of each token: its byte, its unit
+        while (utf8.size() < 300) {
+            const unsigned kind = random() % 4;
+            if (kind == 0) {  // ASCII, now and then an LF or a CR in it
+                for (size_t n = random() % 41; n > 0; --n) {
+                    starts.emplace_back(utf8.size(), text.size());
+                    const unsigned r = random() % 20;
+                    const char c = r == 0 ? '\n' : r == 1 ? '\r' : char(' ' + random() % 95);
+                    utf8 += c;
+                    text += char16_t(c);
+                    if (c == '\n' && !afterCr) crLf += u'\r';
+                    crLf += char16_t(c);
+                    afterCr = c == '\r';
+                }
+                continue;
+            }
+            if (kind == 1) {  // a Chinese run
+                for (size_t n = 1 + random() % 20; n > 0; --n) {
+                    starts.emplace_back(utf8.size(), text.size());
+                    const char16_t c = char16_t(0x4E00 + random() % 0x5000);
+                    utf8 += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+                    text += c;
+                    crLf += c;
+                }
+                afterCr = false;
+                continue;
+            }
+            const auto& single = singles[random() % std::size(singles)];
+            starts.emplace_back(utf8.size(), text.size());
+            utf8 += single.utf8;
+            text += single.text;
+            crLf += single.utf8 == "\n" && !afterCr ? Text(u"\r\n") : single.text;
+            afterCr = false;
+        }
+        for (const auto& [byte, unit] : starts) {
+            if (byte >= 48) break;
+            Text got;
+            {
+                Utf16Writer out(got);
+                DecodeUtf8(std::string_view(utf8).substr(byte), out);
+            }
+            ASSERT_EQ(got, text.substr(unit)) << "seed " << seed << ", round " << round << ", from byte " << byte;
+        }
+        Text gotCrLf;
+        {
+            Utf16Writer out(gotCrLf);
+            DecodeUtf8CrLf(utf8, out);
+        }
+        ASSERT_EQ(gotCrLf, crLf) << "seed " << seed << ", round " << round;
+    }
 }

@@ -26,7 +26,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const Text kCrashMark = u"【已处理】";
-constexpr int kArticles = 500;
+// Every article of a run goes through the same steps, and a kill lands at a random moment of the run
+// whatever its length: under the sanitizers, whose checks make each article several times slower, a
+// run of fewer articles is killed in the same places of an article's way.
+constexpr int kArticles = kSanitizerRoundDivisor > 1 ? 150 : 500;
 
 struct Sample {
     std::string path;          // relative to the dropped folder

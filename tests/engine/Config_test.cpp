@@ -1,9 +1,12 @@
 #include "engine/Config.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -231,6 +234,46 @@ TEST(Config, LongTextInPiecesIsGoneThroughOnce) {
     EXPECT_TRUE(config.WriteLongText(u"另一个", whole));  // known as placed
     EXPECT_EQ(InodeOf(config.LongTextPath(u"另一个")), placed);
     EXPECT_EQ(passes, 3u);
+}
+
+// A side file another program changed in place after this object read it (the same size: only its
+// status tells) is kept under a name of its own before a write replaces it, though the digest of
+// what was read is held to spare reading the file again; one left as it was is simply replaced.
+TEST(Config, ASideFileChangedInPlaceSinceItWasReadIsKeptBeforeAWrite) {
+    const ScopedUnsettledTimeForTests settled(std::chrono::milliseconds(15));
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed in place" : "left as it was");
+        TempFolder dir;
+        const Text settings = dir.Join("软件配置.ini");
+        {
+            rg_VarnixPeiZhiLei first;
+            first.LoadFromFile(settings);
+            first.currentSection = u"主界面";
+            ASSERT_TRUE(first.WriteLongText(u"原文", u"甲乙丙"));
+        }
+        ::usleep(30'000);  // left alone long enough for its read to be held
+        rg_VarnixPeiZhiLei config;
+        config.LoadFromFile(settings);
+        config.setAsideSideFiles = true;
+        config.currentSection = u"主界面";
+        ASSERT_EQ(config.ReadLongText(u"原文"), u"甲乙丙");
+        const Text side = config.LongTextPath(u"原文");
+        const ByteBuffer other = TextToUtf16LeBytes(u"丁戊己");
+        if (changed) {
+            const int fd = ::open(ToUtf8(side).c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+            ::close(fd);
+        }
+        ASSERT_TRUE(config.WriteLongText(u"原文", u"新的原文"));
+        EXPECT_EQ(ReadBytes(side), TextToUtf16LeBytes(u"新的原文"));
+        const Text kept = dir.Join("ini/别处改动.[主界面]原文");
+        EXPECT_EQ(FileExists(kept), changed);
+        if (changed) {
+            EXPECT_EQ(ReadBytes(kept), other);
+        }
+        EXPECT_EQ(config.TakeChangedElsewhereText().empty(), !changed);
+    }
 }
 
 TEST(Config, LongTextWriteFailuresAreRetried) {

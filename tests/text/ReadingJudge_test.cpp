@@ -174,8 +174,9 @@ TEST(ReadingJudge, GeneratedTextsAreNeverTakenInAnotherEncoding) {
 }
 
 // Short ASCII files (words, codes, numbers): every two-byte one and a sample of the three-byte ones
-// of printable ASCII are read as ASCII or left alone, never as a UTF-16 character, and nearly all as
-// ASCII.
+// of printable ASCII are read as ASCII or left alone, never as a UTF-16 character; most of them as
+// ASCII (those left alone are mostly signs and pairs English seldom writes, "Q1" beside "ㅑ"), and
+// nearly all three-byte ones.
 TEST(ReadingJudge, ShortAsciiTextsAreReadAsAscii) {
     // Whether the printable ASCII bytes numbered `code` (in base 95) are read as ASCII; false where left
     // alone.
@@ -188,7 +189,7 @@ TEST(ReadingJudge, ShortAsciiTextsAreReadAsAscii) {
     };
     size_t ascii = 0;
     for (uint64_t code = 0; code < 95 * 95; ++code) ascii += readAsAscii(2, code);
-    EXPECT_GE(ascii * 4, 95u * 95 * 3);
+    EXPECT_GE(ascii * 3, 95u * 95 * 2);
     std::mt19937 random(84);
     const size_t samples = size_t(RoundsUnderSanitizers(20000));
     ascii = 0;

@@ -123,6 +123,31 @@ __attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, 
     return i;
 }
 
+// ASCII from bytes[i] on, sixteen bytes a step while sixteen are left before end, up to the first byte
+// that is not ASCII (with kCrLf, or is an LF, which the caller's path writes); the index after the
+// last byte taken. Runs of Latin text, digits and markup take this path (SSE2 is in every x86-64).
+template <bool kCrLf>
+size_t PutAsciiRunSse2(const char* bytes, size_t i, size_t end, Utf16Writer& out) {
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        unsigned stop = unsigned(_mm_movemask_epi8(v));
+        if constexpr (kCrLf) stop |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        // All sixteen are written; only those before the stop are taken.
+        char16_t* const to = out.Room(16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(v, zero));
+        if (stop != 0) {
+            const size_t taken = size_t(__builtin_ctz(stop));
+            out.Advance(taken);
+            return i + taken;
+        }
+        out.Advance(16);
+        i += 16;
+    }
+    return i;
+}
+
 // The encoding's counterpart: units from text[i] on that take three bytes (U+0800-U+FFFF but no
 // surrogate half), eight at a time while ten are left (the stores reach four bytes past the 24
 // written), up to the first other one; their bytes go to `to`. The index after the last unit taken.
@@ -217,6 +242,11 @@ size_t DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
         }
         uint8_t b = uint8_t(s[i]);
         if (b < 0x80) {
+#if ZT_CHARSET_SSSE3
+            const size_t asciiStart = i;
+            i = PutAsciiRunSse2<kCrLf>(s.data(), i, std::min(n, promised), out);
+            if (i != asciiStart) continue;
+#endif
             if ((!kCrLf || !HasLineFeed(s, i)) && PutEightAscii(s, i, out)) {
                 i += 8;
             } else {

@@ -236,8 +236,8 @@ int ReadToEnd(int fd, ByteBuffer& out) {
     }
 }
 
-// Reads an open file whole into out and closes it.
-FileResult ReadOpened(int fd, const struct stat& st, ByteBuffer& out) {
+// Reads an open file whole into out and closes it; after: its status once read.
+FileResult ReadOpened(int fd, const struct stat& st, ByteBuffer& out, struct stat* after = nullptr) {
     // One buffer of the file's size, filled through a small chunk so that each byte of it is
     // written once (no zero-fill first, no regrowth); a file that grows meanwhile (or has no size,
     // a pipe) is read to its end.
@@ -245,7 +245,8 @@ FileResult ReadOpened(int fd, const struct stat& st, ByteBuffer& out) {
         ReserveLarge(out, size_t(st.st_size));
         PrepareLargeRange(out.data(), out.data() + st.st_size);
     }
-    const int error = ReadToEnd(fd, out);
+    int error = ReadToEnd(fd, out);
+    if (error == 0 && after && ::fstat(fd, after) != 0) error = errno;
     ::close(fd);
     if (error != 0) {
         out.clear();
@@ -273,7 +274,8 @@ FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
     return ReadOpened(fd, st, out);
 }
 
-FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& out, unsigned* mode) {
+FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& out, unsigned* mode,
+                         FileReadStatus* read) {
     out.clear();
     if (int e = SeamError(FileAccess::Read, (folder.empty() ? Text() : folder + u"/") + relative)) return FileResult::Failure(e);
     const size_t slash = relative.rfind(u'/');
@@ -296,6 +298,7 @@ FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& o
         result = S_ISDIR(st.st_mode) ? FileResult::Failure(EISDIR)
                                      : FileResult::Failure(kNotRegularFile, NotRegularFileMessage(st.st_mode));
     } else {
+        const timespec began = ReadBeginsNow();
         const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat opened {};
         if (fd < 0 || ::fstat(fd, &opened) != 0) {
@@ -307,7 +310,9 @@ FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& o
             result = S_ISREG(opened.st_mode) ? FileResult::Failure(EAGAIN)
                                              : FileResult::Failure(kNotRegularFile, NotRegularFileMessage(opened.st_mode));
         } else {
-            result = ReadOpened(fd, opened, out);
+            struct stat after {};
+            result = ReadOpened(fd, opened, out, &after);
+            if (result && read) *read = StatusOfRead(began, opened, after, out.size());
         }
     }
     return result;

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -31,6 +30,7 @@
 #include "base/core/FileInternals.h"
 #include "base/core/Files.h"
 #include "base/core/FolderLocks.h"
+#include "base/core/HeldDigests.h"
 #include "base/core/NativePath.h"
 #include "base/core/SafeWrite.h"
 #include "base/core/Sha1.h"
@@ -176,26 +176,15 @@ bool ReadMark(int dir, const std::string& name, ContentMark& mark, struct stat* 
         return true;
     }
     if (!S_ISREG(st.st_mode)) return false;
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat opened {};
-    const bool same = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev;
     // Hashed as it is read: a file of any size is never held whole (the old side file of a large
-    // text is as large as the text).
-    Sha1Stream hash;
-    size_t size = 0;
-    char chunk[1 << 16];
-    ssize_t n = 0;
-    while (same && ((n = ::read(fd, chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR)))
-        if (n > 0) {
-            hash.Update(chunk, size_t(n));
-            size += size_t(n);
-        }
-    ::close(fd);
-    if (!same || n < 0) return false;
+    // text is as large as the text); one read before and unchanged since is not read again.
+    struct stat opened {};
+    uint64_t size = 0;
+    if (!Sha1OfFileAt(dir, name.c_str(), mark.sha1, size, opened) || opened.st_ino != st.st_ino ||
+        opened.st_dev != st.st_dev)
+        return false;
     mark.link = false;
     mark.size = size;
-    mark.sha1 = hash.Hex();
     return true;
 }
 
@@ -216,16 +205,8 @@ bool SameFileAt(int dir, const std::string& a, const std::string& b) {
            ::fstatat(dir, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool SameStatus(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_size == b.st_size &&
-           SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
-}
-
 // Files from this size on that a save replaces have their mark read while the new ones are written.
 constexpr off_t kMarkAheadFrom = off_t(1) << 20;
-// A file changed this shortly before its mark was read may change again with the same time stamp
-// (file systems keep times to the clock's tick, FAT to two seconds): its mark is read again.
-std::atomic<int64_t> g_unsettledNanoseconds{int64_t(3'000'000'000)};
 
 // Large files that saves replaced, closed on threads of their own.
 ReplacedFiles& OldFilesGoing() {
@@ -235,7 +216,7 @@ ReplacedFiles& OldFilesGoing() {
 
 // The mark of a file a save will replace, read ahead of the commit, and the file's status after the
 // read. The commit takes it only while the file's status is still the same: any change to a file
-// gives it a new change time, unless it changed shortly before the read began (see above).
+// gives it a new change time, unless it changed shortly before the read began (StatusOfRead).
 struct MarkAhead {
     bool usable = false;
     ContentMark mark;
@@ -244,16 +225,14 @@ struct MarkAhead {
 
 MarkAhead ReadMarkAhead(const std::string& path) {
     MarkAhead ahead;
-    timespec began {};
-    ::clock_gettime(CLOCK_REALTIME, &began);
+    const timespec began = ReadBeginsNow();
     const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return ahead;
     const std::string name = NameOf(path);
     struct stat before {};
     if (ReadMark(dir, name, ahead.mark, &before) && !ahead.mark.link &&
         ::fstatat(dir, name.c_str(), &ahead.status, AT_SYMLINK_NOFOLLOW) == 0)
-        ahead.usable = SameStatus(before, ahead.status) && uint64_t(before.st_size) == ahead.mark.size &&
-                       Nanoseconds(before.st_ctim) + g_unsettledNanoseconds.load() < Nanoseconds(began);
+        ahead.usable = StatusOfRead(began, before, ahead.status, ahead.mark.size).steady;
     ::close(dir);
     return ahead;
 }
@@ -820,7 +799,7 @@ FileResult SafeWriteBatch::CommitTogether() {
             if (auto ahead = marksAhead.find(item.target); ahead != marksAhead.end() && dir >= 0) {
                 const MarkAhead early = ahead->second.get();
                 read = early.usable && ::fstatat(dir, NameOf(item.target).c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       SameStatus(now, early.status);
+                       SameFileStatus(now, early.status);
                 if (read) e.old = early.mark;
                 errno = 0;
             }
@@ -979,11 +958,4 @@ FileResult SafeWriteBatch::CommitTogether() {
     for (Item& item : items)
         if (item.placed) item.placed();
     return FileResult::Success();
-}
-
-ScopedUnsettledTimeForTests::ScopedUnsettledTimeForTests(std::chrono::milliseconds time)
-    : before_(g_unsettledNanoseconds.exchange(int64_t(std::chrono::nanoseconds(time).count()))) {}
-
-ScopedUnsettledTimeForTests::~ScopedUnsettledTimeForTests() {
-    g_unsettledNanoseconds.store(before_);
 }

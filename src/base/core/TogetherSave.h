@@ -4,7 +4,6 @@
 // FinishInterruptedSave, run before the main file is read, completes or undoes what a killed save left.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 #include "base/core/FileResult.h"
@@ -32,7 +31,8 @@ void NoteSavedMainFile(const Text& mainFile);
 
 // Adds to a batch placed Together a file whose bytes come in pieces (an editor's text of hundreds of
 // megabytes), never held whole: it is written now beside its target under a hidden name and hashed
-// as it is written (a large file it replaces is hashed meanwhile, for the save's record), and the
+// as it is written (a large file it replaces is hashed meanwhile, for the save's record, unless its
+// digest is held from an earlier read: HeldDigests.h), and the
 // batch's Commit puts it in place with its other files, all or none (the hidden file goes when the
 // commit fails or the batch ends without one). sha1 (40 hex digits) and size tell what it holds. A
 // later add for the same path replaces the earlier one. Only for a batch placed Together with a main
@@ -41,17 +41,3 @@ void NoteSavedMainFile(const Text& mainFile);
 FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const BytePieces& pieces, std::string& sha1,
                              uint64_t& size, std::function<void()> placed = {},
                              const std::function<bool(const std::string& sha1)>& wanted = {});
-
-// Tests: a large file a save replaces is hashed while the new files are written, and that mark stands
-// at the commit only if the file has not changed since and had last changed 3 s before it was read;
-// this sets the 3 s for as long as the object lives.
-class ScopedUnsettledTimeForTests {
-  public:
-    explicit ScopedUnsettledTimeForTests(std::chrono::milliseconds time);
-    ~ScopedUnsettledTimeForTests();
-    ScopedUnsettledTimeForTests(const ScopedUnsettledTimeForTests&) = delete;
-    ScopedUnsettledTimeForTests& operator=(const ScopedUnsettledTimeForTests&) = delete;
-
-  private:
-    int64_t before_;
-};
