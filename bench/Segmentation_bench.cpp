@@ -60,6 +60,22 @@ void BM_ExtractTopWords(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractTopWords)->Unit(benchmark::kMillisecond);
 
+// The same text as a batch meets it: one article of 10,000 units at a time (the word counter's table
+// of an article stays in the caches; of the whole text it does not), the top 10 words of each.
+void BM_ExtractTopWordsArticleSized(benchmark::State& state) {
+    Fixture& f = Data();
+    constexpr size_t kArticleUnits = 10000;
+    Text result;
+    for (auto _ : state) {
+        for (size_t at = 0; at + kArticleUnits <= f.text.size(); at += kArticleUnits) {
+            ExtractTopWords(f.text.substr(at, kArticleUnits), result, 10, u",");
+            benchmark::DoNotOptimize(result.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(f.text.size() / kArticleUnits * kArticleUnits * 2));
+}
+BENCHMARK(BM_ExtractTopWordsArticleSized)->Unit(benchmark::kMillisecond);
+
 // The old matcher also takes a window whose hash merely equals a word's hash (on this text 快整, 7
 // times); differences counts the words it finds that ExtractTopWords does not (and the other way).
 void BM_ExtractTopWordsBeforePrefixFilter(benchmark::State& state) {

@@ -76,8 +76,13 @@ void CodeEditBox::OnWindowCreated() {
     ApplyLock();
     e->setAcceptDrops(true);
     e->viewport()->setAcceptDrops(true);
+    // A zoom lays the text out at once, so that a rectangle's lines are those drawn from then on.
+    QObject::connect(e, &QsciScintillaBase::SCN_ZOOM, e, [e] { e->SendScintilla(S::SCI_TEXTHEIGHT, 0UL); });
     QObject::connect(e, &QsciScintillaBase::SCN_UPDATEUI, e, [e](int updated) {
-        if (auto* w = static_cast<CodeEditWidget*>(e); w->owner_) w->owner_->UpdateUI.Fire(*w->owner_, updated);
+        auto* w = static_cast<CodeEditWidget*>(e);
+        if (!w->owner_) return;
+        if (updated & S::SC_UPDATE_SELECTION) w->owner_->ShowCaretLinesNote();
+        if (w->owner_) w->owner_->UpdateUI.Fire(*w->owner_, updated);
     });
     QObject::connect(e, &QsciScintillaBase::SCN_MODIFIED, e,
                      [e](int position, int type, const char*, int length, int, int, int, int, int token, int) {
@@ -198,6 +203,13 @@ Text CodeEditBox::WithBoxLineBreaks(Text text) const {
 }
 
 CodeEditBox::Length CodeEditBox::LengthPastLimits(TextView text, intptr_t from, intptr_t to, int64_t utf8Bytes) const {
+    // UTF-8 takes one to three bytes per UTF-16 code unit: the exact count is taken only near a limit.
+    if (utf8Bytes < 0 && LengthPastLimits(int64_t(text.size()), 3 * int64_t(text.size()), from, to))
+        utf8Bytes = int64_t(Utf8Length(text));
+    return LengthPastLimits(int64_t(text.size()), std::max<int64_t>(utf8Bytes, int64_t(text.size())), from, to);
+}
+
+CodeEditBox::Length CodeEditBox::LengthPastLimits(int64_t units, int64_t utf8Bytes, intptr_t from, intptr_t to) const {
     using S = QsciScintillaBase;
     const int64_t length = SendScintilla(S::SCI_GETLENGTH);
     from = std::clamp<intptr_t>(from, 0, length);
@@ -205,19 +217,14 @@ CodeEditBox::Length CodeEditBox::LengthPastLimits(TextView text, intptr_t from, 
     // The rests kept aside outside from..to count with the kept text.
     const LineRests::Extra before = rests_.ExtraIn(0, from), after = rests_.ExtraIn(to, length);
     const LineRests::Extra outside{before.bytes + after.bytes, before.units + after.units};
-    const int64_t keptBytes = length - (to - from) + outside.bytes, units = int64_t(text.size());
-    // UTF-8 takes one to three bytes per UTF-16 code unit: the exact counts are taken only near a
-    // limit.
-    const auto exactBytes = [&] { return keptBytes + (utf8Bytes >= 0 ? utf8Bytes : int64_t(Utf8Length(text))); };
-    int64_t bytes = utf8Bytes >= 0 ? exactBytes() : keptBytes + 3 * units;
-    if (bytes > MostBytes()) bytes = exactBytes();
+    const int64_t keptBytes = length - (to - from) + outside.bytes;
+    const int64_t bytes = keptBytes + utf8Bytes;
     const int64_t unitLimit = unitLimit_ > 0 ? int64_t(unitLimit_) : INT64_MAX;
     const bool pastBytes = bytes > MostBytes();
     if (!pastBytes && keptBytes + units <= unitLimit) return {};
     const int64_t keptUnits = SendScintilla(S::SCI_COUNTCODEUNITS, 0, from) +
                               SendScintilla(S::SCI_COUNTCODEUNITS, uintptr_t(to), length) + outside.units;
     if (!pastBytes && keptUnits + units <= unitLimit) return {};
-    if (!pastBytes) bytes = exactBytes();
     return {keptUnits + units, bytes};
 }
 
@@ -302,6 +309,8 @@ void CodeEditBox::CodeEditAppendText(const Text& text) {
 
 bool CodeEditBox::RunEdit(const std::function<void()>& edit) {
     if (!Editor() || readOnly_) return false;
+    // A rectangle's lines as they are drawn (see CodeEditWidget::LayOutAnew).
+    SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT);
     if (rests_.empty()) {
         edit();
         return true;

@@ -96,7 +96,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     static constexpr size_t kSliceUnits = 1 << 18;
     // Room for a text of more code units than this, and its lines, would hold the editor a while.
     static constexpr size_t kBuiltAsideUnits = 16 * kSliceUnits;
-    // A large pasted text's line breaks are set and its bytes counted this many code units at a time.
+    // A large pasted text is made ready (its line breaks set, its UTF-8 made) this many code units at
+    // a time.
     static constexpr size_t kPreparedUnits = 4 * kSliceUnits;
     // The room (UTF-8 bytes) the editor gets beyond a handed-over text of `bytes`, so that typing into
     // it does not make the editor grow its buffers (a copy of the whole text) at the first key.
@@ -139,6 +140,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // keeps its rule).
     int64_t CodeEditMarksWithoutRest() const { return rests_.Unaccounted(); }
     Text CodeEditGetText() const;
+    // Where the main caret is (editor position). The editor's "current position" is not it: after
+    // typing into a rectangle it is a corner that the editor no longer moves, and can lie past the end.
+    intptr_t CodeEditCaret() const;
     // The text as CodeEditGetText gives it, as UTF-16LE bytes handed over in pieces straight from the
     // editor's storage, each slice of it converted on its own: a text of hundreds of megabytes is
     // never copied whole. The pieces are those of the text at the time they are gone through, which
@@ -243,6 +247,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     };
     // utf8Bytes, when not below 0, is text's UTF-8 length, counted already.
     Length LengthPastLimits(TextView text, intptr_t from, intptr_t to, int64_t utf8Bytes = -1) const;
+    // The same for a text of `units` code units and `utf8Bytes` UTF-8 bytes.
+    Length LengthPastLimits(int64_t units, int64_t utf8Bytes, intptr_t from, intptr_t to) const;
 
     QsciScintillaBase* Editor() const;
     // The editor's change reports (SCI_SETMODEVENTMASK) while no assistive tool listens: only those
@@ -297,6 +303,7 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Each mark shows as a short grey sign with a note under its line (ShowRestNotes: the marks not
     // shown yet); ClearRestNotes takes the notes away again, before a change moves their lines, and
     // ForgetRestNotes forgets them when their document went.
+    void DropLineLayouts();
     void ClearRestNotes();
     void ShowRestNotes();
     void ForgetRestNotes();
@@ -305,7 +312,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Shows the mark at `at` as a short grey sign: by style, or by indicator without styles.
     void ShowRestMark(intptr_t at);
     // Tells the user, at the caret, that a text with a line shown in part takes only whole changes.
-    void RefuseEdit() const;
+    // at: where on the screen (a drop's point); else at the caret.
+    void RefuseEdit(std::optional<QPoint> at = std::nullopt) const;
     // Whether the one selection holds the whole text.
     bool WholeTextSelected() const;
     LineRests rests_;
@@ -322,20 +330,27 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // PasteText. pasted: a paste, taken only where the box takes an edit; else the program's own
     // insertion, taken whatever the rests.
     void InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven = false, bool pasted = true);
-    // What a pasted text is, counted as it is made ready: its UTF-8 bytes, where its first line ends
-    // (npos: it has one line) and its last starts, and whether a line between them is overlong.
+    // A pasted text made ready for the editor: its UTF-8 in pieces (its line breaks the box's), and
+    // what is known of it, counted as it is made: its code units and UTF-8 bytes, the bytes of its
+    // first line (npos: it has one line) and of its last, whether a line between them is overlong,
+    // and the bytes the document holds of it when each overlong line keeps only its start.
     struct Pasted {
+        std::vector<std::string> pieces;
+        size_t units = 0;
         size_t bytes = 0;
-        size_t firstBreak = std::string_view::npos;
-        size_t lastLineStart = 0;
+        size_t firstLine = std::string::npos;
+        size_t lastLine = 0;
         bool overlongInside = false;
+        size_t held = 0;
     };
     class PastedLines;
-    static Pasted CountPasted(TextView text);
-    // Puts a large pasted text's line breaks in the box's form (none when lineBreak is empty) and
-    // counts it, a part at a time while messages are handled and the note moves. Nothing when the
-    // box went or the program set a text of its own meanwhile.
-    std::optional<Pasted> PreparePasted(Text& text, TextView lineBreak);
+    // Makes a pasted text ready, taking it over: its line breaks in the box's form (none when
+    // lineBreak is empty), then its UTF-8, a part at a time; the UTF-16 text goes once it is
+    // converted, so that a large paste never holds it beside the editor's room. pump: messages are
+    // handled between parts, with the note; nothing then when the box went or the program set a
+    // text of its own meanwhile. Past mostBytes the pieces are let go and only counted (the paste is
+    // refused).
+    std::optional<Pasted> PreparePasted(Text&& text, TextView lineBreak, bool pump, size_t mostBytes);
     static constexpr int64_t kPreparedPercent = 10;  // the share of the note's percentage it takes
     // The editor zero-fills its room for a large paste in one call, two buffers (the text and its
     // styles), and their page faults would hold the window most of a second: their memory is made
@@ -402,6 +417,9 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // a line of more than kShownLineBytes (made long by editing): the caret is then only placed, and
     // the view shows the line from its start.
     void PlaceCaretAfterChange(intptr_t position);
+    // The caret moved: when its line carries a note, the view scrolls (no further than keeps the
+    // caret in sight) so that the note shows whole; the editor brings only the caret into view.
+    void ShowCaretLinesNote();
     intptr_t caretPeriod_ = -1;  // the blink period while the caret is kept from blinking; -1: it blinks
     // ---- the control (CodeEditBox.cpp) ----
     // Sets the editor's wrap mode for a text of `length` bytes: the mode asked for, or none above

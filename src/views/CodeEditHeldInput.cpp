@@ -88,7 +88,7 @@ std::optional<QPoint> CodeEditBox::CaretNoticePoint() const {
     using S = QsciScintillaBase;
     QsciScintillaBase* e = Editor();
     if (!e || !e->isVisible()) return std::nullopt;
-    const intptr_t caret = SendScintilla(S::SCI_GETCURRENTPOS);
+    const intptr_t caret = CodeEditCaret();
     const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(caret));
     QPoint at(int(SendScintilla(S::SCI_POINTXFROMPOSITION, 0, caret)),
               int(SendScintilla(S::SCI_POINTYFROMPOSITION, 0, caret) + SendScintilla(S::SCI_TEXTHEIGHT, uintptr_t(line))));

@@ -1,5 +1,6 @@
-// Lines shown in part: each rest's mark shows as a short grey sign with a note under its line, the
-// caret does not blink while there is one, and a caret placed after a change does not have the editor
+// Lines shown in part: each rest's mark shows as a short grey sign with a note under its line (the
+// view shows the note whole when the caret comes to its line), the caret does not blink while there
+// is one, and a caret placed after a change does not have the editor
 // lay out the whole of a line made long by editing.
 #include <Qsci/qsciscintillabase.h>
 
@@ -15,7 +16,17 @@ void CodeEditBox::ClearRestNotes() {
     if (e)
         for (const intptr_t line : notedLines_)
             e->SendScintilla(S::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(line), static_cast<const char*>(nullptr));
+    if (e && !notedLines_.empty()) DropLineLayouts();
     ForgetRestNotes();
+}
+
+void CodeEditBox::DropLineLayouts() {
+    // The editor keeps the layouts it made of a noted line and may take parts of them it never
+    // filled for the line's later text: a rectangle's carets then land by garbage columns. Switching
+    // its layout cache off and on again drops them all; visible lines are laid out again whole.
+    const intptr_t level = SendScintilla(S::SCI_GETLAYOUTCACHE);
+    SendScintilla(S::SCI_SETLAYOUTCACHE, uintptr_t(level == S::SC_CACHE_NONE ? S::SC_CACHE_CARET : S::SC_CACHE_NONE));
+    SendScintilla(S::SCI_SETLAYOUTCACHE, uintptr_t(level));
 }
 
 void CodeEditBox::ForgetRestNotes() {
@@ -51,6 +62,7 @@ void CodeEditBox::ShowRestNotes() {
         SendScintilla(S::SCI_ANNOTATIONSETSTYLE, uintptr_t(line), kNoteStyle);
         notedLines_.push_back(line);
     }
+    DropLineLayouts();
 }
 
 bool CodeEditBox::HasStyles() const {
@@ -95,4 +107,23 @@ void CodeEditBox::PlaceCaretAfterChange(intptr_t position) {
     const intptr_t top = SendScintilla(S::SCI_GETFIRSTVISIBLELINE), rows = SendScintilla(S::SCI_LINESONSCREEN);
     if (shown < top || shown >= top + std::max<intptr_t>(rows, 1))
         SendScintilla(S::SCI_SETFIRSTVISIBLELINE, uintptr_t(std::max<intptr_t>(0, shown - rows / 2)));
+}
+
+void CodeEditBox::ShowCaretLinesNote() {
+    if (notedLines_.empty()) return;
+    const intptr_t caret = CodeEditCaret();
+    const intptr_t line = SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(caret));
+    const intptr_t noteLines = SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(line));
+    if (noteLines == 0) return;
+    // Display lines: the line's first, the caret's, and the one after its note.
+    const intptr_t first = SendScintilla(S::SCI_VISIBLEFROMDOCLINE, uintptr_t(line));
+    const intptr_t height = std::max<intptr_t>(1, SendScintilla(S::SCI_TEXTHEIGHT, uintptr_t(line)));
+    const intptr_t lineStart = SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(line));
+    const intptr_t caretShown =
+        first + (SendScintilla(S::SCI_POINTYFROMPOSITION, 0, caret) - SendScintilla(S::SCI_POINTYFROMPOSITION, 0, lineStart)) / height;
+    const intptr_t after = first + SendScintilla(S::SCI_WRAPCOUNT, uintptr_t(line)) + noteLines;
+    const intptr_t top = SendScintilla(S::SCI_GETFIRSTVISIBLELINE), shown = SendScintilla(S::SCI_LINESONSCREEN);
+    // Only a caret in sight takes its note along, never out of sight itself.
+    if (caretShown < top || caretShown >= top + shown || after <= top + shown) return;
+    SendScintilla(S::SCI_SETFIRSTVISIBLELINE, uintptr_t(std::min(after - shown, caretShown)));
 }

@@ -1,11 +1,13 @@
-// Pastes into the box: from the clipboard or the program, at once or, for a large text, slice by
-// slice while messages are handled, its line breaks set and its bytes counted in parts beforehand;
-// a large paste is one undo step all the same (see CodeEditUndo.cpp).
+// Pastes into the box: from the clipboard or the program, at once or, for a large text, piece by
+// piece while messages are handled, made ready beforehand in parts (its line breaks set, its UTF-8
+// made, its lines counted) so that its UTF-16 text goes before the editor makes its room; a large
+// paste is one undo step all the same (see CodeEditUndo.cpp).
 #include <Qsci/qsciscintillabase.h>
 
 #include <QDateTime>
 #include <QPointer>
 #include <algorithm>
+#include <cstring>
 
 #include "base/core/Charset.h"
 #include "base/core/LargeBuffer.h"
@@ -15,41 +17,54 @@
 #include "text/TextHelpers.h"
 #include "views/CodeEditBox.h"
 
-namespace {
-
-// Whether the UTF-8 of `line` takes more than `bytes` bytes (one to three a code unit; a pair's two
-// units four): counted only when the units leave it open.
-bool Utf8LongerThan(TextView line, int64_t bytes) {
-    if (bytes < 0 || int64_t(line.size()) > bytes) return true;
-    if (3 * int64_t(line.size()) <= bytes) return false;
-    return int64_t(Utf8Length(line)) > bytes;
-}
-
-}  // namespace
-
-// Follows the lines of a pasted text handed in parts: where its first line ends and its last starts,
-// and whether a line between them is overlong.
+// Follows the lines of a pasted text's UTF-8 as its pieces are made: the bytes of its first line and
+// of its last, whether a line between them is overlong, and what the document holds of it (a line
+// past the shown bytes keeps only its start and its mark; see LineRestSplitter).
 class CodeEditBox::PastedLines {
   public:
     explicit PastedLines(Pasted& pasted) : pasted_(pasted) {}
-    // The text so far ends at `to` (its units before it are looked at already).
-    void Add(TextView text, size_t to) {
+    void Add(std::string_view utf8) {
+        size_t at = 0;
+        // The next CR and LF, each searched again only once passed.
+        size_t nextCr = Find(utf8, '\r', 0), nextLf = Find(utf8, '\n', 0);
         for (;;) {
-            const size_t end = TextFindEitherUnit(text.substr(0, to), at_, u'\r', u'\n');
-            if (end == TextView::npos) break;
-            if (pasted_.firstBreak == TextView::npos)
-                pasted_.firstBreak = end;
-            else if (!pasted_.overlongInside)
-                pasted_.overlongInside = Utf8LongerThan(text.substr(lineStart_, end - lineStart_), kShownLineBytes);
-            lineStart_ = at_ = end + 1;
-            pasted_.lastLineStart = lineStart_;
+            if (nextCr < at) nextCr = Find(utf8, '\r', at);
+            if (nextLf < at) nextLf = Find(utf8, '\n', at);
+            const size_t end = std::min(nextCr, nextLf);
+            if (end == utf8.size()) break;
+            line_ += end - at;
+            EndLine();
+            at = end + 1;
         }
-        at_ = to;
+        line_ += utf8.size() - at;
+    }
+    // Once every piece is added (and counted in pasted.bytes).
+    void Finish() {
+        pasted_.lastLine = line_;
+        Hold(line_);
+        pasted_.held = pasted_.bytes - hidden_;
     }
 
   private:
+    static size_t Find(std::string_view utf8, char c, size_t from) {
+        const void* p = std::memchr(utf8.data() + from, c, utf8.size() - from);
+        return p ? size_t(static_cast<const char*>(p) - utf8.data()) : utf8.size();
+    }
+    void EndLine() {
+        if (pasted_.firstLine == std::string::npos)
+            pasted_.firstLine = line_;
+        else if (line_ > size_t(kShownLineBytes))
+            pasted_.overlongInside = true;
+        Hold(line_);
+        line_ = 0;
+    }
+    void Hold(size_t line) {
+        const size_t kept = size_t(kShownLineBytes) + 4;
+        if (line > kept) hidden_ += line - kept;
+    }
+
     Pasted& pasted_;
-    size_t at_ = 0, lineStart_ = 0;
+    size_t line_ = 0, hidden_ = 0;
 };
 
 void CodeEditBox::ReplaceWithPastedText(Text text) {
@@ -120,13 +135,6 @@ void CodeEditBox::PasteFromClipboard(bool replaceAll, QWidget* noticeNear, bool 
     CodeEditReleaseInput();
 }
 
-CodeEditBox::Pasted CodeEditBox::CountPasted(TextView text) {
-    Pasted pasted;
-    pasted.bytes = Utf8Length(text);
-    PastedLines(pasted).Add(text, text.size());
-    return pasted;
-}
-
 void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiven, bool pasted) {
     using S = QsciScintillaBase;
     const QPointer<QsciScintillaBase> editor = Editor();
@@ -138,8 +146,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     const int32_t mode = CodeEditGetEolMode();
     const TextView lineBreak = asGiven ? TextView() : mode == 1 ? u"\r" : mode == 2 ? u"\n" : u"\r\n";
     // A text that may go in slice by slice (UTF-8 takes at most three bytes per UTF-16 code unit)
-    // holds input from the start: its line breaks are set and its bytes counted in parts, while
-    // messages are handled.
+    // holds input from the start: it is made ready in parts, while messages are handled.
     const bool large = text.size() > kPastedAtOnceBytes / 3;
     const bool holding = holds_ > 0 || !large;
     const auto release = [&] {
@@ -150,25 +157,21 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     struct ForgetPrepared {
         ~ForgetPrepared() { ForgetPreparedBuffers(); }
     } forgetPrepared;
-    Pasted counts;
+    std::optional<Pasted> prepared = PreparePasted(std::move(text), lineBreak, large, size_t(MostBytes()));
+    if (!editor) return;
+    // The program set a text meanwhile, or one with a line shown in part came in.
+    if (!prepared || (pasted && !CodeEditTakesEdit(from, to))) {
+        release();
+        return;
+    }
+    Pasted& counts = *prepared;
     if (large) {
-        const std::optional<Pasted> counted = PreparePasted(text, lineBreak);
-        if (!editor) return;
-        // The program set a text meanwhile, or one with a line shown in part came in.
-        if (!counted || (pasted && !CodeEditTakesEdit(from, to))) {
-            release();
-            return;
-        }
-        counts = *counted;
         const intptr_t length = SendScintilla(S::SCI_GETLENGTH);
         from = std::clamp<intptr_t>(from, 0, length);
         to = std::clamp<intptr_t>(to, from, length);
-    } else {
-        if (!lineBreak.empty()) NormalizeLineBreaks(text, lineBreak);
-        counts = CountPasted(text);
     }
     const size_t utf8Length = counts.bytes;
-    if (const Length past = LengthPastLimits(text, from, to, int64_t(utf8Length))) {
+    if (const Length past = LengthPastLimits(int64_t(counts.units), int64_t(utf8Length), from, to)) {
         release();
         TextRefused.Fire(*this, past.units, past.bytes);
         return;
@@ -180,12 +183,11 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     const intptr_t lineFrom = SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(from))));
     const intptr_t lineTo = std::max(to, SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to)))));
     const int64_t head = from - lineFrom, tail = lineTo - to;
-    const TextView whole(text);
-    const bool aside =
-        counts.firstBreak == TextView::npos
-            ? Utf8LongerThan(whole, kShownLineBytes - head - tail)
-            : counts.overlongInside || Utf8LongerThan(whole.substr(0, counts.firstBreak), kShownLineBytes - head) ||
-                  Utf8LongerThan(whole.substr(counts.lastLineStart), kShownLineBytes - tail);
+    const auto longerThan = [](size_t bytes, int64_t most) { return most < 0 || int64_t(bytes) > most; };
+    const bool aside = counts.firstLine == std::string::npos
+                           ? longerThan(utf8Length, kShownLineBytes - head - tail)
+                           : counts.overlongInside || longerThan(counts.firstLine, kShownLineBytes - head) ||
+                                 longerThan(counts.lastLine, kShownLineBytes - tail);
     // What stands before and after on the lines, rests included: it goes through the split again.
     std::string headBytes, tailBytes;
     if (aside) {
@@ -200,7 +202,9 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     intptr_t caret = from;
     if (inserted <= kPastedAtOnceBytes) {
         // At once, one undo step; the target replacement moves neither the caret nor the view.
-        std::string utf8 = headBytes + ToUtf8(text);
+        std::string utf8 = std::move(headBytes);
+        utf8.reserve(inserted);
+        for (const std::string& piece : counts.pieces) utf8 += piece;
         LineRestSplitter splitter;
         if (aside) splitter.Split(utf8);
         caret = from + intptr_t(aside ? splitter.Written() : intptr_t(utf8.size()));
@@ -215,16 +219,15 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         ReplaceOwn(from, to, utf8, std::move(splitter.rests), true);
         SendScintilla(S::SCI_ENDUNDOACTION);
         PlaceCaretAfterChange(caret);
-        if (pasted) TextPasted.Fire(*this, int64_t(text.size()));
+        if (pasted) TextPasted.Fire(*this, int64_t(counts.units));
         release();
         return;
     }
-    // Slice by slice, each converted on its own, while messages are handled; input waits. The
-    // editor gets its room once, rather than growing its buffer (a copy of it) again and again. Its
-    // undo history gets a mark in place of the texts (see SlicedEdit).
+    // Piece by piece, while messages are handled; input waits. The editor gets its room once, rather
+    // than growing its buffer (a copy of it) again and again. Its undo history gets a mark in place
+    // of the texts (see SlicedEdit).
     // The editor's room: what the document will hold (overlong lines keep only their start).
-    const size_t room = aside ? std::min(inserted, HeldUtf8Length(text, utf8Length) + headBytes.size() + tailBytes.size())
-                              : inserted;
+    const size_t room = aside ? std::min(inserted, counts.held + headBytes.size() + tailBytes.size()) : inserted;
     if (!PrepareRoom(room)) {
         release();
         return;
@@ -258,16 +261,15 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     size_t done = 0;
     int64_t lastPump = 0, shownPercent = -1;
     bool ended = false;
-    while (done < text.size()) {
-        size_t cut = std::min(text.size(), done + kSliceUnits);
-        if (cut < text.size() && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
-        Utf8Text utf8 = ToUtf8(TextView(text).substr(done, cut - done));
-        put(utf8);
-        done = cut;
+    for (size_t i = 0; i < counts.pieces.size(); ++i) {
+        done += counts.pieces[i].size();
+        put(counts.pieces[i]);
+        // Each piece's memory goes once the editor holds it.
+        std::string().swap(counts.pieces[i]);
         // Messages are handled every 50 ms, and whenever the note has a new percentage to show.
         const int64_t now = QDateTime::currentMSecsSinceEpoch();
-        const int64_t percent = kPreparedPercent + int64_t(done * (100 - kPreparedPercent) / text.size());
-        if (done < text.size() && (now - lastPump >= 50 || percent != shownPercent)) {
+        const int64_t percent = kPreparedPercent + int64_t(done * (100 - kPreparedPercent) / utf8Length);
+        if (i + 1 < counts.pieces.size() && (now - lastPump >= 50 || percent != shownPercent)) {
             shownPercent = percent;
             CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(percent) + u"%");
             ShowRestNotes();
@@ -287,7 +289,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         SendScintilla(S::SCI_EMPTYUNDOBUFFER);
         slicedEdits_.clear();
         rests_.ForgetHistory();
-        caret = SendScintilla(S::SCI_GETCURRENTPOS);
+        caret = CodeEditCaret();
     } else {
         caret = from + (aside ? splitter.Written() : end - from);
         if (!tailBytes.empty()) put(tailBytes);
@@ -300,48 +302,61 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
         SendScintilla(S::SCI_ADDUNDOACTION, uintptr_t(token), 0);
     }
     PlaceCaretAfterChange(caret);
-    if (pasted) TextPasted.Fire(*this, int64_t(text.size()));
+    if (pasted) TextPasted.Fire(*this, int64_t(counts.units));
+    // The pieces' memory, free now, goes back to the system.
+    ReleaseSpareMemory();
     release();
 }
 
-std::optional<CodeEditBox::Pasted> CodeEditBox::PreparePasted(Text& text, TextView lineBreak) {
+std::optional<CodeEditBox::Pasted> CodeEditBox::PreparePasted(Text&& text, TextView lineBreak, bool pump,
+                                                              size_t mostBytes) {
     const QPointer<QsciScintillaBase> editor = Editor();
     const uint64_t sets = textSets_;
     const size_t n = text.size();
-    Text changed;  // the text with its line breaks set, once one of them changes
-    bool changing = false;
     Pasted pasted;
     PastedLines lines(pasted);
-    size_t counted = 0;  // the units of the result counted so far
+    Text part;  // a part with its line breaks set, where one of them changes
+    std::string converted;
     int64_t lastPump = 0;
     for (size_t done = 0; done < n;) {
         size_t cut = std::min(n, done + kPreparedUnits);
         if (cut < n && text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
-        if (changing) {
-            AppendWithLineBreaks(text, done, cut, lineBreak, changed);
-        } else if (!lineBreak.empty()) {
-            if (const size_t lone = FindLoneLineBreak(text, done, cut); lone < cut) {
-                changing = true;
-                changed.reserve(n + n / 16);
-                changed.append(text, 0, lone);
-                AppendWithLineBreaks(text, lone, cut, lineBreak, changed);
-            }
+        // The whole text is looked at: a CR LF split between two parts is no lone line break.
+        TextView ready = TextView(text).substr(done, cut - done);
+        if (!lineBreak.empty() && FindLoneLineBreak(text, done, cut) < cut) {
+            part.clear();
+            AppendWithLineBreaks(text, done, cut, lineBreak, part);
+            ready = part;
         }
-        const TextView result = changing ? TextView(changed) : TextView(text).substr(0, cut);
-        pasted.bytes += Utf8Length(result.substr(counted));
-        // A CR at the end of the piece may be the first half of a CR LF: it is looked at with the next.
-        const size_t lookedAt = cut < n && result.back() == u'\r' ? result.size() - 1 : result.size();
-        lines.Add(result, lookedAt);
-        counted = result.size();
+        // Pieces of kSliceUnits units at most, each in memory of its exact size: the conversion
+        // reserves three bytes a unit, which a piece held until it goes in would keep.
+        for (size_t at = 0; at < ready.size();) {
+            size_t end = std::min(ready.size(), at + kSliceUnits);
+            if (end < ready.size() && ready[end - 1] >= 0xD800 && ready[end - 1] <= 0xDBFF) --end;
+            Utf16Reader source(ready.substr(at, end - at));
+            converted.clear();
+            EncodeUtf8(source, converted);
+            at = end;
+            pasted.bytes += converted.size();
+            lines.Add(converted);
+            // Past the bound the text is only counted: the paste is refused.
+            if (pasted.bytes <= mostBytes)
+                pasted.pieces.emplace_back(converted);
+            else if (!pasted.pieces.empty())
+                std::vector<std::string>().swap(pasted.pieces);
+        }
+        pasted.units += ready.size();
         done = cut;
-        if (done < n && QDateTime::currentMSecsSinceEpoch() - lastPump >= 50) {
+        if (pump && done < n && QDateTime::currentMSecsSinceEpoch() - lastPump >= 50) {
             CodeEditSetBusyNote(u"正在粘贴…… " + IntToText(int64_t(done * (kPreparedPercent / 2) / n)) + u"%");
             ProcessPendingMessages();
             lastPump = QDateTime::currentMSecsSinceEpoch();
             if (!editor || textSets_ != sets) return std::nullopt;
         }
     }
-    if (changing) text.swap(changed);
+    lines.Finish();
+    // The UTF-16 text goes before the editor makes its room.
+    Text().swap(text);
     return pasted;
 }
 

@@ -18,6 +18,11 @@ const char16_t CodeEditBox::kPartEditRefused[] =
     u"可以全选后删除、剪切或粘贴来替换整段文本，也可以撤销；\n"
     u"要改其中的内容，请在别的编辑器里改好后再粘贴进来。";
 
+intptr_t CodeEditBox::CodeEditCaret() const {
+    using S = QsciScintillaBase;
+    return SendScintilla(S::SCI_GETSELECTIONNCARET, uintptr_t(SendScintilla(S::SCI_GETMAINSELECTION)));
+}
+
 Text CodeEditBox::CodeEditGetText() const {
     if (!Editor()) return Text();
     const intptr_t length = SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
@@ -198,8 +203,8 @@ bool CodeEditBox::CodeEditTakesEdit(intptr_t from, intptr_t to) const {
     return rests_.empty() || (from <= 0 && to >= SendScintilla(S::SCI_GETLENGTH));
 }
 
-void CodeEditBox::RefuseEdit() const {
-    ShowNotice(kPartEditRefused, nullptr, CaretNoticePoint());
+void CodeEditBox::RefuseEdit(std::optional<QPoint> at) const {
+    ShowNotice(kPartEditRefused, nullptr, at ? at : CaretNoticePoint());
 }
 
 Text CodeEditBox::CodeEditGetTextRange(intptr_t start, intptr_t end) const {

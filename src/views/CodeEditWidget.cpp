@@ -43,6 +43,7 @@ bool CodeEditWidget::CopySelection() {
 
 void CodeEditWidget::keyPressEvent(QKeyEvent* e) {
     if (HoldEvent(e)) return;
+    LayOutAnew();
     if (!owner_) {
         QsciScintillaBase::keyPressEvent(e);
         return;
@@ -85,6 +86,7 @@ void CodeEditWidget::keyPressEvent(QKeyEvent* e) {
 
 void CodeEditWidget::inputMethodEvent(QInputMethodEvent* e) {
     if (HoldEvent(e)) return;
+    LayOutAnew();
     if (!owner_ || owner_->rests_.empty() || owner_->readOnly_) {
         QsciScintillaBase::inputMethodEvent(e);
         return;
@@ -147,8 +149,12 @@ void CodeEditWidget::dragEnterEvent(QDragEnterEvent* e) {
         e->acceptProposedAction();
         return;
     }
-    // The editor takes no drop while it is read-only (a text with a line shown in part).
+    // The editor takes no drop while it is read-only. A text with a line shown in part refuses it
+    // as it refuses a key, and says why once as the drag comes in (no drop follows a refused drag).
     QsciScintillaBase::dragEnterEvent(e);
+    if (owner_ && !e->isAccepted() && !owner_->rests_.empty() && !owner_->readOnly_ && e->mimeData() &&
+        e->mimeData()->hasText())
+        owner_->RefuseEdit(viewport()->mapToGlobal(e->position().toPoint()) + QPoint(0, 16));
 }
 
 void CodeEditWidget::dragMoveEvent(QDragMoveEvent* e) {

@@ -44,6 +44,12 @@ class CodeEditWidget : public QsciScintillaBase {
     void resizeEvent(QResizeEvent* e) override;
 
   private:
+    // The editor lays its text out anew only when it next draws or measures it after its look
+    // changed (a zoom, a font, the wrap), and then lays a rectangle's lines out again from its
+    // corners. A change of a rectangle's lines (a cut, a delete, typing) that came first had that
+    // happen after its first line was changed, the corners moved, and lost the other lines: the
+    // layout is brought up to date before a key or an input method's text acts.
+    void LayOutAnew() { SendScintilla(SCI_TEXTHEIGHT, 0UL); }
     // Keeps the event for later while the box is busy; true when kept.
     bool HoldEvent(QEvent* e);
     // While a saved text loads (it only grows at its end), a left click places the caret as usual,

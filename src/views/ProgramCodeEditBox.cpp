@@ -100,8 +100,7 @@ void rg_VarnixHuoHuaBianJiKuang1::ReplaceSelection(const Text& text) {
         if (start < end)
             SendScintillaText(QsciScintillaBase::SCI_REPLACESEL, 0, utf8.c_str());
         else
-            SendScintillaText(QsciScintillaBase::SCI_INSERTTEXT,
-                              uintptr_t(SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS)), utf8.c_str());
+            SendScintillaText(QsciScintillaBase::SCI_INSERTTEXT, uintptr_t(CodeEditCaret()), utf8.c_str());
     });
 }
 

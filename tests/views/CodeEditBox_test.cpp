@@ -696,6 +696,36 @@ TEST(CodeEditBox, OnlyOverlongLinesShowInPart) {
     EXPECT_EQ(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, 0), 0);
 }
 
+// The editor brings only the caret into view: a note under the caret's line was cut at the box's
+// bottom after Ctrl+End until scrolled. The view shows it whole, wrapped or not, the caret in sight.
+TEST(CodeEditBox, ANoteUnderTheCaretsLineShowsWholeWhenTheCaretComesToIt) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    Text text;
+    for (int i = 0; i < 40; ++i) text += u"短行\r\n";
+    text += Text(size_t(CodeEditBox::kShownLineBytes) + 100, u'x');
+    for (const int wrap : {0, 1}) {
+        SCOPED_TRACE(wrap);
+        b.CodeEditSetWrapMode(wrap);
+        b.CodeEditSetText(text);
+        b.SendScintilla(S::SCI_GOTOPOS, 0);
+        QApplication::processEvents();
+        QTest::keyClick(b.Editor(), Qt::Key_End, Qt::ControlModifier);
+        b.Editor()->viewport()->repaint();
+        QApplication::processEvents();
+        const intptr_t last = b.SendScintilla(S::SCI_GETLINECOUNT) - 1;
+        ASSERT_GT(b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(last)), 1);
+        const intptr_t after = b.SendScintilla(S::SCI_VISIBLEFROMDOCLINE, uintptr_t(last)) +
+                               b.SendScintilla(S::SCI_WRAPCOUNT, uintptr_t(last)) +
+                               b.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(last));
+        const intptr_t top = b.SendScintilla(S::SCI_GETFIRSTVISIBLELINE);
+        EXPECT_LE(after, top + b.SendScintilla(S::SCI_LINESONSCREEN));
+        const intptr_t caretY = b.SendScintilla(S::SCI_POINTYFROMPOSITION, 0, b.CodeEditCaret());
+        EXPECT_GE(caretY, 0);
+        EXPECT_LT(caretY, b.Editor()->viewport()->height());
+    }
+}
+
 // A text of several slices comes back whole, whatever falls on a slice's edge (a CR LF, a
 // surrogate pair, a line longer than a slice), and its overlong lines show in part as with a set
 // text; the box is read-only while `between` runs and keeps no undo step. An early end leaves whole

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <cstdlib>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
@@ -400,7 +401,8 @@ class Twin {
                  if (from < to)
                      plain_->SendScintilla(S::SCI_REPLACESEL, 0UL, utf8.c_str());
                  else
-                     plain_->SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(plain_->SendScintilla(S::SCI_GETCURRENTPOS)),
+                     plain_->SendScintilla(S::SCI_INSERTTEXT, static_cast<unsigned long>(plain_->SendScintilla(
+                                                                  S::SCI_GETSELECTIONNCARET, plain_->SendScintilla(S::SCI_GETMAINSELECTION))),
                                            utf8.c_str());
              });
     }
@@ -408,7 +410,8 @@ class Twin {
     // Text dropped from another program at a position.
     void Drop(const Text& text, intptr_t at) {
         const Text put = box_.WithBoxLineBreaks(text);
-        const Expect expect = put.empty() ? Expect::Unchanged : Locked() ? Expect::Unchanged : Expect::Taken;
+        // A box with a line shown in part refuses the drag as it comes in, with the notice.
+        const Expect expect = Locked() ? Expect::Refused : put.empty() ? Expect::Unchanged : Expect::Taken;
         box_.SendScintilla(S::SCI_SCROLLRANGE, uintptr_t(at), at);
         const QPoint point(int(box_.SendScintilla(S::SCI_POINTXFROMPOSITION, 0, at)),
                            int(box_.SendScintilla(S::SCI_POINTYFROMPOSITION, 0, at)) + 2);
@@ -502,6 +505,9 @@ class Twin {
               const std::function<void()>& onPlain, bool mirrored = false) {
         log_.push_back(name);
         ShowNotice(kNoNotice);
+        // The user acts on the selection as it is drawn: the box's layout first, as a paint would
+        // bring it up to date (a rectangle's lines are laid out again from its corners then).
+        box_.SendScintilla(S::SCI_TEXTHEIGHT);
         if (expect == Expect::Taken || mirrored) SyncSelection();
         onBox();
         while (box_.CodeEditHasWorkPending()) QApplication::processEvents();
@@ -614,6 +620,8 @@ void RunSequences(const Run& run, uint32_t firstSeed) {
     const int rounds = more ? std::atoi(more) : RoundsUnderSanitizers(run.rounds);
     for (int round = 0; round < rounds; ++round) {
         const uint32_t seed = firstSeed + uint32_t(round);
+        // A sweep names each seed as it starts: a crash then still says which one it was.
+        if (more) std::fprintf(stderr, "seed %u\n", seed);
         Twin t(seed);
         const std::vector<Text> large = run.large(t.Make());
         t.SetText(run.start ? run.start(t.Make()) : large[size_t(round) % large.size()], round % 3);
@@ -650,6 +658,58 @@ TEST(CodeEditModel, APasteBetweenTheCrAndTheLfOfALineBreak) {
     QApplication::clipboard()->setText(ToQString(u"x\r\n" + t.Make().JustOver()));
     t.Key({'V', S::SCMOD_CTRL, S::SCI_PASTE});
     EXPECT_TRUE(t.Locked());
+}
+
+// A zoom lays the text out anew only when it is next drawn, and the editor lays a rectangle's lines
+// out again from its corners then: a cut or a delete that came before that drawing took the
+// rectangle's first line and lost the others (the corners had moved with the first deletion).
+TEST(CodeEditModel, AChangeOfARectangleRightAfterAZoomTakesEveryLineOfIt) {
+    SharedClipboard clipboard;
+    const unsigned int zooms[] = {S::SCI_ZOOMIN, S::SCI_ZOOMOUT};
+    const struct {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char16_t* expected;
+        void act(QWidget& editor) const {
+            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QCoreApplication::sendEvent(&editor, &press);
+        }
+    } changes[] = {
+        {"cut", Qt::Key_X, Qt::ControlModifier, u"\r\n\r\n"},
+        {"delete", Qt::Key_Delete, Qt::NoModifier, u"\r\n\r\n"},
+        {"backspace", Qt::Key_Backspace, Qt::NoModifier, u"\r\n\r\n"},
+    };
+    for (const unsigned int zoom : zooms)
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(change.what) + " after zoom " + std::to_string(zoom));
+            Twin t(1);
+            t.SetText(u"abc\r\nde\r\nxyz", 0);
+            // From the end of the last line to the start of the first: that line's part goes first.
+            // The zoom and the change come straight to the box, with nothing drawn between them.
+            t.Box().SendScintilla(S::SCI_SETRECTANGULARSELECTIONANCHOR, 12);
+            t.Box().SendScintilla(S::SCI_SETRECTANGULARSELECTIONCARET, 0);
+            t.Box().SendScintilla(zoom);
+            change.act(*t.Box().Editor());
+            EXPECT_EQ(ToUtf8(t.Box().CodeEditGetText()), ToUtf8(change.expected));
+        }
+}
+
+// Typing into a rectangle leaves a thin one, whose corners the editor no longer moves as the text
+// changes: its "current position" can then lie past the text's end. The program's insertion at the
+// caret goes to the main caret instead (it used to stop the program).
+TEST(CodeEditModel, TheProgramsInsertionAfterTypingIntoARectangleGoesToTheCaret) {
+    SharedClipboard clipboard;
+    Twin t(1);
+    t.SetText(u"abcdef", 0);
+    t.Select(6, 6);
+    t.Key({S::SCK_UP, S::SCMOD_ALT | S::SCMOD_SHIFT, S::SCI_LINEUPRECTEXTEND});
+    t.Type(u"中", true);
+    t.Type(u"文", true);
+    t.Key({S::SCK_BACK, S::SCMOD_CTRL | S::SCMOD_SHIFT, S::SCI_DELLINELEFT});
+    ASSERT_GT(t.Box().SendScintilla(S::SCI_GETCURRENTPOS), t.Length());
+    t.ReplaceSelection(u"中");
+    EXPECT_EQ(ToUtf8(t.Box().CodeEditGetText()), "中");
 }
 
 TEST(CodeEditModel, TextsOfFourMegabytes) {
