@@ -573,6 +573,14 @@ struct Walk {
         previous = token;
         previousClass = cls;
     }
+    // Bytes that give no character (a defect, counted apart): some character stood there, which one
+    // the bytes do not say, so it costs nothing in the models beyond the defect, and what follows is
+    // scored as after the character before it.
+    void AddBroken() {
+        ++length;
+        ++score.characters;
+        score.textDigest = (score.textDigest ^ (uint64_t(0xFFFD) << 32 | uint32_t(at))) * 0x100000001B3ull;
+    }
     void AddAscii(uint8_t b) { Add(char16_t(b)); }
     void CloseRun() {
         totalBits[0] += runBits[0];
@@ -685,7 +693,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 w.at = end;
             } else {
                 ++w.score.defects;
-                w.Add(0xFFFD);
+                w.AddBroken();
                 ++w.at;
             }
             continue;
@@ -719,7 +727,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                     AddSupplementary(w, planes());
                 } else {
                     ++w.score.defects;
-                    w.Add(0xFFFD);
+                    w.AddBroken();
                 }
                 w.at += 4;
                 continue;
@@ -750,7 +758,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             continue;
         }
         ++w.score.defects;
-        w.Add(0xFFFD);
+        w.AddBroken();
         ++w.at;
     }
 }
@@ -796,7 +804,7 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 break;
             }
             ++w.score.nonText;
-            w.Add(0xFFFD);
+            w.AddBroken();
             continue;
         }
         if ((unassigned[u >> 6] >> (u & 63)) & 1) ++w.score.nonText;

@@ -131,10 +131,17 @@ ALLOWED = {
 }
 
 
-# UTF-8 read as Latin-1 or Windows-1252 (Ã© for é, Â¿ for ¿): a line with it holds text of another
-# encoding, which a model of the language must not learn as its own.
-MISREAD_UTF8 = re.compile("[\u00c2\u00c3][\u0080-\u00bf%s]" % "".join(
+# UTF-8 read as Latin-1 or Windows-1252 (Ã© for é, Â¿ for ¿), or a replacement character (where a
+# decoder met bytes it could not read): a line with it holds text of another encoding or damage, which
+# a model of the language must not learn as its own.
+MISREAD_UTF8 = re.compile("[\u00c2\u00c3][\u0080-\u00bf%s]|\ufffd" % "".join(
     bytes([b]).decode("cp1252") for b in range(0x80, 0xA0) if b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D)))
+
+
+# The class of each language's own letters (for the summary in MANIFEST.txt).
+SCRIPT = {"zh_hans": HAN, "zh_hant": HAN, "ja": KANA, "ko": HANGUL, "western": LATIN, "central": LATIN,
+          "vietnamese": LATIN, "english": LATIN, "cyrillic": CYRILLIC, "greek": GREEK, "hebrew": HEBREW,
+          "arabic": ARABIC, "thai": THAI}
 
 
 def plain_keep_lines(text, allowed):
@@ -241,7 +248,7 @@ def check_counting(rounds, seed=84):
     where they differ, or None."""
     rng = random.Random(seed)
     alphabet = ("a", "Z", "7", " ", "\t", "\n", "\r", "\f", "\0", "\x01", "\x7f", ".", "#", "\x85", "\xa0", "\xc3\xa9",
-                "\xe9", "\u0416", "\u03b1", "\u05d0", "\u0627", "\u0e01", "\u4e2d", "\u3042", "\uac00", "\u2014",
+                "\ufffd", "\xe9", "\u0416", "\u03b1", "\u05d0", "\u0627", "\u0e01", "\u4e2d", "\u3042", "\uac00", "\u2014",
                 "\ue000", "\u1e00", "\U0002000b", "\uff01", "\u0300")
     for _ in range(rounds):
         text = "".join(rng.choice(alphabet) * rng.choice((1, 1, 2, 5)) for _ in range(rng.randrange(0, 40)))
@@ -289,6 +296,7 @@ def model(language):
             read += count_text(text, singles, pairs, classes)
             total += len(text)
     singles, pairs, classes = counted(singles, pairs, classes)
+    seen = collections.Counter(singles)  # the texts' own counts, before any word frequencies
     if language in ("zh_hans", "zh_hant"):
         # Word frequencies weigh as much as the texts' own non-ASCII characters, twice over.
         words = jieba_words(language == "zh_hant")
@@ -306,15 +314,33 @@ def model(language):
         for p, v in jp.items():
             pairs[(p[0], p[1])] += v * scale
             classes[(6, 6)] += v * scale
-    return singles, pairs, classes
+    return singles, pairs, classes, seen
 
 
 def cost(p):
     return max(0, min(255, int(round(-4 * math.log2(p)))))
 
 
+def unseen_costs(seen):
+    """Per class, the cost (quarter bits) of a character the texts of a model never held, estimated from
+    them (Good and Turing): the characters seen once stand for those not seen, and one never seen is
+    taken as likely as one seen once is after Good and Turing's correction, 2 n2 / n1 of a count (n1,
+    n2: how many characters were seen once, twice), out of the class's count. n1 and n2 are each taken
+    one higher and the count too, so that no class is thought complete, and one never seen is never
+    taken as likelier than one seen once. None for a class the texts never held."""
+    by_class = collections.defaultdict(list)
+    for c, v in seen.items():
+        if ord(c[0]) >= 0x80:
+            by_class[char_class(c)].append(v)
+    costs = {}
+    for k, counts in by_class.items():
+        n1, n2 = counts.count(1), counts.count(2)
+        costs[k] = cost(min(1, 2 * (n2 + 1) / (n1 + 1)) / (sum(counts) + 1))
+    return costs
+
+
 def build(language):
-    singles, pairs, classes = model(language)
+    singles, pairs, classes, seen = model(language)
     cjk = language in CJK
     non_ascii = {t: v for t, v in singles.items() if ord(t[0]) >= 0x80}
     mass = sum(non_ascii.values())
@@ -323,12 +349,14 @@ def build(language):
         by_class[char_class(c)] += v
     kept = sorted(non_ascii.items(), key=lambda kv: (-kv[1], kv[0]))[: SINGLES[cjk]]
     kept = [(c, v) for c, v in kept if v >= 2 and ord(c) < 0x10000]
-    # A character's cost within its class; one the model does not list costs its class's default.
+    # A character's cost within its class; one the model does not list costs its class's default: what
+    # a character its texts never held costs, never less than the rarest one listed.
     single_costs = sorted((ord(c), cost(v / by_class[char_class(c)])) for c, v in kept)
+    unseen = unseen_costs(seen)
     defaults = []
     for k in range(CLASSES):
         listed = [cost(v / by_class[k]) for c, v in kept if char_class(c) == k]
-        defaults.append(min(255, (max(listed) + 4) if listed else 40))
+        defaults.append(min(255, max(listed + [unseen.get(k, 40)])))
     # The cost of a class after a class, smoothed by half a count.
     transitions = []
     for a in range(CLASSES):
@@ -362,10 +390,14 @@ SHORT_TEXTS = 16
 
 
 def message_lengths(language):
+    # A message counts as a text of the language when it holds a letter of it: for Chinese, Japanese
+    # and Korean a character of their scripts, for the others a letter (ASCII or their own). One of
+    # signs or format codes alone ("“", "©", "%s") is no text in any language.
+    letters = {SCRIPT[language]} | ({KANA, HAN} if language == "ja" else set() if language in CJK else {0})
     lengths = collections.Counter()
     for locale in sources.LANGUAGES[language] or sources.LANGUAGES["zh_hans"]:
         for domain, texts in sources.model_catalogue_texts(locale, originals=language == "english"):
-            lengths.update(len(t) for t in texts)
+            lengths.update(len(t) for t in texts if not letters.isdisjoint(map(char_class, t)))
     commonest = max(range(1, SHORT_TEXTS + 1), key=lambda n: (lengths[n], -n))
     return [cost((lengths[n] + 0.5) / lengths[commonest]) if n < commonest else 0 for n in range(1, SHORT_TEXTS + 1)]
 
@@ -449,8 +481,10 @@ def write(folder):
         for a, b, k in pair_costs:
             blob += struct.pack("<HHB", a, b, k)
         summary.append("%s: %d characters, %d pairs, from %d non-ASCII characters; an unlisted pair %.2f bits more; "
-                       "a text of 1, 2, 3 characters %.2f, %.2f, %.2f bits rarer" %
-                       (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4, *(k / 4 for k in lengths[:3])))
+                       "a text of 1, 2, 3 characters %.2f, %.2f, %.2f bits rarer; an unlisted character of its own "
+                       "script %.2f bits, a sign %.2f" %
+                       (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4, *(k / 4 for k in lengths[:3]),
+                        defaults[SCRIPT[language]] / 4, defaults[SIGN] / 4))
     rows = ascii_pairs()
     blob += struct.pack("<BB", len(ASCII_TOKENS), len(rows))
     for row in rows:
