@@ -248,8 +248,8 @@ def check_counting(rounds, seed=84):
     where they differ, or None."""
     rng = random.Random(seed)
     alphabet = ("a", "Z", "7", " ", "\t", "\n", "\r", "\f", "\0", "\x01", "\x7f", ".", "#", "\x85", "\xa0", "\xc3\xa9",
-                "\ufffd", "\xe9", "\u0416", "\u03b1", "\u05d0", "\u0627", "\u0e01", "\u4e2d", "\u3042", "\uac00", "\u2014",
-                "\ue000", "\u1e00", "\U0002000b", "\uff01", "\u0300")
+                "\ufffd", "\xe9", "\u0416", "\u03b1", "\u05d0", "\u0627", "\u0e01", "\u4e2d", "\u3042", "\uac00",
+                "\u2014", "\ue000", "\u1e00", "\U0002000b", "\uff01", "\u0300")
     for _ in range(rounds):
         text = "".join(rng.choice(alphabet) * rng.choice((1, 1, 2, 5)) for _ in range(rng.randrange(0, 40)))
         want = collections.Counter(), collections.Counter(), collections.Counter()
@@ -483,8 +483,8 @@ def write(folder):
         summary.append("%s: %d characters, %d pairs, from %d non-ASCII characters; an unlisted pair %.2f bits more; "
                        "a text of 1, 2, 3 characters %.2f, %.2f, %.2f bits rarer; an unlisted character of its own "
                        "script %.2f bits, a sign %.2f" %
-                       (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4, *(k / 4 for k in lengths[:3]),
-                        defaults[SCRIPT[language]] / 4, defaults[SIGN] / 4))
+                       (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4,
+                        *(k / 4 for k in lengths[:3]), defaults[SCRIPT[language]] / 4, defaults[SIGN] / 4))
     rows = ascii_pairs()
     blob += struct.pack("<BB", len(ASCII_TOKENS), len(rows))
     for row in rows:
