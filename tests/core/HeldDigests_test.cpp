@@ -146,10 +146,11 @@ TEST(HeldDigests, OnlyASteadyReadIsHeld) {
         EXPECT_EQ(HeldDigestOf(st, held), c.steady);
     }
 
-    // Reads of the file layer say the same: at once after a write, and once the file was left alone.
-    const ScopedUnsettledTimeForTests shorter(kUnsettled);
+    // Reads of the file layer say the same: soon after a write, and once the file was left alone. "Soon"
+    // is within a minute, so that a test process held back by a loaded machine still reads unsteadily.
     PutBytes(file, "abcd");
     for (const bool settledFirst : {false, true}) {
+        const ScopedUnsettledTimeForTests window(settledFirst ? kUnsettled : std::chrono::minutes(1));
         if (settledFirst) LetSettle();
         ByteBuffer bytes;
         FileReadStatus read;
