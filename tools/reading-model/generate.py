@@ -339,16 +339,49 @@ def unseen_costs(seen):
     return costs
 
 
-def build(language):
-    singles, pairs, classes, seen = model(language)
+# Blocks of Han characters whose unlisted ones may cost more than the class's default: an unlisted
+# character of a block the texts of every model together seldom use is as rare as that block's share
+# of their Han characters spread over its code points (whichever is dearer).
+HAN_BLOCKS = ((0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF))
+
+
+def listed_characters(singles, language):
+    """The characters a model lists with their counts, commonest first."""
+    kept = sorted(((t, v) for t, v in singles.items() if ord(t[0]) >= 0x80), key=lambda kv: (-kv[1], kv[0]))
+    return [(c, v) for c, v in kept[: SINGLES[language in CJK]] if v >= 2 and ord(c) < 0x10000]
+
+
+class HanPool:
+    """What the texts of every model that holds Han characters say together: the Han characters any of
+    them lists, the cost of one none of their texts held (Good and Turing over all their texts, as for
+    one model's), and each block's share of their Han characters, half a count added."""
+
+    def __init__(self, counted_models):
+        seen = collections.Counter()
+        self.known = set()
+        for language, (singles, _, _, own) in counted_models.items():
+            if any(char_class(c) == HAN for c in own):
+                seen.update({c: v for c, v in own.items() if char_class(c) == HAN})
+                self.known.update(c for c, _ in listed_characters(singles, language) if char_class(c) == HAN)
+        self.unseen = unseen_costs(seen).get(HAN, 0)
+        mass = collections.Counter()
+        for c, v in seen.items():
+            for block in HAN_BLOCKS:
+                if block[0] <= ord(c) <= block[1]:
+                    mass[block] += v
+        total = sum(mass.values())
+        self.shares = {block: (mass[block] + 0.5) / (total + 0.5 * len(HAN_BLOCKS)) for block in HAN_BLOCKS}
+
+
+def build(language, counted_model, pool):
+    singles, pairs, classes, seen = counted_model
     cjk = language in CJK
     non_ascii = {t: v for t, v in singles.items() if ord(t[0]) >= 0x80}
     mass = sum(non_ascii.values())
     by_class = collections.Counter()
     for c, v in non_ascii.items():
         by_class[char_class(c)] += v
-    kept = sorted(non_ascii.items(), key=lambda kv: (-kv[1], kv[0]))[: SINGLES[cjk]]
-    kept = [(c, v) for c, v in kept if v >= 2 and ord(c) < 0x10000]
+    kept = listed_characters(singles, language)
     # A character's cost within its class; one the model does not list costs its class's default: what
     # a character its texts never held costs, never less than the rarest one listed.
     single_costs = sorted((ord(c), cost(v / by_class[char_class(c)])) for c, v in kept)
@@ -357,6 +390,17 @@ def build(language):
     for k in range(CLASSES):
         listed = [cost(v / by_class[k]) for c, v in kept if char_class(c) == k]
         defaults.append(min(255, max(listed + [unseen.get(k, 40)])))
+    blocks = []
+    if HAN in unseen:
+        # A Han character another model lists costs the default; one that no model lists is no commoner
+        # than the texts of all of them together say, nor than its block's share says.
+        own = {c for c, _ in kept}
+        single_costs = sorted(single_costs + [(ord(c), defaults[HAN]) for c in pool.known if c not in own])
+        defaults[HAN] = max(defaults[HAN], min(255, pool.unseen))
+        for (first, last), share in sorted(pool.shares.items()):
+            spread = min(255, cost(share / (last - first + 1)))
+            if spread > defaults[HAN]:
+                blocks.append((first, last, spread))
     # The cost of a class after a class, smoothed by half a count.
     transitions = []
     for a in range(CLASSES):
@@ -380,7 +424,7 @@ def build(language):
         row = sum(classes[(a, b)] for b in range(CLASSES)) + 0.5 * CLASSES
         ascii = sum(classes[(a, b)] for b in range(6)) + 0.5 * 6
         stays.append(min(65535, int(round(-1024 * math.log2(ascii / row)))))
-    return single_costs, pair_costs, mass, defaults, transitions, unlisted, stays, message_lengths(language)
+    return single_costs, pair_costs, mass, defaults, blocks, transitions, unlisted, stays, message_lengths(language)
 
 
 # How much rarer than the commonest length a whole text of 1 to SHORT_TEXTS characters is, in quarter
@@ -464,14 +508,20 @@ def ascii_pairs():
 
 def write(folder):
     os.makedirs(folder, exist_ok=True)
-    blob = bytearray(b"ZTRM0006")
+    blob = bytearray(b"ZTRM0007")
     blob += struct.pack("<I", len(sources.LANGUAGES))
     summary = []
+    counted_models = {language: model(language) for language in sources.LANGUAGES}
+    pool = HanPool(counted_models)
     for language in sources.LANGUAGES:
-        single_costs, pair_costs, mass, defaults, transitions, unlisted, stays, lengths = build(language)
+        single_costs, pair_costs, mass, defaults, blocks, transitions, unlisted, stays, lengths = build(
+            language, counted_models[language], pool)
         name = language.encode()
         blob += struct.pack("<B", len(name)) + name
         blob += bytes(defaults) + bytes([unlisted]) + struct.pack("<6H", *stays) + bytes(lengths)
+        blob += struct.pack("<B", len(blocks))
+        for first, last, k in blocks:
+            blob += struct.pack("<HHB", first, last, k)
         for row in transitions:
             blob += bytes(row)
         blob += struct.pack("<I", len(single_costs))
@@ -485,6 +535,8 @@ def write(folder):
                        "script %.2f bits, a sign %.2f" %
                        (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4,
                         *(k / 4 for k in lengths[:3]), defaults[SCRIPT[language]] / 4, defaults[SIGN] / 4))
+        for first, last, k in blocks:
+            summary.append("  an unlisted character of U+%04X to U+%04X %.2f bits" % (first, last, k / 4))
     rows = ascii_pairs()
     blob += struct.pack("<BB", len(ASCII_TOKENS), len(rows))
     for row in rows:
