@@ -535,6 +535,8 @@ def write(folder):
                        "script %.2f bits, a sign %.2f" %
                        (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4,
                         *(k / 4 for k in lengths[:3]), defaults[SCRIPT[language]] / 4, defaults[SIGN] / 4))
+        if blocks:
+            summary.append("  a Han character no model lists %.2f bits" % (defaults[HAN] / 4))
         for first, last, k in blocks:
             summary.append("  an unlisted character of U+%04X to U+%04X %.2f bits" % (first, last, k / 4))
     rows = ascii_pairs()
