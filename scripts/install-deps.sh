@@ -21,8 +21,13 @@ PACKAGES=(
   opencc libopencc-dev  # the conversion benchmark compares with the opencc command, a test with the library;
                         # a test regenerates the built-in Chinese script tables (opencc_dict, libopencc-data)
   python3-jieba golang-github-mozillazg-go-pinyin-dev  # a test regenerates the built-in word list and pinyin tables
-  manpages-de manpages-fr manpages-ja manpages-pl manpages-ru manpages-es manpages-it  # texts of the reading models
-                                                                                      # (a test regenerates them)
+  # The packages the reading models are made from (tools/reading-model/sources.py names them; a test
+  # regenerates the models): translation catalogues, translated and English manual pages, English manuals.
+  libgtk2.0-common git binutils-common gsettings-desktop-schemas iso-codes gettext xkb-data procps man-db
+  diffutils psmisc grep at-spi2-common
+  manpages-de manpages-fr manpages-ja manpages-pl manpages-ru manpages-es manpages-it
+  manpages manpages-dev git-man debian-policy developers-reference debian-reference-en googletest libopencc-data
+  libuv1 libgmp10 libpixman-1-0 libidn2-0 libx11-6 libacl1 libattr1 libcryptsetup12 libxml2
   uchardet  # tools/reader-corpus/compare-detectors.py sets the reader beside it
   dosfstools fusefat  # a test saves on a FAT image (mounted by the kernel, or by FUSE where it has no FAT driver)
 )

@@ -152,6 +152,8 @@ struct LanguagePart {
     const uint8_t* unlisted;     // what an unlisted pair of non-ASCII characters costs more
     const uint8_t* stays;        // staying in ASCII after each ASCII class (1/256 quarter bits, 16 bits each)
     const uint8_t* lengths;      // how much rarer a whole text of 1, 2, … kShortTexts characters is
+    uint8_t blocks;              // blocks of code points whose unlisted characters cost their own default:
+    const uint8_t* blockData;    // first, last unit (16 bits each), cost
     const uint8_t* transitions;  // a class after a class
     uint32_t singles;            // characters listed: unit (16 bits), cost
     const uint8_t* singleData;
@@ -165,7 +167,7 @@ constexpr size_t kShortTexts = 16;
 // Reads the blob: its languages' parts, and what follows them (the ASCII pairs). False where it is of
 // another format or cut short.
 bool ReadModelBlob(std::string_view blob, std::vector<LanguagePart>& parts, std::string_view& rest) {
-    if (blob.substr(0, 8) != "ZTRM0006") return false;
+    if (blob.substr(0, 8) != "ZTRM0007") return false;
     size_t at = 8;
     auto take = [&](size_t n) -> const uint8_t* {
         if (at + n > blob.size()) return nullptr;
@@ -187,8 +189,12 @@ bool ReadModelBlob(std::string_view blob, std::vector<LanguagePart>& parts, std:
         part.unlisted = take(1);
         part.stays = take(2 * (kControl + 1));
         part.lengths = take(kShortTexts);
+        const uint8_t* blocks = take(1);
+        part.blocks = blocks ? *blocks : 0;
+        part.blockData = take(size_t(part.blocks) * 5);
         part.transitions = take(kClassCount * kClassCount);
-        if (!label || !part.defaults || !part.unlisted || !part.stays || !part.lengths || !part.transitions)
+        if (!label || !part.defaults || !part.unlisted || !part.stays || !part.lengths || !blocks ||
+            !part.blockData || !part.transitions)
             return false;
         part.label = std::string_view(reinterpret_cast<const char*>(label), *length);
         part.singles = u32();
@@ -216,6 +222,11 @@ class LanguageModel {
             within_.assign(0x10000, 0);
             const UnitTables& units = Units();
             for (unsigned c = 0; c < 0x10000; ++c) within_[c] = c < 0x80 ? 0 : part.defaults[units.classOf[c]];
+            for (uint8_t k = 0; k < part.blocks; ++k) {
+                const uint8_t* p = part.blockData + 5 * k;
+                const unsigned first = p[0] | p[1] << 8, last = p[2] | p[3] << 8;
+                for (unsigned c = std::max(first, 0x80u); c <= last && c < 0x10000; ++c) within_[c] = p[4];
+            }
             for (uint32_t k = 0; k < part.singles; ++k) {
                 const uint8_t* p = part.singleData + 3 * k;
                 within_[size_t(p[0] | p[1] << 8)] = p[2];
@@ -575,6 +586,14 @@ struct Walk {
         previous = token;
         previousClass = cls;
     }
+    // Bytes that give no character (a defect, counted apart): some character stood there, which one
+    // the bytes do not say, so it costs nothing in the models beyond the defect, and what follows is
+    // scored as after the character before it.
+    void AddBroken() {
+        ++length;
+        ++score.characters;
+        score.textDigest = (score.textDigest ^ (uint64_t(0xFFFD) << 32 | uint32_t(at))) * 0x100000001B3ull;
+    }
     void AddAscii(uint8_t b) { Add(char16_t(b)); }
     void CloseRun() {
         totalBits[0] += runBits[0];
@@ -687,7 +706,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 w.at = end;
             } else {
                 ++w.score.defects;
-                w.Add(0xFFFD);
+                w.AddBroken();
                 ++w.at;
             }
             continue;
@@ -721,7 +740,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                     AddSupplementary(w, planes());
                 } else {
                     ++w.score.defects;
-                    w.Add(0xFFFD);
+                    w.AddBroken();
                 }
                 w.at += 4;
                 continue;
@@ -752,7 +771,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             continue;
         }
         ++w.score.defects;
-        w.Add(0xFFFD);
+        w.AddBroken();
         ++w.at;
     }
 }
@@ -798,7 +817,7 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 break;
             }
             ++w.score.nonText;
-            w.Add(0xFFFD);
+            w.AddBroken();
             continue;
         }
         if ((unassigned[u >> 6] >> (u & 63)) & 1) ++w.score.nonText;

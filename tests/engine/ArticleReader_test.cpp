@@ -233,11 +233,9 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
          {encoded(u"Größere Änderungen an der Konfiguration müssen über die Datei erfolgen.\n", "ISO-8859-1"),
           u"看起来是西文（WINDOWS-1252）" + notRead}},
         {"polish.txt", {encoded(u"Można pominąć ten krok.\n", "ISO-8859-2"), u"看起来是中欧文字（ISO-8859-2）" + notRead}},
-        // One stray byte in a line of UTF-8: both readings named, and only the way out that works.
-        {"utf8-stray-line.txt",
-         {"Si vous s\xF4uhaitez " + Utf8(u"être averti\n"),
-          u"UTF-8 读作“us s\uFFFDuhaitez êt”，中欧文字（WINDOWS-1250）读作“us sôuhaitez ĂŞt”，两种读法的可能性相近，"
-          u"未能确定编码，未改动（是 UTF-8 时其中有读不通的字节，需先修正，是中欧文字（WINDOWS-1250）时可先另存为 UTF-8 再处理）"}},
+        // One stray byte in a line of UTF-8 (its other readings give mojibake such as "ĂŞtre"): named by
+        // that byte.
+        {"utf8-stray-line.txt", {"Si vous s\xF4uhaitez " + Utf8(u"être averti\n"), u"第 10 字节不是有效的 UTF-8，未改动"}},
         {"cp1252-gbk.txt",
          {"It\x92s short.\n" + Gbk(u"这是一行粘贴进来的中文说明。\n") + "That\x92s all.\n",
           u"看起来是简体中文（GBK），但第 1 行像西文（WINDOWS-1252），一个文件里有两种编码，未改动（可先改成一种编码、"

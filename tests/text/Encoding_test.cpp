@@ -165,7 +165,9 @@ TEST(Encoding, DetectionReadsTheTextThatIsThere) {
          u"BIG5"},
         // A pair or two in Western words, which a two-byte code page reads as hanzi inside a word.
         {"polish iso-8859-2", encoded(u"Można pominąć ten krok.\n", "ISO-8859-2"), u""},
-        {"a line of utf-8 with a stray latin-1 byte", "Si vous s\xF4uhaitez " + ToUtf8(u"être averti\n"), u""},
+        // One stray byte in a line of UTF-8 whose other reading is mojibake ("ĂŞtre"): UTF-8, which the
+        // reader then names by that byte.
+        {"a line of utf-8 with a stray latin-1 byte", "Si vous s\xF4uhaitez " + ToUtf8(u"être averti\n"), u"UTF-8"},
         // A stray Latin-1 byte after a line of UTF-8: UTF-8, which the reader then names by that byte.
         {"utf-8 text with a stray latin-1 byte",
          ToUtf8(u"Écrivez à l’équipe après la mise à jour, s’il vous plaît.\n") + "s\xF4uhaitez\n", u"UTF-8"},

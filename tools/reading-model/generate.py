@@ -4,21 +4,29 @@
     /usr/bin/python3 tools/reading-model/generate.py [--verify]
 
 Per language (see sources.LANGUAGES): how common each of its characters is and how common each pair of
-neighbouring characters is, in costs (quarter bits, -4 log2 p), from the "model" half of the texts of
-this machine's packages (translation catalogues and manual pages; sources.py), plus, for Chinese, the
-word frequencies of python3-jieba (simplified, and turned traditional by OpenCC's s2t). The held-out
-half is never read here. ASCII enters as classes: a letter is "A", a digit "0", a blank " ", a line
-break "\\n"; other printable ASCII is itself.
+neighbouring characters is, in costs (quarter bits, -4 log2 p), from the "model" texts: the files of
+the Debian packages sources.MODEL_PACKAGES names (translation catalogues, manual pages, documents),
+plus, for Chinese, the word frequencies of python3-jieba (simplified, and turned traditional by
+OpenCC's s2t). MANIFEST.txt names every input package with its version and the digest of every file
+read, so any machine with those versions makes the same bytes; held-out texts are never read here.
+ASCII enters as classes: a letter is "A", a digit "0", a blank " ", a line break "\\n"; other
+printable ASCII is itself.
 
 --verify makes the files again into a temporary folder and compares them with the committed ones (exit
-77 when the input packages are missing or of other versions than MANIFEST.txt names).
+77 when the input packages are missing or of other versions than MANIFEST.txt names, or their files
+differ from those it names: left out of the installation, changed on this machine). It first checks the
+counting against a plain loop over every character on random texts; --check-counting N does only that,
+on N texts.
 """
 
+import codecs
 import collections
-import gzip
+import functools
 import hashlib
 import math
+import operator
 import os
+import random
 import re
 import struct
 import subprocess
@@ -31,8 +39,6 @@ import sources  # noqa: E402
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT = os.path.join(TOP, "resources", "reading-model")
 JIEBA = "/usr/lib/python3/dist-packages/jieba/dict.txt"
-PACKAGES = ("python3-jieba", "opencc", "libopencc-data", "manpages-zh", "manpages-ja", "manpages-de",
-            "manpages-fr", "manpages-pl", "manpages-ru", "manpages-es", "manpages-it")
 # Per language catalogue and manual-page texts are read until they held this many non-ASCII characters.
 MAX_NON_ASCII = 1_500_000
 MAX_CHARS = 24_000_000
@@ -125,11 +131,26 @@ ALLOWED = {
 }
 
 
-def keep_lines(text, allowed):
-    return "\n".join(l for l in text.split("\n") if all(ord(c) < 0x80 or char_class(c) in allowed for c in l))
+# UTF-8 read as Latin-1 or Windows-1252 (Ã© for é, Â¿ for ¿), or a replacement character (where a
+# decoder met bytes it could not read): a line with it holds text of another encoding or damage, which
+# a model of the language must not learn as its own.
+MISREAD_UTF8 = re.compile("[\u00c2\u00c3][\u0080-\u00bf%s]|\ufffd" % "".join(
+    bytes([b]).decode("cp1252") for b in range(0x80, 0xA0) if b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D)))
 
 
-def count_text(text, singles, pairs, classes):
+# The class of each language's own letters (for the summary in MANIFEST.txt).
+SCRIPT = {"zh_hans": HAN, "zh_hant": HAN, "ja": KANA, "ko": HANGUL, "western": LATIN, "central": LATIN,
+          "vietnamese": LATIN, "english": LATIN, "cyrillic": CYRILLIC, "greek": GREEK, "hebrew": HEBREW,
+          "arabic": ARABIC, "thai": THAI}
+
+
+def plain_keep_lines(text, allowed):
+    return "\n".join(l for l in text.split("\n")
+                     if all(ord(c) < 0x80 or char_class(c) in allowed for c in l) and not MISREAD_UTF8.search(l))
+
+
+def plain_count_text(text, singles, pairs, classes):
+    """count_text's counts, one character at a time: what count_text is checked against."""
     previous = "\n"
     kind = 3
     for c in text:
@@ -143,9 +164,109 @@ def count_text(text, singles, pairs, classes):
         kind = k
 
 
+@functools.lru_cache(maxsize=None)
+def other_classes(allowed):
+    """A pattern of the non-ASCII characters whose class is not among the allowed ones (those of
+    classes 16 and 15, which take every character no other class does, are always allowed)."""
+    assert {15, 16} <= allowed
+    ranges, start = [], None
+    for o in range(0x80, 0x10001):
+        other = o < 0x10000 and char_class(chr(o)) not in allowed
+        if other and start is None:
+            start = o
+        elif not other and start is not None:
+            ranges.append("%s-%s" % (re.escape(chr(start)), re.escape(chr(o - 1))))
+            start = None
+    return re.compile("[%s]" % "".join(ranges))
+
+
+def keep_lines(text, allowed):
+    """The lines of the text whose non-ASCII characters are all of the allowed classes, and that hold no
+    UTF-8 misread."""
+    other = other_classes(frozenset(allowed))
+    if not other.search(text) and not MISREAD_UTF8.search(text):
+        return text
+    return "\n".join(l for l in text.split("\n") if not other.search(l) and not MISREAD_UTF8.search(l))
+
+
+class _Classes(dict):
+    """str.translate's table of every character to its class, as a character (chr(class))."""
+
+    def __missing__(self, o):
+        self[o] = chr(char_class(chr(o)))
+        return self[o]
+
+
+CLASS_TABLE = _Classes()
+CLASS_TABLE[0] = "\xff"  # NUL, between two runs (count_text): no class
+TOKEN_TABLE = {o: token(chr(o)) for o in range(1, 0x80)}
+ASCII_CLASSES = bytes(char_class(chr(o)) for o in range(0x80)) + bytes([6] * 0x80)  # 0x80: not ASCII
+NON_ASCII = re.compile(r"[^\x00-\x7f]+")
+codecs.register_error("reading-model-not-ascii", lambda e: (b"\x80" * (e.end - e.start), e.end))
+
+
+def count_text(text, singles, pairs, classes):
+    """Counts the text's non-ASCII characters, its pairs of neighbouring tokens where one is not ASCII,
+    and its pairs of neighbouring classes; the text starts after a line break. The same counts as
+    plain_count_text (but for ASCII tokens on their own, which no model uses), with the work done by
+    the string functions: pairs of tokens come from the runs of non-ASCII characters with their
+    neighbours, pairs of ASCII classes from the text's ASCII as bytes."""
+    text = "\n" + text.replace("\0", "\x01")  # NUL is a control character like \x01, in token and class
+    spans = [m.span() for m in NON_ASCII.finditer(text)]
+    non_ascii = "".join(text[a:b] for a, b in spans)
+    singles.update(non_ascii)
+    # Each run with the character before it (the text starts with one) and the one after it.
+    runs = "\0".join(text[a - 1:b + 1] for a, b in spans)
+    tokens = runs.translate(TOKEN_TABLE)
+    pairs.update(map(operator.add, tokens, tokens[1:]))
+    kinds = runs.translate(CLASS_TABLE)
+    classes.update(map(operator.add, kinds, kinds[1:]))
+    # Pairs of ASCII classes: class bytes (6 for a character not ASCII), seven values, so that one
+    # pass over the text as a number makes each byte 7 * class + the next one's class.
+    k = text.encode("ascii", "reading-model-not-ascii").translate(ASCII_CLASSES)
+    x = int.from_bytes(k, "little")
+    codes = (7 * x + (x >> 8)).to_bytes(len(k), "little")[:-1]
+    # Counted four codes at a time (padded with 255, no code), then each four taken apart.
+    codes += b"\xff" * (-len(codes) % 4)
+    for four, n in collections.Counter(memoryview(codes).cast("I")).items():
+        for code in four.to_bytes(4, "little"):
+            if code // 7 < 6 and code % 7 < 6:
+                classes[chr(code // 7) + chr(code % 7)] += n
+    return len(non_ascii)
+
+
+def counted(singles, pairs, classes):
+    """count_text's counts as plain_count_text keeps them: pairs as tuples, without those across the
+    border of two runs."""
+    return (singles, collections.Counter({(p[0], p[1]): v for p, v in pairs.items() if "\0" not in p}),
+            collections.Counter({(ord(p[0]), ord(p[1])): v for p, v in classes.items() if "\xff" not in p}))
+
+
+def check_counting(rounds, seed=84):
+    """Whether count_text and keep_lines count as the plain loops on random texts: runs of ASCII,
+    controls, NUL, line breaks and characters of every class (astral ones too). Returns the first text
+    where they differ, or None."""
+    rng = random.Random(seed)
+    alphabet = ("a", "Z", "7", " ", "\t", "\n", "\r", "\f", "\0", "\x01", "\x7f", ".", "#", "\x85", "\xa0", "\xc3\xa9",
+                "\ufffd", "\xe9", "\u0416", "\u03b1", "\u05d0", "\u0627", "\u0e01", "\u4e2d", "\u3042", "\uac00",
+                "\u2014", "\ue000", "\u1e00", "\U0002000b", "\uff01", "\u0300")
+    for _ in range(rounds):
+        text = "".join(rng.choice(alphabet) * rng.choice((1, 1, 2, 5)) for _ in range(rng.randrange(0, 40)))
+        want = collections.Counter(), collections.Counter(), collections.Counter()
+        plain_count_text(text, *want)
+        want = (collections.Counter({t: v for t, v in want[0].items() if ord(t[0]) >= 0x80}),) + want[1:]
+        got = collections.Counter(), collections.Counter(), collections.Counter()
+        count_text(text, *got)
+        allowed = frozenset(rng.choice(sorted(ALLOWED.values(), key=sorted)))
+        if counted(*got) != want or keep_lines(text, allowed) != plain_keep_lines(text, allowed):
+            return text
+    return None
+
+
+@functools.lru_cache(maxsize=None)
 def jieba_words(traditional):
     words = []
-    for line in open(JIEBA, encoding="utf-8"):
+    for line in sources.read_model_file(JIEBA).decode("utf-8").split("\n"):
         parts = line.split()
         if len(parts) >= 2:
             words.append((parts[0], int(parts[1])))
@@ -158,63 +279,128 @@ def jieba_words(traditional):
 
 def model(language):
     singles, pairs, classes = collections.Counter(), collections.Counter(), collections.Counter()
-    # The locales' texts taken in turn, so that every language of a group counts.
-    by_locale = collections.OrderedDict()
-    for name, text in sources.language_texts(language, held=False):
-        by_locale.setdefault(name.split("/")[0], []).append(text)
-    queue = [iter(texts) for texts in by_locale.values()]
+    # The locales' texts taken in turn, so that every language of a group counts; each text is read
+    # only when its turn comes.
+    queue = [iter(texts) for texts in sources.texts_by_locale(language, held=False).values()]
     read = 0
     total = 0
     while queue and read < MAX_NON_ASCII and total < MAX_CHARS:
         for texts in list(queue):
-            text = next(texts, None)
-            if text is None:
+            item = next(texts, None)
+            if item is None:
                 queue.remove(texts)
                 continue
-            text = keep_lines(sources.readable(text), ALLOWED[language])
-            read += sum(1 for c in text if ord(c) >= 0x80)
+            name, text = item
+            manual = name.startswith("man/") or "/man/" in name
+            text = keep_lines(sources.model_readable(text) if manual else text, ALLOWED[language])
+            read += count_text(text, singles, pairs, classes)
             total += len(text)
-            count_text(text, singles, pairs, classes)
+    singles, pairs, classes = counted(singles, pairs, classes)
+    seen = collections.Counter(singles)  # the texts' own counts, before any word frequencies
     if language in ("zh_hans", "zh_hant"):
         # Word frequencies weigh as much as the texts' own non-ASCII characters, twice over.
         words = jieba_words(language == "zh_hant")
         mass = sum(v for t, v in singles.items() if ord(t[0]) >= 0x80)
         total = sum(f * len(w) for w, f in words)
         scale = 2.0 * mass / total
-        js, jp = collections.Counter(), collections.Counter()
+        js, jp = collections.defaultdict(int), collections.defaultdict(int)
         for w, f in words:
             for c in w:
                 js[c] += f
-            for a, b in zip(w, w[1:]):
-                jp[(a, b)] += f
+            for p in map(operator.add, w, w[1:]):
+                jp[p] += f
         for c, v in js.items():
             singles[c] += v * scale
         for p, v in jp.items():
-            pairs[p] += v * scale
+            pairs[(p[0], p[1])] += v * scale
             classes[(6, 6)] += v * scale
-    return singles, pairs, classes
+    return singles, pairs, classes, seen
 
 
 def cost(p):
     return max(0, min(255, int(round(-4 * math.log2(p)))))
 
 
-def build(language):
-    singles, pairs, classes = model(language)
+def unseen_costs(seen):
+    """Per class, the cost (quarter bits) of a character the texts of a model never held, estimated from
+    them (Good and Turing): the characters seen once stand for those not seen, and one never seen is
+    taken as likely as one seen once is after Good and Turing's correction, 2 n2 / n1 of a count (n1,
+    n2: how many characters were seen once, twice), out of the class's count. n1 and n2 are each taken
+    one higher and the count too, so that no class is thought complete, and one never seen is never
+    taken as likelier than one seen once. None for a class the texts never held."""
+    by_class = collections.defaultdict(list)
+    for c, v in seen.items():
+        if ord(c[0]) >= 0x80:
+            by_class[char_class(c)].append(v)
+    costs = {}
+    for k, counts in by_class.items():
+        n1, n2 = counts.count(1), counts.count(2)
+        costs[k] = cost(min(1, 2 * (n2 + 1) / (n1 + 1)) / (sum(counts) + 1))
+    return costs
+
+
+# Blocks of Han characters whose unlisted ones may cost more than the class's default: an unlisted
+# character of a block the texts of every model together seldom use is as rare as that block's share
+# of their Han characters spread over its code points (whichever is dearer).
+HAN_BLOCKS = ((0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF))
+
+
+def listed_characters(singles, language):
+    """The characters a model lists with their counts, commonest first."""
+    kept = sorted(((t, v) for t, v in singles.items() if ord(t[0]) >= 0x80), key=lambda kv: (-kv[1], kv[0]))
+    return [(c, v) for c, v in kept[: SINGLES[language in CJK]] if v >= 2 and ord(c) < 0x10000]
+
+
+class HanPool:
+    """What the texts of every model that holds Han characters say together: the Han characters any of
+    them lists, the cost of one none of their texts held (Good and Turing over all their texts, as for
+    one model's), and each block's share of their Han characters, half a count added."""
+
+    def __init__(self, counted_models):
+        seen = collections.Counter()
+        self.known = set()
+        for language, (singles, _, _, own) in counted_models.items():
+            if any(char_class(c) == HAN for c in own):
+                seen.update({c: v for c, v in own.items() if char_class(c) == HAN})
+                self.known.update(c for c, _ in listed_characters(singles, language) if char_class(c) == HAN)
+        self.unseen = unseen_costs(seen).get(HAN, 0)
+        mass = collections.Counter()
+        for c, v in seen.items():
+            for block in HAN_BLOCKS:
+                if block[0] <= ord(c) <= block[1]:
+                    mass[block] += v
+        total = sum(mass.values())
+        self.shares = {block: (mass[block] + 0.5) / (total + 0.5 * len(HAN_BLOCKS)) for block in HAN_BLOCKS}
+
+
+def build(language, counted_model, pool):
+    singles, pairs, classes, seen = counted_model
     cjk = language in CJK
     non_ascii = {t: v for t, v in singles.items() if ord(t[0]) >= 0x80}
     mass = sum(non_ascii.values())
     by_class = collections.Counter()
     for c, v in non_ascii.items():
         by_class[char_class(c)] += v
-    kept = sorted(non_ascii.items(), key=lambda kv: (-kv[1], kv[0]))[: SINGLES[cjk]]
-    kept = [(c, v) for c, v in kept if v >= 2 and ord(c) < 0x10000]
-    # A character's cost within its class; one the model does not list costs its class's default.
+    kept = listed_characters(singles, language)
+    # A character's cost within its class; one the model does not list costs its class's default: what
+    # a character its texts never held costs, never less than the rarest one listed.
     single_costs = sorted((ord(c), cost(v / by_class[char_class(c)])) for c, v in kept)
+    unseen = unseen_costs(seen)
     defaults = []
     for k in range(CLASSES):
         listed = [cost(v / by_class[k]) for c, v in kept if char_class(c) == k]
-        defaults.append(min(255, (max(listed) + 4) if listed else 40))
+        defaults.append(min(255, max(listed + [unseen.get(k, 40)])))
+    blocks = []
+    if HAN in unseen:
+        # A Han character another model lists costs the default; one that no model lists is no commoner
+        # than the texts of all of them together say, nor than its block's share says.
+        own = {c for c, _ in kept}
+        single_costs = sorted(single_costs + [(ord(c), defaults[HAN]) for c in pool.known if c not in own])
+        defaults[HAN] = max(defaults[HAN], min(255, pool.unseen))
+        for (first, last), share in sorted(pool.shares.items()):
+            spread = min(255, cost(share / (last - first + 1)))
+            if spread > defaults[HAN]:
+                blocks.append((first, last, spread))
     # The cost of a class after a class, smoothed by half a count.
     transitions = []
     for a in range(CLASSES):
@@ -224,9 +410,8 @@ def build(language):
     firsts = collections.Counter()
     for (a, b), v in pairs.items():
         firsts[a] += v
-    chosen = sorted(((a, b), v) for (a, b), v in pairs.items() if v >= 3 and ord(a[0]) < 0x10000 and ord(b[0]) < 0x10000)
-    chosen.sort(key=lambda kv: -kv[1])
-    chosen = chosen[: PAIRS[cjk]]
+    chosen = sorted((((a, b), v) for (a, b), v in pairs.items() if v >= 3 and ord(a[0]) < 0x10000 and ord(b[0]) < 0x10000),
+                    key=lambda kv: (-kv[1], kv[0]))[: PAIRS[cjk]]
     pair_costs = sorted((ord(a), ord(b), cost(v / firsts[a])) for (a, b), v in chosen)
     # A pair of non-ASCII characters the model does not list is that much less likely than its class
     # and character costs say: the share of such pairs the list covers is taken from them.
@@ -239,7 +424,7 @@ def build(language):
         row = sum(classes[(a, b)] for b in range(CLASSES)) + 0.5 * CLASSES
         ascii = sum(classes[(a, b)] for b in range(6)) + 0.5 * 6
         stays.append(min(65535, int(round(-1024 * math.log2(ascii / row)))))
-    return single_costs, pair_costs, mass, defaults, transitions, unlisted, stays, message_lengths(language)
+    return single_costs, pair_costs, mass, defaults, blocks, transitions, unlisted, stays, message_lengths(language)
 
 
 # How much rarer than the commonest length a whole text of 1 to SHORT_TEXTS characters is, in quarter
@@ -249,11 +434,14 @@ SHORT_TEXTS = 16
 
 
 def message_lengths(language):
+    # A message counts as a text of the language when it holds a letter of it: for Chinese, Japanese
+    # and Korean a character of their scripts, for the others a letter (ASCII or their own). One of
+    # signs or format codes alone ("“", "©", "%s") is no text in any language.
+    letters = {SCRIPT[language]} | ({KANA, HAN} if language == "ja" else set() if language in CJK else {0})
     lengths = collections.Counter()
     for locale in sources.LANGUAGES[language] or sources.LANGUAGES["zh_hans"]:
-        for domain, texts in sources.catalogue_texts(locale, originals=language == "english"):
-            if not sources.held_out(domain):
-                lengths.update(len(t) for t in texts)
+        for domain, texts in sources.model_catalogue_texts(locale, originals=language == "english"):
+            lengths.update(len(t) for t in texts if not letters.isdisjoint(map(char_class, t)))
     commonest = max(range(1, SHORT_TEXTS + 1), key=lambda n: (lengths[n], -n))
     return [cost((lengths[n] + 0.5) / lengths[commonest]) if n < commonest else 0 for n in range(1, SHORT_TEXTS + 1)]
 
@@ -261,7 +449,8 @@ def message_lengths(language):
 # ASCII as English texts write it, for the one text every reading in one-byte units gives bytes without
 # any of 0x80 or more: how common each ASCII character is after each (tab, line feed and the printable
 # ones; a carriage return before a line feed is no character of its own, a form feed is a line break).
-# From files of these packages: prose, manual pages, web pages and code.
+# From files of these packages: prose, manual pages, web pages and code (the same for every language,
+# and never a text of the held-out corpus's kinds).
 ASCII_SOURCES = (
     ("debian-faq", re.compile(r"^/usr/share/doc/debian/FAQ/.*\.en\.(html|txt\.gz)$")),
     ("coreutils", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
@@ -270,48 +459,48 @@ ASCII_SOURCES = (
     ("dpkg", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
     ("cmake-data", re.compile(r"^/usr/share/cmake-[0-9.]+/Modules/[^/]*\.cmake$")),
 )
+# Every package an input comes from, as MANIFEST.txt names them.
+PACKAGES = sources.MODEL_PACKAGES + tuple(p for p, _ in ASCII_SOURCES if p not in sources.MODEL_PACKAGES)
 ASCII_TOKENS = "\t\n" + "".join(chr(c) for c in range(0x20, 0x7F))
 ASCII_PER_SOURCE = 1_500_000
-
-
-def package_files(package):
-    """The files of an installed package, as dpkg lists them, in sorted order."""
-    out = subprocess.run(["dpkg-query", "-L", package], capture_output=True, text=True, check=True).stdout
-    return sorted(line for line in out.split("\n") if line.startswith("/"))
 
 
 def ascii_pairs():
     """Costs (quarter bits) of each ASCII token after each, one row per token and a last row for ASCII
     after another character: how common each token is wherever it stands. Each source weighs alike,
-    however much text it has: a large one of one kind (the CMake modules' reStructuredText, with its
+    however much text it has: a large one of one kind (a manual's reStructuredText, with its
     ``literals``) would otherwise make its marks common English."""
+    # Pairs are counted as numbers: each character's place in ASCII_TOKENS (127 for any other
+    # character, whose pairs count only where it comes first, towards how common the next one is) as two
+    # bytes, and one pass over the text as a number makes each two 128 * place + the next one's place.
+    places = {ord(c): k for k, c in enumerate(ASCII_TOKENS)}
+    table = bytes(places.get(o, 127) for o in range(256))
     pairs, starts = collections.Counter(), collections.Counter()
     by_source = []
     for package, pattern in ASCII_SOURCES:
         taken = 0
         counted = collections.Counter()
-        for path in package_files(package):
-            if taken >= ASCII_PER_SOURCE or not pattern.match(path) or not os.path.isfile(path):
+        for path in sources.package_files(package):
+            if taken >= ASCII_PER_SOURCE or not pattern.match(path) or os.path.islink(path) or not os.path.isfile(path):
                 continue
-            data = open(path, "rb").read()
-            if path.endswith(".gz"):
-                data = gzip.decompress(data)
-            text = data.decode("utf-8", "replace").replace("\r\n", "\n").replace("\f", "\n")
+            text = sources.read_model_file(path).decode("utf-8", "replace").replace("\r\n", "\n").replace("\f", "\n")
             if "/man/" in path:
-                text = sources.readable(text)
+                text = sources.model_readable(text)
             text = "\n" + text
             taken += len(text)
-            counted.update(zip(text, text[1:]))
+            units = text.encode("ascii", "reading-model-not-ascii").translate(table).decode("latin-1").encode("utf-16-le")
+            x = int.from_bytes(units, "little")
+            counted.update(memoryview((128 * x + (x >> 16)).to_bytes(len(units), "little")).cast("H")[:-1])
         by_source.append((counted, taken))
     mean = sum(taken for _, taken in by_source) / len(by_source)
     for counted, taken in by_source:
-        for pair, n in counted.items():
-            pairs[pair] += n * mean / taken
-    for (a, b), n in pairs.items():
+        for code, n in sorted(counted.items()):
+            pairs[(code >> 7, code & 127)] += n * mean / taken
+    for (a, b), n in sorted(pairs.items()):
         starts[b] += n
     rows = []
-    for a in list(ASCII_TOKENS) + [None]:
-        counts = [starts[b] if a is None else pairs[(a, b)] for b in ASCII_TOKENS]
+    for a in list(range(len(ASCII_TOKENS))) + [None]:
+        counts = [starts[b] if a is None else pairs[(a, b)] for b in range(len(ASCII_TOKENS))]
         total = sum(counts) + 0.5 * len(ASCII_TOKENS)
         rows.append(bytes(cost((n + 0.5) / total) for n in counts))
     return rows
@@ -319,14 +508,20 @@ def ascii_pairs():
 
 def write(folder):
     os.makedirs(folder, exist_ok=True)
-    blob = bytearray(b"ZTRM0006")
+    blob = bytearray(b"ZTRM0007")
     blob += struct.pack("<I", len(sources.LANGUAGES))
     summary = []
+    counted_models = {language: model(language) for language in sources.LANGUAGES}
+    pool = HanPool(counted_models)
     for language in sources.LANGUAGES:
-        single_costs, pair_costs, mass, defaults, transitions, unlisted, stays, lengths = build(language)
+        single_costs, pair_costs, mass, defaults, blocks, transitions, unlisted, stays, lengths = build(
+            language, counted_models[language], pool)
         name = language.encode()
         blob += struct.pack("<B", len(name)) + name
         blob += bytes(defaults) + bytes([unlisted]) + struct.pack("<6H", *stays) + bytes(lengths)
+        blob += struct.pack("<B", len(blocks))
+        for first, last, k in blocks:
+            blob += struct.pack("<HHB", first, last, k)
         for row in transitions:
             blob += bytes(row)
         blob += struct.pack("<I", len(single_costs))
@@ -336,8 +531,14 @@ def write(folder):
         for a, b, k in pair_costs:
             blob += struct.pack("<HHB", a, b, k)
         summary.append("%s: %d characters, %d pairs, from %d non-ASCII characters; an unlisted pair %.2f bits more; "
-                       "a text of 1, 2, 3 characters %.2f, %.2f, %.2f bits rarer" %
-                       (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4, *(k / 4 for k in lengths[:3])))
+                       "a text of 1, 2, 3 characters %.2f, %.2f, %.2f bits rarer; an unlisted character of its own "
+                       "script %.2f bits, a sign %.2f" %
+                       (language, len(single_costs), len(pair_costs), int(mass), unlisted / 4,
+                        *(k / 4 for k in lengths[:3]), defaults[SCRIPT[language]] / 4, defaults[SIGN] / 4))
+        if blocks:
+            summary.append("  a Han character no model lists %.2f bits" % (defaults[HAN] / 4))
+        for first, last, k in blocks:
+            summary.append("  an unlisted character of U+%04X to U+%04X %.2f bits" % (first, last, k / 4))
     rows = ascii_pairs()
     blob += struct.pack("<BB", len(ASCII_TOKENS), len(rows))
     for row in rows:
@@ -349,13 +550,12 @@ def write(folder):
     return summary, hashlib.sha256(bytes(blob)).hexdigest(), len(blob)
 
 
-def texts_digest():
-    """A digest of the model texts' names and sizes: another machine with other packages has others."""
+def inputs_digest():
+    """How many files were read and a digest of their names and contents."""
     h = hashlib.sha256()
-    for language in sources.LANGUAGES:
-        for name, text in sources.language_texts(language, held=False):
-            h.update(("%s %d\n" % (name, len(text))).encode("utf-8"))
-    return h.hexdigest()
+    for path in sorted(sources.READ):
+        h.update(("%s %s\n" % (path, sources.READ[path])).encode("utf-8"))
+    return len(sources.READ), h.hexdigest()
 
 
 def package_version(name):
@@ -367,9 +567,8 @@ def manifest(summary, digest, size):
     lines = ["# Reading models: inputs and outputs of tools/reading-model/generate.py", ""]
     for p in PACKAGES:
         lines.append("input package %s %s" % (p, package_version(p)))
-    lines.append("input file %s sha256 %s" % (JIEBA, hashlib.sha256(open(JIEBA, "rb").read()).hexdigest()))
-    lines.append("input texts: the \"model\" half of /usr/share/locale/*/LC_MESSAGES/*.mo, /usr/share/man/*/ and")
-    lines.append("  /usr/share/doc (tools/reading-model/sources.py), names and sizes sha256 %s" % texts_digest())
+    lines.append("input files: %d files of those packages (tools/reading-model/sources.py), their names and" % inputs_digest()[0])
+    lines.append("  contents sha256 %s" % inputs_digest()[1])
     lines.append("")
     lines += summary
     lines.append("")
@@ -378,19 +577,28 @@ def manifest(summary, digest, size):
 
 
 def main():
+    if "--check-counting" in sys.argv:
+        text = check_counting(int(sys.argv[sys.argv.index("--check-counting") + 1]))
+        print("the counting differs from the plain loop on %r" % text if text is not None else "same counts")
+        return 0 if text is None else 1
     verify = "--verify" in sys.argv
     if verify:
+        text = check_counting(300)
+        if text is not None:
+            print("the counting differs from the plain loop on %r" % text)
+            return 1
         want = open(os.path.join(OUT, "MANIFEST.txt"), encoding="utf-8").read()
         for p in PACKAGES:
             if "input package %s %s\n" % (p, package_version(p)) not in want:
                 print("package %s is missing or another version than MANIFEST.txt names" % p)
                 return 77
-        if "names and sizes sha256 %s\n" % texts_digest() not in want:
-            print("this machine's translation catalogues, manual pages or documents are not those the models were made from")
-            return 77
         with tempfile.TemporaryDirectory() as folder:
             summary, digest, size = write(folder)
             made = manifest(summary, digest, size)
+            if "contents sha256 %s\n" % inputs_digest()[1] not in want:
+                print("the files of the input packages on this machine are not those MANIFEST.txt names "
+                      "(some left out of the installation, or changed)")
+                return 77
             same = open(os.path.join(folder, "reading-model.bin"), "rb").read() == open(
                 os.path.join(OUT, "reading-model.bin"), "rb").read()
             if not same or made != want:
