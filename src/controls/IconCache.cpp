@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "base/core/PathHelpers.h"
@@ -66,6 +67,32 @@ void LoadOnce(IconCache& cache) {
     IndexRecords(cache);
 }
 
+// A record's key: the source's hash, the size it is drawn at, and the colour when one is given.
+ByteBuffer RecordKey(std::string_view source, int32_t width, int32_t height, bool colourFlag, uint32_t colour) {
+    ByteBuffer key;
+    AppendWord(key, uint32_t(ByteBufferHash(source)));
+    AppendWord(key, uint32_t(width));
+    AppendWord(key, uint32_t(height));
+    AppendWord(key, colourFlag ? 1 : 0);
+    if (colourFlag) AppendWord(key, colour);
+    return key;
+}
+
+// The bytes kept under key, or none.
+std::optional<std::string_view> FindRecord(const IconCache& cache, const ByteBuffer& key) {
+    const auto hit = cache.index.find(key);
+    if (hit == cache.index.end()) return std::nullopt;
+    const size_t length = WordAt(cache.block, hit->second - key.size() - 4);
+    return std::string_view(cache.block).substr(hit->second, length);
+}
+
+void AddRecord(IconCache& cache, const ByteBuffer& key, const ByteBuffer& bytes) {
+    AppendWord(cache.block, uint32_t(bytes.size()));
+    cache.block += key;
+    cache.index.emplace(key, cache.block.size());
+    cache.block += bytes;
+}
+
 }  // namespace
 
 Text IconCacheFilePath() {
@@ -84,25 +111,15 @@ ByteBuffer RenderSvgIconCached(int32_t resourceId, ByteBuffer& source, int32_t w
         width = int32_t(width * f);
         height = int32_t(height * f);
     }
-    ByteBuffer key;
-    AppendWord(key, uint32_t(ByteBufferHash(source)));
-    AppendWord(key, uint32_t(width));
-    AppendWord(key, uint32_t(height));
-    AppendWord(key, colourFlag ? 1 : 0);
-    if (colourFlag) AppendWord(key, uint32_t(colour));
-
-    if (auto hit = cache.index.find(key); hit != cache.index.end()) {
+    const ByteBuffer key = RecordKey(source, width, height, colourFlag, uint32_t(colour));
+    if (const auto kept = FindRecord(cache, key)) {
         ++cache.counts.hits;
-        const size_t length = WordAt(cache.block, hit->second - key.size() - 4);
-        return cache.block.substr(hit->second, length);
+        return ByteBuffer(*kept);
     }
     ++cache.counts.renders;
     const ByteBuffer image = cache.renderer ? cache.renderer(source, width, height, colour, colourFlag)
                                             : SvgRenderToImage(source, width, height, colour, colourFlag);
-    AppendWord(cache.block, uint32_t(image.size()));
-    cache.block += key;
-    cache.index.emplace(key, cache.block.size());
-    cache.block += image;
+    AddRecord(cache, key, image);
     return image;
 }
 
@@ -115,14 +132,11 @@ QImage CachedResourceBitmap(int32_t resourceId) {
     IconCache& cache = Cache();
     LoadOnce(cache);
     const std::string_view source = GetResourceData(resourceId);
-    ByteBuffer key;
-    AppendWord(key, uint32_t(ByteBufferHash(source)));
     // The key of the source "rendered" at 0 x 0 in its own colours: a rendering gives back bytes that
     // are no SVG as they are, and the pixels kept here give the very picture those bytes give.
-    for (const uint32_t word : {0u, 0u, 0u}) AppendWord(key, word);
-    if (auto hit = cache.index.find(key); hit != cache.index.end()) {
-        const size_t length = WordAt(cache.block, hit->second - key.size() - 4);
-        QImage kept = BitmapFromImageBytes(std::string_view(cache.block).substr(hit->second, length));
+    const ByteBuffer key = RecordKey(source, 0, 0, false, 0);
+    if (const auto pixels = FindRecord(cache, key)) {
+        QImage kept = BitmapFromImageBytes(*pixels);
         if (!kept.isNull()) {
             ++cache.counts.hits;
             return kept;
@@ -132,11 +146,7 @@ QImage CachedResourceBitmap(int32_t resourceId) {
     QImage decoded = BitmapFromImageBytes(source);
     // Kept only where the pixels give back the same picture (its format included).
     if (decoded.format() == QImage::Format_ARGB32 && !cache.index.contains(key)) {
-        const ByteBuffer pixels = ImageToPixelBytes(decoded);
-        AppendWord(cache.block, uint32_t(pixels.size()));
-        cache.block += key;
-        cache.index.emplace(key, cache.block.size());
-        cache.block += pixels;
+        AddRecord(cache, key, ImageToPixelBytes(decoded));
     }
     return decoded;
 }

@@ -216,7 +216,7 @@ std::string VerdictDifference(const ReadingVerdict& a, const ReadingVerdict& b) 
 
 // The judge stops reading a reading once it cannot stay in the running; its verdict is still the one
 // reading every reading to the end of each stage gives, score for score. Generated texts in many
-// scripts and code pages, short and long (across the stages of the walk and past the part UTF-16 is
+// scripts and code pages, short and long (across the stages of the walk and past the prefix UTF-16 is
 // judged on), cut anywhere, with bytes changed, with a NUL, two encodings run together, and random
 // bytes.
 TEST(ReadingJudge, StoppingAReadingEarlyGivesTheVerdictOfTheWholeWalk) {

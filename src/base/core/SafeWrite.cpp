@@ -674,13 +674,10 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
     const int placedFile = kept ? std::exchange(parked_, -1) : ::open(temporary_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     // The file ParkToReplace held: still the one at the name, as the caller just found it.
     const int ready = std::exchange(replacing_, -1);
-    const bool readied = ready >= 0 && replace && there && there->st_dev == replacingStatus_.st_dev &&
+    const bool readied = ready >= 0 && replace && replaced && there && there->st_dev == replacingStatus_.st_dev &&
                          there->st_ino == replacingStatus_.st_ino;
     // One that is not (gone from the name meanwhile) may be the last of its file: given back there too.
-    if (ready >= 0 && !readied && replaced)
-        replaced->Release(ready);
-    else if (ready >= 0 && !readied)
-        ::close(ready);
+    if (ready >= 0 && !readied) LetGoReplacedFile(ready, replaced, replaced != nullptr);
     if (replace) {
         struct stat st {};
         if (there)
@@ -691,8 +688,7 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
             TakeOverAttributes(placedFile, st);
         else if (st.st_mode != 0)
             TakeOverAttributes(temporary_, st);
-        const int held = readied && replaced ? ready : HoldReplacedFile(target, replaced);
-        if (readied && !replaced) ::close(ready);
+        const int held = readied ? ready : HoldReplacedFile(target, replaced);
         if (::rename(temporary_.c_str(), target.c_str()) != 0) error = errno;
         LetGoReplacedFile(held, replaced, error == 0);
     } else {

@@ -109,7 +109,8 @@ class StagedFile {
     // rename. The file at the name is held open from here (the commit replaces it through ReplacedFiles
     // when the name still holds it then), and the staged file's write-back starts, which a rename over
     // another file would otherwise start on the committing thread (ext4 allocates the blocks of a
-    // file that replaces another before the rename). A name that holds nothing (or cannot be looked at) leaves the file as it is.
+    // file that replaces another before the rename). A name that holds nothing (or cannot be looked
+    // at) leaves the file as it is.
     FileResult ParkToReplace(const Text& name);
     // Removes the temporary file when there is one.
     void Discard();
