@@ -6,8 +6,11 @@ minimum of each arm and their ratios):
 
   startup     the program's first paint beside the reference window of the same controls in the same
               font (bench/ui/reference/ControlsWindow.cpp, built here when missing), each started with
-              ZT_REPORT_FIRST_PAINT=quit: wall time from the start to its report, and its CPU time (every
-              thread) to the first paint. A settings folder of ten entries as the program's earlier
+              ZT_REPORT_FIRST_PAINT=quit: wall time from the start to its report of the first paint's
+              start, and its CPU time (every thread) to there; and the same to the end of that paint
+              (children painted and flushed: "first paint done"), where callgrind-startup.sh cuts its
+              count. A Qt window's children paint after the window's own paint event, the program's
+              boxes draw their pictures before it, so the end of the paint is where both have drawn. A settings folder of ten entries as the program's earlier
               start left it (each program arm starts once on it first, which also fills the caches,
               as scripts/callgrind-startup.sh does), copied afresh for every start. Needs a display:
               without DISPLAY an X server of its own is started (Xvfb 1600x1000, openbox).
@@ -152,17 +155,19 @@ def reference_window(build):
 
 
 def first_paint(cmd, cores, env):
-    """Starts cmd; returns (wall s to its report, CPU s it reports) or None."""
+    """Starts cmd; returns {"start": (wall s, CPU s), "done": (wall s, CPU s)} of its first paint's two
+    reports (its start, and its end once the children are painted and flushed), or None."""
     start = time.perf_counter()
     proc = subprocess.Popen(["taskset", "-c", cores] + cmd, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True)
-    wall = cpu = None
+    got = {}
     for line in proc.stderr:
-        if "first paint after" in line:
-            wall = time.perf_counter() - start
-            cpu = float(line.split(" ms of CPU")[0].rsplit(" ", 1)[1]) / 1000 if " ms of CPU" in line else float("nan")
+        for key, mark in (("start", "first paint after"), ("done", "first paint done after")):
+            if mark in line and key not in got:
+                cpu = float(line.split(" ms of CPU")[0].rsplit(" ", 1)[1]) / 1000 if " ms of CPU" in line else float("nan")
+                got[key] = (time.perf_counter() - start, cpu)
     proc.wait()
-    return None if wall is None else (wall, cpu)
+    return got if len(got) == 2 else None
 
 
 def row_startup(args, programs):
@@ -174,7 +179,9 @@ def row_startup(args, programs):
         os.makedirs(template)
         with open(os.path.join(template, "软件配置.ini"), "w", encoding="utf-16") as f:
             f.write("\r\n".join(SETTINGS_TEN) + "\r\n")
-        results = {name: {"wall to first paint": [], "CPU to first paint": []} for name, _ in arms}
+        measures = {"start": ("wall to first paint", "CPU to first paint"),
+                    "done": ("wall to first paint done", "CPU to first paint done")}
+        results = {name: {m: [] for pair in measures.values() for m in pair} for name, _ in arms}
 
         def one(name, path, settings):
             env = dict(os.environ, ZT_REPORT_FIRST_PAINT="quit", XDG_CONFIG_HOME=settings)
@@ -201,9 +208,11 @@ def row_startup(args, programs):
                 got = one(name, path, fresh(name))
                 if got is None:
                     sys.exit(f"{name}: no first paint reported")
-                results[name]["wall to first paint"].append(got[0])
-                results[name]["CPU to first paint"].append(got[1])
-                line.append(f"{name} {got[0] * 1000:6.1f} ms ({got[1] * 1000:5.1f} CPU)")
+                for key, (wall_name, cpu_name) in measures.items():
+                    results[name][wall_name].append(got[key][0])
+                    results[name][cpu_name].append(got[key][1])
+                line.append(f"{name} {got['start'][0] * 1000:6.1f} ms ({got['start'][1] * 1000:5.1f} CPU), "
+                            f"done {got['done'][0] * 1000:6.1f} ({got['done'][1] * 1000:5.1f} CPU)")
             print("  ".join(line), flush=True)
         shutil.rmtree(work, ignore_errors=True)
         summary(results, "reference", "ms", 1000)

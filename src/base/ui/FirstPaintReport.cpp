@@ -43,6 +43,20 @@ class FirstPaintWatch : public QObject {
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::Paint || done_) return false;
         done_ = true;
+        const std::string detail = detail_ ? "; " + detail_() : std::string();
+        Report("first paint", detail);
+        // The window's own paint event comes before its children are painted: the line above is
+        // the start of the first paint. A zero timer runs once that paint and its flush are over,
+        // which is where the whole first picture exists (and where "quit" ends the program).
+        QTimer::singleShot(0, this, [this] {
+            Report("first paint done", std::string());
+            if (quit_) QCoreApplication::quit();
+        });
+        return false;
+    }
+
+  private:
+    void Report(const char* what, const std::string& detail) const {
         const auto sinceMain = std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now() - mainStarted_)
                                    .count();
@@ -52,15 +66,11 @@ class FirstPaintWatch : public QObject {
         timespec cpu{};
         const long long cpuMs =
             clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0 ? cpu.tv_sec * 1000LL + cpu.tv_nsec / 1000000 : -1;
-        const std::string detail = detail_ ? "; " + detail_() : std::string();
-        std::fprintf(stderr, "%s: first paint after %lld ms from process start, %lld ms from main, %lld ms of CPU%s\n",
-                     program_.c_str(), sinceStart, (long long)sinceMain, cpuMs, detail.c_str());
+        std::fprintf(stderr, "%s: %s after %lld ms from process start, %lld ms from main, %lld ms of CPU%s\n",
+                     program_.c_str(), what, sinceStart, (long long)sinceMain, cpuMs, detail.c_str());
         std::fflush(stderr);
-        if (quit_) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return false;
     }
 
-  private:
     std::string program_;
     std::chrono::steady_clock::time_point mainStarted_;
     std::function<std::string()> detail_;
