@@ -34,7 +34,11 @@ TEST(Program, StartsWithEveryPlatformHookInstalled) {
     ASSERT_TRUE(program.waitForFinished(60000));
     const QString report = QString::fromUtf8(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("zeltrac: first paint after "))) << report.toStdString();
+    // The start of the first paint, then its end, which the start-up timing reads too.
+    const qsizetype started = report.indexOf(QStringLiteral("zeltrac: first paint after "));
+    EXPECT_GE(started, 0) << report.toStdString();
+    EXPECT_GT(report.indexOf(QStringLiteral("zeltrac: first paint done after "), started), started)
+        << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral(
         "hooks: pumpMessages messageBox isKeyDown mouseButtons cursorPosition openInShell readClipboard "
         "clipboardHasText setClipboardText fileDialog startTimer stopTimer windowText dpiFactor\n")))
