@@ -509,7 +509,7 @@ class WordCounter {
     }
     WordCounter(const WordCounter&) = delete;
     WordCounter& operator=(const WordCounter&) = delete;
-    void Add(const Hit& hit) {
+    [[gnu::always_inline]] void Add(const Hit& hit) {
         if ((used_ + 1) * 2 > slots_.size()) Grow();
         const uint32_t mixed = Mix(hit.hash);
         const uint32_t head = Head(hit.start);
@@ -584,6 +584,23 @@ class WordCounter {
     size_t used_ = 0;
 };
 
+// What FindWords does with each word: counts it, and lists it when the caller asked for the list.
+struct CountWords {
+    WordCounter& counter;
+    TextArray* words;
+    TextView text;
+    // Inlined at each of the places FindWords hands a word over, and the count in it: as a call,
+    // this costs about as much as the count.
+    [[gnu::always_inline]] void operator()(const Hit& hit) const {
+        counter.Add(hit);
+        if (words) [[unlikely]]
+            List(hit);
+    }
+    [[gnu::noinline]] void List(const Hit& hit) const {
+        words->push_back(Text(text.substr(size_t(hit.start), size_t(hit.length))));
+    }
+};
+
 }  // namespace
 
 void LoadSegmentationDictionary() {
@@ -629,10 +646,7 @@ void ExtractTopWords(const Text& text, Text& result, int32_t count, const Text& 
 
     if (words) words->clear();
     WordCounter counter(clean);
-    FindWords(clean, *dictionary, [&](const Hit& hit) {
-        counter.Add(hit);
-        if (words) words->push_back(clean.substr(size_t(hit.start), size_t(hit.length)));
-    });
+    FindWords(clean, *dictionary, CountWords{counter, words, clean});
     std::vector<Ranked> ranked = counter.Ranking();
     WriteRanked(ranked, result, count, separator);
 }

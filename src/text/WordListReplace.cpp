@@ -65,20 +65,37 @@ struct WordHit {
 // The hits to replace, in text order: one per start (the longest), then of overlapping ones the
 // longer wins and, of two as long, both stay (the later is passed over where it overlaps the one
 // replaced). Empty when some start has two longest hits, which only a word listed twice gives: their
-// order decides then, and the caller takes the long way.
+// order decides then, and the caller takes the long way. Each start's longest hit is weighed against
+// the ones kept as soon as the next start comes, in the one pass over the text.
 std::vector<WordHit> HitsToReplace(const WordSet& words, const Text& content, bool& tied) {
-    // The longest hit of each start; hits come position by position.
-    std::vector<WordHit> longest;
+    std::vector<WordHit> kept;
+    int64_t end = -1;  // of the last hit kept; 64 bits so that start + length cannot overflow
+    const auto keep = [&](const WordHit& h) {
+        const int64_t hitEnd = int64_t(h.start) + h.length;
+        if (kept.empty() || h.start >= end) {
+            kept.push_back(h);
+        } else if (hitEnd <= end || h.length < kept.back().length) {
+            return;  // inside the last one kept, or shorter than it
+        } else if (h.length > kept.back().length) {
+            kept.back() = h;
+        } else {
+            kept.push_back(h);  // as long: both stay
+        }
+        end = hitEnd;
+    };
+    // The longest hit of the start being read; hits come position by position.
+    WordHit longest{-1, 0, 0};
     tied = false;
     bool tiedHere = false;
     words.ForEachHit(content.data(), content.size(), [&](size_t p, int32_t n, int32_t length) {
-        if (longest.empty() || longest.back().start != int32_t(p)) {
+        if (longest.start != int32_t(p)) {
             if (tiedHere) return false;
-            longest.push_back({int32_t(p), length, n});
-        } else if (length > longest.back().length) {
-            longest.back() = {int32_t(p), length, n};
+            if (longest.start >= 0) keep(longest);
+            longest = {int32_t(p), length, n};
+        } else if (length > longest.length) {
+            longest = {int32_t(p), length, n};
             tiedHere = false;
-        } else if (length == longest.back().length) {
+        } else if (length == longest.length) {
             tiedHere = true;
         }
         return true;
@@ -87,22 +104,7 @@ std::vector<WordHit> HitsToReplace(const WordSet& words, const Text& content, bo
         tied = true;
         return {};
     }
-    std::vector<WordHit> kept;
-    kept.reserve(longest.size());
-    int64_t end = -1;  // of the last hit kept; 64 bits so that start + length cannot overflow
-    for (const WordHit& h : longest) {
-        const int64_t hitEnd = int64_t(h.start) + h.length;
-        if (kept.empty() || h.start >= end) {
-            kept.push_back(h);
-        } else if (hitEnd <= end || h.length < kept.back().length) {
-            continue;  // inside the last one kept, or shorter than it
-        } else if (h.length > kept.back().length) {
-            kept.back() = h;
-        } else {
-            kept.push_back(h);  // as long: both stay
-        }
-        end = hitEnd;
-    }
+    if (longest.start >= 0) keep(longest);
     return kept;
 }
 
