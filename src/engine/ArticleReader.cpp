@@ -199,9 +199,9 @@ Text UndecidedText(std::string_view bytes, const TextFinding& found) {
 
 }  // namespace
 
-std::optional<FileIdentity> IdentityOf(const Text& path) {
-    struct stat st {};
-    if (::stat(PathToNative(path).c_str(), &st) != 0) return std::nullopt;
+namespace {
+
+FileIdentity IdentityOfStatus(const struct stat& st) {
     FileIdentity id;
     id.device = uint64_t(st.st_dev);
     id.inode = uint64_t(st.st_ino);
@@ -211,11 +211,33 @@ std::optional<FileIdentity> IdentityOf(const Text& path) {
     return id;
 }
 
-Article ReadArticle(const Text& path, const BatchOptions& options, std::optional<FileIdentity> identity) {
+}  // namespace
+
+std::optional<FileIdentity> IdentityOf(const Text& path) {
+    struct stat st {};
+    if (::stat(PathToNative(path).c_str(), &st) != 0) return std::nullopt;
+    return IdentityOfStatus(st);
+}
+
+void OpenArticle(const Text& path, OpenedArticle& into) {
+    struct stat st {};
+    into.opened = into.file.Open(path, st);
+    into.identity = into.opened ? std::optional<FileIdentity>(IdentityOfStatus(st)) : std::nullopt;
+}
+
+Article ReadArticle(const Text& path, const BatchOptions& options, OpenedArticle* opened) {
     Article a;
     a.options = options;
-    // Taken before the bytes: a change during the read shows at the article's turn.
-    if (!identity) identity = IdentityOf(path);
+    // Taken before the bytes, from the file opened to read them: a change during the read shows at the
+    // article's turn.
+    OpenedArticle own;
+    if (!opened) OpenArticle(path, own);
+    OpenedArticle& at = opened ? *opened : own;
+    if (!at.opened) {
+        a.read = at.opened;
+        return a;
+    }
+    const std::optional<FileIdentity>& identity = at.identity;
     if (identity) a.identity = *identity;
     const Text chosen = BatchEncodingName(options.inputEncoding);
     // Past the program's limit the article is refused, not cut: a file too large for any encoding to
@@ -234,8 +256,8 @@ Article ReadArticle(const Text& path, const BatchOptions& options, std::optional
         }
     }
     // Decoded straight into the article's text, the file's bytes given back as they are read.
-    FileBytes file;
-    a.read = file.Read(path);
+    FileBytes& file = at.file;
+    a.read = file.ReadAfterOpen();
     if (!a.read) return a;
     const std::string_view bytes = file.View();
     a.digest = std::hash<std::string_view>{}(bytes);
@@ -344,6 +366,10 @@ void EncodeArticle(Article& article, const BatchOptions& options) {
     if (outputName.empty()) outputName = article.encodingName;
     if (outputName.empty()) outputName = u"UTF-8";
     const bool wantBom = options.bomMode == 1 ? true : options.bomMode == 2 ? false : article.hadBom;
+    if (Text name = outputName; EncodeTextFileHeld(article.content, name, wantBom, article.bytes)) {
+        article.content = Text();
+        return;
+    }
     // Never a "?" in place of a character: a result the encoding cannot hold is not written at all.
     const std::u32string lost = UnencodableInEncoding(article.content, outputName, kLostCharactersNamed);
     if (!lost.empty()) {
@@ -423,8 +449,11 @@ void ArticleReader::Read(size_t worker) {
         job.index = nextToRead_++;
         job.path = paths_[job.index];
         guard.unlock();
-        // What the article will hold while it is worked on: its text, and its result after it.
-        const std::optional<FileIdentity> identity = IdentityOf(job.path);
+        // What the article will hold while it is worked on: its text, and its result after it. The
+        // file is opened here and its status taken: one look at the name for both.
+        OpenedArticle file;
+        OpenArticle(job.path, file);
+        const std::optional<FileIdentity>& identity = file.identity;
         job.cost = identity && identity->size > 0 ? size_t(identity->size) * 4 : 0;
         guard.lock();
         // Large files wait for memory, so workers never hold many at once; the next one to be taken
@@ -442,7 +471,7 @@ void ArticleReader::Read(size_t worker) {
         if (stopping_) return;
         inFlightBytes_ += job.cost;
         guard.unlock();
-        job.article = ReadArticle(job.path, options_, identity);
+        job.article = ReadArticle(job.path, options_, &file);
         if (work_ && job.article.Taken()) {
             Advance(worker, std::move(job), guard);
         } else {

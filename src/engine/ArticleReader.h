@@ -55,6 +55,14 @@ struct FileIdentity {
 };
 // The identity of the file a path names now (links followed); nullopt when there is none.
 std::optional<FileIdentity> IdentityOf(const Text& path);
+// A file opened for ReadArticle (links followed, regular files only): the open's result and, when it
+// opened, the file's identity then, taken from the very file that is read.
+struct OpenedArticle {
+    FileBytes file;
+    FileResult opened;
+    std::optional<FileIdentity> identity;
+};
+void OpenArticle(const Text& path, OpenedArticle& into);
 
 // Why a file is left alone when no encoding reads it clearly and none was chosen, and nothing more can
 // be said of it (see UndecidedEncodingText).
@@ -111,14 +119,15 @@ struct Article {
 };
 
 // Reads and decodes one file: the options' input encoding (0 detects), line breaks made CR LF when
-// they ask. identity: the file's identity when the caller has just taken it. Only regular files are
+// they ask. opened: the file as OpenArticle opened it (its failure is the read's), else it is opened
+// here. Only regular files are
 // read (see ReadWholeFile). An article is taken only when its text, encoded back in the encoding it
 // was read in (chosen or detected, its mark included), gives exactly the bytes read; else it is left
 // alone (notBack), and so is a file that is no text (notText); neither has content. An article
 // longer than the program holds (ArticleUnitLimit) fails to read (EFBIG, the reason naming the
 // limit), without its content, refused from the byte count or from as few of its bytes as show it
 // (ArticlePastLimitInFile) before the file is read whole.
-Article ReadArticle(const Text& path, const BatchOptions& options, std::optional<FileIdentity> identity = std::nullopt);
+Article ReadArticle(const Text& path, const BatchOptions& options, OpenedArticle* opened = nullptr);
 
 // Runs the group over a read article whose file title is fileTitle, and encodes the result as the
 // options ask (output encoding, byte order mark); a group that throws leaves processFailure set, and

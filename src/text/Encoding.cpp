@@ -540,20 +540,19 @@ bool FindMixedLine(std::string_view bytes, Reading best, TextFinding& found) {
         size_t number, start, end;
     };
     std::vector<Line> lines;
-    size_t number = 1, start = 0;
-    bool high = false;
-    for (size_t i = 0; i <= bytes.size(); ++i) {
-        if (i == bytes.size() || bytes[i] == '\n') {
-            if (high) {
-                if (lines.size() == kMostLines) return false;
-                lines.push_back({number, start, i});
-            }
-            ++number;
-            start = i + 1;
-            high = false;
-        } else {
-            high = high || uint8_t(bytes[i]) >= 0x80;
+    // Line by line: the line feed found by memchr, the line's ASCII passed over eight bytes at a time.
+    size_t number = 1;
+    for (size_t start = 0; start <= bytes.size(); ++number) {
+        const void* feed = start < bytes.size() ? std::memchr(bytes.data() + start, '\n', bytes.size() - start) : nullptr;
+        const size_t end = feed ? size_t(static_cast<const char*>(feed) - bytes.data()) : bytes.size();
+        size_t i = start;
+        while (i + 8 <= end && EightAsciiBytesAt(bytes, i)) i += 8;
+        while (i < end && uint8_t(bytes[i]) < 0x80) ++i;
+        if (i < end) {
+            if (lines.size() == kMostLines) return false;
+            lines.push_back({number, start, end});
         }
+        start = end + 1;
     }
     if (lines.size() < 2) return false;
     for (const Line& line : lines) {
@@ -891,6 +890,22 @@ ByteBuffer EncodeTextFile(TextView text, Text& toName, bool withBom) {
     ByteBuffer body;  // a converter (UTF-32) writes a buffer of its own
     Encode(to, units, body);
     return out + body;
+}
+
+bool EncodeTextFileHeld(TextView text, Text& toName, bool withBom, ByteBuffer& out) {
+    Text name = toName;
+    NormaliseName(name, {});
+    const Codec to = CodecFor(name);
+    if (to.kind == CodecKind::Utf8 || to.kind == CodecKind::Utf16Le || to.kind == CodecKind::Utf16Be) {
+        out = EncodeTextFile(text, toName, withBom);
+        return true;
+    }
+    // The ANSI code page has no byte order mark: its bytes are the table's alone.
+    if (to.kind != CodecKind::Converter || std::strcmp(to.converter, AnsiConverterName()) != 0 ||
+        !MakeBomBytes(name, withBom).empty() || !EncodeAnsiWhole(text, out))
+        return false;
+    toName = name;
+    return true;
 }
 
 std::u32string UnencodableInEncoding(TextView text, const Text& encodingName, size_t most) {

@@ -116,6 +116,11 @@ void ConvertTextEncoding(ByteBuffer& bytes, Text& fromName, Text& toName, int32_
 // when wanted. The name is normalised as by ConvertTextEncoding ("ANSI" becomes "GBK", a name the
 // program does not know "UTF-8") and says what was used.
 ByteBuffer EncodeTextFile(TextView text, Text& toName, bool withBom);
+// EncodeTextFile where the encoding surely holds every character of the text: the UTF encodings, and
+// the ANSI code page where its table maps every unit both ways (one pass over the text, not a look
+// for characters it lacks and then another to encode). False, out empty, where
+// UnencodableInEncoding has to tell first.
+bool EncodeTextFileHeld(TextView text, Text& toName, bool withBom, ByteBuffer& out);
 // The characters of the text that EncodeTextFile with this encoding name cannot write (they would
 // become a substitute such as "?"), each once, in order of appearance, at most `most`. Empty when
 // the encoding holds them all; the UTF encodings hold every character.

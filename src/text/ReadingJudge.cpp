@@ -239,15 +239,13 @@ class LanguageModel {
             size_t capacity = 16;
             while (capacity < size_t(part.pairs) * 2) capacity *= 2;
             shift_ = 32 - unsigned(__builtin_ctzll(capacity));
-            keys_.assign(capacity, kEmpty);
-            costs_.assign(capacity, 0);
+            pairs_.assign(capacity, PairSlot{});
             for (uint32_t k = 0; k < part.pairs; ++k) {
                 const uint8_t* p = part.pairData + 5 * k;
                 const uint32_t key = uint32_t(p[0] | p[1] << 8) << 16 | uint32_t(p[2] | p[3] << 8);
                 size_t slot = Slot(key);
-                while (keys_[slot] != kEmpty) slot = (slot + 1) & (capacity - 1);
-                keys_[slot] = key;
-                costs_[slot] = p[4];
+                while (pairs_[slot].key != kEmpty) slot = (slot + 1) & (capacity - 1);
+                pairs_[slot] = {key, p[4]};
             }
             loaded_ = true;
             return;
@@ -268,9 +266,9 @@ class LanguageModel {
     // of them non-ASCII.
     unsigned Cost(char16_t a, uint8_t ca, char16_t b, uint8_t cb, char16_t c) const {
         const uint32_t key = uint32_t(a) << 16 | b;
-        for (size_t slot = Slot(key);; slot = (slot + 1) & (keys_.size() - 1)) {
-            if (keys_[slot] == key) return costs_[slot];
-            if (keys_[slot] == kEmpty) break;
+        for (size_t slot = Slot(key);; slot = (slot + 1) & (pairs_.size() - 1)) {
+            if (pairs_[slot].key == key) return pairs_[slot].cost;
+            if (pairs_[slot].key == kEmpty) break;
         }
         return unsigned(transitions_[ca][cb]) + within_[c] + (a >= 0x80 && b >= 0x80 ? unlisted_ : 0);
     }
@@ -282,8 +280,13 @@ class LanguageModel {
     bool loaded_ = false;
     std::vector<uint8_t> within_;
     uint8_t transitions_[kClassCount][kClassCount] = {};
-    std::vector<uint32_t> keys_;
-    std::vector<uint8_t> costs_;
+    // A listed pair's key (first unit, second unit) and its cost side by side: a look-up that finds
+    // its pair reads one place of the table, not two.
+    struct PairSlot {
+        uint32_t key = kEmpty;
+        uint32_t cost = 0;
+    };
+    std::vector<PairSlot> pairs_;
     unsigned unlisted_ = 0;  // what a pair of non-ASCII characters costs more when the model does not list it
     uint8_t shortTexts_[kShortTexts] = {};
     double stay_[kControl + 1] = {};
@@ -547,6 +550,7 @@ struct Walk {
     bool ownAscii = false;  // UTF-16: its ASCII is its own, weighed here, not in the shared sums
     bool ownLetters = false;  // UTF-16: ASCII letters read
     size_t length = 0;        // UTF-16: the characters read
+    const uint8_t* classOf = Units().classOf.data();
 
     // shortTexts false leaves out what a short UTF-16 text costs more, the one part that can shrink
     // as the walk reads on.
@@ -567,7 +571,7 @@ struct Walk {
 
     // Scores the character c after the previous one.
     void Add(char16_t c) {
-        const uint8_t cls = Units().classOf[c];
+        const uint8_t cls = classOf[c];
         const char16_t token = TokenOf(c, cls);
         if (c >= 0x80 || previous >= 0x80) {
             for (size_t k = 0; k < modelCount; ++k)
@@ -688,8 +692,8 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             w.AddAscii(uint8_t(bytes[w.at]));
             if (high - 1 > w.at) {
                 const uint8_t last = uint8_t(bytes[high - 1]);
-                w.previous = TokenOf(last, Units().classOf[last]);
-                w.previousClass = Units().classOf[last];
+                w.previous = TokenOf(last, w.classOf[last]);
+                w.previousClass = w.classOf[last];
             }
             w.at = high;
             continue;

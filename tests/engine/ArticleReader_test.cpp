@@ -3,9 +3,12 @@
 // from as few of their bytes as show it. Run through batches in place (the result folder off, no
 // backup), where a wrong read would cost the original.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "functions/ConversionFunction.h"
 #include "text/ArticleLimit.h"
 #include "support/LowArticleLimit.h"
+#include "support/SanitizerRounds.h"
 #include "text/Encoding.h"
 
 using namespace std::string_literals;
@@ -453,6 +457,42 @@ TEST(ArticleReader, AFileChangedDuringTheBatchIsReadAgainExactly) {
         EXPECT_EQ(SkippedReasons(s),
                   (std::map<Text, Text>{{tree.Path("c.txt"), u"第 11 字节不是有效的 UTF-8，未改动"}}));
     }
+}
+
+// The identity an article is read with is that of the very file whose bytes were read, not of one
+// the name held a moment before: at its turn the name is checked against that identity, so another
+// file's identity could let these bytes pass for that file. Another thread keeps putting files of
+// other sizes at the name meanwhile (seed 8662).
+TEST(ArticleReader, TheIdentityReadWithIsThatOfTheBytesRead) {
+    BatchTree tree;
+    constexpr int kKinds = 7;
+    const auto bytesOf = [](int k) { return ByteBuffer(size_t(100 + 37 * k), char('a' + k)); };
+    for (int k = 0; k < kKinds; ++k) tree.Put("kind" + std::to_string(k), bytesOf(k));
+    tree.Put("x.txt", bytesOf(0));
+    const std::string name = ToUtf8(tree.Path("x.txt")), spare = ToUtf8(tree.Path("spare"));
+    std::atomic<bool> done{false};
+    // Each kind's file put at the name by a second name of it renamed over the name: a new file there
+    // every few microseconds.
+    std::thread writer([&] {
+        std::minstd_rand rng(8662);
+        while (!done.load()) {
+            const std::string kind = ToUtf8(tree.Path("kind" + std::to_string(rng() % kKinds)));
+            if (::link(kind.c_str(), spare.c_str()) == 0) (void)::rename(spare.c_str(), name.c_str());
+            (void)::unlink(spare.c_str());  // left where the name held that file already
+        }
+    });
+    const int rounds = RoundsUnderSanitizers(4000);
+    int read = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const Article a = ReadArticle(tree.Path("x.txt"), InPlace(false));
+        if (!a.read) continue;
+        ++read;
+        // ASCII: one unit a byte, so the text's length is the byte count of the file read.
+        ASSERT_EQ(a.identity.size, int64_t(a.content.size())) << "round " << round;
+    }
+    done = true;
+    writer.join();
+    EXPECT_GT(read, rounds / 2);
 }
 
 // Past the limit, an article is refused from as few of its bytes as show it: a file too large for any

@@ -865,20 +865,22 @@ struct AnsiEncodeTable {
         if (used > 0) convert();
     }
 
-    bool Encode(Utf16Reader& source, ByteBuffer& out) const {
+    // tableOnly: a unit the table has no bytes for ends the encoding (false, out empty) instead of
+    // going to the converter.
+    bool Encode(Utf16Reader& source, ByteBuffer& out, bool tableOnly = false) const {
         out.clear();
         if (source.AtEnd()) return true;
         ReserveLarge(out, size_t(UCNV_GET_MAX_BYTES_FOR_STRING(source.Size(), 2)));
         bool ok;
         {
             ChunkAppender<ByteBuffer> appender(out);
-            ok = EncodeInto(source, appender);
+            ok = EncodeInto(source, appender, tableOnly);
         }
         if (!ok) out.clear();
         return ok;
     }
 
-    bool EncodeInto(Utf16Reader& source, ChunkAppender<ByteBuffer>& appender) const {
+    bool EncodeInto(Utf16Reader& source, ChunkAppender<ByteBuffer>& appender, bool tableOnly = false) const {
         ConverterPtr c;
         for (;;) {
             appender.AtLeast(source.Remaining() / 2);  // a character gives a byte at least
@@ -899,6 +901,7 @@ struct AnsiEncodeTable {
                 }
                 appender.Advance(size_t(o - start));
                 if (i == n) break;
+                if (tableOnly) return false;
                 // What the table lacks goes to the converter as one piece; a surrogate pair stays in it.
                 size_t end = i + 1;
                 while (end < n && !bytes[t[end]]) ++end;
@@ -929,6 +932,15 @@ const AnsiEncodeTable& AnsiTable() {
 bool EncodeAnsi(Utf16Reader& source, ByteBuffer& out) {
     return AnsiTable().Encode(source, out);
 }
+
+}  // namespace
+
+bool EncodeAnsiWhole(TextView text, ByteBuffer& out) {
+    Utf16Reader source(text);
+    return AnsiTable().Encode(source, out, true);
+}
+
+namespace {
 
 // Whether the table has bytes for every unit of the text: then every character maps both ways.
 bool AnsiTableCovers(TextView text) {

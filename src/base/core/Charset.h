@@ -92,6 +92,10 @@ size_t DecodeCharsetExact(std::string_view bytes, const char* icuName, Utf16Writ
 // substitute). Writes no byte order mark. false (and out empty) when ICU has no such converter.
 bool EncodeCharset(TextView text, const char* icuName, ByteBuffer& out);
 bool EncodeCharset(Utf16Reader& source, const char* icuName, ByteBuffer& out);
+// The ANSI code page's bytes for the text, where its table maps every unit of it both ways: then
+// EncodeCharset writes the same, and the code page holds every character (UnencodableCharacters finds
+// none). False, out empty, where some unit is not in the table; EncodeCharset tells the rest.
+bool EncodeAnsiWhole(TextView text, ByteBuffer& out);
 // The characters of the text that the charset `icuName` cannot hold (EncodeCharset would write a
 // substitute for them), each once, in the order they first appear, at most `most` of them. Empty
 // when it holds them all, or when ICU has no such converter.

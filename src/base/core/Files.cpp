@@ -405,10 +405,23 @@ FileResult ReadFileInSlices(const Text& path, size_t sliceBytes, const SliceRead
 }
 
 FileResult FileBytes::Read(const Text& path) {
-    Clear();
-    int fd;
     struct stat st {};
-    if (FileResult opened = OpenForReading(path, fd, st); !opened) return opened;
+    if (FileResult opened = Open(path, st); !opened) return opened;
+    return ReadAfterOpen();
+}
+
+FileResult FileBytes::Open(const Text& path, struct stat& st) {
+    Clear();
+    FileResult opened = OpenForReading(path, fd_, st);
+    if (opened) openedStat_ = st;
+    return opened;
+}
+
+FileResult FileBytes::ReadAfterOpen() {
+    if (fd_ < 0) return FileResult::Failure(EBADF);
+    const int fd = fd_;
+    const struct stat st = openedStat_;
+    fd_ = -1;
     // A large file gets a mapping that starts on a 2 MB boundary, so that it can be backed by huge pages.
     const size_t size = size_t(st.st_size);
     const size_t mapSize = RoundUp(size, kPageSize);
@@ -478,6 +491,8 @@ void FileBytes::ReleaseBefore(const char* upto) {
 }
 
 void FileBytes::Clear() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     if (map_ && released_ < map_ + mapSize_) ::munmap(released_, size_t(map_ + mapSize_ - released_));
     map_ = released_ = nullptr;
     mapSize_ = 0;

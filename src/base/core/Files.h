@@ -10,6 +10,8 @@
 // and declares here the whole-file reads and the moves and links that never replace.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -69,6 +71,11 @@ class FileBytes final : public ReleasableBytes {
 
     // Reads the file (see ReadWholeFile); after a failure the bytes are empty.
     FileResult Read(const Text& path);
+    // Read in two steps: Open opens the file as Read does and gives its status (what a look at the
+    // file before its bytes would give, of the very file that is read), ReadAfterOpen reads it.
+    FileResult Open(const Text& path, struct stat& st);
+    bool IsOpen() const { return fd_ >= 0; }
+    FileResult ReadAfterOpen();
     std::string_view View() const { return {data_, size_}; }
     void ReleaseBefore(const char* upto) override;
     void Clear();
@@ -80,6 +87,8 @@ class FileBytes final : public ReleasableBytes {
     const char* data_ = nullptr;
     size_t size_ = 0;
     ByteBuffer small_;  // small files, and files without a size or that grow while they are read
+    int fd_ = -1;       // opened by Open, not read yet
+    struct stat openedStat_ {};
 };
 
 // Gives the file a new name that must not exist yet (else EEXIST, and nothing changes); a file is
