@@ -1,7 +1,10 @@
 // Replaced files given back to the file system on threads of their own (see ReplacedFiles.h).
 #include "base/core/ReplacedFiles.h"
 
+#include "base/core/ConfinedFolder.h"
 #include "base/core/FileInternals.h"
+
+#include <sys/stat.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -41,7 +44,45 @@ void ReplacedFiles::Finish(Held held) {
     ::close(held.fd);
 }
 
+void ReplacedFiles::KeepSpare(Spare spare) {
+    {
+        std::lock_guard<std::mutex> hold(sparing_);
+        if (spares_.size() < kMostSpares) {
+            spares_.push_back(std::move(spare));
+            return;
+        }
+    }
+    RemoveSpare(std::move(spare));
+}
+
+std::optional<ReplacedFiles::Spare> ReplacedFiles::TakeSpare(const ConfinedFolder* folder) {
+    std::lock_guard<std::mutex> hold(sparing_);
+    for (auto it = spares_.rbegin(); it != spares_.rend(); ++it) {
+        if (it->folder.get() != folder) continue;
+        Spare spare = std::move(*it);
+        spares_.erase(std::next(it).base());
+        return spare;
+    }
+    return std::nullopt;
+}
+
+void ReplacedFiles::RemoveSpare(Spare spare) {
+    struct stat held {}, named {};
+    const std::string base = spare.name.substr(spare.name.rfind('/') + 1);
+    if (spare.folder && ::fstat(spare.fd, &held) == 0 &&
+        ::fstatat(spare.folder->Fd(), base.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        (void)::unlinkat(spare.folder->Fd(), base.c_str(), 0);
+    Release(spare.fd);
+}
+
 void ReplacedFiles::HandOver() {
+    std::vector<Spare> spares;
+    {
+        std::lock_guard<std::mutex> hold(sparing_);
+        spares.swap(spares_);
+    }
+    for (Spare& spare : spares) RemoveSpare(std::move(spare));
     std::lock_guard<std::mutex> hand(handing_);
     HandOverHeld();
 }
