@@ -30,7 +30,17 @@ void ReplacedFiles::Release(int fd) {
 }
 
 void ReplacedFiles::ReleasePlaced(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        std::lock_guard<std::mutex> hold(unmarking_);
+        unmarked_.emplace(st.st_dev, st.st_ino);
+    }
     Take({fd, true});
+}
+
+bool ReplacedFiles::Unmarking(const struct stat& file) {
+    std::lock_guard<std::mutex> hold(unmarking_);
+    return unmarked_.count({file.st_dev, file.st_ino}) > 0;
 }
 
 void ReplacedFiles::Take(Held held) {
@@ -40,7 +50,14 @@ void ReplacedFiles::Take(Held held) {
 }
 
 void ReplacedFiles::Finish(Held held) {
-    if (held.placed) file_internals::UnmarkTemporary(held.fd);
+    if (held.placed) {
+        file_internals::UnmarkTemporary(held.fd);
+        struct stat st {};
+        if (::fstat(held.fd, &st) == 0) {
+            std::lock_guard<std::mutex> hold(unmarking_);
+            unmarked_.erase({st.st_dev, st.st_ino});
+        }
+    }
     ::close(held.fd);
 }
 
@@ -69,10 +86,13 @@ std::optional<ReplacedFiles::Spare> ReplacedFiles::TakeSpare(const ConfinedFolde
 void ReplacedFiles::RemoveSpare(Spare spare) {
     struct stat held {}, named {};
     const std::string base = spare.name.substr(spare.name.rfind('/') + 1);
-    if (spare.folder && ::fstat(spare.fd, &held) == 0 &&
+    // One that lost the mark is left alone; one that another name holds too keeps it, without the mark.
+    if (spare.folder && ::fstat(spare.fd, &held) == 0 && file_internals::IsMarkedTemporary(spare.fd) &&
         ::fstatat(spare.folder->Fd(), base.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        if (held.st_nlink > 1) file_internals::UnmarkTemporary(spare.fd);
         (void)::unlinkat(spare.folder->Fd(), base.c_str(), 0);
+    }
     Release(spare.fd);
 }
 

@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <sys/types.h>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,9 @@ class ReplacedFiles {
     // Takes over fd, a descriptor of a file a commit has just put in place under its own name, which
     // still bears the mark of a temporary file: on a worker, the mark comes off and fd is closed.
     void ReleasePlaced(int fd);
+    // True while the mark of that file (device, inode) is still to come off: a mark set on it now
+    // would be taken off.
+    bool Unmarking(const struct stat& file);
     // A replaced file kept for reuse: `name` (native, in folder) is a hidden name of the program's
     // own that held it, marked, when it was kept; fd holds it open as a place (O_PATH).
     struct Spare {
@@ -67,11 +72,13 @@ class ReplacedFiles {
         int fd;
         bool placed;  // the mark comes off before it is closed
     };
+    std::mutex unmarking_;
+    std::set<std::pair<dev_t, ino_t>> unmarked_;  // the files of placed descriptors not yet unmarked
     void Take(Held held);
     // HandOver with handing_ held.
     void HandOverHeld();
     void Work();
-    static void Finish(Held held);
+    void Finish(Held held);
 
     static constexpr size_t kHandedAtOnce = 32;
     // Spares kept at most: a batch takes them about as fast as its commits make them.

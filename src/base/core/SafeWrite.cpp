@@ -729,7 +729,8 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
 bool StagedFile::ExchangeIntoPlace(const std::string& target, int earlier, ReplacedFiles& replaced) {
     // The earlier file bears the mark before it has the hidden name: a kill after the exchange
     // leaves it a leftover the next clearing removes.
-    if (!SetMarkOn(earlier, MarkKind::Made)) return false;
+    // One whose mark is still to come off from its own commit would lose the new mark: not exchanged.
+    if (replaced.Unmarking(replacingStatus_) || !SetMarkOn(earlier, MarkKind::Made)) return false;
     if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
         UnmarkTemporary(earlier);  // the file system cannot exchange names: it stays as it was
         return false;
@@ -918,12 +919,8 @@ bool StagedFile::WriteOverSpare(ReplacedFiles& replaced, int spareFd, const std:
     }
     if (error != 0) {
         if (fd >= 0) ::close(fd);
-        // One named elsewhere too, or no longer bearing the mark, is left alone as any replaced file;
-        // any other was only this batch's, and goes.
-        if (alone && marked)
-            replaced.RemoveSpare({folder, spareName, spareFd});
-        else
-            replaced.Release(spareFd);
+        // It was only this batch's, and goes (one that lost the mark stays as it is).
+        replaced.RemoveSpare({folder, spareName, spareFd});
         return false;
     }
     ::close(spareFd);
