@@ -518,6 +518,20 @@ namespace {
 size_t OpenDescriptors() {
     return size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
+
+// A scratch folder open as a confined one, with the number of descriptors then open and the umask.
+struct ConfinedScratch {
+    TempDir dir;
+    std::shared_ptr<ConfinedFolder> folder = std::make_shared<ConfinedFolder>();
+    size_t descriptors = 0;
+    mode_t mask = 0;
+    ConfinedScratch() {
+        EXPECT_TRUE(folder->Open(ToText(dir.path.string()), u"", false));
+        descriptors = OpenDescriptors();
+        mask = ::umask(0);
+        ::umask(mask);
+    }
+};
 }  // namespace
 
 // Commits that hand what they replace to ReplacedFiles: more files than may wait at a time, a free name
@@ -624,12 +638,11 @@ TEST(Files, ParkedFilesCommitAlikeOpenOrClosed) {
 // descriptor stays open; also where the replaced files' threads cannot be started. Random acts
 // against a model of the folder's names and bytes.
 TEST(Files, AFileReadiedToReplaceAnotherReplacesOnlyWhatTheNameHoldsAtItsCommit) {
-    TempDir dir;
-    auto folder = std::make_shared<ConfinedFolder>();
-    ASSERT_TRUE(folder->Open(ToText(dir.path.string()), u"", false));
-    const size_t before = OpenDescriptors();
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    ConfinedScratch scratch;
+    TempDir& dir = scratch.dir;
+    const auto& folder = scratch.folder;
+    const size_t before = scratch.descriptors;
+    const mode_t mask = scratch.mask;
     std::mt19937 rng(8617);
     std::map<std::string, std::string> model;  // every name in the folder and its bytes
     const fs::path target = dir.path / "r.txt";
@@ -717,12 +730,9 @@ TEST(Files, AFileReadiedToReplaceAnotherReplacesOnlyWhatTheNameHoldsAtItsCommit)
 // has the replaced file's mode or a new file's, and no other extended attribute; once the spares were
 // given back only the hidden files whose mark was taken off stay, and no descriptor stays open.
 TEST(Files, AResultWrittenOverAReplacedFileNeverWritesWhatAnotherNamesAndKeepsANewFilesAttributes) {
-    TempDir dir;
-    auto folder = std::make_shared<ConfinedFolder>();
-    ASSERT_TRUE(folder->Open(ToText(dir.path.string()), u"", false));
-    const size_t before = OpenDescriptors();
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    ConfinedScratch scratch;
+    TempDir& dir = scratch.dir;
+    const auto& folder = scratch.folder;
     std::mt19937 rng(8620);
     std::map<std::string, std::string> model;   // every name that is not a hidden one, and its bytes
     std::map<std::string, std::string> stripped;  // hidden files whose mark the second process took off
@@ -851,7 +861,7 @@ TEST(Files, AResultWrittenOverAReplacedFileNeverWritesWhatAnotherNamesAndKeepsAN
                 model[names[i]] = brief(fresh[i]);
                 struct stat now {};
                 ASSERT_EQ(::stat(path(names[i]).c_str(), &now), 0);
-                EXPECT_EQ(now.st_mode & 07777, exists ? st.st_mode & 07777 : 0666 & ~mask) << names[i];
+                EXPECT_EQ(now.st_mode & 07777, exists ? st.st_mode & 07777 : 0666 & ~scratch.mask) << names[i];
                 EXPECT_EQ(now.st_uid, ::geteuid());
             }
             files.clear();
@@ -877,7 +887,7 @@ TEST(Files, AResultWrittenOverAReplacedFileNeverWritesWhatAnotherNamesAndKeepsAN
                 EXPECT_LT(::getxattr(path(name).c_str(), "user.zeltrac.temporary", mark, sizeof mark), 0) << name;
             }
         }
-        EXPECT_EQ(OpenDescriptors(), before);
+        EXPECT_EQ(OpenDescriptors(), scratch.descriptors);
         if (HasFailure()) break;
     }
     // Many results were written over an earlier one (the second process spoils many spares).

@@ -735,18 +735,23 @@ bool StagedFile::ExchangeIntoPlace(const std::string& target, int earlier, Repla
         UnmarkTemporary(earlier);  // the file system cannot exchange names: it stays as it was
         return false;
     }
-    // The hidden name holds what the target held at the exchange: the earlier file, unless another
-    // came to the name since the commit looked, which then keeps the hidden name unmarked (the next
-    // clearing names it, never removes it).
+    // The hidden name holds what the target held at the exchange: the earlier file, unless something
+    // else came to the name since the commit looked. That goes back to its name, and the commit
+    // replaces it by a rename as it would without the exchange (a folder there then stays).
     struct stat held {}, there {};
     const bool same = ::fstat(earlier, &held) == 0 && ::lstat(temporary_.c_str(), &there) == 0 &&
                       there.st_dev == held.st_dev && there.st_ino == held.st_ino;
+    if (!same && ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        UnmarkTemporary(earlier);
+        return false;
+    }
     if (same && held.st_nlink == 1 && confined_) {
         replaced.KeepSpare({confined_, temporary_, earlier});
         return true;
     }
     UnmarkTemporary(earlier);
-    // Named elsewhere too: only the hidden name goes.
+    // Named elsewhere too: only the hidden name goes. (What could not go back to the target keeps the
+    // hidden name unmarked: the next clearing names it, never removes it.)
     if (same) (void)::unlink(temporary_.c_str());
     replaced.Release(earlier);
     return true;
