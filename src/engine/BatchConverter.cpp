@@ -59,7 +59,7 @@ Text RelativeJoin(const Text& folder, const Text& relative) {
 // On a worker: the processed article's result written under a temporary name in its folder, as Place
 // would write it. Anything that fails here is left to Place, which tries again and reports it.
 void StageAhead(Article& article, const Text& path, const Text& baseFolder, const Text& fileTitle,
-                const BatchOptions& options, ResultFolders& folders) {
+                const BatchOptions& options, ResultFolders& folders, ReplacedFiles& replaced) {
     if (!article.encodeFailure) return;
     const PlaceRules rules(options);
     const Placing at = PlaceOf(path, baseFolder, options);
@@ -73,11 +73,13 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     auto staged = std::make_unique<StagedFile>();
     const Text firstName =
         ResultFileName(ResultTitle(article.title, fileTitle), ResultExtension(options.extension, path), 1);
-    if (!staged->Stage(folder, firstName, article.bytes, rules.flush)) return;
-    if (rules.sourceWillChange && !staged->Verify(article.bytes)) return;
     // An earlier result in the result folder is replaced through a hidden name: that, and what else
-    // readies the replacement, is done here, beside the other workers, rather than on the batch's thread.
-    if (!rules.inPlace && !staged->ParkToReplace(firstName)) return;
+    // readies the replacement, is done here, beside the other workers, rather than on the batch's
+    // thread; the file is written over one that an earlier commit replaced, where one fits.
+    if (rules.inPlace ? !staged->Stage(folder, firstName, article.bytes, rules.flush)
+                      : !staged->StageToReplace(folder, firstName, article.bytes, rules.flush, replaced))
+        return;
+    if (rules.sourceWillChange && !staged->Verify(article.bytes)) return;
     article.staged = std::move(staged);
     article.stagedFolder = folder->Path();
 }
@@ -398,7 +400,7 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
     reader_.Start(
         std::move(paths), options, pipeline.workers,
         [stages, phases = PhasesOf(*stages), bases = std::move(baseFolders), options, turnStages,
-         folders = resultFolders_](
+         folders = resultFolders_, replaced = &replaced_](
             size_t worker, size_t phase, size_t index, const Text& path, Article& article) {
             const Text fileTitle = GetFileNameWithoutExtension(path);
             if (phase == 0) BeginProcessing(article, fileTitle, options);
@@ -412,7 +414,7 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
             if (!RunOverArticle(article, run)) return false;
             if (phase + 1 < phases.size()) return true;
             FinishProcessing(article, options, turnStages > 0);
-            if (index < bases.size()) StageAhead(article, path, bases[index], fileTitle, options, *folders);
+            if (index < bases.size()) StageAhead(article, path, bases[index], fileTitle, options, *folders, *replaced);
             return true;
         },
         stop, turnStages);

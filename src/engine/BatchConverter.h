@@ -210,6 +210,10 @@ class BatchConverter {
     bool MayTakeName(const Text& candidate, const Text& source) const;
 
     ArticleProcessor process_;
+    // Earlier results replaced in the result folder: their storage goes on threads of their own, also
+    // after the batch ended, or is written over by later results (the reader's workers do, so the
+    // reader goes first).
+    ReplacedFiles replaced_;
     ArticleReader reader_;
     // Workers run stages in order (entries that carry something from one article to the next): an
     // article they did not finish is not done again after a stop, as its turn has gone.
@@ -219,9 +223,6 @@ class BatchConverter {
     const std::atomic<int32_t>* stop_ = nullptr;
     std::unordered_set<Text> sources_;
     std::unordered_set<Text> results_;
-    // Earlier results replaced in the result folder: their storage goes on threads of their own, also
-    // after the batch ended.
-    ReplacedFiles replaced_;
     // The folders results are written into (a result folder, or the sources' own): marked in use for
     // the batch, each cleared of what a killed batch left there when first met.
     std::shared_ptr<ResultFolders> resultFolders_ = std::make_shared<ResultFolders>();

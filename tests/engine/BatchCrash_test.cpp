@@ -258,3 +258,78 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
         EXPECT_EQ(leftoversBesideNewResults, 0);
     }
 }
+
+// A batch into a result folder that holds earlier results, killed at random moments while it replaces
+// them (each written over an earlier one's file where one is spare): every result is whole, the
+// earlier one or the new one, and the next batch clears whatever the kill left under hidden names
+// (where the file system keeps the program's marks) and leaves every result the new one.
+TEST(BatchCrash, KilledWhileReplacingEarlierResultsLeavesEachWhole) {
+    const std::vector<Sample> articles = MakeArticles();
+    std::mt19937 rng(8621);
+    BatchOptions o;
+    o.filePattern = u"*.*";
+    o.recursive = true;
+    o.saveToNewLocation = true;
+    bool marks = false;
+    {
+        const fs::path probe = ScratchRoot() / ("zt-crash-probe-" + std::to_string(::getpid()));
+        std::ofstream(probe) << "x";
+        marks = ::setxattr(probe.c_str(), "user.zeltrac.probe", "1", 1, 0) == 0;
+        fs::remove(probe);
+    }
+    std::chrono::microseconds duration{0};
+    int leftovers = 0;
+    for (int run = 0; run < 2 + RoundsUnderSanitizers(16); ++run) {
+        const bool calibrating = run < 2;
+        const bool sideBySide = run % 2 == 1;
+        SCOPED_TRACE("run " + std::to_string(run) + (sideBySide ? ", side by side" : ""));
+        std::string folder = (ScratchRoot() / "zt-crash-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(folder.data()));
+        const fs::path base(folder);
+        const auto resultOf = [&](const Sample& a) {
+            return base / "排版结果" / "drop" / fs::path(a.path).parent_path() / a.ResultName();
+        };
+        for (const Sample& a : articles) {
+            const Text path = ToText((base / "drop" / a.path).string());
+            (void)CreateFolders(path.substr(0, path.rfind(u'/')));
+            ASSERT_TRUE(WriteFileAtomically(path, a.original));
+        }
+        const Text drop = ToText((base / "drop").string());
+        ASSERT_TRUE(RunBatchInChild(drop, o, sideBySide, std::chrono::microseconds(-1)));
+        // The earlier results differ from the new ones, so that each is known for what it is.
+        for (const Sample& a : articles)
+            ASSERT_TRUE(WriteFileAtomically(ToText(resultOf(a).string()), ByteBuffer("earlier " + a.path)));
+        if (calibrating) {
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(RunBatchInChild(drop, o, sideBySide, std::chrono::microseconds(-1)));
+            duration = std::max(duration, std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - start));
+        } else {
+            RunBatchInChild(drop, o, sideBySide, std::chrono::microseconds(rng() % (duration.count() + 1)));
+        }
+        for (const Sample& a : articles) {
+            bool there = false;
+            const ByteBuffer result = ReadOr(resultOf(a), there);
+            EXPECT_TRUE(there && (result == a.result || result == ByteBuffer("earlier " + a.path))) << a.path;
+            EXPECT_TRUE(ReadOr(base / "drop" / a.path, there) == a.original) << a.path;
+        }
+        for (const auto& e : fs::recursive_directory_iterator(base))
+            leftovers += IsTemporaryFileName(ToText(e.path().filename().string()));
+        ASSERT_TRUE(RunBatchInChild(drop, o, sideBySide, std::chrono::microseconds(-1)));
+        for (const Sample& a : articles) {
+            bool there = false;
+            EXPECT_TRUE(ReadOr(resultOf(a), there) == a.result) << a.path;
+        }
+        if (marks) {
+            for (const auto& e : fs::recursive_directory_iterator(base))
+                EXPECT_FALSE(IsTemporaryFileName(ToText(e.path().filename().string())))
+                    << "left after the next batch: " << e.path();
+        }
+        if (HasFailure()) {
+            std::cerr << "kept for inspection: " << base << "\n";
+            return;
+        }
+        fs::remove_all(base);
+    }
+    std::cerr << "hidden files left by killed runs, all cleared by the next: " << leftovers << "\n";
+}

@@ -1,7 +1,10 @@
 // Replaced files given back to the file system on threads of their own (see ReplacedFiles.h).
 #include "base/core/ReplacedFiles.h"
 
+#include "base/core/ConfinedFolder.h"
 #include "base/core/FileInternals.h"
+
+#include <sys/stat.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,7 +30,17 @@ void ReplacedFiles::Release(int fd) {
 }
 
 void ReplacedFiles::ReleasePlaced(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        std::lock_guard<std::mutex> hold(unmarking_);
+        unmarked_.emplace(st.st_dev, st.st_ino);
+    }
     Take({fd, true});
+}
+
+bool ReplacedFiles::Unmarking(const struct stat& file) {
+    std::lock_guard<std::mutex> hold(unmarking_);
+    return unmarked_.count({file.st_dev, file.st_ino}) > 0;
 }
 
 void ReplacedFiles::Take(Held held) {
@@ -37,11 +50,59 @@ void ReplacedFiles::Take(Held held) {
 }
 
 void ReplacedFiles::Finish(Held held) {
-    if (held.placed) file_internals::UnmarkTemporary(held.fd);
+    if (held.placed) {
+        file_internals::UnmarkTemporary(held.fd);
+        struct stat st {};
+        if (::fstat(held.fd, &st) == 0) {
+            std::lock_guard<std::mutex> hold(unmarking_);
+            unmarked_.erase({st.st_dev, st.st_ino});
+        }
+    }
     ::close(held.fd);
 }
 
+void ReplacedFiles::KeepSpare(Spare spare) {
+    {
+        std::lock_guard<std::mutex> hold(sparing_);
+        if (spares_.size() < kMostSpares) {
+            spares_.push_back(std::move(spare));
+            return;
+        }
+    }
+    RemoveSpare(std::move(spare));
+}
+
+std::optional<ReplacedFiles::Spare> ReplacedFiles::TakeSpare(const ConfinedFolder* folder) {
+    std::lock_guard<std::mutex> hold(sparing_);
+    for (auto it = spares_.rbegin(); it != spares_.rend(); ++it) {
+        if (it->folder.get() != folder) continue;
+        Spare spare = std::move(*it);
+        spares_.erase(std::next(it).base());
+        return spare;
+    }
+    return std::nullopt;
+}
+
+void ReplacedFiles::RemoveSpare(Spare spare) {
+    struct stat held {}, named {};
+    const std::string base = spare.name.substr(spare.name.rfind('/') + 1);
+    // One that lost the mark is left alone; one that another name holds too keeps it, without the mark.
+    if (spare.folder && ::fstat(spare.fd, &held) == 0 && file_internals::IsMarkedTemporary(spare.fd) &&
+        ::fstatat(spare.folder->Fd(), base.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        if (held.st_nlink > 1) file_internals::UnmarkTemporary(spare.fd);
+        (void)::unlinkat(spare.folder->Fd(), base.c_str(), 0);
+    }
+    Release(spare.fd);
+}
+
 void ReplacedFiles::HandOver() {
+    std::vector<Spare> spares;
+    {
+        std::lock_guard<std::mutex> hold(sparing_);
+        spares.swap(spares_);
+    }
+    for (Spare& spare : spares) RemoveSpare(std::move(spare));
     std::lock_guard<std::mutex> hand(handing_);
     HandOverHeld();
 }

@@ -18,6 +18,10 @@
 #include <deque>
 #include <mutex>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -241,14 +245,22 @@ void TakeOverAttributes(int fd, const struct stat& target) {
 
 }  // namespace file_internals
 
-bool MarkAsMovedAside(int fd) {
+namespace {
+// Marks a regular file of that kind through fd, which may be open only as a place: false where no
+// mark can be set.
+bool SetMarkOn(int fd, MarkKind kind) {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const std::string mark = MarkOf(st, MarkKind::MovedAside);
+    const std::string mark = MarkOf(st, kind);
     if (mark.empty()) return false;
     const std::string self = SelfPath(fd);
     return self.empty() ? ::fsetxattr(fd, kLeftoverMark, mark.data(), mark.size(), 0) == 0
                         : ::setxattr(self.c_str(), kLeftoverMark, mark.data(), mark.size(), 0) == 0;
+}
+}  // namespace
+
+bool MarkAsMovedAside(int fd) {
+    return SetMarkOn(fd, MarkKind::MovedAside);
 }
 
 void RemoveProgramMark(int fd) {
@@ -688,9 +700,11 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
             TakeOverAttributes(placedFile, st);
         else if (st.st_mode != 0)
             TakeOverAttributes(temporary_, st);
-        const int held = readied ? ready : HoldReplacedFile(target, replaced);
-        if (::rename(temporary_.c_str(), target.c_str()) != 0) error = errno;
-        LetGoReplacedFile(held, replaced, error == 0);
+        if (!(readied && kept && ExchangeIntoPlace(target, ready, *replaced))) {
+            const int held = readied ? ready : HoldReplacedFile(target, replaced);
+            if (::rename(temporary_.c_str(), target.c_str()) != 0) error = errno;
+            LetGoReplacedFile(held, replaced, error == 0);
+        }
     } else {
         error = RenameNoReplace(temporary_, target);
     }
@@ -710,6 +724,37 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
     temporary_.clear();
     if (flush_) FlushFolder(folder_);
     return FileResult::Success();
+}
+
+bool StagedFile::ExchangeIntoPlace(const std::string& target, int earlier, ReplacedFiles& replaced) {
+    // The earlier file bears the mark before it has the hidden name: a kill after the exchange
+    // leaves it a leftover the next clearing removes.
+    // One whose mark is still to come off from its own commit would lose the new mark: not exchanged.
+    if (replaced.Unmarking(replacingStatus_) || !SetMarkOn(earlier, MarkKind::Made)) return false;
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+        UnmarkTemporary(earlier);  // the file system cannot exchange names: it stays as it was
+        return false;
+    }
+    // The hidden name holds what the target held at the exchange: the earlier file, unless something
+    // else came to the name since the commit looked. That goes back to its name, and the commit
+    // replaces it by a rename as it would without the exchange (a folder there then stays).
+    struct stat held {}, there {};
+    const bool same = ::fstat(earlier, &held) == 0 && ::lstat(temporary_.c_str(), &there) == 0 &&
+                      there.st_dev == held.st_dev && there.st_ino == held.st_ino;
+    if (!same && ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        UnmarkTemporary(earlier);
+        return false;
+    }
+    if (same && held.st_nlink == 1 && confined_) {
+        replaced.KeepSpare({confined_, temporary_, earlier});
+        return true;
+    }
+    UnmarkTemporary(earlier);
+    // Named elsewhere too: only the hidden name goes. (What could not go back to the target keeps the
+    // hidden name unmarked: the next clearing names it, never removes it.)
+    if (same) (void)::unlink(temporary_.c_str());
+    replaced.Release(earlier);
+    return true;
 }
 
 FileResult StagedFile::CommitAsHidden(const Text& name) {
@@ -783,7 +828,7 @@ FileResult StagedFile::Park(bool keepOpen) {
 }
 
 FileResult StagedFile::ParkToReplace(const Text& name) {
-    if (fd_ < 0 || !confined_) return FileResult::Success();
+    if ((fd_ < 0 && parked_ < 0) || !confined_) return FileResult::Success();
     const int there = ::openat(confined_->Fd(), PathToNative(name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (there < 0) return FileResult::Success();
     struct stat st {};
@@ -791,10 +836,12 @@ FileResult StagedFile::ParkToReplace(const Text& name) {
         ::close(there);
         return FileResult::Success();
     }
-    StartWriteback();
-    if (FileResult parked = Park(true); !parked) {
-        ::close(there);
-        return parked;
+    if (fd_ >= 0) {
+        StartWriteback();
+        if (FileResult parked = Park(true); !parked) {
+            ::close(there);
+            return parked;
+        }
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(there);
@@ -804,6 +851,90 @@ FileResult StagedFile::ParkToReplace(const Text& name) {
     replacing_ = there;
     replacingStatus_ = st;
     return FileResult::Success();
+}
+
+namespace {
+// The permission bits a new file gets (0666 less the umask), read without touching the umask; -1
+// where the system does not say.
+int NewFileMode() {
+    static const int mode = [] {
+        FILE* status = std::fopen("/proc/self/status", "re");
+        if (!status) return -1;
+        char line[256];
+        int umask = -1;
+        while (umask < 0 && std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "Umask:", 6) == 0) umask = int(std::strtol(line + 6, nullptr, 8));
+        std::fclose(status);
+        return umask < 0 ? -1 : 0666 & ~umask;
+    }();
+    return mode;
+}
+
+// True when the file's only extended attribute is the program's mark, as a new staged file's.
+bool BearsOnlyTheMark(int fd) {
+    char names[sizeof kLeftoverMark + 1];
+    return ::flistxattr(fd, names, sizeof names) == ssize_t(sizeof kLeftoverMark) &&
+           std::memcmp(names, kLeftoverMark, sizeof kLeftoverMark) == 0;
+}
+}  // namespace
+
+FileResult StagedFile::StageToReplace(std::shared_ptr<const ConfinedFolder> folder, const Text& name,
+                                      const ByteBuffer& bytes, bool flush, ReplacedFiles& replaced) {
+    struct stat there {};
+    if (folder->StatOf(name, there) && S_ISREG(there.st_mode)) {
+        while (std::optional<ReplacedFiles::Spare> spare = replaced.TakeSpare(folder.get()))
+            if (WriteOverSpare(replaced, spare->fd, spare->name, folder, name, bytes, flush)) return ParkToReplace(name);
+    }
+    if (FileResult staged = Stage(folder, name, bytes, flush); !staged) return staged;
+    return ParkToReplace(name);
+}
+
+bool StagedFile::WriteOverSpare(ReplacedFiles& replaced, int spareFd, const std::string& spareName,
+                                const std::shared_ptr<const ConfinedFolder>& folder, const Text& name,
+                                const ByteBuffer& bytes, bool flush) {
+    Discard();
+    // Opened again for writing through its descriptor: the file kept, whatever the name holds by now.
+    const std::string self = SelfPath(spareFd);
+    const int fd = self.empty() ? -1 : ::open(self.c_str(), O_RDWR | O_CLOEXEC);
+    struct stat st {}, named {}, dir {};
+    const std::string hidden = spareName.substr(spareName.rfind('/') + 1);
+    const bool known = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool alone = known && st.st_nlink == 1 &&
+                       ::fstatat(folder->Fd(), hidden.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+    const bool marked = known && IsMarkedTemporary(fd);
+    // A new file there is this user's, of the folder's group where the folder passes its group on.
+    const bool asNew = alone && marked && ::fstat(folder->Fd(), &dir) == 0 && st.st_uid == ::geteuid() &&
+                       st.st_gid == ((dir.st_mode & S_ISGID) ? dir.st_gid : ::getegid()) && BearsOnlyTheMark(fd) &&
+                       NewFileMode() >= 0;
+    int error = asNew ? 0 : EPERM;
+    if (error == 0) {
+        // Whole pages are written, so that no page of the earlier bytes is read first, then the file is
+        // cut to its length; its blocks stay the file's.
+        static const size_t page = size_t(::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096);
+        const size_t padding = (page - bytes.size() % page) % page;
+        static const std::string zeros(65536, '\0');
+        error = WriteAll(fd, bytes.data(), bytes.size());
+        if (error == 0 && padding > 0) error = WriteAll(fd, zeros.data(), std::min(padding, zeros.size()));
+        if (error == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0) error = errno;
+        if (error == 0) error = SeamError(FileAccess::Write, folder->PathOf(name));
+        if (error == 0 && (st.st_mode & 07777) != mode_t(NewFileMode()) && ::fchmod(fd, mode_t(NewFileMode())) != 0)
+            error = errno;
+        if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
+    }
+    if (error != 0) {
+        if (fd >= 0) ::close(fd);
+        // It was only this batch's, and goes (one that lost the mark stays as it is).
+        replaced.RemoveSpare({folder, spareName, spareFd});
+        return false;
+    }
+    ::close(spareFd);
+    folder_ = FolderOf(folder->NativeOf(name));
+    flush_ = flush;
+    temporary_ = spareName;
+    parked_ = fd;
+    confined_ = folder;
+    return true;
 }
 
 void StagedFile::Discard() {

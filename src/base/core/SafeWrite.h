@@ -112,6 +112,15 @@ class StagedFile {
     // file that replaces another before the rename). A name that holds nothing (or cannot be looked
     // at) leaves the file as it is.
     FileResult ParkToReplace(const Text& name);
+    // Stage followed by ParkToReplace for a file staged in a confined folder whose target `name`
+    // there holds a regular file, written over a spare of `replaced` (an earlier result of the same
+    // folder that a commit replaced and only a marked hidden name still holds) where one fits: it is
+    // used only while that name alone holds it, it bears the mark, and its owner, group and extended
+    // attributes are those a new file there gets (it is given a new file's mode); otherwise a new
+    // file is staged. No file is made or given back then: the file system neither frees the earlier
+    // result's storage nor allocates the new one's.
+    FileResult StageToReplace(std::shared_ptr<const ConfinedFolder> folder, const Text& name, const ByteBuffer& bytes,
+                              bool flush, ReplacedFiles& replaced);
     // Removes the temporary file when there is one.
     void Discard();
 
@@ -139,6 +148,15 @@ class StagedFile {
     FileResult CommitChecked(const std::string& target, bool replace, ReplacedFiles* replaced,
                              const struct stat* there = nullptr);
     FileResult CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced);
+    // Writes the bytes over the spare (ReplacedFiles::Spare) and takes it as this file's, parked under its hidden name: false
+    // (the spare given back or left alone) where it does not fit or the write fails.
+    bool WriteOverSpare(ReplacedFiles& replaced, int spareFd, const std::string& spareName,
+                        const std::shared_ptr<const ConfinedFolder>& folder, const Text& name, const ByteBuffer& bytes,
+                        bool flush);
+    // Puts the parked file `placed` at target by exchanging names with `earlier` (held by ParkToReplace,
+    // still at target): the earlier file takes the hidden name, marked, and is kept as a spare where
+    // only that name holds it. False, with nothing changed, where the exchange cannot be made.
+    bool ExchangeIntoPlace(const std::string& target, int earlier, ReplacedFiles& replaced);
 
     int fd_ = -1;            // the nameless file, open for reading and writing; -1 when none
     std::string temporary_;  // native path of the named temporary file; empty when none
