@@ -247,6 +247,20 @@ class LanguageModel {
                 while (pairs_[slot].key != kEmpty) slot = (slot + 1) & (capacity - 1);
                 pairs_[slot] = {key, p[4]};
             }
+            // The least a non-ASCII character costs after any token: its listed pairs, and its
+            // class after the class that leads to it most cheaply (an ASCII one adds no unlisted cost).
+            unsigned cheapestInto[kClassCount];
+            for (size_t cb = 0; cb < kClassCount; ++cb) {
+                cheapestInto[cb] = 255;
+                for (size_t ca = 0; ca < kClassCount; ++ca) cheapestInto[cb] = std::min<unsigned>(cheapestInto[cb], transitions_[ca][cb]);
+            }
+            least_.assign(0x10000, 0);
+            for (unsigned c = 0x80; c < 0x10000; ++c) least_[c] = uint16_t(cheapestInto[units.classOf[c]] + within_[c]);
+            for (uint32_t k = 0; k < part.pairs; ++k) {
+                const uint8_t* p = part.pairData + 5 * k;
+                const unsigned second = p[2] | p[3] << 8;
+                if (second >= 0x80) least_[second] = std::min<uint16_t>(least_[second], p[4]);
+            }
             loaded_ = true;
             return;
         }
@@ -273,12 +287,17 @@ class LanguageModel {
         return unsigned(transitions_[ca][cb]) + within_[c] + (a >= 0x80 && b >= 0x80 ? unlisted_ : 0);
     }
 
+    // The least, in quarter bits, that non-ASCII character c costs after any token: what Cost gives
+    // for it at the least.
+    unsigned Least(char16_t c) const { return loaded_ ? least_[c] : 0; }
+
   private:
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
     size_t Slot(uint32_t key) const { return size_t((key * 0x9E3779B1u) >> shift_); }
 
     bool loaded_ = false;
     std::vector<uint8_t> within_;
+    std::vector<uint16_t> least_;
     uint8_t transitions_[kClassCount][kClassCount] = {};
     // A listed pair's key (first unit, second unit) and its cost side by side: a look-up that finds
     // its pair reads one place of the table, not two.
@@ -427,18 +446,27 @@ struct CodePage {
     Decoder decoder;
 };
 
+// The code pages the readings use.
+constexpr const char* kCodePageNames[] = {
+    "windows-936",  "windows-950",  "euc-jp",       "windows-932",  "windows-949",  "windows-1252",
+    "windows-1250", "iso-8859-2",   "windows-1251", "koi8-r",       "iso-8859-5",   "ibm-866",
+    "windows-1253", "iso-8859-7",   "windows-1255", "iso-8859-8",   "windows-1256", "iso-8859-6",
+    "windows-874",  "windows-1258"};
+constexpr size_t kCodePageCount = std::size(kCodePageNames);
+
+size_t CodePageIndex(const char* converter) {
+    size_t k = 0;
+    while (k + 1 < kCodePageCount && std::strcmp(kCodePageNames[k], converter) != 0) ++k;
+    return k;
+}
+
 const CodeTable& TableOf(const char* converter, bool twoBytes) {
-    // The code pages the readings use, each made once when first needed.
-    static constexpr const char* kNames[] = {
-        "windows-936",  "windows-950",  "euc-jp",       "windows-932",  "windows-949",  "windows-1252",
-        "windows-1250", "iso-8859-2",   "windows-1251", "koi8-r",       "iso-8859-5",   "ibm-866",
-        "windows-1253", "iso-8859-7",   "windows-1255", "iso-8859-8",   "windows-1256", "iso-8859-6",
-        "windows-874",  "windows-1258"};
-    constexpr size_t kCount = std::size(kNames);
+    // Each made once when first needed.
+    constexpr size_t kCount = kCodePageCount;
+    constexpr const auto& kNames = kCodePageNames;
     static std::once_flag once[kCount];
     static std::unique_ptr<CodeTable> tables[kCount];
-    size_t k = 0;
-    while (k + 1 < kCount && std::strcmp(kNames[k], converter) != 0) ++k;
+    const size_t k = CodePageIndex(converter);
     std::call_once(once[k], [&] { tables[k] = std::make_unique<CodeTable>(kNames[k], twoBytes); });
     return *tables[k];
 }
@@ -551,6 +579,8 @@ struct Walk {
     bool ownLetters = false;  // UTF-16: ASCII letters read
     size_t length = 0;        // UTF-16: the characters read
     const uint8_t* classOf = Units().classOf.data();
+    // In one- and two-byte units: the least each byte of 0x80 or more adds to the cost (HighByteFloors).
+    const std::array<double, 256>* floors = nullptr;
 
     // shortTexts false leaves out what a short UTF-16 text costs more, the one part that can shrink
     // as the walk reads on.
@@ -865,6 +895,55 @@ Utf8Start Utf8FromStart(std::string_view bytes) {
     return Utf8Start::Open;
 }
 
+// For a walk in one- or two-byte units, the least, in bits, each byte of 0x80 or more adds to its cost,
+// so that the bytes still ahead bound what the walk must still cost. A character's least cost (over
+// every token before it, in the cheapest of the walk's models) is shared out among the bytes of 0x80
+// or more it takes: a pair's lead and trail half each (a lead with an ASCII trail all of it), a
+// four-byte GB18030 sequence's two a half each, a three-byte EUC-JP one's a third each. A byte that
+// gives no character is a defect. (A character the end of the bytes cuts short is not bounded here:
+// the bound leaves out the last bytes.) The ASCII a pair takes off the shared sum is bounded apart.
+const std::array<double, 256>& HighByteFloors(const Walk& w) {
+    static std::once_flag once[kCodePageCount];
+    static std::array<double, 256> floors[kCodePageCount];
+    const size_t page = CodePageIndex(w.codePage);
+    std::call_once(once[page], [&] {
+        auto costOf = [&](char16_t c) {
+            if (c < 0x80) return 0.0;
+            unsigned least = ~0u;
+            for (size_t k = 0; k < w.modelCount; ++k) least = std::min(least, w.models[k]->Least(c));
+            return double(least) / 4;
+        };
+        std::array<double, 256>& f = floors[page];
+        f.fill(0);
+        const CodeTable& t = *w.table;
+        for (unsigned b = 0x80; b < 0x100; ++b) f[b] = t.single[b] ? costOf(t.single[b]) : kDefectBits;
+        if (w.decoder == Decoder::TwoByte) {
+            for (unsigned lead = 0x80; lead < 0x100; ++lead)
+                for (unsigned trail = 0; trail < 0x100; ++trail) {
+                    const char16_t c = t.pair[lead << 8 | trail];
+                    if (!c) continue;
+                    const double cost = costOf(c);
+                    if (trail < 0x80) {
+                        f[lead] = std::min(f[lead], cost);
+                    } else {
+                        f[lead] = std::min(f[lead], cost / 2);
+                        f[trail] = std::min(f[trail], cost / 2);
+                    }
+                }
+            if (w.reading == Reading::Gbk) {
+                const double four = std::min({costOf(kRareHanUnit), costOf(kRareSignUnit), costOf(0xE000), kDefectBits});
+                for (unsigned b = 0x81; b <= 0xFE; ++b) f[b] = std::min(f[b], four / 2);
+            }
+            if (w.reading == Reading::EucJp) {
+                const double three = costOf(kRareHanUnit) / 3;
+                f[0x8F] = std::min(f[0x8F], three);
+                for (unsigned b = 0xA1; b <= 0xFE; ++b) f[b] = std::min(f[b], three);
+            }
+        }
+    });
+    return floors[page];
+}
+
 // The slack the bound below keeps for rounding: a walk's cost is a sum of many terms, added in
 // another order than the bound's.
 constexpr double kBoundSlackBits = 1;
@@ -881,7 +960,7 @@ constexpr double kBoundSlackBits = 1;
 template <class BitsOf>
 void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageStart, size_t stageEnd,
                size_t unitEnd, double bound, bool stopEarly, const BitsOf& bitsOf, std::vector<size_t>& order,
-               std::vector<double>& takenFrom) {
+               std::vector<double>& takenFrom, std::vector<double>& floorFrom) {
     auto stepTo = [&](Walk& w, size_t to) {
         if (w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be)
             StepUnits(w, bytes, std::min(to, unitEnd), unitEnd == bytes.size());
@@ -916,10 +995,25 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         }
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return bitsOf(walks[a], true) < bitsOf(walks[b], true); });
+    // The bytes of 0x80 or more whose least costs bound what a walk must still cost: those of the stage
+    // but the last few of the bytes, where a character may be cut short.
+    const size_t floorEnd = std::min(stageEnd, bytes.size() - std::min<size_t>(bytes.size(), 4));
     for (size_t i : order) {
         Walk& w = walks[i];
+        // floorFrom[k]: the least the bytes from point k on add to the walk's cost.
+        floorFrom.assign(parts + 1, 0);
+        if (w.floors && !std::isinf(bound)) {
+            const std::array<double, 256>& f = *w.floors;
+            for (size_t at = NextHighByte(bytes, pointOf(1), floorEnd); at < floorEnd; at = NextHighByte(bytes, at + 1, floorEnd))
+                floorFrom[std::min(parts, (at - stageStart) / step)] += f[uint8_t(bytes[at])];
+            for (size_t k = parts; k-- > 1;) floorFrom[k] += floorFrom[k + 1];
+        }
         for (size_t k = 1; k < parts; ++k) {
-            const double least = bitsOf(w, false) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
+            // The walk may stand a few bytes past the point, inside the characters it has read.
+            double ahead = floorFrom[k];
+            if (w.floors)
+                for (size_t at = pointOf(k); at < std::min(w.at, floorEnd); ++at) ahead -= (*w.floors)[uint8_t(bytes[at])];
+            const double least = bitsOf(w, false) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0) + std::max(0.0, ahead);
             if (least > bound + kGiveUpBits + kBoundSlackBits) {
                 w.alive = false;
                 break;
@@ -1036,6 +1130,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
             w.models[w.modelCount++] = &Model(kEnglish);
             for (Language l : info.languages)
                 if (l != kNone && l != kEnglish) w.models[w.modelCount++] = &Model(l);
+            w.floors = &HighByteFloors(w);
             walks.push_back(w);
         }
     }
@@ -1056,7 +1151,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
     const auto asciiReadingBits = [&] { return shared + sharedStay; };
     size_t stageStart = start;
     std::vector<size_t> order;
-    std::vector<double> takenFrom;
+    std::vector<double> takenFrom, floorFrom;
     for (;;) {
         const size_t sharedEnd = std::min(stageEnd, unitEnd);
         if (sharedEnd > sharedTo) {
@@ -1076,7 +1171,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
                    (units ? 0 : (w.codePage && kReadings[size_t(w.reading)].codePages[0] != w.codePage ? kOtherCodePageBits : 0));
         };
         StepStage(walks, bytes, stageStart, stageEnd, unitEnd, v.ascii ? asciiReadingBits() : kInfinite, stopEarly,
-                  bitsOf, order, takenFrom);
+                  bitsOf, order, takenFrom, floorFrom);
         double best = kInfinite;
         for (const Walk& w : walks)
             if (w.alive) best = std::min(best, bitsOf(w));

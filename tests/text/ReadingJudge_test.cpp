@@ -217,8 +217,8 @@ std::string VerdictDifference(const ReadingVerdict& a, const ReadingVerdict& b) 
 // The judge stops reading a reading once it cannot stay in the running; its verdict is still the one
 // reading every reading to the end of each stage gives, score for score. Generated texts in many
 // scripts and code pages, short and long (across the stages of the walk and past the prefix UTF-16 is
-// judged on), cut anywhere, with bytes changed, with a NUL, two encodings run together, and random
-// bytes.
+// judged on), cut anywhere, with bytes changed, with a NUL, two encodings run together, ending in one
+// character over and over, and random bytes.
 TEST(ReadingJudge, StoppingAReadingEarlyGivesTheVerdictOfTheWholeWalk) {
     const struct {
         char16_t first, last;
@@ -276,6 +276,13 @@ TEST(ReadingJudge, StoppingAReadingEarlyGivesTheVerdictOfTheWholeWalk) {
                 for (int k = 0; k < 3 && !bytes.empty(); ++k) bytes[random() % bytes.size()] = char(random());
             if (kind == 3) bytes += bytesOf(textOf(1 + random() % 300));  // another encoding after it
             if (kind == 4 && !bytes.empty()) bytes[random() % bytes.size()] = 0;
+            // The rest one byte or one pair of bytes over and over: in each reading the same character
+            // after itself, as cheap as a rest of its length can come.
+            if (kind == 5) {
+                const std::string unit = random() % 2 ? std::string(1, char(0x80 + random() % 128))
+                                                      : std::string{char(0x81 + random() % 126), char(0x40 + random() % 191)};
+                for (size_t n = 1 + random() % 3000; n > 0; --n) bytes += unit;
+            }
         }
         const std::string difference = VerdictDifference(JudgeReadings(bytes), JudgeReadingsWalkingWhole(bytes));
         ASSERT_EQ(difference, "") << "round " << round << ", " << bytes.size() << " bytes";
