@@ -446,27 +446,18 @@ struct CodePage {
     Decoder decoder;
 };
 
-// The code pages the readings use.
-constexpr const char* kCodePageNames[] = {
-    "windows-936",  "windows-950",  "euc-jp",       "windows-932",  "windows-949",  "windows-1252",
-    "windows-1250", "iso-8859-2",   "windows-1251", "koi8-r",       "iso-8859-5",   "ibm-866",
-    "windows-1253", "iso-8859-7",   "windows-1255", "iso-8859-8",   "windows-1256", "iso-8859-6",
-    "windows-874",  "windows-1258"};
-constexpr size_t kCodePageCount = std::size(kCodePageNames);
-
-size_t CodePageIndex(const char* converter) {
-    size_t k = 0;
-    while (k + 1 < kCodePageCount && std::strcmp(kCodePageNames[k], converter) != 0) ++k;
-    return k;
-}
-
 const CodeTable& TableOf(const char* converter, bool twoBytes) {
-    // Each made once when first needed.
-    constexpr size_t kCount = kCodePageCount;
-    constexpr const auto& kNames = kCodePageNames;
+    // The code pages the readings use, each made once when first needed.
+    static constexpr const char* kNames[] = {
+        "windows-936",  "windows-950",  "euc-jp",       "windows-932",  "windows-949",  "windows-1252",
+        "windows-1250", "iso-8859-2",   "windows-1251", "koi8-r",       "iso-8859-5",   "ibm-866",
+        "windows-1253", "iso-8859-7",   "windows-1255", "iso-8859-8",   "windows-1256", "iso-8859-6",
+        "windows-874",  "windows-1258"};
+    constexpr size_t kCount = std::size(kNames);
     static std::once_flag once[kCount];
     static std::unique_ptr<CodeTable> tables[kCount];
-    const size_t k = CodePageIndex(converter);
+    size_t k = 0;
+    while (k + 1 < kCount && std::strcmp(kNames[k], converter) != 0) ++k;
     std::call_once(once[k], [&] { tables[k] = std::make_unique<CodeTable>(kNames[k], twoBytes); });
     return *tables[k];
 }
@@ -902,47 +893,71 @@ Utf8Start Utf8FromStart(std::string_view bytes) {
 // four-byte GB18030 sequence's two a half each, a three-byte EUC-JP one's a third each. A byte that
 // gives no character is a defect. (A character the end of the bytes cuts short is not bounded here:
 // the bound leaves out the last bytes.) The ASCII a pair takes off the shared sum is bounded apart.
-const std::array<double, 256>& HighByteFloors(const Walk& w) {
-    static std::once_flag once[kCodePageCount];
-    static std::array<double, 256> floors[kCodePageCount];
-    const size_t page = CodePageIndex(w.codePage);
-    std::call_once(once[page], [&] {
-        auto costOf = [&](char16_t c) {
-            if (c < 0x80) return 0.0;
-            unsigned least = ~0u;
-            for (size_t k = 0; k < w.modelCount; ++k) least = std::min(least, w.models[k]->Least(c));
-            return double(least) / 4;
-        };
-        std::array<double, 256>& f = floors[page];
-        f.fill(0);
-        const CodeTable& t = *w.table;
-        for (unsigned b = 0x80; b < 0x100; ++b) f[b] = t.single[b] ? costOf(t.single[b]) : kDefectBits;
-        if (w.decoder == Decoder::TwoByte) {
-            for (unsigned lead = 0x80; lead < 0x100; ++lead)
-                for (unsigned trail = 0; trail < 0x100; ++trail) {
-                    const char16_t c = t.pair[lead << 8 | trail];
-                    if (!c) continue;
-                    const double cost = costOf(c);
-                    if (trail < 0x80) {
-                        f[lead] = std::min(f[lead], cost);
-                    } else {
-                        f[lead] = std::min(f[lead], cost / 2);
-                        f[trail] = std::min(f[trail], cost / 2);
-                    }
+std::array<double, 256> FloorsOf(const Walk& w) {
+    std::array<double, 256> f{};
+    auto costOf = [&](char16_t c) {
+        if (c < 0x80) return 0.0;
+        unsigned least = ~0u;
+        for (size_t k = 0; k < w.modelCount; ++k) least = std::min(least, w.models[k]->Least(c));
+        return double(least) / 4;
+    };
+    const CodeTable& t = *w.table;
+    for (unsigned b = 0x80; b < 0x100; ++b) f[b] = t.single[b] ? costOf(t.single[b]) : kDefectBits;
+    if (w.decoder == Decoder::TwoByte) {
+        for (unsigned lead = 0x80; lead < 0x100; ++lead)
+            for (unsigned trail = 0; trail < 0x100; ++trail) {
+                const char16_t c = t.pair[lead << 8 | trail];
+                if (!c) continue;
+                const double cost = costOf(c);
+                if (trail < 0x80) {
+                    f[lead] = std::min(f[lead], cost);
+                } else {
+                    f[lead] = std::min(f[lead], cost / 2);
+                    f[trail] = std::min(f[trail], cost / 2);
                 }
-            if (w.reading == Reading::Gbk) {
-                const double four = std::min({costOf(kRareHanUnit), costOf(kRareSignUnit), costOf(0xE000), kDefectBits});
-                for (unsigned b = 0x81; b <= 0xFE; ++b) f[b] = std::min(f[b], four / 2);
             }
-            if (w.reading == Reading::EucJp) {
-                const double three = costOf(kRareHanUnit) / 3;
-                f[0x8F] = std::min(f[0x8F], three);
-                for (unsigned b = 0xA1; b <= 0xFE; ++b) f[b] = std::min(f[b], three);
-            }
+        if (w.reading == Reading::Gbk) {
+            const double four = std::min({costOf(kRareHanUnit), costOf(kRareSignUnit), costOf(0xE000), kDefectBits});
+            for (unsigned b = 0x81; b <= 0xFE; ++b) f[b] = std::min(f[b], four / 2);
         }
-    });
-    return floors[page];
+        if (w.reading == Reading::EucJp) {
+            const double three = costOf(kRareHanUnit) / 3;
+            f[0x8F] = std::min(f[0x8F], three);
+            for (unsigned b = 0xA1; b <= 0xFE; ++b) f[b] = std::min(f[b], three);
+        }
+    }
+    return f;
 }
+
+// The walk of a reading's code page (the page-th of its family).
+Walk CodePageWalk(Reading reading, size_t page) {
+    const ReadingInfo& info = kReadings[size_t(reading)];
+    Walk w;
+    w.reading = reading;
+    w.decoder = info.decoder;
+    w.codePage = info.codePages[page];
+    w.table = &TableOf(w.codePage, info.decoder == Decoder::TwoByte);
+    w.models[w.modelCount++] = &Model(kEnglish);
+    for (Language l : info.languages)
+        if (l != kNone && l != kEnglish) w.models[w.modelCount++] = &Model(l);
+    return w;
+}
+
+// Every code page's floors, made together when first needed.
+const std::array<double, 256>& HighByteFloors(Reading reading, size_t page) {
+    constexpr size_t kPages = std::tuple_size_v<decltype(ReadingInfo::codePages)>;
+    static const std::vector<std::array<double, 256>> floors = [] {
+        std::vector<std::array<double, 256>> all(kReadingCount * kPages);
+        for (size_t r = 0; r < kReadingCount; ++r) {
+            const ReadingInfo& info = kReadings[r];
+            if (info.decoder != Decoder::OneByte && info.decoder != Decoder::TwoByte) continue;
+            for (size_t p = 0; p < kPages && info.codePages[p]; ++p) all[r * kPages + p] = FloorsOf(CodePageWalk(Reading(r), p));
+        }
+        return all;
+    }();
+    return floors[size_t(reading) * kPages + page];
+}
+
 
 // The slack the bound below keeps for rounding: a walk's cost is a sum of many terms, added in
 // another order than the bound's.
@@ -960,7 +975,7 @@ constexpr double kBoundSlackBits = 1;
 template <class BitsOf>
 void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageStart, size_t stageEnd,
                size_t unitEnd, double bound, bool stopEarly, const BitsOf& bitsOf, std::vector<size_t>& order,
-               std::vector<double>& takenFrom, std::vector<double>& floorFrom) {
+               std::vector<double>& takenFrom, std::vector<double>& partFloor) {
     auto stepTo = [&](Walk& w, size_t to) {
         if (w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be)
             StepUnits(w, bytes, std::min(to, unitEnd), unitEnd == bytes.size());
@@ -998,23 +1013,33 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
     // The bytes of 0x80 or more whose least costs bound what a walk must still cost: those of the stage
     // but the last few of the bytes, where a character may be cut short.
     const size_t floorEnd = std::min(stageEnd, bytes.size() - std::min<size_t>(bytes.size(), 4));
+    auto floorOver = [&](const Walk& w, size_t from, size_t to) {
+        double sum = 0;
+        for (size_t at = from; at < std::min(to, floorEnd); ++at) sum += (*w.floors)[uint8_t(bytes[at])];
+        return sum;
+    };
     for (size_t i : order) {
         Walk& w = walks[i];
-        // floorFrom[k]: the least the bytes from point k on add to the walk's cost.
-        floorFrom.assign(parts + 1, 0);
-        if (w.floors && !std::isinf(bound)) {
-            const std::array<double, 256>& f = *w.floors;
-            for (size_t at = NextHighByte(bytes, pointOf(1), floorEnd); at < floorEnd; at = NextHighByte(bytes, at + 1, floorEnd))
-                floorFrom[std::min(parts, (at - stageStart) / step)] += f[uint8_t(bytes[at])];
-            for (size_t k = parts; k-- > 1;) floorFrom[k] += floorFrom[k + 1];
-        }
+        // partFloor[p]: the least the bytes of part p add, summed when first needed (-1 until then).
+        partFloor.assign(parts, -1);
         for (size_t k = 1; k < parts; ++k) {
-            // The walk may stand a few bytes past the point, inside the characters it has read.
-            double ahead = floorFrom[k];
-            if (w.floors)
-                for (size_t at = pointOf(k); at < std::min(w.at, floorEnd); ++at) ahead -= (*w.floors)[uint8_t(bytes[at])];
-            const double least = bitsOf(w, false) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0) + std::max(0.0, ahead);
-            if (least > bound + kGiveUpBits + kBoundSlackBits) {
+            const double least = bitsOf(w, false) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
+            const double over = bound + kGiveUpBits + kBoundSlackBits;
+            // The bytes ahead from where the walk stands (a few bytes past the point, inside the
+            // characters it has read), part by part until they put it out of the running.
+            double ahead = 0;
+            if (w.floors && !std::isinf(over) && least <= over) {
+                ahead = floorOver(w, std::max(w.at, pointOf(k)), pointOf(k + 1));
+                for (size_t p = k + 1; p < parts && least + ahead <= over; ++p) {
+                    if (w.at > pointOf(p)) {
+                        ahead += floorOver(w, w.at, pointOf(p + 1));
+                        continue;
+                    }
+                    if (partFloor[p] < 0) partFloor[p] = floorOver(w, pointOf(p), pointOf(p + 1));
+                    ahead += partFloor[p];
+                }
+            }
+            if (least + ahead > over) {
                 w.alive = false;
                 break;
             }
@@ -1120,18 +1145,9 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
             walks.push_back(w);
             continue;
         }
-        for (const char* codePage : info.codePages) {
-            if (!codePage) break;
-            Walk w;
-            w.reading = reading;
-            w.decoder = info.decoder;
-            w.codePage = codePage;
-            w.table = &TableOf(codePage, info.decoder == Decoder::TwoByte);
-            w.models[w.modelCount++] = &Model(kEnglish);
-            for (Language l : info.languages)
-                if (l != kNone && l != kEnglish) w.models[w.modelCount++] = &Model(l);
-            w.floors = &HighByteFloors(w);
-            walks.push_back(w);
+        for (size_t page = 0; page < info.codePages.size() && info.codePages[page]; ++page) {
+            walks.push_back(CodePageWalk(reading, page));
+            walks.back().floors = &HighByteFloors(reading, page);
         }
     }
 
@@ -1151,7 +1167,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
     const auto asciiReadingBits = [&] { return shared + sharedStay; };
     size_t stageStart = start;
     std::vector<size_t> order;
-    std::vector<double> takenFrom, floorFrom;
+    std::vector<double> takenFrom, partFloor;
     for (;;) {
         const size_t sharedEnd = std::min(stageEnd, unitEnd);
         if (sharedEnd > sharedTo) {
@@ -1171,7 +1187,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
                    (units ? 0 : (w.codePage && kReadings[size_t(w.reading)].codePages[0] != w.codePage ? kOtherCodePageBits : 0));
         };
         StepStage(walks, bytes, stageStart, stageEnd, unitEnd, v.ascii ? asciiReadingBits() : kInfinite, stopEarly,
-                  bitsOf, order, takenFrom, floorFrom);
+                  bitsOf, order, takenFrom, partFloor);
         double best = kInfinite;
         for (const Walk& w : walks)
             if (w.alive) best = std::min(best, bitsOf(w));
