@@ -958,7 +958,6 @@ const std::array<double, 256>& HighByteFloors(Reading reading, size_t page) {
     return floors[size_t(reading) * kPages + page];
 }
 
-
 // The slack the bound below keeps for rounding: a walk's cost is a sum of many terms, added in
 // another order than the bound's.
 constexpr double kBoundSlackBits = 1;
@@ -967,9 +966,10 @@ constexpr double kBoundSlackBits = 1;
 // A walk's cost only grows as it reads on: every character adds a cost of zero or more, except that
 // a walk in two-byte units takes ASCII bytes after a byte of 0x80 or more into characters, each
 // taking its cost off the shared sum (bounded here by those costs in the bytes still ahead), and that
-// a short UTF-16 text costs more (left out of the bound). So a walk that part way through the stage
-// is already more than kGiveUpBits behind a cost some walk has at the stage's end would be given up
-// at the end: it is given up where it stands, and the stage ends with the walks, costs and leader
+// a short UTF-16 text costs more (left out of the bound). The bytes of the stage still ahead add at
+// least their floors (HighByteFloors). So a walk whose cost part way through the stage, with what the
+// rest must add, is more than kGiveUpBits behind a cost some walk has at the stage's end would be
+// given up at the end: it is given up where it stands, and the stage ends with the walks, costs and leader
 // that stepping every walk to the end gives. The walks go in the order of their costs after the
 // stage's first part, so that the likeliest sets the bound first.
 template <class BitsOf>
