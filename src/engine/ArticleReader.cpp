@@ -366,7 +366,7 @@ void EncodeArticle(Article& article, const BatchOptions& options) {
     if (outputName.empty()) outputName = article.encodingName;
     if (outputName.empty()) outputName = u"UTF-8";
     const bool wantBom = options.bomMode == 1 ? true : options.bomMode == 2 ? false : article.hadBom;
-    if (Text name = outputName; EncodeTextFileHeld(article.content, name, wantBom, article.bytes)) {
+    if (EncodeTextFileHeld(article.content, outputName, wantBom, article.bytes)) {
         article.content = Text();
         return;
     }

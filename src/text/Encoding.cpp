@@ -892,20 +892,17 @@ ByteBuffer EncodeTextFile(TextView text, Text& toName, bool withBom) {
     return out + body;
 }
 
-bool EncodeTextFileHeld(TextView text, Text& toName, bool withBom, ByteBuffer& out) {
+bool EncodeTextFileHeld(TextView text, const Text& toName, bool withBom, ByteBuffer& out) {
     Text name = toName;
     NormaliseName(name, {});
     const Codec to = CodecFor(name);
     if (to.kind == CodecKind::Utf8 || to.kind == CodecKind::Utf16Le || to.kind == CodecKind::Utf16Be) {
-        out = EncodeTextFile(text, toName, withBom);
+        out = EncodeTextFile(text, name, withBom);
         return true;
     }
     // The ANSI code page has no byte order mark: its bytes are the table's alone.
-    if (to.kind != CodecKind::Converter || std::strcmp(to.converter, AnsiConverterName()) != 0 ||
-        !MakeBomBytes(name, withBom).empty() || !EncodeAnsiWhole(text, out))
-        return false;
-    toName = name;
-    return true;
+    return to.kind == CodecKind::Converter && std::strcmp(to.converter, AnsiConverterName()) == 0 &&
+           MakeBomBytes(name, withBom).empty() && EncodeAnsiWhole(text, out);
 }
 
 std::u32string UnencodableInEncoding(TextView text, const Text& encodingName, size_t most) {

@@ -120,7 +120,7 @@ ByteBuffer EncodeTextFile(TextView text, Text& toName, bool withBom);
 // the ANSI code page where its table maps every unit both ways (one pass over the text, not a look
 // for characters it lacks and then another to encode). False, out empty, where
 // UnencodableInEncoding has to tell first.
-bool EncodeTextFileHeld(TextView text, Text& toName, bool withBom, ByteBuffer& out);
+bool EncodeTextFileHeld(TextView text, const Text& toName, bool withBom, ByteBuffer& out);
 // The characters of the text that EncodeTextFile with this encoding name cannot write (they would
 // become a substitute such as "?"), each once, in order of appearance, at most `most`. Empty when
 // the encoding holds them all; the UTF encodings hold every character.

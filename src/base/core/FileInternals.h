@@ -38,6 +38,10 @@ std::string TemporaryName(const std::string& folder);
 void MarkTemporaryFile(int fd);
 void UnmarkTemporary(int fd);
 bool IsMarkedTemporary(int fd);
+// Removes the hidden name `name` in the open folder `dir` only while it still names the file open as
+// fd (device and inode compared just before), which the caller found bearing the mark; held is fd's
+// status. Where other names hold the file too, they keep it without the mark. True when the name went.
+bool RemoveHiddenName(int dir, const char* name, int fd, const struct stat& held);
 // Gives the open file the name `to`, which must not exist: 0 or the errno (EEXIST when it does).
 int LinkOpenFile(int fd, const std::string& to);
 // The owner, group and permission bits of the replaced target go over to the file, where allowed.

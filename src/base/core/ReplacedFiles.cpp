@@ -31,11 +31,12 @@ void ReplacedFiles::Release(int fd) {
 
 void ReplacedFiles::ReleasePlaced(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0) {
+    if (::fstat(fd, &st) != 0) return Take({fd, true});
+    {
         std::lock_guard<std::mutex> hold(unmarking_);
         unmarked_.emplace(st.st_dev, st.st_ino);
     }
-    Take({fd, true});
+    Take({fd, true, {st.st_dev, st.st_ino}});
 }
 
 bool ReplacedFiles::Unmarking(const struct stat& file) {
@@ -52,11 +53,8 @@ void ReplacedFiles::Take(Held held) {
 void ReplacedFiles::Finish(Held held) {
     if (held.placed) {
         file_internals::UnmarkTemporary(held.fd);
-        struct stat st {};
-        if (::fstat(held.fd, &st) == 0) {
-            std::lock_guard<std::mutex> hold(unmarking_);
-            unmarked_.erase({st.st_dev, st.st_ino});
-        }
+        std::lock_guard<std::mutex> hold(unmarking_);
+        unmarked_.erase(held.file);
     }
     ::close(held.fd);
 }
@@ -84,15 +82,10 @@ std::optional<ReplacedFiles::Spare> ReplacedFiles::TakeSpare(const ConfinedFolde
 }
 
 void ReplacedFiles::RemoveSpare(Spare spare) {
-    struct stat held {}, named {};
-    const std::string base = spare.name.substr(spare.name.rfind('/') + 1);
+    struct stat held {};
     // One that lost the mark is left alone; one that another name holds too keeps it, without the mark.
-    if (spare.folder && ::fstat(spare.fd, &held) == 0 && file_internals::IsMarkedTemporary(spare.fd) &&
-        ::fstatat(spare.folder->Fd(), base.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
-        if (held.st_nlink > 1) file_internals::UnmarkTemporary(spare.fd);
-        (void)::unlinkat(spare.folder->Fd(), base.c_str(), 0);
-    }
+    if (spare.folder && ::fstat(spare.fd, &held) == 0 && file_internals::IsMarkedTemporary(spare.fd))
+        (void)file_internals::RemoveHiddenName(spare.folder->Fd(), spare.name.c_str(), spare.fd, held);
     Release(spare.fd);
 }
 

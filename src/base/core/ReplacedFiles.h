@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class ConfinedFolder;
@@ -44,8 +45,8 @@ class ReplacedFiles {
     // True while the mark of that file (device, inode) is still to come off: a mark set on it now
     // would be taken off.
     bool Unmarking(const struct stat& file);
-    // A replaced file kept for reuse: `name` (native, in folder) is a hidden name of the program's
-    // own that held it, marked, when it was kept; fd holds it open as a place (O_PATH).
+    // A replaced file kept for reuse: `name` (native, directly in folder) is a hidden name of the
+    // program's own that held it, marked, when it was kept; fd holds it open as a place (O_PATH).
     struct Spare {
         std::shared_ptr<const ConfinedFolder> folder;
         std::string name;
@@ -71,6 +72,7 @@ class ReplacedFiles {
     struct Held {
         int fd;
         bool placed;  // the mark comes off before it is closed
+        std::pair<dev_t, ino_t> file{};  // a placed one's, as noted in unmarked_
     };
     std::mutex unmarking_;
     std::set<std::pair<dev_t, ino_t>> unmarked_;  // the files of placed descriptors not yet unmarked

@@ -185,18 +185,19 @@ void MarkTemporaryFile(int fd) {
     MarkTemporary(fd);
 }
 
+// The mark is read and written through the descriptor; one open only as a place (O_PATH), where the
+// f*xattr calls fail with EBADF, through its own path (SelfPath) instead.
 void UnmarkTemporary(int fd) {
-    if (const std::string self = SelfPath(fd); !self.empty())
-        (void)::removexattr(self.c_str(), kLeftoverMark);
-    else
-        (void)::fremovexattr(fd, kLeftoverMark);
+    if (::fremovexattr(fd, kLeftoverMark) == 0 || errno != EBADF) return;
+    if (const std::string self = SelfPath(fd); !self.empty()) (void)::removexattr(self.c_str(), kLeftoverMark);
 }
 
 bool IsMarkedTemporary(int fd) {
     char value[128];
-    const std::string self = SelfPath(fd);
-    const ssize_t n = self.empty() ? ::fgetxattr(fd, kLeftoverMark, value, sizeof value)
-                                   : ::getxattr(self.c_str(), kLeftoverMark, value, sizeof value);
+    ssize_t n = ::fgetxattr(fd, kLeftoverMark, value, sizeof value);
+    if (n < 0 && errno == EBADF)
+        if (const std::string self = SelfPath(fd); !self.empty())
+            n = ::getxattr(self.c_str(), kLeftoverMark, value, sizeof value);
     struct stat st {};
     if (n <= 0 || ::fstat(fd, &st) != 0) return false;
     const std::string_view borne(value, size_t(n));
@@ -213,6 +214,16 @@ std::string TemporaryName(const std::string& folder) {
     std::string name = folder + "/.zt";
     for (int i = 0; i < 6; ++i) name += kChars[rng() % (sizeof kChars - 1)];
     return name;
+}
+
+bool RemoveHiddenName(int dir, const char* name, int fd, const struct stat& held) {
+    struct stat named {};
+    if (::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino || ::unlinkat(dir, name, 0) != 0)
+        return false;
+    // Off only once the hidden name is gone: a file under it stays one the clearing can prove its own.
+    if (held.st_nlink > 1) UnmarkTemporary(fd);
+    return true;
 }
 
 // Gives the open file the name `to`, which must not exist: 0 or the errno (EEXIST when it does).
@@ -253,9 +264,9 @@ bool SetMarkOn(int fd, MarkKind kind) {
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const std::string mark = MarkOf(st, kind);
     if (mark.empty()) return false;
-    const std::string self = SelfPath(fd);
-    return self.empty() ? ::fsetxattr(fd, kLeftoverMark, mark.data(), mark.size(), 0) == 0
-                        : ::setxattr(self.c_str(), kLeftoverMark, mark.data(), mark.size(), 0) == 0;
+    if (::fsetxattr(fd, kLeftoverMark, mark.data(), mark.size(), 0) == 0) return true;
+    const std::string self = errno == EBADF ? SelfPath(fd) : std::string();
+    return !self.empty() && ::setxattr(self.c_str(), kLeftoverMark, mark.data(), mark.size(), 0) == 0;
 }
 }  // namespace
 
@@ -726,12 +737,31 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
     return FileResult::Success();
 }
 
+namespace {
+// The name of a native path directly in the confined folder, to be taken through the folder's
+// descriptor; empty where the path is not one.
+std::string NameDirectlyIn(const ConfinedFolder& folder, const std::string& native) {
+    std::string prefix = folder.NativeOf(u"x");
+    prefix.pop_back();
+    if (prefix.empty() || prefix.back() != '/' || native.size() <= prefix.size() ||
+        native.compare(0, prefix.size(), prefix) != 0 || native.find('/', prefix.size()) != std::string::npos)
+        return std::string();
+    return native.substr(prefix.size());
+}
+}  // namespace
+
 bool StagedFile::ExchangeIntoPlace(const std::string& target, int earlier, ReplacedFiles& replaced) {
+    // Both names are taken through the folder's descriptor, never by walking their paths: only names
+    // directly in the folder are exchanged.
+    const int dir = confined_ ? confined_->Fd() : -1;
+    const std::string hidden = dir >= 0 ? NameDirectlyIn(*confined_, temporary_) : std::string();
+    const std::string named = dir >= 0 ? NameDirectlyIn(*confined_, target) : std::string();
+    if (hidden.empty() || named.empty()) return false;
     // The earlier file bears the mark before it has the hidden name: a kill after the exchange
     // leaves it a leftover the next clearing removes.
     // One whose mark is still to come off from its own commit would lose the new mark: not exchanged.
     if (replaced.Unmarking(replacingStatus_) || !SetMarkOn(earlier, MarkKind::Made)) return false;
-    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    if (::renameat2(dir, hidden.c_str(), dir, named.c_str(), RENAME_EXCHANGE) != 0) {
         UnmarkTemporary(earlier);  // the file system cannot exchange names: it stays as it was
         return false;
     }
@@ -739,20 +769,20 @@ bool StagedFile::ExchangeIntoPlace(const std::string& target, int earlier, Repla
     // else came to the name since the commit looked. That goes back to its name, and the commit
     // replaces it by a rename as it would without the exchange (a folder there then stays).
     struct stat held {}, there {};
-    const bool same = ::fstat(earlier, &held) == 0 && ::lstat(temporary_.c_str(), &there) == 0 &&
+    const bool same = ::fstat(earlier, &held) == 0 && ::fstatat(dir, hidden.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
                       there.st_dev == held.st_dev && there.st_ino == held.st_ino;
-    if (!same && ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (!same && ::renameat2(dir, hidden.c_str(), dir, named.c_str(), RENAME_EXCHANGE) == 0) {
         UnmarkTemporary(earlier);
         return false;
     }
-    if (same && held.st_nlink == 1 && confined_) {
-        replaced.KeepSpare({confined_, temporary_, earlier});
+    if (same && held.st_nlink == 1) {
+        replaced.KeepSpare({confined_, hidden, earlier});
         return true;
     }
-    UnmarkTemporary(earlier);
-    // Named elsewhere too: only the hidden name goes. (What could not go back to the target keeps the
-    // hidden name unmarked: the next clearing names it, never removes it.)
-    if (same) (void)::unlink(temporary_.c_str());
+    // Named elsewhere too: only the hidden name goes, and the other names keep the file without the
+    // mark. (What could not go back to the target keeps the hidden name unmarked: the next clearing
+    // names it, never removes it.)
+    if (!same || !RemoveHiddenName(dir, hidden.c_str(), earlier, held)) UnmarkTemporary(earlier);
     replaced.Release(earlier);
     return true;
 }
@@ -897,10 +927,9 @@ bool StagedFile::WriteOverSpare(ReplacedFiles& replaced, int spareFd, const std:
     const std::string self = SelfPath(spareFd);
     const int fd = self.empty() ? -1 : ::open(self.c_str(), O_RDWR | O_CLOEXEC);
     struct stat st {}, named {}, dir {};
-    const std::string hidden = spareName.substr(spareName.rfind('/') + 1);
     const bool known = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const bool alone = known && st.st_nlink == 1 &&
-                       ::fstatat(folder->Fd(), hidden.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       ::fstatat(folder->Fd(), spareName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                        named.st_dev == st.st_dev && named.st_ino == st.st_ino;
     const bool marked = known && IsMarkedTemporary(fd);
     // A new file there is this user's, of the folder's group where the folder passes its group on.
@@ -931,7 +960,7 @@ bool StagedFile::WriteOverSpare(ReplacedFiles& replaced, int spareFd, const std:
     ::close(spareFd);
     folder_ = FolderOf(folder->NativeOf(name));
     flush_ = flush;
-    temporary_ = spareName;
+    temporary_ = folder_ + "/" + spareName;
     parked_ = fd;
     confined_ = folder;
     return true;
@@ -1139,7 +1168,7 @@ LeftoverClearing ClearLeftoversIn(int dir, const Text& shown) {
         // and is named.
         const int fd = ::openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat st {}, now {};
+        struct stat st {};
         const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && IsMarkedTemporary(fd);
         if (!ours) {
             if (st.st_ino != 0) report.kept.push_back({folder + PathFromNative(name), UnprovenBecause(fd, st)});
@@ -1152,15 +1181,8 @@ LeftoverClearing ClearLeftoversIn(int dir, const Text& shown) {
             ::close(fd);
             break;
         }
-        if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev) {
-            ::close(fd);
-            continue;
-        }
-        if (::unlinkat(dir, name.c_str(), 0) == 0) {
-            ++report.removed;
-            // An article moved aside that keeps another name (its backup) no longer bears the mark.
-            if (st.st_nlink > 1) UnmarkTemporary(fd);
-        }
+        // An article moved aside that keeps another name (its backup) no longer bears the mark.
+        if (RemoveHiddenName(dir, name.c_str(), fd, st)) ++report.removed;
         ::close(fd);
     }
     ::closedir(list);

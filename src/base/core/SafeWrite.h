@@ -148,8 +148,9 @@ class StagedFile {
     FileResult CommitChecked(const std::string& target, bool replace, ReplacedFiles* replaced,
                              const struct stat* there = nullptr);
     FileResult CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced);
-    // Writes the bytes over the spare (ReplacedFiles::Spare) and takes it as this file's, parked under its hidden name: false
-    // (the spare given back or left alone) where it does not fit or the write fails.
+    // Writes the bytes over the spare (ReplacedFiles::Spare; spareName its hidden name directly in folder)
+    // and takes it as this file's, parked under that name: false (the spare given back or left alone)
+    // where it does not fit or the write fails.
     bool WriteOverSpare(ReplacedFiles& replaced, int spareFd, const std::string& spareName,
                         const std::shared_ptr<const ConfinedFolder>& folder, const Text& name, const ByteBuffer& bytes,
                         bool flush);
