@@ -123,7 +123,7 @@ void ReplacedFiles::HandOverHeld() {
     std::vector<Held> closing;
     closing.swap(waiting_);
     hold.unlock();
-    for (const Held held : closing) Finish(held);
+    for (const Held& held : closing) Finish(held);
 }
 
 void ReplacedFiles::FailThreadStartsForTests(int count) {
@@ -160,7 +160,7 @@ void ReplacedFiles::Wait() {
     work_.notify_all();
     for (std::thread& worker : workers) worker.join();
     std::lock_guard<std::mutex> hold(lock_);
-    for (const Held held : waiting_) Finish(held);  // only when no worker could be started
+    for (const Held& held : waiting_) Finish(held);  // only when no worker could be started
     waiting_.clear();
     ending_ = false;
 }
