@@ -29,14 +29,14 @@ void ReplacedFiles::Release(int fd) {
     Take({fd, false});
 }
 
-void ReplacedFiles::ReleasePlaced(int fd) {
+void ReplacedFiles::ReleasePlaced(int fd, std::pair<dev_t, ino_t> file) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return Take({fd, true});
-    {
+    if (file.second == 0 && ::fstat(fd, &st) == 0) file = {st.st_dev, st.st_ino};
+    if (file.second != 0) {
         std::lock_guard<std::mutex> hold(unmarking_);
-        unmarked_.emplace(st.st_dev, st.st_ino);
+        unmarked_.insert(file);
     }
-    Take({fd, true, {st.st_dev, st.st_ino}});
+    Take({fd, true, file});
 }
 
 bool ReplacedFiles::Unmarking(const struct stat& file) {

@@ -41,7 +41,8 @@ class ReplacedFiles {
     void Release(int fd);
     // Takes over fd, a descriptor of a file a commit has just put in place under its own name, which
     // still bears the mark of a temporary file: on a worker, the mark comes off and fd is closed.
-    void ReleasePlaced(int fd);
+    // file: its device and inode where the caller knows them.
+    void ReleasePlaced(int fd, std::pair<dev_t, ino_t> file = {});
     // True while the mark of that file (device, inode) is still to come off: a mark set on it now
     // would be taken off.
     bool Unmarking(const struct stat& file);

@@ -257,16 +257,19 @@ void TakeOverAttributes(int fd, const struct stat& target) {
 }  // namespace file_internals
 
 namespace {
-// Marks a regular file of that kind through fd, which may be open only as a place: false where no
-// mark can be set.
-bool SetMarkOn(int fd, MarkKind kind) {
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const std::string mark = MarkOf(st, kind);
+// Sets the mark (MarkOf) on the file open as fd, which may be open only as a place: false where it
+// cannot be set.
+bool SetMark(int fd, const std::string& mark) {
     if (mark.empty()) return false;
     if (::fsetxattr(fd, kLeftoverMark, mark.data(), mark.size(), 0) == 0) return true;
     const std::string self = errno == EBADF ? SelfPath(fd) : std::string();
     return !self.empty() && ::setxattr(self.c_str(), kLeftoverMark, mark.data(), mark.size(), 0) == 0;
+}
+
+// Marks a regular file of that kind through fd: false where no mark can be set.
+bool SetMarkOn(int fd, MarkKind kind) {
+    struct stat st {};
+    return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && SetMark(fd, MarkOf(st, kind));
 }
 }  // namespace
 
@@ -721,7 +724,7 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
     }
     if (placedFile >= 0 && error == 0 && kept && replaced) {
         // The mark comes off on the replaced files' threads, off the committing one.
-        replaced->ReleasePlaced(placedFile);
+        replaced->ReleasePlaced(placedFile, parkedFile_);
     } else if (placedFile >= 0) {
         if (error == 0) UnmarkTemporary(placedFile);
         ::close(placedFile);
@@ -760,7 +763,7 @@ bool StagedFile::ExchangeIntoPlace(const std::string& target, int earlier, Repla
     // The earlier file bears the mark before it has the hidden name: a kill after the exchange
     // leaves it a leftover the next clearing removes.
     // One whose mark is still to come off from its own commit would lose the new mark: not exchanged.
-    if (replaced.Unmarking(replacingStatus_) || !SetMarkOn(earlier, MarkKind::Made)) return false;
+    if (replaced.Unmarking(replacingStatus_) || !SetMark(earlier, replacingMark_)) return false;
     if (::renameat2(dir, hidden.c_str(), dir, named.c_str(), RENAME_EXCHANGE) != 0) {
         UnmarkTemporary(earlier);  // the file system cannot exchange names: it stays as it was
         return false;
@@ -848,6 +851,8 @@ FileResult StagedFile::Park(bool keepOpen) {
         Discard();
         return FileResult::Failure(error);
     }
+    struct stat st {};
+    parkedFile_ = keepOpen && ::fstat(fd_, &st) == 0 ? std::pair<dev_t, ino_t>(st.st_dev, st.st_ino) : std::pair<dev_t, ino_t>();
     if (keepOpen)
         parked_ = fd_;
     else
@@ -878,8 +883,14 @@ FileResult StagedFile::ParkToReplace(const Text& name) {
         return FileResult::Success();
     }
     if (replacing_ >= 0) ::close(replacing_);
-    replacing_ = there;
+    // Open for reading where allowed: its mark is then set through the descriptor at the commit, not
+    // through its path, which the committing thread would walk for every result. So is the mark.
+    const std::string self = SelfPath(there);
+    const int readable = self.empty() ? -1 : ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (readable >= 0) ::close(there);
+    replacing_ = readable >= 0 ? readable : there;
     replacingStatus_ = st;
+    replacingMark_ = MarkOf(st, MarkKind::Made);
     return FileResult::Success();
 }
 
@@ -962,6 +973,7 @@ bool StagedFile::WriteOverSpare(ReplacedFiles& replaced, int spareFd, const std:
     flush_ = flush;
     temporary_ = folder_ + "/" + spareName;
     parked_ = fd;
+    parkedFile_ = {st.st_dev, st.st_ino};
     confined_ = folder;
     return true;
 }
@@ -976,6 +988,7 @@ void StagedFile::Discard() {
         ::close(parked_);
         parked_ = -1;
     }
+    parkedFile_ = {};
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
     confined_.reset();

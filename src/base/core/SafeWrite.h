@@ -162,8 +162,12 @@ class StagedFile {
     int fd_ = -1;            // the nameless file, open for reading and writing; -1 when none
     std::string temporary_;  // native path of the named temporary file; empty when none
     int parked_ = -1;        // that file, open for reading and writing, when Park kept it open
-    int replacing_ = -1;     // the file at the target's name when ParkToReplace looked (O_PATH)
+    // The file at the target's name when ParkToReplace looked: open for reading where it is a regular
+    // file this user may read, else only as a place (O_PATH).
+    int replacing_ = -1;
     struct stat replacingStatus_ {};  // as it was then
+    std::string replacingMark_;       // the mark it takes before an exchange gives it the hidden name
+    std::pair<dev_t, ino_t> parkedFile_{};  // the file parked_ holds
     std::string folder_;
     bool flush_ = false;
     std::shared_ptr<const ConfinedFolder> confined_;  // the folder staged in through its descriptor
