@@ -47,7 +47,8 @@ class ReplacedFiles {
     // would be taken off.
     bool Unmarking(const struct stat& file);
     // A replaced file kept for reuse: `name` (native, directly in folder) is a hidden name of the
-    // program's own that held it, marked, when it was kept; fd holds it open as a place (O_PATH).
+    // program's own that held it, marked, when it was kept; fd holds it open (for reading, or only as
+    // a place, O_PATH).
     struct Spare {
         std::shared_ptr<const ConfinedFolder> folder;
         std::string name;

@@ -883,8 +883,9 @@ FileResult StagedFile::ParkToReplace(const Text& name) {
         return FileResult::Success();
     }
     if (replacing_ >= 0) ::close(replacing_);
-    // Open for reading where allowed: its mark is then set through the descriptor at the commit, not
-    // through its path, which the committing thread would walk for every result. So is the mark.
+    // Open for reading where allowed, so that the commit sets its mark through the descriptor rather
+    // than through its path, which the committing thread would walk for every result; the mark it
+    // would take is made here too, beside the other workers.
     const std::string self = SelfPath(there);
     const int readable = self.empty() ? -1 : ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (readable >= 0) ::close(there);
