@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/core/Utf16Bytes.h"
 #include "engine/RunEngine.h"
 #include "functions/TextOps.h"
@@ -44,16 +48,41 @@ enum : int32_t {
 // Byte forms (字符格式).
 enum : int32_t { kFormFromSource = 0, kFormAnsi = 1, kFormUtf8 = 2, kFormUtf16Le = 3, kFormUtf16Be = 4 };
 
+// The units a case or width conversion changes: those of [low, low + span] and two more. A stretch of
+// units none of which is among them is passed over without a write.
+struct ChangedUnits {
+    char16_t low, span, one, two;
+};
+
 void ConvertWidthOrCase(Text& text, int32_t kind) {
     // One loop per kind, each unit converted by an inline function.
-    const auto convert = [&](auto each) {
-        for (char16_t& c : text) c = each(c);
+    const auto convert = [&](ChangedUnits changed, auto each) {
+        char16_t* const units = text.data();
+        const size_t n = text.size();
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Eight units at a time: most of an article's units are left as they are.
+        const __m128i low = _mm_set1_epi16(short(changed.low)), span = _mm_set1_epi16(short(changed.span));
+        const __m128i one = _mm_set1_epi16(short(changed.one)), two = _mm_set1_epi16(short(changed.two));
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 8 <= n; i += 8) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i inRange = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, low), span), zero);
+            const __m128i hit =
+                _mm_or_si128(inRange, _mm_or_si128(_mm_cmpeq_epi16(c, one), _mm_cmpeq_epi16(c, two)));
+            if (_mm_movemask_epi8(hit) == 0) continue;
+            for (size_t k = i; k < i + 8; ++k) units[k] = each(units[k]);
+        }
+#endif
+        for (; i < n; ++i) units[i] = each(units[i]);
     };
     switch (kind) {
-        case kToUpper: convert([](char16_t c) { return AsciiUpper(c); }); break;
-        case kToLower: convert([](char16_t c) { return AsciiLower(c); }); break;
-        case kToFullWidth: convert([](char16_t c) { return ToFullWidthChar(c); }); break;
-        default: convert([](char16_t c) { return ToHalfWidthChar(c); }); break;  // kToHalfWidth
+        case kToUpper: convert({u'a', 25, u'a', u'a'}, [](char16_t c) { return AsciiUpper(c); }); break;
+        case kToLower: convert({u'A', 25, u'A', u'A'}, [](char16_t c) { return AsciiLower(c); }); break;
+        case kToFullWidth: convert({0x21, 0x7E - 0x21, u' ', u'.'}, [](char16_t c) { return ToFullWidthChar(c); }); break;
+        default:  // kToHalfWidth
+            convert({0xFF01, 0xFF5E - 0xFF01, 0x3000, 0x3002}, [](char16_t c) { return ToHalfWidthChar(c); });
+            break;
     }
 }
 
