@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/core/Utf16Bytes.h"
 #include "engine/RunEngine.h"
 #include "functions/TextOps.h"
@@ -44,16 +48,54 @@ enum : int32_t {
 // Byte forms (字符格式).
 enum : int32_t { kFormFromSource = 0, kFormAnsi = 1, kFormUtf8 = 2, kFormUtf16Le = 3, kFormUtf16Be = 4 };
 
+// What a case or width conversion does to a unit: one of [low, low + span] gains delta (modulo 2^16),
+// one becomes oneTo and two becomes twoTo (these two win over the range).
+struct UnitMap {
+    char16_t low, span, delta, one, oneTo, two, twoTo;
+};
+
 void ConvertWidthOrCase(Text& text, int32_t kind) {
     // One loop per kind, each unit converted by an inline function.
-    const auto convert = [&](auto each) {
-        for (char16_t& c : text) c = each(c);
+    const auto convert = [&](UnitMap map, auto each) {
+        char16_t* const units = text.data();
+        const size_t n = text.size();
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Eight units at a time, without a branch per unit; eight that stay as they are are not written.
+        const auto lanes = [](char16_t v) { return _mm_set1_epi16(short(v)); };
+        const __m128i low = lanes(map.low), span = lanes(map.span), delta = lanes(map.delta);
+        const __m128i one = lanes(map.one), oneTo = lanes(map.oneTo), two = lanes(map.two), twoTo = lanes(map.twoTo);
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 8 <= n; i += 8) {
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i inRange = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, low), span), zero);
+            const __m128i isOne = _mm_cmpeq_epi16(c, one), isTwo = _mm_cmpeq_epi16(c, two);
+            if (_mm_movemask_epi8(_mm_or_si128(inRange, _mm_or_si128(isOne, isTwo))) == 0) continue;
+            c = _mm_add_epi16(c, _mm_and_si128(inRange, delta));
+            c = _mm_or_si128(_mm_andnot_si128(isOne, c), _mm_and_si128(isOne, oneTo));
+            c = _mm_or_si128(_mm_andnot_si128(isTwo, c), _mm_and_si128(isTwo, twoTo));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), c);
+        }
+#else
+        (void)map;
+#endif
+        for (; i < n; ++i) units[i] = each(units[i]);
     };
+    constexpr char16_t kWide = 0xFEE0;  // from a printable ASCII character to its full-width form
     switch (kind) {
-        case kToUpper: convert([](char16_t c) { return AsciiUpper(c); }); break;
-        case kToLower: convert([](char16_t c) { return AsciiLower(c); }); break;
-        case kToFullWidth: convert([](char16_t c) { return ToFullWidthChar(c); }); break;
-        default: convert([](char16_t c) { return ToHalfWidthChar(c); }); break;  // kToHalfWidth
+        case kToUpper:
+            convert({u'a', 25, char16_t(-32), u'a', u'A', u'a', u'A'}, [](char16_t c) { return AsciiUpper(c); });
+            break;
+        case kToLower:
+            convert({u'A', 25, 32, u'A', u'a', u'A', u'a'}, [](char16_t c) { return AsciiLower(c); });
+            break;
+        case kToFullWidth:
+            convert({0x21, 0x7E - 0x21, kWide, u' ', 0x3000, u'.', 0x3002}, [](char16_t c) { return ToFullWidthChar(c); });
+            break;
+        default:  // kToHalfWidth
+            convert({0xFF01, 0xFF5E - 0xFF01, char16_t(-kWide), 0x3000, u' ', 0x3002, u'.'},
+                    [](char16_t c) { return ToHalfWidthChar(c); });
+            break;
     }
 }
 

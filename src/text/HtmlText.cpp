@@ -215,8 +215,13 @@ void FormatTextLines(Text& text, int32_t blankLineMode, int32_t trimMode, int32_
     // Each line is a view into the source; only a line that loses inner blanks or gets wrapped is
     // copied.
     for (size_t from = 0; from < source.size();) {
-        size_t end = lineBreak.size() == 1 ? TextFindEitherUnit(source, from, lineBreak[0], lineBreak[0])
-                                           : size_t(TextFind(source, lineBreak, int32_t(from)));
+        // The break's first unit, and for CR LF the LF after it.
+        size_t end = from;
+        for (;; ++end) {
+            end = TextFindEitherUnit(source, end, lineBreak[0], lineBreak[0]);
+            if (end >= source.size() || lineBreak.size() == 1) break;
+            if (end + 1 < source.size() && source[end + 1] == lineBreak[1]) break;
+        }
         if (end > source.size()) end = source.size();
         TextView body(source.data() + from, end - from);
         from = end + lineBreak.size();

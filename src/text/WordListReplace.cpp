@@ -157,29 +157,39 @@ void rg_VarnixCiTiHuanLei::ReplaceInText(Text& content) const {
         return (*alts)[size_t(RandomInRange(0, int32_t(alts->size()) - 1))];
     };
 
+    // The replacements in text order, each drawn once, so that the result's length is known before
+    // it is written.
+    std::vector<TextView> chosen;
+    chosen.reserve(hits.size());
+    size_t size = content.size();
+    int32_t b = 0;
+    for (const WordHit& h : hits) {
+        if (h.start < b) continue;  // overlaps the hit replaced last
+        chosen.push_back(replacementFor(h.tag));
+        size = size - size_t(h.length) + chosen.back().size();
+        b = h.start + h.length;
+    }
     // Written through a pointer into room made ahead: most pieces are a few units, for which a
     // string's append costs many times the copy.
-    Text result(content.size() + content.size() / 10 + 16, u'\0');
-    size_t written = 0;
+    Text result(size, u'\0');
+    char16_t* to = result.data();
     auto put = [&](const char16_t* from, size_t count) {
-        if (written + count > result.size()) result.resize(std::max(2 * result.size(), written + count));
-        char16_t* const to = result.data() + written;
         if (count <= 8) {
             for (size_t k = 0; k < count; ++k) to[k] = from[k];
         } else {
             std::memcpy(to, from, count * sizeof(char16_t));
         }
-        written += count;
+        to += count;
     };
-    int32_t b = 0;
+    b = 0;
+    size_t next = 0;
     for (const WordHit& h : hits) {
-        if (h.start < b) continue;  // overlaps the hit replaced last
+        if (h.start < b) continue;
         put(content.data() + b, size_t(h.start - b));
-        const TextView replacement = replacementFor(h.tag);
+        const TextView replacement = chosen[next++];
         put(replacement.data(), replacement.size());
         b = h.start + h.length;
     }
     put(content.data() + b, content.size() - size_t(b));
-    result.resize(written);
     content = std::move(result);
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 Text Replaced(const char* pattern, const Text& text, const char* replacement, int32_t flags = 0,
@@ -82,6 +84,33 @@ TEST(Regex, MatchesNeverSplitASurrogatePair) {
         {"é", 0, u"É", "x", u"É"},
     };
     for (const ReplaceCase& c : cases) c.Check();
+
+    // Lone halves anywhere in texts of every length, before, inside and after runs of eight units
+    // without one: "." takes each character, a pair or a lone half, as one.
+    std::mt19937 random(8686);
+    const char16_t pool[] = {u'a', u'中', 0xD7FF, 0xE000, 0xFFFD, /* halves */ 0xD800, 0xDBFF, 0xDC00, 0xDFFF};
+    RegexEngine any(u".", 0);
+    for (int round = 0; round < 3000; ++round) {
+        Text text;
+        const size_t length = random() % 60;
+        const unsigned rarity = 2 + random() % 40;  // of the surrogates, pairs and lone halves
+        while (text.size() < length) {
+            if (random() % rarity != 0)
+                text += pool[random() % 5];
+            else if (random() % 3 == 0)
+                text += u"😀";
+            else
+                text += pool[5 + random() % 4];
+        }
+        // A high half just before a low one is a pair, drawn so or not.
+        size_t characters = 0;
+        for (size_t i = 0; i < text.size(); ++characters)
+            i += i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
+                         text[i + 1] <= 0xDFFF
+                     ? 2
+                     : 1;
+        ASSERT_EQ(any.Replace(text, u"x", 0, -1), Text(characters, u'x')) << "round " << round;
+    }
 
     // A start inside a pair moves past it.
     Regex re;

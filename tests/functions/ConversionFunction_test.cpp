@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "functions/ConversionFunction.h"
 #include "support/FunctionRun.h"
 
@@ -49,6 +51,37 @@ TEST(ConversionFunction, CaseWidthAndScript) {
     Convert({2, 0, 0, u"", u""}, &title, 0);
     Convert({8, 2, 0, u"", u""}, &title, 1);
     EXPECT_EQ(title, u"發A");
+}
+
+// Case and width go over long texts eight units at a time: every unit each kind changes, alone or
+// among others, at every place of a stretch and in the last units, against the rule for one unit.
+TEST(ConversionFunction, CaseAndWidthChangeEveryUnitTheyName) {
+    const auto expected = [](int32_t kind, char16_t c) -> char16_t {
+        switch (kind) {
+            case 2: return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+            case 3: return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+            case 4: return c == u' ' ? char16_t(0x3000) : c == u'.' ? char16_t(0x3002) : c >= 0x21 && c <= 0x7E ? char16_t(c + 0xFEE0) : c;
+            default: return c == 0x3000 ? u' ' : c == 0x3002 ? u'.' : c >= 0xFF01 && c <= 0xFF5E ? char16_t(c - 0xFEE0) : c;
+        }
+    };
+    // Units left alone by every kind, then the edges of what the kinds change.
+    const char16_t kept[] = {u'中', 0x0A, 0x1F, 0x7F, 0x8000, 0xD83D, 0xFFFF, 0x2FFF, 0x3001, 0x3003, 0xFF00, 0xFF5F};
+    const char16_t edges[] = {0x20, 0x21, u'.', u'@', u'A', u'Z', u'[', u'`', u'a', u'z', u'{', 0x7E,
+                              0x3000, 0x3002, 0xFF01, 0xFF21, 0xFF3A, 0xFF41, 0xFF5A, 0xFF5E};
+    std::mt19937 random(8687);
+    for (int round = 0; round < 2000; ++round) {
+        const int32_t kind = 2 + round % 4;
+        const size_t length = random() % 70;
+        const unsigned rarity = 1 + random() % 40;
+        Text content, want;
+        for (size_t i = 0; i < length; ++i) {
+            const char16_t c = random() % rarity == 0 ? edges[random() % std::size(edges)] : kept[random() % std::size(kept)];
+            content += c;
+            want += expected(kind, c);
+        }
+        const Text got = Convert({kind, 0, 0, content.c_str(), u""});
+        ASSERT_EQ(got, want) << "round " << round << " kind " << kind;
+    }
 }
 
 TEST(ConversionFunction, ScriptConversionKeepsEveryPosition) {

@@ -7,6 +7,10 @@
 #include <deque>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A catastrophic pattern over a whole article stops after about a second at most; ordinary
@@ -85,7 +89,15 @@ size_t StepAfterEmptyMatch(TextView s, size_t pos) {
 TextView UtfSubject(TextView subject, Text& copy) {
     const size_t n = subject.size();
     size_t i = 0;
-    // Texts without surrogates at all are passed over four units at a time.
+#if defined(__SSE2__)
+    // Texts without surrogates at all are passed over eight units at a time.
+    const __m128i surrogateBits = _mm_set1_epi16(short(0xF800)), surrogate = _mm_set1_epi16(short(0xD800));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(subject.data() + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, surrogateBits), surrogate)) != 0) break;
+    }
+#endif
+    // The rest four units at a time.
     constexpr uint64_t kMask = 0xF800F800F800F800ull, kSurrogate = 0xD800D800D800D800ull;
     constexpr uint64_t kLaneOne = 0x0001000100010001ull, kLaneHigh = 0x8000800080008000ull;
     for (; i + 4 <= n; i += 4) {
