@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/core/Resources.h"
@@ -246,6 +247,8 @@ class LanguageModel {
                 size_t slot = Slot(key);
                 while (pairs_[slot].key != kEmpty) slot = (slot + 1) & (capacity - 1);
                 pairs_[slot] = {key, p[4]};
+                firsts_[key >> 22] |= uint64_t(1) << ((key >> 16) & 63);
+                seconds_[(key & 0xFFFF) >> 6] |= uint64_t(1) << (key & 63);
             }
             // The least a non-ASCII character costs after any token: its listed pairs, and its
             // class after the class that leads to it most cheaply (an ASCII one adds no unlisted cost).
@@ -279,10 +282,12 @@ class LanguageModel {
     // The cost in quarter bits of token b (class cb, character c) after token a (class ca), at least one
     // of them non-ASCII.
     unsigned Cost(char16_t a, uint8_t ca, char16_t b, uint8_t cb, char16_t c) const {
-        const uint32_t key = uint32_t(a) << 16 | b;
-        for (size_t slot = Slot(key);; slot = (slot + 1) & (pairs_.size() - 1)) {
-            if (pairs_[slot].key == key) return pairs_[slot].cost;
-            if (pairs_[slot].key == kEmpty) break;
+        if (Marked(firsts_, a) && Marked(seconds_, b)) {
+            const uint32_t key = uint32_t(a) << 16 | b;
+            for (size_t slot = Slot(key);; slot = (slot + 1) & (pairs_.size() - 1)) {
+                if (pairs_[slot].key == key) return pairs_[slot].cost;
+                if (pairs_[slot].key == kEmpty) break;
+            }
         }
         return unsigned(transitions_[ca][cb]) + within_[c] + (a >= 0x80 && b >= 0x80 ? unlisted_ : 0);
     }
@@ -294,6 +299,7 @@ class LanguageModel {
   private:
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
     size_t Slot(uint32_t key) const { return size_t((key * 0x9E3779B1u) >> shift_); }
+    static bool Marked(const std::array<uint64_t, 0x10000 / 64>& bits, char16_t u) { return (bits[u >> 6] >> (u & 63)) & 1; }
 
     bool loaded_ = false;
     std::vector<uint8_t> within_;
@@ -306,6 +312,9 @@ class LanguageModel {
         uint32_t cost = 0;
     };
     std::vector<PairSlot> pairs_;
+    // The units that stand first and second in some listed pair: most look-ups of a pair the model
+    // does not list end here, in 16 KB, before the table of pairs is read.
+    std::array<uint64_t, 0x10000 / 64> firsts_{}, seconds_{};
     unsigned unlisted_ = 0;  // what a pair of non-ASCII characters costs more when the model does not list it
     uint8_t shortTexts_[kShortTexts] = {};
     double stay_[kControl + 1] = {};
@@ -958,6 +967,24 @@ const std::array<double, 256>& HighByteFloors(Reading reading, size_t page) {
     return floors[size_t(reading) * kPages + page];
 }
 
+// Every code page's walk as it starts, with its floors, in the order of the readings and their pages:
+// made once, copied for each judgement.
+const std::vector<Walk>& CodePageWalks() {
+    static const std::vector<Walk> walks = [] {
+        std::vector<Walk> all;
+        for (size_t r = 0; r < kReadingCount; ++r) {
+            const ReadingInfo& info = kReadings[r];
+            if (info.decoder != Decoder::OneByte && info.decoder != Decoder::TwoByte) continue;
+            for (size_t page = 0; page < info.codePages.size() && info.codePages[page]; ++page) {
+                all.push_back(CodePageWalk(Reading(r), page));
+                all.back().floors = &HighByteFloors(Reading(r), page);
+            }
+        }
+        return all;
+    }();
+    return walks;
+}
+
 // The slack the bound below keeps for rounding: a walk's cost is a sum of many terms, added in
 // another order than the bound's.
 constexpr double kBoundSlackBits = 1;
@@ -974,7 +1001,8 @@ constexpr double kBoundSlackBits = 1;
 // stage's first part, so that the likeliest sets the bound first.
 template <class BitsOf>
 void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageStart, size_t stageEnd,
-               size_t unitEnd, double bound, bool stopEarly, const BitsOf& bitsOf, std::vector<size_t>& order,
+               size_t unitEnd, double bound, bool stopEarly, const BitsOf& bitsOf,
+               std::vector<std::pair<double, size_t>>& order,
                std::vector<double>& takenFrom, std::vector<double>& partFloor) {
     auto stepTo = [&](Walk& w, size_t to) {
         if (w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be)
@@ -1002,14 +1030,15 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
                 takenFrom[std::min(parts, (i - stageStart) / step)] += std::max(0.0, TakenAsciiBits(bytes, i));
         for (size_t k = parts; k-- > 1;) takenFrom[k] += takenFrom[k + 1];
     }
+    // Each walk's cost taken once, the walks put in its order by insertion (ties keep their order).
     order.clear();
     for (size_t i = 0; i < walks.size(); ++i)
         if (walks[i].alive) {
             stepTo(walks[i], pointOf(1));
-            order.push_back(i);
+            const double key = bitsOf(walks[i], true);
+            order.emplace_back(key, i);
+            for (size_t at = order.size() - 1; at > 0 && order[at - 1].first > key; --at) std::swap(order[at - 1], order[at]);
         }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return bitsOf(walks[a], true) < bitsOf(walks[b], true); });
     // The bytes of 0x80 or more whose least costs bound what a walk must still cost: those of the stage
     // but the last few of the bytes, where a character may be cut short.
     const size_t floorEnd = std::min(stageEnd, bytes.size() - std::min<size_t>(bytes.size(), 4));
@@ -1018,7 +1047,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         for (size_t at = from; at < std::min(to, floorEnd); ++at) sum += (*w.floors)[uint8_t(bytes[at])];
         return sum;
     };
-    for (size_t i : order) {
+    for (const auto& [key, i] : order) {
         Walk& w = walks[i];
         // partFloor[p]: the least the bytes of part p add, summed when first needed (-1 until then).
         partFloor.assign(parts, -1);
@@ -1145,10 +1174,8 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
             walks.push_back(w);
             continue;
         }
-        for (size_t page = 0; page < info.codePages.size() && info.codePages[page]; ++page) {
-            walks.push_back(CodePageWalk(reading, page));
-            walks.back().floors = &HighByteFloors(reading, page);
-        }
+        for (const Walk& w : CodePageWalks())
+            if (w.reading == reading) walks.push_back(w);
     }
 
     // In stages that grow fourfold: after each, readings far behind are given up, and the judging
@@ -1166,7 +1193,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
     // Bytes without any of 0x80 or more: the one text of every reading in one-byte units, in English.
     const auto asciiReadingBits = [&] { return shared + sharedStay; };
     size_t stageStart = start;
-    std::vector<size_t> order;
+    std::vector<std::pair<double, size_t>> order;
     std::vector<double> takenFrom, partFloor;
     for (;;) {
         const size_t sharedEnd = std::min(stageEnd, unitEnd);
