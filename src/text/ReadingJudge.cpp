@@ -985,6 +985,35 @@ const std::vector<Walk>& CodePageWalks() {
     return walks;
 }
 
+// For a UTF-16 walk, the least the units that start in [from, to) add to its cost, in bits: an ASCII
+// unit nothing (a NUL unit a defect), another its least cost in the cheapest of the walk's models and a
+// defect more where no character is assigned to it, a surrogate half the least cost of a character
+// outside the first plane or a defect, whichever is less (a pair is one such character, a lone
+// surrogate a defect).
+double UnitsFloorOver(const Walk& w, std::string_view bytes, size_t from, size_t to) {
+    const bool big = w.decoder == Decoder::Utf16Be;
+    const std::vector<uint64_t>& unassigned = UnassignedUnits();
+    auto leastOf = [&](char16_t c) {
+        unsigned least = ~0u;
+        for (size_t k = 0; k < w.modelCount; ++k) least = std::min(least, w.models[k]->Least(c));
+        return double(least) / 4;
+    };
+    const double surrogate =
+        std::min(std::min({leastOf(kRareHanUnit), leastOf(kRareSignUnit), leastOf(0xE000)}) / 2, kDefectBits);
+    double sum = 0;
+    for (size_t i = from + (from & 1); i < to; i += 2) {
+        const uint8_t a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
+        const char16_t u = char16_t(big ? (a << 8 | b) : (b << 8 | a));
+        if (u < 0x80)
+            sum += u == 0 ? kDefectBits : 0;
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            sum += surrogate;
+        else
+            sum += leastOf(u) + (((unassigned[u >> 6] >> (u & 63)) & 1) ? kDefectBits : 0);
+    }
+    return sum;
+}
+
 // The slack the bound below keeps for rounding: a walk's cost is a sum of many terms, added in
 // another order than the bound's.
 constexpr double kBoundSlackBits = 1;
@@ -1030,12 +1059,15 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
                 takenFrom[std::min(parts, (i - stageStart) / step)] += std::max(0.0, TakenAsciiBits(bytes, i));
         for (size_t k = parts; k-- > 1;) takenFrom[k] += takenFrom[k + 1];
     }
-    // Each walk's cost taken once, the walks put in its order by insertion (ties keep their order).
+    // Each walk's cost taken once, the walks put in its order by insertion (ties keep their order). The
+    // UTF-16 walks go last: their cost so far holds only the units read, where the others' holds the
+    // whole stage's ASCII, so it says less of what they cost at the stage's end.
     order.clear();
     for (size_t i = 0; i < walks.size(); ++i)
         if (walks[i].alive) {
             stepTo(walks[i], pointOf(1));
-            const double key = bitsOf(walks[i], true);
+            const bool units = walks[i].decoder == Decoder::Utf16Le || walks[i].decoder == Decoder::Utf16Be;
+            const double key = bitsOf(walks[i], true) + (units ? kInfinite : 0);
             order.emplace_back(key, i);
             for (size_t at = order.size() - 1; at > 0 && order[at - 1].first > key; --at) std::swap(order[at - 1], order[at]);
         }
@@ -1044,6 +1076,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
     const size_t floorEnd = std::min(stageEnd, bytes.size() - std::min<size_t>(bytes.size(), 4));
     auto floorOver = [&](const Walk& w, size_t from, size_t to) {
         double sum = 0;
+        if (!w.floors) return UnitsFloorOver(w, bytes, from, std::min({to, floorEnd, unitEnd}));
         for (size_t at = from; at < std::min(to, floorEnd); ++at) sum += (*w.floors)[uint8_t(bytes[at])];
         return sum;
     };
@@ -1057,7 +1090,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
             // The bytes ahead from where the walk stands (a few bytes past the point, inside the
             // characters it has read), part by part until they put it out of the running.
             double ahead = 0;
-            if (w.floors && !std::isinf(over) && least <= over) {
+            if (w.decoder != Decoder::Utf8 && !std::isinf(over) && least <= over) {
                 ahead = floorOver(w, std::max(w.at, pointOf(k)), pointOf(k + 1));
                 for (size_t p = k + 1; p < parts && least + ahead <= over; ++p) {
                     if (w.at > pointOf(p)) {
@@ -1129,6 +1162,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
 
     // The walks: one per code page (a family's best counts), UTF-16 only within the first 64 KB.
     std::vector<Walk> walks;
+    const uint8_t* const classOf = Units().classOf.data();
     const size_t unitEnd = std::min(bytes.size(), kEvidenceSampleBytes);
     for (size_t r = 0; r < kReadingCount; ++r) {
         const ReadingInfo& info = kReadings[r];
@@ -1151,7 +1185,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
                     char32_t cp;
                     const int length = Utf8Sequence(bytes, i, cp);
                     if (length > 0) {
-                        ++classes[Units().classOf[UnitForModels(cp)]];
+                        ++classes[classOf[UnitForModels(cp)]];
                         ++seen;
                         i = NextHighByte(bytes, i + size_t(length), bytes.size());
                     } else {
@@ -1164,7 +1198,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
                     const char16_t u = char16_t(big ? (uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1]))
                                                     : (uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i])));
                     if (u >= 0x80) {
-                        ++classes[Units().classOf[u]];
+                        ++classes[classOf[u]];
                         ++seen;
                     }
                 }
