@@ -810,14 +810,17 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
     }
 }
 
+// The UTF-16 unit of the two bytes at i.
+inline char16_t Utf16UnitAt(std::string_view bytes, size_t i, bool big) {
+    const uint8_t a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
+    return char16_t(big ? (a << 8 | b) : (b << 8 | a));
+}
+
 // Advances a UTF-16 walk up to at least `to`.
 void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
     const bool big = w.decoder == Decoder::Utf16Be;
     const std::vector<uint64_t>& unassigned = UnassignedUnits();
-    auto unitAt = [&](size_t i) {
-        const uint8_t a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
-        return char16_t(big ? (a << 8 | b) : (b << 8 | a));
-    };
+    auto unitAt = [&](size_t i) { return Utf16UnitAt(bytes, i, big); };
     while (w.at < to) {
         if (w.at + 1 >= bytes.size()) {
             if (wholeFile) w.score.cut = true;
@@ -895,6 +898,13 @@ Utf8Start Utf8FromStart(std::string_view bytes) {
     return Utf8Start::Open;
 }
 
+// The least, in bits, non-ASCII unit c costs a walk after any token: in the cheapest of its models.
+double LeastBits(const Walk& w, char16_t c) {
+    unsigned least = ~0u;
+    for (size_t k = 0; k < w.modelCount; ++k) least = std::min(least, w.models[k]->Least(c));
+    return double(least) / 4;
+}
+
 // For a walk in one- or two-byte units, the least, in bits, each byte of 0x80 or more adds to its cost,
 // so that the bytes still ahead bound what the walk must still cost. A character's least cost (over
 // every token before it, in the cheapest of the walk's models) is shared out among the bytes of 0x80
@@ -904,12 +914,7 @@ Utf8Start Utf8FromStart(std::string_view bytes) {
 // the bound leaves out the last bytes.) The ASCII a pair takes off the shared sum is bounded apart.
 std::array<double, 256> FloorsOf(const Walk& w) {
     std::array<double, 256> f{};
-    auto costOf = [&](char16_t c) {
-        if (c < 0x80) return 0.0;
-        unsigned least = ~0u;
-        for (size_t k = 0; k < w.modelCount; ++k) least = std::min(least, w.models[k]->Least(c));
-        return double(least) / 4;
-    };
+    auto costOf = [&](char16_t c) { return c < 0x80 ? 0.0 : LeastBits(w, c); };
     const CodeTable& t = *w.table;
     for (unsigned b = 0x80; b < 0x100; ++b) f[b] = t.single[b] ? costOf(t.single[b]) : kDefectBits;
     if (w.decoder == Decoder::TwoByte) {
@@ -993,23 +998,17 @@ const std::vector<Walk>& CodePageWalks() {
 double UnitsFloorOver(const Walk& w, std::string_view bytes, size_t from, size_t to) {
     const bool big = w.decoder == Decoder::Utf16Be;
     const std::vector<uint64_t>& unassigned = UnassignedUnits();
-    auto leastOf = [&](char16_t c) {
-        unsigned least = ~0u;
-        for (size_t k = 0; k < w.modelCount; ++k) least = std::min(least, w.models[k]->Least(c));
-        return double(least) / 4;
-    };
-    const double surrogate =
-        std::min(std::min({leastOf(kRareHanUnit), leastOf(kRareSignUnit), leastOf(0xE000)}) / 2, kDefectBits);
+    const double surrogate = std::min(
+        std::min({LeastBits(w, kRareHanUnit), LeastBits(w, kRareSignUnit), LeastBits(w, 0xE000)}) / 2, kDefectBits);
     double sum = 0;
     for (size_t i = from + (from & 1); i < to; i += 2) {
-        const uint8_t a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
-        const char16_t u = char16_t(big ? (a << 8 | b) : (b << 8 | a));
+        const char16_t u = Utf16UnitAt(bytes, i, big);
         if (u < 0x80)
             sum += u == 0 ? kDefectBits : 0;
         else if (u >= 0xD800 && u <= 0xDFFF)
             sum += surrogate;
         else
-            sum += leastOf(u) + (((unassigned[u >> 6] >> (u & 63)) & 1) ? kDefectBits : 0);
+            sum += LeastBits(w, u) + (((unassigned[u >> 6] >> (u & 63)) & 1) ? kDefectBits : 0);
     }
     return sum;
 }
@@ -1195,8 +1194,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
             } else {
                 const bool big = info.decoder == Decoder::Utf16Be;
                 for (size_t i = 0; i + 1 < unitEnd && seen < 64; i += 2) {
-                    const char16_t u = char16_t(big ? (uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1]))
-                                                    : (uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i])));
+                    const char16_t u = Utf16UnitAt(bytes, i, big);
                     if (u >= 0x80) {
                         ++classes[classOf[u]];
                         ++seen;
