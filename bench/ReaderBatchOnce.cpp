@@ -14,6 +14,8 @@
 //   ReaderBatchOnce scores FILE    prints what the encoding judge makes of FILE: every reading's cost
 //   ReaderBatchOnce leads          per file named on the standard input: the judge's best and second
 //                                  reading, the lead in bits, whether the best is clean (for tuning)
+//   ReaderBatchOnce verdicts       per file named on the standard input: every field of the judge's
+//                                  verdict, costs to the last bit (to compare two builds' judges)
 //   ReaderBatchOnce detect ROUNDS   reads every file named on a line of the standard input into
 //                                  memory, then detects the encoding of each ROUNDS times; prints
 //                                  the bytes and the seconds detection took
@@ -110,6 +112,21 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "verdicts") == 0) {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            ByteBuffer bytes;
+            (void)ReadWholeFile(ToText(line), bytes);
+            const ReadingVerdict v = JudgeReadings(bytes);
+            std::printf("%s\t%d %d %d", line.c_str(), int(v.ascii), int(v.best), int(v.second));
+            for (const ReadingScore& s : v.scores)
+                std::printf("\t%a %zu %zu %zu %zu %d %d %s %llx", s.bits, s.defects, s.nonText, s.privateUse,
+                            s.characters, int(s.cut), int(s.gb18030), s.codePage ? s.codePage : "-",
+                            static_cast<unsigned long long>(s.textDigest));
+            std::printf("\n");
+        }
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "judge") == 0) {
         std::string line;
         while (std::getline(std::cin, line)) {
@@ -149,6 +166,6 @@ int main(int argc, char** argv) {
                     rounds, seconds, double(total) * rounds / seconds / 1e6, named);
         return 0;
     }
-    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | scores FILE | leads | judge | detect ROUNDS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | scores FILE | leads | verdicts | judge | detect ROUNDS\n", argv[0]);
     return 2;
 }

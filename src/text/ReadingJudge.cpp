@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/core/Resources.h"
@@ -246,6 +247,8 @@ class LanguageModel {
                 size_t slot = Slot(key);
                 while (pairs_[slot].key != kEmpty) slot = (slot + 1) & (capacity - 1);
                 pairs_[slot] = {key, p[4]};
+                firsts_[key >> 22] |= uint64_t(1) << ((key >> 16) & 63);
+                seconds_[(key & 0xFFFF) >> 6] |= uint64_t(1) << (key & 63);
             }
             // The least a non-ASCII character costs after any token: its listed pairs, and its
             // class after the class that leads to it most cheaply (an ASCII one adds no unlisted cost).
@@ -279,10 +282,12 @@ class LanguageModel {
     // The cost in quarter bits of token b (class cb, character c) after token a (class ca), at least one
     // of them non-ASCII.
     unsigned Cost(char16_t a, uint8_t ca, char16_t b, uint8_t cb, char16_t c) const {
-        const uint32_t key = uint32_t(a) << 16 | b;
-        for (size_t slot = Slot(key);; slot = (slot + 1) & (pairs_.size() - 1)) {
-            if (pairs_[slot].key == key) return pairs_[slot].cost;
-            if (pairs_[slot].key == kEmpty) break;
+        if (Marked(firsts_, a) && Marked(seconds_, b)) {
+            const uint32_t key = uint32_t(a) << 16 | b;
+            for (size_t slot = Slot(key);; slot = (slot + 1) & (pairs_.size() - 1)) {
+                if (pairs_[slot].key == key) return pairs_[slot].cost;
+                if (pairs_[slot].key == kEmpty) break;
+            }
         }
         return unsigned(transitions_[ca][cb]) + within_[c] + (a >= 0x80 && b >= 0x80 ? unlisted_ : 0);
     }
@@ -294,6 +299,7 @@ class LanguageModel {
   private:
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
     size_t Slot(uint32_t key) const { return size_t((key * 0x9E3779B1u) >> shift_); }
+    static bool Marked(const std::array<uint64_t, 0x10000 / 64>& bits, char16_t u) { return (bits[u >> 6] >> (u & 63)) & 1; }
 
     bool loaded_ = false;
     std::vector<uint8_t> within_;
@@ -306,6 +312,9 @@ class LanguageModel {
         uint32_t cost = 0;
     };
     std::vector<PairSlot> pairs_;
+    // The units that stand first and second in some listed pair: most look-ups of a pair the model
+    // does not list end here, in 16 KB, before the table of pairs is read.
+    std::array<uint64_t, 0x10000 / 64> firsts_{}, seconds_{};
     unsigned unlisted_ = 0;  // what a pair of non-ASCII characters costs more when the model does not list it
     uint8_t shortTexts_[kShortTexts] = {};
     double stay_[kControl + 1] = {};
@@ -801,14 +810,17 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
     }
 }
 
+// The UTF-16 unit of the two bytes at i.
+inline char16_t Utf16UnitAt(std::string_view bytes, size_t i, bool big) {
+    const uint8_t a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
+    return char16_t(big ? (a << 8 | b) : (b << 8 | a));
+}
+
 // Advances a UTF-16 walk up to at least `to`.
 void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
     const bool big = w.decoder == Decoder::Utf16Be;
     const std::vector<uint64_t>& unassigned = UnassignedUnits();
-    auto unitAt = [&](size_t i) {
-        const uint8_t a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
-        return char16_t(big ? (a << 8 | b) : (b << 8 | a));
-    };
+    auto unitAt = [&](size_t i) { return Utf16UnitAt(bytes, i, big); };
     while (w.at < to) {
         if (w.at + 1 >= bytes.size()) {
             if (wholeFile) w.score.cut = true;
@@ -886,6 +898,13 @@ Utf8Start Utf8FromStart(std::string_view bytes) {
     return Utf8Start::Open;
 }
 
+// The least, in bits, non-ASCII unit c costs a walk after any token: in the cheapest of its models.
+double LeastBits(const Walk& w, char16_t c) {
+    unsigned least = ~0u;
+    for (size_t k = 0; k < w.modelCount; ++k) least = std::min(least, w.models[k]->Least(c));
+    return double(least) / 4;
+}
+
 // For a walk in one- or two-byte units, the least, in bits, each byte of 0x80 or more adds to its cost,
 // so that the bytes still ahead bound what the walk must still cost. A character's least cost (over
 // every token before it, in the cheapest of the walk's models) is shared out among the bytes of 0x80
@@ -895,12 +914,7 @@ Utf8Start Utf8FromStart(std::string_view bytes) {
 // the bound leaves out the last bytes.) The ASCII a pair takes off the shared sum is bounded apart.
 std::array<double, 256> FloorsOf(const Walk& w) {
     std::array<double, 256> f{};
-    auto costOf = [&](char16_t c) {
-        if (c < 0x80) return 0.0;
-        unsigned least = ~0u;
-        for (size_t k = 0; k < w.modelCount; ++k) least = std::min(least, w.models[k]->Least(c));
-        return double(least) / 4;
-    };
+    auto costOf = [&](char16_t c) { return c < 0x80 ? 0.0 : LeastBits(w, c); };
     const CodeTable& t = *w.table;
     for (unsigned b = 0x80; b < 0x100; ++b) f[b] = t.single[b] ? costOf(t.single[b]) : kDefectBits;
     if (w.decoder == Decoder::TwoByte) {
@@ -958,6 +972,47 @@ const std::array<double, 256>& HighByteFloors(Reading reading, size_t page) {
     return floors[size_t(reading) * kPages + page];
 }
 
+// Every code page's walk as it starts, with its floors, in the order of the readings and their pages:
+// made once, copied for each judgement.
+const std::vector<Walk>& CodePageWalks() {
+    static const std::vector<Walk> walks = [] {
+        std::vector<Walk> all;
+        for (size_t r = 0; r < kReadingCount; ++r) {
+            const ReadingInfo& info = kReadings[r];
+            if (info.decoder != Decoder::OneByte && info.decoder != Decoder::TwoByte) continue;
+            for (size_t page = 0; page < info.codePages.size() && info.codePages[page]; ++page) {
+                all.push_back(CodePageWalk(Reading(r), page));
+                all.back().floors = &HighByteFloors(Reading(r), page);
+            }
+        }
+        return all;
+    }();
+    return walks;
+}
+
+// For a UTF-16 walk, the least the units that start in [from, to) add to its cost, in bits: an ASCII
+// unit nothing (a NUL unit a defect), another its least cost in the cheapest of the walk's models and a
+// defect more where no character is assigned to it, a surrogate half the least cost of a character
+// outside the first plane or a defect, whichever is less (a pair is one such character, a lone
+// surrogate a defect).
+double UnitsFloorOver(const Walk& w, std::string_view bytes, size_t from, size_t to) {
+    const bool big = w.decoder == Decoder::Utf16Be;
+    const std::vector<uint64_t>& unassigned = UnassignedUnits();
+    const double surrogate = std::min(
+        std::min({LeastBits(w, kRareHanUnit), LeastBits(w, kRareSignUnit), LeastBits(w, 0xE000)}) / 2, kDefectBits);
+    double sum = 0;
+    for (size_t i = from + (from & 1); i < to; i += 2) {
+        const char16_t u = Utf16UnitAt(bytes, i, big);
+        if (u < 0x80)
+            sum += u == 0 ? kDefectBits : 0;
+        else if (u >= 0xD800 && u <= 0xDFFF)
+            sum += surrogate;
+        else
+            sum += LeastBits(w, u) + (((unassigned[u >> 6] >> (u & 63)) & 1) ? kDefectBits : 0);
+    }
+    return sum;
+}
+
 // The slack the bound below keeps for rounding: a walk's cost is a sum of many terms, added in
 // another order than the bound's.
 constexpr double kBoundSlackBits = 1;
@@ -974,7 +1029,8 @@ constexpr double kBoundSlackBits = 1;
 // stage's first part, so that the likeliest sets the bound first.
 template <class BitsOf>
 void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageStart, size_t stageEnd,
-               size_t unitEnd, double bound, bool stopEarly, const BitsOf& bitsOf, std::vector<size_t>& order,
+               size_t unitEnd, double bound, bool stopEarly, const BitsOf& bitsOf,
+               std::vector<std::pair<double, size_t>>& order,
                std::vector<double>& takenFrom, std::vector<double>& partFloor) {
     auto stepTo = [&](Walk& w, size_t to) {
         if (w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be)
@@ -1002,23 +1058,28 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
                 takenFrom[std::min(parts, (i - stageStart) / step)] += std::max(0.0, TakenAsciiBits(bytes, i));
         for (size_t k = parts; k-- > 1;) takenFrom[k] += takenFrom[k + 1];
     }
+    // Each walk's cost taken once, the walks put in its order by insertion (ties keep their order). The
+    // UTF-16 walks go last: their cost so far holds only the units read, where the others' holds the
+    // whole stage's ASCII, so it says less of what they cost at the stage's end.
     order.clear();
     for (size_t i = 0; i < walks.size(); ++i)
         if (walks[i].alive) {
             stepTo(walks[i], pointOf(1));
-            order.push_back(i);
+            const bool units = walks[i].decoder == Decoder::Utf16Le || walks[i].decoder == Decoder::Utf16Be;
+            const double key = bitsOf(walks[i], true) + (units ? kInfinite : 0);
+            order.emplace_back(key, i);
+            for (size_t at = order.size() - 1; at > 0 && order[at - 1].first > key; --at) std::swap(order[at - 1], order[at]);
         }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return bitsOf(walks[a], true) < bitsOf(walks[b], true); });
     // The bytes of 0x80 or more whose least costs bound what a walk must still cost: those of the stage
     // but the last few of the bytes, where a character may be cut short.
     const size_t floorEnd = std::min(stageEnd, bytes.size() - std::min<size_t>(bytes.size(), 4));
     auto floorOver = [&](const Walk& w, size_t from, size_t to) {
         double sum = 0;
+        if (!w.floors) return UnitsFloorOver(w, bytes, from, std::min({to, floorEnd, unitEnd}));
         for (size_t at = from; at < std::min(to, floorEnd); ++at) sum += (*w.floors)[uint8_t(bytes[at])];
         return sum;
     };
-    for (size_t i : order) {
+    for (const auto& [key, i] : order) {
         Walk& w = walks[i];
         // partFloor[p]: the least the bytes of part p add, summed when first needed (-1 until then).
         partFloor.assign(parts, -1);
@@ -1028,7 +1089,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
             // The bytes ahead from where the walk stands (a few bytes past the point, inside the
             // characters it has read), part by part until they put it out of the running.
             double ahead = 0;
-            if (w.floors && !std::isinf(over) && least <= over) {
+            if (w.decoder != Decoder::Utf8 && !std::isinf(over) && least <= over) {
                 ahead = floorOver(w, std::max(w.at, pointOf(k)), pointOf(k + 1));
                 for (size_t p = k + 1; p < parts && least + ahead <= over; ++p) {
                     if (w.at > pointOf(p)) {
@@ -1100,6 +1161,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
 
     // The walks: one per code page (a family's best counts), UTF-16 only within the first 64 KB.
     std::vector<Walk> walks;
+    const uint8_t* const classOf = Units().classOf.data();
     const size_t unitEnd = std::min(bytes.size(), kEvidenceSampleBytes);
     for (size_t r = 0; r < kReadingCount; ++r) {
         const ReadingInfo& info = kReadings[r];
@@ -1122,7 +1184,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
                     char32_t cp;
                     const int length = Utf8Sequence(bytes, i, cp);
                     if (length > 0) {
-                        ++classes[Units().classOf[UnitForModels(cp)]];
+                        ++classes[classOf[UnitForModels(cp)]];
                         ++seen;
                         i = NextHighByte(bytes, i + size_t(length), bytes.size());
                     } else {
@@ -1132,10 +1194,9 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
             } else {
                 const bool big = info.decoder == Decoder::Utf16Be;
                 for (size_t i = 0; i + 1 < unitEnd && seen < 64; i += 2) {
-                    const char16_t u = char16_t(big ? (uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1]))
-                                                    : (uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i])));
+                    const char16_t u = Utf16UnitAt(bytes, i, big);
                     if (u >= 0x80) {
-                        ++classes[Units().classOf[u]];
+                        ++classes[classOf[u]];
                         ++seen;
                     }
                 }
@@ -1145,10 +1206,8 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
             walks.push_back(w);
             continue;
         }
-        for (size_t page = 0; page < info.codePages.size() && info.codePages[page]; ++page) {
-            walks.push_back(CodePageWalk(reading, page));
-            walks.back().floors = &HighByteFloors(reading, page);
-        }
+        for (const Walk& w : CodePageWalks())
+            if (w.reading == reading) walks.push_back(w);
     }
 
     // In stages that grow fourfold: after each, readings far behind are given up, and the judging
@@ -1166,7 +1225,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
     // Bytes without any of 0x80 or more: the one text of every reading in one-byte units, in English.
     const auto asciiReadingBits = [&] { return shared + sharedStay; };
     size_t stageStart = start;
-    std::vector<size_t> order;
+    std::vector<std::pair<double, size_t>> order;
     std::vector<double> takenFrom, partFloor;
     for (;;) {
         const size_t sharedEnd = std::min(stageEnd, unitEnd);

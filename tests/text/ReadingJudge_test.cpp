@@ -265,7 +265,7 @@ TEST(ReadingJudge, StoppingAReadingEarlyGivesTheVerdictOfTheWholeWalk) {
         // Most texts short; one in eight up to 40,000 characters, past the stages of 16 KB and 64 KB.
         const size_t characters = random() % 8 == 0 ? 1 + random() % 40000 : 1 + random() % (random() % 2 ? 40 : 700);
         ByteBuffer bytes;
-        const unsigned kind = random() % 8;
+        const unsigned kind = random() % 9;
         if (kind == 0) {
             bytes.resize(1 + random() % 3000);
             for (char& b : bytes) b = char(random());
@@ -281,6 +281,22 @@ TEST(ReadingJudge, StoppingAReadingEarlyGivesTheVerdictOfTheWholeWalk) {
             if (kind == 5) {
                 const std::string unit = random() % 2 ? std::string(1, char(0x80 + random() % 128))
                                                       : std::string{char(0x81 + random() % 126), char(0x40 + random() % 191)};
+                for (size_t n = 1 + random() % 3000; n > 0; --n) bytes += unit;
+            }
+            // The rest one UTF-16 character or two over and over, in either byte order: a letter of a
+            // script, a character outside the first plane, a NUL unit, a lone surrogate.
+            if (kind == 6) {
+                Text rest;
+                const auto& script = scripts[random() % std::size(scripts)];
+                const auto letter = [&] { return char16_t(script.first + random() % (script.last - script.first + 1u)); };
+                switch (random() % 5) {
+                    case 0: rest = {letter()}; break;
+                    case 1: rest = {letter(), letter()}; break;
+                    case 2: rest = {char16_t(0xD800 + random() % 0x400), char16_t(0xDC00 + random() % 0x400)}; break;
+                    case 3: rest = {letter(), 0}; break;
+                    default: rest = {char16_t(0xD800 + random() % 0x800)}; break;
+                }
+                const ByteBuffer unit = random() % 2 ? Utf16LeOf(rest) : TextToUtf16BeBytes(rest);
                 for (size_t n = 1 + random() % 3000; n > 0; --n) bytes += unit;
             }
         }
