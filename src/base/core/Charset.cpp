@@ -65,6 +65,27 @@ bool HasLineFeed(std::string_view bytes, size_t i) {
 }
 
 #if ZT_CHARSET_SSSE3
+// The sixteen bytes at p widened to sixteen units at `to`, all of them written; how many of them lead
+// below 0x80 (1-16 where the first is ASCII). SSE2, which every x86-64 has.
+inline size_t WidenAsciiSixteen(const char* p, char16_t* to) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+    return size_t(__builtin_ctz(unsigned(_mm_movemask_epi8(v)) | 0x10000u));
+}
+// The eight units at t narrowed to eight bytes at `to`, all of them written; how many of them lead in
+// U+0001-U+007F, which UTF-8 and the ANSI code page write as the same byte.
+inline size_t NarrowAsciiEight(const char16_t* t, char* to) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+    const __m128i ascii = _mm_andnot_si128(_mm_cmpeq_epi16(units, _mm_setzero_si128()),
+                                           _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))),
+                                                           _mm_setzero_si128()));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
+    return size_t(__builtin_ctz((~unsigned(_mm_movemask_epi8(ascii)) & 0xFFFFu) | 0x10000u)) / 2;
+}
+#endif
+
+#if ZT_CHARSET_SSSE3
 // Chinese text is mostly three-byte characters, and those take a vector path where the processor
 // has SSSE3 (checked at run time; the baseline has only SSE2): 15 bytes give 5 units per step.
 
@@ -74,10 +95,12 @@ bool HasSsse3() {
     return has;
 }
 
-// The three-byte characters from bytes[i] on, five at a time while 16 bytes are left before end,
-// up to the first that is not one; the index after the last one taken. What is not taken (anything
-// else, or the last few) is left to the caller's one-at-a-time path, which gives the same units.
-__attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, size_t i, size_t end,
+// The three-byte characters and the ASCII from bytes[i] on (with kCrLf, no LF), five characters or
+// up to sixteen ASCII bytes a step while 16 bytes are left before end, up to the first byte that
+// starts neither; the index after the last one taken. What is not taken (anything else, or the last
+// few) is left to the caller's one-at-a-time path, which gives the same units.
+template <bool kCrLf>
+__attribute__((target("ssse3"))) size_t PutCharacterRunSsse3(const char* bytes, size_t i, size_t end,
                                                              Utf16Writer& out) {
     // Lane k (0-4) of `heads`: byte 3k in the high half, byte 3k + 1 in the low one; of `tails`:
     // byte 3k + 2. Lanes 5-7 repeat lane 4, so they pass or fail with it.
@@ -90,8 +113,24 @@ __attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, 
         char16_t* const room = out.Room(kRoom);
         size_t put = 0;
         bool stopped = false;
-        for (; put + 8 <= kRoom && i + 16 <= end; put += 5, i += 15) {
+        while (put + 16 <= kRoom && i + 16 <= end) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            if (int8_t(bytes[i]) >= 0) {
+                // ASCII markup and spaces between the characters: all sixteen written, those before
+                // the first other byte (or LF) taken.
+                unsigned stop = unsigned(_mm_movemask_epi8(v));
+                if constexpr (kCrLf) stop |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(room + put), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(room + put + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+                const size_t taken = size_t(__builtin_ctz(stop | 0x10000u));
+                put += taken;
+                i += taken;
+                if (taken == 0) {
+                    stopped = true;
+                    break;
+                }
+                continue;
+            }
             const __m128i a = _mm_shuffle_epi8(v, heads), b = _mm_shuffle_epi8(v, tails);
             // 1110xxxx 10xxxxxx 10xxxxxx
             const __m128i form = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(short(0xF0C0))),
@@ -109,13 +148,19 @@ __attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(room + put), units);
             const unsigned valid = unsigned(_mm_movemask_epi8(_mm_andnot_si128(bad, form)));
             if (valid != 0xFFFF) {
-                // The lanes before the first that fails are taken all the same (two mask bits a lane).
+                // The lanes before the first that fails are taken all the same (two mask bits a lane);
+                // the next step sees whether ASCII follows.
                 const size_t taken = size_t(__builtin_ctz(~valid)) / 2;
                 put += taken;
                 i += 3 * taken;
-                stopped = true;
-                break;
+                if (taken == 0) {
+                    stopped = true;
+                    break;
+                }
+                continue;
             }
+            put += 5;
+            i += 15;
         }
         out.Advance(put);
         if (stopped) break;
@@ -244,7 +289,8 @@ size_t DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
         if (b < 0x80) {
 #if ZT_CHARSET_SSSE3
             const size_t asciiStart = i;
-            i = PutAsciiRunSse2<kCrLf>(s.data(), i, std::min(n, promised), out);
+            i = vector ? PutCharacterRunSsse3<kCrLf>(s.data(), i, std::min(n, promised), out)
+                       : PutAsciiRunSse2<kCrLf>(s.data(), i, std::min(n, promised), out);
             if (i != asciiStart) continue;
 #endif
             if ((!kCrLf || !HasLineFeed(s, i)) && PutEightAscii(s, i, out)) {
@@ -257,12 +303,13 @@ size_t DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
             continue;
         }
         if ((b & 0xF0) == 0xE0) {
-            // A run of three-byte characters (Chinese text is mostly these), up to the next check of
-            // the room: each one is taken whole while it is valid; anything else goes the long way.
+            // A run of three-byte characters (Chinese text is mostly these, with ASCII between), up to
+            // the next check of the room: each one is taken whole while it is valid; anything else
+            // goes the long way.
             const size_t runEnd = std::min(n, promised);
             const size_t runStart = i;
 #if ZT_CHARSET_SSSE3
-            if (vector) i = PutThreeByteRunSsse3(s.data(), i, runEnd, out);
+            if (vector) i = PutCharacterRunSsse3<kCrLf>(s.data(), i, runEnd, out);
 #endif
             while (i + 3 <= runEnd) {
                 const uint8_t b0 = uint8_t(s[i]), b1 = uint8_t(s[i + 1]), b2 = uint8_t(s[i + 2]);
@@ -370,6 +417,71 @@ size_t Utf8Length(TextView text) {
     return bytes - 2 * pairs;
 }
 
+namespace {
+
+// The character at t[i] as UTF-8 at o (a lone surrogate half as U+FFFD); i is left on its last unit.
+inline char* PutUtf8Character(const char16_t* t, size_t& i, size_t n, char* o) {
+    uint32_t cp = t[i];
+    if (IsHighSurrogate(char16_t(cp)) && i + 1 < n && IsLowSurrogate(t[i + 1])) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00u);
+        ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+        *o++ = char(cp);
+    } else if (cp < 0x800) {
+        *o++ = char(0xC0 | (cp >> 6));
+        *o++ = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *o++ = char(0xE0 | (cp >> 12));
+        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = char(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (cp >> 18));
+        *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = char(0x80 | (cp & 0x3F));
+    }
+    return o;
+}
+
+// The n units at t as UTF-8 at o (room for 3 bytes a unit); the end of what was written.
+char* EncodeUtf8Units(const char16_t* t, size_t n, char* o) {
+    for (size_t i = 0; i < n; ++i) o = PutUtf8Character(t, i, n, o);
+    return o;
+}
+
+#if ZT_CHARSET_SSSE3
+// The same with runs of ASCII eight units a step and runs of three-byte units eight a step.
+__attribute__((target("ssse3"))) char* EncodeUtf8UnitsSsse3(const char16_t* t, size_t n, char* o) {
+    for (size_t i = 0; i < n;) {
+        const char16_t c = t[i];
+        if (c < 0x80 && i + 8 <= n) {
+            // U+0000 is not taken here (it ends the step), and goes the one-at-a-time way.
+            const size_t taken = NarrowAsciiEight(t + i, o);
+            if (taken > 0) {
+                o += taken;
+                i += taken;
+                continue;
+            }
+        } else if (c >= 0x800) {
+            const size_t taken = PutThreeByteUnitsSsse3(t, i, n, o) - i;
+            if (taken > 0) {
+                o += 3 * taken;
+                i += taken;
+                continue;
+            }
+        }
+        o = PutUtf8Character(t, i, n, o);
+        ++i;
+    }
+    return o;
+}
+#endif
+
+}  // namespace
+
 void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
     ReserveLarge(out, source.Size() * 3);  // a unit gives at most 3 bytes, a pair 4
     ChunkAppender<ByteBuffer> appender(out);
@@ -382,44 +494,13 @@ void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
         if (t.empty()) break;
         const size_t n = t.size();
         char* const start = appender.Room(n * 3);
-        char* o = start;
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t cp = t[i];
-            if (cp < 0x80) {
-                *o++ = char(cp);
-                continue;
-            }
 #if ZT_CHARSET_SSSE3
-            if (cp >= 0x800 && vector) {
-                const size_t taken = PutThreeByteUnitsSsse3(t.data(), i, n, o) - i;
-                if (taken > 0) {
-                    o += 3 * taken;
-                    i += taken - 1;
-                    continue;
-                }
-            }
-#endif
-            if (IsHighSurrogate(char16_t(cp)) && i + 1 < n && IsLowSurrogate(t[i + 1])) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00u);
-                ++i;
-            } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-                cp = 0xFFFD;
-            }
-            if (cp < 0x800) {
-                *o++ = char(0xC0 | (cp >> 6));
-                *o++ = char(0x80 | (cp & 0x3F));
-            } else if (cp < 0x10000) {
-                *o++ = char(0xE0 | (cp >> 12));
-                *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-                *o++ = char(0x80 | (cp & 0x3F));
-            } else {
-                *o++ = char(0xF0 | (cp >> 18));
-                *o++ = char(0x80 | ((cp >> 12) & 0x3F));
-                *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-                *o++ = char(0x80 | (cp & 0x3F));
-            }
+        if (vector) {
+            appender.Advance(size_t(EncodeUtf8UnitsSsse3(t.data(), n, start) - start));
+            continue;
         }
-        appender.Advance(size_t(o - start));
+#endif
+        appender.Advance(size_t(EncodeUtf8Units(t.data(), n, start) - start));
     }
 }
 
@@ -746,30 +827,40 @@ struct DoubleByteTables {
                 out.Consumed(bytes.data() + i);
                 promised = i + kPromiseStep;
             }
-            uint8_t b = uint8_t(bytes[i]);
-            if (b < 0x80) {
-                if (PutEightAscii(bytes, i, out)) {
-                    i += 8;
-                } else {
-                    out.Put(char16_t(b));
-                    ++i;
+            const uint8_t b = uint8_t(bytes[i]);
+            if (b < 0x80 || (i + 1 < n && pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])])) {
+                // A run of ASCII and two-byte characters (the articles are mostly characters with ASCII
+                // markup between) straight into the writer's room, up to the first byte the tables do
+                // not take. The table holds a pair only where its lead byte is no character on its own.
+                constexpr size_t kRun = 1024;
+                const size_t most = std::min(kRun, n - i);  // a byte gives a unit at most
+                char16_t* const to = out.Room(most + 16);   // a vector step writes up to 16 past
+                size_t k = 0;
+                while (k < most && i < n) {
+                    const uint8_t lead = uint8_t(bytes[i]);
+                    if (lead < 0x80) {
+#if ZT_CHARSET_SSSE3
+                        if (i + 16 <= n) {
+                            const size_t taken = WidenAsciiSixteen(bytes.data() + i, to + k);
+                            k += taken;
+                            i += taken;
+                            continue;
+                        }
+#endif
+                        to[k++] = char16_t(lead);
+                        ++i;
+                        continue;
+                    }
+                    if (i + 1 >= n) break;
+                    const char16_t unit = pairs[size_t(lead) << 8 | uint8_t(bytes[i + 1])];
+                    if (!unit) break;
+                    to[k++] = unit;
+                    i += 2;
                 }
+                out.Advance(k);
             } else if (single[b]) {
                 out.Put(single[b]);
                 ++i;
-            } else if (i + 1 < n && pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])]) {
-                // A run of two-byte characters straight into the writer's room (the table holds a
-                // pair only where its lead byte is no character on its own).
-                constexpr size_t kRun = 512;
-                const size_t most = std::min(kRun, (n - i) / 2);
-                char16_t* const to = out.Room(most);
-                size_t k = 0;
-                for (; k < most; ++k, i += 2) {
-                    const char16_t unit = pairs[size_t(uint8_t(bytes[i])) << 8 | uint8_t(bytes[i + 1])];
-                    if (!unit) break;
-                    to[k] = unit;
-                }
-                out.Advance(k);
             } else {
                 size_t end = i + 1;
                 while (end < n && uint8_t(bytes[end]) >= 0x30) ++end;
@@ -892,12 +983,23 @@ struct AnsiEncodeTable {
                 char* o = start;
                 // Both bytes stored whatever the character's length (the room holds two a unit); the
                 // second stays only for a two-byte character.
-                for (; i < n; ++i) {
-                    const uint16_t e = bytes[t[i]];
+                while (i < n) {
+                    const char16_t u = t[i];
+#if ZT_CHARSET_SSSE3
+                    // ASCII (which the code page writes as itself, U+0000 aside) eight units a step.
+                    if (u < 0x80 && u != 0 && i + 8 <= n) {
+                        const size_t taken = NarrowAsciiEight(t.data() + i, o);
+                        o += taken;
+                        i += taken;
+                        continue;
+                    }
+#endif
+                    const uint16_t e = bytes[u];
                     if (!e) break;
                     o[0] = char(e & 0xFF);
                     o[1] = char(e >> 8);
                     o += 1 + (e > 0xFF);
+                    ++i;
                 }
                 appender.Advance(size_t(o - start));
                 if (i == n) break;
