@@ -74,7 +74,7 @@ inline size_t WidenAsciiSixteen(const char* p, char16_t* to) {
     return size_t(__builtin_ctz(unsigned(_mm_movemask_epi8(v)) | 0x10000u));
 }
 // The eight units at t narrowed to eight bytes at `to`, all of them written; how many of them lead in
-// U+0001-U+007F, which UTF-8 and the ANSI code page write as the same byte.
+// U+0001-U+007F, which UTF-8 writes as the same byte.
 inline size_t NarrowAsciiEight(const char16_t* t, char* to) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
     const __m128i ascii = _mm_andnot_si128(_mm_cmpeq_epi16(units, _mm_setzero_si128()),
@@ -833,31 +833,36 @@ struct DoubleByteTables {
                 // markup between) straight into the writer's room, up to the first byte the tables do
                 // not take. The table holds a pair only where its lead byte is no character on its own.
                 constexpr size_t kRun = 1024;
-                const size_t most = std::min(kRun, n - i);  // a byte gives a unit at most
-                char16_t* const to = out.Room(most + 16);   // a vector step writes up to 16 past
-                size_t k = 0;
-                while (k < most && i < n) {
-                    const uint8_t lead = uint8_t(bytes[i]);
+                const uint8_t* const first = reinterpret_cast<const uint8_t*>(bytes.data());
+                const uint8_t* const end = first + n;
+                const uint8_t* p = first + i;
+                const uint8_t* const stop = first + std::min(n, i + kRun);  // a byte gives a unit at most
+                const char16_t* const table = pairs.data();
+                char16_t* const to = out.Room(kRun + 16);  // a vector step writes up to 16 past
+                char16_t* o = to;
+                while (p < stop) {
+                    const unsigned lead = *p;
                     if (lead < 0x80) {
 #if ZT_CHARSET_SSSE3
-                        if (i + 16 <= n) {
-                            const size_t taken = WidenAsciiSixteen(bytes.data() + i, to + k);
-                            k += taken;
-                            i += taken;
+                        if (end - p >= 16) {
+                            const size_t taken = WidenAsciiSixteen(reinterpret_cast<const char*>(p), o);
+                            o += taken;
+                            p += taken;
                             continue;
                         }
 #endif
-                        to[k++] = char16_t(lead);
-                        ++i;
+                        *o++ = char16_t(lead);
+                        ++p;
                         continue;
                     }
-                    if (i + 1 >= n) break;
-                    const char16_t unit = pairs[size_t(lead) << 8 | uint8_t(bytes[i + 1])];
+                    if (p + 1 == end) break;
+                    const char16_t unit = table[lead << 8 | p[1]];
                     if (!unit) break;
-                    to[k++] = unit;
-                    i += 2;
+                    *o++ = unit;
+                    p += 2;
                 }
-                out.Advance(k);
+                i = size_t(p - first);
+                out.Advance(size_t(o - to));
             } else if (single[b]) {
                 out.Put(single[b]);
                 ++i;
@@ -981,25 +986,21 @@ struct AnsiEncodeTable {
             for (size_t i = 0; i < n;) {
                 char* const start = appender.Room(2 * (n - i));
                 char* o = start;
-                // Both bytes stored whatever the character's length (the room holds two a unit); the
-                // second stays only for a two-byte character.
-                while (i < n) {
-                    const char16_t u = t[i];
-#if ZT_CHARSET_SSSE3
-                    // ASCII (which the code page writes as itself, U+0000 aside) eight units a step.
-                    if (u < 0x80 && u != 0 && i + 8 <= n) {
-                        const size_t taken = NarrowAsciiEight(t.data() + i, o);
-                        o += taken;
-                        i += taken;
-                        continue;
+                // Four units a step where the table has bytes for all four (ASCII among them: the code
+                // page writes it as itself), then one at a time up to the first it lacks.
+                for (;;) {
+                    for (; i + 4 <= n; i += 4) {
+                        const uint16_t e0 = bytes[t[i]], e1 = bytes[t[i + 1]], e2 = bytes[t[i + 2]],
+                                       e3 = bytes[t[i + 3]];
+                        if ((e0 == 0) | (e1 == 0) | (e2 == 0) | (e3 == 0)) break;
+                        o = PutAnsiBytes(o, e0);
+                        o = PutAnsiBytes(o, e1);
+                        o = PutAnsiBytes(o, e2);
+                        o = PutAnsiBytes(o, e3);
                     }
-#endif
-                    const uint16_t e = bytes[u];
-                    if (!e) break;
-                    o[0] = char(e & 0xFF);
-                    o[1] = char(e >> 8);
-                    o += 1 + (e > 0xFF);
-                    ++i;
+                    const size_t stepEnd = std::min(n, i + 4);
+                    for (; i < stepEnd && bytes[t[i]]; ++i) o = PutAnsiBytes(o, bytes[t[i]]);
+                    if (i < stepEnd || i == n) break;
                 }
                 appender.Advance(size_t(o - start));
                 if (i == n) break;
@@ -1018,6 +1019,14 @@ struct AnsiEncodeTable {
             }
         }
         return true;
+    }
+
+    // Both bytes of a table entry stored whatever the character's length (the room holds two a unit);
+    // the second stays only for a two-byte character.
+    static char* PutAnsiBytes(char* o, uint16_t e) {
+        o[0] = char(e & 0xFF);
+        o[1] = char(e >> 8);
+        return o + 1 + (e > 0xFF);
     }
 
     static void EncodePiece(UConverter* c, TextView piece, ChunkAppender<ByteBuffer>& appender) {
