@@ -744,24 +744,25 @@ struct DoubleByteTables {
         if (U_FAILURE(err)) return;
         // Every byte from 0x80 on its own and every lead with every trail, each followed by a line feed
         // so that none runs into the next, decoded in one go: a candidate is a character when exactly
-        // one unit comes from its first byte.
-        std::string codes;
-        std::vector<uint16_t> candidates;  // by candidate: the byte, or lead * 256 + trail
-        std::vector<int32_t> startOf;      // by candidate: its offset in codes
-        for (int b = 0x80; b < 256; ++b) {
-            startOf.push_back(int32_t(codes.size()));
-            candidates.push_back(uint16_t(b));
-            codes += char(b);
-            codes += '\n';
-        }
-        for (int lead = kFirstLead; lead <= kLastLead; ++lead)
-            for (int trail = kFirstTrail; trail <= kLastTrail; ++trail) {
-                startOf.push_back(int32_t(codes.size()));
-                candidates.push_back(uint16_t(lead << 8 | trail));
-                codes += char(lead);
-                codes += char(trail);
-                codes += '\n';
+        // one unit comes from its first byte. Candidate j (bytes first, then pairs) starts at offset
+        // 2j for a byte and 256 + 3(j - 128) for a pair.
+        constexpr int kTrails = kLastTrail - kFirstTrail + 1;
+        constexpr size_t kCandidates = 128 + size_t(kLastLead - kFirstLead + 1) * kTrails;
+        auto codeOf = [](size_t j) {
+            return j < 128 ? uint16_t(0x80 + j)
+                           : uint16_t((kFirstLead + int(j - 128) / kTrails) << 8 | (kFirstTrail + int(j - 128) % kTrails));
+        };
+        auto startOf = [](size_t j) { return j < 128 ? 2 * j : 256 + 3 * (j - 128); };
+        std::string codes(startOf(kCandidates), '\n');
+        for (size_t j = 0; j < kCandidates; ++j) {
+            const uint16_t code = codeOf(j);
+            if (j < 128) {
+                codes[startOf(j)] = char(code);
+            } else {
+                codes[startOf(j)] = char(code >> 8);
+                codes[startOf(j) + 1] = char(code & 0xFF);
             }
+        }
         std::vector<UChar> units(codes.size() * 2);
         std::vector<int32_t> unitFrom(units.size());
         const char* source = codes.data();
@@ -779,12 +780,12 @@ struct DoubleByteTables {
         }
         // The characters found, encoded again in one go: a unit is kept when its bytes are the bytes it
         // came from (the few the code page maps one way only, and those it cannot write, are not).
-        std::vector<size_t> found;
+        std::vector<uint16_t> found;  // by character found: its candidate's bytes
         std::vector<UChar> again;
-        for (size_t i = 0; i < candidates.size(); ++i)
-            if (decoded[size_t(startOf[i])]) {
-                found.push_back(i);
-                again.push_back(decoded[size_t(startOf[i])]);
+        for (size_t j = 0; j < kCandidates; ++j)
+            if (const char16_t unit = decoded[startOf(j)]) {
+                found.push_back(codeOf(j));
+                again.push_back(unit);
             }
         std::string bytes(again.size() * 4 + 16, '\0');
         std::vector<int32_t> byteFrom(bytes.size());
@@ -793,14 +794,18 @@ struct DoubleByteTables {
         ucnv_fromUnicode(back.get(), &to, bytes.data() + bytes.size(), &from, again.data() + again.size(),
                          byteFrom.data(), true, &err);
         if (U_FAILURE(err)) return;
+        // The bytes of each character are consecutive, in the characters' order.
         const size_t byteCount = size_t(to - bytes.data());
-        std::vector<std::string> encoded(again.size());
-        for (size_t k = 0; k < byteCount; ++k) encoded[size_t(byteFrom[k])] += bytes[k];
-        for (size_t j = 0; j < found.size(); ++j) {
-            const uint16_t code = candidates[found[j]];
-            const std::string want =
-                code < 0x100 ? std::string(1, char(code)) : std::string{char(code >> 8), char(code & 0xFF)};
-            if (encoded[j] != want) continue;
+        for (size_t k = 0; k < byteCount;) {
+            const size_t j = size_t(byteFrom[k]);
+            size_t end = k + 1;
+            while (end < byteCount && byteFrom[end] == byteFrom[k]) ++end;
+            const uint16_t code = found[j];
+            const bool same = code < 0x100 ? end - k == 1 && uint8_t(bytes[k]) == code
+                                           : end - k == 2 && uint8_t(bytes[k]) == code >> 8 &&
+                                                 uint8_t(bytes[k + 1]) == (code & 0xFF);
+            k = end;
+            if (!same) continue;
             if (code < 0x100)
                 single[code] = again[j];
             else if (!single[code >> 8])
