@@ -73,16 +73,6 @@ inline size_t WidenAsciiSixteen(const char* p, char16_t* to) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
     return size_t(__builtin_ctz(unsigned(_mm_movemask_epi8(v)) | 0x10000u));
 }
-// The eight units at t narrowed to eight bytes at `to`, all of them written; how many of them lead in
-// U+0001-U+007F, which UTF-8 writes as the same byte.
-inline size_t NarrowAsciiEight(const char16_t* t, char* to) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
-    const __m128i ascii = _mm_andnot_si128(_mm_cmpeq_epi16(units, _mm_setzero_si128()),
-                                           _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))),
-                                                           _mm_setzero_si128()));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(units, units));
-    return size_t(__builtin_ctz((~unsigned(_mm_movemask_epi8(ascii)) & 0xFFFFu) | 0x10000u)) / 2;
-}
 #endif
 
 #if ZT_CHARSET_SSSE3
@@ -193,40 +183,36 @@ size_t PutAsciiRunSse2(const char* bytes, size_t i, size_t end, Utf16Writer& out
     return i;
 }
 
-// The encoding's counterpart: units from text[i] on that take three bytes (U+0800-U+FFFF but no
-// surrogate half), eight at a time while ten are left (the stores reach four bytes past the 24
-// written), up to the first other one; their bytes go to `to`. The index after the last unit taken.
-__attribute__((target("ssse3"))) size_t PutThreeByteUnitsSsse3(const char16_t* text, size_t i, size_t end,
-                                                               char* to) {
-    // Lead and middle bytes of lanes 0-3 with the last bytes of all eight, and the same for 4-7.
-    const __m128i firstHalf = _mm_setr_epi8(0, 1, 8, 2, 3, 9, 4, 5, 10, 6, 7, 11, -1, -1, -1, -1);
-    const __m128i secondHalf = _mm_setr_epi8(0, 1, 12, 2, 3, 13, 4, 5, 14, 6, 7, 15, -1, -1, -1, -1);
-    const size_t first = i;
-    while (i + 10 <= end) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
-        const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
-                                           _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
-        const unsigned others = unsigned(_mm_movemask_epi8(other));
-        // 1110xxxx 10xxxxxx in each lane, the lead byte first; 10xxxxxx packed to bytes.
-        const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0));
-        const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0x3F)),
-                                            _mm_set1_epi16(0x80));
-        const __m128i last = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
-        const __m128i heads = _mm_or_si128(lead, _mm_slli_epi16(middle, 8));
-        const __m128i lasts = _mm_packus_epi16(last, last);
-        char* const o = to + 3 * (i - first);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(_mm_unpacklo_epi64(heads, lasts), firstHalf));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12),
-                         _mm_shuffle_epi8(_mm_unpackhi_epi64(heads, lasts), secondHalf));
-        if (others != 0) {  // the units before the first other one are written all the same
-            i += size_t(__builtin_ctz(others)) / 2;
-            break;
-        }
-        i += 8;
-    }
-    return i;
+// The encoding's counterpart: eight units at a time that take one byte (U+0000-U+007F) or three
+// (U+0800-U+FFFF but no surrogate half), in any mix. Each lane's bytes are made in place (the first
+// two in its 16-bit lane, the third packed after the lanes) and each half's four lanes are gathered
+// into their places by one shuffle chosen by which of them take three bytes.
+struct Utf8Gathers {
+    alignas(16) int8_t shuffle[2][16][16];  // by half, then by its four lanes' three-byte bits
+    uint8_t length[16];                     // the bytes the four lanes give
+};
+
+const Utf8Gathers& MakeUtf8Gathers() {
+    static const Utf8Gathers gathers = [] {
+        Utf8Gathers g{};
+        for (int half = 0; half < 2; ++half)
+            for (int mask = 0; mask < 16; ++mask) {
+                int at = 0;
+                for (int lane = 0; lane < 4; ++lane) {
+                    g.shuffle[half][mask][at++] = int8_t(2 * lane);
+                    if (mask >> lane & 1) {
+                        g.shuffle[half][mask][at++] = int8_t(2 * lane + 1);
+                        g.shuffle[half][mask][at++] = int8_t(8 + 4 * half + lane);
+                    }
+                }
+                g.length[mask] = uint8_t(at);
+                while (at < 16) g.shuffle[half][mask][at++] = -1;
+            }
+        return g;
+    }();
+    return gathers;
 }
+
 #endif
 }  // namespace
 
@@ -453,29 +439,47 @@ char* EncodeUtf8Units(const char16_t* t, size_t n, char* o) {
 }
 
 #if ZT_CHARSET_SSSE3
-// The same with runs of ASCII eight units a step and runs of three-byte units eight a step.
+// The same eight units a step where each of them takes one byte or three (see Utf8Gathers); up to and
+// with any other (two bytes, a surrogate half) one at a time.
 __attribute__((target("ssse3"))) char* EncodeUtf8UnitsSsse3(const char16_t* t, size_t n, char* o) {
-    for (size_t i = 0; i < n;) {
-        const char16_t c = t[i];
-        if (c < 0x80 && i + 8 <= n) {
-            // U+0000 is not taken here (it ends the step), and goes the one-at-a-time way.
-            const size_t taken = NarrowAsciiEight(t + i, o);
-            if (taken > 0) {
-                o += taken;
-                i += taken;
-                continue;
-            }
-        } else if (c >= 0x800) {
-            const size_t taken = PutThreeByteUnitsSsse3(t, i, n, o) - i;
-            if (taken > 0) {
-                o += 3 * taken;
-                i += taken;
-                continue;
-            }
+    const Utf8Gathers& gathers = MakeUtf8Gathers();
+    size_t i = 0;
+    // The stores reach 16 bytes past the second half's start, at most 28 past the step's; ten units
+    // left give room for 30.
+    while (i + 10 <= n) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+        const __m128i notThree = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
+                                              _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
+        const __m128i one = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+        const unsigned taken = unsigned(_mm_movemask_epi8(_mm_or_si128(one, _mm_andnot_si128(notThree, _mm_set1_epi8(-1)))));
+        if (taken != 0xFFFF) {
+            const size_t stop = i + size_t(__builtin_ctz(~taken)) / 2 + 1;
+            for (; i < stop; ++i) o = PutUtf8Character(t, i, n, o);
+            continue;
         }
-        o = PutUtf8Character(t, i, n, o);
-        ++i;
+        // 1110xxxx 10xxxxxx in each three-byte lane, the lead byte first; the unit itself in the others.
+        const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0));
+        const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0x3F)),
+                                            _mm_set1_epi16(0x80));
+        const __m128i last = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+        const __m128i three = _mm_andnot_si128(notThree, _mm_set1_epi8(-1));
+        const __m128i heads = _mm_or_si128(_mm_and_si128(three, _mm_or_si128(lead, _mm_slli_epi16(middle, 8))),
+                                           _mm_andnot_si128(three, units));
+        const __m128i lasts = _mm_packus_epi16(last, last);
+        const unsigned lanes = unsigned(_mm_movemask_epi8(_mm_packs_epi16(three, _mm_setzero_si128())));
+        const unsigned low = lanes & 15, high = lanes >> 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                         _mm_shuffle_epi8(_mm_unpacklo_epi64(heads, lasts),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(gathers.shuffle[0][low]))));
+        o += gathers.length[low];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                         _mm_shuffle_epi8(_mm_unpackhi_epi64(heads, lasts),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(gathers.shuffle[1][high]))));
+        o += gathers.length[high];
+        i += 8;
     }
+    for (; i < n; ++i) o = PutUtf8Character(t, i, n, o);
     return o;
 }
 #endif
