@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/core/LargeBuffer.h"
+#include "support/SanitizerRounds.h"
 
 namespace {
 // The code pages read through tables, each beside another of its names, which ICU serves without them.
@@ -409,5 +411,147 @@ TEST(Charset, Utf8DecodesAsItsTokensDo) {
             DecodeUtf8CrLf(utf8, out);
         }
         ASSERT_EQ(gotCrLf, crLf) << "seed " << seed << ", round " << round;
+    }
+}
+
+namespace {
+
+// UTF-16 -> UTF-8 one code point at a time, a lone surrogate half as U+FFFD: the plain form of what
+// EncodeUtf8 writes.
+ByteBuffer PlainUtf8(const Text& text) {
+    ByteBuffer out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        } else {
+            out += {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                    char(0x80 | (c & 0x3F))};
+        }
+    }
+    return out;
+}
+
+// Text as articles have it: runs of ASCII (line breaks among it) and runs of Chinese of every length
+// between 1 and 40, mixed with characters of every other kind, at every offset against the vector
+// steps; now and then long enough to fill the converters' rooms and chunks.
+template <class Draw, class Random>
+std::basic_string<typename std::invoke_result_t<Draw, Random&, int>::value_type> MixedRuns(Random& random,
+                                                                                          size_t size, Draw draw) {
+    std::basic_string<typename std::invoke_result_t<Draw, Random&, int>::value_type> out;
+    while (out.size() < size) {
+        const int kind = int(random() % 4);
+        for (size_t n = kind < 2 ? 1 + random() % 40 : 1; n > 0; --n) out += draw(random, kind);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every way text turns into bytes and back by table or by vector, against a plain model, on random
+// texts shaped as articles are: each code page read through tables against ICU alone (leniently and
+// exactly, where each offset and unit must agree), UTF-8 read exactly against ICU alone, and UTF-16
+// with lone surrogate halves, U+0000 and characters the code page lacks written in the ANSI code page
+// (its bytes, whether it holds it all, the characters it cannot hold) and in UTF-8.
+TEST(Charset, ConvertsMixedRunsAsThePlainModels) {
+    const unsigned seed = 8686;
+    std::mt19937 random(seed);
+    const int rounds = RoundsUnderSanitizers(240);
+    auto sizeOf = [&](int round) { return round % 40 == 0 ? size_t(70000 + random() % 5000) : size_t(random() % 600); };
+    auto exactly = [](std::string_view bytes, const char* charset) {
+        Text text;
+        size_t notBack;
+        {
+            Utf16Writer out(text);
+            // "UTF-8" by the program's own decoder (the charset name takes ICU's).
+            notBack = std::string_view(charset) == "UTF-8" ? DecodeUtf8Exact(bytes, out)
+                                                           : DecodeCharsetExact(bytes, charset, out);
+        }
+        return std::make_pair(notBack, text);
+    };
+    // An exact decoder's offset is that of ICU alone proving its own decoding; its text is the bytes
+    // before that offset decoded. (ICU alone leaves out the units of the piece where it stopped.)
+    auto expectExact = [&](std::string_view bytes, const char* charset, const char* icuOnly, const std::string& label) {
+        const auto [notBack, text] = exactly(bytes, charset);
+        ASSERT_EQ(notBack, exactly(bytes, icuOnly).first) << label;
+        ASSERT_EQ(text, Decoded(bytes.substr(0, notBack == kAllBytesBack ? bytes.size() : notBack), icuOnly)) << label;
+    };
+
+    struct Page {
+        const char* tables;
+        const char* icuOnly;
+        std::vector<std::string> valid;  // every pair that is one character
+        std::vector<std::string> broken;  // stray leads, leads before a byte that is no trail, four-byte forms
+    };
+    std::vector<Page> pages;
+    for (const auto& page : kTableCodePages) {
+        Page p{page.tables, page.icuOnly, {}, {"\x80", "\xFF", "\xA1\x7F", "\x81\x0A", "\xFE\x20", "\x95\x34\xB2\x35"}};
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const std::string pair{char(lead), char(trail)};
+                const Text t = Decoded(pair, page.icuOnly);
+                if (t.size() == 1 && t[0] != 0xFFFD && t[0] != 0x1A) p.valid.push_back(pair);
+            }
+        ASSERT_GT(p.valid.size(), 10000u) << page.tables;
+        pages.push_back(std::move(p));
+    }
+    for (const Page& page : pages) {
+        for (int round = 0; round < rounds; ++round) {
+            std::string bytes = MixedRuns(random, sizeOf(round), [&](std::mt19937& r, int kind) -> std::string {
+                if (kind == 0) return std::string(1, r() % 12 == 0 ? '\n' : char(' ' + r() % 95));
+                if (kind == 1 || kind == 2) return page.valid[r() % page.valid.size()];
+                return r() % 8 == 0 ? std::string(1, '\0') : page.broken[r() % page.broken.size()];
+            });
+            if (round % 3 == 0) bytes += page.valid[random() % page.valid.size()].substr(0, 1);  // cut at the end
+            const std::string label = std::string(page.tables) + ", seed " + std::to_string(seed) + ", round " +
+                                      std::to_string(round);
+            ASSERT_EQ(Decoded(bytes, page.tables), Decoded(bytes, page.icuOnly)) << label;
+            expectExact(bytes, page.tables, page.icuOnly, label);
+            if (HasFatalFailure()) return;
+        }
+    }
+
+    for (int round = 0; round < rounds; ++round) {
+        const std::string bytes = MixedRuns(random, sizeOf(round), [&](std::mt19937& r, int kind) -> std::string {
+            if (kind == 0) return std::string(1, r() % 12 == 0 ? '\n' : char(' ' + r() % 95));
+            if (kind == 1) return ToUtf8(Text(1, char16_t(0x4E00 + r() % 0x5000)));
+            const char* others[] = {"\xC3\xA9", "\xF0\x9F\x98\x80", "\xE9", "\xC0\x80", "\xED\xA0\x80",
+                                    "\xE4\xB8", "\x80",             "\xEF\xBF\xBD"};
+            return others[r() % std::size(others)];
+        });
+        expectExact(bytes, "UTF-8", "UTF8", "UTF-8, seed " + std::to_string(seed) + ", round " + std::to_string(round));
+        if (HasFatalFailure()) return;
+    }
+
+    const Text units[] = {u"\U0001F600", Text(1, char16_t(0xD83D)), Text(1, char16_t(0xDE00)), Text(1, u'\0'),
+                          u"\u0E01",     u"\uE5E5",                 u"€",                     u"é",
+                          u"，",         u"\u00B7"};
+    for (int round = 0; round < rounds; ++round) {
+        const Text text = MixedRuns(random, sizeOf(round), [&](std::mt19937& r, int kind) -> Text {
+            if (kind == 0) return Text(1, r() % 12 == 0 ? u'\n' : char16_t(' ' + r() % 95));
+            if (kind == 1) return Text(1, char16_t(0x4E00 + r() % 0x51A6));
+            if (kind == 2 && r() % 2) return Text(1, char16_t(1 + r() % 0xFFFF));
+            return units[r() % std::size(units)];
+        });
+        const std::string label = "seed " + std::to_string(seed) + ", round " + std::to_string(round);
+        ByteBuffer icu, whole;
+        ConvertWithIcuOnly(text, icu);
+        ASSERT_EQ(TextToAnsi(text), icu) << label;
+        if (EncodeAnsiWhole(text, whole))
+            ASSERT_EQ(whole, icu) << label;
+        else
+            ASSERT_TRUE(whole.empty()) << label;
+        ASSERT_EQ(UnencodableCharacters(text, AnsiConverterName(), 8),
+                  UnencodableCharacters(text, "windows-936-2000", 8))
+            << label;
+        ASSERT_EQ(ToUtf8(text), PlainUtf8(text)) << label;
     }
 }

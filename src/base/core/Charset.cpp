@@ -65,6 +65,17 @@ bool HasLineFeed(std::string_view bytes, size_t i) {
 }
 
 #if ZT_CHARSET_SSSE3
+// The sixteen bytes at p widened to sixteen units at `to`, all of them written; how many of them lead
+// below 0x80 (1-16 where the first is ASCII). SSE2, which every x86-64 has.
+inline size_t WidenAsciiSixteen(const char* p, char16_t* to) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+    return size_t(__builtin_ctz(unsigned(_mm_movemask_epi8(v)) | 0x10000u));
+}
+#endif
+
+#if ZT_CHARSET_SSSE3
 // Chinese text is mostly three-byte characters, and those take a vector path where the processor
 // has SSSE3 (checked at run time; the baseline has only SSE2): 15 bytes give 5 units per step.
 
@@ -74,10 +85,12 @@ bool HasSsse3() {
     return has;
 }
 
-// The three-byte characters from bytes[i] on, five at a time while 16 bytes are left before end,
-// up to the first that is not one; the index after the last one taken. What is not taken (anything
-// else, or the last few) is left to the caller's one-at-a-time path, which gives the same units.
-__attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, size_t i, size_t end,
+// The three-byte characters and the ASCII from bytes[i] on (with kCrLf, no LF), five characters or
+// up to sixteen ASCII bytes a step while 16 bytes are left before end, up to the first byte that
+// starts neither; the index after the last one taken. What is not taken (anything else, or the last
+// few) is left to the caller's one-at-a-time path, which gives the same units.
+template <bool kCrLf>
+__attribute__((target("ssse3"))) size_t PutCharacterRunSsse3(const char* bytes, size_t i, size_t end,
                                                              Utf16Writer& out) {
     // Lane k (0-4) of `heads`: byte 3k in the high half, byte 3k + 1 in the low one; of `tails`:
     // byte 3k + 2. Lanes 5-7 repeat lane 4, so they pass or fail with it.
@@ -90,8 +103,24 @@ __attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, 
         char16_t* const room = out.Room(kRoom);
         size_t put = 0;
         bool stopped = false;
-        for (; put + 8 <= kRoom && i + 16 <= end; put += 5, i += 15) {
+        while (put + 16 <= kRoom && i + 16 <= end) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            if (int8_t(bytes[i]) >= 0) {
+                // ASCII markup and spaces between the characters: all sixteen written, those before
+                // the first other byte (or LF) taken.
+                unsigned stop = unsigned(_mm_movemask_epi8(v));
+                if constexpr (kCrLf) stop |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(room + put), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(room + put + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+                const size_t taken = size_t(__builtin_ctz(stop | 0x10000u));
+                put += taken;
+                i += taken;
+                if (taken == 0) {
+                    stopped = true;
+                    break;
+                }
+                continue;
+            }
             const __m128i a = _mm_shuffle_epi8(v, heads), b = _mm_shuffle_epi8(v, tails);
             // 1110xxxx 10xxxxxx 10xxxxxx
             const __m128i form = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(a, _mm_set1_epi16(short(0xF0C0))),
@@ -109,13 +138,19 @@ __attribute__((target("ssse3"))) size_t PutThreeByteRunSsse3(const char* bytes, 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(room + put), units);
             const unsigned valid = unsigned(_mm_movemask_epi8(_mm_andnot_si128(bad, form)));
             if (valid != 0xFFFF) {
-                // The lanes before the first that fails are taken all the same (two mask bits a lane).
+                // The lanes before the first that fails are taken all the same (two mask bits a lane);
+                // the next step sees whether ASCII follows.
                 const size_t taken = size_t(__builtin_ctz(~valid)) / 2;
                 put += taken;
                 i += 3 * taken;
-                stopped = true;
-                break;
+                if (taken == 0) {
+                    stopped = true;
+                    break;
+                }
+                continue;
             }
+            put += 5;
+            i += 15;
         }
         out.Advance(put);
         if (stopped) break;
@@ -148,40 +183,36 @@ size_t PutAsciiRunSse2(const char* bytes, size_t i, size_t end, Utf16Writer& out
     return i;
 }
 
-// The encoding's counterpart: units from text[i] on that take three bytes (U+0800-U+FFFF but no
-// surrogate half), eight at a time while ten are left (the stores reach four bytes past the 24
-// written), up to the first other one; their bytes go to `to`. The index after the last unit taken.
-__attribute__((target("ssse3"))) size_t PutThreeByteUnitsSsse3(const char16_t* text, size_t i, size_t end,
-                                                               char* to) {
-    // Lead and middle bytes of lanes 0-3 with the last bytes of all eight, and the same for 4-7.
-    const __m128i firstHalf = _mm_setr_epi8(0, 1, 8, 2, 3, 9, 4, 5, 10, 6, 7, 11, -1, -1, -1, -1);
-    const __m128i secondHalf = _mm_setr_epi8(0, 1, 12, 2, 3, 13, 4, 5, 14, 6, 7, 15, -1, -1, -1, -1);
-    const size_t first = i;
-    while (i + 10 <= end) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
-        const __m128i other = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
-                                           _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
-        const unsigned others = unsigned(_mm_movemask_epi8(other));
-        // 1110xxxx 10xxxxxx in each lane, the lead byte first; 10xxxxxx packed to bytes.
-        const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0));
-        const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0x3F)),
-                                            _mm_set1_epi16(0x80));
-        const __m128i last = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
-        const __m128i heads = _mm_or_si128(lead, _mm_slli_epi16(middle, 8));
-        const __m128i lasts = _mm_packus_epi16(last, last);
-        char* const o = to + 3 * (i - first);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(_mm_unpacklo_epi64(heads, lasts), firstHalf));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12),
-                         _mm_shuffle_epi8(_mm_unpackhi_epi64(heads, lasts), secondHalf));
-        if (others != 0) {  // the units before the first other one are written all the same
-            i += size_t(__builtin_ctz(others)) / 2;
-            break;
-        }
-        i += 8;
-    }
-    return i;
+// The encoding's counterpart: eight units at a time that take one byte (U+0000-U+007F) or three
+// (U+0800-U+FFFF but no surrogate half), in any mix. Each lane's bytes are made in place (the first
+// two in its 16-bit lane, the third packed after the lanes) and each half's four lanes are gathered
+// into their places by one shuffle chosen by which of them take three bytes.
+struct Utf8Gathers {
+    alignas(16) int8_t shuffle[2][16][16];  // by half, then by its four lanes' three-byte bits
+    uint8_t length[16];                     // the bytes the four lanes give
+};
+
+const Utf8Gathers& MakeUtf8Gathers() {
+    static const Utf8Gathers gathers = [] {
+        Utf8Gathers g{};
+        for (int half = 0; half < 2; ++half)
+            for (int mask = 0; mask < 16; ++mask) {
+                int at = 0;
+                for (int lane = 0; lane < 4; ++lane) {
+                    g.shuffle[half][mask][at++] = int8_t(2 * lane);
+                    if (mask >> lane & 1) {
+                        g.shuffle[half][mask][at++] = int8_t(2 * lane + 1);
+                        g.shuffle[half][mask][at++] = int8_t(8 + 4 * half + lane);
+                    }
+                }
+                g.length[mask] = uint8_t(at);
+                while (at < 16) g.shuffle[half][mask][at++] = -1;
+            }
+        return g;
+    }();
+    return gathers;
 }
+
 #endif
 }  // namespace
 
@@ -244,7 +275,8 @@ size_t DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
         if (b < 0x80) {
 #if ZT_CHARSET_SSSE3
             const size_t asciiStart = i;
-            i = PutAsciiRunSse2<kCrLf>(s.data(), i, std::min(n, promised), out);
+            i = vector ? PutCharacterRunSsse3<kCrLf>(s.data(), i, std::min(n, promised), out)
+                       : PutAsciiRunSse2<kCrLf>(s.data(), i, std::min(n, promised), out);
             if (i != asciiStart) continue;
 #endif
             if ((!kCrLf || !HasLineFeed(s, i)) && PutEightAscii(s, i, out)) {
@@ -257,12 +289,13 @@ size_t DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
             continue;
         }
         if ((b & 0xF0) == 0xE0) {
-            // A run of three-byte characters (Chinese text is mostly these), up to the next check of
-            // the room: each one is taken whole while it is valid; anything else goes the long way.
+            // A run of three-byte characters (Chinese text is mostly these, with ASCII between), up to
+            // the next check of the room: each one is taken whole while it is valid; anything else
+            // goes the long way.
             const size_t runEnd = std::min(n, promised);
             const size_t runStart = i;
 #if ZT_CHARSET_SSSE3
-            if (vector) i = PutThreeByteRunSsse3(s.data(), i, runEnd, out);
+            if (vector) i = PutCharacterRunSsse3<kCrLf>(s.data(), i, runEnd, out);
 #endif
             while (i + 3 <= runEnd) {
                 const uint8_t b0 = uint8_t(s[i]), b1 = uint8_t(s[i + 1]), b2 = uint8_t(s[i + 2]);
@@ -370,6 +403,89 @@ size_t Utf8Length(TextView text) {
     return bytes - 2 * pairs;
 }
 
+namespace {
+
+// The character at t[i] as UTF-8 at o (a lone surrogate half as U+FFFD); i is left on its last unit.
+inline char* PutUtf8Character(const char16_t* t, size_t& i, size_t n, char* o) {
+    uint32_t cp = t[i];
+    if (IsHighSurrogate(char16_t(cp)) && i + 1 < n && IsLowSurrogate(t[i + 1])) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00u);
+        ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+        *o++ = char(cp);
+    } else if (cp < 0x800) {
+        *o++ = char(0xC0 | (cp >> 6));
+        *o++ = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *o++ = char(0xE0 | (cp >> 12));
+        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = char(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (cp >> 18));
+        *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = char(0x80 | (cp & 0x3F));
+    }
+    return o;
+}
+
+// The n units at t as UTF-8 at o (room for 3 bytes a unit); the end of what was written.
+char* EncodeUtf8Units(const char16_t* t, size_t n, char* o) {
+    for (size_t i = 0; i < n; ++i) o = PutUtf8Character(t, i, n, o);
+    return o;
+}
+
+#if ZT_CHARSET_SSSE3
+// The same eight units a step where each of them takes one byte or three (see Utf8Gathers); up to and
+// with any other (two bytes, a surrogate half) one at a time.
+__attribute__((target("ssse3"))) char* EncodeUtf8UnitsSsse3(const char16_t* t, size_t n, char* o) {
+    const Utf8Gathers& gathers = MakeUtf8Gathers();
+    size_t i = 0;
+    // The stores reach 16 bytes past the second half's start, at most 28 past the step's; ten units
+    // left give room for 30.
+    while (i + 10 <= n) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const __m128i top = _mm_and_si128(units, _mm_set1_epi16(short(0xF800)));
+        const __m128i notThree = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()),
+                                              _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
+        const __m128i one = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+        const unsigned taken = unsigned(_mm_movemask_epi8(_mm_or_si128(one, _mm_andnot_si128(notThree, _mm_set1_epi8(-1)))));
+        if (taken != 0xFFFF) {
+            const size_t stop = i + size_t(__builtin_ctz(~taken)) / 2 + 1;
+            for (; i < stop; ++i) o = PutUtf8Character(t, i, n, o);
+            continue;
+        }
+        // 1110xxxx 10xxxxxx in each three-byte lane, the lead byte first; the unit itself in the others.
+        const __m128i lead = _mm_or_si128(_mm_srli_epi16(units, 12), _mm_set1_epi16(0xE0));
+        const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(units, 6), _mm_set1_epi16(0x3F)),
+                                            _mm_set1_epi16(0x80));
+        const __m128i last = _mm_or_si128(_mm_and_si128(units, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80));
+        const __m128i three = _mm_andnot_si128(notThree, _mm_set1_epi8(-1));
+        const __m128i heads = _mm_or_si128(_mm_and_si128(three, _mm_or_si128(lead, _mm_slli_epi16(middle, 8))),
+                                           _mm_andnot_si128(three, units));
+        const __m128i lasts = _mm_packus_epi16(last, last);
+        const unsigned lanes = unsigned(_mm_movemask_epi8(_mm_packs_epi16(three, _mm_setzero_si128())));
+        const unsigned low = lanes & 15, high = lanes >> 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                         _mm_shuffle_epi8(_mm_unpacklo_epi64(heads, lasts),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(gathers.shuffle[0][low]))));
+        o += gathers.length[low];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                         _mm_shuffle_epi8(_mm_unpackhi_epi64(heads, lasts),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(gathers.shuffle[1][high]))));
+        o += gathers.length[high];
+        i += 8;
+    }
+    for (; i < n; ++i) o = PutUtf8Character(t, i, n, o);
+    return o;
+}
+#endif
+
+}  // namespace
+
 void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
     ReserveLarge(out, source.Size() * 3);  // a unit gives at most 3 bytes, a pair 4
     ChunkAppender<ByteBuffer> appender(out);
@@ -382,44 +498,13 @@ void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
         if (t.empty()) break;
         const size_t n = t.size();
         char* const start = appender.Room(n * 3);
-        char* o = start;
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t cp = t[i];
-            if (cp < 0x80) {
-                *o++ = char(cp);
-                continue;
-            }
 #if ZT_CHARSET_SSSE3
-            if (cp >= 0x800 && vector) {
-                const size_t taken = PutThreeByteUnitsSsse3(t.data(), i, n, o) - i;
-                if (taken > 0) {
-                    o += 3 * taken;
-                    i += taken - 1;
-                    continue;
-                }
-            }
-#endif
-            if (IsHighSurrogate(char16_t(cp)) && i + 1 < n && IsLowSurrogate(t[i + 1])) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00u);
-                ++i;
-            } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-                cp = 0xFFFD;
-            }
-            if (cp < 0x800) {
-                *o++ = char(0xC0 | (cp >> 6));
-                *o++ = char(0x80 | (cp & 0x3F));
-            } else if (cp < 0x10000) {
-                *o++ = char(0xE0 | (cp >> 12));
-                *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-                *o++ = char(0x80 | (cp & 0x3F));
-            } else {
-                *o++ = char(0xF0 | (cp >> 18));
-                *o++ = char(0x80 | ((cp >> 12) & 0x3F));
-                *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-                *o++ = char(0x80 | (cp & 0x3F));
-            }
+        if (vector) {
+            appender.Advance(size_t(EncodeUtf8UnitsSsse3(t.data(), n, start) - start));
+            continue;
         }
-        appender.Advance(size_t(o - start));
+#endif
+        appender.Advance(size_t(EncodeUtf8Units(t.data(), n, start) - start));
     }
 }
 
@@ -663,24 +748,25 @@ struct DoubleByteTables {
         if (U_FAILURE(err)) return;
         // Every byte from 0x80 on its own and every lead with every trail, each followed by a line feed
         // so that none runs into the next, decoded in one go: a candidate is a character when exactly
-        // one unit comes from its first byte.
-        std::string codes;
-        std::vector<uint16_t> candidates;  // by candidate: the byte, or lead * 256 + trail
-        std::vector<int32_t> startOf;      // by candidate: its offset in codes
-        for (int b = 0x80; b < 256; ++b) {
-            startOf.push_back(int32_t(codes.size()));
-            candidates.push_back(uint16_t(b));
-            codes += char(b);
-            codes += '\n';
-        }
-        for (int lead = kFirstLead; lead <= kLastLead; ++lead)
-            for (int trail = kFirstTrail; trail <= kLastTrail; ++trail) {
-                startOf.push_back(int32_t(codes.size()));
-                candidates.push_back(uint16_t(lead << 8 | trail));
-                codes += char(lead);
-                codes += char(trail);
-                codes += '\n';
+        // one unit comes from its first byte. Candidate j (bytes first, then pairs) starts at offset
+        // 2j for a byte and 256 + 3(j - 128) for a pair.
+        constexpr int kTrails = kLastTrail - kFirstTrail + 1;
+        constexpr size_t kCandidates = 128 + size_t(kLastLead - kFirstLead + 1) * kTrails;
+        auto codeOf = [](size_t j) {
+            return j < 128 ? uint16_t(0x80 + j)
+                           : uint16_t((kFirstLead + int(j - 128) / kTrails) << 8 | (kFirstTrail + int(j - 128) % kTrails));
+        };
+        auto startOf = [](size_t j) { return j < 128 ? 2 * j : 256 + 3 * (j - 128); };
+        std::string codes(startOf(kCandidates), '\n');
+        for (size_t j = 0; j < kCandidates; ++j) {
+            const uint16_t code = codeOf(j);
+            if (j < 128) {
+                codes[startOf(j)] = char(code);
+            } else {
+                codes[startOf(j)] = char(code >> 8);
+                codes[startOf(j) + 1] = char(code & 0xFF);
             }
+        }
         std::vector<UChar> units(codes.size() * 2);
         std::vector<int32_t> unitFrom(units.size());
         const char* source = codes.data();
@@ -698,12 +784,12 @@ struct DoubleByteTables {
         }
         // The characters found, encoded again in one go: a unit is kept when its bytes are the bytes it
         // came from (the few the code page maps one way only, and those it cannot write, are not).
-        std::vector<size_t> found;
+        std::vector<uint16_t> found;  // by character found: its candidate's bytes
         std::vector<UChar> again;
-        for (size_t i = 0; i < candidates.size(); ++i)
-            if (decoded[size_t(startOf[i])]) {
-                found.push_back(i);
-                again.push_back(decoded[size_t(startOf[i])]);
+        for (size_t j = 0; j < kCandidates; ++j)
+            if (const char16_t unit = decoded[startOf(j)]) {
+                found.push_back(codeOf(j));
+                again.push_back(unit);
             }
         std::string bytes(again.size() * 4 + 16, '\0');
         std::vector<int32_t> byteFrom(bytes.size());
@@ -712,14 +798,18 @@ struct DoubleByteTables {
         ucnv_fromUnicode(back.get(), &to, bytes.data() + bytes.size(), &from, again.data() + again.size(),
                          byteFrom.data(), true, &err);
         if (U_FAILURE(err)) return;
+        // The bytes of each character are consecutive, in the characters' order.
         const size_t byteCount = size_t(to - bytes.data());
-        std::vector<std::string> encoded(again.size());
-        for (size_t k = 0; k < byteCount; ++k) encoded[size_t(byteFrom[k])] += bytes[k];
-        for (size_t j = 0; j < found.size(); ++j) {
-            const uint16_t code = candidates[found[j]];
-            const std::string want =
-                code < 0x100 ? std::string(1, char(code)) : std::string{char(code >> 8), char(code & 0xFF)};
-            if (encoded[j] != want) continue;
+        for (size_t k = 0; k < byteCount;) {
+            const size_t j = size_t(byteFrom[k]);
+            size_t end = k + 1;
+            while (end < byteCount && byteFrom[end] == byteFrom[k]) ++end;
+            const uint16_t code = found[j];
+            const bool same = code < 0x100 ? end - k == 1 && uint8_t(bytes[k]) == code
+                                           : end - k == 2 && uint8_t(bytes[k]) == code >> 8 &&
+                                                 uint8_t(bytes[k + 1]) == (code & 0xFF);
+            k = end;
+            if (!same) continue;
             if (code < 0x100)
                 single[code] = again[j];
             else if (!single[code >> 8])
@@ -746,30 +836,45 @@ struct DoubleByteTables {
                 out.Consumed(bytes.data() + i);
                 promised = i + kPromiseStep;
             }
-            uint8_t b = uint8_t(bytes[i]);
-            if (b < 0x80) {
-                if (PutEightAscii(bytes, i, out)) {
-                    i += 8;
-                } else {
-                    out.Put(char16_t(b));
-                    ++i;
+            const uint8_t b = uint8_t(bytes[i]);
+            if (b < 0x80 || (i + 1 < n && pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])])) {
+                // A run of ASCII and two-byte characters (the articles are mostly characters with ASCII
+                // markup between) straight into the writer's room, up to the first byte the tables do
+                // not take. The table holds a pair only where its lead byte is no character on its own.
+                constexpr size_t kRun = 1024;
+                const uint8_t* const first = reinterpret_cast<const uint8_t*>(bytes.data());
+                const uint8_t* const end = first + n;
+                const uint8_t* p = first + i;
+                const uint8_t* const stop = first + std::min(n, i + kRun);  // a byte gives a unit at most
+                const char16_t* const table = pairs.data();
+                char16_t* const to = out.Room(kRun + 16);  // a vector step writes up to 16 past
+                char16_t* o = to;
+                while (p < stop) {
+                    const unsigned lead = *p;
+                    if (lead < 0x80) {
+#if ZT_CHARSET_SSSE3
+                        if (end - p >= 16) {
+                            const size_t taken = WidenAsciiSixteen(reinterpret_cast<const char*>(p), o);
+                            o += taken;
+                            p += taken;
+                            continue;
+                        }
+#endif
+                        *o++ = char16_t(lead);
+                        ++p;
+                        continue;
+                    }
+                    if (p + 1 == end) break;
+                    const char16_t unit = table[lead << 8 | p[1]];
+                    if (!unit) break;
+                    *o++ = unit;
+                    p += 2;
                 }
+                i = size_t(p - first);
+                out.Advance(size_t(o - to));
             } else if (single[b]) {
                 out.Put(single[b]);
                 ++i;
-            } else if (i + 1 < n && pairs[size_t(b) << 8 | uint8_t(bytes[i + 1])]) {
-                // A run of two-byte characters straight into the writer's room (the table holds a
-                // pair only where its lead byte is no character on its own).
-                constexpr size_t kRun = 512;
-                const size_t most = std::min(kRun, (n - i) / 2);
-                char16_t* const to = out.Room(most);
-                size_t k = 0;
-                for (; k < most; ++k, i += 2) {
-                    const char16_t unit = pairs[size_t(uint8_t(bytes[i])) << 8 | uint8_t(bytes[i + 1])];
-                    if (!unit) break;
-                    to[k] = unit;
-                }
-                out.Advance(k);
             } else {
                 size_t end = i + 1;
                 while (end < n && uint8_t(bytes[end]) >= 0x30) ++end;
@@ -890,14 +995,21 @@ struct AnsiEncodeTable {
             for (size_t i = 0; i < n;) {
                 char* const start = appender.Room(2 * (n - i));
                 char* o = start;
-                // Both bytes stored whatever the character's length (the room holds two a unit); the
-                // second stays only for a two-byte character.
-                for (; i < n; ++i) {
-                    const uint16_t e = bytes[t[i]];
-                    if (!e) break;
-                    o[0] = char(e & 0xFF);
-                    o[1] = char(e >> 8);
-                    o += 1 + (e > 0xFF);
+                // Four units a step where the table has bytes for all four (ASCII among them: the code
+                // page writes it as itself), then one at a time up to the first it lacks.
+                for (;;) {
+                    for (; i + 4 <= n; i += 4) {
+                        const uint16_t e0 = bytes[t[i]], e1 = bytes[t[i + 1]], e2 = bytes[t[i + 2]],
+                                       e3 = bytes[t[i + 3]];
+                        if ((e0 == 0) | (e1 == 0) | (e2 == 0) | (e3 == 0)) break;
+                        o = PutAnsiBytes(o, e0);
+                        o = PutAnsiBytes(o, e1);
+                        o = PutAnsiBytes(o, e2);
+                        o = PutAnsiBytes(o, e3);
+                    }
+                    const size_t stepEnd = std::min(n, i + 4);
+                    for (; i < stepEnd && bytes[t[i]]; ++i) o = PutAnsiBytes(o, bytes[t[i]]);
+                    if (i < stepEnd || i == n) break;
                 }
                 appender.Advance(size_t(o - start));
                 if (i == n) break;
@@ -916,6 +1028,14 @@ struct AnsiEncodeTable {
             }
         }
         return true;
+    }
+
+    // Both bytes of a table entry stored whatever the character's length (the room holds two a unit);
+    // the second stays only for a two-byte character.
+    static char* PutAnsiBytes(char* o, uint16_t e) {
+        o[0] = char(e & 0xFF);
+        o[1] = char(e >> 8);
+        return o + 1 + (e > 0xFF);
     }
 
     static void EncodePiece(UConverter* c, TextView piece, ChunkAppender<ByteBuffer>& appender) {
