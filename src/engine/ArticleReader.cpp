@@ -575,20 +575,20 @@ void ArticleReader::FinishLocked(Job job) {
     if (index >= nextToTake_ && index < nextToTake_ + takeRun_) WakeTakerLocked();
 }
 
-bool ArticleReader::TakeMayGoOnLocked(size_t index) const {
+bool ArticleReader::TakeMayGoOnLocked(size_t index, size_t run) const {
     auto at = ready_.find(index);
     if (at == ready_.end()) return false;
     // A worker that waits (for room in the window, or for memory) waits for Take: it goes on with
     // what is there. Else it waits until a few articles are ready in a row, so that it sleeps and
     // wakes once for them rather than once for each.
-    if (idleWorkers_ > 0 || budgetWaiters_ > 0 || index + takeRun_ > paths_.size()) return true;
-    for (size_t next = index + 1; next < index + takeRun_; ++next)
+    if (idleWorkers_ > 0 || budgetWaiters_ > 0 || index + run > paths_.size()) return true;
+    for (size_t next = index + 1; next < index + run; ++next)
         if (++at == ready_.end() || at->first != next) return false;
     return true;
 }
 
 void ArticleReader::WakeTakerLocked() {
-    if (takerWaiting_ && TakeMayGoOnLocked(nextToTake_)) arrived_.notify_one();
+    if (takerWants_ > 0 && TakeMayGoOnLocked(nextToTake_, takerWants_)) arrived_.notify_one();
 }
 
 void ArticleReader::DropBefore(size_t index) {
@@ -618,11 +618,15 @@ std::optional<Article> ArticleReader::Take(const Text& path) {
     // waits of the window's thread do, every 10 ms: a wait that wakes each millisecond wakes
     // thousands of times in a batch) and ends with a stop of the batch.
     auto stopped = [&] { return stop_ && stop_->load() != 0; };
-    auto arrived = [&] { return stopping_ || stopped() || TakeMayGoOnLocked(index); };
+    // It waits for a few articles in a row at first; after a wait, work that waits for this Take
+    // (the window's messages, say) may hold them up: the next article alone will do.
+    size_t run = takeRun_;
+    auto arrived = [&] { return stopping_ || stopped() || TakeMayGoOnLocked(index, run); };
     while (!arrived()) {
-        takerWaiting_ = true;
+        takerWants_ = run;
         const bool woken = arrived_.wait_for(guard, std::chrono::milliseconds(10), arrived);
-        takerWaiting_ = false;
+        takerWants_ = 0;
+        run = 1;
         if (woken) break;
         guard.unlock();
         ProcessPendingMessages();

@@ -209,9 +209,9 @@ class ArticleReader {
     void RunQueued(size_t worker, std::unique_lock<std::mutex>& guard);
     // The article is done: its turns pass, and it is ready for Take (under lock_).
     void FinishLocked(Job job);
-    // Whether a Take of the article at index may stop waiting: it is ready, and so are the next few,
-    // or a worker waits for Take (under lock_).
-    bool TakeMayGoOnLocked(size_t index) const;
+    // Whether a Take of the article at index may stop waiting: it is ready, and so are the articles
+    // after it up to run in all, or a worker waits for Take (under lock_).
+    bool TakeMayGoOnLocked(size_t index, size_t run) const;
     // Wakes a waiting Take that may go on (under lock_).
     void WakeTakerLocked();
     void DropBefore(size_t index);
@@ -239,9 +239,9 @@ class ArticleReader {
     Work work_;
     size_t workerCount_ = 0;
     size_t window_ = 0;  // how many files past the next one to take the workers may hold
-    // How many articles in a row a waiting Take waits for while every worker is busy.
+    // How many articles in a row a waiting Take waits for at first while every worker is busy.
     size_t takeRun_ = 1;
-    bool takerWaiting_ = false;
+    size_t takerWants_ = 0;  // that of the Take waiting now (0: none waits)
     size_t idleWorkers_ = 0;  // workers asleep for want of work
     const std::atomic<int32_t>* stop_ = nullptr;
     std::vector<std::thread> workers_;
