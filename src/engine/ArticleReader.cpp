@@ -21,8 +21,9 @@
 
 namespace {
 
-// How far the worker reads ahead: a few files, and not much memory for very large ones.
+// How far the workers read ahead: a few files each, and not much memory for very large ones.
 constexpr size_t kFilesAhead = 4;
+constexpr size_t kFilesAheadPerWorker = 8;
 constexpr size_t kBytesAhead = 64u << 20;
 // How many characters an encoding failure names.
 constexpr size_t kLostCharactersNamed = 5;
@@ -408,6 +409,8 @@ void ArticleReader::Start(std::vector<Text> paths, const BatchOptions& options, 
     stop_ = stop;
     if (paths_.empty()) return;
     workerCount_ = std::max<size_t>(1, workers);
+    window_ = std::max(kFilesAhead, kFilesAheadPerWorker * workerCount_);
+    takeRun_ = std::max<size_t>(1, window_ / 4);
     for (size_t worker = 0; worker < workerCount_; ++worker) {
         // A refused thread leaves the reading to the workers that started, or, without any, to the
         // caller's own thread (Take finds nothing ahead).
@@ -430,16 +433,23 @@ void ArticleReader::Read(size_t worker) {
     // Every worker may be a few files into the window, the files waiting to be taken filling the
     // rest: an article that takes long at the head keeps no worker waiting for room, and the workers
     // seldom sleep and wake between articles.
-    const size_t window = std::max(kFilesAhead, 4 * workerCount_);
+    const size_t window = window_;
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
         // Parts of articles already read go first, the one nearest the head first. Then the next file
         // to take is always read; files after it while the window and memory allow.
-        workWaiting_.wait(guard, [&] {
+        const auto workFound = [&] {
             return stopping_ || !queued_.empty() ||
                    (nextToRead_ < paths_.size() &&
                     (nextToRead_ == nextToTake_ || (nextToRead_ < nextToTake_ + window && readyBytes_ < kBytesAhead)));
-        });
+        };
+        if (!workFound()) {
+            // Nothing to do until Take moves on: a Take waiting for more in a row goes on now.
+            ++idleWorkers_;
+            WakeTakerLocked();
+            workWaiting_.wait(guard, workFound);
+            --idleWorkers_;
+        }
         if (stopping_) return;
         if (!queued_.empty()) {
             RunQueued(worker, guard);
@@ -465,6 +475,7 @@ void ArticleReader::Read(size_t worker) {
                 RunQueued(worker, guard);
                 continue;
             }
+            WakeTakerLocked();
             workWaiting_.wait(guard);
         }
         --budgetWaiters_;
@@ -561,7 +572,23 @@ void ArticleReader::FinishLocked(Job job) {
     readyBytes_ += Footprint(job.article);
     const size_t index = job.index;
     ready_.emplace(index, std::move(job.article));
-    if (index == nextToTake_) arrived_.notify_one();
+    if (index >= nextToTake_ && index < nextToTake_ + takeRun_) WakeTakerLocked();
+}
+
+bool ArticleReader::TakeMayGoOnLocked(size_t index, size_t run) const {
+    auto at = ready_.find(index);
+    if (at == ready_.end()) return false;
+    // A worker that waits (for room in the window, or for memory) waits for Take: it goes on with
+    // what is there. Else it waits until a few articles are ready in a row, so that it sleeps and
+    // wakes once for them rather than once for each.
+    if (idleWorkers_ > 0 || budgetWaiters_ > 0 || index + run > paths_.size()) return true;
+    for (size_t next = index + 1; next < index + run; ++next)
+        if (++at == ready_.end() || at->first != next) return false;
+    return true;
+}
+
+void ArticleReader::WakeTakerLocked() {
+    if (takerWants_ > 0 && TakeMayGoOnLocked(nextToTake_, takerWants_)) arrived_.notify_one();
 }
 
 void ArticleReader::DropBefore(size_t index) {
@@ -587,12 +614,20 @@ std::optional<Article> ArticleReader::Take(const Text& path) {
         nextToRead_ = index;
     }
     if (skipped) workWaiting_.notify_all();
-    // The workers are at most a file away; the wait keeps the window's messages flowing and ends
-    // with a stop of the batch.
+    // The workers are at most a file away; the wait keeps the window's messages flowing (as other
+    // waits of the window's thread do, every 10 ms: a wait that wakes each millisecond wakes
+    // thousands of times in a batch) and ends with a stop of the batch.
     auto stopped = [&] { return stop_ && stop_->load() != 0; };
-    auto arrived = [&] { return stopping_ || stopped() || ready_.count(index) != 0; };
+    // It waits for a few articles in a row at first; after a wait, work that waits for this Take
+    // (the window's messages, say) may hold them up: the next article alone will do.
+    size_t run = takeRun_;
+    auto arrived = [&] { return stopping_ || stopped() || TakeMayGoOnLocked(index, run); };
     while (!arrived()) {
-        if (arrived_.wait_for(guard, std::chrono::milliseconds(1), arrived)) break;
+        takerWants_ = run;
+        const bool woken = arrived_.wait_for(guard, std::chrono::milliseconds(10), arrived);
+        takerWants_ = 0;
+        run = 1;
+        if (woken) break;
         guard.unlock();
         ProcessPendingMessages();
         guard.lock();
@@ -605,11 +640,11 @@ std::optional<Article> ArticleReader::Take(const Text& path) {
     readyBytes_ -= Footprint(article);
     ready_.erase(found);
     nextToTake_ = index + 1;
-    // The window moved on by one file: one more may be read, or several when memory was short.
-    if (wasFull || budgetWaiters_ > 0)
-        workWaiting_.notify_all();
-    else
-        workWaiting_.notify_one();
+    // The window moved on by one file. Workers that found it full sleep until half of it is taken
+    // and then all go on at once, each reading a few files in a row, rather than one waking for
+    // every file taken; so do those that waited for memory once there is some.
+    const size_t ahead = nextToRead_ > nextToTake_ ? nextToRead_ - nextToTake_ : 0;
+    if (wasFull || budgetWaiters_ > 0 || ahead <= window_ / 2) workWaiting_.notify_all();
     return article;
 }
 

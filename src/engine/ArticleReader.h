@@ -209,6 +209,11 @@ class ArticleReader {
     void RunQueued(size_t worker, std::unique_lock<std::mutex>& guard);
     // The article is done: its turns pass, and it is ready for Take (under lock_).
     void FinishLocked(Job job);
+    // Whether a Take of the article at index may stop waiting: it is ready, and so are the articles
+    // after it up to run in all, or a worker waits for Take (under lock_).
+    bool TakeMayGoOnLocked(size_t index, size_t run) const;
+    // Wakes a waiting Take that may go on (under lock_).
+    void WakeTakerLocked();
     void DropBefore(size_t index);
     // The turn of one stage of the article at index passed (under lock_).
     void PassTurnLocked(size_t stage, size_t index);
@@ -233,6 +238,11 @@ class ArticleReader {
     BatchOptions options_;
     Work work_;
     size_t workerCount_ = 0;
+    size_t window_ = 0;  // how many files past the next one to take the workers may hold
+    // How many articles in a row a waiting Take waits for at first while every worker is busy.
+    size_t takeRun_ = 1;
+    size_t takerWants_ = 0;  // that of the Take waiting now (0: none waits)
+    size_t idleWorkers_ = 0;  // workers asleep for want of work
     const std::atomic<int32_t>* stop_ = nullptr;
     std::vector<std::thread> workers_;
     // Per stage taken in turn: the first article that has not passed it, which have, and the

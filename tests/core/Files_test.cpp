@@ -631,8 +631,9 @@ TEST(Files, ParkedFilesCommitAlikeOpenOrClosed) {
 }
 
 
-// A file readied to replace another (ParkToReplace) and committed after a second process acted on the
-// name meanwhile: the name ends up holding the new bytes, only what the name held at the commit is
+// A file readied to replace another (ParkToReplace, or StageToReplace) and committed after a second
+// process acted on the name meanwhile (also put a file at a name that held nothing when the file was
+// readied): the name ends up holding the new bytes, only what the name held at the commit is
 // replaced (a file renamed away keeps its new name and bytes), the result has that file's permission
 // bits, and once the replaced files were waited for it bears no mark, no hidden name is left and no
 // descriptor stays open; also where the replaced files' threads cannot be started. Random acts
@@ -670,11 +671,17 @@ TEST(Files, AFileReadiedToReplaceAnotherReplacesOnlyWhatTheNameHoldsAtItsCommit)
                 ASSERT_EQ(::unlink(target.c_str()), 0);
             }
             StagedFile staged;
-            ASSERT_TRUE(staged.Stage(folder, u"r.txt", ByteBuffer("new" + n), false));
-            ASSERT_TRUE(staged.ParkToReplace(u"r.txt"));
+            // Readied by hand, or as a batch's worker readies it (which only stages the file where
+            // the name holds nothing).
+            if (rng() % 2 == 0) {
+                ASSERT_TRUE(staged.Stage(folder, u"r.txt", ByteBuffer("new" + n), false));
+                ASSERT_TRUE(staged.ParkToReplace(u"r.txt"));
+            } else {
+                ASSERT_TRUE(staged.StageToReplace(folder, u"r.txt", ByteBuffer("new" + n), false, replaced));
+            }
             // The second process, between the worker that readied the file and the commit.
             const bool there = model.count("r.txt") > 0;
-            switch (there ? rng() % 6 : 5) {
+            switch (there ? rng() % 6 : 5 + rng() % 2) {
                 case 1: {  // written in place
                     std::ofstream(target, std::ios::binary | std::ios::trunc) << "rewritten" << n;
                     model["r.txt"] = "rewritten" + n;
@@ -695,6 +702,9 @@ TEST(Files, AFileReadiedToReplaceAnotherReplacesOnlyWhatTheNameHoldsAtItsCommit)
                     if (there) {
                         ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
                     }
+                    break;
+                case 6:  // a file comes to the name that held nothing
+                    write("r.txt", "arrived" + n);
                     break;
                 default:
                     break;

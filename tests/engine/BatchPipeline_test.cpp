@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "engine/BatchTree.h"
 #include "engine/EngineBatchHost.h"
 #include "support/EventWait.h"
+#include "support/SanitizerRounds.h"
 
 namespace {
 
@@ -394,4 +396,101 @@ TEST(BatchPipeline, ArticlesWaitingForTheirTurnLeaveTheirWorkerFree) {
     EXPECT_EQ(turns, (std::vector<size_t>{0, 1, 3, 5, 6, 7}));
     // Article 1 waited aside before its worker went on: the slow article's worker took its turn.
     EXPECT_EQ(turnTakenOn[1], slowWorker);
+}
+
+// A Take that waits for a few articles in a row goes on with the next one alone when the articles after
+// it wait for that Take (work that needs the window's thread, say): it never waits for them.
+TEST(BatchPipeline, TakeGoesOnWhileTheArticlesAfterTheNextWaitForIt) {
+    BatchTree tree;
+    std::vector<Text> paths;
+    for (int i = 0; i < 12; ++i) {
+        tree.Put(std::to_string(i) + ".txt", Utf8(u"文"));
+        paths.push_back(tree.Path(std::to_string(i) + ".txt"));
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    bool firstTaken = false, waitedOut = false;
+    ArticleReader reader;
+    reader.Start(paths, BatchOptions(), 3, [&](size_t, size_t, size_t index, const Text&, Article&) {
+        if (index == 0) return true;
+        std::unique_lock<std::mutex> guard(lock);
+        if (!changed.wait_for(guard, kEventWait, [&] { return firstTaken; })) waitedOut = true;
+        return true;
+    });
+    ASSERT_TRUE(reader.Take(paths[0]));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        firstTaken = true;
+    }
+    changed.notify_all();
+    for (size_t i = 1; i < paths.size(); ++i) EXPECT_TRUE(reader.Take(paths[i])) << i;
+    reader.Stop();
+    EXPECT_FALSE(waitedOut) << "the first Take waited for work that waited for it";
+}
+
+// Generated: any number of workers, stages in turn or not, work of any length, files missing, a taker
+// slower or faster than the workers and passing over some paths, large files that wait for memory.
+// Every Take of a path gets that file's article with every phase run once, in the order of the paths;
+// none waits for good (the suite's time limit would end it).
+TEST(BatchPipeline, EveryTakeGetsItsArticleWorkedOnceWhateverTheWorkersPace) {
+    std::mt19937 random(8686);
+    const int rounds = RoundsUnderSanitizers(30);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        BatchTree tree;
+        const size_t count = round == 1 ? 6 : 1 + random() % 30;
+        const size_t workers = 1 + random() % 4;
+        const size_t turnStages = random() % 2;
+        std::vector<Text> paths;
+        std::vector<Text> texts(count);
+        std::vector<bool> present(count);
+        // In one round, a file large enough (it counts four times its size) to wait for memory until
+        // it is the next to take.
+        const size_t large = round == 1 ? 2 : count;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string name = std::to_string(i) + ".txt";
+            paths.push_back(tree.Path(name));
+            present[i] = i == large || random() % 10 != 0;
+            if (!present[i]) continue;
+            const size_t repeat = i == large ? (17u << 20) : 1 + random() % 50;
+            texts[i] = u"篇" + IntToText(int32_t(i)) + Text(repeat, u'a');
+            // The large one with its mark, which spares it the weighing of encodings.
+            tree.Put(name, (i == large ? ByteBuffer("\xEF\xBB\xBF") : ByteBuffer()) + Utf8(texts[i]));
+        }
+        std::vector<int> delays(count);  // microseconds of work per phase
+        for (int& d : delays) d = random() % 4 == 0 ? int(random() % 400) : 0;
+        std::mutex lock;
+        std::map<std::pair<size_t, size_t>, int> phasesRun;
+        ArticleReader reader;
+        reader.Start(
+            paths, BatchOptions(), workers,
+            [&](size_t, size_t phase, size_t index, const Text&, Article& article) {
+                if (delays[index] > 0) std::this_thread::sleep_for(std::chrono::microseconds(delays[index]));
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    ++phasesRun[{index, phase}];
+                }
+                article.content += Text(u"·") + IntToText(int32_t(phase));
+                return true;
+            },
+            nullptr, turnStages);
+        const int takerDelay = random() % 3 == 0 ? int(random() % 300) : 0;
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            if (random() % 15 == 0) continue;  // passed over: the next Take skips it
+            if (takerDelay > 0) std::this_thread::sleep_for(std::chrono::microseconds(takerDelay));
+            std::optional<Article> article = reader.Take(paths[i]);
+            ASSERT_TRUE(article);
+            if (!present[i]) {
+                EXPECT_TRUE(article->read.Missing());
+                continue;
+            }
+            Text expected = texts[i];
+            for (size_t phase = 0; phase < 2 * turnStages + 1; ++phase)
+                expected += Text(u"·") + IntToText(int32_t(phase));
+            EXPECT_TRUE(article->content == expected) << "article " << i << " holds what another file or run left";
+        }
+        reader.Stop();
+        for (const auto& [key, times] : phasesRun) EXPECT_EQ(times, 1) << "article " << key.first << " phase " << key.second;
+    }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include "base/core/FileInternals.h"
 #include "base/core/NativePath.h"
@@ -93,6 +94,25 @@ FileResult ConfinedFolder::Open(const Text& root, const Text& relative, bool cre
 std::string ConfinedFolder::NativeOf(const Text& name) const {
     if (fd_ < 0 || !ProcFdUsable()) return Native(PathOf(name));
     return "/proc/self/fd/" + std::to_string(fd_) + "/" + Native(name);
+}
+
+bool ConfinedFolder::SplitNative(const std::string& native, int& folder, const char*& name) {
+    static constexpr std::string_view kPrefix = "/proc/self/fd/";
+    if (native.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+    size_t at = kPrefix.size();
+    int fd = 0;
+    for (; at < native.size() && native[at] >= '0' && native[at] <= '9' && at - kPrefix.size() < 9; ++at)
+        fd = fd * 10 + (native[at] - '0');
+    if (at == kPrefix.size()) return false;
+    if (at == native.size()) {
+        name = ".";
+    } else if (native[at] == '/' && at + 1 < native.size() && native.find('/', at + 1) == std::string::npos) {
+        name = native.c_str() + at + 1;
+    } else {
+        return false;
+    }
+    folder = fd;
+    return true;
 }
 
 bool ConfinedFolder::StatOf(const Text& name, struct stat& st) const {

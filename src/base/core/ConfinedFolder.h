@@ -33,6 +33,10 @@ class ConfinedFolder {
     // A native path to `name` in this folder that the system resolves through the open folder
     // (/proc/self/fd/N/name), never through the folders above it.
     std::string NativeOf(const Text& name) const;
+    // A path of that form (/proc/self/fd/N or /proc/self/fd/N/name) as the descriptor N and the
+    // name ("." for the folder itself), which a call given N and the name resolves exactly as the
+    // whole path, without walking /proc; false for any other path.
+    static bool SplitNative(const std::string& native, int& folder, const char*& name);
     // The status of the entry `name` itself (a link is not followed); false when there is none.
     bool StatOf(const Text& name, struct stat& st) const;
     // After a failed Open: the path of the folder or name that failed it.

@@ -166,7 +166,10 @@ bool CanLinkOpenFiles() {
 // takes the mark only before it takes a hidden name.
 int CreateAnonymousFile(const std::string& folder) {
     if (!CanLinkOpenFiles()) return -1;
-    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    int dir = AT_FDCWD;
+    const char* name = folder.c_str();
+    (void)ConfinedFolder::SplitNative(folder, dir, name);
+    return ::openat(dir, name, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 }
 
 // True when the file's permission bits are the target's already, so that no chmod is needed (most
@@ -229,7 +232,10 @@ bool RemoveHiddenName(int dir, const char* name, int fd, const struct stat& held
 // Gives the open file the name `to`, which must not exist: 0 or the errno (EEXIST when it does).
 int LinkOpenFile(int fd, const std::string& to) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    int dir = AT_FDCWD;
+    const char* name = to.c_str();
+    (void)ConfinedFolder::SplitNative(to, dir, name);
+    return ::linkat(AT_FDCWD, self.c_str(), dir, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // An existing target's owner, group and permission bits go over to its replacement. Setting the
@@ -923,11 +929,15 @@ bool BearsOnlyTheMark(int fd) {
 FileResult StagedFile::StageToReplace(std::shared_ptr<const ConfinedFolder> folder, const Text& name,
                                       const ByteBuffer& bytes, bool flush, ReplacedFiles& replaced) {
     struct stat there {};
-    if (folder->StatOf(name, there) && S_ISREG(there.st_mode)) {
+    const bool earlier = folder->StatOf(name, there);
+    // Nothing at the name just now: nothing to ready. Should a file come there before the commit,
+    // the commit finds it and replaces it as any file it finds.
+    const bool none = !earlier && folder->IsOpen() && errno == ENOENT;
+    if (earlier && S_ISREG(there.st_mode)) {
         while (std::optional<ReplacedFiles::Spare> spare = replaced.TakeSpare(folder.get()))
             if (WriteOverSpare(replaced, spare->fd, spare->name, folder, name, bytes, flush)) return ParkToReplace(name);
     }
-    if (FileResult staged = Stage(folder, name, bytes, flush); !staged) return staged;
+    if (FileResult staged = Stage(folder, name, bytes, flush); !staged || none) return staged;
     return ParkToReplace(name);
 }
 

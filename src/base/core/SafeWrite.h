@@ -118,7 +118,8 @@ class StagedFile {
     // used only while that name alone holds it, it bears the mark, and its owner, group and extended
     // attributes are those a new file there gets (it is given a new file's mode); otherwise a new
     // file is staged. No file is made or given back then: the file system neither frees the earlier
-    // result's storage nor allocates the new one's.
+    // result's storage nor allocates the new one's. Where the name held nothing at the first look,
+    // the file is only staged (no second look).
     FileResult StageToReplace(std::shared_ptr<const ConfinedFolder> folder, const Text& name, const ByteBuffer& bytes,
                               bool flush, ReplacedFiles& replaced);
     // Removes the temporary file when there is one.
