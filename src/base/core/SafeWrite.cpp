@@ -136,9 +136,9 @@ void MarkTemporary(int fd) {
 
 // The open file's own path through this process's table (which reaches also a file opened only as a
 // place, O_PATH, for which the f*xattr calls do not work); empty where /proc is missing.
+bool CanLinkOpenFiles();
 std::string SelfPath(int fd) {
-    static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
-    return usable ? "/proc/self/fd/" + std::to_string(fd) : std::string();
+    return CanLinkOpenFiles() ? "/proc/self/fd/" + std::to_string(fd) : std::string();
 }
 
 int CreateTemporaryFile(const std::string& folder, std::string& name) {
@@ -231,7 +231,7 @@ bool RemoveHiddenName(int dir, const char* name, int fd, const struct stat& held
 
 // Gives the open file the name `to`, which must not exist: 0 or the errno (EEXIST when it does).
 int LinkOpenFile(int fd, const std::string& to) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string self = SelfPath(fd);
     int dir = AT_FDCWD;
     const char* name = to.c_str();
     (void)ConfinedFolder::SplitNative(to, dir, name);
