@@ -10,10 +10,13 @@ minimum of each arm and their ratios):
               start, and its CPU time (every thread) to there; and the same to the end of that paint
               (children painted and flushed: "first paint done"), where callgrind-startup.sh cuts its
               count. A Qt window's children paint after the window's own paint event, the program's
-              boxes draw their pictures before it, so the end of the paint is where both have drawn. A settings folder of ten entries as the program's earlier
-              start left it (each program arm starts once on it first, which also fills the caches,
-              as scripts/callgrind-startup.sh does), copied afresh for every start. Needs a display:
-              without DISPLAY an X server of its own is started (Xvfb 1600x1000, openbox).
+              boxes draw their pictures before it, so the end of the paint is where both have drawn.
+              Each program twice: on the project's settings, a settings folder of ten entries as the
+              program's earlier start left it (each program arm starts once on it first, which also
+              fills the caches, as scripts/callgrind-startup.sh does), copied afresh for every start;
+              and ("NAME fresh") on fresh settings, an empty settings folder at every start, as a
+              user's first start meets it. Needs a display: without DISPLAY an X server of its own is
+              started (Xvfb 1600x1000, openbox).
   batch       the six-step batch of ARTICLES real-sized articles (bench_batch_six_steps_once, a
               benchmark build) beside bench/batch_reference.py: wall and CPU time (user + system of the
               process and its threads), results removed between runs.
@@ -26,17 +29,21 @@ minimum of each arm and their ratios):
               starts 3.5 s after its settings folder was copied, as a user's side file (saved at an
               earlier close) was last changed well before the start. Needs xdotool, Xvfb and openbox
               (scripts/install-deps.sh xdotool openbox xvfb xauth).
+  top-words   the top TOP words of TEXT_BYTES of Chinese text (the Chinese Debian FAQ repeated, as
+              UTF-8), each in a fresh process: bench_top_words_once (a benchmark build) beside
+              python3-jieba segmenting the same text and counting its words of two characters or
+              more; wall and CPU time of the whole process, its start and its dictionary included.
   json-walk   bench_Json (a 5 MB document: parsed from text, and read from its file and parsed) and
               bench_FolderWalker (100,000 files in 1,000 folders) of two or more builds (--build
               NAME=BUILD_FOLDER, the first is the anchor), the median of each run's repetitions.
 
 Usage: scripts/speed-rows.py ROW [--rounds N] [--cores 0-2] [--load N] [--program NAME=PATH ...]
                                  [--build NAME=FOLDER ...] [--work FOLDER] [--articles 10000]
-                                 [--source-mb 104]
+                                 [--source-mb 104] [--text-bytes 1000000] [--top 10]
 --cores pins every arm (taskset); --load N keeps N busy loops running on the other cores meanwhile,
 to measure as on a loaded machine (the load is printed beside every round either way). --program adds
 program arms (another build's program) to startup and close; --build names the build folders of
-json-walk and where batch and full-folder find their programs (default: now=build/release).
+json-walk and where batch, full-folder and top-words find their programs (default: now=build/release).
 """
 import argparse
 import os
@@ -173,7 +180,11 @@ def first_paint(cmd, cores, env):
 def row_startup(args, programs):
     xs = XServer()
     try:
-        arms = programs + [("reference", reference_window(args.builds[0][1]))]
+        # Each program twice: on the project's settings (as its earlier start left them) and on fresh
+        # settings (an empty settings folder at every start, as a user's first start meets it).
+        arms = [(name, path, "project") for name, path in programs]
+        arms += [(name + " fresh", path, "fresh") for name, path in programs]
+        arms.append(("reference", reference_window(args.builds[0][1]), "project"))
         work = tempfile.mkdtemp(prefix="zt-speed-startup-")
         template = os.path.join(work, "template", "zeltrac")
         os.makedirs(template)
@@ -181,7 +192,7 @@ def row_startup(args, programs):
             f.write("\r\n".join(SETTINGS_TEN) + "\r\n")
         measures = {"start": ("wall to first paint", "CPU to first paint"),
                     "done": ("wall to first paint done", "CPU to first paint done")}
-        results = {name: {m: [] for pair in measures.values() for m in pair} for name, _ in arms}
+        results = {name: {m: [] for pair in measures.values() for m in pair} for name, _, _ in arms}
 
         def one(name, path, settings):
             env = dict(os.environ, ZT_REPORT_FIRST_PAINT="quit", XDG_CONFIG_HOME=settings)
@@ -191,21 +202,27 @@ def row_startup(args, programs):
         # whole, the key of the temporary files' mark, the icon cache), not as written by hand: each
         # arm starts once on the hand-written folder, and every timed start gets a fresh copy of
         # what that start left. The reference window reads no settings.
-        for name, path in arms:  # warm: caches filled
+        for name, path, settings in arms:  # warm: caches filled
             kept = os.path.join(work, "after-" + name)
-            shutil.copytree(template, os.path.join(kept, "zeltrac"))
+            if settings == "project":
+                shutil.copytree(template, os.path.join(kept, "zeltrac"))
+            else:
+                os.makedirs(kept)
             one(name, path, kept)
 
-        def fresh(name):
+        def fresh(name, settings):
             cfg = os.path.join(work, "cfg")
             shutil.rmtree(cfg, ignore_errors=True)
-            shutil.copytree(os.path.join(work, "after-" + name), cfg)
+            if settings == "project":
+                shutil.copytree(os.path.join(work, "after-" + name), cfg)
+            else:
+                os.makedirs(cfg)
             return cfg
 
         for r in range(args.rounds):
             line = [f"round {r + 1:3}  load {load():5.2f}"]
-            for name, path in rotated(arms, r):
-                got = one(name, path, fresh(name))
+            for name, path, settings in rotated(arms, r):
+                got = one(name, path, fresh(name, settings))
                 if got is None:
                     sys.exit(f"{name}: no first paint reported")
                 for key, (wall_name, cpu_name) in measures.items():
@@ -406,6 +423,75 @@ def row_close(args, programs):
         xs.stop()
 
 
+# ---- top-words -----------------------------------------------------------------------------------
+
+FAQ = "/usr/share/doc/debian/FAQ/debian-faq.zh-cn.txt.gz"
+
+# python3-jieba doing what bench_top_words_once does: the words of the text by its dictionary, the
+# COUNT most frequent of two characters or more.
+JIEBA_TOP_WORDS = """
+import collections, logging, sys
+import jieba
+jieba.setLogLevel(logging.WARNING)
+text = open(sys.argv[1], encoding="utf-8").read()
+counts = collections.Counter(w for w in jieba.cut(text) if len(w) >= 2 and not w.isspace())
+with open(sys.argv[3], "w", encoding="utf-8") as out:
+    out.write("".join(w + "\\n" for w, _ in counts.most_common(int(sys.argv[2]))))
+"""
+
+
+def top_words_text(work, size):
+    """The Chinese Debian FAQ (package debian-faq-zh-cn) repeated to size bytes of UTF-8."""
+    import gzip
+    path = os.path.join(work, f"top-words-{size}.txt")
+    if not os.path.exists(path):
+        if not os.path.exists(FAQ):
+            sys.exit(f"{FAQ} is missing (package debian-faq-zh-cn)")
+        with gzip.open(FAQ, "rt", encoding="utf-8") as f:
+            faq = f.read()
+        text = faq * (size // len(faq.encode("utf-8")) + 1)
+        with open(path + ".tmp", "w", encoding="utf-8", newline="") as f:
+            f.write(text.encode("utf-8")[:size].decode("utf-8", "ignore"))
+        os.rename(path + ".tmp", path)
+    return path
+
+
+def row_top_words(args):
+    if subprocess.run(["/usr/bin/python3", "-c", "import jieba"], capture_output=True).returncode != 0:
+        sys.exit("python3-jieba is not installed (scripts/install-deps.sh python3-jieba)")
+    text = top_words_text(args.work, args.text_bytes)
+    out = os.path.join(args.work, "top-words-out")
+    arms = [(name, [os.path.join(b, "bench_top_words_once"), text, str(args.top), out + "-" + name])
+            for name, b in args.builds]
+    arms.append(("jieba", ["/usr/bin/python3", "-c", JIEBA_TOP_WORDS, text, str(args.top), out + "-jieba"]))
+    print(f"text: {os.path.getsize(text):,} bytes of UTF-8; the top {args.top} words")
+    for name, cmd in arms:  # warm: the files in the page cache, jieba's dictionary cache made
+        if run_timed(cmd, args.cores)[2] != 0:
+            sys.exit(f"{name} failed")
+    results = {name: {"wall": [], "CPU": []} for name, _ in arms}
+    for r in range(args.rounds):
+        line = [f"round {r + 1:3}  load {load():5.2f}"]
+        for name, cmd in rotated(arms, r):
+            wall, cpu, status = run_timed(cmd, args.cores)
+            if status != 0:
+                sys.exit(f"{name} failed ({status})")
+            results[name]["wall"].append(wall)
+            results[name]["CPU"].append(cpu)
+            line.append(f"{name} {wall * 1000:7.1f} ms ({cpu * 1000:7.1f} CPU)")
+        print("  ".join(line), flush=True)
+    summary(results, args.builds[0][0], "ms", 1000)
+    print("\njieba / program (how many times faster the program is):")
+    for name, _ in args.builds:
+        for m in ("wall", "CPU"):
+            j_med, p_med = statistics.median(results["jieba"][m]), statistics.median(results[name][m])
+            j_min, p_min = min(results["jieba"][m]), min(results[name][m])
+            print(f"  {name:12} {m:5} {j_med / p_med:6.1f}x by median, {j_min / p_min:6.1f}x by minimum")
+        with open(out + "-" + name, encoding="utf-8") as f:
+            print(f"  {name:12} top words: {' '.join(f.read().split())}")
+    with open(out + "-jieba", encoding="utf-8") as f:
+        print(f"  {'jieba':12} top words: {' '.join(f.read().split())}")
+
+
 # ---- json-walk -----------------------------------------------------------------------------------
 
 def bench_medians(binary, filt, cores, reps):
@@ -437,7 +523,7 @@ def row_json_walk(args):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("row", choices=["startup", "batch", "full-folder", "close", "json-walk"])
+    p.add_argument("row", choices=["startup", "batch", "full-folder", "close", "json-walk", "top-words"])
     p.add_argument("--rounds", type=int)
     p.add_argument("--cores", default="0-2")
     p.add_argument("--load", type=int, default=0)
@@ -447,8 +533,11 @@ def main():
     p.add_argument("--articles", type=int, default=10000)
     p.add_argument("--files", type=int, default=10000)
     p.add_argument("--source-mb", type=int, default=104)
+    p.add_argument("--text-bytes", type=int, default=1000000)
+    p.add_argument("--top", type=int, default=10)
     args = p.parse_args()
-    args.rounds = args.rounds or {"startup": 24, "batch": 5, "full-folder": 5, "close": 6, "json-walk": 6}[args.row]
+    args.rounds = args.rounds or {"startup": 24, "batch": 5, "full-folder": 5, "close": 6, "json-walk": 6,
+                                 "top-words": 20}[args.row]
     args.builds = [tuple(b.split("=", 1)) for b in args.build] or [("now", os.path.join(ROOT, "build/release"))]
     programs = [tuple(a.split("=", 1)) for a in args.program] or [("program", os.path.join(args.builds[0][1], "zeltrac"))]
     os.makedirs(args.work, exist_ok=True)
@@ -465,6 +554,8 @@ def main():
             row_full_folder(args)
         elif args.row == "close":
             row_close(args, programs)
+        elif args.row == "top-words":
+            row_top_words(args)
         else:
             row_json_walk(args)
         print(f"\nload at the end {load():.2f}")
