@@ -12,6 +12,7 @@
 #include "base/core/IniValues.h"
 #include "base/core/MessagePump.h"
 #include "base/core/NativePath.h"
+#include "base/core/PathHelpers.h"
 #include "base/core/Sha1.h"
 #include "base/core/Utf16Bytes.h"
 #include "text/Encoding.h"
