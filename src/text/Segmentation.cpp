@@ -12,12 +12,16 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 #include "base/core/Files.h"
 #include "base/core/PathHelpers.h"
 #include "base/core/Resources.h"
 #include "base/core/Sync.h"
 #include "text/HtmlText.h"
+#include "text/SegmentationTables.h"
 #include "text/TextHelpers.h"
 #include "text/TextItems.h"
 
@@ -27,184 +31,15 @@ bool rg_VarnixFenCiLei::Equals(const ObjectBase& other) const {
 
 namespace {
 
-// Words of 2 to 15 code units can match.
-constexpr int32_t kMinWordUnits = 2;
-constexpr int32_t kMaxWordUnits = 15;
+using segmentation::kMaxWordUnits;
+using segmentation::kMinWordUnits;
+using segmentation::PrefixTableView;
+using segmentation::TripleKey;
 
-// An open-addressing set of 64-bit hashes: the dictionary keeps only the hash of each word.
-class HashSet64 {
-  public:
-    void Insert(uint64_t v) {
-        if (v == 0) {
-            size_ += hasZero_ ? 0 : 1;
-            hasZero_ = true;
-            return;
-        }
-        if ((size_ + 1) * 2 > slots_.size()) Grow();
-        if (Place(slots_, v)) ++size_;
-    }
-    bool Contains(uint64_t v) const {
-        if (v == 0) return hasZero_;
-        if (slots_.empty()) return false;
-        for (size_t i = Mix(v) & mask_;; i = (i + 1) & mask_) {
-            if (slots_[i] == v) return true;
-            if (slots_[i] == 0) return false;
-        }
-    }
-    size_t Size() const { return size_; }
-    // Starts fetching the slot where the look-up of v begins.
-    void Prefetch(uint64_t v) const {
-        if (!slots_.empty()) __builtin_prefetch(&slots_[Mix(v) & mask_]);
-    }
-
-  private:
-    static uint64_t Mix(uint64_t v) {
-        v ^= v >> 33;
-        v *= 0xFF51AFD7ED558CCDull;
-        v ^= v >> 33;
-        return v;
-    }
-    bool Place(std::vector<uint64_t>& slots, uint64_t v) {
-        const size_t mask = slots.size() - 1;
-        for (size_t i = Mix(v) & mask;; i = (i + 1) & mask) {
-            if (slots[i] == v) return false;
-            if (slots[i] == 0) {
-                slots[i] = v;
-                return true;
-            }
-        }
-    }
-    void Grow() {
-        std::vector<uint64_t> bigger(std::max<size_t>(64, slots_.size() * 2), 0);
-        for (uint64_t v : slots_)
-            if (v) Place(bigger, v);
-        slots_.swap(bigger);
-        mask_ = slots_.size() - 1;
-    }
-
-    std::vector<uint64_t> slots_;
-    size_t mask_ = 0;
-    size_t size_ = 0;
-    bool hasZero_ = false;  // the hash of the empty word (a leading space adds it)
-};
-
-// The lengths of the dictionary's words by their first two code units: bit m is set when a word of m
-// units starts with them. Most positions of a text start no word, and one look-up here spares them
-// the window hashes.
-class PrefixTable {
-  public:
-    void Build(std::vector<std::pair<uint32_t, uint32_t>> prefixes) {
-        // One entry per distinct prefix, so that the table stays small enough for the caches.
-        std::sort(prefixes.begin(), prefixes.end());
-        size_t distinct = 0;
-        for (size_t k = 0; k < prefixes.size(); ++k) {
-            if (distinct && prefixes[distinct - 1].first == prefixes[k].first)
-                prefixes[distinct - 1].second |= prefixes[k].second;
-            else
-                prefixes[distinct++] = prefixes[k];
-        }
-        prefixes.resize(distinct);
-        size_t size = 16;
-        while (size < prefixes.size() * 2) size *= 2;
-        entries_.assign(size, Entry{});
-        mask_ = size - 1;
-        shift_ = 32 - std::countr_zero(size);
-        filter_.fill(0);
-        for (const auto& [key, lengths] : prefixes) {
-            size_t i = Slot(key);
-            while (entries_[i].lengths && entries_[i].key != key) i = (i + 1) & mask_;
-            entries_[i].key = key;
-            entries_[i].lengths |= lengths;
-            const uint32_t bit = FilterBit(key);
-            filter_[bit >> 6] |= uint64_t(1) << (bit & 63);
-        }
-    }
-    // The key of the pair at[0], at[1]: the first unit in the low half, read in one load.
-    static uint32_t KeyAt(const char16_t* at) {
-        static_assert(std::endian::native == std::endian::little, "the first unit is the low half");
-        uint32_t key;
-        std::memcpy(&key, at, sizeof key);
-        return key;
-    }
-    // Most pairs start no word: a bit per hash of the pair rules them out before the table is looked
-    // at. About 32 bits per pair of the built-in list (128 KB), so that few of the pairs that start
-    // no word pass and cost a look in the table. 1 when the pair may start a word, else 0.
-    uint64_t MayStart(uint32_t key) const {
-        const uint32_t bit = FilterBit(key);
-        return filter_[bit >> 6] >> (bit & 63) & 1;
-    }
-    // Starts fetching the entry where the key's look-up begins.
-    void Prefetch(uint32_t key) const { __builtin_prefetch(&entries_[Slot(key)]); }
-    // The length bits of the words that start with the pair; 0 when none does.
-    uint32_t Lengths(uint32_t key) const {
-        for (size_t i = Slot(key);; i = (i + 1) & mask_) {
-            const Entry& e = entries_[i];
-            if (e.key == key || e.lengths == 0) return e.lengths;
-        }
-    }
-
-  private:
-    struct Entry {
-        uint32_t key = 0;
-        uint32_t lengths = 0;  // 0: an empty slot
-    };
-    static constexpr int kFilterBits = 20;
-    size_t Slot(uint32_t key) const { return size_t((key * 0x9E3779B1u) >> shift_); }
-    static uint32_t FilterBit(uint32_t key) { return (key * 0x85EBCA77u) >> (32 - kFilterBits); }
-
-    std::vector<Entry> entries_{16};
-    size_t mask_ = 15;
-    int shift_ = 28;
-    std::array<uint64_t, (size_t(1) << kFilterBits) / 64> filter_{};
-};
-
-// A bit filter over 64-bit values (two bits of one 64-bit word per value, about 16 bits per value),
-// here the word hashes: most windows that are no word are ruled out in a table small enough for
-// the nearer caches, without a branch per window, so that the hash set is looked at mostly for
-// words.
-class HashFilter {
-  public:
-    void Build(const std::vector<uint64_t>& values) {
-        size_t words = 64;
-        while (words * 64 < values.size() * 16) words *= 2;
-        bits_.assign(words, 0);
-        shift_ = 64 - std::countr_zero(words);
-        for (uint64_t h : values) {
-            const uint64_t m = Mix(h);
-            bits_[m >> shift_] |= Mask(m);
-        }
-    }
-    // 1 when the value may be one of them, else 0.
-    uint32_t MayHold(uint64_t h) const {
-        const uint64_t m = Mix(h), mask = Mask(m);
-        return (bits_[m >> shift_] & mask) == mask;
-    }
-
-  private:
-    static uint64_t Mix(uint64_t v) {
-        v ^= v >> 31;
-        v *= 0x9E3779B97F4A7C15ull;
-        v ^= v >> 29;
-        return v;
-    }
-    static uint64_t Mask(uint64_t m) { return uint64_t(1) << (m & 63) | uint64_t(1) << (m >> 6 & 63); }
-
-    std::vector<uint64_t> bits_;
-    int shift_ = 58;
-};
-
-// The first three code units of a word of three units or more, as one value for a HashFilter: a
-// position whose three units are not among those of the words starts no longer word than two units,
-// and its longer windows need no hash.
-uint64_t TripleKey(char16_t a, char16_t b, char16_t c) {
-    return uint64_t(a) | uint64_t(b) << 16 | uint64_t(c) << 32;
-}
-
+// The built-in list's tables, or those made from the user's list (and owning them).
 struct Dictionary {
-    HashSet64 hashes;
-    HashFilter filter;
-    HashFilter triples;  // of TripleKey
-    PrefixTable prefixes;
+    std::unique_ptr<const segmentation::OwnedTables> owned;
+    segmentation::Tables tables = segmentation::kBuiltInTables;
 };
 
 // Shared by every thread: loaded under the lock, then only read through a snapshot.
@@ -229,43 +64,13 @@ Text FindDictionaryFile() {
 }
 
 std::shared_ptr<const Dictionary> BuildDictionary() {
-    ByteBuffer fileBytes;
-    std::string_view bytes;
-    const Text file = FindDictionaryFile();
-    if (!file.empty()) {
-        if (!ReadWholeFile(file, fileBytes)) fileBytes.clear();  // an unreadable file gives no bytes
-        bytes = fileBytes;
-    } else {
-        bytes = GetResourceData(kSegmentationWordListResource);
-    }
     auto dictionary = std::make_shared<Dictionary>();
-    // Words end at the byte pair 20 00 (a UTF-16LE space), found by a plain byte search; that pair
-    // may straddle two code units, so a word's bytes are read as code units only for the prefix table.
-    std::vector<std::pair<uint32_t, uint32_t>> prefixes;
-    std::vector<uint64_t> hashes, triples;
-    const std::string_view space("\x20\x00", 2);
-    size_t p = 0;
-    while (p < bytes.size()) {
-        size_t f = bytes.find(space, p);
-        if (f == std::string_view::npos) f = bytes.size();
-        const std::string_view word = bytes.substr(p, f - p);
-        const uint64_t hash = uint64_t(HashBytes64(word));
-        dictionary->hashes.Insert(hash);
-        hashes.push_back(hash);
-        // Only words of an even byte count from 2 to 15 units can equal a window of a text.
-        if (word.size() % 2 == 0 && word.size() >= 2 * kMinWordUnits && word.size() <= 2 * kMaxWordUnits) {
-            const auto byte = [&](size_t i) { return uint32_t(uint8_t(word[i])); };
-            prefixes.emplace_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24,
-                                  1u << (word.size() / 2));
-            if (word.size() >= 6)
-                triples.push_back(TripleKey(char16_t(byte(0) | byte(1) << 8), char16_t(byte(2) | byte(3) << 8),
-                                            char16_t(byte(4) | byte(5) << 8)));
-        }
-        p = f + 2;
-    }
-    dictionary->prefixes.Build(std::move(prefixes));
-    dictionary->filter.Build(hashes);
-    dictionary->triples.Build(triples);
+    const Text file = FindDictionaryFile();
+    if (file.empty()) return dictionary;  // the built-in list's tables, made when the program was built
+    ByteBuffer bytes;
+    if (!ReadWholeFile(file, bytes)) bytes.clear();  // an unreadable file gives no bytes
+    dictionary->owned = std::make_unique<const segmentation::OwnedTables>(bytes);
+    dictionary->tables = dictionary->owned->View();
     return dictionary;
 }
 
@@ -273,7 +78,7 @@ std::shared_ptr<const Dictionary> BuildDictionary() {
 std::shared_ptr<const Dictionary> CurrentDictionary() {
     std::lock_guard lock(DictionaryLock());
     auto& slot = DictionarySlot();
-    if (!slot || slot->hashes.Size() == 0) LoadSegmentationDictionary();
+    if (!slot || slot->tables.hashes.size == 0) LoadSegmentationDictionary();
     return slot;
 }
 
@@ -283,54 +88,85 @@ inline bool IsSegmentBreak(char16_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x3000;
 }
 
-void ReplaceWhiteRunsByComma(Text& text) {
-    // Without a branch per unit: a break is written as a comma, and the write position stays put on
-    // every break after the first of a run.
-    char16_t* const units = text.data();
-    const size_t n = text.size();
-    size_t w = 0, r = 0;
-    bool previous = false;
-    const auto put = [&](char16_t c) {
-        const bool isBreak = IsSegmentBreak(c);
-        units[w] = isBreak ? u',' : c;
-        w += !(isBreak && previous);
-        previous = isBreak;
-    };
-#if defined(__SSE2__)
-    // Eight units without a break, or with breaks that stand alone, go over together; eight with a
-    // run of breaks go unit by unit.
+#if defined(__x86_64__)
+bool HasSsse3() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    return has;
+}
+
+// For each set of the eight 16-bit lanes kept (bit j: lane j), the byte shuffle that moves them
+// together to the front, and how many they are.
+struct LaneCompaction {
+    alignas(16) uint8_t shuffle[256][16];
+    uint8_t count[256];
+};
+constexpr LaneCompaction kLaneCompaction = [] {
+    LaneCompaction t{};
+    for (int kept = 0; kept < 256; ++kept) {
+        int n = 0;
+        for (int lane = 0; lane < 8; ++lane) {
+            if (!(kept >> lane & 1)) continue;
+            t.shuffle[kept][2 * n] = uint8_t(2 * lane);
+            t.shuffle[kept][2 * n + 1] = uint8_t(2 * lane + 1);
+            ++n;
+        }
+        for (int k = 2 * n; k < 16; ++k) t.shuffle[kept][k] = 0x80;  // zero
+        t.count[kept] = uint8_t(n);
+    }
+    return t;
+}();
+
+// ReplaceWhiteRunsByComma over units[0..n) (n a multiple of 8), eight units a step whatever breaks
+// they hold: the breaks become commas and those right after another break drop out, the rest moved
+// together by one shuffle. Returns the write position; previous tells whether the last unit was a
+// break.
+__attribute__((target("ssse3"))) size_t CommaRunsSsse3(char16_t* units, size_t n, bool& previous) {
     const __m128i nine = _mm_set1_epi16(0x09), four = _mm_set1_epi16(4), zero = _mm_setzero_si128();
     const __m128i space = _mm_set1_epi16(0x20), ideographicSpace = _mm_set1_epi16(0x3000);
     const __m128i comma = _mm_set1_epi16(u',');
-    for (; r + 8 <= n; r += 8) {
+    __m128i carried = _mm_cvtsi32_si128(previous ? 0xFFFF : 0);
+    size_t w = 0;
+    for (size_t r = 0; r < n; r += 8) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + r));
         // Tab to carriage return: c - 9 is at most 4 (unsigned).
         const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(c, nine), four), zero);
         const __m128i breaks = _mm_or_si128(
             control, _mm_or_si128(_mm_cmpeq_epi16(c, space), _mm_cmpeq_epi16(c, ideographicSpace)));
-        if (const int mask = _mm_movemask_epi8(breaks); mask != 0) {
-            // Breaks that stand alone (none right after another, nor after the last unit before)
-            // each become a comma in place: the eight go over together all the same.
-            const __m128i after =
-                _mm_or_si128(_mm_slli_si128(breaks, 2), _mm_cvtsi32_si128(previous ? 0xFFFF : 0));
-            if (_mm_movemask_epi8(_mm_and_si128(breaks, after)) == 0) {
-                const __m128i commas = _mm_and_si128(breaks, comma);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(units + w),
-                                 _mm_or_si128(commas, _mm_andnot_si128(breaks, c)));
-                w += 8;
-                previous = (mask >> 14) != 0;
-                continue;
-            }
-            for (size_t k = r; k < r + 8; ++k) put(units[k]);
-            continue;
-        }
+        const __m128i dropped = _mm_and_si128(breaks, _mm_or_si128(_mm_slli_si128(breaks, 2), carried));
+        carried = _mm_srli_si128(breaks, 14);
+        const unsigned kept = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(dropped, zero))) & 0xFF;
+        const __m128i written = _mm_or_si128(_mm_and_si128(breaks, comma), _mm_andnot_si128(breaks, c));
         // The write position is never past the read one: the eight read already are written over.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + w), c);
-        w += 8;
-        previous = false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + w),
+                         _mm_shuffle_epi8(written, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                       kLaneCompaction.shuffle[kept]))));
+        w += kLaneCompaction.count[kept];
+    }
+    previous = _mm_cvtsi128_si32(carried) != 0;
+    return w;
+}
+#endif
+
+void ReplaceWhiteRunsByComma(Text& text) {
+    // A break is written as a comma, and the write position stays put on every break after the
+    // first of a run.
+    char16_t* const units = text.data();
+    const size_t n = text.size();
+    size_t w = 0, r = 0;
+    bool previous = false;
+#if defined(__x86_64__)
+    if (HasSsse3()) {
+        r = n & ~size_t(7);
+        w = CommaRunsSsse3(units, r, previous);
     }
 #endif
-    for (; r < n; ++r) put(units[r]);
+    for (; r < n; ++r) {
+        const char16_t c = units[r];
+        const bool isBreak = IsSegmentBreak(c);
+        units[w] = isBreak ? u',' : c;
+        w += !(isBreak && previous);
+        previous = isBreak;
+    }
     text.resize(w);
 }
 
@@ -379,13 +215,13 @@ void WindowHashes(const char16_t* units, uint32_t lengths, uint64_t* hashes) {
 // The longest window of a length in lengths whose hash (of WindowHashes) is in the set. Only the
 // windows that pass the filter are looked up. A match of two units comes without a hash (hashes[2]
 // is not read).
-WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const Dictionary& dictionary) {
+WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const segmentation::Tables& dictionary) {
     // Two units are the whole prefix: their length bit is set by a word equal to the window alone,
     // so its hash is in the set.
     uint32_t passing = lengths & (1u << kMinWordUnits);
     for (uint32_t rest = lengths & ~(1u << kMinWordUnits); rest; rest &= rest - 1) {
         const int32_t m = std::countr_zero(rest);
-        passing |= dictionary.filter.MayHold(hashes[m]) << m;
+        passing |= dictionary.words.MayHold(hashes[m]) << m;
     }
     for (uint32_t rest = passing; rest; rest &= ~(1u << (std::bit_width(rest) - 1))) {
         const int32_t m = std::bit_width(rest) - 1;
@@ -393,6 +229,27 @@ WordMatch LongestMatch(uint32_t lengths, const uint64_t* hashes, const Dictionar
         if (dictionary.hashes.Contains(hashes[m])) return {m, hashes[m]};
     }
     return {};
+}
+
+// The positions k of units[0..count) (count at most 64) whose pair units[k], units[k + 1] may start a
+// word by the prefix filter, as bits. units[count] is read too. Each answer goes to a byte and the
+// bytes to bits sixteen at a time: a variable shift per position costs more than the look-up.
+uint64_t MayStart(const char16_t* units, int32_t count, const PrefixTableView& prefixes) {
+    alignas(16) uint8_t flags[64];
+    for (int32_t k = 0; k < count; ++k) flags[k] = uint8_t(prefixes.MayStart(PrefixTableView::KeyAt(units + k)));
+    for (int32_t k = count; k < 64; ++k) flags[k] = 0;
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    for (int32_t k = 0; k < 64; k += 16) {
+        // Each byte's low bit to its top bit (a 16-bit shift keeps the low byte's bits out of the top
+        // bit of the high byte), then the top bits as a mask.
+        const __m128i f = _mm_slli_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(flags + k)), 7);
+        mask |= uint64_t(uint16_t(_mm_movemask_epi8(f))) << k;
+    }
+#else
+    for (int32_t k = 0; k < 64; ++k) mask |= uint64_t(flags[k] & 1) << k;
+#endif
+    return mask;
 }
 
 // A word found in the text: code units [start, start + length) of the cleaned text.
@@ -407,27 +264,29 @@ struct Hit {
 // with touching ranges apart. The matches come in order of start, so only the last one kept can
 // still lose to a later one: each hit goes to found(hit) once no later match can drop it.
 template <class Found>
-void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
+void FindWords(TextView text, const segmentation::Tables& dictionary, Found&& found) {
     const int32_t length = int32_t(text.size());
     const char16_t* units = text.data();
     Hit last{0, 0, 0};  // the last hit kept; length 0: none yet
-    const PrefixTable& prefixes = dictionary.prefixes;
+    const PrefixTableView& prefixes = dictionary.prefixes;
     // A stretch of positions at a time: the filter picks the positions whose pair may start a word
-    // without a branch per position, and their table entries are fetched together before they are read.
+    // without a branch per position, and their table entries are fetched a stretch ahead, while the
+    // stretch before is looked at, so that they have come when they are read.
     constexpr int32_t kStretch = 64;
     const int32_t positions = length - kMinWordUnits + 1;  // the positions where two units start
+    const auto candidatesFrom = [&](int32_t first) {
+        const uint64_t candidates = MayStart(units + first, std::min(positions - first, kStretch), prefixes);
+        for (uint64_t left = candidates; left; left &= left - 1)
+            prefixes.Prefetch(PrefixTableView::KeyAt(units + first + std::countr_zero(left)));
+        return candidates;
+    };
+    uint64_t ahead = positions > 0 ? candidatesFrom(0) : 0;
     for (int32_t first = 0; first < positions; first += kStretch) {
-        const int32_t end = std::min(positions, first + kStretch);
-        uint64_t candidates = 0;
-        for (int32_t u = first; u < end; ++u)
-            candidates |= prefixes.MayStart(PrefixTable::KeyAt(units + u)) << (u - first);
+        const uint64_t candidates = ahead;
+        if (first + kStretch < positions) ahead = candidatesFrom(first + kStretch);
         for (uint64_t left = candidates; left; left &= left - 1) {
             const int32_t u = first + std::countr_zero(left);
-            prefixes.Prefetch(PrefixTable::KeyAt(units + u));
-        }
-        for (uint64_t left = candidates; left; left &= left - 1) {
-            const int32_t u = first + std::countr_zero(left);
-            uint32_t lengths = prefixes.Lengths(PrefixTable::KeyAt(units + u));
+            uint32_t lengths = prefixes.Lengths(PrefixTableView::KeyAt(units + u));
             lengths &= (2u << std::min(kMaxWordUnits, length - u)) - 1;
             // Longer words only where the third unit may continue one (without a branch).
             if (lengths >> (kMinWordUnits + 1))
@@ -435,7 +294,7 @@ void FindWords(TextView text, const Dictionary& dictionary, Found&& found) {
                            (1u << kMinWordUnits);
             if (!lengths) continue;
             int32_t matched = kMinWordUnits;
-            uint64_t hash = PrefixTable::KeyAt(units + u);
+            uint64_t hash = PrefixTableView::KeyAt(units + u);
             if (lengths != 1u << kMinWordUnits) {
                 // The two units' own window needs no hash: the pair alone tells that word.
                 uint64_t hashes[kMaxWordUnits + 1];
@@ -609,23 +468,13 @@ void LoadSegmentationDictionary() {
 }
 
 bool IsBuiltInWord(TextView word) {
-    // Built once, from the built-in list alone, and only read afterwards.
-    static const HashSet64 words = [] {
-        HashSet64 set;
-        const std::string_view bytes = GetResourceData(kSegmentationWordListResource);
-        const std::string_view space("\x20\x00", 2);
-        for (size_t p = 0; p < bytes.size();) {
-            size_t f = bytes.find(space, p);
-            if (f == std::string_view::npos) f = bytes.size();
-            if (f > p) set.Insert(uint64_t(HashBytes64(bytes.substr(p, f - p))));
-            p = f + 2;
-        }
-        return set;
-    }();
     if (word.size() < size_t(kMinWordUnits)) return false;
     static_assert(std::endian::native == std::endian::little, "the word list is UTF-16LE");
-    return words.Contains(
-        uint64_t(HashBytes64({reinterpret_cast<const char*>(word.data()), word.size() * sizeof(char16_t)})));
+    const uint64_t hash =
+        uint64_t(HashBytes64({reinterpret_cast<const char*>(word.data()), word.size() * sizeof(char16_t)}));
+    // The hash 0 is the empty word's too, which the list may hold: only a word of that hash counts.
+    const segmentation::Tables& builtIn = segmentation::kBuiltInTables;
+    return hash == 0 ? builtIn.aWordHashesToZero : builtIn.hashes.Contains(hash);
 }
 
 void ResetSegmentationDictionaryForTests() {
@@ -635,18 +484,21 @@ void ResetSegmentationDictionaryForTests() {
 
 int64_t SegmentationDictionarySize() {
     std::lock_guard lock(DictionaryLock());
-    return DictionarySlot() ? int64_t(DictionarySlot()->hashes.Size()) : 0;
+    return DictionarySlot() ? int64_t(DictionarySlot()->tables.hashes.size) : 0;
 }
 
 void ExtractTopWords(const Text& text, Text& result, int32_t count, const Text& separator, TextArray* words) {
     const std::shared_ptr<const Dictionary> dictionary = CurrentDictionary();
-    Text clean = text;
+    // In the thread's reused buffer: a batch's articles then never need fresh memory for it.
+    ScratchText scratch;
+    Text& clean = scratch.text;
+    clean.assign(text);
     RemoveHtmlTags(clean, {}, {}, {}, u" ");  // each run of adjacent tags becomes one space
     ReplaceWhiteRunsByComma(clean);
 
     if (words) words->clear();
     WordCounter counter(clean);
-    FindWords(clean, *dictionary, CountWords{counter, words, clean});
+    FindWords(clean, dictionary->tables, CountWords{counter, words, clean});
     std::vector<Ranked> ranked = counter.Ranking();
     WriteRanked(ranked, result, count, separator);
 }

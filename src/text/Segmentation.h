@@ -1,8 +1,9 @@
 // Dictionary-based segmentation of Chinese text: the dictionary words in a text by longest match at
 // every position, ranked by length plus number of occurrences. The dictionary is a process-wide set
-// of word hashes, loaded on first use from the user's "分词词库.txt" or, when there is none, from the
-// built-in word list (raw data 516). A stretch of text is a word when a word of its length starts with
-// its first two code units and its hash is a word's hash.
+// of word hashes, made at first use from the user's "分词词库.txt" or, when there is none, the
+// built-in word list's, made when the program is built (text/SegmentationTables.h). A stretch of text
+// is a word when a word of its length starts with its first two code units and its hash is a word's
+// hash.
 #pragma once
 
 #include <cstdint>

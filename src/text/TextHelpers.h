@@ -8,6 +8,7 @@
 #include "base/core/Containers.h"
 #include "base/core/PlatformHooks.h"
 #include "base/core/Text.h"
+#include "text/ByteHashes.h"
 
 // ---- extraction and search ----------------------------------------------------------------------
 
@@ -93,13 +94,6 @@ void ParseNumberRange(TextView text, int32_t& min, int32_t& max, TextView separa
 // A colour value (red in the low byte) from hexadecimal text: the digits after the first "#", or
 // the last six characters when there is no "#".
 int32_t HexTextToColour(const Text& text);
-
-// The 32-bit hash of a byte buffer: length, then x5 + each little-endian word, then each left-over
-// byte, masked to 31 bits.
-int32_t ByteBufferHash(std::string_view bytes);
-// A fixed 64-bit hash of a byte window. Its values are stored in caches and sets, so the arithmetic
-// never changes.
-int64_t HashBytes64(std::string_view bytes);
 
 // A random item; empty text for an empty array.
 Text PickRandomText(const TextArray& items);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include "base/core/Resources.h"
 #include "base/core/Utf16Bytes.h"
 #include "support/SegmentationReference.h"
+#include "text/SegmentationTables.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -173,6 +175,42 @@ TEST_F(SegmentationTest, BuiltInListWithoutADictionaryFile) {
     EXPECT_EQ(list.substr(0, 2), std::string_view("\x20\x00", 2));  // no byte order mark, leading space
     EXPECT_EQ(list.substr(list.size() - 2), std::string_view("\x20\x00", 2));
     EXPECT_EQ(Utf16LeBytesToText(list).find_first_of(u"\r\n"), Text::npos);
+}
+
+// The tables compiled into the program are those the built-in list gives when they are made at run
+// time (a user's list is made that way), array for array; and IsBuiltInWord, which reads them, holds
+// every word of the list and no other text, whatever dictionary file there is.
+TEST_F(SegmentationTest, TheCompiledInTablesAreTheBuiltInListsOwn) {
+    const std::string_view list = GetResourceData(kSegmentationWordListResource);
+    const segmentation::OwnedTables made(list);
+    const segmentation::Tables& in = segmentation::kBuiltInTables;
+    const segmentation::Tables& v = made.View();
+    const auto same = [](const auto* a, const auto* b, size_t n) {
+        return std::equal(a, a + n, b, [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; });
+    };
+    ASSERT_EQ(in.hashes.mask, v.hashes.mask);
+    EXPECT_EQ(in.hashes.size, v.hashes.size);
+    EXPECT_EQ(in.hashes.hasZero, v.hashes.hasZero);
+    EXPECT_TRUE(same(in.hashes.slots, v.hashes.slots, v.hashes.mask + 1));
+    ASSERT_EQ(in.words.shift, v.words.shift);
+    EXPECT_TRUE(same(in.words.bits, v.words.bits, made.wordBits.size()));
+    ASSERT_EQ(in.triples.shift, v.triples.shift);
+    EXPECT_TRUE(same(in.triples.bits, v.triples.bits, made.tripleBits.size()));
+    ASSERT_EQ(in.prefixes.mask, v.prefixes.mask);
+    EXPECT_EQ(in.prefixes.shift, v.prefixes.shift);
+    EXPECT_TRUE(same(in.prefixes.entries, v.prefixes.entries, v.prefixes.mask + 1));
+    EXPECT_TRUE(same(in.prefixes.filter, v.prefixes.filter, segmentation::PrefixTableView::kFilterWords));
+    EXPECT_EQ(in.aWordHashesToZero, v.aWordHashesToZero);
+
+    WriteDictionary({"中国"});
+    std::set<Text> words;
+    for (const Text& w : TextSplit(Utf16LeBytesToText(list), u" ")) words.insert(w);
+    for (const Text& w : words) EXPECT_EQ(IsBuiltInWord(w), w.size() >= 2) << ToUtf8(w);
+    const Text text = ToText("中华人民共和国的国内生产总值（gdp）和 windows 的 tv 版本");
+    for (size_t at = 0; at < text.size(); ++at)
+        for (size_t n = 0; at + n <= text.size() && n <= 8; ++n)
+            EXPECT_EQ(IsBuiltInWord(text.substr(at, n)), n >= 2 && words.count(text.substr(at, n)) > 0)
+                << ToUtf8(text.substr(at, n));
 }
 
 TEST_F(SegmentationTest, TitleAndContentShareTheCount) {
