@@ -29,6 +29,11 @@ IconCache& Cache() {
     return cache;
 }
 
+std::string_view& BuiltInBlock() {
+    static std::string_view block;
+    return block;
+}
+
 uint32_t WordAt(const ByteBuffer& b, size_t at) {
     uint32_t v = 0;
     std::memcpy(&v, b.data() + at, 4);  // the program runs on little-endian machines only
@@ -65,6 +70,10 @@ void LoadOnce(IconCache& cache) {
     // The hash of the file as it is, so that a repaired block counts as changed.
     cache.storedHash = ByteBufferHash(cache.block);
     IndexRecords(cache);
+    if (cache.block.empty() && !BuiltInBlock().empty()) {
+        cache.block.assign(BuiltInBlock());
+        IndexRecords(cache);
+    }
 }
 
 // A record's key: the source's hash, the size it is drawn at, and the colour when one is given.
@@ -98,6 +107,10 @@ void AddRecord(IconCache& cache, const ByteBuffer& key, const ByteBuffer& bytes)
 Text IconCacheFilePath() {
     const Text folder = ProgramFolder();
     return folder.empty() ? Text() : folder + u"/" + kIconCacheFileName;
+}
+
+void SetBuiltInIconCache(std::string_view block) {
+    BuiltInBlock() = block;
 }
 
 ByteBuffer RenderSvgIconCached(int32_t resourceId, ByteBuffer& source, int32_t width, int32_t height,

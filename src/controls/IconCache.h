@@ -16,6 +16,7 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "base/core/Files.h"
 #include "base/core/Text.h"
@@ -33,6 +34,13 @@ ByteBuffer RenderSvgResourceIcon(int32_t resourceId, int32_t width, int32_t heig
 // The picture of an image resource (a PNG of the banner) as LoadBitmapResource decodes it, kept as
 // pixels in the block: a start that finds it there copies it instead of decoding the file.
 QImage CachedResourceBitmap(int32_t resourceId);
+
+// Records that a start takes when the cache file gives it none (no file, an empty one, or one without
+// a whole record): the program's own first start leaves them (the icons and banner pictures of its
+// first paint at a DPI factor of 1), and the build compiles them in, so that a user's first start draws
+// none of them either. They count as changed, so the file holds them after the first write, as it
+// would after a start that drew them. The bytes must outlive the process's use of the cache.
+void SetBuiltInIconCache(std::string_view block);
 
 // Writes the block to the cache file when its hash differs from the one it had when it was read or
 // last written (an empty block is never written). True when it wrote; result tells a failed write.

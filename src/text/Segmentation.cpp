@@ -12,7 +12,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
+#include "base/core/CpuFeatures.h"
+#if ZT_HAVE_CPU_FEATURES
 #include <tmmintrin.h>
 #endif
 
@@ -88,12 +89,7 @@ inline bool IsSegmentBreak(char16_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x3000;
 }
 
-#if defined(__x86_64__)
-bool HasSsse3() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
-    return has;
-}
-
+#if ZT_HAVE_CPU_FEATURES
 // For each set of the eight 16-bit lanes kept (bit j: lane j), the byte shuffle that moves them
 // together to the front, and how many they are.
 struct LaneCompaction {
@@ -154,8 +150,8 @@ void ReplaceWhiteRunsByComma(Text& text) {
     const size_t n = text.size();
     size_t w = 0, r = 0;
     bool previous = false;
-#if defined(__x86_64__)
-    if (HasSsse3()) {
+#if ZT_HAVE_CPU_FEATURES
+    if (CpuHasSsse3()) {
         r = n & ~size_t(7);
         w = CommaRunsSsse3(units, r, previous);
     }

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <filesystem>
+#include <optional>
 
 #include "base/core/Files.h"
 #include "base/core/PathHelpers.h"
@@ -47,6 +48,7 @@ class IconCacheTest : public ::testing::Test {
         previous_ = SetIconRendererForTests(NamingRenderer);
     }
     void TearDown() override {
+        SetBuiltInIconCache({});
         SetIconRendererForTests(previous_);
         ForgetIconCacheForTests();
         SetProgramFolderForTests(u"");
@@ -209,6 +211,50 @@ TEST(IconCacheInChildProcess, RendersNothing) {
     EXPECT_EQ(IconCacheCountsNow().renders - mark.renders, 0);
     EXPECT_EQ(IconCacheCountsNow().hits - mark.hits, 3);
     EXPECT_FALSE(WriteIconCacheIfChanged());
+}
+
+// A start whose cache file gives it no record takes the records built into the program: it draws
+// none of them, and its first write leaves them in the file, as a start that drew them would. A file
+// with a record of its own is read as ever, without them; so is a repaired one that keeps a record.
+TEST_F(IconCacheTest, AStartWithoutRecordsTakesTheBuiltInOnes) {
+    ScopedDpiFactor dpi(1.0);
+    Render(kSvgA, 16, 16);
+    Render(kSvgA, 24, 24, 0x0000FF);
+    ASSERT_TRUE(WriteIconCacheIfChanged());
+    const ByteBuffer builtIn = FileBytes(IconCacheFilePath());  // A's two records
+    Render(kSvgB, 16, 16);
+    ASSERT_TRUE(WriteIconCacheIfChanged());
+    const ByteBuffer recordB = FileBytes(IconCacheFilePath()).substr(builtIn.size());
+    SetBuiltInIconCache(builtIn);
+    struct Given {
+        const char* what;
+        std::optional<ByteBuffer> file;  // none: no file
+        bool builtInTaken;
+    };
+    const Given cases[] = {
+        {"no file", std::nullopt, true},
+        {"an empty file", ByteBuffer(), true},
+        {"a file cut inside its first record", recordB.substr(0, 10), true},
+        {"a file of its own records", recordB, false},
+        {"a file with a whole record and a cut one", recordB + recordB.substr(0, 7), false},
+    };
+    for (const Given& c : cases) {
+        SCOPED_TRACE(c.what);
+        (void)RemoveFile(IconCacheFilePath());
+        if (c.file) {
+            ASSERT_TRUE(WriteFileAtomically(IconCacheFilePath(), *c.file));
+        }
+        ForgetIconCacheForTests();
+        const IconCacheCounts mark = IconCacheCountsNow();
+        EXPECT_EQ(Render(kSvgA, 16, 16), "img 16x16");
+        EXPECT_EQ(Render(kSvgA, 24, 24, 0x0000FF), "img 24x24 colour 255");
+        Render(kSvgB, 16, 16);
+        // Drawn: A's two pictures where the built-in records were not taken, B where it was not read.
+        EXPECT_EQ(RendersSince(mark), c.builtInTaken ? 1 : 2);
+        ASSERT_TRUE(WriteIconCacheIfChanged());
+        EXPECT_EQ(FileBytes(IconCacheFilePath()), c.builtInTaken ? builtIn + recordB : recordB + builtIn)
+            << "the records in the order they came: read, taken built in, drawn";
+    }
 }
 
 TEST_F(IconCacheTest, TheSvgRendererBehindTheCache) {

@@ -8,9 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "base/core/CpuFeatures.h"
 #include "base/core/LargeBuffer.h"
 
-#if defined(__x86_64__)
+#if ZT_HAVE_CPU_FEATURES
 #include <immintrin.h>
 #define ZT_CHARSET_SSSE3 1
 #endif
@@ -78,12 +79,6 @@ inline size_t WidenAsciiSixteen(const char* p, char16_t* to) {
 #if ZT_CHARSET_SSSE3
 // Chinese text is mostly three-byte characters, and those take a vector path where the processor
 // has SSSE3 (checked at run time; the baseline has only SSE2): 15 bytes give 5 units per step.
-
-bool HasSsse3() {
-    // Initialised here, as the first call may come from another file's static initialiser.
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
-    return has;
-}
 
 // The three-byte characters and the ASCII from bytes[i] on (with kCrLf, no LF), five characters or
 // up to sixteen ASCII bytes a step while 16 bytes are left before end, up to the first byte that
@@ -262,7 +257,7 @@ size_t DecodeUtf8Units(std::string_view s, Utf16Writer& out) {
     const size_t n = s.size();
     auto cont = [&](size_t k) { return k < n && (uint8_t(s[k]) & 0xC0) == 0x80; };
 #if ZT_CHARSET_SSSE3
-    const bool vector = HasSsse3();
+    const bool vector = CpuHasSsse3();
 #endif
     size_t i = 0, promised = 0;
     while (i < n) {
@@ -490,7 +485,7 @@ void EncodeUtf8(Utf16Reader& source, ByteBuffer& out) {
     ReserveLarge(out, source.Size() * 3);  // a unit gives at most 3 bytes, a pair 4
     ChunkAppender<ByteBuffer> appender(out);
 #if ZT_CHARSET_SSSE3
-    const bool vector = HasSsse3();
+    const bool vector = CpuHasSsse3();
 #endif
     for (;;) {
         appender.AtLeast(source.Remaining());  // and every unit one byte at least
