@@ -6,7 +6,9 @@
 # depend on the machine's load, unlike the times of bench-main-window.sh. The profile is cut when the
 # program quits right after its first paint (ZT_REPORT_FIRST_PAINT=quit), so part 1 of each profile
 # holds everything up to and including the first paint; a second start first fills the font and
-# icon caches, so the figures are of a warm start.
+# icon caches, so the figures are of a warm start. The program is counted twice: on a settings folder
+# of ten entries (as its earlier start left it), and on fresh settings (an empty settings folder, as
+# a user's first start meets it; the system's caches warm).
 # Needs valgrind and a display (xvfb-run -a, or DISPLAY set).
 # Usage: scripts/callgrind-startup.sh [OUTPUT-FOLDER]   (profiles are kept there for callgrind_annotate)
 # ZT_PROGRAM=path profiles another build of the program (an older commit's) beside the same references.
@@ -39,6 +41,17 @@ profile() {  # name program [args]
     ls "$out/$name".*.1 2>/dev/null | head -1
 }
 
+profile_fresh() {  # name program [args]: started on an empty settings folder, as a user's first start
+    name=$1; shift
+    rm -rf "$work/fresh" && mkdir "$work/fresh"
+    XDG_CONFIG_HOME="$work/fresh" ZT_REPORT_FIRST_PAINT=quit "$@" >/dev/null 2>&1 || true   # warm: caches filled
+    rm -rf "$work/fresh" "$out/$name".* && mkdir "$work/fresh"
+    XDG_CONFIG_HOME="$work/fresh" ZT_REPORT_FIRST_PAINT=quit valgrind --tool=callgrind \
+        --dump-before='QCoreApplication::quit()' --callgrind-out-file="$out/$name.%p" "$@" >/dev/null \
+        2>"$out/$name.log" || true
+    ls "$out/$name".*.1 2>/dev/null | head -1
+}
+
 total() {  # profile file: its instruction count in M
     sed -n 's/^summary: \([0-9]*\).*/\1/p' "$1" | awk '{ printf "%.1f", $1 / 1e6 }'
 }
@@ -49,13 +62,16 @@ inclusive() {  # profile file, function pattern: the largest inclusive count of 
 }
 
 p=$(profile program "$program")
+f=$(profile_fresh fresh "$program")
 b=$(profile bare "$bare")
 c=$(profile controls "$controls")
-[ -n "$p" ] && [ -n "$b" ] && [ -n "$c" ] || { echo "no profile cut at the first paint; see $out/*.log"; exit 1; }
-pt=$(total "$p"); bt=$(total "$b"); ct=$(total "$c")
+[ -n "$p" ] && [ -n "$f" ] && [ -n "$b" ] && [ -n "$c" ] || { echo "no profile cut at the first paint; see $out/*.log"; exit 1; }
+pt=$(total "$p"); ft=$(total "$f"); bt=$(total "$b"); ct=$(total "$c")
 ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
 echo "instructions to first paint, M: program $pt, bare window $bt ($(ratio "$pt" "$bt")x)," \
      "window of the same controls $ct ($(ratio "$pt" "$ct")x)"
+echo "  the program on fresh settings (an empty settings folder, as a first start): $ft ($(ratio "$ft" "$ct")x" \
+     "the window of the same controls)"
 main=$(inclusive "$p" ':main \[')
 echo "split of the program, M (inclusive; parts overlap):"
 echo "  before main (libraries loading)          $(awk "BEGIN { printf \"%.1f\", $pt - ${main:-0} }")"
