@@ -142,6 +142,35 @@ def rotated(arms, round_index):
     return arms[k:] + arms[:k]
 
 
+def timed_rounds(args, arms, scale, unit, before_each=None):
+    """Runs every arm (name, command) once a round, alternated; returns {arm: {"wall", "CPU": [s]}}.
+    Each round is printed with the load, times in unit (scale per second)."""
+    results = {name: {"wall": [], "CPU": []} for name, _ in arms}
+    for r in range(args.rounds):
+        line = [f"round {r + 1:3}  load {load():5.2f}"]
+        for name, cmd in rotated(arms, r):
+            if before_each:
+                before_each()
+            wall, cpu, status = run_timed(cmd, args.cores)
+            if status != 0:
+                sys.exit(f"{name} failed ({status})")
+            results[name]["wall"].append(wall)
+            results[name]["CPU"].append(cpu)
+            line.append(f"{name} {wall * scale:7.2f} {unit} ({cpu * scale:7.2f} CPU)")
+        print("  ".join(line), flush=True)
+    return results
+
+
+def print_times_faster(results, anchor, builds):
+    """How many times faster each build's program is than the anchor arm, by median and by minimum."""
+    print(f"\n{anchor} / program (how many times faster the program is):")
+    for name, _ in builds:
+        for m in ("wall", "CPU"):
+            a_med, p_med = statistics.median(results[anchor][m]), statistics.median(results[name][m])
+            a_min, p_min = min(results[anchor][m]), min(results[name][m])
+            print(f"  {name:12} {m:5} {a_med / p_med:6.2f}x by median, {a_min / p_min:6.2f}x by minimum")
+
+
 # ---- startup -------------------------------------------------------------------------------------
 
 SETTINGS_TEN = ["[主界面]", "已提醒_右上角选项=1", "[功能组]", "功能数=10", "启用多功能=1", "功能组选中项=-1"]
@@ -256,26 +285,14 @@ def row_batch(args):
     arms = [(name, [os.path.join(b, "bench_batch_six_steps_once"), "run", folder]) for name, b in builds]
     arms.append(("script", ["/usr/bin/python3", os.path.join(ROOT, "bench/batch_reference.py"),
                             os.path.join(folder, "文章"), out, os.path.join(folder, "词表.txt")]))
-    results = {name: {"wall": [], "CPU": []} for name, _ in arms}
-    for r in range(args.rounds):
-        line = [f"round {r + 1:3}  load {load():5.2f}"]
-        for name, cmd in rotated(arms, r):
-            shutil.rmtree(os.path.join(folder, "排版结果"), ignore_errors=True)
-            shutil.rmtree(out, ignore_errors=True)
-            wall, cpu, status = run_timed(cmd, args.cores)
-            if status != 0:
-                sys.exit(f"{name} failed ({status})")
-            results[name]["wall"].append(wall)
-            results[name]["CPU"].append(cpu)
-            line.append(f"{name} {wall:6.2f} s ({cpu:6.2f} CPU)")
-        print("  ".join(line), flush=True)
+
+    def clear():
+        shutil.rmtree(os.path.join(folder, "排版结果"), ignore_errors=True)
+        shutil.rmtree(out, ignore_errors=True)
+
+    results = timed_rounds(args, arms, 1, "s", clear)
     summary(results, builds[0][0], "s")
-    print("\nscript / program (how many times faster the program is):")
-    for name, _ in builds:
-        for m in ("wall", "CPU"):
-            s_med, p_med = statistics.median(results["script"][m]), statistics.median(results[name][m])
-            s_min, p_min = min(results["script"][m]), min(results[name][m])
-            print(f"  {name:12} {m:5} {s_med / p_med:5.2f}x by median, {s_min / p_min:5.2f}x by minimum")
+    print_times_faster(results, "script", builds)
 
 
 # ---- full-folder ---------------------------------------------------------------------------------
@@ -468,24 +485,10 @@ def row_top_words(args):
     for name, cmd in arms:  # warm: the files in the page cache, jieba's dictionary cache made
         if run_timed(cmd, args.cores)[2] != 0:
             sys.exit(f"{name} failed")
-    results = {name: {"wall": [], "CPU": []} for name, _ in arms}
-    for r in range(args.rounds):
-        line = [f"round {r + 1:3}  load {load():5.2f}"]
-        for name, cmd in rotated(arms, r):
-            wall, cpu, status = run_timed(cmd, args.cores)
-            if status != 0:
-                sys.exit(f"{name} failed ({status})")
-            results[name]["wall"].append(wall)
-            results[name]["CPU"].append(cpu)
-            line.append(f"{name} {wall * 1000:7.1f} ms ({cpu * 1000:7.1f} CPU)")
-        print("  ".join(line), flush=True)
+    results = timed_rounds(args, arms, 1000, "ms")
     summary(results, args.builds[0][0], "ms", 1000)
-    print("\njieba / program (how many times faster the program is):")
+    print_times_faster(results, "jieba", args.builds)
     for name, _ in args.builds:
-        for m in ("wall", "CPU"):
-            j_med, p_med = statistics.median(results["jieba"][m]), statistics.median(results[name][m])
-            j_min, p_min = min(results["jieba"][m]), min(results[name][m])
-            print(f"  {name:12} {m:5} {j_med / p_med:6.1f}x by median, {j_min / p_min:6.1f}x by minimum")
         with open(out + "-" + name, encoding="utf-8") as f:
             print(f"  {name:12} top words: {' '.join(f.read().split())}")
     with open(out + "-jieba", encoding="utf-8") as f:
