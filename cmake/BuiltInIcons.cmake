@@ -1,14 +1,17 @@
 # Script mode: starts PROGRAM (the program linked without built-in icons) once as a user's first start
 # meets it, on the offscreen platform with an empty settings folder, ends it after its first paint,
 # and writes the icon cache that start leaves behind as a C++ source (OUT) that gives it to the icon
-# cache (SetBuiltInIconCache). Where the start leaves no cache the source gives none: the program then
+# cache (SetBuiltInIconCache). The offscreen screen is a desktop's at 96 dpi (DPI factor 1), whatever
+# the platform's own default. Where the start leaves no cache the source gives none: the program then
 # draws its icons at its first start, as it did before.
 set(home "${OUT}.home")
 file(REMOVE_RECURSE "${home}")
 file(MAKE_DIRECTORY "${home}/config")
+file(WRITE "${home}/screen.json" "{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1080, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-    QT_QPA_PLATFORM=offscreen ZT_REPORT_FIRST_PAINT=quit "HOME=${home}" "XDG_CONFIG_HOME=${home}/config"
+    "QT_QPA_PLATFORM=offscreen:configfile=${home}/screen.json" ZT_REPORT_FIRST_PAINT=quit "HOME=${home}"
+    "XDG_CONFIG_HOME=${home}/config"
     "XDG_CACHE_HOME=${home}/cache" ASAN_OPTIONS=detect_leaks=0 "${PROGRAM}"
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 300)
 set(cache "${home}/config/zeltrac/varnix.svgs")
