@@ -6,28 +6,38 @@
  *
  *     LD_PRELOAD=$PWD/build/release/libzt_clock_pause.so ctest --test-dir build/release
  *
- * Only the monotonic clocks pause: the wall clock is read for dates and file times, never for waits.
+ * ZT_CLOCK_PAUSE_US sets another pause, in microseconds (a longer one shows a test that needs a thread
+ * to run again within a time, e.g. 150000 against a 100 ms interval). Only the monotonic clocks pause:
+ * the wall clock is read for dates and file times, never for waits.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <stdlib.h>
 #include <time.h>
 
 typedef int (*clock_gettime_fn)(clockid_t, struct timespec*);
 
-static clock_gettime_fn real_clock_gettime(void) {
-    static clock_gettime_fn real;
-    if (!real) real = (clock_gettime_fn)dlsym(RTLD_NEXT, "clock_gettime");
-    return real;
+static clock_gettime_fn real_clock_gettime;
+static long pause_nanoseconds = 1000000;
+
+/* Set up as the library is loaded, before any thread of the program can read the clock. */
+__attribute__((constructor)) static void set_up(void) {
+    real_clock_gettime = (clock_gettime_fn)dlsym(RTLD_NEXT, "clock_gettime");
+    const char* set = getenv("ZT_CLOCK_PAUSE_US");
+    if (set && *set) {
+        const long us = strtol(set, NULL, 10);
+        pause_nanoseconds = us > 0 ? us * 1000 : 0;
+    }
 }
 
 int clock_gettime(clockid_t clock, struct timespec* now) {
-    const int result = real_clock_gettime()(clock, now);
+    const int result = real_clock_gettime(clock, now);
     if (clock == CLOCK_MONOTONIC || clock == CLOCK_MONOTONIC_RAW || clock == CLOCK_MONOTONIC_COARSE ||
         clock == CLOCK_BOOTTIME) {
         /* The reading is taken; the caller sees it only after the pause. */
         const int saved = errno;
-        struct timespec pause = {0, 1000000};
+        struct timespec pause = {pause_nanoseconds / 1000000000, pause_nanoseconds % 1000000000};
         while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
         }
         errno = saved;
