@@ -91,7 +91,7 @@ QT_QPA_PLATFORM=offscreen run_ctest build/release
 # The suites that wait (on a clock, a timer, a stop, a worker, another process) once more with a pause
 # after each reading of a monotonic clock, as if the thread lost its core right after it: a verdict
 # that depends on how soon a thread runs again fails here at once rather than once in a while on a
-# busy machine. (The whole suite passes that way too, in about seven times its time.)
+# busy machine. (The whole suite passes that way too, in about six times its time.)
 stage "waiting tests, the clock pausing"
 QT_QPA_PLATFORM=offscreen LD_PRELOAD="$PWD/build/release/libzt_clock_pause.so" run_ctest build/release \
   -R '^(Wait|ElapsedTime|Clock|ThreadPool|Events|FolderLocks|WebAccess|BatchSafety|ClipboardWaits|X11Clipboard|X11ClipboardHandover|NoticeReceiver|MessageBoxes|ButtonTest|rg_ZhuChuangKouLei)$'
