@@ -54,6 +54,8 @@ cmake --build build/release --target zeltrac -j "$(build_jobs)"
 # Started as a process of its own (not exec'd in place of this script), so that its start-up report
 # counts from its own start rather than from the build's.
 if [ $virtual -eq 1 ]; then
+  echo "The program runs on a virtual display of its own (Xvfb): its window cannot be seen or used from here." >&2
+  echo "Ctrl+C ends it." >&2
   xvfb-run -a build/release/zeltrac "$@"
 else
   build/release/zeltrac "$@"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the program and every test program and runs every test, in build/release with the flags
-# scripts/run.sh uses. The benchmark programs are left out (`cmake --build build/release --target
-# zt_benchmarks` builds them); with ZT_BENCH_OBJECTS=1 the compiler checks their sources (no code is
-# generated, nothing linked) to show that they still build (in the AddressSanitizer folder when there is
-# one, with clang).
+# scripts/run.sh uses; the tests that wait run once more under a clock that pauses a millisecond after
+# each reading (tests/support/ClockPause.c), so that none of their verdicts depends on how soon a thread
+# runs again. The benchmark programs are left out (`cmake --build build/release --target zt_benchmarks`
+# builds them); with ZT_BENCHMARKS=1 they are built too, after the tests: every target of the default
+# configuration. With ZT_BENCH_OBJECTS=1 the compiler checks their sources (no code is generated,
+# nothing linked) in the AddressSanitizer folder when there is one, with clang; with ZT_HEADER_CHECK=1 it
+# checks that every header of src/ compiles on its own (target zt_header_check), in the same folder.
 # With ZT_SANITIZE=1 it also builds the core, the window layer and every test program with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs every test that way (the window tests on
 # Qt's offscreen platform; Qt itself is not instrumented).
@@ -79,10 +82,24 @@ debug=-g1
 
 stage "test build"
 # The program users run and every test program, in the one folder and with the flags scripts/run.sh uses.
-cmake -S . -B build/release "${release_config[@]}" -DZT_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
-build build/release -j "$compiles"
+benchmarks=OFF
+if [ "${ZT_BENCHMARKS:-0}" = "1" ]; then benchmarks=ON; fi
+cmake -S . -B build/release "${release_config[@]}" -DZT_BENCHMARKS=$benchmarks "${launcher[@]}" >/dev/null
+build build/release -j "$compiles" --target zeltrac zt_tests
 stage "tests"
 QT_QPA_PLATFORM=offscreen run_ctest build/release
+# The suites that wait (on a clock, a timer, a stop, a worker, another process) once more with a pause
+# after each reading of a monotonic clock, as if the thread lost its core right after it: a verdict
+# that depends on how soon a thread runs again fails here at once rather than once in a while on a
+# busy machine. (The whole suite passes that way too, in about six times its time.)
+stage "waiting tests, the clock pausing"
+QT_QPA_PLATFORM=offscreen LD_PRELOAD="$PWD/build/release/libzt_clock_pause.so" run_ctest build/release \
+  -R '^(Wait|ElapsedTime|Clock|ThreadPool|Events|FolderLocks|WebAccess|BatchSafety|ClipboardWaits|X11Clipboard|X11ClipboardHandover|NoticeReceiver|MessageBoxes|ButtonTest|rg_ZhuChuangKouLei)$'
+if [ "$benchmarks" = "ON" ]; then
+  # What is left of every target of the default configuration: the benchmark programs.
+  stage "benchmark build"
+  build build/release -j "$compiles"
+fi
 
 bench_folder=build/release
 if [ "${ZT_SANITIZE:-0}" = "1" ]; then
@@ -102,6 +119,11 @@ fi
 if [ "${ZT_BENCH_OBJECTS:-0}" = "1" ]; then
   stage "benchmark objects"
   build "$bench_folder" -j "$compiles" --target zt_bench_objects
+fi
+
+if [ "${ZT_HEADER_CHECK:-0}" = "1" ]; then
+  stage "header check"
+  build "$bench_folder" -j "$compiles" --target zt_header_check
 fi
 
 if [ "${ZT_TSAN:-0}" = "1" ]; then

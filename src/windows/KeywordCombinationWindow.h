@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "views/ProgramCodeEditBox.h"
 #include "windows/ToolWindow.h"
 
 class rg_GuanJianCiZuGeChuangKouLei : public IdentityObject<rg_GuanJianCiZuGeChuangKouLei, ToolWindow> {

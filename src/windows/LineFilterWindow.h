@@ -3,6 +3,7 @@
 // extracted. Its four inputs persist in section "整行过滤".
 #pragma once
 
+#include "views/ProgramCodeEditBox.h"
 #include "windows/ToolWindow.h"
 
 class rg_VarnixMFCZuJianPeiZhiLei;

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/EventWait.h"
+
 namespace {
 
 // A text of `units` code units, each telling where it stands and whose it is.
@@ -352,15 +354,26 @@ TEST(LargeBuffer, FreeBlocksGoBackOnceTheProcessIsIdle) {
     };
     const uintptr_t large = freed(64), small = freed(4);
     const auto open = [](uintptr_t at) { return PermissionsAt(at).substr(0, 2) == "rw"; };
-    // Buffers taken and freed every 50 ms for three seconds: work going on, the blocks stay.
+    // Buffers taken and freed every 50 ms for three seconds: work going on, the blocks stay (the
+    // process is idle after two seconds without one; a thread that lost its core for one second
+    // between two buffers has made a pause in the work that is not checked).
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longestPause{};
     for (int i = 0; i < 60; ++i) {
-        const std::unique_ptr<char[]> work(new char[size_t(2) << 20]);
-        ASSERT_TRUE(IsLargeBlock(work.get()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto before = Clock::now();
+        {
+            const std::unique_ptr<char[]> work(new char[size_t(2) << 20]);
+            ASSERT_TRUE(IsLargeBlock(work.get()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        longestPause = std::max(longestPause, Clock::now() - before);
     }
-    EXPECT_TRUE(open(large));
+    if (longestPause < std::chrono::seconds(1)) {
+        EXPECT_TRUE(open(large));
+    }
     // Then nothing: the 64 MB block goes back within seconds, the 4 MB one stays as the reserve.
-    for (int waited = 0; waited < 200 && open(large); ++waited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const auto until = Clock::now() + kEventWait; open(large) && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(open(large));
     EXPECT_TRUE(open(small));
 }

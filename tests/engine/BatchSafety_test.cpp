@@ -446,15 +446,17 @@ TEST(BatchSafety, AStopReachesTheWaitsInsideAnArticle) {
     const Text page = u"<p>a</p><img src=\"" + ToText(silent.BaseUrl()) + u"/x.png\"><p>b</p>";
     {
         ImageRun run(check);
-        // Unstopped: 2 attempts of 10 s for each of the HEAD requests.
-        EXPECT_LT(run.PreviewStoppedAfterAMoment(page), 10.0);
+        // Unstopped, the first attempt's time-out would be followed by a second request: one at
+        // most says that the stop ended the wait, however long the machine took.
+        run.PreviewStoppedAfterAMoment(page);
+        EXPECT_LE(silent.RequestCount(), 1);
         EXPECT_EQ(run.engine.contentText, page);
     }
     check.间隔秒 = u"60";
     {
         ImageRun run(check);
         const Text local = u"<img src=\"x.png\">";
-        EXPECT_LT(run.PreviewStoppedAfterAMoment(local), 10.0);
+        EXPECT_LT(run.PreviewStoppedAfterAMoment(local), 60.0);  // the pause alone lasts a minute
         EXPECT_EQ(run.engine.contentText, local);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
+#include "support/EventWait.h"
 #include "text/NumberText.h"
 
 namespace {
@@ -133,18 +134,23 @@ TEST(Clock, WithoutAnEventLoopItNeverTicks) {
 
 TEST(ElapsedTime, LapsMeasureFromTheLastLap) {
     rg_VarnixShiJianCeLiangLei m;
-    m.StartTick = rg_VarnixShiJianCeLiangLei::NowTick() - 1234;
-    // The lap is "用时 " and the duration text. A loaded machine may let some time pass while
-    // measuring, never as much as the 1234 ms the first lap starts with.
-    auto within = [](const Text& lap, const Text& prefix, int64_t from) {
-        for (int64_t ms = from; ms < from + 1000; ++ms)
+    // The lap is "用时 " and the duration text of some milliseconds between the clock's readings taken
+    // around it: whatever time the thread spends off its core, the lap lies within those.
+    auto within = [](const Text& lap, const Text& prefix, int64_t from, int64_t to) {
+        for (int64_t ms = from; ms <= to; ++ms)
             if (lap == prefix + FormatDurationText(ms)) return true;
         return false;
     };
+    const int64_t start = rg_VarnixShiJianCeLiangLei::NowTick() - 1234;
+    m.StartTick = start;
+    const int64_t before = rg_VarnixShiJianCeLiangLei::NowTick();
     const Text lap = m.Lap(u"");
-    EXPECT_TRUE(within(lap, u"用时 ", 1234)) << ToUtf8(lap);
-    const Text second = m.Lap(u"总");  // measured from the first lap, not from the start
-    EXPECT_TRUE(within(second, u"总用时 ", 0)) << ToUtf8(second);
+    const int64_t after = rg_VarnixShiJianCeLiangLei::NowTick();
+    EXPECT_TRUE(within(lap, u"用时 ", before - start, after - start)) << ToUtf8(lap);
+    // The second lap is measured from the first, not from the start (which lies 1234 ms further back).
+    const Text second = m.Lap(u"总");
+    const int64_t last = rg_VarnixShiJianCeLiangLei::NowTick();
+    EXPECT_TRUE(within(second, u"总用时 ", 0, last - before)) << ToUtf8(second);
     rg_VarnixShiJianCeLiangLei other;
     EXPECT_FALSE(m.Equals(other));
     EXPECT_TRUE(m.Equals(m));
@@ -158,18 +164,18 @@ TEST(Wait, EndsAtOnceEarlyOrAfterPumping) {
             if (++pumps == 3) cancel.value = true;
         };
     });
+    // No time to wait, or a wait cancelled before it starts: nothing passes, whatever the clock says.
     EXPECT_EQ(WaitWithMessagePump(nullptr, 0), 0);
     EXPECT_EQ(WaitWithMessagePump(nullptr, -5), 0);
+    EXPECT_EQ(WaitWithMessagePump(&cancel, 500), 0);
     EXPECT_EQ(pumps, 0);
 
-    EXPECT_LT(WaitWithMessagePump(&cancel, 500), 100);
-    EXPECT_EQ(pumps, 0);
-
-    // A handler run by the pump asks the wait to end early.
+    // A handler run by the pump asks the wait to end early: after three steps of 10 ms, long before
+    // the wait's own end.
     cancel.value = false;
-    const int64_t waited = WaitWithMessagePump(&cancel, 10000);
+    const int64_t waited = WaitWithMessagePump(&cancel, kEventWaitMs);
     EXPECT_GE(waited, 30);
-    EXPECT_LT(waited, 5000);
+    EXPECT_LT(waited, kEventWaitMs);
     EXPECT_EQ(pumps, 3);
 
     // On a worker the wait only sleeps: the pump belongs to the UI thread.

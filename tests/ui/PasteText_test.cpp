@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +25,7 @@
 #include "base/ui/DesktopHooks.h"
 #include "base/ui/QtText.h"
 #include "base/ui/Utf8TextData.h"
+#include "support/EventWait.h"
 
 namespace {
 
@@ -60,13 +62,20 @@ TEST(ClipboardWaits, TheNoteShowsAfterAMomentAndStopsOnCancelOrEscape) {
         {"Escape elsewhere", [&](ClipboardWaitNote&) { QTest::keyClick(&other, Qt::Key_Escape); }},
     };
     for (const auto& w : ways) {
+        const auto made = std::chrono::steady_clock::now();
         ClipboardWaitNote note(&window, u"正在读取……");
         note.Update(5 << 20);
-        EXPECT_EQ(ShownNote(&window), nullptr) << w.way;
+        // Not yet, unless this thread lost its core for the whole moment.
+        if (std::chrono::steady_clock::now() - made < std::chrono::milliseconds(kClipboardNoteAfterMs)) {
+            EXPECT_EQ(ShownNote(&window), nullptr) << w.way;
+        }
         QTest::qWait(kClipboardNoteAfterMs + 50);
         note.Update(5 << 20, 20 << 20);
         ASSERT_EQ(ShownNote(&window), note.Frame()) << w.way;
-        EXPECT_EQ(note.Frame()->findChild<QLabel*>()->text(), QStringLiteral("正在读取…… 5 MB / 20 MB（0 秒）")) << w.way;
+        // The seconds waited so far close the line (0 unless the machine is very busy).
+        const QString line = note.Frame()->findChild<QLabel*>()->text();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^正在读取…… 5 MB / 20 MB（[0-9]+ 秒）$")).match(line).hasMatch())
+            << w.way << ": " << line.toStdString();
         EXPECT_FALSE(note.Stopped()) << w.way;
         w.stop(note);
         EXPECT_TRUE(note.Stopped()) << w.way;
@@ -88,25 +97,30 @@ TEST(ClipboardWaits, AMenuAskingForTextStopsOnEscapeAndCountsItOffered) {
     window.resize(400, 300);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // A holder that never answers, as the window layer waits for it.
-    ScopedPlatformHooks hooks([](PlatformHooks& h) {
-        h.clipboardHasText = [](const ClipboardProgress& progress) {
-            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                 std::chrono::steady_clock::now() < end;) {
-                if (!progress(0)) return true;
+    // A holder that never answers, as the window layer waits for it; the wait ends by the stop or,
+    // should the stop never come, after kEventWait.
+    bool stopped = false;
+    ScopedPlatformHooks hooks([&](PlatformHooks& h) {
+        h.clipboardHasText = [&](const ClipboardProgress& progress) {
+            for (const auto end = std::chrono::steady_clock::now() + kEventWait; std::chrono::steady_clock::now() < end;) {
+                if (!progress(0)) return stopped = true;
                 WaitWithMessagePump(10);
             }
             return false;
         };
     });
+    // Escape once the note is there, however long that took.
     bool noteSeen = false;
-    QTimer::singleShot(kClipboardNoteAfterMs + 200, [&] {
-        noteSeen = ShownNote(&window) != nullptr;
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        if (!ShownNote(&window)) return;
+        noteSeen = true;
+        escape.stop();
         QTest::keyClick(&window, Qt::Key_Escape);
     });
-    const auto asked = std::chrono::steady_clock::now();
+    escape.start(10);
     EXPECT_TRUE(ClipboardOffersText(&window));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(kClipboardNoteAfterMs + 200 + 1000));
+    EXPECT_TRUE(stopped);
     EXPECT_TRUE(noteSeen);
     EXPECT_EQ(ShownNote(&window), nullptr);
 }

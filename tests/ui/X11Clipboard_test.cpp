@@ -220,10 +220,10 @@ TEST(X11Clipboard, AReadEndsWhenStoppedAndMemorySetsItsBound) {
     for (const bool offerOnly : {false, true}) {
         X11ClipboardRead waiting(ToText(server.Display()), X11Selection::Clipboard, 100, 60'000, UINT64_MAX, offerOnly);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto stopped = std::chrono::steady_clock::now();
         waiting.Stop();
+        // Its silence lasts a minute, longer than this wait: only the stop can have ended it.
         for (int i = 0; i < 3000 && !waiting.Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1)) << offerOnly;
+        ASSERT_TRUE(waiting.Done()) << offerOnly;
         EXPECT_EQ(waiting.Take().problem, u"读取被中断") << offerOnly;
     }
 }
@@ -285,11 +285,10 @@ TEST(X11ClipboardHandover, ALargeTextReachesTheKeeperWholeOrTheFailureIsKnown) {
     ClipboardKeeper keeper(server.Display(), ClipboardKeeper::Mode::Mute);
     X11ClipboardHandover handover(ToText(server.Display()), forms, 60'000);
     for (int i = 0; i < 3000 && keeper.Asks() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto stopped = std::chrono::steady_clock::now();
     handover.Stop();
+    // Its silence lasts a minute, longer than this wait: Stopped says the stop ended it.
     for (int i = 0; i < 3000 && handover.GetState() == State::Running; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(handover.GetState(), State::Stopped);
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
 }
 
 }  // namespace

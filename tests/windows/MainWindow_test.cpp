@@ -803,11 +803,12 @@ TEST(rg_ZhuChuangKouLei, TitleTipsAreSpacedOutAndTheRestoreComesAtOnce) {
     auto w = f.Open();
     const Text title = w->ControlGetText();
     const int wait = int(3 * rg_ZhuChuangKouLei::kTitleTipInterval.count());
-    // Tips in quick succession: the first at once, the newest of the rest when its time is up.
+    // Tips in quick succession: the first at once, the newest of the rest when its time is up (at
+    // once too, should this thread lose its core between them for longer than the interval).
     w->SetTitleTip(u"第一");
+    EXPECT_EQ(w->ControlGetText(), title + u" - 第一");
     w->SetTitleTip(u"第二");
     w->SetTitleTip(u"第三");
-    EXPECT_EQ(w->ControlGetText(), title + u" - 第一");
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->ControlGetText() == title + u" - 第三"; }, kEventWaitMs))
         << ToUtf8(w->ControlGetText());
     // A tip held back never covers the restored title or a run problem shown after it.

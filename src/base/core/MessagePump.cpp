@@ -18,18 +18,19 @@ bool CanPumpMessages() {
 }
 
 int64_t WaitWithMessagePump(const BoolBox* cancel, int64_t milliseconds) {
+    // A wait of no time, or one cancelled before it starts, ends without looking at the clock: a
+    // second reading would count whatever time the thread spent off its core as waited.
+    if (milliseconds <= 0 || (cancel && cancel->value)) return 0;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    auto elapsed = [&] {
-        return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-    };
-    if (elapsed() >= milliseconds) return elapsed();
-    while (!(cancel && cancel->value)) {
+    int64_t waited = 0;
+    do {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ProcessPendingMessages();
-        if (elapsed() >= milliseconds) break;
-    }
-    return elapsed();
+        // The reading that decides the end is the one returned.
+        waited = int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    } while (waited < milliseconds && !(cancel && cancel->value));
+    return waited;
 }
 
 bool WaitWithMessagePump(const std::atomic<int32_t>& stop, int64_t milliseconds) {

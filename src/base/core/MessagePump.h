@@ -17,8 +17,9 @@ void ProcessPendingMessages();
 // True when ProcessPendingMessages would pump: on the UI thread, with a pump installed.
 bool CanPumpMessages();
 // Waits `milliseconds` while the UI thread keeps handling messages (other threads just sleep), in
-// steps of 10 ms, until the time is up or *cancel becomes true (nullptr: never). 0 or less returns at
-// once without sleeping or pumping. Returns the milliseconds that passed.
+// steps of 10 ms, until the time is up or *cancel becomes true (nullptr: never). 0 or less, or a
+// cancel already set, returns 0 at once without sleeping or pumping. Returns the milliseconds that
+// passed.
 int64_t WaitWithMessagePump(const BoolBox* cancel, int64_t milliseconds);
 // Pumps once, then waits as above: a short poll for code that waits on a flag.
 void WaitWithMessagePump(int32_t milliseconds);

@@ -5,6 +5,7 @@
 // taking the place of the selection. A wait that lasts shows a note with 取消, and Escape stops it.
 #pragma once
 
+#include <QFrame>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -14,7 +15,6 @@
 
 #include "base/core/PlatformHooks.h"
 
-class QFrame;
 class QLabel;
 class QMimeData;
 class QWidget;
