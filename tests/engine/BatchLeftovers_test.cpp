@@ -323,8 +323,11 @@ TEST(BatchLeftovers, AResultUnderAVisibleNameBearsNoMarkAlsoWhereWriteProtected)
             for (const auto& e : fs::recursive_directory_iterator(top)) ASSERT_EQ(::lchown(e.path().c_str(), kDaemon, kDaemon), 0);
             ASSERT_EQ(::chown(top.c_str(), kDaemon, kDaemon), 0);
         }
-        for (const auto& e : fs::recursive_directory_iterator(ToUtf8(tree.base)))
-            if (e.is_regular_file()) ASSERT_EQ(::chmod(e.path().c_str(), 0444), 0);
+        for (const auto& e : fs::recursive_directory_iterator(ToUtf8(tree.base))) {
+            if (e.is_regular_file()) {
+                ASSERT_EQ(::chmod(e.path().c_str(), 0444), 0);
+            }
+        }
         std::fflush(nullptr);
         const pid_t user = ::fork();
         if (user == 0) {

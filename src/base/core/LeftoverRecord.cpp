@@ -155,8 +155,9 @@ struct NotedFile {
 };
 
 // A record's notes: its folders, and per folder and hidden name the files noted there (withdrawn ones
-// left out). False where a line is not one a run writes (the record is then left alone).
-bool ParseRecord(const std::string& bytes, std::map<uint32_t, NotedFolder>& folders,
+// left out). A line that is not one a run writes (one a full disk cut) is passed over: a file it may
+// have named stays, and is named where a clearing comes across it.
+void ParseRecord(const std::string& bytes, std::map<uint32_t, NotedFolder>& folders,
                  std::map<std::pair<uint32_t, std::string>, std::vector<NotedFile>>& files) {
     std::istringstream lines(bytes);
     std::string line;
@@ -166,34 +167,31 @@ bool ParseRecord(const std::string& bytes, std::map<uint32_t, NotedFolder>& fold
         std::istringstream fields(line);
         std::string kind;
         uint32_t id = 0;
-        if (!(fields >> kind >> id) || id == 0) return false;
+        if (!(fields >> kind >> id) || id == 0) continue;
         if (kind == "F") {
             NotedFolder f;
             std::string cross, root, relative, rootBytes, relativeBytes;
             if (!(fields >> f.device >> f.inode >> cross >> root >> relative) || !FromHex(root, rootBytes) ||
                 !FromHex(relative, relativeBytes))
-                return false;
+                continue;
             f.crossMounts = cross == "1";
             f.root = PathFromNative(rootBytes);
             f.relative = PathFromNative(relativeBytes);
             folders[id] = std::move(f);
         } else if (kind == "H" || kind == "W") {
             std::string name;
-            if (!(fields >> name) || name.size() != 9 || !IsTemporaryFileName(PathFromNative(name))) return false;
+            if (!(fields >> name) || name.size() != 9 || !IsTemporaryFileName(PathFromNative(name))) continue;
             if (kind == "W") {
                 files.erase({id, name});
                 continue;
             }
             NotedFile f;
             std::string how;
-            if (!(fields >> f.device >> f.inode >> f.birth >> how >> f.size >> f.modified)) return false;
+            if (!(fields >> f.device >> f.inode >> f.birth >> how >> f.size >> f.modified)) continue;
             f.movedAside = how == "a";
             files[{id, name}].push_back(f);
-        } else {
-            return false;
         }
     }
-    return true;
 }
 
 // Clears what one killed run's record names; its findings go into the sweep.
@@ -280,10 +278,9 @@ LeftoverSweep ClearLeftoversOfKilledRuns() {
             bytes.resize(got);
             std::map<uint32_t, NotedFolder> folders;
             std::map<std::pair<uint32_t, std::string>, std::vector<NotedFile>> files;
-            if (ParseRecord(bytes, folders, files)) {
-                ClearRecorded(folders, files, sweep);
-                (void)::unlinkat(dir, name.c_str(), 0);
-            }
+            ParseRecord(bytes, folders, files);
+            ClearRecorded(folders, files, sweep);
+            (void)::unlinkat(dir, name.c_str(), 0);
         }
         ::close(fd);
     }

@@ -993,6 +993,8 @@ bool IsTemporaryFileName(TextView name) {
     }
     // The folder save lock's file, which a killed holder leaves for the next one to take over.
     if (name == u".ztlock") return true;
+    // A run's record of hidden names (LeftoverRecord.h), in the settings folder.
+    if (name.size() == 23 && LeftoverRecord::IsRecordName(ToUtf8(name))) return true;
     if (name.size() != 9 || name.substr(0, 3) != u".zt") return false;
     for (char16_t c : name.substr(3))
         if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return false;

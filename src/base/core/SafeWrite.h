@@ -228,9 +228,9 @@ class SafeWriteBatch {
 };
 
 // True for the names StagedFile gives its temporary files (".zt" and six lower-case letters or
-// digits), for the record of a together-commit (".ztsave-" and more) and for a folder save lock's
-// file (".ztlock"): a folder walk skips them, since one may be left over from a process that was
-// killed.
+// digits), for the record of a together-commit (".ztsave-" and more), for a folder save lock's file
+// (".ztlock") and for a run's record of hidden names (".ztrun-" and more): a folder walk skips them,
+// since one may be left over from a process that was killed (or be in use by a live one).
 bool IsTemporaryFileName(TextView name);
 
 // A file of the user's that the program has just moved to a hidden name of its own, to remove it: it
