@@ -110,6 +110,15 @@ fs::path ScratchRoot() {
     return shm ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
+// Whether the scratch file system keeps the extended attributes the program's marks are.
+bool ScratchKeepsMarks() {
+    const fs::path probe = ScratchRoot() / ("zt-crash-probe-" + std::to_string(::getpid()));
+    std::ofstream(probe) << "x";
+    const bool keeps = ::setxattr(probe.c_str(), "user.zeltrac.probe", "1", 1, 0) == 0;
+    fs::remove(probe);
+    return keeps;
+}
+
 BatchOptions CrashMode(int mode) {
     BatchOptions o;
     o.filePattern = u"*.*";  // a leftover temporary file would match: it must be skipped
@@ -209,14 +218,7 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
         StagedFile probe;
         nameless = probe.Stage(ToText((ScratchRoot() / "probe").string()), ByteBuffer("x"), false) && probe.Anonymous();
     }
-    // Whether the scratch file system keeps the extended attributes the program's marks are.
-    bool marks = false;
-    {
-        const fs::path probe = ScratchRoot() / ("zt-crash-probe-" + std::to_string(::getpid()));
-        std::ofstream(probe) << "x";
-        marks = ::setxattr(probe.c_str(), "user.zeltrac.probe", "1", 1, 0) == 0;
-        fs::remove(probe);
-    }
+    const bool marks = ScratchKeepsMarks();
     // How long a whole run takes, per mode, so the kills land anywhere in it. Modes 4-7 are modes 0-3
     // with the articles side by side on worker threads.
     std::map<int, std::chrono::microseconds> duration;
@@ -284,9 +286,8 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
 }
 
 // A batch into a result folder that holds earlier results, killed at random moments while it replaces
-// them (each written over an earlier one's file where one is spare): every result is whole, the
-// earlier one or the new one, and the next batch clears whatever the kill left under hidden names
-// (where the file system keeps the program's marks) and leaves every result the new one.
+// them: every result is whole, the earlier one or the new one, and the next batch clears whatever the
+// kill left under hidden names and leaves every result the new one.
 TEST(BatchCrash, KilledWhileReplacingEarlierResultsLeavesEachWhole) {
     const std::vector<Sample> articles = MakeArticles();
     std::mt19937 rng(8621);
@@ -294,13 +295,7 @@ TEST(BatchCrash, KilledWhileReplacingEarlierResultsLeavesEachWhole) {
     o.filePattern = u"*.*";
     o.recursive = true;
     o.saveToNewLocation = true;
-    bool marks = false;
-    {
-        const fs::path probe = ScratchRoot() / ("zt-crash-probe-" + std::to_string(::getpid()));
-        std::ofstream(probe) << "x";
-        marks = ::setxattr(probe.c_str(), "user.zeltrac.probe", "1", 1, 0) == 0;
-        fs::remove(probe);
-    }
+    const bool marks = ScratchKeepsMarks();
     std::chrono::microseconds duration{0};
     int leftovers = 0;
     for (int run = 0; run < 2 + RoundsUnderSanitizers(16); ++run) {
@@ -387,13 +382,7 @@ Traces TracesUnder(const fs::path& folder) {
 TEST(BatchCrash, KilledOverEmptyAndFullResultFoldersLeavesNothingAfterTheNextBatchOrStart) {
     const std::vector<Sample> articles = MakeArticles(false);
     std::mt19937 rng(std::random_device{}());
-    bool marks = false;
-    {
-        const fs::path probe = ScratchRoot() / ("zt-crash-probe-" + std::to_string(::getpid()));
-        std::ofstream(probe) << "x";
-        marks = ::setxattr(probe.c_str(), "user.zeltrac.probe", "1", 1, 0) == 0;
-        fs::remove(probe);
-    }
+    const bool marks = ScratchKeepsMarks();
     std::map<int, std::chrono::microseconds> duration;
     int kills = 0, leftByKills = 0, leftAfterStart = 0, leftAfterNext = 0, marked = 0;
     const int runs = 8 + RoundsUnderSanitizers(40);

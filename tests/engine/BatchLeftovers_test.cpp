@@ -236,45 +236,6 @@ TEST(BatchLeftovers, AFolderWhoseLockIsHeldElsewhereIsNamedOnce) {
     EXPECT_NE(s.text.find(u"3 个文件夹加不了锁，没有在其中清理带本程序标记的隐藏临时文件"), Text::npos) << ToUtf8(s.text);
 }
 
-// In a shared folder (mode 1777) another user's lock file that this user cannot open: the batch in place
-// goes on, and names the folder with whose file it is and what to do.
-TEST(BatchLeftovers, AnotherUsersLockFileInASharedFolderIsNamed) {
-    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
-    constexpr uid_t kNobody = 65534;
-    BatchTree tree;
-    ASSERT_EQ(::chmod(ToUtf8(tree.temp.Join("")).c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(ToUtf8(tree.base).c_str(), 01777), 0);
-    constexpr uid_t kDaemon = 1;  // the user the batch runs as: one the lock file's mode binds
-    tree.Put("a.txt", Utf8(u"正文"));
-    ASSERT_EQ(::chown(ToUtf8(tree.Path("a.txt")).c_str(), kDaemon, kDaemon), 0);
-    const std::string lock = ToUtf8(tree.Path(".ztlock"));
-    std::ofstream(lock) << "4242 65534\n";
-    ASSERT_EQ(::chown(lock.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
-    std::fflush(nullptr);
-    const pid_t user = ::fork();
-    if (user == 0) {
-        if (::setgid(kDaemon) != 0 || ::setuid(kDaemon) != 0) ::_exit(90);
-        LeftoverHost host;
-        host.options = SavingOptions(false, false, true);
-        BatchRun(host).StartOrStopBatch({}, {tree.base});
-        if (host.summaries.size() != 1 || host.summaries[0].converted != 1) ::_exit(3);
-        const auto& uncleared = host.summaries[0].unclearedFolders;
-        if (uncleared.size() != 1 || uncleared[0].first != tree.base) ::_exit(4);
-        const Text& why = uncleared[0].second;
-        if (why.find(u"属于用户 nobody") == Text::npos || why.find(u"请让用户 nobody 或管理员删除") == Text::npos) {
-            std::fprintf(stderr, "%s\n", ToUtf8(why).c_str());
-            ::_exit(5);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(user, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(tree.Read("a.txt"), Utf8(u"正文【改】"));
-}
-
 namespace {
 // The names under the folder (hidden ones left out) whose file bears the program's mark.
 std::vector<std::string> MarkedVisibleNames(const std::string& folder) {
@@ -393,9 +354,10 @@ TEST(BatchLeftovers, WhatAKilledBatchLeftIsClearedWhereverItWrote) {
     }
 }
 
-// Another user's lock file in a shared article folder (mode 1777) that this user cannot use: the batch
-// processes the folder's articles, names the folder once with what holds its lock, whose it is and what
-// to do, and no line of the summary says the folder cannot be saved or was not processed.
+// Another user's lock file in a shared article folder (mode 1777) that this user cannot use (a file it
+// cannot open, a link, a second name of another file): the batch in place processes the folder's
+// articles, names the folder once with what holds its lock, whose it is and what to do, and no line of
+// the summary says the folder cannot be saved or was not processed.
 TEST(BatchLeftovers, ASummaryNamingAnUnusableLockFileSaysOnlyWhatWasSkipped) {
     if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
     constexpr uid_t kNobody = 65534, kDaemon = 1;
@@ -462,6 +424,7 @@ TEST(BatchLeftovers, ASummaryNamingAnUnusableLockFileSaysOnlyWhatWasSkipped) {
         EXPECT_EQ(uncleared, "1") << text;
         EXPECT_EQ(folder, ToUtf8(tree.base));
         EXPECT_NE(text.find("属于用户 nobody"), std::string::npos) << text;
+        EXPECT_NE(text.find("请让用户 nobody 或管理员删除"), std::string::npos) << text;
         EXPECT_NE(text.find("文章照常处理"), std::string::npos) << text;
         for (const char* untrue : {"无法保存", "不能保存", "未处理", "没有处理"})
             EXPECT_EQ(text.find(untrue), std::string::npos) << untrue << "\n" << text;
