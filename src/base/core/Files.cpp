@@ -566,9 +566,10 @@ FileResult RemoveFileHolding(const Text& path, uint64_t size, const Utf8Text& sh
         ::close(fd);
         return FileResult::Failure(error);
     }
-    // The mark goes on once the file has only the hidden name (never on a name the user sees): a kill
-    // from here leaves a leftover that the next clearing removes, unless it was written since.
-    const bool marked = MarkAsMovedAside(fd);
+    // The mark goes on once the file has only the hidden name (never on a name the user sees; a file
+    // with other names keeps them unmarked, and its hidden name left by a kill is named, not removed):
+    // a kill from here leaves a leftover that the next clearing removes, unless it was written since.
+    const bool marked = st.st_nlink == 1 && MarkAsMovedAside(fd);
     (void)SeamError(FileAccess::Step, PathFromNative(hidden));
     // Only the file proven: the same one, unchanged since (where it bears the mark, the mark still fits).
     const bool same = ::lstat(hidden.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino &&
