@@ -6,9 +6,13 @@
 // back to back. A batch's time ends when it reports its end (every result in place); freed_ms ends
 // once the storage of the results the second batch replaced is given back too (the program waits for
 // that before it ends). delete_ms: the time to delete the results afterwards (the share of the second
-// batch that replacing them costs at least, where deleting files is slow). Both batches of one size
-// run in the same iteration, so that other work on the machine weighs on both alike; the counters give
-// each one's mean and full / empty.
+// batch that replacing them costs at least, where deleting files is slow). cp_empty_ms and cp_full_ms:
+// what the file system charges for the same: `cp -r` of the results the batches wrote into an empty
+// folder, then again over the full one it left (cp writes each file over the earlier one, which frees
+// and allocates its blocks), on the same disk, flushed before each as the batches are; cp_full_per_empty
+// is the anchor of full_per_empty. Both batches and both copies of one size run in the same iteration,
+// so that other work on the machine weighs on all alike; the counters give each one's mean and the
+// ratios.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -80,6 +84,7 @@ void BM_BatchIntoFullResultFolder(benchmark::State& state) {
     // A dropped folder's results go under its parent.
     const fs::path results = files.temp.path / "排版结果";
     double emptySeconds = 0, fullSeconds = 0, freedSeconds = 0, deleteSeconds = 0;
+    double copyEmptySeconds = 0, copyFullSeconds = 0;
     for (auto _ : state) {
         const BatchTimes empty = TimedBatch(files.sources, count, inPlace, flush);
         const BatchTimes full = TimedBatch(files.sources, count, inPlace, flush);
@@ -88,6 +93,20 @@ void BM_BatchIntoFullResultFolder(benchmark::State& state) {
         fullSeconds += full.reported;
         freedSeconds += full.freed;
         state.PauseTiming();
+        // The anchor: the same results copied into an empty folder and then over the full one.
+        const fs::path copy = files.temp.path / "copy";
+        for (double* seconds : {&copyEmptySeconds, &copyFullSeconds}) {
+            if (flush) ::sync();
+            std::string output;
+            const auto start = std::chrono::steady_clock::now();
+            // In place, the results are the articles' own folder.
+            const fs::path written = inPlace ? files.sources : results;
+            if (!bench_process::Run({"cp", "-rT", written.string(), copy.string()}, output))
+                state.SkipWithError("cp failed");
+            const std::chrono::duration<double> copying = std::chrono::steady_clock::now() - start;
+            *seconds += copying.count();
+        }
+        fs::remove_all(copy);
         // The floor of a batch that replaces its results: deleting them, flushed, from the disk.
         ::sync();
         const auto start = std::chrono::steady_clock::now();
@@ -103,6 +122,9 @@ void BM_BatchIntoFullResultFolder(benchmark::State& state) {
     state.counters["freed_ms"] = 1000 * freedSeconds / runs;
     state.counters["delete_ms"] = 1000 * deleteSeconds / runs;
     state.counters["full_per_empty"] = emptySeconds > 0 ? fullSeconds / emptySeconds : 0;
+    state.counters["cp_empty_ms"] = 1000 * copyEmptySeconds / runs;
+    state.counters["cp_full_ms"] = 1000 * copyFullSeconds / runs;
+    state.counters["cp_full_per_empty"] = copyEmptySeconds > 0 ? copyFullSeconds / copyEmptySeconds : 0;
 }
 BENCHMARK(BM_BatchIntoFullResultFolder)
     ->ArgsProduct({{1000, 10000, 66000, 100000}, {0, 1}, {1, 0}})

@@ -22,12 +22,18 @@ minimum of each arm and their ratios):
               process and its threads), results removed between runs.
   full-folder the same batch program over many small files into an empty result folder and then again
               into the full one it left (bench_BatchFullFolder, 10,000 files, the disk flushed before
-              each batch); the ratio is full / empty.
+              each batch); the ratio is full / empty. Its anchor is what the file system charges for
+              replacing the same files: the same benchmark copies the results with `cp -r` into an
+              empty folder and then over the full one, on the same disk in the same run (a build whose
+              benchmark does not is timed all the same); the program's ratio is to stay within cp's
+              ratio + 0.1.
   close       the program closed right after a key at the end of a saved source text of SOURCE_MB
               megabytes of UTF-8 (a side file of about 1.3x that in UTF-16), timed from the close request
               to the end of the process, beside `cp` of the side file and `sync` of the copy. Each program
               starts 3.5 s after its settings folder was copied, as a user's side file (saved at an
-              earlier close) was last changed well before the start. Needs xdotool, Xvfb and openbox
+              earlier close) was last changed well before the start (a build that took a digest read at
+              start for such a file has it so; the program reads the side file it replaces during the
+              close, beside the write of the new one). Needs xdotool, Xvfb and openbox
               (scripts/install-deps.sh xdotool openbox xvfb xauth).
   top-words   the top TOP words of TEXT_BYTES of Chinese text (the Chinese Debian FAQ repeated, as
               UTF-8), each in a fresh process: bench_top_words_once (a benchmark build) beside
@@ -300,6 +306,7 @@ def row_batch(args):
 def row_full_folder(args):
     import json
     results = {name: {"empty": [], "full": [], "full / empty": []} for name, _ in args.builds}
+    copies = {"empty": [], "full": [], "full / empty": []}
     for r in range(args.rounds):
         line = [f"round {r + 1:3}  load {load():5.2f}"]
         for name, build in rotated(args.builds, r):
@@ -312,13 +319,32 @@ def row_full_folder(args):
             results[name]["full"].append(full)
             results[name]["full / empty"].append(full / empty)
             line.append(f"{name} empty {empty:6.2f} s full {full:6.2f} s ({full / empty:4.2f}x)")
+            # The anchor, from a build whose benchmark copies the same results with cp in the same run.
+            if "cp_empty_ms" in c:
+                ce, cf = c["cp_empty_ms"] / 1000, c["cp_full_ms"] / 1000
+                copies["empty"].append(ce)
+                copies["full"].append(cf)
+                copies["full / empty"].append(cf / ce)
+                line.append(f"cp ({name}) empty {ce:6.2f} s full {cf:6.2f} s ({cf / ce:4.2f}x)")
         print("  ".join(line), flush=True)
+    anchor = None
+    if copies["full / empty"]:
+        anchor = statistics.median(copies["full"]) / statistics.median(copies["empty"])
+        print(f"\ncp: empty median {statistics.median(copies['empty']):.2f} s, full median "
+              f"{statistics.median(copies['full']):.2f} s; full / empty {anchor:.2f}x by medians (per round: median "
+              f"{statistics.median(copies['full / empty']):.2f}x, {min(copies['full / empty']):.2f}-"
+              f"{max(copies['full / empty']):.2f}x)")
     for name, _ in args.builds:
         by = results[name]
-        print(f"\n{name}: empty median {statistics.median(by['empty']):.2f} s, full median "
-              f"{statistics.median(by['full']):.2f} s; full / empty {statistics.median(by['full']) / statistics.median(by['empty']):.2f}x "
+        ratio = statistics.median(by['full']) / statistics.median(by['empty'])
+        verdict = ""
+        if anchor is not None:
+            verdict = (f"; beside cp's {anchor:.2f}x: {ratio - anchor:+.2f} "
+                       f"({'within' if ratio <= anchor + 0.1 else 'past'} cp's + 0.1)")
+        print(f"{name}: empty median {statistics.median(by['empty']):.2f} s, full median "
+              f"{statistics.median(by['full']):.2f} s; full / empty {ratio:.2f}x "
               f"by medians (per round: median {statistics.median(by['full / empty']):.2f}x, "
-              f"{min(by['full / empty']):.2f}-{max(by['full / empty']):.2f}x)")
+              f"{min(by['full / empty']):.2f}-{max(by['full / empty']):.2f}x){verdict}")
 
 
 # ---- close ---------------------------------------------------------------------------------------
@@ -424,8 +450,7 @@ def row_close(args, programs):
                     shutil.copytree(os.path.join(work, "template"), cfg)
                     copied = time.monotonic()
                     subprocess.run(["sync"])
-                    # A user's side file was saved at an earlier close, not just before this start: the
-                    # program trusts what it read at start for a file left alone 3 s before that read.
+                    # A user's side file was saved at an earlier close, not just before this start.
                     time.sleep(max(0.0, copied + 3.5 - time.monotonic()))
                     t = one_close(path, cfg, args.cores)
                     saved = os.path.getsize(os.path.join(cfg, "zeltrac", "ini", "[主界面]Varnix火花编辑框原文"))

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "base/core/Containers.h"
+#include "base/core/LeftoverRecord.h"
 #include "base/core/MessagePump.h"
 #include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
@@ -59,7 +60,7 @@ Text RelativeJoin(const Text& folder, const Text& relative) {
 // On a worker: the processed article's result written under a temporary name in its folder, as Place
 // would write it. Anything that fails here is left to Place, which tries again and reports it.
 void StageAhead(Article& article, const Text& path, const Text& baseFolder, const Text& fileTitle,
-                const BatchOptions& options, ResultFolders& folders, ReplacedFiles& replaced) {
+                const BatchOptions& options, ResultFolders& folders) {
     if (!article.encodeFailure) return;
     const PlaceRules rules(options);
     const Placing at = PlaceOf(path, baseFolder, options);
@@ -73,13 +74,12 @@ void StageAhead(Article& article, const Text& path, const Text& baseFolder, cons
     auto staged = std::make_unique<StagedFile>();
     const Text firstName =
         ResultFileName(ResultTitle(article.title, fileTitle), ResultExtension(options.extension, path), 1);
+    if (!staged->Stage(folder, firstName, article.bytes, rules.flush)) return;
+    if (rules.sourceWillChange && !staged->Verify(article.bytes)) return;
     // An earlier result in the result folder is replaced through a hidden name: that, and what else
     // readies the replacement, is done here, beside the other workers, rather than on the batch's
-    // thread; the file is written over one that an earlier commit replaced, where one fits.
-    if (rules.inPlace ? !staged->Stage(folder, firstName, article.bytes, rules.flush)
-                      : !staged->StageToReplace(folder, firstName, article.bytes, rules.flush, replaced))
-        return;
-    if (rules.sourceWillChange && !staged->Verify(article.bytes)) return;
+    // thread.
+    if (!rules.inPlace && !staged->ParkToReplace(firstName)) return;
     article.staged = std::move(staged);
     article.stagedFolder = folder->Path();
 }
@@ -145,11 +145,25 @@ FileOutcome ChangedSinceRead(FileOutcome outcome, bool sameFile, const char16_t*
     return With(std::move(outcome), FileOutcome::Changed, FileResult::Failure(ESTALE, why));
 }
 
-// Moves `from` in the folder to a hidden name of its own: 0 or the errno. Where the file system has no
-// rename that refuses to replace, the random name is looked at first.
-int MoveAside(int folder, const std::string& from, std::string& hidden) {
+// Notes in the folder's record (where it has one) that the file held is about to take the hidden name:
+// a kill that leaves it there lets the next clearing remove it, unless it was written since.
+void NoteMovedAside(const ConfinedFolder& folder, const std::string& hidden, int held) {
+    if (LeftoverRecord* record = folder.Record()) record->NoteHidden(folder.RecordNumber(), hidden, held, true);
+}
+
+// The file at the hidden name stays there on purpose (it could not get a name back): no leftover.
+void Withdraw(const ConfinedFolder& folder, const std::string& hidden) {
+    if (LeftoverRecord* record = folder.Record()) record->Withdraw(folder.RecordNumber(), hidden);
+}
+
+// Moves `from` in the folder (the file held, open as `held`) to a hidden name of its own, noted first:
+// 0 or the errno. Where the file system has no rename that refuses to replace, the random name is
+// looked at first.
+int MoveAside(const ConfinedFolder& dir, const std::string& from, std::string& hidden, int held) {
+    const int folder = dir.Fd();
     for (int attempt = 0; attempt < 100; ++attempt) {
         hidden = HiddenName();
+        NoteMovedAside(dir, hidden, held);
         if (::renameat2(folder, from.c_str(), folder, hidden.c_str(), RENAME_NOREPLACE) == 0) return 0;
         if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
             struct stat st {};
@@ -201,26 +215,16 @@ enum class Act {
 };
 
 // Removes the source's name while it holds the file held: the name is moved aside and what was moved
-// is looked at; anything else goes back.
-// Takes the program's mark off the file held where it still has a name (its backup): one whose last
-// name went needs none.
-void UnmarkWhereNamed(const HeldSource& held) {
-    struct stat now {};
-    if (::fstat(held.fd, &now) == 0 && now.st_nlink > 0) RemoveProgramMark(held.fd);
-}
-
-// The file held bears the program's mark before its name is moved aside (MarkAsMovedAside): a kill that
-// leaves it under the hidden name lets the next batch clear it, unless it was written since. The mark
-// comes off again wherever the file keeps a name (put back, or its backup).
+// is looked at; anything else goes back. The hidden name is noted in the folder's record before the
+// file has it (nothing is set on the file, whose other names a user may see): a kill that leaves it
+// there lets the next clearing remove it, unless it was written since.
 Act RemoveHeld(const ConfinedFolder& folder, const Text& name, const Text& path, HeldSource& held,
                ReplacedFiles& replaced, Text& putBack, FileResult& failure) {
     // A change time moved by anything but a rename over the name counts as a write.
     bool unchanged = held.Unchanged(true);
-    if (MarkAsMovedAside(held.fd)) unchanged = unchanged && held.Renew();
     if (SourceActHook()) SourceActHook()(path);
     std::string hidden;
-    if (const int e = MoveAside(folder.Fd(), PathToNative(name), hidden); e != 0) {
-        RemoveProgramMark(held.fd);
+    if (const int e = MoveAside(folder, PathToNative(name), hidden, held.fd); e != 0) {
         failure = FileResult::Failure(e);
         return e == ENOENT ? Act::Gone : Act::Failed;
     }
@@ -228,57 +232,58 @@ Act RemoveHeld(const ConfinedFolder& folder, const Text& name, const Text& path,
     struct stat moved {};
     const bool same = ::fstatat(folder.Fd(), hidden.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && held.Is(moved);
     unchanged = unchanged && held.Unchanged(false);
-    if (!same || !unchanged) {
+    const auto back = [&] {
         putBack = PutBack(folder.Fd(), hidden, name);
-        RemoveProgramMark(held.fd);
+        if (putBack.empty()) Withdraw(folder, hidden);
+    };
+    if (!same || !unchanged) {
+        back();
         return same ? Act::Rewritten : Act::Other;
     }
     if (::unlinkat(folder.Fd(), hidden.c_str(), 0) != 0) {
         failure = FileResult::Failure(errno);
-        putBack = PutBack(folder.Fd(), hidden, name);
-        RemoveProgramMark(held.fd);
+        back();
         return Act::Failed;
     }
-    UnmarkWhereNamed(held);
     // The file's storage goes back to the file system on the replaced files' threads.
     replaced.Release(held.fd);
     held.fd = -1;
     return Act::Done;
 }
 
-// Takes the program's mark off the file at `name` in the folder when it is the file `st` describes.
-void RemoveMarkOf(int folder, const std::string& name, const struct stat& st) {
+// Takes the program's mark off the file at `name` in the folder.
+void RemoveMarkOf(int folder, const std::string& name) {
     const int fd = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat there {};
-    if (fd >= 0 && ::fstat(fd, &there) == 0 && there.st_dev == st.st_dev && there.st_ino == st.st_ino)
-        RemoveProgramMark(fd);
-    if (fd >= 0) ::close(fd);
+    if (fd < 0) return;
+    RemoveProgramMark(fd);
+    ::close(fd);
 }
 
 // Puts the staged result at the source's own name while that holds the file held: the result gets a
 // hidden name, the two names are exchanged in one step, and what came out is looked at; anything
-// but the file held is exchanged back and the result goes. Under the hidden name the result, and
-// after the exchange the file held, bear the program's mark (see RemoveHeld), so that whatever a kill
-// leaves there the next batch clears; it comes off each wherever it keeps a name.
+// but the file held is exchanged back and the result goes. The hidden name is noted in the folder's
+// record for the result and, before the exchange, for the file held (see RemoveHeld), so that whatever
+// a kill leaves there the next clearing removes; neither file bears anything of the program's.
 Act ReplaceHeld(StagedFile& staged, const ConfinedFolder& folder, const Text& name, const Text& path,
                 HeldSource& held, ReplacedFiles& replaced, bool flush, FileResult& failure) {
     // A change time moved by anything but a rename over the name counts as a write.
     bool unchanged = held.Unchanged(true);
-    if (MarkAsMovedAside(held.fd)) unchanged = unchanged && held.Renew();
     std::string hidden;
     failure = FileResult::Failure(EEXIST);
     for (int attempt = 0; attempt < 100 && failure.error == EEXIST; ++attempt) {
         hidden = HiddenName();
         failure = staged.CommitAsHidden(PathFromNative(hidden));
     }
-    if (!failure) {
-        RemoveProgramMark(held.fd);
-        return Act::Failed;
-    }
+    if (!failure) return Act::Failed;
     const int fd = folder.Fd();
+    // Without a record the result bears the program's mark under its hidden name: it comes off
+    // before the result takes the article's name and mode.
+    if (!folder.Record()) RemoveMarkOf(fd, hidden);
     TakeOverAttributes(fd, hidden, held.st);
     struct stat result {};
     (void)::fstatat(fd, hidden.c_str(), &result, AT_SYMLINK_NOFOLLOW);
+    // The exchange puts the article under the hidden name: noted first.
+    NoteMovedAside(folder, hidden, held.fd);
     const auto dropResult = [&] {
         struct stat there {};
         if (::fstatat(fd, hidden.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == result.st_dev &&
@@ -310,7 +315,6 @@ Act ReplaceHeld(StagedFile& staged, const ConfinedFolder& folder, const Text& na
         }
         if (act != Act::Done) {
             dropResult();
-            RemoveProgramMark(held.fd);
             return act;
         }
     } else {
@@ -323,13 +327,10 @@ Act ReplaceHeld(StagedFile& staged, const ConfinedFolder& folder, const Text& na
                 dropResult();
             else
                 (void)::renameat(fd, hidden.c_str(), fd, own.c_str());  // the other file over the result
-            RemoveProgramMark(held.fd);
             return same ? Act::Rewritten : Act::Other;
         }
         (void)::unlinkat(fd, hidden.c_str(), 0);
     }
-    UnmarkWhereNamed(held);  // a file with other names lives on under them
-    RemoveMarkOf(fd, own, result);
     replaced.Release(held.fd);
     held.fd = -1;
     if (flush) (void)::fsync(fd);
@@ -400,7 +401,7 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
     reader_.Start(
         std::move(paths), options, pipeline.workers,
         [stages, phases = PhasesOf(*stages), bases = std::move(baseFolders), options, turnStages,
-         folders = resultFolders_, replaced = &replaced_](
+         folders = resultFolders_](
             size_t worker, size_t phase, size_t index, const Text& path, Article& article) {
             const Text fileTitle = GetFileNameWithoutExtension(path);
             if (phase == 0) BeginProcessing(article, fileTitle, options);
@@ -414,7 +415,7 @@ void BatchConverter::ReadAhead(std::vector<Text> paths, const BatchOptions& opti
             if (!RunOverArticle(article, run)) return false;
             if (phase + 1 < phases.size()) return true;
             FinishProcessing(article, options, turnStages > 0);
-            if (index < bases.size()) StageAhead(article, path, bases[index], fileTitle, options, *folders, *replaced);
+            if (index < bases.size()) StageAhead(article, path, bases[index], fileTitle, options, *folders);
             return true;
         },
         stop, turnStages);
@@ -454,7 +455,10 @@ void ResultFolders::Claim(const std::shared_ptr<const ConfinedFolder>& folder) {
     claimed_[key] = std::move(use);
     clearing_.erase(key);
     if (!report.notLookedAt.empty()) uncleared_.push_back({folder->Path(), std::move(report.notLookedAt)});
-    for (auto& kept : report.kept) keptHidden_.push_back(std::move(kept));
+    // One the records named already is named once.
+    for (auto& kept : report.kept)
+        if (std::none_of(keptHidden_.begin(), keptHidden_.end(), [&](const auto& k) { return k.first == kept.first; }))
+            keptHidden_.push_back(std::move(kept));
     hold.unlock();
     cleared_.notify_all();
 }
@@ -486,6 +490,8 @@ std::shared_ptr<const ConfinedFolder> ResultFolders::Open(const Text& base, cons
     auto folder = std::make_shared<ConfinedFolder>();
     failure = folder->Open(base, relative, create, flush, crossMounts);
     if (!failure) return nullptr;
+    // Every hidden name a file takes in it is noted in the batch's record first.
+    if (record_) folder->NoteHiddenNamesIn(record_, record_->NoteFolder(base, relative, crossMounts, folder->Fd()));
     for (const Text& part : missing) made_.push_back({base, part});
     // A batch goes through its folders one after another: the open ones are few, and a file staged
     // in a folder keeps it open itself.
@@ -497,6 +503,7 @@ std::shared_ptr<const ConfinedFolder> ResultFolders::Open(const Text& base, cons
 
 void ResultFolders::Clear() {
     std::lock_guard<std::mutex> hold(lock_);
+    record_.reset();
     claimedOpen_.clear();
     claimed_.clear();
     uncleared_.clear();
@@ -505,8 +512,19 @@ void ResultFolders::Clear() {
     made_.clear();
 }
 
+void ResultFolders::BeginRecord() {
+    // What killed batches left, wherever they wrote, goes before this batch writes anything; what
+    // cannot go is named with this batch's findings.
+    LeftoverSweep sweep = ClearLeftoversOfKilledRuns();
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& kept : sweep.kept) keptHidden_.push_back(std::move(kept));
+    record_ = LeftoverRecord::Begin();
+}
+
 void ResultFolders::RemoveEmptyMade() {
     std::lock_guard<std::mutex> hold(lock_);
+    // The record goes once nothing of this batch holds a folder any more: no hidden name is left then.
+    record_.reset();
     open_.clear();
     claimedOpen_.clear();
     // Deeper folders first, so that a folder emptied of its made subfolders can go too.
@@ -586,6 +604,7 @@ FileResult CheckBatchFolders(const Text& base, const BatchOptions& options) {
 void BatchConverter::Begin() {
     reader_.Stop();
     resultFolders_->Clear();
+    resultFolders_->BeginRecord();
     inOrderAhead_ = false;
     again_ = nullptr;
     stop_ = nullptr;

@@ -12,7 +12,8 @@
 // " (2)", " (3)", … instead. Results left by an earlier batch in the result folder are replaced.
 // A process killed at any moment leaves every source complete at its place or in the backup
 // folder, at worst next to hidden files (results written ahead, a source moved aside) that folder
-// walks skip and that bear the program's mark, so that the next batch into the folder clears them.
+// walks skip and that the batch's record names (LeftoverRecord.h), so that the next batch clears them
+// wherever they are. No file under a name of the user's bears anything of the program's.
 #pragma once
 
 #include <condition_variable>
@@ -28,6 +29,7 @@
 
 #include "base/core/ConfinedFolder.h"
 #include "base/core/Files.h"
+#include "base/core/LeftoverRecord.h"
 #include "base/core/Text.h"
 #include "engine/ArticleReader.h"
 #include "engine/BatchOptions.h"
@@ -78,12 +80,14 @@ void SetSourceActHookForTests(std::function<void(const Text& source)> hook);
 // (the source then under the result's hidden name), before it looks at what it moved.
 void SetSourceMovedHookForTests(std::function<void(const Text& source)> hook);
 
-// The folders a batch writes into (results, the sources' own, backups). The first time one is met (by a
-// worker writing ahead or by the batch's thread), the hidden files a killed batch left there are
-// cleared, unless another live instance of this user writes there; then it is marked in use until the
-// next batch begins. The clearing tries the folder's save lock once and never waits for it: a folder
-// whose lock is held by someone else is not cleared, and is named; so are hidden files of the
-// program's form it cannot prove its own.
+// The folders a batch writes into (results, the sources' own, backups). What killed batches left
+// wherever they wrote is cleared by their records when a batch begins (BeginRecord). The first time a
+// folder is met (by a worker writing ahead or by the batch's thread), the hidden files bearing the
+// program's mark there (left by a save without a record) are cleared too, unless another live
+// instance of this user writes there; then it is marked in use until the next batch begins. That
+// clearing tries the folder's save lock once and never waits for it: a folder whose lock is held by
+// someone else is not looked into, and is named; so are hidden files of the program's form it cannot
+// prove its own.
 // Every folder a batch writes into (results, the sources' own, backups) is opened here from its base
 // folder one name at a time, never through a link or into another mount (ConfinedFolder.h), and kept
 // open for the files written through it.
@@ -101,8 +105,13 @@ class ResultFolders {
     std::shared_ptr<const ConfinedFolder> Open(const Text& base, const Text& relative, bool create, bool flush,
                                                bool crossMounts, FileResult& failure);
     void Clear();
+    // At a batch's start: clears what killed batches left wherever they wrote (ClearLeftoversOfKilledRuns;
+    // what stays is among KeptHidden), and begins this batch's record, where every folder Open opens
+    // notes the hidden names its files take.
+    void BeginRecord();
     // Once nothing writes any more: removes the folders Open made that are still empty (nothing was
-    // written into them, say because a backup was refused), the deepest first.
+    // written into them, say because a backup was refused), the deepest first. The batch's record
+    // goes once the last folder it opened is let go.
     void RemoveEmptyMade();
 
   private:
@@ -116,6 +125,7 @@ class ResultFolders {
     std::vector<std::pair<Text, Text>> uncleared_, keptHidden_;
     std::unordered_map<Text, std::shared_ptr<const ConfinedFolder>> open_;
     std::vector<std::pair<Text, Text>> made_;  // base and relative of each folder Open made
+    std::shared_ptr<LeftoverRecord> record_;   // the batch's record of hidden names; none where it has none
 };
 
 // Where a batch places a file: everything under `base`, the picked folder (or, for a file outside
@@ -210,10 +220,6 @@ class BatchConverter {
     bool MayTakeName(const Text& candidate, const Text& source) const;
 
     ArticleProcessor process_;
-    // Earlier results replaced in the result folder: their storage goes on threads of their own, also
-    // after the batch ended, or is written over by later results (the reader's workers do, so the
-    // reader goes first).
-    ReplacedFiles replaced_;
     ArticleReader reader_;
     // Workers run stages in order (entries that carry something from one article to the next): an
     // article they did not finish is not done again after a stop, as its turn has gone.
@@ -223,6 +229,9 @@ class BatchConverter {
     const std::atomic<int32_t>* stop_ = nullptr;
     std::unordered_set<Text> sources_;
     std::unordered_set<Text> results_;
+    // Earlier results replaced in the result folder, and sources removed: their storage goes on threads
+    // of their own, also after the batch ended.
+    ReplacedFiles replaced_;
     // The folders results are written into (a result folder, or the sources' own): marked in use for
     // the batch, each cleared of what a killed batch left there when first met.
     std::shared_ptr<ResultFolders> resultFolders_ = std::make_shared<ResultFolders>();

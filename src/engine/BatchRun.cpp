@@ -46,11 +46,11 @@ Text UnenteredFolderLine(const std::pair<Text, Text>& folder) {
 }
 Text UnclearedHeading(const BatchSummary& s) {
     return IntToText(int32_t(s.unclearedFolders.size())) +
-           u" 个文件夹没有清理中断的批量处理可能留下的隐藏临时文件（其中的文章照常处理了）：";
+           u" 个文件夹加不了锁，没有在其中清理带本程序标记的隐藏临时文件（只跳过了这项清理，文章照常处理）：";
 }
 Text KeptHiddenHeading(const BatchSummary& s) {
     return IntToText(int32_t(s.keptHidden.size())) +
-           u" 个隐藏文件的名字像本程序的临时文件，但无法确认是本程序留下的，没有删除（不需要的话可以自行删除）：";
+           u" 个隐藏文件的名字像本程序的临时文件，没有删除，原因见各行（不需要的话可以自行删除）：";
 }
 // Path and why, for the folders and hidden files named so.
 Text PathLine(const std::pair<Text, Text>& item) {

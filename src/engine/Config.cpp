@@ -53,15 +53,17 @@ constexpr char16_t kRecordDigestKey[] = u"内容";
 constexpr char16_t kAsidePrefix[] = u"未能使用.";
 // Before the name of a side file that another program changed during a session, kept as it was.
 constexpr char16_t kChangedElsewherePrefix[] = u"别处改动.";
+// Side files from this size on that a write replaces are read for the check before it while the new
+// text is written.
+constexpr off_t kDigestAheadFrom = off_t(1) << 20;
 
 // What a side file was found to be when read.
 enum class SideFound { Read, Missing, Link, NotRegular, Failed };
 
 // Reads <folder>/ini/<name> one part at a time without following a link (see ReadFileBelow): what
 // is checked is what is read.
-SideFound ReadSideFileAt(const Text& folder, const Text& name, ByteBuffer& bytes, int& error, unsigned& mode,
-                         FileReadStatus* status = nullptr) {
-    const FileResult read = ReadFileBelow(folder, u"ini/" + name, bytes, &mode, status);
+SideFound ReadSideFileAt(const Text& folder, const Text& name, ByteBuffer& bytes, int& error, unsigned& mode) {
+    const FileResult read = ReadFileBelow(folder, u"ini/" + name, bytes, &mode);
     error = read.error;
     if (read) return SideFound::Read;
     if (read.Missing()) return SideFound::Missing;
@@ -104,8 +106,8 @@ Text SizeMismatchWhy(uint64_t found, uint64_t recorded) {
            u" 字节（被截短或改动过）";
 }
 
-// The SHA-1 of the regular file `name` in the open folder (Sha1OfFileAt); false when it is no regular
-// file or cannot be read whole. st: its status as opened.
+// The SHA-1 of the regular file `name` in the open folder, read now (Sha1OfFileAt); false when it is no
+// regular file or cannot be read whole. st: its status as opened.
 bool HashFileAt(int dir, const char* name, Text& sha1, struct stat& st) {
     std::string hex;
     uint64_t size = 0;
@@ -237,9 +239,8 @@ void rg_VarnixPeiZhiLei::ReadLongTextFile(LongTextRead& pending) {
     ByteBuffer bytes;
     int error = 0;
     unsigned mode = 0;
-    FileReadStatus status;
     const SideFound found =
-        ReadSideFileAt(GetFolderPart(pending.settingsPath), GetFileNamePart(pending.path), bytes, error, mode, &status);
+        ReadSideFileAt(GetFolderPart(pending.settingsPath), GetFileNamePart(pending.path), bytes, error, mode);
     pending.present = found != SideFound::Missing;
     FileResult& read = pending.read;
     if (found == SideFound::Link && !pending.recordActive) {
@@ -254,10 +255,7 @@ void rg_VarnixPeiZhiLei::ReadLongTextFile(LongTextRead& pending) {
     }
     if (read) {
         pending.size = bytes.size();
-        const std::string digest = Sha1Hex(bytes);
-        pending.digest = ToText(digest);
-        // A save that replaces the file later need not read it again while it stays as it is now.
-        if (found == SideFound::Read) HoldDigest(status, digest);
+        pending.digest = ToText(Sha1Hex(bytes));
     }
     if (found == SideFound::NotRegular) {
         pending.why = NotRegularFileMessage(mode);
@@ -560,11 +558,12 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
             return true;
         };
         // A text found unchanged at the end is not put in place, unless the caller knows it was edited;
-        // one that is, over a side file changed elsewhere, only once that file is kept.
+        // one that is, over a side file changed elsewhere, only once that file is kept. A large side
+        // file is read for that while the text is written (`replaced`).
         bool asked = false, kept = true;
-        const auto wanted = [&](const std::string& digest) {
+        const WantedPieces wanted = [&](const std::string& digest, const FileDigest* replaced) {
             if (!edited && unchanged(ToText(digest))) return false;
-            if (!std::exchange(asked, true)) kept = KeepChangedElsewhere(path, batch);
+            if (!std::exchange(asked, true)) kept = KeepChangedElsewhere(path, batch, replaced);
             return kept;
         };
         FileResult added = AddPiecesTogether(
@@ -575,7 +574,7 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
             },
             wanted);
         if (!added) return added;
-        if (!wanted(sha1)) return kept ? added : ChangedElsewhereRefusal(path);
+        if (!wanted(sha1, nullptr)) return kept ? added : ChangedElsewhereRefusal(path);
         mark->sha1 = ToText(sha1);
         mark->written = true;
         stagedMarks_[path] = *mark;
@@ -590,6 +589,9 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
         // is, unless the caller knows it was edited.
         Text digest;
         bool kept = true;
+        // A large side file that the check below reads is read while the text is written.
+        const std::shared_future<FileDigest> replaced =
+            ChecksBeforeOverwrite(path, nullptr) ? DigestAhead(PathToNative(path), kDigestAheadFrom) : std::shared_future<FileDigest>();
         FileResult written = WriteBytesToFile(path, [&](const BytePut& put, const WrittenDigest& writtenDigest) {
             size = 0;
             value.each([&](std::string_view bytes) {
@@ -598,7 +600,8 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
             });
             digest = ToText(writtenDigest());
             if (!edited && unchanged(digest)) return false;
-            kept = KeepChangedElsewhere(path, nullptr);
+            const FileDigest* read = replaced.valid() && replaced.get().read ? &replaced.get() : nullptr;
+            kept = KeepChangedElsewhere(path, nullptr, read);
             return kept;
         });
         if (written && !kept) return ChangedElsewhereRefusal(path);
@@ -639,26 +642,43 @@ FileResult rg_VarnixPeiZhiLei::WriteLongText(const Text& key, const Utf16LePiece
     return FileResult::Success();
 }
 
-bool rg_VarnixPeiZhiLei::KeepChangedElsewhere(const Text& path, const SafeWriteBatch* batch) {
+const rg_VarnixPeiZhiLei::SideMark* rg_VarnixPeiZhiLei::KnownSideMark(const Text& path) const {
+    const Text stem = SideFileStem();
+    if (stem.empty() || path.compare(0, stem.size(), stem) != 0) return nullptr;
+    if (auto it = sideMarks_.find(path); it != sideMarks_.end()) return &it->second;
+    if (auto recorded = recordedMarks_.find(path.substr(stem.size())); recorded != recordedMarks_.end())
+        return &recorded->second;
+    return nullptr;
+}
+
+bool rg_VarnixPeiZhiLei::ChecksBeforeOverwrite(const Text& path, const SafeWriteBatch* batch) const {
     // Another instance's save is no other hand: the later save replaces the earlier one whole.
     const Text stem = SideFileStem();
     if (!setAsideSideFiles || stem.empty() || path.compare(0, stem.size(), stem) != 0 ||
         (batch && batch->MainFileSavedElsewhere()))
-        return true;
-    const Text name = path.substr(stem.size());
-    const SideMark* known = nullptr;
-    if (auto it = sideMarks_.find(path); it != sideMarks_.end())
-        known = &it->second;
-    else if (auto recorded = recordedMarks_.find(name); recorded != recordedMarks_.end())
-        known = &recorded->second;
+        return false;
     // A file of an earlier version, without a record: its side files are taken as they are.
-    if (!known && !sideRecordActive_) return true;
+    return KnownSideMark(path) || sideRecordActive_;
+}
+
+bool rg_VarnixPeiZhiLei::KeepChangedElsewhere(const Text& path, const SafeWriteBatch* batch, const FileDigest* read) {
+    if (!ChecksBeforeOverwrite(path, batch)) return true;
+    const SideMark* known = KnownSideMark(path);
     struct stat st {};
     // Nothing there, or no file (a link is replaced as a name; the file it leads to is not written).
     if (::lstat(PathToNative(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    // What the file holds now, by its bytes: read during this save (while the new text was written)
+    // where the name still holds the file read then, else read here. Never a digest kept from an
+    // earlier read for the file's status: a write through a shared mapping changes no size or time.
     Text sha1;
     struct stat opened {};
-    if (!HashFileAt(AT_FDCWD, PathToNative(path).c_str(), sha1, opened)) return false;
+    if (read && read->read && read->status.st_dev == st.st_dev && read->status.st_ino == st.st_ino) {
+        sha1 = ToText(read->sha1);
+        opened = read->status;
+        opened.st_size = off_t(read->size);
+    } else if (!HashFileAt(AT_FDCWD, PathToNative(path).c_str(), sha1, opened)) {
+        return false;
+    }
     if (known && uint64_t(opened.st_size) == known->size && sha1 == known->sha1) return true;
     // Another program wrote it since this session read or wrote it: it is kept under a name of its
     // own (a second name, or a copy), byte for byte, and named; then the save may replace the name.

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "base/core/FileDigests.h"
 #include "base/core/IniValues.h"
 #include "base/core/Utf16Bytes.h"
 #include "engine/IniStore.h"
@@ -160,8 +161,16 @@ class rg_VarnixPeiZhiLei : public Object<rg_VarnixPeiZhiLei, rg_VarnixNeiCunPeiZ
     void ReadRecordOf(const Text& path);
     // Before a side file of this configuration is written over: one that holds neither what this object
     // last found or put there nor what the loaded record says was changed by another program, and is
-    // kept under a new name first. False when it could not be kept: it must not be written over.
-    bool KeepChangedElsewhere(const Text& path, const SafeWriteBatch* batch);
+    // kept under a new name first. What it holds is told by its bytes: `read` when they were read
+    // during this save (while the new text was written), else read now. False when it could not be
+    // kept: it must not be written over.
+    bool KeepChangedElsewhere(const Text& path, const SafeWriteBatch* batch, const FileDigest* read = nullptr);
+    // Whether KeepChangedElsewhere looks at the side file at all (its settings keep what others change,
+    // and the file is known from this session or the record).
+    bool ChecksBeforeOverwrite(const Text& path, const SafeWriteBatch* batch) const;
+    // What this object last found or put at the side file, else what the loaded record says; null for
+    // neither.
+    const SideMark* KnownSideMark(const Text& path) const;
     static FileResult ChangedElsewhereRefusal(const Text& path);
 
     std::map<Text, SideMark> sideMarks_;    // path -> what this object last found or put there

@@ -10,6 +10,7 @@
 
 #include "base/core/Files.h"
 #include "base/core/FolderInstances.h"
+#include "base/core/LeftoverRecord.h"
 #include "base/core/MessageBox.h"
 #include "base/core/NativePath.h"
 #include "base/core/PathHelpers.h"
@@ -132,6 +133,17 @@ void ClearSettingsLeftovers(const Text& folder) {
                           u"\r\n" + kept.substr(2) + u"\r\n\r\n不需要的话可以自己删除。");
 }
 
+// What batches that were killed left, wherever they wrote, goes by their records (LeftoverRecord.h);
+// what cannot go is named.
+void ClearKilledBatchLeftovers() {
+    const LeftoverSweep sweep = ClearLeftoversOfKilledRuns();
+    Text kept;
+    for (const auto& [path, why] : sweep.kept) kept += u"\r\n" + ShownName(path) + u"（" + why + u"）";
+    if (!kept.empty())
+        AddSettingsNotice(u"上次被中断的批量处理留下了以下隐藏文件，没有删除：\r\n" + kept.substr(2) +
+                          u"\r\n\r\n不需要的话可以自己删除。");
+}
+
 // The settings folder this instance marked, and the other instances it has been told about.
 Text& MarkedSettingsFolder() {
     static Text marked;
@@ -223,6 +235,8 @@ int rg_startup_class::StartProgram() {
     // being removed) goes, where it bears the program's mark; anything else of that form is named.
     // Not while another window of this user saves there: its hidden files are no leftovers.
     if (finished && reading.Result() && !anotherWindow) ClearSettingsLeftovers(folder);
+    // Another window's batch holds its record: only those of batches that were killed are cleared.
+    ClearKilledBatchLeftovers();
     if (!ignoredRecord.empty()) AddSettingsNotice(ignoredRecord);
     // Settings kept elsewhere than the home folder, which is missing.
     if (const Text elsewhere = ProgramFolderNotice(); !elsewhere.empty()) AddSettingsNotice(elsewhere);

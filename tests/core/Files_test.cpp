@@ -631,7 +631,7 @@ TEST(Files, ParkedFilesCommitAlikeOpenOrClosed) {
 }
 
 
-// A file readied to replace another (ParkToReplace, or StageToReplace) and committed after a second
+// A file readied to replace another (ParkToReplace) and committed after a second
 // process acted on the name meanwhile (also put a file at a name that held nothing when the file was
 // readied): the name ends up holding the new bytes, only what the name held at the commit is
 // replaced (a file renamed away keeps its new name and bytes), the result has that file's permission
@@ -671,14 +671,9 @@ TEST(Files, AFileReadiedToReplaceAnotherReplacesOnlyWhatTheNameHoldsAtItsCommit)
                 ASSERT_EQ(::unlink(target.c_str()), 0);
             }
             StagedFile staged;
-            // Readied by hand, or as a batch's worker readies it (which only stages the file where
-            // the name holds nothing).
-            if (rng() % 2 == 0) {
-                ASSERT_TRUE(staged.Stage(folder, u"r.txt", ByteBuffer("new" + n), false));
-                ASSERT_TRUE(staged.ParkToReplace(u"r.txt"));
-            } else {
-                ASSERT_TRUE(staged.StageToReplace(folder, u"r.txt", ByteBuffer("new" + n), false, replaced));
-            }
+            // As a batch's worker readies it (which only parks the file where the name holds something).
+            ASSERT_TRUE(staged.Stage(folder, u"r.txt", ByteBuffer("new" + n), false));
+            ASSERT_TRUE(staged.ParkToReplace(u"r.txt"));
             // The second process, between the worker that readied the file and the commit.
             const bool there = model.count("r.txt") > 0;
             switch (there ? rng() % 6 : 5 + rng() % 2) {
@@ -728,181 +723,6 @@ TEST(Files, AFileReadiedToReplaceAnotherReplacesOnlyWhatTheNameHoldsAtItsCommit)
         if (HasFailure()) break;
     }
     ReplacedFiles::FailThreadStartsForTests(0);
-}
-
-
-// Results written over files that earlier commits replaced (StageToReplace), several staged ahead of
-// their commits as a batch stages them, while a second process acts on the names and on the program's
-// hidden files: it links a hidden file to a name of its own, renames one out, takes its mark off, gives
-// it an extended attribute of its own or another mode, or writes into it; and it rewrites, renames,
-// removes or changes the mode of a result between staging and commit. Every name outside the hidden
-// ones holds what the model says (nothing the second process named is ever written over), each result
-// has the replaced file's mode or a new file's, and no other extended attribute; once the spares were
-// given back only the hidden files whose mark was taken off stay, and no descriptor stays open.
-TEST(Files, AResultWrittenOverAReplacedFileNeverWritesWhatAnotherNamesAndKeepsANewFilesAttributes) {
-    ConfinedScratch scratch;
-    TempDir& dir = scratch.dir;
-    const auto& folder = scratch.folder;
-    std::mt19937 rng(8620);
-    std::map<std::string, std::string> model;   // every name that is not a hidden one, and its bytes
-    std::map<std::string, std::string> stripped;  // hidden files whose mark the second process took off
-    std::set<std::string> renamedOut;  // names the second process gave to hidden files of the program
-    const auto path = [&](const std::string& name) { return dir.path / name; };
-    // Bytes short enough to be shown: their size, the first of them and their digest.
-    const auto brief = [](const std::string& bytes) {
-        return std::to_string(bytes.size()) + " " + bytes.substr(0, 24) + " " + std::string(Sha1Hex(ByteBuffer(bytes))).substr(0, 8);
-    };
-    const auto bytesOf = [&](const std::string& name) { return brief(ContentOrNone(ToText(path(name).string()))); };
-    const auto hiddenNames = [&] {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir.path))
-            if (IsTemporaryFileName(ToText(e.path().filename().string()))) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    const auto inodeOf = [&](const std::string& name) {
-        struct stat st {};
-        return ::lstat(path(name).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
-    };
-    int counter = 0;
-    // The second process on a hidden file of the program: `staged` holds the bytes of files staged and
-    // not yet committed, which it only links (a rename would fail their commit, as it would today's).
-    const auto actOnHidden = [&](const std::set<std::string>& staged) {
-        const std::vector<std::string> hidden = hiddenNames();
-        if (hidden.empty()) return;
-        const std::string name = hidden[rng() % hidden.size()];
-        struct stat st {};
-        // One the second process gave a name of its own is no longer only the program's.
-        if (stripped.count(name) || ::lstat(path(name).c_str(), &st) != 0 || st.st_nlink > 1) return;
-        const std::string bytes = bytesOf(name);
-        const std::string mine = "other" + std::to_string(counter++) + ".txt";
-        switch (staged.count(bytes) ? 0 : rng() % 6) {
-            case 0:  // a second name of its own
-                ASSERT_EQ(::link(path(name).c_str(), path(mine).c_str()), 0);
-                model[mine] = bytes;
-                break;
-            case 1:  // renamed out
-                ASSERT_EQ(::rename(path(name).c_str(), path(mine).c_str()), 0);
-                model[mine] = bytes;
-                renamedOut.insert(mine);
-                break;
-            case 2:  // no longer marked: it stays where it is, as it is
-                ASSERT_EQ(::removexattr(path(name).c_str(), "user.zeltrac.temporary"), 0);
-                stripped[name] = bytes;
-                break;
-            case 3:
-                ASSERT_EQ(::setxattr(path(name).c_str(), "user.other", "x", 1, 0), 0);
-                break;
-            case 4:
-                ASSERT_EQ(::chmod(path(name).c_str(), std::array<mode_t, 3>{0600, 0755, 0444}[rng() % 3]), 0);
-                break;
-            default:  // written into through its name: still only the program's
-                std::ofstream(path(name), std::ios::binary | std::ios::app) << "more";
-                break;
-        }
-    };
-    std::vector<std::string> results;
-    for (int i = 0; i < 12; ++i) results.push_back("r" + std::to_string(i) + ".txt");
-    for (const std::string& name : results) {
-        ASSERT_TRUE(WriteFileAtomically(ToText(path(name).string()), ByteBuffer("first " + name)));
-        model[name] = bytesOf(name);
-    }
-    size_t reused = 0, staged = 0;
-    const int batches = RoundsUnderSanitizers(12);
-    for (int batch = 0; batch < batches; ++batch) {
-        ReplacedFiles replaced;
-        for (int round = 0; round < 30; ++round) {
-            SCOPED_TRACE("batch " + std::to_string(batch) + " round " + std::to_string(round));
-            // Up to three results staged ahead, each over a spare where one fits.
-            std::vector<std::string> names = results;
-            std::shuffle(names.begin(), names.end(), rng);
-            names.resize(1 + rng() % 3);
-            std::vector<std::unique_ptr<StagedFile>> files;
-            std::vector<std::string> fresh;
-            std::set<std::string> stagedBytes;
-            for (const std::string& name : names) {
-                std::set<ino_t> spares;
-                for (const std::string& h : hiddenNames()) spares.insert(inodeOf(h));
-                std::string bytes = "new " + std::to_string(batch) + "." + std::to_string(round) + " " + name + " ";
-                bytes.resize(bytes.size() + std::array<size_t, 5>{0, 10, 4000, 4096, 9000}[rng() % 5], 'a' + char(rng() % 26));
-                auto file = std::make_unique<StagedFile>();
-                ASSERT_TRUE(file->StageToReplace(folder, ToText(name), ByteBuffer(bytes), rng() % 4 == 0, replaced));
-                for (const std::string& h : hiddenNames())
-                    if (ContentOrNone(ToText(path(h).string())) == bytes) reused += spares.count(inodeOf(h));
-                staged += model.count(name);
-                files.push_back(std::move(file));
-                fresh.push_back(bytes);
-                stagedBytes.insert(brief(bytes));
-            }
-            for (int acts = rng() % 3; acts > 0; --acts) actOnHidden(stagedBytes);
-            // The second process on a result between its staging and its commit.
-            const std::string& name = names[rng() % names.size()];
-            struct stat result {};
-            if (model.count(name) && ::lstat(path(name).c_str(), &result) == 0) {
-                // A file with a second name is not written in place (the model keeps names apart).
-                const unsigned act = rng() % 6;
-                switch (act == 0 && result.st_nlink > 1 ? 5 : act) {
-                    case 0:
-                        std::ofstream(path(name), std::ios::binary | std::ios::trunc) << "rewritten";
-                        model[name] = bytesOf(name);
-                        break;
-                    case 1: {
-                        const std::string mine = "other" + std::to_string(counter++) + ".txt";
-                        ASSERT_EQ(::rename(path(name).c_str(), path(mine).c_str()), 0);
-                        model[mine] = model[name];
-                        model.erase(name);
-                        break;
-                    }
-                    case 2:
-                        ASSERT_EQ(::unlink(path(name).c_str()), 0);
-                        model.erase(name);
-                        break;
-                    case 3:
-                        ASSERT_EQ(::chmod(path(name).c_str(), 0640), 0);
-                        break;
-                    default:
-                        break;
-                }
-            }
-            for (size_t i = 0; i < names.size(); ++i) {
-                struct stat st {};
-                const bool exists = folder->StatOf(ToText(names[i]), st);
-                ASSERT_TRUE(files[i]->CommitAs(ToText(names[i]), exists, &replaced, exists ? &st : nullptr));
-                model[names[i]] = brief(fresh[i]);
-                struct stat now {};
-                ASSERT_EQ(::stat(path(names[i]).c_str(), &now), 0);
-                EXPECT_EQ(now.st_mode & 07777, exists ? st.st_mode & 07777 : 0666 & ~scratch.mask) << names[i];
-                EXPECT_EQ(now.st_uid, ::geteuid());
-            }
-            files.clear();
-            for (int acts = rng() % 3; acts > 0; --acts) actOnHidden({});
-            std::map<std::string, std::string> found;
-            for (const auto& e : fs::directory_iterator(dir.path)) {
-                const std::string name = e.path().filename().string();
-                if (!IsTemporaryFileName(ToText(name))) found[name] = bytesOf(name);
-            }
-            ASSERT_EQ(found, model);
-            char value[8];
-            for (const std::string& result : results)
-                EXPECT_LT(::getxattr(path(result).c_str(), "user.other", value, sizeof value), 0) << result;
-        }
-        replaced.Wait();
-        std::map<std::string, std::string> hidden;
-        for (const std::string& name : hiddenNames()) hidden[name] = bytesOf(name);
-        EXPECT_EQ(hidden, stripped);
-        // Only what the second process renamed out of a hidden name may bear the mark.
-        char mark[128];
-        for (const auto& [name, bytes] : model) {
-            if (!renamedOut.count(name)) {
-                EXPECT_LT(::getxattr(path(name).c_str(), "user.zeltrac.temporary", mark, sizeof mark), 0) << name;
-            }
-        }
-        EXPECT_EQ(OpenDescriptors(), scratch.descriptors);
-        if (HasFailure()) break;
-    }
-    // Many results were written over an earlier one (the second process spoils many spares).
-    std::cerr << reused << " of " << staged << " results that replaced one were written over an earlier one\n";
-    EXPECT_GT(reused * 5, staged);
 }
 
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/core/Files.h"
+#include "base/core/LeftoverRecord.h"
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
 #include "base/core/Charset.h"
@@ -47,17 +48,29 @@ void Process(Text& content, Text& title, int32_t) {
     if (title.ends_with(u"7")) title = u"改" + title;  // some articles get a new name
 }
 
+// The same without new names, and once only: a batch over articles processed already (in place) leaves
+// them as they are.
+void ProcessOnce(Text& content, Text& title, int32_t) {
+    if (title.empty()) _exit(3);
+    if (!content.ends_with(kCrashMark)) content += kCrashMark;
+}
+
 struct CrashHost : BatchHost {
     BatchOptions options;
     bool sideBySide = false;  // articles on worker threads, results written ahead
+    ArticleProcessor process = Process;
+    BatchSummary* summary = nullptr;  // where the summary goes, when wanted
     BatchOptions ReadOptions() override { return options; }
-    void ProcessArticle(Text& content, Text& title, int32_t code) override { Process(content, title, code); }
+    void ProcessArticle(Text& content, Text& title, int32_t code) override { process(content, title, code); }
     std::vector<ArticleProcessor> ConcurrentProcessors(int32_t count) override {
-        return sideBySide ? std::vector<ArticleProcessor>(size_t(count), Process) : std::vector<ArticleProcessor>{};
+        return sideBySide ? std::vector<ArticleProcessor>(size_t(count), process) : std::vector<ArticleProcessor>{};
+    }
+    void ShowSummary(const BatchSummary& s) override {
+        if (summary) *summary = s;
     }
 };
 
-std::vector<Sample> MakeArticles() {
+std::vector<Sample> MakeArticles(bool renames = true) {
     std::vector<Sample> articles;
     std::mt19937 rng(17);
     for (int i = 0; i < kArticles; ++i) {
@@ -81,7 +94,7 @@ std::vector<Sample> MakeArticles() {
         const Text text = AnsiToText(gbk);
         a.original = i % 2 ? ByteBuffer(ToUtf8(text)) : TextToAnsi(text);
         a.result = i % 2 ? ByteBuffer(ToUtf8(text + kCrashMark)) : TextToAnsi(text + kCrashMark);
-        if (std::to_string(i).ends_with("7")) a.renamedTo = "改文章" + std::to_string(i) + ".txt";
+        if (renames && std::to_string(i).ends_with("7")) a.renamedTo = "改文章" + std::to_string(i) + ".txt";
         articles.push_back(std::move(a));
     }
     return articles;
@@ -97,6 +110,15 @@ fs::path ScratchRoot() {
     return shm ? fs::path("/dev/shm") : fs::temp_directory_path();
 }
 
+// Whether the scratch file system keeps the extended attributes the program's marks are.
+bool ScratchKeepsMarks() {
+    const fs::path probe = ScratchRoot() / ("zt-crash-probe-" + std::to_string(::getpid()));
+    std::ofstream(probe) << "x";
+    const bool keeps = ::setxattr(probe.c_str(), "user.zeltrac.probe", "1", 1, 0) == 0;
+    fs::remove(probe);
+    return keeps;
+}
+
 BatchOptions CrashMode(int mode) {
     BatchOptions o;
     o.filePattern = u"*.*";  // a leftover temporary file would match: it must be skipped
@@ -109,16 +131,21 @@ BatchOptions CrashMode(int mode) {
 
 // Runs the batch over the folder in a child process; kills it after `delay` unless negative.
 // Returns true when the child ran to its end.
+// With `clean`, the child's exit code says whether the summary named nothing left (5 otherwise).
 bool RunBatchInChild(const Text& folder, const BatchOptions& options, bool sideBySide,
-                     std::chrono::microseconds delay) {
+                     std::chrono::microseconds delay, ArticleProcessor process = Process, bool clean = false) {
+    std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         CrashHost host;
         host.options = options;
         host.sideBySide = sideBySide;
+        host.process = std::move(process);
+        BatchSummary summary;
+        host.summary = &summary;
         BatchRun batch(host);
         batch.StartOrStopBatch({}, {folder});
-        _exit(0);
+        _exit(clean && !(summary.keptHidden.empty() && summary.unclearedFolders.empty() && summary.failed == 0) ? 5 : 0);
     }
     if (delay.count() >= 0) {
         std::this_thread::sleep_for(delay);
@@ -135,8 +162,14 @@ ByteBuffer ReadOr(const fs::path& path, bool& exists) {
     return bytes;
 }
 
-// The state after a killed run, checked article by article.
-void ExpectNothingLostAfterCrash(const fs::path& base, const std::vector<Sample>& articles, int mode) {
+// The earlier result of an article, put in a full result folder before a run.
+ByteBuffer EarlierResult(const Sample& a) {
+    return ByteBuffer("earlier " + a.path);
+}
+
+// The state after a killed run, checked article by article; with `full`, the result folder held every
+// earlier result (EarlierResult) before the run.
+void ExpectNothingLostAfterCrash(const fs::path& base, const std::vector<Sample>& articles, int mode, bool full = false) {
     const BatchOptions o = CrashMode(mode);
     const bool backups = !o.noBackup;
     for (const Sample& a : articles) {
@@ -156,7 +189,7 @@ void ExpectNothingLostAfterCrash(const fs::path& base, const std::vector<Sample>
             EXPECT_TRUE(atBackup == a.original) << "backup changed";
         }
         if (resultThere && result != source) {
-            EXPECT_TRUE(atResult == a.result) << "result incomplete";
+            EXPECT_TRUE(atResult == a.result || (full && atResult == EarlierResult(a))) << "result incomplete";
         }
         if (sourceThere && result == source) {
             EXPECT_TRUE(atSource == a.original || atSource == a.result) << "source torn";
@@ -185,14 +218,7 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
         StagedFile probe;
         nameless = probe.Stage(ToText((ScratchRoot() / "probe").string()), ByteBuffer("x"), false) && probe.Anonymous();
     }
-    // Whether the scratch file system keeps the extended attributes the program's marks are.
-    bool marks = false;
-    {
-        const fs::path probe = ScratchRoot() / ("zt-crash-probe-" + std::to_string(::getpid()));
-        std::ofstream(probe) << "x";
-        marks = ::setxattr(probe.c_str(), "user.zeltrac.probe", "1", 1, 0) == 0;
-        fs::remove(probe);
-    }
+    const bool marks = ScratchKeepsMarks();
     // How long a whole run takes, per mode, so the kills land anywhere in it. Modes 4-7 are modes 0-3
     // with the articles side by side on worker threads.
     std::map<int, std::chrono::microseconds> duration;
@@ -260,9 +286,8 @@ TEST(BatchCrash, KilledAtRandomMomentsLosesNothing) {
 }
 
 // A batch into a result folder that holds earlier results, killed at random moments while it replaces
-// them (each written over an earlier one's file where one is spare): every result is whole, the
-// earlier one or the new one, and the next batch clears whatever the kill left under hidden names
-// (where the file system keeps the program's marks) and leaves every result the new one.
+// them: every result is whole, the earlier one or the new one, and the next batch clears whatever the
+// kill left under hidden names and leaves every result the new one.
 TEST(BatchCrash, KilledWhileReplacingEarlierResultsLeavesEachWhole) {
     const std::vector<Sample> articles = MakeArticles();
     std::mt19937 rng(8621);
@@ -270,13 +295,7 @@ TEST(BatchCrash, KilledWhileReplacingEarlierResultsLeavesEachWhole) {
     o.filePattern = u"*.*";
     o.recursive = true;
     o.saveToNewLocation = true;
-    bool marks = false;
-    {
-        const fs::path probe = ScratchRoot() / ("zt-crash-probe-" + std::to_string(::getpid()));
-        std::ofstream(probe) << "x";
-        marks = ::setxattr(probe.c_str(), "user.zeltrac.probe", "1", 1, 0) == 0;
-        fs::remove(probe);
-    }
+    const bool marks = ScratchKeepsMarks();
     std::chrono::microseconds duration{0};
     int leftovers = 0;
     for (int run = 0; run < 2 + RoundsUnderSanitizers(16); ++run) {
@@ -332,4 +351,107 @@ TEST(BatchCrash, KilledWhileReplacingEarlierResultsLeavesEachWhole) {
         fs::remove_all(base);
     }
     std::cerr << "hidden files left by killed runs, all cleared by the next: " << leftovers << "\n";
+}
+
+namespace {
+// The hidden names of the program's form under the folder (a lock file's left out), and the names a
+// user sees whose file bears the program's mark.
+struct Traces {
+    std::vector<std::string> hidden, markedVisible;
+};
+Traces TracesUnder(const fs::path& folder) {
+    Traces t;
+    char value[128];
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (IsTemporaryFileName(ToText(name))) {
+            if (name != ".ztlock") t.hidden.push_back(e.path().string());
+        } else if (e.is_regular_file() && ::lgetxattr(e.path().c_str(), "user.zeltrac.temporary", value, sizeof value) >= 0) {
+            t.markedVisible.push_back(e.path().string());
+        }
+    }
+    return t;
+}
+}  // namespace
+
+// Batches in each of the four ways of saving, into an empty and into a full result folder (every
+// earlier result there), workers writing results ahead, killed at random moments (40 kills): nothing is
+// lost, no name a user sees ever bears the program's mark, and whatever hidden files a kill left, in
+// whichever folder (also result folders of articles the killed batch had deleted already), go with the
+// next start (every other kill) or else with the next batch over the folder, which names nothing.
+TEST(BatchCrash, KilledOverEmptyAndFullResultFoldersLeavesNothingAfterTheNextBatchOrStart) {
+    const std::vector<Sample> articles = MakeArticles(false);
+    std::mt19937 rng(std::random_device{}());
+    const bool marks = ScratchKeepsMarks();
+    std::map<int, std::chrono::microseconds> duration;
+    int kills = 0, leftByKills = 0, leftAfterStart = 0, leftAfterNext = 0, marked = 0;
+    const int runs = 8 + RoundsUnderSanitizers(40);
+    for (int run = 0; run < runs; ++run) {
+        const int variant = run % 8, mode = variant % 4;
+        const bool full = variant >= 4, calibrating = run < 8;
+        SCOPED_TRACE("run " + std::to_string(run) + ", mode " + std::to_string(mode) + (full ? ", full" : ", empty"));
+        std::string folder = (ScratchRoot() / "zt-crash-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(folder.data()));
+        const fs::path base(folder);
+        const BatchOptions o = CrashMode(mode);
+        const auto resultOf = [&](const Sample& a) {
+            const fs::path relative = fs::path("drop") / fs::path(a.path).parent_path() / a.ResultName();
+            return o.saveToNewLocation ? base / "排版结果" / relative : base / relative;
+        };
+        for (const Sample& a : articles) {
+            const Text path = ToText((base / "drop" / a.path).string());
+            (void)CreateFolders(path.substr(0, path.rfind(u'/')));
+            ASSERT_TRUE(WriteFileAtomically(path, a.original));
+            if (full && o.saveToNewLocation) {
+                const Text earlier = ToText(resultOf(a).string());
+                (void)CreateFolders(earlier.substr(0, earlier.rfind(u'/')));
+                ASSERT_TRUE(WriteFileAtomically(earlier, EarlierResult(a)));
+            }
+        }
+        const Text drop = ToText((base / "drop").string());
+        if (calibrating) {
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_TRUE(RunBatchInChild(drop, o, true, std::chrono::microseconds(-1), ProcessOnce));
+            duration[variant] = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        } else {
+            ++kills;
+            RunBatchInChild(drop, o, true, std::chrono::microseconds(rng() % (duration[variant].count() + 1)), ProcessOnce);
+            ExpectNothingLostAfterCrash(base, articles, mode, full && o.saveToNewLocation);
+            Traces t = TracesUnder(base);
+            leftByKills += int(t.hidden.size());
+            marked += int(t.markedVisible.size());
+            EXPECT_EQ(t.markedVisible, std::vector<std::string>()) << "after the kill";
+            if (run % 2 == 0) {
+                // The next start: the records of killed batches are gone through before anything else.
+                const LeftoverSweep sweep = ClearLeftoversOfKilledRuns();
+                EXPECT_TRUE(sweep.kept.empty());
+                t = TracesUnder(base);
+                leftAfterStart += int(t.hidden.size());
+                if (marks) {
+                    EXPECT_EQ(t.hidden, std::vector<std::string>()) << "after the next start";
+                }
+            }
+        }
+        // The next batch over the folder completes the work, names nothing, and leaves no trace.
+        EXPECT_TRUE(RunBatchInChild(drop, o, true, std::chrono::microseconds(-1), ProcessOnce, true))
+            << "the next batch named what it left or failed";
+        const Traces after = TracesUnder(base);
+        leftAfterNext += int(after.hidden.size());
+        if (marks) {
+            EXPECT_EQ(after.hidden, std::vector<std::string>()) << "after the next batch";
+        }
+        EXPECT_EQ(after.markedVisible, std::vector<std::string>()) << "after the next batch";
+        for (const Sample& a : articles) {
+            bool there = false;
+            EXPECT_TRUE(ReadOr(resultOf(a), there) == a.result) << a.path;
+        }
+        if (HasFailure()) {
+            std::cerr << "kept for inspection: " << base << "\n";
+            break;
+        }
+        fs::remove_all(base);
+    }
+    std::cerr << kills << " kills: " << leftByKills << " hidden files left by them, " << leftAfterStart
+              << " after the next start (every other kill), " << leftAfterNext << " after the next batch; " << marked
+              << " names a user sees that bore the mark\n";
 }

@@ -14,10 +14,13 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/core/FolderLocks.h"
+#include "base/core/Folders.h"
+#include "base/core/LeftoverRecord.h"
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
 #include "support/MarkStranger.h"
@@ -147,7 +150,7 @@ TEST(BatchLeftovers, AKillAtEachActLeavesOnlyWhatTheNextBatchClears) {
 
 // Hidden files of the program's form that it cannot prove its own stay as they are and are named with
 // why: a user's own file of that name, a folder of that name, and an article moved aside by a killed
-// batch but written since (its mark vouches only for the file as it was).
+// batch but written since (its record vouches only for the file as it was).
 TEST(BatchLeftovers, HiddenFilesItCannotProveItsOwnAreNamedAndKept) {
     BatchTree tree;
     if (!KeepsMarks(tree)) GTEST_SKIP() << "the temporary folder's file system keeps no extended attributes";
@@ -175,7 +178,7 @@ TEST(BatchLeftovers, HiddenFilesItCannotProveItsOwnAreNamedAndKept) {
         }
     const Text movedName = ToText(fs::path(moved[0]).filename().string());
     const std::vector<std::pair<Text, Text>> named = {
-        {movedName, u"它带的标记与文件不符"}, {u".ztrack01", u"它没有本程序的标记"}, {u".ztdir001", u"这是一个文件夹"}};
+        {movedName, u"移到一旁的原文件，之后又被改动过"}, {u".ztrack01", u"它没有本程序的标记"}, {u".ztdir001", u"这是一个文件夹"}};
     EXPECT_EQ(s.keptHidden.size(), named.size()) << ToUtf8(s.text);
     for (const auto& [name, why] : named) {
         const Text path = tree.Path("d/" + ToUtf8(name));
@@ -185,7 +188,7 @@ TEST(BatchLeftovers, HiddenFilesItCannotProveItsOwnAreNamedAndKept) {
         EXPECT_NE(line->second.find(why), Text::npos) << ToUtf8(line->second);
         EXPECT_NE(s.text.find(name), Text::npos) << ToUtf8(s.text);
     }
-    EXPECT_NE(s.text.find(u"个隐藏文件的名字像本程序的临时文件，但无法确认是本程序留下的，没有删除"), Text::npos)
+    EXPECT_NE(s.text.find(u"个隐藏文件的名字像本程序的临时文件，没有删除"), Text::npos)
         << ToUtf8(s.text);
     EXPECT_NE(BatchSummaryFileList(s).find(u".ztrack01"), Text::npos);
 }
@@ -230,44 +233,201 @@ TEST(BatchLeftovers, AFolderWhoseLockIsHeldElsewhereIsNamedOnce) {
     }
     std::sort(folders.begin(), folders.end());
     EXPECT_EQ(folders, (std::vector<Text>{tree.Path("d1"), tree.Path("d2"), tree.Path("d3")}));
-    EXPECT_NE(s.text.find(u"3 个文件夹没有清理中断的批量处理可能留下的隐藏临时文件"), Text::npos) << ToUtf8(s.text);
+    EXPECT_NE(s.text.find(u"3 个文件夹加不了锁，没有在其中清理带本程序标记的隐藏临时文件"), Text::npos) << ToUtf8(s.text);
 }
 
-// In a shared folder (mode 1777) another user's lock file that this user cannot open: the batch in place
-// goes on, and names the folder with whose file it is and what to do.
-TEST(BatchLeftovers, AnotherUsersLockFileInASharedFolderIsNamed) {
-    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
-    constexpr uid_t kNobody = 65534;
-    BatchTree tree;
-    ASSERT_EQ(::chmod(ToUtf8(tree.temp.Join("")).c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(ToUtf8(tree.base).c_str(), 01777), 0);
-    constexpr uid_t kDaemon = 1;  // the user the batch runs as: one the lock file's mode binds
-    tree.Put("a.txt", Utf8(u"正文"));
-    ASSERT_EQ(::chown(ToUtf8(tree.Path("a.txt")).c_str(), kDaemon, kDaemon), 0);
-    const std::string lock = ToUtf8(tree.Path(".ztlock"));
-    std::ofstream(lock) << "4242 65534\n";
-    ASSERT_EQ(::chown(lock.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
-    std::fflush(nullptr);
-    const pid_t user = ::fork();
-    if (user == 0) {
-        if (::setgid(kDaemon) != 0 || ::setuid(kDaemon) != 0) ::_exit(90);
-        LeftoverHost host;
-        host.options = SavingOptions(false, false, true);
-        BatchRun(host).StartOrStopBatch({}, {tree.base});
-        if (host.summaries.size() != 1 || host.summaries[0].converted != 1) ::_exit(3);
-        const auto& uncleared = host.summaries[0].unclearedFolders;
-        if (uncleared.size() != 1 || uncleared[0].first != tree.base) ::_exit(4);
-        const Text& why = uncleared[0].second;
-        if (why.find(u"属于用户 nobody") == Text::npos || why.find(u"请让用户 nobody 或管理员删除") == Text::npos) {
-            std::fprintf(stderr, "%s\n", ToUtf8(why).c_str());
-            ::_exit(5);
+namespace {
+// The names under the folder (hidden ones left out) whose file bears the program's mark.
+std::vector<std::string> MarkedVisibleNames(const std::string& folder) {
+    static const std::regex hidden("\\.zt[a-z0-9]{6}");
+    std::vector<std::string> marked;
+    char value[128];
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file() && !std::regex_match(e.path().filename().string(), hidden) &&
+            ::lgetxattr(e.path().c_str(), "user.zeltrac.temporary", value, sizeof value) >= 0)
+            marked.push_back(e.path().string());
+    return marked;
+}
+}  // namespace
+
+// A result under a name of the user's bears nothing of the program's, also where it takes over a
+// write-protected mode (with which its owner, unless root, could not take a mark off): articles of mode
+// 0444 replaced in place with a backup, with the batch's record of hidden names and without one (a
+// settings folder that takes no file, where the program marks its hidden files). Run as a user other
+// than root, as a user is (as root, in a child that is the user daemon).
+TEST(BatchLeftovers, AResultUnderAVisibleNameBearsNoMarkAlsoWhereWriteProtected) {
+    constexpr uid_t kDaemon = 1;
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        BatchOptions options;
+        bool record;
+    };
+    const Case cases[] = {
+        {"with a record", SavingOptions(false, false, false), true},
+        {"without a record", SavingOptions(false, false, false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchTree tree;
+        if (!KeepsMarks(tree)) GTEST_SKIP() << "the temporary folder's file system keeps no extended attributes";
+        const std::string top = ToUtf8(tree.temp.Join(""));
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "d/a" + std::to_string(i) + ".txt";
+            tree.Put(name, Utf8(u"第" + IntToText(i) + u"篇"));
+            if (c.options.saveToNewLocation) tree.Put("排版结果/" + name, ByteBuffer("earlier"));
         }
-        ::_exit(0);
+        const std::string settings = top + "/settings";
+        fs::create_directory(settings);
+        if (root) {
+            ASSERT_EQ(::chmod(top.c_str(), 0755), 0);
+            for (const auto& e : fs::recursive_directory_iterator(top)) ASSERT_EQ(::lchown(e.path().c_str(), kDaemon, kDaemon), 0);
+            ASSERT_EQ(::chown(top.c_str(), kDaemon, kDaemon), 0);
+        }
+        for (const auto& e : fs::recursive_directory_iterator(ToUtf8(tree.base))) {
+            if (e.is_regular_file()) {
+                ASSERT_EQ(::chmod(e.path().c_str(), 0444), 0);
+            }
+        }
+        std::fflush(nullptr);
+        const pid_t user = ::fork();
+        if (user == 0) {
+            if (root && (::setgid(kDaemon) != 0 || ::setuid(kDaemon) != 0)) ::_exit(90);
+            // Without a record: a settings folder this user cannot write into.
+            SetProgramFolderForTests(c.record ? ToText(settings) : u"/");
+            LeftoverHost host;
+            host.options = c.options;
+            host.sideBySide = true;
+            BatchRun(host).StartOrStopBatch({}, {tree.Path("d")});
+            ::_exit(host.summaries.size() == 1 && host.summaries[0].converted == 12 ? 0 : 3);
+        }
+        int status = 0;
+        ::waitpid(user, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = (c.options.saveToNewLocation ? "排版结果/d/a" : "d/a") + std::to_string(i) + ".txt";
+            EXPECT_EQ(tree.Read(name), Utf8(u"第" + IntToText(i) + u"篇" + kLeftoverMark)) << name;
+            struct stat st {};
+            ASSERT_EQ(::stat(ToUtf8(tree.Path(name)).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0444u) << name;
+        }
+        EXPECT_EQ(MarkedVisibleNames(ToUtf8(tree.base)), std::vector<std::string>());
+        EXPECT_EQ(HiddenLeftovers(tree), std::vector<std::string>());
     }
-    int status = 0;
-    ::waitpid(user, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(tree.Read("a.txt"), Utf8(u"正文【改】"));
+}
+
+// A 删除原文件 batch killed just after it moved aside the last article of a folder: that folder holds no
+// article any more, so the next batch over the picked folder writes nothing there, yet clears what the
+// kill left there (and in every other folder the killed batch wrote into), and names nothing. So does the
+// next start, which clears by the same records without any batch.
+TEST(BatchLeftovers, WhatAKilledBatchLeftIsClearedWhereverItWrote) {
+    for (const bool byStart : {false, true}) {
+        SCOPED_TRACE(byStart ? "the next start" : "the next batch");
+        BatchTree tree;
+        BatchOptions deleted = SavingOptions(true, true, true);
+        deleted.recursive = true;
+        tree.Put("d/one/a0.txt", Utf8(u"第一篇"));
+        tree.Put("d/two/b0.txt", Utf8(u"第二篇"));
+        tree.Put("d/two/b1.txt", Utf8(u"第三篇"));
+        // Articles in order: d/one/a0, d/two/b0, d/two/b1. Killed once the first one is moved aside.
+        ASSERT_TRUE(KilledAtAct(tree.Path("d"), deleted, true, 1));
+        ASSERT_EQ(HiddenLeftovers(tree).size(), 1u);
+        EXPECT_NE(HiddenLeftovers(tree)[0].find("/d/one/"), std::string::npos);
+
+        if (byStart) {
+            const LeftoverSweep sweep = ClearLeftoversOfKilledRuns();
+            EXPECT_EQ(sweep.removed, 1u);
+            EXPECT_TRUE(sweep.kept.empty());
+            EXPECT_EQ(HiddenLeftovers(tree), std::vector<std::string>());
+        }
+        LeftoverHost host;
+        host.options = deleted;
+        BatchRun(host).StartOrStopBatch({}, {tree.Path("d")});
+        ASSERT_EQ(host.summaries.size(), 1u);
+        const BatchSummary& s = host.summaries[0];
+        EXPECT_EQ(s.converted, 2);
+        EXPECT_TRUE(s.keptHidden.empty()) << ToUtf8(s.text);
+        EXPECT_EQ(HiddenLeftovers(tree), std::vector<std::string>());
+        EXPECT_EQ(tree.Read("排版结果/d/one/a0.txt"), Utf8(u"第一篇" + kLeftoverMark));
+        EXPECT_FALSE(tree.Has("d/one/a0.txt"));
+    }
+}
+
+// Another user's lock file in a shared article folder (mode 1777) that this user cannot use (a file it
+// cannot open, a link, a second name of another file): the batch in place processes the folder's
+// articles, names the folder once with what holds its lock, whose it is and what to do, and no line of
+// the summary says the folder cannot be saved or was not processed.
+TEST(BatchLeftovers, ASummaryNamingAnUnusableLockFileSaysOnlyWhatWasSkipped) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    constexpr uid_t kNobody = 65534, kDaemon = 1;
+    const struct {
+        const char* name;
+        std::function<void(const std::string& lock, const std::string& elsewhere)> make;
+    } locks[] = {
+        {"a file this user cannot open",
+         [](const std::string& lock, const std::string&) {
+             std::ofstream(lock) << "4242 65534\n";
+             ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+         }},
+        {"a symbolic link", [](const std::string& lock, const std::string& elsewhere) { fs::create_symlink(elsewhere, lock); }},
+        {"a second name of another file",
+         [](const std::string& lock, const std::string& elsewhere) {
+             std::ofstream(elsewhere) << "another file";
+             ASSERT_EQ(::lchown(elsewhere.c_str(), kNobody, kNobody), 0);
+             fs::create_hard_link(elsewhere, lock);
+         }},
+    };
+    for (const auto& l : locks) {
+        SCOPED_TRACE(l.name);
+        BatchTree tree;
+        ASSERT_EQ(::chmod(ToUtf8(tree.temp.Join("")).c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(ToUtf8(tree.base).c_str(), 01777), 0);
+        tree.Put("a.txt", Utf8(u"正文"));
+        ASSERT_EQ(::chown(ToUtf8(tree.Path("a.txt")).c_str(), kDaemon, kDaemon), 0);
+        const std::string lock = ToUtf8(tree.Path(".ztlock"));
+        l.make(lock, ToUtf8(tree.Path("elsewhere")));
+        ASSERT_EQ(::lchown(lock.c_str(), kNobody, kNobody), 0);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        std::fflush(nullptr);
+        const pid_t user = ::fork();
+        if (user == 0) {
+            if (::setgid(kDaemon) != 0 || ::setuid(kDaemon) != 0) ::_exit(90);
+            LeftoverHost host;
+            host.options = SavingOptions(false, false, true);
+            BatchRun(host).StartOrStopBatch({}, {tree.base});
+            if (host.summaries.size() != 1) ::_exit(3);
+            const BatchSummary& s = host.summaries[0];
+            const std::string report = std::to_string(s.converted) + "\n" + std::to_string(s.unclearedFolders.size()) +
+                                       "\n" + (s.unclearedFolders.empty() ? "" : ToUtf8(s.unclearedFolders[0].first)) +
+                                       "\n" + ToUtf8(s.text);
+            if (::write(out[1], report.data(), report.size()) != ssize_t(report.size())) ::_exit(4);
+            ::_exit(0);
+        }
+        ::close(out[1]);
+        std::string report;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) report.append(chunk, size_t(n));
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(user, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        std::istringstream lines(report);
+        std::string converted, uncleared, folder;
+        std::getline(lines, converted);
+        std::getline(lines, uncleared);
+        std::getline(lines, folder);
+        const std::string text = report.substr(size_t(lines.tellg()));
+        EXPECT_EQ(converted, "1") << text;
+        EXPECT_EQ(uncleared, "1") << text;
+        EXPECT_EQ(folder, ToUtf8(tree.base));
+        EXPECT_NE(text.find("属于用户 nobody"), std::string::npos) << text;
+        EXPECT_NE(text.find("请让用户 nobody 或管理员删除"), std::string::npos) << text;
+        EXPECT_NE(text.find("文章照常处理"), std::string::npos) << text;
+        for (const char* untrue : {"无法保存", "不能保存", "未处理", "没有处理"})
+            EXPECT_EQ(text.find(untrue), std::string::npos) << untrue << "\n" << text;
+        EXPECT_EQ(tree.Read("a.txt"), Utf8(u"正文【改】"));
+    }
 }

@@ -2,7 +2,10 @@
 // that are no text or no regular file, refused threads, errors out of the host, the stop inside an
 // article, and results that have no name before they are complete.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,12 +14,15 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "FakeEngineHost.h"
+#include "base/core/ConfinedFolder.h"
+#include "base/core/Files.h"
 #include "engine/ArticleReader.h"
 #include "engine/BatchRun.h"
 #include "engine/BatchTree.h"
@@ -499,7 +505,8 @@ TEST(BatchSafety, RefusedThreadsInAFullResultFolderCostNoFile) {
 }
 
 // A batch into a full result folder killed while it places results leaves hidden results behind; the
-// next batch into that folder clears them, but not while another live instance writes results there.
+// next batch clears them, as its record names them, also while another live instance writes results
+// there: that one's own hidden file stays until it has ended (and then goes with the next batch).
 TEST(BatchSafety, WhatAKilledBatchLeftInTheResultFolderIsClearedByTheNextOne) {
     BatchTree tree;
     for (int i = 0; i < 60; ++i) tree.Put("today/f" + std::to_string(i) + ".txt", Utf8(u"正文" + IntToText(i)));
@@ -524,21 +531,29 @@ TEST(BatchSafety, WhatAKilledBatchLeftInTheResultFolderIsClearedByTheNextOne) {
     EXPECT_GT(leftBehind, 0u);
     ASSERT_FALSE(HiddenResults(tree).empty());
 
-    // Another instance writing results there now: its hidden files may be any of these.
+    // Another instance writing results there now, with a result of its own under a hidden name.
+    const std::vector<std::string> killed = HiddenResults(tree);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t other = ::fork();
     if (other == 0) {
         FolderUse use(tree.Path("排版结果/today"), FolderUseKind::Results);
-        if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+        auto folder = std::make_shared<ConfinedFolder>();
+        StagedFile own;
+        if (!folder->Open(tree.Path("排版结果"), u"today", false) || !own.Stage(folder, u"f0.txt", ByteBuffer("other"), false) ||
+            !own.Park() || ::write(ready[1], "r", 1) != 1)
+            ::_exit(1);
         ::pause();
         ::_exit(0);
     }
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    const std::vector<std::string> hidden = HiddenResults(tree);
+    std::vector<std::string> others;
+    for (const std::string& name : HiddenResults(tree))
+        if (std::find(killed.begin(), killed.end(), name) == killed.end()) others.push_back(name);
+    ASSERT_EQ(others.size(), 1u);
     BatchRun(host).StartOrStopBatch({}, {tree.Path("today/")});
-    EXPECT_EQ(HiddenResults(tree), hidden);
+    EXPECT_EQ(HiddenResults(tree), others);
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
     ::close(ready[0]);
@@ -550,4 +565,138 @@ TEST(BatchSafety, WhatAKilledBatchLeftInTheResultFolderIsClearedByTheNextOne) {
     EXPECT_EQ(host.summaries.back().converted, 60);
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(tree.Read("排版结果/today/f" + std::to_string(i) + ".txt"), Utf8(u"正文" + IntToText(i) + u"【改】"));
+}
+
+namespace {
+// What the second program of the test below found: reads by name that were no whole result, and bytes
+// read through a descriptor or mapping it held that were not the bytes it read when it took them.
+struct HolderCounts {
+    int64_t reads = 0, mixed = 0, held = 0, foreign = 0;
+};
+
+// The second program: reads every result by name again and again, takes hold of every result (a
+// descriptor and a shared mapping) at each 'h' on `commands`, and at 'e' reads through all it holds
+// and writes its counts to `answers`.
+[[noreturn]] void HoldAndReadResults(const std::vector<std::string>& names, const std::vector<std::set<ByteBuffer>>& whole,
+                                     int commands, int answers) {
+    struct Held {
+        int fd;
+        const char* mapped;
+        ByteBuffer bytes;
+    };
+    std::vector<Held> held;
+    HolderCounts counts;
+    const auto readAll = [](int fd, ByteBuffer& bytes) {
+        bytes.clear();
+        char chunk[1 << 14];
+        for (ssize_t n; (n = ::pread(fd, chunk, sizeof chunk, off_t(bytes.size()))) > 0;) bytes.append(chunk, size_t(n));
+    };
+    for (;;) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            const int fd = ::open(names[i].c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            ByteBuffer bytes;
+            readAll(fd, bytes);
+            ::close(fd);
+            ++counts.reads;
+            counts.mixed += whole[i].count(bytes) == 0;
+        }
+        pollfd p{commands, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1) continue;
+        char c = 0;
+        if (::read(commands, &c, 1) != 1) ::_exit(2);
+        if (c == 'h') {
+            for (const std::string& name : names) {
+                const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) continue;
+                Held h{fd, nullptr, {}};
+                readAll(fd, h.bytes);
+                if (!h.bytes.empty())
+                    h.mapped = static_cast<const char*>(::mmap(nullptr, h.bytes.size(), PROT_READ, MAP_SHARED, fd, 0));
+                held.push_back(std::move(h));
+            }
+            if (::write(answers, "h", 1) != 1) ::_exit(2);
+        } else {
+            for (const Held& h : held) {
+                ByteBuffer now;
+                readAll(h.fd, now);
+                ++counts.held;
+                counts.foreign += now != h.bytes;
+                if (h.mapped && h.mapped != MAP_FAILED) counts.foreign += ByteBuffer(h.mapped, h.bytes.size()) != h.bytes;
+            }
+            if (::write(answers, &counts, sizeof counts) != ssize_t(sizeof counts)) ::_exit(2);
+            ::_exit(0);
+        }
+    }
+}
+}  // namespace
+
+// Batches into a full result folder, workers writing results ahead, while a second program holds every
+// result the last batch wrote (a descriptor and a shared mapping of each) and reads every result by
+// name all the while: no result a batch replaced is ever written again, so what the second program
+// holds never changes, and each read by name is one batch's whole result.
+TEST(BatchSafety, AResultAnotherProgramHoldsOrReadsByNameIsNeverWrittenAgain) {
+    constexpr int kArticles = 36, kBatches = 5;
+    BatchTree tree;
+    std::vector<Text> bodies;
+    std::vector<std::string> names;
+    std::vector<std::set<ByteBuffer>> whole(kArticles);
+    for (int i = 0; i < kArticles; ++i) {
+        Text body = u"第" + IntToText(i) + u"篇：";
+        // From a few hundred bytes to several pages.
+        while (body.size() < size_t(100 + 700 * (i % 12))) body += u"这是用来检查结果文件有没有被再次写入的一段正文。";
+        bodies.push_back(body);
+        const std::string relative = "d" + std::to_string(i % 3) + "/a" + std::to_string(i) + ".txt";
+        tree.Put("arts/" + relative, Utf8(body));
+        names.push_back(ToUtf8(tree.Path("排版结果/arts/" + relative)));
+        for (int r = 0; r < kBatches; ++r) whole[i].insert(Utf8(body + u"【第" + IntToText(r) + u"次】"));
+    }
+    SafetyHost host;
+    host.sideBySide = true;
+    host.options.recursive = true;
+    int round = 0;
+    host.group = [&round](Text& content, Text&, int32_t) { content += u"【第" + IntToText(round) + u"次】"; };
+    BatchRun(host).StartOrStopBatch({}, {tree.Path("arts")});
+
+    int commands[2], answers[2];
+    ASSERT_EQ(::pipe(commands), 0);
+    ASSERT_EQ(::pipe(answers), 0);
+    std::fflush(nullptr);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(commands[1]);
+        ::close(answers[0]);
+        HoldAndReadResults(names, whole, commands[0], answers[1]);
+    }
+    ::close(commands[0]);
+    ::close(answers[1]);
+    // A second program that is gone (a mapping of a result cut short under it ends it with SIGBUS)
+    // answers nothing more.
+    bool answered = true;
+    for (round = 1; round < kBatches && answered; ++round) {
+        char c = 'h';
+        answered = ::write(commands[1], &c, 1) == 1 && ::read(answers[0], &c, 1) == 1;
+        BatchRun(host).StartOrStopBatch({}, {tree.Path("arts")});
+    }
+    HolderCounts counts;
+    answered = answered && ::write(commands[1], "e", 1) == 1 &&
+               ::read(answers[0], &counts, sizeof counts) == ssize_t(sizeof counts);
+    ::close(commands[1]);
+    ::close(answers[0]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    ASSERT_TRUE(answered) << "the second program ended early"
+                          << (WIFSIGNALED(status) ? ", by signal " + std::to_string(WTERMSIG(status)) : std::string());
+
+    EXPECT_EQ(counts.held, int64_t(kArticles) * (kBatches - 1));
+    EXPECT_EQ(counts.foreign, 0) << "bytes that changed under a descriptor or mapping of a replaced result";
+    EXPECT_GT(counts.reads, int64_t(kArticles) * kBatches);
+    EXPECT_EQ(counts.mixed, 0) << "reads by name that were no whole result, of " << counts.reads;
+    std::cerr << counts.reads << " reads by name, " << counts.mixed << " of no whole result; " << counts.held
+              << " results held, " << counts.foreign << " reads through them that changed\n";
+    ASSERT_EQ(host.summaries.size(), size_t(kBatches));
+    for (const BatchSummary& s : host.summaries) EXPECT_EQ(s.converted, kArticles) << ToUtf8(s.text);
+    for (int i = 0; i < kArticles; ++i)
+        EXPECT_EQ(tree.Read("排版结果/arts/d" + std::to_string(i % 3) + "/a" + std::to_string(i) + ".txt"),
+                  Utf8(bodies[i] + u"【第" + IntToText(kBatches - 1) + u"次】"));
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +13,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -236,44 +239,117 @@ TEST(Config, LongTextInPiecesIsGoneThroughOnce) {
     EXPECT_EQ(passes, 3u);
 }
 
-// A side file another program changed in place after this object read it (the same size: only its
-// status tells) is kept under a name of its own before a write replaces it, though the digest of
-// what was read is held to spare reading the file again; one left as it was is simply replaced.
-TEST(Config, ASideFileChangedInPlaceSinceItWasReadIsKeptBeforeAWrite) {
-    const ScopedUnsettledTimeForTests settled(std::chrono::milliseconds(15));
-    for (const bool changed : {false, true}) {
-        SCOPED_TRACE(changed ? "changed in place" : "left as it was");
-        TempFolder dir;
-        const Text settings = dir.Join("软件配置.ini");
-        {
-            rg_VarnixPeiZhiLei first;
-            first.LoadFromFile(settings);
-            first.currentSection = u"主界面";
-            ASSERT_TRUE(first.WriteLongText(u"原文", u"甲乙丙"));
+namespace {
+// A second program that holds a side file mapped (shared) and writes into it on cue: 'w' writes the next
+// change through the mapping (no msync: the page stays dirty), and each write is answered with 'w'.
+struct MappingWriter {
+    pid_t pid = -1;
+    int commands[2] = {-1, -1}, answers[2] = {-1, -1};
+    MappingWriter(const std::string& file, size_t size) {
+        if (::pipe(commands) != 0 || ::pipe(answers) != 0) return;
+        std::fflush(nullptr);
+        pid = ::fork();
+        if (pid != 0) {
+            ::close(commands[0]);
+            ::close(answers[1]);
+            commands[0] = answers[1] = -1;
+            return;
         }
-        ::usleep(30'000);  // left alone long enough for its read to be held
-        rg_VarnixPeiZhiLei config;
-        config.LoadFromFile(settings);
-        config.setAsideSideFiles = true;
-        config.currentSection = u"主界面";
-        ASSERT_EQ(config.ReadLongText(u"原文"), u"甲乙丙");
-        const Text side = config.LongTextPath(u"原文");
-        const ByteBuffer other = TextToUtf16LeBytes(u"丁戊己");
-        if (changed) {
-            const int fd = ::open(ToUtf8(side).c_str(), O_WRONLY | O_CLOEXEC);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
-            ::close(fd);
+        ::close(commands[1]);
+        ::close(answers[0]);
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        char* at = fd < 0 ? nullptr : static_cast<char*>(::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        if (!at || at == MAP_FAILED) ::_exit(2);
+        for (char c = 0, n = 0; ::read(commands[0], &c, 1) == 1 && c == 'w'; ++n) {
+            // Another character of UTF-16 at the start: the size stays.
+            at[0] = char(0x10 + n);
+            at[1] = 0x4e;
+            if (::write(answers[1], "w", 1) != 1) ::_exit(2);
         }
-        ASSERT_TRUE(config.WriteLongText(u"原文", u"新的原文"));
-        EXPECT_EQ(ReadBytes(side), TextToUtf16LeBytes(u"新的原文"));
-        const Text kept = dir.Join("ini/别处改动.[主界面]原文");
-        EXPECT_EQ(FileExists(kept), changed);
-        if (changed) {
-            EXPECT_EQ(ReadBytes(kept), other);
-        }
-        EXPECT_EQ(config.TakeChangedElsewhereText().empty(), !changed);
+        ::_exit(0);
     }
+    bool Write() {
+        char c = 'w';
+        return ::write(commands[1], &c, 1) == 1 && ::read(answers[0], &c, 1) == 1;
+    }
+    ~MappingWriter() {
+        if (pid > 0) {
+            ::close(commands[1]);
+            ::waitpid(pid, nullptr, 0);
+        }
+        for (int fd : {commands[0], answers[0], answers[1]})
+            if (fd >= 0) ::close(fd);
+    }
+};
+}  // namespace
+
+// A side file that another program changed after this session read it, in place or through a shared
+// mapping it holds (which leaves the file's size, times and inode as they were: on a tmpfs always, on
+// the disk while the page stays dirty), is kept under a name of its own ("别处改动.") before a write
+// replaces it, byte for byte as it is then, and named; whichever way the write goes (on its own, or
+// together with the settings file) and whatever the side file's size (a large one is read while the
+// new text is written). One left as it was is simply replaced.
+TEST(Config, ASideFileChangedSinceItWasReadIsKeptBeforeAWriteOverIt) {
+    const ScopedUnsettledTimeForTests settled(std::chrono::milliseconds(15));
+    enum Change { kNone, kInPlace, kMapped };
+    std::vector<std::filesystem::path> roots = {TestTempRoot()};
+    if (::access("/dev/shm", W_OK) == 0) roots.push_back("/dev/shm");
+    for (const std::filesystem::path& root : roots)
+        for (const bool large : {false, true})
+            for (const bool together : {false, true})
+                for (const Change change : {kNone, kInPlace, kMapped}) {
+                    SCOPED_TRACE(root.string() + (large ? ", large" : ", small") + (together ? ", together" : ", on its own") +
+                                 (change == kNone ? ", left as it was" : change == kInPlace ? ", written in place" : ", written through a mapping"));
+                    TempFolder dir(root);
+                    const Text settings = dir.Join("软件配置.ini");
+                    const Text text = large ? Text(size_t(1) << 20, u'甲') : Text(u"甲乙丙");
+                    {
+                        rg_VarnixPeiZhiLei first;
+                        first.LoadFromFile(settings);
+                        first.currentSection = u"主界面";
+                        ASSERT_TRUE(first.WriteLongText(u"原文", text));
+                    }
+                    const Text side = dir.Join("ini/[主界面]原文");
+                    // The mapping writes once before the session reads the file, so that on the disk its
+                    // page is dirty (and its times as that first write left them) when it writes again.
+                    std::unique_ptr<MappingWriter> writer;
+                    if (change == kMapped) {
+                        writer = std::make_unique<MappingWriter>(ToUtf8(side), text.size() * 2);
+                        ASSERT_TRUE(writer->Write());
+                    }
+                    ::usleep(30'000);  // left alone for longer than a read takes as unsettled
+                    rg_VarnixPeiZhiLei config;
+                    config.LoadFromFile(settings);
+                    config.setAsideSideFiles = true;
+                    config.currentSection = u"主界面";
+                    ASSERT_EQ(config.ReadLongText(u"原文").size(), text.size());
+                    if (change == kInPlace) {
+                        const ByteBuffer other = TextToUtf16LeBytes(u"丁");
+                        const int fd = ::open(ToUtf8(side).c_str(), O_WRONLY | O_CLOEXEC);
+                        ASSERT_GE(fd, 0);
+                        ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), ssize_t(other.size()));
+                        ::close(fd);
+                    } else if (change == kMapped) {
+                        ASSERT_TRUE(writer->Write());
+                    }
+                    const ByteBuffer changed = ReadBytes(side);
+                    ByteBuffer copy;
+                    if (together) {
+                        SafeWriteBatch batch(SafeWriteBatch::Placement::Together, settings);
+                        ASSERT_TRUE(config.WriteLongText(u"原文", Utf16LePiecesOf(u"新的原文", copy), &batch, true, true));
+                        ASSERT_TRUE(batch.Commit());
+                    } else {
+                        ASSERT_TRUE(config.WriteLongText(u"原文", Utf16LePiecesOf(u"新的原文", copy), nullptr, true));
+                    }
+                    writer.reset();
+                    EXPECT_EQ(ReadBytes(side), TextToUtf16LeBytes(u"新的原文"));
+                    const Text kept = dir.Join("ini/别处改动.[主界面]原文");
+                    EXPECT_EQ(FileExists(kept), change != kNone);
+                    if (change != kNone && FileExists(kept)) {
+                        EXPECT_TRUE(ReadBytes(kept) == changed);
+                    }
+                    EXPECT_EQ(config.TakeChangedElsewhereText().empty(), change == kNone);
+                }
 }
 
 TEST(Config, LongTextWriteFailuresAreRetried) {

@@ -27,10 +27,10 @@ inline std::string TestTempRoot() {
     return UsableTempFolder(folder) ? std::string(folder) : std::string("/tmp");
 }
 
-// A new folder under TestTempRoot() whose name starts with `prefix`; an exception that says why when
-// none can be made.
-inline std::filesystem::path MakeTestTempFolder(const std::string& prefix) {
-    std::string tmpl = TestTempRoot() + "/" + prefix + "-XXXXXX";
+// A new folder under `root` (by default TestTempRoot()) whose name starts with `prefix`; an exception
+// that says why when none can be made.
+inline std::filesystem::path MakeTestTempFolder(const std::string& prefix, const std::string& root = TestTempRoot()) {
+    std::string tmpl = root + "/" + prefix + "-XXXXXX";
     if (!::mkdtemp(tmpl.data()))
         throw std::runtime_error("cannot make a temporary folder " + tmpl + ": " + ::strerror(errno));
     return tmpl;
@@ -39,6 +39,8 @@ inline std::filesystem::path MakeTestTempFolder(const std::string& prefix) {
 struct TempFolder {
     std::filesystem::path path;
     TempFolder() : path(MakeTestTempFolder("zt-test")) {}
+    // Under another folder, for a test that needs its file system (a tmpfs, say).
+    explicit TempFolder(const std::filesystem::path& root) : path(MakeTestTempFolder("zt-test", root.string())) {}
     ~TempFolder() {
         std::error_code ec;
         std::filesystem::remove_all(path, ec);

@@ -5,11 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "base/core/FileResult.h"
 #include "base/core/Text.h"
+
+class LeftoverRecord;
 
 class ConfinedFolder {
   public:
@@ -41,9 +44,19 @@ class ConfinedFolder {
     bool StatOf(const Text& name, struct stat& st) const;
     // After a failed Open: the path of the folder or name that failed it.
     const Text& FailedPart() const { return failedPart_; }
+    // The record (LeftoverRecord.h) where the hidden names that files take in this folder are noted,
+    // and this folder's number there: set once, before the folder is shared; none by default.
+    void NoteHiddenNamesIn(std::shared_ptr<LeftoverRecord> record, uint32_t number) {
+        record_ = std::move(record);
+        recordNumber_ = number;
+    }
+    LeftoverRecord* Record() const { return record_.get(); }
+    uint32_t RecordNumber() const { return recordNumber_; }
 
   private:
     int fd_ = -1;
+    std::shared_ptr<LeftoverRecord> record_;
+    uint32_t recordNumber_ = 0;
     Text path_;
     Text failedPart_;
 };

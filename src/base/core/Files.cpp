@@ -236,8 +236,8 @@ int ReadToEnd(int fd, ByteBuffer& out) {
     }
 }
 
-// Reads an open file whole into out and closes it; after: its status once read.
-FileResult ReadOpened(int fd, const struct stat& st, ByteBuffer& out, struct stat* after = nullptr) {
+// Reads an open file whole into out and closes it.
+FileResult ReadOpened(int fd, const struct stat& st, ByteBuffer& out) {
     // One buffer of the file's size, filled through a small chunk so that each byte of it is
     // written once (no zero-fill first, no regrowth); a file that grows meanwhile (or has no size,
     // a pipe) is read to its end.
@@ -245,8 +245,7 @@ FileResult ReadOpened(int fd, const struct stat& st, ByteBuffer& out, struct sta
         ReserveLarge(out, size_t(st.st_size));
         PrepareLargeRange(out.data(), out.data() + st.st_size);
     }
-    int error = ReadToEnd(fd, out);
-    if (error == 0 && after && ::fstat(fd, after) != 0) error = errno;
+    const int error = ReadToEnd(fd, out);
     ::close(fd);
     if (error != 0) {
         out.clear();
@@ -274,8 +273,7 @@ FileResult ReadWholeFile(const Text& path, ByteBuffer& out) {
     return ReadOpened(fd, st, out);
 }
 
-FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& out, unsigned* mode,
-                         FileReadStatus* read) {
+FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& out, unsigned* mode) {
     out.clear();
     if (int e = SeamError(FileAccess::Read, (folder.empty() ? Text() : folder + u"/") + relative)) return FileResult::Failure(e);
     const size_t slash = relative.rfind(u'/');
@@ -298,7 +296,6 @@ FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& o
         result = S_ISDIR(st.st_mode) ? FileResult::Failure(EISDIR)
                                      : FileResult::Failure(kNotRegularFile, NotRegularFileMessage(st.st_mode));
     } else {
-        const timespec began = ReadBeginsNow();
         const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat opened {};
         if (fd < 0 || ::fstat(fd, &opened) != 0) {
@@ -310,9 +307,7 @@ FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& o
             result = S_ISREG(opened.st_mode) ? FileResult::Failure(EAGAIN)
                                              : FileResult::Failure(kNotRegularFile, NotRegularFileMessage(opened.st_mode));
         } else {
-            struct stat after {};
-            result = ReadOpened(fd, opened, out, &after);
-            if (result && read) *read = StatusOfRead(began, opened, after, out.size());
+            result = ReadOpened(fd, opened, out);
         }
     }
     return result;
@@ -545,9 +540,8 @@ FileResult LinkOrCopyNoReplace(const Text& from, const Text& to) {
 
 FileResult RemoveFileHolding(const Text& path, uint64_t size, const Utf8Text& sha1) {
     const std::string native = Native(path);
-    // What the name holds is proven first, through a descriptor, and the file bears the program's
-    // mark for it (as it is now: its size and modification time) before it takes a hidden name: a
-    // kill in between leaves a leftover that the next clearing removes, unless it was written since.
+    // What the name holds is proven first, through a descriptor; then the file is moved to a hidden
+    // name and looked at there.
     const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return FileResult::Failure(errno);
     struct stat st {}, after {}, named {};
@@ -567,13 +561,15 @@ FileResult RemoveFileHolding(const Text& path, uint64_t size, const Utf8Text& sh
         ::close(fd);
         return FileResult::Failure(EEXIST);
     }
-    const bool marked = MarkAsMovedAside(fd);
     const std::string hidden = TemporaryName(FolderOf(native));
     if (const int error = RenameNoReplace(native, hidden)) {
-        if (marked) RemoveProgramMark(fd);
         ::close(fd);
         return FileResult::Failure(error);
     }
+    // The mark goes on once the file has only the hidden name (never on a name the user sees; a file
+    // with other names keeps them unmarked, and its hidden name left by a kill is named, not removed):
+    // a kill from here leaves a leftover that the next clearing removes, unless it was written since.
+    const bool marked = st.st_nlink == 1 && MarkAsMovedAside(fd);
     (void)SeamError(FileAccess::Step, PathFromNative(hidden));
     // Only the file proven: the same one, unchanged since (where it bears the mark, the mark still fits).
     const bool same = ::lstat(hidden.c_str(), &named) == 0 && named.st_dev == st.st_dev && named.st_ino == st.st_ino &&

@@ -6,7 +6,7 @@
 //   ReplacedFiles.h  replaced files given back to the file system on threads of their own;
 //   Folders.h        folder checks and creation, and the program's settings folder;
 //   FolderLocks.h    the save lock of a folder and the marks of a folder in use, between instances;
-//   HeldDigests.h    digests of files read whole, standing for them while they are unchanged;
+//   FileDigests.h    digests of files read whole, of the bytes read for them;
 // and declares here the whole-file reads and the moves and links that never replace.
 #pragma once
 
@@ -20,7 +20,7 @@
 #include "base/core/FileResult.h"
 #include "base/core/FolderLocks.h"
 #include "base/core/Folders.h"
-#include "base/core/HeldDigests.h"
+#include "base/core/FileDigests.h"
 #include "base/core/LargeBuffer.h"
 #include "base/core/ReplacedFiles.h"
 #include "base/core/SafeWrite.h"
@@ -44,10 +44,8 @@ FileResult ReadWholeFile(const Text& path, ByteBuffer& out);
 // Reads the file at `relative` (plain names joined by "/") below the folder, opened one part at a
 // time without following a link (the folder itself is taken as it is), so that nothing can be
 // swapped in on the way: a link there fails with ELOOP, anything but a regular file (never opened)
-// with kNotRegularFile and its type in *mode; else as ReadWholeFile. *read: the file's status as the
-// read found and left it, for HoldDigest.
-FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& out, unsigned* mode = nullptr,
-                         FileReadStatus* read = nullptr);
+// with kNotRegularFile and its type in *mode; else as ReadWholeFile.
+FileResult ReadFileBelow(const Text& folder, const Text& relative, ByteBuffer& out, unsigned* mode = nullptr);
 
 // Reads a file from its start a slice of sliceBytes at a time, one buffer for all, so that a file of
 // any size costs one slice of memory. take gets each slice and whether the file ends with it, and

@@ -253,7 +253,7 @@ Text UnusableLockFile(int dir, const Text& lockPath, const struct stat& seen, in
     if (S_ISDIR(seen.st_mode))
         text += u"文件夹不能用来加锁，本程序也不会删除它。";
     else if (error == kNotOurLockFile)
-        text += u"本程序只在自己建立的普通文件上加锁，而这个不是本程序建立的，本程序不会删除它，所以这个文件夹现在无法保存。";
+        text += u"本程序只在自己建立的普通文件上加锁，而这个不是本程序建立的，本程序不会删除它，也就无法在这个文件夹加锁。";
     else if (error == 0)
         text += u"当前用户不能打开它，无法在它上面加锁。";
     else

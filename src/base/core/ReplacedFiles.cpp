@@ -1,11 +1,6 @@
 // Replaced files given back to the file system on threads of their own (see ReplacedFiles.h).
 #include "base/core/ReplacedFiles.h"
 
-#include "base/core/ConfinedFolder.h"
-#include "base/core/FileInternals.h"
-
-#include <sys/stat.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -26,76 +21,12 @@ size_t MostReplacedFilesWaiting() {
 ReplacedFiles::ReplacedFiles() : mostWaiting_(MostReplacedFilesWaiting()) {}
 
 void ReplacedFiles::Release(int fd) {
-    Take({fd, false});
-}
-
-void ReplacedFiles::ReleasePlaced(int fd, std::pair<dev_t, ino_t> file) {
-    struct stat st {};
-    if (file.second == 0 && ::fstat(fd, &st) == 0) file = {st.st_dev, st.st_ino};
-    if (file.second != 0) {
-        std::lock_guard<std::mutex> hold(unmarking_);
-        unmarked_.insert(file);
-    }
-    Take({fd, true, file});
-}
-
-bool ReplacedFiles::Unmarking(const struct stat& file) {
-    std::lock_guard<std::mutex> hold(unmarking_);
-    return unmarked_.count({file.st_dev, file.st_ino}) > 0;
-}
-
-void ReplacedFiles::Take(Held held) {
     std::lock_guard<std::mutex> hand(handing_);
-    handed_.push_back(held);
+    handed_.push_back(fd);
     if (handed_.size() >= kHandedAtOnce) HandOverHeld();
 }
 
-void ReplacedFiles::Finish(Held held) {
-    if (held.placed) {
-        file_internals::UnmarkTemporary(held.fd);
-        std::lock_guard<std::mutex> hold(unmarking_);
-        unmarked_.erase(held.file);
-    }
-    ::close(held.fd);
-}
-
-void ReplacedFiles::KeepSpare(Spare spare) {
-    {
-        std::lock_guard<std::mutex> hold(sparing_);
-        if (spares_.size() < kMostSpares) {
-            spares_.push_back(std::move(spare));
-            return;
-        }
-    }
-    RemoveSpare(std::move(spare));
-}
-
-std::optional<ReplacedFiles::Spare> ReplacedFiles::TakeSpare(const ConfinedFolder* folder) {
-    std::lock_guard<std::mutex> hold(sparing_);
-    for (auto it = spares_.rbegin(); it != spares_.rend(); ++it) {
-        if (it->folder.get() != folder) continue;
-        Spare spare = std::move(*it);
-        spares_.erase(std::next(it).base());
-        return spare;
-    }
-    return std::nullopt;
-}
-
-void ReplacedFiles::RemoveSpare(Spare spare) {
-    struct stat held {};
-    // One that lost the mark is left alone; one that another name holds too keeps it, without the mark.
-    if (spare.folder && ::fstat(spare.fd, &held) == 0 && file_internals::IsMarkedTemporary(spare.fd))
-        (void)file_internals::RemoveHiddenName(spare.folder->Fd(), spare.name.c_str(), spare.fd, held);
-    Release(spare.fd);
-}
-
 void ReplacedFiles::HandOver() {
-    std::vector<Spare> spares;
-    {
-        std::lock_guard<std::mutex> hold(sparing_);
-        spares.swap(spares_);
-    }
-    for (Spare& spare : spares) RemoveSpare(std::move(spare));
     std::lock_guard<std::mutex> hand(handing_);
     HandOverHeld();
 }
@@ -120,10 +51,10 @@ void ReplacedFiles::HandOverHeld() {
         // the rest, and without any, this thread closes the files itself.
     }
     if (!workers_.empty()) return;
-    std::vector<Held> closing;
+    std::vector<int> closing;
     closing.swap(waiting_);
     hold.unlock();
-    for (const Held& held : closing) Finish(held);
+    for (const int fd : closing) ::close(fd);
 }
 
 void ReplacedFiles::FailThreadStartsForTests(int count) {
@@ -140,11 +71,11 @@ void ReplacedFiles::Work() {
             --idle_;
             continue;
         }
-        const Held held = waiting_.back();
+        const int fd = waiting_.back();
         waiting_.pop_back();
         if (waiting_.size() + 1 == mostWaiting_) room_.notify_all();
         hold.unlock();
-        Finish(held);
+        ::close(fd);
         hold.lock();
     }
 }
@@ -160,7 +91,7 @@ void ReplacedFiles::Wait() {
     work_.notify_all();
     for (std::thread& worker : workers) worker.join();
     std::lock_guard<std::mutex> hold(lock_);
-    for (const Held& held : waiting_) Finish(held);  // only when no worker could be started
+    for (const int fd : waiting_) ::close(fd);  // only when no worker could be started
     waiting_.clear();
     ending_ = false;
 }

@@ -18,10 +18,6 @@
 #include <deque>
 #include <mutex>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -35,6 +31,7 @@
 #include "base/core/Files.h"
 #include "base/core/FolderLocks.h"
 #include "base/core/LargeBuffer.h"
+#include "base/core/LeftoverRecord.h"
 #include "base/core/NativePath.h"
 #include "base/core/ReplacedFiles.h"
 #include "base/core/Sha1.h"
@@ -337,6 +334,15 @@ FileResult StagedFile::Stage(std::shared_ptr<const ConfinedFolder> folder, const
     const Text shown = folder->PathOf(name);
     FileResult staged = StageNative(target, shown, bytes.data(), bytes.size(), flush);
     if (staged) confined_ = std::move(folder);
+    // A file system without nameless files: the file was made under a hidden name, which the folder's
+    // record notes too.
+    if (staged && !temporary_.empty() && confined_ && confined_->Record()) {
+        const int fd = ::open(temporary_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            confined_->Record()->NoteHidden(confined_->RecordNumber(), temporary_.substr(temporary_.rfind('/') + 1), fd, false);
+            ::close(fd);
+        }
+    }
     return staged;
 }
 
@@ -579,6 +585,7 @@ FileResult StagedFile::StagePieces(const std::string& target, const Text& seamPa
     std::string temporary;
     const int fd = CreateTemporaryFile(folder_, temporary);
     if (fd < 0) return FileResult::Failure(errno);
+    marked_ = true;
     int error = WritePieces(fd, pieces, flush, hash, wanted, seamPath);
     if (error == 0 && !wanted) {
         ::close(fd);
@@ -649,12 +656,16 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace, 
     // name that is there needs no try.
     int error = replacing ? EEXIST : LinkOpenFile(fd_, target);
     if (error == EEXIST && replace) {
-        // Replacing needs a rename: the file gets a hidden name for that moment, bearing the mark.
-        MarkTemporary(fd_);
+        // Replacing needs a rename: the file gets a hidden name for that moment, the very next step
+        // before the rename, so it bears no mark (one would be under the target's name an instant, or
+        // a kill would leave it there); a folder's record notes it. A kill between the two leaves the
+        // hidden name, which the next clearing removes where the record noted it and names elsewhere.
         std::string hidden;
         error = EEXIST;
         for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
             hidden = TemporaryName(folder_);
+            if (confined_ && confined_->Record())
+                confined_->Record()->NoteHidden(confined_->RecordNumber(), hidden.substr(hidden.rfind('/') + 1), fd_, false);
             error = LinkOpenFile(fd_, hidden);
         }
         const int held = error == 0 ? HoldReplacedFile(target, replaced) : -1;
@@ -662,8 +673,6 @@ FileResult StagedFile::CommitAnonymous(const std::string& target, bool replace, 
             error = errno;
             ::unlink(hidden.c_str());
         }
-        // Off once it is in place: under the hidden name it bore the mark all the time.
-        if (error == 0) UnmarkTemporary(fd_);
         LetGoReplacedFile(held, replaced, error == 0);
     }
     if (error == EEXIST && !replace) return FileResult::Failure(error);
@@ -699,11 +708,17 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
     if (fd_ >= 0) return CommitAnonymous(target, replace, replaced);
     if (temporary_.empty()) return FileResult::Failure(ENOENT);
     int error = 0;
-    // The mark comes off once the file is in place (through a descriptor, which the name cannot
-    // change under): under its hidden name it bears it all the time. A parked file kept open is that
-    // descriptor already.
+    // A parked file kept open is held through its descriptor; another is opened only where its mark
+    // is to come off.
     const bool kept = parked_ >= 0;
-    const int placedFile = kept ? std::exchange(parked_, -1) : ::open(temporary_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int placedFile = kept      ? std::exchange(parked_, -1)
+                           : marked_ ? ::open(temporary_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+                                     : -1;
+    // The mark comes off before the file has its target's name (and before it takes over a mode that
+    // would keep its owner from taking it off): a name of the user's never bears it, not for an
+    // instant, nor after a kill. Until the rename the file has only its hidden name, unmarked for that
+    // step alone.
+    if (marked_ && placedFile >= 0) UnmarkTemporary(placedFile);
     // The file ParkToReplace held: still the one at the name, as the caller just found it.
     const int ready = std::exchange(replacing_, -1);
     const bool readied = ready >= 0 && replace && replaced && there && there->st_dev == replacingStatus_.st_dev &&
@@ -720,21 +735,15 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
             TakeOverAttributes(placedFile, st);
         else if (st.st_mode != 0)
             TakeOverAttributes(temporary_, st);
-        if (!(readied && kept && ExchangeIntoPlace(target, ready, *replaced))) {
-            const int held = readied ? ready : HoldReplacedFile(target, replaced);
-            if (::rename(temporary_.c_str(), target.c_str()) != 0) error = errno;
-            LetGoReplacedFile(held, replaced, error == 0);
-        }
+        const int held = readied ? ready : HoldReplacedFile(target, replaced);
+        if (::rename(temporary_.c_str(), target.c_str()) != 0) error = errno;
+        LetGoReplacedFile(held, replaced, error == 0);
     } else {
         error = RenameNoReplace(temporary_, target);
     }
-    if (placedFile >= 0 && error == 0 && kept && replaced) {
-        // The mark comes off on the replaced files' threads, off the committing one.
-        replaced->ReleasePlaced(placedFile, parkedFile_);
-    } else if (placedFile >= 0) {
-        if (error == 0) UnmarkTemporary(placedFile);
-        ::close(placedFile);
-    }
+    // A file that stays under its hidden name (for another try, or to go) bears its mark again.
+    if (error != 0 && marked_ && placedFile >= 0) MarkTemporary(placedFile);
+    if (placedFile >= 0) ::close(placedFile);
     // A name that is taken leaves the temporary file for another try under another name.
     if (error == EEXIST) return FileResult::Failure(error);
     if (error != 0) {
@@ -742,58 +751,18 @@ FileResult StagedFile::CommitChecked(const std::string& target, bool replace, Re
         return FileResult::Failure(error);
     }
     temporary_.clear();
+    marked_ = false;
     if (flush_) FlushFolder(folder_);
     return FileResult::Success();
 }
 
-namespace {
-// The name of a native path directly in the confined folder, to be taken through the folder's
-// descriptor; empty where the path is not one.
-std::string NameDirectlyIn(const ConfinedFolder& folder, const std::string& native) {
-    std::string prefix = folder.NativeOf(u"x");
-    prefix.pop_back();
-    if (prefix.empty() || prefix.back() != '/' || native.size() <= prefix.size() ||
-        native.compare(0, prefix.size(), prefix) != 0 || native.find('/', prefix.size()) != std::string::npos)
-        return std::string();
-    return native.substr(prefix.size());
-}
-}  // namespace
-
-bool StagedFile::ExchangeIntoPlace(const std::string& target, int earlier, ReplacedFiles& replaced) {
-    // Both names are taken through the folder's descriptor, never by walking their paths: only names
-    // directly in the folder are exchanged.
-    const int dir = confined_ ? confined_->Fd() : -1;
-    const std::string hidden = dir >= 0 ? NameDirectlyIn(*confined_, temporary_) : std::string();
-    const std::string named = dir >= 0 ? NameDirectlyIn(*confined_, target) : std::string();
-    if (hidden.empty() || named.empty()) return false;
-    // The earlier file bears the mark before it has the hidden name: a kill after the exchange
-    // leaves it a leftover the next clearing removes.
-    // One whose mark is still to come off from its own commit would lose the new mark: not exchanged.
-    if (replaced.Unmarking(replacingStatus_) || !SetMark(earlier, replacingMark_)) return false;
-    if (::renameat2(dir, hidden.c_str(), dir, named.c_str(), RENAME_EXCHANGE) != 0) {
-        UnmarkTemporary(earlier);  // the file system cannot exchange names: it stays as it was
-        return false;
+void StagedFile::NoteOrMark(int fd, const std::string& hidden) {
+    if (confined_ && confined_->Record()) {
+        confined_->Record()->NoteHidden(confined_->RecordNumber(), hidden.substr(hidden.rfind('/') + 1), fd, false);
+    } else {
+        MarkTemporary(fd);
+        marked_ = true;
     }
-    // The hidden name holds what the target held at the exchange: the earlier file, unless something
-    // else came to the name since the commit looked. That goes back to its name, and the commit
-    // replaces it by a rename as it would without the exchange (a folder there then stays).
-    struct stat held {}, there {};
-    const bool same = ::fstat(earlier, &held) == 0 && ::fstatat(dir, hidden.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      there.st_dev == held.st_dev && there.st_ino == held.st_ino;
-    if (!same && ::renameat2(dir, hidden.c_str(), dir, named.c_str(), RENAME_EXCHANGE) == 0) {
-        UnmarkTemporary(earlier);
-        return false;
-    }
-    if (same && held.st_nlink == 1) {
-        replaced.KeepSpare({confined_, hidden, earlier});
-        return true;
-    }
-    // Named elsewhere too: only the hidden name goes, and the other names keep the file without the
-    // mark. (What could not go back to the target keeps the hidden name unmarked: the next clearing
-    // names it, never removes it.)
-    if (!same || !RemoveHiddenName(dir, hidden.c_str(), earlier, held)) UnmarkTemporary(earlier);
-    replaced.Release(earlier);
-    return true;
 }
 
 FileResult StagedFile::CommitAsHidden(const Text& name) {
@@ -805,7 +774,7 @@ FileResult StagedFile::CommitAsHidden(const Text& name) {
     const std::string target = confined_->NativeOf(name);
     int error = 0;
     if (fd_ >= 0) {
-        MarkTemporary(fd_);
+        NoteOrMark(fd_, target);
         error = LinkOpenFile(fd_, target);
         if (error == 0) {
             ::close(fd_);
@@ -814,7 +783,11 @@ FileResult StagedFile::CommitAsHidden(const Text& name) {
     } else if (temporary_.empty()) {
         error = ENOENT;
     } else {
-        error = RenameNoReplace(temporary_, target);  // marked as it was made, or parked
+        // Marked as it was made or parked, or noted under its name then: noted under this one too.
+        const int fd = parked_ >= 0 ? parked_ : ::open(temporary_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && confined_->Record()) confined_->Record()->NoteHidden(confined_->RecordNumber(), PathToNative(name), fd, false);
+        if (fd >= 0 && fd != parked_) ::close(fd);
+        error = RenameNoReplace(temporary_, target);
         if (error == 0) {
             temporary_.clear();
             if (parked_ >= 0) ::close(std::exchange(parked_, -1));
@@ -847,18 +820,17 @@ FileResult StagedFile::Park(bool keepOpen) {
     if (fd_ < 0) return FileResult::Success();
     int error = EEXIST;
     std::string name;
-    // A hidden name left by a kill is cleared later only when the file bears the mark.
-    MarkTemporary(fd_);
+    // A hidden name left by a kill is cleared later only where the folder's record noted it, or where
+    // it has none, when the file bears the mark.
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         name = TemporaryName(folder_);
+        NoteOrMark(fd_, name);
         error = LinkOpenFile(fd_, name);
     }
     if (error != 0) {
         Discard();
         return FileResult::Failure(error);
     }
-    struct stat st {};
-    parkedFile_ = keepOpen && ::fstat(fd_, &st) == 0 ? std::pair<dev_t, ino_t>(st.st_dev, st.st_ino) : std::pair<dev_t, ino_t>();
     if (keepOpen)
         parked_ = fd_;
     else
@@ -889,104 +861,9 @@ FileResult StagedFile::ParkToReplace(const Text& name) {
         return FileResult::Success();
     }
     if (replacing_ >= 0) ::close(replacing_);
-    // Open for reading where allowed, so that the commit sets its mark through the descriptor rather
-    // than through its path, which the committing thread would walk for every result; the mark it
-    // would take is made here too, beside the other workers.
-    const std::string self = SelfPath(there);
-    const int readable = self.empty() ? -1 : ::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (readable >= 0) ::close(there);
-    replacing_ = readable >= 0 ? readable : there;
+    replacing_ = there;
     replacingStatus_ = st;
-    replacingMark_ = MarkOf(st, MarkKind::Made);
     return FileResult::Success();
-}
-
-namespace {
-// The permission bits a new file gets (0666 less the umask), read without touching the umask; -1
-// where the system does not say.
-int NewFileMode() {
-    static const int mode = [] {
-        FILE* status = std::fopen("/proc/self/status", "re");
-        if (!status) return -1;
-        char line[256];
-        int umask = -1;
-        while (umask < 0 && std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, "Umask:", 6) == 0) umask = int(std::strtol(line + 6, nullptr, 8));
-        std::fclose(status);
-        return umask < 0 ? -1 : 0666 & ~umask;
-    }();
-    return mode;
-}
-
-// True when the file's only extended attribute is the program's mark, as a new staged file's.
-bool BearsOnlyTheMark(int fd) {
-    char names[sizeof kLeftoverMark + 1];
-    return ::flistxattr(fd, names, sizeof names) == ssize_t(sizeof kLeftoverMark) &&
-           std::memcmp(names, kLeftoverMark, sizeof kLeftoverMark) == 0;
-}
-}  // namespace
-
-FileResult StagedFile::StageToReplace(std::shared_ptr<const ConfinedFolder> folder, const Text& name,
-                                      const ByteBuffer& bytes, bool flush, ReplacedFiles& replaced) {
-    struct stat there {};
-    const bool earlier = folder->StatOf(name, there);
-    // Nothing at the name just now: nothing to ready. Should a file come there before the commit,
-    // the commit finds it and replaces it as any file it finds.
-    const bool none = !earlier && folder->IsOpen() && errno == ENOENT;
-    if (earlier && S_ISREG(there.st_mode)) {
-        while (std::optional<ReplacedFiles::Spare> spare = replaced.TakeSpare(folder.get()))
-            if (WriteOverSpare(replaced, spare->fd, spare->name, folder, name, bytes, flush)) return ParkToReplace(name);
-    }
-    if (FileResult staged = Stage(folder, name, bytes, flush); !staged || none) return staged;
-    return ParkToReplace(name);
-}
-
-bool StagedFile::WriteOverSpare(ReplacedFiles& replaced, int spareFd, const std::string& spareName,
-                                const std::shared_ptr<const ConfinedFolder>& folder, const Text& name,
-                                const ByteBuffer& bytes, bool flush) {
-    Discard();
-    // Opened again for writing through its descriptor: the file kept, whatever the name holds by now.
-    const std::string self = SelfPath(spareFd);
-    const int fd = self.empty() ? -1 : ::open(self.c_str(), O_RDWR | O_CLOEXEC);
-    struct stat st {}, named {}, dir {};
-    const bool known = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const bool alone = known && st.st_nlink == 1 &&
-                       ::fstatat(folder->Fd(), spareName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       named.st_dev == st.st_dev && named.st_ino == st.st_ino;
-    const bool marked = known && IsMarkedTemporary(fd);
-    // A new file there is this user's, of the folder's group where the folder passes its group on.
-    const bool asNew = alone && marked && ::fstat(folder->Fd(), &dir) == 0 && st.st_uid == ::geteuid() &&
-                       st.st_gid == ((dir.st_mode & S_ISGID) ? dir.st_gid : ::getegid()) && BearsOnlyTheMark(fd) &&
-                       NewFileMode() >= 0;
-    int error = asNew ? 0 : EPERM;
-    if (error == 0) {
-        // Whole pages are written, so that no page of the earlier bytes is read first, then the file is
-        // cut to its length; its blocks stay the file's.
-        static const size_t page = size_t(::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096);
-        const size_t padding = (page - bytes.size() % page) % page;
-        static const std::string zeros(65536, '\0');
-        error = WriteAll(fd, bytes.data(), bytes.size());
-        if (error == 0 && padding > 0) error = WriteAll(fd, zeros.data(), std::min(padding, zeros.size()));
-        if (error == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0) error = errno;
-        if (error == 0) error = SeamError(FileAccess::Write, folder->PathOf(name));
-        if (error == 0 && (st.st_mode & 07777) != mode_t(NewFileMode()) && ::fchmod(fd, mode_t(NewFileMode())) != 0)
-            error = errno;
-        if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
-    }
-    if (error != 0) {
-        if (fd >= 0) ::close(fd);
-        // It was only this batch's, and goes (one that lost the mark stays as it is).
-        replaced.RemoveSpare({folder, spareName, spareFd});
-        return false;
-    }
-    ::close(spareFd);
-    folder_ = FolderOf(folder->NativeOf(name));
-    flush_ = flush;
-    temporary_ = folder_ + "/" + spareName;
-    parked_ = fd;
-    parkedFile_ = {st.st_dev, st.st_ino};
-    confined_ = folder;
-    return true;
 }
 
 void StagedFile::Discard() {
@@ -999,9 +876,9 @@ void StagedFile::Discard() {
         ::close(parked_);
         parked_ = -1;
     }
-    parkedFile_ = {};
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    marked_ = false;
     confined_.reset();
 }
 
@@ -1116,6 +993,8 @@ bool IsTemporaryFileName(TextView name) {
     }
     // The folder save lock's file, which a killed holder leaves for the next one to take over.
     if (name == u".ztlock") return true;
+    // A run's record of hidden names (LeftoverRecord.h), in the settings folder.
+    if (name.size() == 23 && LeftoverRecord::IsRecordName(ToUtf8(name))) return true;
     if (name.size() != 9 || name.substr(0, 3) != u".zt") return false;
     for (char16_t c : name.substr(3))
         if (!((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))) return false;

@@ -20,6 +20,7 @@
 #include "base/core/Text.h"
 
 class ConfinedFolder;
+struct FileDigest;
 class FolderSaveLock;
 class ReplacedFiles;
 class SafeWriteBatch;
@@ -88,7 +89,9 @@ class StagedFile {
     // path is left alone and the result's error is EEXIST; with replace an existing file is replaced
     // and its permission bits (and owner and group where allowed) go over to the new one. A path
     // that is a symbolic link is replaced as a name: the file it points to is not touched. With
-    // replaced, a file replaced is given back to the file system there rather than here.
+    // replaced, a file replaced is given back to the file system there rather than here. The file
+    // bears no mark of the program's once it has its name: a mark it bore under its hidden name comes
+    // off before, also where it takes over a mode that would keep its owner from taking it off.
     FileResult Commit(const Text& path, bool replace, ReplacedFiles* replaced = nullptr);
     // Commit for a file staged in a confined folder: `name` is a name in that folder. `there`: the
     // status of the regular file at name, when the caller has just looked at it (not looked at again).
@@ -96,32 +99,26 @@ class StagedFile {
                         const struct stat* there = nullptr);
     // Puts a file staged in a confined folder at `name` there, a hidden name of the program's own
     // (see IsTemporaryFileName) that must be free (EEXIST otherwise, the file kept for another try),
-    // bearing the program's mark from the moment it has the name: a kill before the caller moves it
-    // on leaves a leftover that the next clearing removes. The StagedFile no longer knows the file.
+    // noted in the folder's record (LeftoverRecord.h), or where it has none bearing the program's
+    // mark, before it has the name: a kill before the caller moves it on leaves a leftover that the
+    // next clearing removes. The StagedFile no longer knows the file.
     FileResult CommitAsHidden(const Text& name);
-    // Gives an anonymous staged file a hidden name and closes it, so that it holds no descriptor.
+    // Gives an anonymous staged file a hidden name (noted in its confined folder's record, or where
+    // there is none, bearing the program's mark) and closes it, so that it holds no descriptor.
     // Replacing a file needs that name anyway: a file staged ahead for a name that is taken gets it
     // where it is staged, not where it is committed. With keepOpen the file stays open under that name
     // until its commit, which then needs not open it again (for the few files staged ahead of theirs).
     FileResult Park(bool keepOpen = false);
     // For a file staged in a confined folder whose target `name` there holds a file: parks it kept
     // open and readies the replacement on this thread, so that its commit does little more than the
-    // rename. The file at the name is held open from here (the commit replaces it through ReplacedFiles
-    // when the name still holds it then), and the staged file's write-back starts, which a rename over
-    // another file would otherwise start on the committing thread (ext4 allocates the blocks of a
-    // file that replaces another before the rename). A name that holds nothing (or cannot be looked
-    // at) leaves the file as it is.
+    // rename. The file at the name is held open (only as a place) from here, so that when the commit
+    // replaces it, its storage goes back to the file system through ReplacedFiles, off the committing
+    // thread; and the staged file's write-back starts, which a rename over another file would
+    // otherwise start on the committing thread (ext4 allocates the blocks of a file that replaces
+    // another before the rename). A name that holds nothing (or cannot be looked at) leaves the file
+    // as it is. The replaced file itself is never written, nor given any name: whoever holds it open
+    // or reads it keeps reading what it held.
     FileResult ParkToReplace(const Text& name);
-    // Stage followed by ParkToReplace for a file staged in a confined folder whose target `name`
-    // there holds a regular file, written over a spare of `replaced` (an earlier result of the same
-    // folder that a commit replaced and only a marked hidden name still holds) where one fits: it is
-    // used only while that name alone holds it, it bears the mark, and its owner, group and extended
-    // attributes are those a new file there gets (it is given a new file's mode); otherwise a new
-    // file is staged. No file is made or given back then: the file system neither frees the earlier
-    // result's storage nor allocates the new one's. Where the name held nothing at the first look,
-    // the file is only staged (no second look).
-    FileResult StageToReplace(std::shared_ptr<const ConfinedFolder> folder, const Text& name, const ByteBuffer& bytes,
-                              bool flush, ReplacedFiles& replaced);
     // Removes the temporary file when there is one.
     void Discard();
 
@@ -134,7 +131,7 @@ class StagedFile {
     // Writes a file of a together-save ahead under a hidden name that bears the program's mark.
     friend FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const BytePieces& pieces,
                                         std::string& sha1, uint64_t& size, std::function<void()> placed,
-                                        const std::function<bool(const std::string& sha1)>& wanted);
+                                        const std::function<bool(const std::string& sha1, const FileDigest* replaced)>& wanted);
     // Starts writing the staged data to the disk without waiting for it.
     void StartWriteback() const;
     // Waits until the staged data is on the disk.
@@ -149,28 +146,19 @@ class StagedFile {
     FileResult CommitChecked(const std::string& target, bool replace, ReplacedFiles* replaced,
                              const struct stat* there = nullptr);
     FileResult CommitAnonymous(const std::string& target, bool replace, ReplacedFiles* replaced);
-    // Writes the bytes over the spare (ReplacedFiles::Spare; spareName its hidden name directly in folder)
-    // and takes it as this file's, parked under that name: false (the spare given back or left alone)
-    // where it does not fit or the write fails.
-    bool WriteOverSpare(ReplacedFiles& replaced, int spareFd, const std::string& spareName,
-                        const std::shared_ptr<const ConfinedFolder>& folder, const Text& name, const ByteBuffer& bytes,
-                        bool flush);
-    // Puts the parked file `placed` at target by exchanging names with `earlier` (held by ParkToReplace,
-    // still at target): the earlier file takes the hidden name, marked, and is kept as a spare where
-    // only that name holds it. False, with nothing changed, where the exchange cannot be made.
-    bool ExchangeIntoPlace(const std::string& target, int earlier, ReplacedFiles& replaced);
+    // Before the file at `hidden` (a native path in the folder staged in) gets that name: noted in the
+    // confined folder's record where it has one, else marked (then marked_).
+    void NoteOrMark(int fd, const std::string& hidden);
 
     int fd_ = -1;            // the nameless file, open for reading and writing; -1 when none
     std::string temporary_;  // native path of the named temporary file; empty when none
     int parked_ = -1;        // that file, open for reading and writing, when Park kept it open
-    // The file at the target's name when ParkToReplace looked: open for reading where it is a regular
-    // file this user may read, else only as a place (O_PATH).
+    // The file at the target's name when ParkToReplace looked, open only as a place (O_PATH).
     int replacing_ = -1;
     struct stat replacingStatus_ {};  // as it was then
-    std::string replacingMark_;       // the mark it takes before an exchange gives it the hidden name
-    std::pair<dev_t, ino_t> parkedFile_{};  // the file parked_ holds
     std::string folder_;
     bool flush_ = false;
+    bool marked_ = false;  // the temporary file bears the program's mark (it comes off before its commit)
     std::shared_ptr<const ConfinedFolder> confined_;  // the folder staged in through its descriptor
 };
 
@@ -240,19 +228,20 @@ class SafeWriteBatch {
 };
 
 // True for the names StagedFile gives its temporary files (".zt" and six lower-case letters or
-// digits), for the record of a together-commit (".ztsave-" and more) and for a folder save lock's
-// file (".ztlock"): a folder walk skips them, since one may be left over from a process that was
-// killed.
+// digits), for the record of a together-commit (".ztsave-" and more), for a folder save lock's file
+// (".ztlock") and for a run's record of hidden names (".ztrun-" and more): a folder walk skips them,
+// since one may be left over from a process that was killed (or be in use by a live one).
 bool IsTemporaryFileName(TextView name);
 
-// A file of the user's that the program is about to move to a hidden name of its own, to remove or
-// replace it (an article): it bears the program's mark from then on, for the file as it is now (its
-// size and modification time), so that a kill that leaves it under that name lets the next clearing
-// remove it, unless it was written since. False where no mark can be set (a file system without
-// extended attributes, a write-protected file): such a leftover is named, never removed. fd may be
-// open only as a place (O_PATH).
+// A file of the user's that the program has just moved to a hidden name of its own, to remove it: it
+// bears the program's mark from then on, for the file as it is now (its size and modification time),
+// so that a kill that leaves it under that name lets the next clearing remove it, unless it was
+// written since. Set only once the file has no name of the user's left (a name the user sees never
+// bears the mark). False where no mark can be set (a file system without extended attributes, a
+// write-protected file): such a leftover is named, never removed. fd may be open only as a place
+// (O_PATH).
 bool MarkAsMovedAside(int fd);
-// Takes the program's mark off a file that keeps or takes a name of the user's.
+// Takes the program's mark off a file before it takes a name of the user's again.
 void RemoveProgramMark(int fd);
 
 // What clearing a folder of leftovers did.

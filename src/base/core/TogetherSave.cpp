@@ -30,7 +30,7 @@
 #include "base/core/FileInternals.h"
 #include "base/core/Files.h"
 #include "base/core/FolderLocks.h"
-#include "base/core/HeldDigests.h"
+#include "base/core/FileDigests.h"
 #include "base/core/NativePath.h"
 #include "base/core/SafeWrite.h"
 #include "base/core/Sha1.h"
@@ -214,13 +214,17 @@ ReplacedFiles& OldFilesGoing() {
     return files;
 }
 
-// The mark of a file a save will replace, read ahead of the commit, and the file's status after the
-// read. The commit takes it only while the file's status is still the same: any change to a file
-// gives it a new change time, unless it changed shortly before the read began (StatusOfRead).
+// The mark of a file a save will replace, read ahead of the commit, while the new files are written,
+// and the file's status after the read. For the save's record the commit takes it only while the
+// file's status is still the same: any change to a file gives it a new change time, unless it changed
+// shortly before the read began (StatusOfRead), or through a shared mapping; a file changed so is
+// only found not to hold what the record says if the save is mended, and is then left as it is. The
+// check before the file is written over (`wanted`) takes the bytes read here, during the save.
 struct MarkAhead {
     bool usable = false;
     ContentMark mark;
     struct stat status {};
+    FileDigest read;
 };
 
 MarkAhead ReadMarkAhead(const std::string& path) {
@@ -229,10 +233,12 @@ MarkAhead ReadMarkAhead(const std::string& path) {
     const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return ahead;
     const std::string name = NameOf(path);
-    struct stat before {};
-    if (ReadMark(dir, name, ahead.mark, &before) && !ahead.mark.link &&
-        ::fstatat(dir, name.c_str(), &ahead.status, AT_SYMLINK_NOFOLLOW) == 0)
-        ahead.usable = StatusOfRead(began, before, ahead.status, ahead.mark.size).steady;
+    FileDigest& read = ahead.read;
+    read.read = Sha1OfFileAt(dir, name.c_str(), read.sha1, read.size, read.status);
+    if (read.read && ::fstatat(dir, name.c_str(), &ahead.status, AT_SYMLINK_NOFOLLOW) == 0) {
+        ahead.mark = {false, read.size, read.sha1};
+        ahead.usable = StatusOfRead(began, read.status, ahead.status, read.size).steady;
+    }
     ::close(dir);
     return ahead;
 }
@@ -533,7 +539,7 @@ struct PiecesFile {
     std::string sha1;
     uint64_t size = 0;
     std::function<void()> placed;
-    std::future<MarkAhead> replaced;  // the mark of the file it replaces, when read ahead
+    std::shared_future<MarkAhead> replaced;  // the mark of the file it replaces, when read ahead
 };
 std::mutex g_piecesLock;
 std::map<const SafeWriteBatch*, std::vector<PiecesFile>>& PiecesFiles() {
@@ -665,15 +671,14 @@ SafeWriteBatch::~SafeWriteBatch() {
 }
 
 FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const BytePieces& pieces, std::string& sha1,
-                             uint64_t& size, std::function<void()> placed,
-                             const std::function<bool(const std::string& sha1)>& wanted) {
+                             uint64_t& size, std::function<void()> placed, const WantedPieces& wanted) {
     PiecesFile file{path, Native(path), std::string(), std::string(), 0, std::move(placed), {}};
     // A large file this one replaces is hashed for the save's record meanwhile (where the system
     // refuses a thread for it, the commit reads it).
     struct stat old {};
     if (::lstat(file.target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_size >= kMarkAheadFrom) {
         try {
-            file.replaced = std::async(std::launch::async, ReadMarkAhead, file.target);
+            file.replaced = std::async(std::launch::async, ReadMarkAhead, file.target).share();
         } catch (const std::system_error&) {
         }
     }
@@ -685,7 +690,10 @@ FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const Byte
             return put(piece);
         });
         if (kept) file.sha1 = digest();
-        if (kept && wanted) kept = wanted(file.sha1);
+        if (kept && wanted) {
+            const MarkAhead* ahead = file.replaced.valid() ? &file.replaced.get() : nullptr;
+            kept = wanted(file.sha1, ahead && ahead->read.read ? &ahead->read : nullptr);
+        }
         return kept;
     };
     // Written beside the target and given a hidden name bearing the program's mark from the moment it
@@ -727,7 +735,7 @@ bool SafeWriteBatch::MainFileSavedElsewhere() const {
 FileResult SafeWriteBatch::CommitTogether() {
     std::vector<Item> items = std::move(items_);
     items_.clear();
-    std::map<std::string, std::future<MarkAhead>> marksAhead;
+    std::map<std::string, std::shared_future<MarkAhead>> marksAhead;
     // The files added in pieces join the others as staged files under their hidden names (a failed
     // commit removes those names with the rest).
     for (PiecesFile& file : TakePiecesFiles(this)) {
@@ -735,6 +743,7 @@ FileResult SafeWriteBatch::CommitTogether() {
         auto staged = std::make_unique<StagedFile>();
         staged->folder_ = FolderOf(file.hidden);
         staged->temporary_ = std::move(file.hidden);
+        staged->marked_ = true;
         std::erase_if(items, [&](const Item& i) { return i.target == file.target; });
         items.push_back(Item{file.path, std::move(file.target), std::move(staged), std::move(file.placed),
                              std::move(file.sha1), file.size});
@@ -797,7 +806,7 @@ FileResult SafeWriteBatch::CommitTogether() {
             // The mark read ahead stands for a file that is still as it was then; any other is read now.
             bool read = false;
             if (auto ahead = marksAhead.find(item.target); ahead != marksAhead.end() && dir >= 0) {
-                const MarkAhead early = ahead->second.get();
+                const MarkAhead& early = ahead->second.get();
                 read = early.usable && ::fstatat(dir, NameOf(item.target).c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                        SameFileStatus(now, early.status);
                 if (read) e.old = early.mark;
@@ -854,6 +863,7 @@ FileResult SafeWriteBatch::CommitTogether() {
         ::close(staged.fd_);
         staged.fd_ = -1;
         staged.temporary_ = entries[i].staged;
+        staged.marked_ = true;
         SaveStep(entries[i].staged);
     }
     flushFolders();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/core/FileDigests.h"
 #include "base/core/FileResult.h"
 #include "base/core/FolderLocks.h"
 #include "base/core/SafeWrite.h"
@@ -31,13 +32,15 @@ void NoteSavedMainFile(const Text& mainFile);
 
 // Adds to a batch placed Together a file whose bytes come in pieces (an editor's text of hundreds of
 // megabytes), never held whole: it is written now beside its target under a hidden name and hashed
-// as it is written (a large file it replaces is hashed meanwhile, for the save's record, unless its
-// digest is held from an earlier read: HeldDigests.h), and the
-// batch's Commit puts it in place with its other files, all or none (the hidden file goes when the
-// commit fails or the batch ends without one). sha1 (40 hex digits) and size tell what it holds. A
-// later add for the same path replaces the earlier one. Only for a batch placed Together with a main
-// file. With `wanted`, asked with the digest once every piece is written: false adds nothing (the
-// bytes turned out to be what the target holds already), and sha1 and size still tell what they were.
+// as it is written (a large file it replaces is read and hashed meanwhile, on a thread of its own,
+// for the save's record and for `wanted`), and the batch's Commit puts it in place with its other
+// files, all or none (the hidden file goes when the commit fails or the batch ends without one). sha1
+// (40 hex digits) and size tell what it holds. A later add for the same path replaces the earlier
+// one. Only for a batch placed Together with a main file. With `wanted`, asked with the digest once
+// every piece is written, and with what the large file it replaces held when read meanwhile (null
+// where it was not read so: none there, a small one, or no thread for it): false adds nothing (the
+// bytes turned out to be what the target holds already, or the file there must not be written over),
+// and sha1 and size still tell what they were.
+using WantedPieces = std::function<bool(const std::string& sha1, const FileDigest* replaced)>;
 FileResult AddPiecesTogether(SafeWriteBatch& batch, const Text& path, const BytePieces& pieces, std::string& sha1,
-                             uint64_t& size, std::function<void()> placed = {},
-                             const std::function<bool(const std::string& sha1)>& wanted = {});
+                             uint64_t& size, std::function<void()> placed = {}, const WantedPieces& wanted = {});
