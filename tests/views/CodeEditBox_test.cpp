@@ -1272,8 +1272,11 @@ TEST(CodeEditBox, UndoAndRedoGiveBackOnlyTextsTheBoxHad) {
         b.SendScintilla(S::SCI_GOTOPOS, 3);
         b.ControlSetFocus();
         clipboard.text = pasted;
+        // Whatever the box posted runs, as it does between a user's keys.
         const auto idle = [&] {
-            while (b.CodeEditHasWorkPending()) QApplication::processEvents();
+            do {
+                QApplication::processEvents();
+            } while (b.CodeEditHasWorkPending());
         };
         // The text after each step, from the start.
         std::vector<Text> texts{b.CodeEditGetText()};
@@ -1286,18 +1289,21 @@ TEST(CodeEditBox, UndoAndRedoGiveBackOnlyTextsTheBoxHad) {
             idle();
             if (b.CodeEditGetText() != texts.back()) texts.push_back(b.CodeEditGetText());
         }
-        for (size_t i = texts.size() - 1; i > 0; --i) {
+        // Each sequence to its first wrong text; the next sequence in a box of its own.
+        bool right = true;
+        for (size_t i = texts.size() - 1; i > 0 && right; --i) {
             QTest::keyClick(b.Editor(), Qt::Key_Z, Qt::ControlModifier);
             idle();
-            ASSERT_TRUE(b.CodeEditGetText() == texts[i - 1]) << "undone to step " << i - 1 << ": "
-                                                             << b.CodeEditGetText().size() << " units, expected "
-                                                             << texts[i - 1].size();
+            right = b.CodeEditGetText() == texts[i - 1];
+            EXPECT_TRUE(right) << "undone to step " << i - 1 << ": " << b.CodeEditGetText().size()
+                               << " units, expected " << texts[i - 1].size();
         }
-        for (size_t i = 1; i < texts.size(); ++i) {
+        for (size_t i = 1; i < texts.size() && right; ++i) {
             QTest::keyClick(b.Editor(), Qt::Key_Y, Qt::ControlModifier);
             idle();
-            ASSERT_TRUE(b.CodeEditGetText() == texts[i]) << "redone to step " << i << ": " << b.CodeEditGetText().size()
-                                                         << " units, expected " << texts[i].size();
+            right = b.CodeEditGetText() == texts[i];
+            EXPECT_TRUE(right) << "redone to step " << i << ": " << b.CodeEditGetText().size() << " units, expected "
+                               << texts[i].size();
         }
     }
 }

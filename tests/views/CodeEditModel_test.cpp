@@ -602,7 +602,10 @@ class Twin {
         box_.SendScintilla(S::SCI_TEXTHEIGHT);
         if (expect == Expect::Taken || expect == Expect::Either || mirrored) SyncSelection();
         onBox();
-        while (box_.CodeEditHasWorkPending()) QApplication::processEvents();
+        // What the box posted for later runs before the next step, as between a user's keys.
+        do {
+            QApplication::processEvents();
+        } while (box_.CodeEditHasWorkPending());
         boxCopy_ = TextFromQString(QApplication::clipboard()->text());
         if (expect == Expect::Either)
             expect = ShownNoticeText() == CodeEditBox::kPartEditRefused ? Expect::Refused : Expect::Taken;
