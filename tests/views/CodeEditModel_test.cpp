@@ -702,6 +702,13 @@ void RandomStep(Twin& t, const std::vector<Text>& large) {
     }
 }
 
+// A line of `piece` repeated to more than `bytes` bytes of UTF-8.
+Text Repeated(const Text& piece, size_t bytes) {
+    Text line;
+    for (size_t n = bytes / Utf8Length(piece) + 1; n > 0; --n) line += piece;
+    return line;
+}
+
 // Texts of each size class the box takes in differently, to paste and to start from: short lines
 // with every line break (0), a line just over kShownLineBytes among short ones (1), and past
 // kPastedAtOnceBytes, which go in slice by slice with an undo step of the box's own: short lines
@@ -718,9 +725,7 @@ std::vector<Text> SizedTexts(TextMaker& make) {
         for (size_t n = 0; n * bytes < most; ++n) texts[size_t(kind)] += block;
         texts[size_t(kind)] += make.Short();
     }
-    const Text piece = make.Short() + u"一行 😀 ";
-    const size_t pieceBytes = std::max<size_t>(1, Utf8Length(piece));
-    for (size_t n = 0; n * pieceBytes < most; ++n) texts[4] += piece;
+    texts[4] = Repeated(make.Short() + u"一行 😀 ", most);
     return texts;
 }
 
@@ -846,9 +851,7 @@ Kind FourMegabytes() {
     return {"4 MB", 3, 50,
             [](TextMaker& make) {
                 // A line of 4 MB among short ones, and a text of many lines of 4 MB.
-                const Text piece = u"四兆字节的一行 line 😀 ";
-                Text line;
-                for (size_t n = (size_t(4) << 20) / Utf8Length(piece) + 1; n > 0; --n) line += piece;
+                const Text line = Repeated(u"四兆字节的一行 line 😀 ", size_t(4) << 20);
                 Text lines;
                 for (size_t bytes = 0; bytes < (size_t(4) << 20);) {
                     const Text more = make.Lines(40, 1) + u"\r\n";
@@ -866,9 +869,7 @@ Kind FourMegabytes() {
 Kind TensOfMegabytes() {
     return {"26 MB", 2, 20,
             [](TextMaker& make) {
-                const Text piece = u"<div class=\"x\">一行没有换行的网页 😀</div>";
-                Text line;
-                for (size_t n = (size_t(44) << 17) / Utf8Length(piece) + 1; n > 0; --n) line += piece;
+                const Text line = Repeated(u"<div class=\"x\">一行没有换行的网页 😀</div>", size_t(44) << 17);
                 Text text = line;
                 for (int i = 1; i < 6; ++i) text += make.Break() + line;
                 return std::vector<Text>{text};
