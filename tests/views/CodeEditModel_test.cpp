@@ -602,10 +602,11 @@ class Twin {
         box_.SendScintilla(S::SCI_TEXTHEIGHT);
         if (expect == Expect::Taken || expect == Expect::Either || mirrored) SyncSelection();
         onBox();
-        // What the box posted for later runs before the next step, as between a user's keys.
-        do {
-            QApplication::processEvents();
-        } while (box_.CodeEditHasWorkPending());
+        // What the box posted for later (its calls queued for the event loop) runs before the next
+        // step, as between a user's keys; the windows are not drawn meanwhile, which would take most
+        // of the time.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        while (box_.CodeEditHasWorkPending()) QApplication::processEvents();
         boxCopy_ = TextFromQString(QApplication::clipboard()->text());
         if (expect == Expect::Either)
             expect = ShownNoticeText() == CodeEditBox::kPartEditRefused ? Expect::Refused : Expect::Taken;
