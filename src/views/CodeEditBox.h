@@ -1,7 +1,8 @@
 // CodeEditBox: the editing component (Scintilla, through QScintilla's QsciScintillaBase) as a control.
 // The program's code edit box on top of it is in ProgramCodeEditBox.h. The box's code is split by
 // mechanism: the text and its rests (views/core/LineRests: the rests kept aside and how they follow
-// the editor's history; CodeEditText.cpp: reading the text, the box's own changes of it, the lock),
+// the editor's history; CodeEditText.cpp: reading the text, the box's own changes of it, the lock;
+// CodeEditReach.cpp: what an editor change reaches, and whether a text with rests takes it),
 // the view (CodeEditWidget: the editor widget and its events; CodeEditKeys: the key map;
 // CodeEditOverlong.cpp: lines shown in part, their marks and notes), CodeEditLoader.cpp (a text set
 // whole, in slices or built aside), CodeEditPaste.cpp, CodeEditUndo.cpp (a large paste's undo step),
