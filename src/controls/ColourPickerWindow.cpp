@@ -14,6 +14,7 @@
 #include "base/core/PlatformHooks.h"
 #include "base/ui/Canvas.h"
 #include "base/ui/Dpi.h"
+#include "base/ui/ScreenPlacement.h"
 #include "controls/ColourPicker.h"
 #include "controls/ControlHelpers.h"
 #include "text/TextHelpers.h"
@@ -267,7 +268,7 @@ int32_t rg_VarnixYanSeXuanZeChuangKouLei::PickColourNear(QWidget* anchor, int32_
 
     // Beside the anchor, inside the available area of its screen.
     QScreen* screen = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, width, height);
+    const QRect area = screen ? AvailableArea(screen) : QRect(0, 0, width, height);
     const std::array<int32_t, 4> bounds{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
     PlacedPoint place;
     if (anchor) {

@@ -63,10 +63,11 @@ void CodeEditBox::OnWindowCreated() {
     // A mark in a document without styles is drawn grey by an indicator (the editor's, not the document's).
     e->SendScintilla(S::SCI_INDICSETSTYLE, static_cast<unsigned long>(kMarkIndicator), long(S::INDIC_TEXTFORE));
     e->SendScintilla(S::SCI_INDICSETFORE, static_cast<unsigned long>(kMarkIndicator), 0x808080L);
-    // The box's key map is its table; the keys of undo and redo come to the box (see CodeEditWidget).
+    // The box's key map is its table; the keys of undo and redo and those of the number pad come to
+    // the box (see CodeEditWidget).
     SendScintilla(S::SCI_CLEARALLCMDKEYS);
     for (const CodeEditKey& k : CodeEditKeyMap())
-        if (k.command != S::SCI_UNDO && k.command != S::SCI_REDO)
+        if (k.command != S::SCI_UNDO && k.command != S::SCI_REDO && !k.keypad)
             SendScintilla(S::SCI_ASSIGNCMDKEY, uintptr_t(k.key) | uintptr_t(k.modifiers) << 16, k.command);
     rests_.Clear();
     notedLines_.clear();
@@ -82,6 +83,7 @@ void CodeEditBox::OnWindowCreated() {
         auto* w = static_cast<CodeEditWidget*>(e);
         if (!w->owner_) return;
         if (updated & S::SC_UPDATE_SELECTION) w->owner_->ShowCaretLinesNote();
+        w->owner_->PlaceCaretNote();
         if (w->owner_) w->owner_->UpdateUI.Fire(*w->owner_, updated);
     });
     QObject::connect(e, &QsciScintillaBase::SCN_MODIFIED, e,
@@ -107,13 +109,6 @@ void CodeEditBox::OnEditorChange(int position, int type, int length, int token) 
             OnSlicedEditMark(token, (type & S::SC_PERFORMED_UNDO) != 0);
         return;
     }
-    // A change can cut the history that leads to a large paste's mark.
-    if (!slicedEdits_.empty() && !reachCheckPosted_ && !replaying_) {
-        reachCheckPosted_ = true;
-        QTimer::singleShot(0, e, [this, w = QPointer<QsciScintillaBase>(e)] {
-            if (w && static_cast<CodeEditWidget*>(w.data())->owner_ == this) ForgetUnreachableEdits();
-        });
-    }
     // An int length below 0 is a change of 2 GiB or more.
     const int64_t bytes = length < 0 ? int64_t(uint32_t(length)) : int64_t(length);
     if (type & S::SC_MOD_INSERTCHECK) {
@@ -138,13 +133,16 @@ void CodeEditBox::OnEditorChange(int position, int type, int length, int token) 
             if (!wrapHeld_) ApplyWrapFor(SendScintilla(S::SCI_GETLENGTH));
         });
     }
-    // The rests follow the editor's changes, but for the box's own, which keep them in step themselves.
-    if (ownRests_ || !(type & (S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE))) return;
+    if (!(type & (S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE))) return;
     using Change = LineRests::Change;
     const Change change = (type & S::SC_PERFORMED_UNDO)                ? Change::Undo
                           : (type & S::SC_PERFORMED_REDO)              ? Change::Redo
                           : SendScintilla(S::SCI_GETUNDOCOLLECTION) != 0 ? Change::Recorded
                                                                          : Change::Unrecorded;
+    // A change the editor records is a new step of its history, after which nothing can be redone.
+    if (change == Change::Recorded) ForgetUndoneEdits();
+    // The rests follow the editor's changes, but for the box's own, which keep them in step themselves.
+    if (ownRests_) return;
     // What an undo or a redo put in is looked at once it is in, before anything else changes.
     if (change != Change::Undo && change != Change::Redo) SettleRests();
     if (type & S::SC_MOD_BEFOREINSERT)
@@ -307,7 +305,7 @@ void CodeEditBox::CodeEditAppendText(const Text& text) {
     InsertPasted(text, end, end, true, false);
 }
 
-bool CodeEditBox::RunEdit(const std::function<void()>& edit) {
+bool CodeEditBox::RunEdit(const std::function<void()>& edit, const std::function<Reach()>& reach) {
     if (!Editor() || readOnly_) return false;
     // A rectangle's lines as they are drawn (see CodeEditWidget::LayOutAnew).
     SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT);
@@ -315,13 +313,19 @@ bool CodeEditBox::RunEdit(const std::function<void()>& edit) {
         edit();
         return true;
     }
-    // A text with a line shown in part takes a change of the whole text only, as the box's own.
-    if (!WholeTextSelected()) {
+    // A text with a line shown in part takes a change that reaches no hidden rest, or replaces the
+    // whole text; the editor makes it, and the rests follow (see OnEditorChange).
+    if (!TakesChange(reach())) {
         RefuseEdit();
         return false;
     }
-    const OwnChange own(*this);
-    edit();
+    {
+        const OwnChange own(*this);
+        edit();
+    }
+    // The editor brought the caret into view while the notes under the lines were away; where the
+    // notes coming back push it out of sight, the view follows it.
+    SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
     return true;
 }
 
@@ -366,7 +370,7 @@ bool CodeEditBox::CodeEditCommand(int32_t command) {
         if (!widget || !widget->CopySelection()) SendScintilla(S::SCI_COPY);
     } else {
         const unsigned int message = command == 2 ? S::SCI_CUT : S::SCI_CLEAR;
-        RunEdit([this, message] { SendScintilla(message); });
+        RunEdit([this, message] { SendScintilla(message); }, [this, message] { return ReachOfCommand(message); });
     }
     return true;
 }

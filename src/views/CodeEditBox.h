@@ -1,7 +1,8 @@
 // CodeEditBox: the editing component (Scintilla, through QScintilla's QsciScintillaBase) as a control.
 // The program's code edit box on top of it is in ProgramCodeEditBox.h. The box's code is split by
 // mechanism: the text and its rests (views/core/LineRests: the rests kept aside and how they follow
-// the editor's history; CodeEditText.cpp: reading the text, the box's own changes of it, the lock),
+// the editor's history; CodeEditText.cpp: reading the text, the box's own changes of it, the lock;
+// CodeEditReach.cpp: what an editor change reaches, and whether a text with rests takes it),
 // the view (CodeEditWidget: the editor widget and its events; CodeEditKeys: the key map;
 // CodeEditOverlong.cpp: lines shown in part, their marks and notes), CodeEditLoader.cpp (a text set
 // whole, in slices or built aside), CodeEditPaste.cpp, CodeEditUndo.cpp (a large paste's undo step),
@@ -33,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/core/Events.h"
@@ -112,21 +114,24 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // editor positions count the byte as one.
     //
     // The box's text has one owner: while it holds a rest (CodeEditHasOverlongLines), the editor is
-    // read-only to everything but the box, which carries out only changes it can make exactly: with
-    // the whole text selected, Delete, BackSpace, a cut (Ctrl+X, Shift+Delete, Ctrl+L, Ctrl+Shift+L),
-    // Enter, typed text and an input method's text replace it, as do a paste, 粘贴全部 and the
-    // program's calls; undo and redo give back the texts before and after each step. Every other
-    // change (a key, a command of the editor, a drop, the menus) is refused whole, with a notice at
-    // the caret that says why and what can be done; nothing is half done. Lines made long by editing
-    // in a box without rests stay whole in the editor and show whole.
+    // read-only to everything but the box, which lets through only changes that keep every rest
+    // exactly: typing, Enter, BackSpace, Delete, cuts, an input method's text, pastes and drops in the
+    // shown text and after a mark (at the end of its line: typed there, text follows the hidden rest),
+    // and the commands that change words, lines, the case or indents on lines without a mark; a change
+    // of the whole text (everything selected, 粘贴全部, the program's calls); undo and redo, which give
+    // back the texts before and after each step. A change that would cut into a hidden rest, delete
+    // its mark or copy it (BackSpace right after the mark, Delete right before it, a selection across
+    // it, a line command on its line) is refused whole, with a notice at the caret that says why and
+    // what can be done; nothing is half done. Lines made long by typing stay whole in the editor and
+    // show whole.
     static constexpr char kRestMark = ::kRestMark;
     // The indicator that draws a mark grey in a document without styles.
     static constexpr int32_t kMarkIndicator = 8;
     // True while the text holds a line shown in part, its rest kept aside: the box then takes only
-    // whole changes (see kRestMark).
+    // changes that keep every rest (see kRestMark).
     bool CodeEditHasOverlongLines() const { return !rests_.empty(); }
-    // Whether the box takes an edit of from..to (editor positions): it is not read-only, and holds no
-    // rest unless from..to is the whole text.
+    // Whether the box takes an edit of from..to (editor positions): it is not read-only, and from..to
+    // holds no rest's mark or is the whole text.
     bool CodeEditTakesEdit(intptr_t from, intptr_t to) const;
     // The notice that says why an edit of a text with a line shown in part was refused.
     static const char16_t kPartEditRefused[];
@@ -139,6 +144,8 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // Tests: marks that went into the document without a rest known for them (none while the box
     // keeps its rule).
     int64_t CodeEditMarksWithoutRest() const { return rests_.Unaccounted(); }
+    // The UTF-8 offset in the box's text (the rests counted) of editor position `at`.
+    int64_t CodeEditTextOffset(intptr_t at) const { return int64_t(at) + rests_.ExtraIn(0, at).bytes; }
     Text CodeEditGetText() const;
     // Where the main caret is (editor position). The editor's "current position" is not it: after
     // typing into a rectangle it is a corner that the editor no longer moves, and can lie past the end.
@@ -170,16 +177,17 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void CodeEditClearAll();
     // The editing commands of both menus: 1 undo, 2 cut, 3 copy, 4 paste, 5 delete the selection.
     // False (nothing done) for other numbers. A paste replaces the selection with the clipboard's text
-    // through PasteFromClipboard. In a box with a line shown in part, a cut or a delete of less than
-    // the whole text is refused with a notice.
+    // through PasteFromClipboard. In a box with a line shown in part, a cut or a delete that reaches
+    // a rest's mark, and is not of the whole text, is refused with a notice.
     bool CodeEditCommand(int32_t command);
     // Puts the whole text on the clipboard (the platform's setClipboardText), a large one made while
     // messages are handled, with a note (TextFromUtf8Aside).
     void CodeEditCopyAll();
     // Replaces the selection with text, its line breaks made the box's; an overlong line in the
-    // result shows only its start, as with CodeEditSetText (the whole of each line the paste touches
-    // then goes through the rest's split). The caret goes after the text. Nothing happens in a
-    // read-only box; a box with a line shown in part takes it only in place of the whole text. A text
+    // result shows only its start, as with CodeEditSetText (the whole of each line the paste touches,
+    // from the line's start or the mark before the paste to its end or the mark after, then goes
+    // through the rest's split). The caret goes after the text. Nothing happens in a read-only box; a
+    // box with a line shown in part takes it where the selection holds no mark. A text
     // of more than kPastedAtOnceBytes (UTF-8) goes in slice by
     // slice while messages are handled: the box is busy meanwhile (see CodeEditHoldInput), and says
     // how far it has come; it is one undo step all the same. Undoing and redoing such a paste go
@@ -263,10 +271,20 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     void OnWindowCreated() override;
     void OnFontApplied(const QFont& font, int32_t angle) override;
     bool WidgetTakesKeys() const override { return true; }
-    // Runs `edit`, an editor change of the selection: at once in a box without rests; in one with a
-    // line shown in part only when the whole text is selected (as the box's own change), else it is
-    // refused with the notice. False when nothing was done (also in a read-only box).
-    bool RunEdit(const std::function<void()>& edit);
+    // What an editor change reaches: document ranges it replaces as they are selected (replaces), or
+    // changes in another way (characters typed over or deleted around the caret, words, lines, the
+    // case, copies of lines).
+    struct Reach {
+        std::vector<std::pair<intptr_t, intptr_t>> ranges;
+        bool replaces = true;
+    };
+    // Runs `edit`, an editor change: at once in a box without rests; in one with a line shown in part
+    // only when what it reaches (asked once the text is laid out) holds no mark or is the whole text
+    // replaced, else it is refused whole with the notice. False when nothing was done (also in a
+    // read-only box).
+    bool RunEdit(const std::function<void()>& edit, const std::function<Reach()>& reach);
+    // The selections, each replaced (a typed text, a paste, the program's insertion).
+    Reach ReachOfSelections() const;
 
   private:
     friend class CodeEditWidget;
@@ -300,9 +318,10 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     };
     // The editor's read-only state: the program's, or the box's while it holds a rest or replays.
     void ApplyLock();
-    // Each mark shows as a short grey sign with a note under its line (ShowRestNotes: the marks not
-    // shown yet); ClearRestNotes takes the notes away again, before a change moves their lines, and
-    // ForgetRestNotes forgets them when their document went.
+    // Each mark shows as a short grey sign with a note under its line and the line's number marked
+    // in the margin (ShowRestNotes: the marks not shown yet); ClearRestNotes takes notes and margin
+    // marks away again, before a change moves their lines, and ForgetRestNotes forgets them when
+    // their document went.
     void DropLineLayouts();
     void ClearRestNotes();
     void ShowRestNotes();
@@ -311,16 +330,22 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     bool HasStyles() const;
     // Shows the mark at `at` as a short grey sign: by style, or by indicator without styles.
     void ShowRestMark(intptr_t at);
-    // Tells the user, at the caret, that a text with a line shown in part takes only whole changes.
+    // Tells the user, at the caret, that a change of a hidden rest was refused.
     // at: where on the screen (a drop's point); else at the caret.
     void RefuseEdit(std::optional<QPoint> at = std::nullopt) const;
-    // Whether the one selection holds the whole text.
-    bool WholeTextSelected() const;
     LineRests rests_;
     int32_t ownDepth_ = 0;
     bool ownRests_ = false;  // the box keeps the rests of the change the editor reports itself
     std::vector<intptr_t> notedLines_;  // the lines whose notes ShowRestNotes set
     size_t notedRests_ = 0;             // the rests shown so far
+    // ---- what a change reaches (CodeEditReach.cpp) ----
+    // Typed text (or an input method's) of `characters` characters: the selections, with overtype
+    // widened to the characters it types over.
+    Reach ReachOfTyping(intptr_t characters) const;
+    // A command of the key map (see CodeEditKeyEffect): none for one that changes no text.
+    Reach ReachOfCommand(uint32_t command) const;
+    // Whether the box takes a change that reaches `reach` (see RunEdit).
+    bool TakesChange(const Reach& reach) const;
     // ---- whole texts (CodeEditLoader.cpp) ----
     // CodeEditSetTextInSlices for a large text within the box's limits; nothing when the editor
     // could not make the document aside (the box is then as it was).
@@ -386,10 +411,11 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     bool ReplaceInSlices(intptr_t from, intptr_t length, std::vector<std::string>& took,
                          std::vector<LineRest>& tookRests, const std::vector<std::string>& pieces,
                          std::vector<LineRest> rests, const std::function<bool(size_t)>& progress, intptr_t& end);
-    // Forgets the marks the editor can no longer reach (its undo or redo history emptied).
-    void ForgetUnreachableEdits();
+    // The editor's redo history ends where a new step goes in (a change recorded in its history, or
+    // a mark added): the marks waiting there to be redone go. The box follows the history by its own
+    // record of the steps: the editor answers no question about its history while it is read-only.
+    void ForgetUndoneEdits();
     bool replaying_ = false;
-    bool reachCheckPosted_ = false;
     intptr_t nextEditToken_ = 1;
     std::map<intptr_t, SlicedEdit> slicedEdits_;
     // ---- held input (CodeEditHeldInput.cpp) ----
@@ -420,7 +446,13 @@ class CodeEditBox : public Object<CodeEditBox, Control> {
     // The caret moved: when its line carries a note, the view scrolls (no further than keeps the
     // caret in sight) so that the note shows whole; the editor brings only the caret into view.
     void ShowCaretLinesNote();
+    // The view changed: while the caret is on a line shown in part and the note under the line is
+    // out of sight, a note at the caret's row says so.
+    void PlaceCaretNote();
+    // The margin's mark of a line shown in part (the program's line-number margin shows marker 0).
+    static constexpr int32_t kCutLineMarker = 0;
     intptr_t caretPeriod_ = -1;  // the blink period while the caret is kept from blinking; -1: it blinks
+    QPointer<QLabel> caretNote_;
     // ---- the control (CodeEditBox.cpp) ----
     // Sets the editor's wrap mode for a text of `length` bytes: the mode asked for, or none above
     // the limit. Only a change is sent, unless forced.

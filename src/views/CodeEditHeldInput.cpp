@@ -30,6 +30,8 @@ void CodeEditBox::CodeEditSetBusyNote(const Text& note) {
 }
 
 void CodeEditBox::ShowBusyNote() {
+    // The note at the caret's row gives way to the busy note, and comes back after it.
+    PlaceCaretNote();
     QsciScintillaBase* e = Editor();
     const bool show = e && holds_ > 0 && !busyNote_.empty();
     if (!show) {

@@ -4,8 +4,6 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QKeyEvent>
-#include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -81,9 +79,14 @@ constexpr CodeEditKey kKeyMap[] = {
     {S::SCK_TAB, kShift, S::SCI_BACKTAB},
     {S::SCK_RETURN, kNorm, S::SCI_NEWLINE},
     {S::SCK_RETURN, kShift, S::SCI_NEWLINE},
-    {S::SCK_ADD, kCtrl, S::SCI_ZOOMIN},
-    {S::SCK_SUBTRACT, kCtrl, S::SCI_ZOOMOUT},
-    {S::SCK_DIVIDE, kCtrl, S::SCI_SETZOOM},
+    // The editor gets '+', '-' and '/' of the number pad as the main keyboard's: Ctrl with '+'
+    // (Shift with '=' on most layouts) or '=' zooms in, with '-' out, with the number pad's '/' back
+    // to the size the text has.
+    {'+', kCtrl, S::SCI_ZOOMIN},
+    {'+', kCtrlShift, S::SCI_ZOOMIN},
+    {'=', kCtrl, S::SCI_ZOOMIN},
+    {'-', kCtrl, S::SCI_ZOOMOUT},
+    {'/', kCtrl, S::SCI_SETZOOM, true},
     {'L', kCtrl, S::SCI_LINECUT},
     {'L', kCtrlShift, S::SCI_LINEDELETE},
     {'T', kCtrlShift, S::SCI_LINECOPY},
@@ -101,17 +104,18 @@ std::span<const CodeEditKey> CodeEditKeyMap() {
 
 KeyEffect CodeEditKeyEffect(uint32_t command) {
     switch (command) {
-        // With a selection each of these deletes it (a line cut or delete: the lines it spans), then
-        // puts in nothing, or a line break; with the whole text selected that is a whole change.
+        // With a selection each of these deletes it (a line cut: the lines it spans), then puts in
+        // nothing, or a line break; with the whole text selected that is a whole change.
         case S::SCI_CLEAR:
         case S::SCI_CUT:
         case S::SCI_DELETEBACK:
         case S::SCI_LINECUT:
-        case S::SCI_LINEDELETE:
         case S::SCI_NEWLINE:
             return KeyEffect::Replaces;
         // These change words, lines, indents or the case around the caret or the selection, or copy
-        // or move text that is in the box.
+        // or move text that is in the box. A line deletion takes the caret's line, whatever is
+        // selected.
+        case S::SCI_LINEDELETE:
         case S::SCI_DELWORDRIGHT:
         case S::SCI_DELLINERIGHT:
         case S::SCI_DELWORDLEFT:
@@ -149,16 +153,30 @@ CodeEditKey KeyOf(const QKeyEvent& event) {
 
 }  // namespace
 
-uint32_t CodeEditKeyCommand(const QKeyEvent& event) {
+const CodeEditKey* CodeEditKeyOf(const QKeyEvent& event) {
     const CodeEditKey key = KeyOf(event);
-    if (key.key == 0) return 0;
-    const auto found = std::find_if(std::begin(kKeyMap), std::end(kKeyMap), [&](const CodeEditKey& k) {
-        return k.key == key.key && k.modifiers == key.modifiers;
-    });
-    return found == std::end(kKeyMap) ? 0 : found->command;
+    if (key.key == 0) return nullptr;
+    // A key of the number pad that has a binding of its own takes it; any other goes as its
+    // main-keyboard twin.
+    const bool keypad = (event.modifiers() & Qt::KeypadModifier) != 0;
+    const CodeEditKey* found = nullptr;
+    for (const CodeEditKey& k : kKeyMap)
+        if (k.key == key.key && k.modifiers == key.modifiers && (!k.keypad || keypad) && (!found || k.keypad)) found = &k;
+    return found;
+}
+
+uint32_t CodeEditKeyCommand(const QKeyEvent& event) {
+    const CodeEditKey* key = CodeEditKeyOf(event);
+    return key ? key->command : 0;
 }
 
 bool CodeEditKeyTypes(const QKeyEvent& event) {
     const QString text = event.text();
-    return CodeEditKeyCommand(event) == 0 && !text.isEmpty() && text[0].isPrint();
+    if (CodeEditKeyCommand(event) != 0 || text.isEmpty()) return false;
+    // By the character, not its first code unit: a character outside the Basic Multilingual Plane
+    // (an emoji) is a surrogate pair.
+    const char32_t first = text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate()
+                               ? QChar::surrogateToUcs4(text[0], text[1])
+                               : text[0].unicode();
+    return QChar::isPrint(first);
 }

@@ -1,7 +1,8 @@
 // The code edit box's key map: every key the editor binds to a command, as the editor binds them by
 // default, and what each command does to the text. The box sets this map on its editor itself (so the
-// table is the map), but for undo and redo, whose keys it carries out itself; a text with a line shown
-// in part takes only the commands that replace the whole selection (see CodeEditBox::kRestMark).
+// table is the map), but for undo and redo, whose keys it carries out itself, and the keys of the
+// number pad the editor cannot tell from the main keyboard's; a text with a line shown in part takes
+// a command only where it reaches no hidden rest (see CodeEditBox::kRestMark).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,12 @@ struct CodeEditKey {
     int32_t key;        // the editor's key code (SCK_ or a character)
     int32_t modifiers;  // SCMOD_ flags
     uint32_t command;   // the SCI_ message it runs
+    // A key of the number pad, which the editor takes for its twin on the main keyboard: the box
+    // runs its command itself, and does not give it to the editor's map.
+    bool keypad = false;
 };
 
-// The editor's key map, as it binds keys by default on Linux.
+// The editor's key map, as it binds keys by default on Linux, with the zoom keys of both keyboards.
 std::span<const CodeEditKey> CodeEditKeyMap();
 
 // What a command does to the text.
@@ -29,8 +33,10 @@ enum class KeyEffect {
 };
 KeyEffect CodeEditKeyEffect(uint32_t command);
 
-// The command of the map that a key event runs in the editor, or 0 (the event's text is then typed
-// when it is printable).
+// The binding of the map that a key event runs, or null (the event's text is then typed when it is
+// printable).
+const CodeEditKey* CodeEditKeyOf(const QKeyEvent& event);
+// Its command, or 0.
 uint32_t CodeEditKeyCommand(const QKeyEvent& event);
-// Whether the editor types the event's text (no command, a printable text).
+// Whether the event's text is typed (no command, a printable character first).
 bool CodeEditKeyTypes(const QKeyEvent& event);

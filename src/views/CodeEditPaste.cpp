@@ -178,10 +178,15 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     }
     // A line the paste makes longer than kShownLineBytes (with what stands before it and after it on
     // its line) keeps its rest aside: every line the paste touches is then put in again, whole. A
-    // paste between the CR and the LF of a line break (a deletion can leave the caret there) ends its
-    // line where it ends: the CR goes in again with the text before it, the LF stays.
-    const intptr_t lineFrom = SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(from))));
-    const intptr_t lineTo = std::max(to, SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to)))));
+    // mark on the line bounds that: what the editor shows of the line starts after the mark before
+    // the paste and ends at the mark after it, and only that part goes in again (the mark's rest
+    // stays as it is). A paste between the CR and the LF of a line break (a deletion can leave the
+    // caret there) ends its line where it ends: the CR goes in again with the text before it, the LF
+    // stays.
+    const intptr_t lineFrom = rests_.StretchStart(
+        SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(from)))), from);
+    const intptr_t lineTo = rests_.StretchEnd(
+        to, std::max(to, SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to))))));
     const int64_t head = from - lineFrom, tail = lineTo - to;
     const auto longerThan = [](size_t bytes, int64_t most) { return most < 0 || int64_t(bytes) > most; };
     const bool aside = counts.firstLine == std::string::npos
@@ -243,6 +248,7 @@ void CodeEditBox::InsertPasted(Text text, intptr_t from, intptr_t to, bool asGiv
     ForgetPreparedBuffers();
     // A new step: the editor's redo history ends here.
     rests_.EndRedo();
+    ForgetUndoneEdits();
     const uint64_t sets = textSets_;
     // The text is not drawn meanwhile: a line that grows by megabytes would be laid out again at
     // every round of messages. The note says how far the paste has come.

@@ -14,9 +14,9 @@
 using S = QsciScintillaBase;
 
 const char16_t CodeEditBox::kPartEditRefused[] =
-    u"这段文本有太长的行，框中只显示了它的开头，不能只改其中一处。\n"
-    u"可以全选后删除、剪切或粘贴来替换整段文本，也可以撤销；\n"
-    u"要改其中的内容，请在别的编辑器里改好后再粘贴进来。";
+    u"这一行太长，框中只显示了它的开头，“…”处隐藏着其余的内容；这个改动会切进或删掉隐藏的部分，没有做。\n"
+    u"可以在显示的部分和行末输入、删除或粘贴，也可以全选后整段替换，或撤销；\n"
+    u"要改隐藏的内容，请在别的编辑器里改好后再粘贴进来。";
 
 intptr_t CodeEditBox::CodeEditCaret() const {
     using S = QsciScintillaBase;
@@ -117,6 +117,8 @@ std::vector<LineRest> CodeEditBox::ReplaceOwn(intptr_t from, intptr_t to, std::s
     const intptr_t readOnly = SendScintilla(S::SCI_GETREADONLY);
     SendScintilla(S::SCI_SETREADONLY, 0);
     if (!recorded) CollectUndo(false);
+    // A recorded change is a new step of the editor's history even where its reports are off.
+    if (recorded) ForgetUndoneEdits();
     std::vector<LineRest> gone = rests_.Replace(from, to, intptr_t(bytes.size()), std::move(rests), recorded);
     // The editor's reports of this change leave the rests alone: they were kept above.
     ownRests_ = true;
@@ -193,14 +195,11 @@ void CodeEditBox::ApplyLock() {
     SendScintilla(S::SCI_SETREADONLY, locked ? 1 : 0);
 }
 
-bool CodeEditBox::WholeTextSelected() const {
-    return SendScintilla(S::SCI_GETSELECTIONS) == 1 && SendScintilla(S::SCI_GETSELECTIONSTART) == 0 &&
-           SendScintilla(S::SCI_GETSELECTIONEND) == SendScintilla(S::SCI_GETLENGTH);
-}
-
 bool CodeEditBox::CodeEditTakesEdit(intptr_t from, intptr_t to) const {
     if (!Editor() || readOnly_) return false;
-    return rests_.empty() || (from <= 0 && to >= SendScintilla(S::SCI_GETLENGTH));
+    Reach reach;
+    reach.ranges.emplace_back(from, to);
+    return TakesChange(reach);
 }
 
 void CodeEditBox::RefuseEdit(std::optional<QPoint> at) const {

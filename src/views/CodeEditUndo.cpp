@@ -127,14 +127,11 @@ bool CodeEditBox::ReplaceInSlices(intptr_t from, intptr_t length, std::vector<st
     return going;
 }
 
-void CodeEditBox::ForgetUnreachableEdits() {
-    using S = QsciScintillaBase;
-    reachCheckPosted_ = false;
-    if (replaying_) return;
-    const bool canUndo = SendScintilla(S::SCI_CANUNDO) != 0, canRedo = SendScintilla(S::SCI_CANREDO) != 0;
-    // A mark that is undone waits in the redo history, one that is done in the undo history.
+void CodeEditBox::ForgetUndoneEdits() {
+    // A mark that is undone waits in the editor's redo history, which a new step of the history
+    // empties; one that is done stays reachable until the whole history goes.
     for (auto it = slicedEdits_.begin(); it != slicedEdits_.end();) {
-        if (it->second.undone ? !canRedo : !canUndo)
+        if (it->second.undone)
             it = slicedEdits_.erase(it);
         else
             ++it;

@@ -1,9 +1,10 @@
 // The editor widget: what the user does with the editor goes to its box first. Pasting goes through
 // the box, so that an overlong pasted line keeps its rest aside as a set text does; while the box is
-// busy, input waits until it is done; while its text holds a line shown in part, the box carries out
-// the whole changes it takes and refuses the others before the editor sees them (the editor, read-only
-// then, refuses anything else that comes another way); undo and redo are the box's. Also the
-// editor's reports to assistive tools, made only while one listens.
+// busy, input waits until it is done; while its text holds a line shown in part, the box lets the
+// editor make the changes that reach no hidden rest and refuses the others before the editor sees
+// them (the editor, read-only then, refuses anything else that comes another way); undo and redo are
+// the box's; Ctrl with the wheel zooms. Also the editor's reports to assistive tools, made only while
+// one listens.
 #include "views/CodeEditWidget.h"
 
 #include <QAccessible>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "base/ui/QtText.h"
 #include "base/ui/Utf8TextData.h"
@@ -48,7 +50,8 @@ void CodeEditWidget::keyPressEvent(QKeyEvent* e) {
         QsciScintillaBase::keyPressEvent(e);
         return;
     }
-    const uint32_t command = CodeEditKeyCommand(*e);
+    const CodeEditKey* key = CodeEditKeyOf(*e);
+    const uint32_t command = key ? key->command : 0;
     const KeyEffect effect = CodeEditKeyEffect(command);
     if (e->matches(QKeySequence::Paste) || effect == KeyEffect::Paste) {
         owner_->CodeEditCommand(4);
@@ -68,19 +71,37 @@ void CodeEditWidget::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    // Keys that leave the text as it is, and every key of a box without rests, go to the editor.
-    const bool types = CodeEditKeyTypes(*e);
-    if (owner_->rests_.empty() || owner_->readOnly_ || (effect == KeyEffect::None && !types)) {
-        QsciScintillaBase::keyPressEvent(e);
+    // A key of the number pad with a binding of its own (the editor would run its twin's).
+    if (key && key->keypad) {
+        SendScintilla(command);
+        e->accept();
         return;
     }
-    // A text with a line shown in part: with the whole text selected, a key that deletes or replaces
-    // the selection (or types in its place) changes the whole text, exactly; any other change is
-    // refused whole.
-    if (effect == KeyEffect::Replaces || types)
-        owner_->RunEdit([&] { QsciScintillaBase::keyPressEvent(e); });
-    else
-        owner_->RefuseEdit();
+    const bool types = CodeEditKeyTypes(*e);
+    // The editor types a key's text only when its first code unit is a character: a character
+    // outside the Basic Multilingual Plane (an emoji a keyboard layout or a tool types) goes in as an
+    // input method's text does.
+    const bool typedHere = types && e->text()[0].isSurrogate();
+    const auto act = [&] {
+        if (!typedHere) {
+            QsciScintillaBase::keyPressEvent(e);
+            return;
+        }
+        QInputMethodEvent typed;
+        typed.setCommitString(e->text());
+        QsciScintillaBase::inputMethodEvent(&typed);
+        e->accept();
+    };
+    // Keys that leave the text as it is, and every key of a box without rests, go to the editor.
+    if (owner_->rests_.empty() || owner_->readOnly_ || (effect == KeyEffect::None && !types)) {
+        act();
+        return;
+    }
+    // A text with a line shown in part: the change goes through where it reaches no hidden rest (or
+    // replaces the whole text), else it is refused whole.
+    owner_->RunEdit(act, [&] {
+        return types ? owner_->ReachOfTyping(intptr_t(e->text().toUcs4().size())) : owner_->ReachOfCommand(command);
+    });
     e->accept();
 }
 
@@ -91,12 +112,23 @@ void CodeEditWidget::inputMethodEvent(QInputMethodEvent* e) {
         QsciScintillaBase::inputMethodEvent(e);
         return;
     }
-    // An input method's text takes the place of the whole text, or is refused.
-    if (e->commitString().isEmpty() && e->preeditString().isEmpty()) {
-        QsciScintillaBase::inputMethodEvent(e);
+    // An input method's text, or the end of one being composed, goes through where it reaches no
+    // hidden rest (or replaces the whole text), else it is refused whole.
+    const QString text = e->commitString().isEmpty() ? e->preeditString() : e->commitString();
+    owner_->RunEdit([&] { QsciScintillaBase::inputMethodEvent(e); },
+                    [&] { return owner_->ReachOfTyping(intptr_t(text.toUcs4().size())); });
+    e->accept();
+}
+
+void CodeEditWidget::wheelEvent(QWheelEvent* e) {
+    // Ctrl with the wheel zooms, a step for each notch (a fine wheel's steps add up to one).
+    if (!(e->modifiers() & Qt::ControlModifier)) {
+        QsciScintillaBase::wheelEvent(e);
         return;
     }
-    owner_->RunEdit([&] { QsciScintillaBase::inputMethodEvent(e); });
+    zoomWheel_ += e->angleDelta().y();
+    for (; zoomWheel_ >= 120; zoomWheel_ -= 120) SendScintilla(SCI_ZOOMIN);
+    for (; zoomWheel_ <= -120; zoomWheel_ += 120) SendScintilla(SCI_ZOOMOUT);
     e->accept();
 }
 
@@ -149,12 +181,18 @@ void CodeEditWidget::dragEnterEvent(QDragEnterEvent* e) {
         e->acceptProposedAction();
         return;
     }
-    // The editor takes no drop while it is read-only. A text with a line shown in part refuses it
-    // as it refuses a key, and says why once as the drag comes in (no drop follows a refused drag).
+    // The editor takes no drop while it is read-only. A text with a line shown in part takes text
+    // from elsewhere as a paste at the drop point; text dragged within it (a move would cut what it
+    // takes out of its line) it refuses as it refuses a key, and says why once as the drag comes in
+    // (no drop follows a refused drag).
     QsciScintillaBase::dragEnterEvent(e);
     if (owner_ && !e->isAccepted() && !owner_->rests_.empty() && !owner_->readOnly_ && e->mimeData() &&
-        e->mimeData()->hasText())
-        owner_->RefuseEdit(viewport()->mapToGlobal(e->position().toPoint()) + QPoint(0, 16));
+        e->mimeData()->hasText()) {
+        if (e->source() != this)
+            e->acceptProposedAction();
+        else
+            owner_->RefuseEdit(viewport()->mapToGlobal(e->position().toPoint()) + QPoint(0, 16));
+    }
 }
 
 void CodeEditWidget::dragMoveEvent(QDragMoveEvent* e) {
@@ -163,6 +201,9 @@ void CodeEditWidget::dragMoveEvent(QDragMoveEvent* e) {
         return;
     }
     QsciScintillaBase::dragMoveEvent(e);
+    if (owner_ && !e->isAccepted() && !owner_->rests_.empty() && !owner_->readOnly_ && e->source() != this &&
+        e->mimeData() && e->mimeData()->hasText())
+        e->acceptProposedAction();
 }
 
 void CodeEditWidget::dropEvent(QDropEvent* e) {
@@ -175,7 +216,7 @@ void CodeEditWidget::dropEvent(QDropEvent* e) {
         return;
     }
     if (!owner_ || !e->mimeData() || !e->mimeData()->hasText() || owner_->CodeEditIsReadOnly() ||
-        !owner_->rests_.empty()) {
+        (!owner_->rests_.empty() && e->source() == this)) {
         QsciScintillaBase::dropEvent(e);
         return;
     }
@@ -232,7 +273,9 @@ QMimeData* CodeEditWidget::toMimeData(const QByteArray& text, bool rectangular) 
 
 void CodeEditWidget::resizeEvent(QResizeEvent* e) {
     QsciScintillaBase::resizeEvent(e);
-    if (owner_) owner_->ShowBusyNote();
+    if (!owner_) return;
+    owner_->ShowBusyNote();
+    owner_->PlaceCaretNote();
 }
 
 bool CodeEditWidget::HoldEvent(QEvent* e) {

@@ -1,7 +1,7 @@
 // CodeEditWidget: the editor widget of a CodeEditBox (QScintilla's QsciScintillaBase), which hands
 // the box what the user does with it: keys and input methods (held while the box is busy, and kept
-// to whole changes while the text holds a line shown in part), clicks, the right-click menu, drags
-// and drops, and the text a copy or a drag takes. Only the box's files include this header.
+// from the hidden rests while the text holds a line shown in part), zooms, clicks, the right-click
+// menu, drags and drops, and the text a copy or a drag takes. Only the box's files include this header.
 #pragma once
 
 #include <Qsci/qsciscintillabase.h>
@@ -31,6 +31,7 @@ class CodeEditWidget : public QsciScintillaBase {
   protected:
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -58,6 +59,7 @@ class CodeEditWidget : public QsciScintillaBase {
     // A mouse event the busy box takes no action on (accepted, so that it goes no further).
     bool IgnoredWhileBusy(QMouseEvent* e);
     bool TakesFiles(const QMimeData* data) const;
+    int zoomWheel_ = 0;  // the wheel's turn with Ctrl not yet zoomed, in eighths of a degree
 };
 
 // Whether an assistive tool listens: the editor then reports every change to it (see CodeEditWidget.cpp).

@@ -95,13 +95,21 @@ void rg_VarnixHuoHuaBianJiKuang1::ReplaceSelection(const Text& text) {
     const Utf8Text utf8 = ToUtf8(text);
     const intptr_t start = SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
     const intptr_t end = SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-    // A text with a line shown in part takes only a change of the whole text.
-    RunEdit([&] {
-        if (start < end)
-            SendScintillaText(QsciScintillaBase::SCI_REPLACESEL, 0, utf8.c_str());
-        else
-            SendScintillaText(QsciScintillaBase::SCI_INSERTTEXT, uintptr_t(CodeEditCaret()), utf8.c_str());
-    });
+    // A text with a line shown in part takes it where it reaches no hidden rest.
+    RunEdit(
+        [&] {
+            if (start < end)
+                SendScintillaText(QsciScintillaBase::SCI_REPLACESEL, 0, utf8.c_str());
+            else
+                SendScintillaText(QsciScintillaBase::SCI_INSERTTEXT, uintptr_t(CodeEditCaret()), utf8.c_str());
+        },
+        [&] {
+            // A selection is replaced (all of them), else the text goes in at the caret.
+            if (start < end) return ReachOfSelections();
+            Reach at;
+            at.ranges.emplace_back(CodeEditCaret(), CodeEditCaret());
+            return at;
+        });
 }
 
 void rg_VarnixHuoHuaBianJiKuang1::ApplyDefaultStyle() {

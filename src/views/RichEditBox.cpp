@@ -37,7 +37,7 @@ void RichEditBox::RichEditAppendText(const Text& text) {
 
 void RichEditBox::RichEditReplaceSelection(const Text& text) {
     const Utf8Text utf8 = ToUtf8(text);
-    RunEdit([&] { SendScintillaText(S::SCI_REPLACESEL, 0, utf8.c_str()); });
+    RunEdit([&] { SendScintillaText(S::SCI_REPLACESEL, 0, utf8.c_str()); }, [this] { return ReachOfSelections(); });
 }
 
 void RichEditBox::RichEditSetSelection(int32_t start, int32_t length) {

@@ -101,14 +101,12 @@ void RestoreWindowPlace(QWidget* w, const StoredWindowPlace& place, const QSize&
     }
     if (place.state == 2) return;
     std::vector<QRect> screens;
-    for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
+    for (QScreen* s : QGuiApplication::screens()) screens.push_back(AvailableArea(s));
     // A place too small to see (a strip, a sliver) or on a screen that is gone: the window keeps the
     // default size, centred, that it was made with.
     const QRect stored(place.left, place.top, place.width, place.height);
     if (!StoredPlaceUsable(stored, screens, minimum)) return;
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect outer = PlaceOnAScreen(stored, screens,
-                                       primary ? primary->availableGeometry() : QRect());
+    const QRect outer = PlaceOnAScreen(stored, screens, AvailableArea(QGuiApplication::primaryScreen()));
     const QSize frame = w->frameGeometry().size() - w->geometry().size();
     w->move(outer.topLeft());
     w->resize(outer.size() - frame);

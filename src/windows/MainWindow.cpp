@@ -340,10 +340,9 @@ void rg_ZhuChuangKouLei::FitToScreen() {
     QWidget* w = Window();
     if (!w || !w->isVisible() || w->isMaximized() || w->isMinimized()) return;
     std::vector<QRect> screens;
-    for (QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
-    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (QScreen* s : QGuiApplication::screens()) screens.push_back(AvailableArea(s));
     const QRect outer = w->frameGeometry();
-    const QRect placed = PlaceOnAScreen(outer, screens, primary ? primary->availableGeometry() : QRect());
+    const QRect placed = PlaceOnAScreen(outer, screens, AvailableArea(QGuiApplication::primaryScreen()));
     if (placed == outer) return;
     const QSize frame = outer.size() - w->geometry().size();
     w->move(placed.topLeft());

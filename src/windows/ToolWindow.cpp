@@ -69,7 +69,7 @@ QPoint ToolWindow::OpeningPlace() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (rg_ZhuChuangKouLei* main = MainWindowPointer(); main && main->Window() && main->Window()->screen())
         screen = main->Window()->screen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, DesignWidth(), DesignHeight());
+    const QRect area = screen ? AvailableArea(screen) : QRect(0, 0, DesignWidth(), DesignHeight());
     int32_t open = 0;
     for (const ToolWindow* w : ToolWindowsAlive())
         if (w != this && w->HasWindow()) ++open;

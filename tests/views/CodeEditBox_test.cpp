@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <chrono>
 #include <set>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/core/Charset.h"
 #include "base/core/MessagePump.h"
 #include "base/core/PlatformHooks.h"
 #include "base/core/Utf16Bytes.h"
@@ -894,9 +896,10 @@ TEST(CodeEditBox, LargeTextBuiltAsideShowsWholeInTheBoxAsSetUp) {
 }
 
 // A paste (Ctrl+V, the menu) that makes a line overlong, with what stood before and after it on its
-// line, keeps that line's rest aside as a set text does, with a note; the box then takes no paste but
-// in place of the whole text, and one there brings it back to a text without rests. A line made long
-// by the editor's own insertion in a box without rests stays whole and shows whole.
+// line, keeps that line's rest aside as a set text does, with a note; the box then takes no paste in
+// place of a selection across the mark, takes one elsewhere (after the mark, it follows the rest and
+// shows), and one in place of the whole text brings it back to a text without rests. A line made
+// long by the editor's own insertion in a box without rests stays whole and shows whole.
 TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
     using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
     FakeClipboard clipboard;
@@ -928,12 +931,20 @@ TEST(CodeEditBox, PastedOverlongLinesShowInPart) {
     // The caret after the pasted z.
     EXPECT_EQ(b.SendScintilla(S::SCI_GETCURRENTPOS), limit + 1 + 3);
 
-    // A paste of less than the whole text is refused, and says so.
-    b.SendScintilla(S::SCI_GOTOPOS, 0);
+    // A paste in place of a selection across the mark is refused, and says so.
+    b.SendScintilla(S::SCI_SETSEL, uintptr_t(limit - 1), limit + 2);
     clipboard.text = u"new\r\n";
     b.RunMenuCommand(M::kPaste);
     EXPECT_TRUE(b.CodeEditGetText() == pasted);
     EXPECT_EQ(ShownNoticeText(), CodeEditBox::kPartEditRefused);
+    // One after the mark follows the rest, and shows after the mark; its undo takes it out again.
+    b.SendScintilla(S::SCI_GOTOPOS, uintptr_t(limit + 1));
+    b.RunMenuCommand(M::kPaste);
+    EXPECT_TRUE(b.CodeEditGetText() == u"a" + longLine + u"new\r\n\r\nzb\r\ncd");
+    EXPECT_EQ(markOf(0), limit);
+    EXPECT_EQ(b.CodeEditGetTextRange(limit + 1, limit + 4), u"new");
+    b.CodeEditUndo();
+    EXPECT_TRUE(b.CodeEditGetText() == pasted);
 
     // The whole text replaced by a short one: no rest, no note. One undo step back.
     b.SendScintilla(S::SCI_SELECTALL);
@@ -1092,13 +1103,18 @@ TEST(CodeEditBox, ATextWithARestKeptAsideReadsBackWhole) {
   }
 }
 
-// A text with a rest kept aside takes no key that changes a part of it: each is refused whole, with
-// the notice, whatever the selection; with the whole text selected, a key that deletes or replaces
-// it does, and its undo and redo give back exactly the texts before and after. A copy or a cut
-// across the mark carries the rest.
-TEST(CodeEditBox, ATextWithARestTakesOnlyWholeChanges) {
+// A text with a rest kept aside takes a key that changes it where no rest stands: typing, Enter,
+// BackSpace and Delete in the shown text and at the end of the line (after the hidden rest), a paste
+// there, a line command on another line; each change is in the text read back, and undo and redo give
+// back exactly the texts before and after it. A key whose change would cut into the rest, delete its
+// mark or copy it is refused whole, with the notice, whatever is selected (Ctrl+Shift+L deletes the
+// caret's line, not the selection: with everything selected and the caret on the cut line it is
+// refused, it does not take the line). With the whole text selected, a key that deletes or replaces
+// it does. A copy or a cut across the mark carries the rest.
+TEST(CodeEditBox, ATextWithARestTakesChangesThatKeepItsRest) {
   for (const bool taken : {false, true}) {
     SCOPED_TRACE(taken ? "taken over" : "pasted");
+    FakeClipboard clipboard;
     BoxWithRest w(taken);
     auto& b = w.box;
     const Text& t = w.text;
@@ -1109,6 +1125,10 @@ TEST(CodeEditBox, ATextWithARestTakesOnlyWholeChanges) {
     const size_t lastUnits = b.CodeEditGetTextRange(last, w.mark).size();
     const size_t kept = w.shown - lastUnits;
     const size_t rest = t.size() - w.shown - Text(u"\r\n末行").size();  // the rest's code units
+    const size_t lineEnd = w.shown + rest;  // where the long line ends in the text
+    const auto with = [&](size_t at, size_t removed, TextView put) {
+        return t.substr(0, at) + Text(put) + t.substr(at + removed);
+    };
     struct Case {
         const char* name;
         intptr_t anchor, caret;  // the selection before the key
@@ -1117,22 +1137,31 @@ TEST(CodeEditBox, ATextWithARestTakesOnlyWholeChanges) {
         Text expected;  // empty: refused
     };
     const std::vector<Case> cases = {
-        {"typed before the mark", w.mark, w.mark, Qt::Key_X, {}, Text()},
-        {"typed after the mark", w.mark + 1, w.mark + 1, Qt::Key_X, {}, Text()},
+        {"typed before the mark", w.mark, w.mark, Qt::Key_X, {}, with(w.shown, 0, u"x")},
+        {"typed after the mark", w.mark + 1, w.mark + 1, Qt::Key_X, {}, with(lineEnd, 0, u"x")},
+        {"Enter before the mark", w.mark, w.mark, Qt::Key_Return, {}, with(w.shown, 0, u"\r\n")},
+        {"Enter after the mark", w.mark + 1, w.mark + 1, Qt::Key_Return, {}, with(lineEnd, 0, u"\r\n")},
+        {"backspace in the shown part", w.mark, w.mark, Qt::Key_Backspace, {}, with(kept, lastUnits, u"")},
+        {"the line break after the line", w.mark + 1, w.mark + 1, Qt::Key_Delete, {}, with(lineEnd, 2, u"")},
+        {"pasted after the mark", w.mark + 1, w.mark + 1, Qt::Key_V, Qt::ControlModifier, with(lineEnd, 0, u"贴")},
+        {"another line deleted", 0, 0, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier, t.substr(5)},
+        {"the caret's line deleted, everything selected", length, 0, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier, t.substr(5)},
         {"backspace after the mark", w.mark + 1, w.mark + 1, Qt::Key_Backspace, {}, Text()},
-        {"the line break after the line", w.mark + 1, w.mark + 1, Qt::Key_Delete, {}, Text()},
         {"the mark deleted", w.mark, w.mark, Qt::Key_Delete, {}, Text()},
         {"typed over a selection across it", last, next + 3, Qt::Key_Y, {}, Text()},
         {"cut across it", last, next, Qt::Key_X, Qt::ControlModifier, Text()},
-        {"lines swapped", 0, 0, Qt::Key_T, Qt::ControlModifier, Text()},
+        {"pasted over a selection across it", last, w.mark + 1, Qt::Key_V, Qt::ControlModifier, Text()},
+        {"lines swapped", next, next, Qt::Key_T, Qt::ControlModifier, Text()},
         {"the line doubled", w.mark, w.mark, Qt::Key_D, Qt::ControlModifier, Text()},
         {"upper case", 0, length, Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier, Text()},
+        {"its line deleted", w.mark, w.mark, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier, Text()},
         {"everything deleted", 0, length, Qt::Key_Delete, {}, u"\x01"},
         {"everything cut", length, 0, Qt::Key_X, Qt::ControlModifier, u"\x01"},
         {"everything typed over", 0, length, Qt::Key_Z, {}, u"z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        clipboard.text = u"贴";
         QApplication::clipboard()->clear();
         ShowNotice(Text());
         b.SendScintilla(S::SCI_SETSEL, uintptr_t(c.anchor), c.caret);
@@ -1143,10 +1172,11 @@ TEST(CodeEditBox, ATextWithARestTakesOnlyWholeChanges) {
             EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
             continue;
         }
+        EXPECT_NE(ShownNoticeText(), CodeEditBox::kPartEditRefused);
         const Text expected = c.expected == u"\x01" ? Text() : c.expected;
-        ASSERT_TRUE(b.CodeEditGetText() == expected);
-        EXPECT_FALSE(b.CodeEditHasOverlongLines());
-        if (c.modifiers == Qt::ControlModifier) {
+        ASSERT_TRUE(b.CodeEditGetText() == expected) << b.CodeEditGetText().size() << " units, expected " << expected.size();
+        EXPECT_EQ(b.CodeEditHasOverlongLines(), expected.size() > size_t(CodeEditBox::kShownLineBytes));
+        if (c.modifiers == Qt::ControlModifier && c.key == Qt::Key_X) {
             EXPECT_TRUE(TextFromQString(QApplication::clipboard()->text()) == t);
         }
         b.CodeEditUndo();
@@ -1156,6 +1186,7 @@ TEST(CodeEditBox, ATextWithARestTakesOnlyWholeChanges) {
         ASSERT_TRUE(b.CodeEditGetText() == expected) << "redone";
         b.CodeEditUndo();
         ASSERT_TRUE(b.CodeEditGetText() == t) << "undone again";
+        EXPECT_EQ(b.CodeEditMarksWithoutRest(), 0);
     }
     // A copy across the mark.
     b.SendScintilla(S::SCI_SETSEL, uintptr_t(last), next);
@@ -1169,6 +1200,241 @@ TEST(CodeEditBox, ATextWithARestTakesOnlyWholeChanges) {
     b.CodeEditRedo();
     EXPECT_EQ(b.CodeEditGetText(), u"新的");
   }
+}
+
+// Ctrl+Shift+L deletes the caret's line whatever is selected: with everything selected in a box whose
+// cut line holds the caret it is refused whole (it used to take that line, rest and all, as a change
+// of the whole text); with the caret on a line without a rest it takes that line, as a box without
+// rests does.
+TEST(CodeEditBox, ALineDeletionWithEverythingSelectedTakesTheCaretsLineOrNothing) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    const Text line(size_t(CodeEditBox::kShownLineBytes) + 100, u'长');
+    b.CodeEditSetText(line + u"\r\n短");
+    const intptr_t length = b.SendScintilla(S::SCI_GETLENGTH);
+    ShowNotice(Text());
+    b.SendScintilla(S::SCI_SETSEL, uintptr_t(length), 0);
+    QTest::keyClick(b.Editor(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(b.CodeEditGetText() == line + u"\r\n短");
+    EXPECT_EQ(ShownNoticeText(), CodeEditBox::kPartEditRefused);
+    b.SendScintilla(S::SCI_SETSEL, 0, length);
+    QTest::keyClick(b.Editor(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(b.CodeEditGetText() == line + u"\r\n");
+    b.CodeEditUndo();
+    EXPECT_TRUE(b.CodeEditGetText() == line + u"\r\n短");
+}
+
+// Typing goes on at the end of a line shown in part: key after key, each an undo step of its own or
+// typed together as the editor groups them, the text read back holds them after the hidden rest, and
+// they show after the mark.
+TEST(CodeEditBox, TypingAtTheEndOfALineShownInPartAppendsAfterItsRest) {
+    BoxWithRest w;
+    auto& b = w.box;
+    b.ControlSetFocus();
+    b.SendScintilla(S::SCI_GOTOPOS, uintptr_t(w.mark + 1));
+    QTest::keyClicks(b.Editor(), "abc");
+    const size_t lineEnd = w.text.size() - Text(u"\r\n末行").size();
+    EXPECT_TRUE(b.CodeEditGetText() == w.text.substr(0, lineEnd) + u"abc" + w.text.substr(lineEnd));
+    EXPECT_EQ(b.CodeEditGetTextRange(w.mark + 1, w.mark + 4), u"abc");
+    QTest::keyClick(b.Editor(), Qt::Key_Backspace);
+    EXPECT_TRUE(b.CodeEditGetText() == w.text.substr(0, lineEnd) + u"ab" + w.text.substr(lineEnd));
+    for (int n = 0; n < 5 && b.CodeEditGetText() != w.text; ++n) b.CodeEditUndo();
+    EXPECT_TRUE(b.CodeEditGetText() == w.text);
+}
+
+// Undo and redo give back only texts the box had, however its pastes, deletions and typing follow
+// each other, whether the box holds a line shown in part or not: a paste of megabytes holding a line
+// over the shown bound, then the whole text deleted (or typed over) and the same paste again, gave the
+// text before the deletion in front of the paste still there when undone twice (the box forgot the
+// paste's undo step while the editor, read-only then, said it had nothing to undo); a paste over a
+// paste gave a text that had lost the paste's start. Each sequence is undone to its start and
+// redone to its end, step by step.
+TEST(CodeEditBox, UndoAndRedoGiveBackOnlyTextsTheBoxHad) {
+    FakeClipboard clipboard;
+    Text pasted(size_t(CodeEditBox::kShownLineBytes) + 1000, u'长');
+    const Text line = u"\r\n一行粘贴的文字 line";
+    for (size_t bytes = 3 * pasted.size(); bytes <= size_t(CodeEditBox::kPastedAtOnceBytes) + 1000; bytes += Utf8Length(line))
+        pasted += line;
+    const struct {
+        const char* name;
+        const char* keys;  // v paste, a select all, d Delete, t a letter typed, p move to the end
+    } sequences[] = {
+        {"paste, delete everything, paste again", "vadv"},
+        {"paste, type over everything, paste again", "vatv"},
+        {"paste over a paste", "vav"},
+        {"paste, paste at the end", "vpv"},
+    };
+    for (const auto& sequence : sequences) {
+        SCOPED_TRACE(sequence.name);
+        EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+        auto& b = host.box;
+        b.CodeEditSetText(u"前后");
+        b.SendScintilla(S::SCI_GOTOPOS, 3);
+        b.ControlSetFocus();
+        clipboard.text = pasted;
+        // Whatever the box posted runs, as it does between a user's keys.
+        const auto idle = [&] {
+            do {
+                QApplication::processEvents();
+            } while (b.CodeEditHasWorkPending());
+        };
+        // The text after each step, from the start.
+        std::vector<Text> texts{b.CodeEditGetText()};
+        for (const char* k = sequence.keys; *k; ++k) {
+            if (*k == 'v') QTest::keyClick(b.Editor(), Qt::Key_V, Qt::ControlModifier);
+            if (*k == 'a') QTest::keyClick(b.Editor(), Qt::Key_A, Qt::ControlModifier);
+            if (*k == 'd') QTest::keyClick(b.Editor(), Qt::Key_Delete);
+            if (*k == 't') QTest::keyClick(b.Editor(), Qt::Key_Q);
+            if (*k == 'p') QTest::keyClick(b.Editor(), Qt::Key_End, Qt::ControlModifier);
+            idle();
+            if (b.CodeEditGetText() != texts.back()) texts.push_back(b.CodeEditGetText());
+        }
+        // Each sequence to its first wrong text; the next sequence in a box of its own.
+        bool right = true;
+        for (size_t i = texts.size() - 1; i > 0 && right; --i) {
+            QTest::keyClick(b.Editor(), Qt::Key_Z, Qt::ControlModifier);
+            idle();
+            right = b.CodeEditGetText() == texts[i - 1];
+            EXPECT_TRUE(right) << "undone to step " << i - 1 << ": " << b.CodeEditGetText().size()
+                               << " units, expected " << texts[i - 1].size();
+        }
+        for (size_t i = 1; i < texts.size() && right; ++i) {
+            QTest::keyClick(b.Editor(), Qt::Key_Y, Qt::ControlModifier);
+            idle();
+            right = b.CodeEditGetText() == texts[i];
+            EXPECT_TRUE(right) << "redone to step " << i << ": " << b.CodeEditGetText().size() << " units, expected "
+                               << texts[i].size();
+        }
+    }
+}
+
+// Ctrl with '+' (also Shift with '=', and the number pad's), '=' or '-' zooms, as does Ctrl with the
+// wheel (a notch a step; a fine wheel's steps add up), and the number pad's '/' takes the zoom back:
+// none of them types its character, and a box with a line shown in part refuses none of them.
+TEST(CodeEditBox, ZoomKeysAndTheWheelWithCtrlZoomAndTypeNothing) {
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "a line shown in part" : "short lines");
+        EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+        auto& b = host.box;
+        const Text text = (cut ? Text(size_t(CodeEditBox::kShownLineBytes) + 10, u'x') : Text(u"x")) + u"\r\nab";
+        b.CodeEditSetText(text);
+        b.ControlSetFocus();
+        b.SendScintilla(S::SCI_GOTOPOS, uintptr_t(b.SendScintilla(S::SCI_GETLENGTH)));
+        const struct {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            const char* typed;
+            int zoom;  // the step; 0: back to none
+        } keys[] = {
+            {"Ctrl +", Qt::Key_Plus, Qt::ControlModifier, "+", 1},
+            {"Ctrl Shift =", Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, "+", 1},
+            {"Ctrl =", Qt::Key_Equal, Qt::ControlModifier, "=", 1},
+            {"Ctrl -", Qt::Key_Minus, Qt::ControlModifier, "-", -1},
+            {"Ctrl and the pad's +", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, "+", 1},
+            {"Ctrl and the pad's -", Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, "-", -1},
+            {"Ctrl and the pad's /", Qt::Key_Slash, Qt::ControlModifier | Qt::KeypadModifier, "/", 0},
+        };
+        for (const auto& k : keys) {
+            SCOPED_TRACE(k.name);
+            ShowNotice(Text());
+            const intptr_t before = b.SendScintilla(S::SCI_GETZOOM);
+            QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString::fromLatin1(k.typed));
+            QCoreApplication::sendEvent(b.Editor(), &press);
+            EXPECT_TRUE(b.CodeEditGetText() == text);
+            EXPECT_EQ(b.SendScintilla(S::SCI_GETZOOM), k.zoom == 0 ? 0 : before + k.zoom);
+            EXPECT_NE(ShownNoticeText(), CodeEditBox::kPartEditRefused);
+        }
+        const auto wheel = [&](int delta) {
+            const QPointF at(20, 20);
+            QWheelEvent turn(at, b.Editor()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                             Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(b.Editor()->viewport(), &turn);
+        };
+        const intptr_t before = b.SendScintilla(S::SCI_GETZOOM);
+        wheel(120);
+        wheel(120);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETZOOM), before + 2);
+        wheel(-60);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETZOOM), before + 2);
+        wheel(-60);
+        EXPECT_EQ(b.SendScintilla(S::SCI_GETZOOM), before + 1);
+        EXPECT_TRUE(b.CodeEditGetText() == text);
+    }
+}
+
+// A line shown in part says so wherever the user looks: its first row is marked in the margin, and
+// while the caret is on it with the note under it out of sight (a wrapped line of 64 KB runs over
+// hundreds of rows), a note at the caret's row says so; it goes when the caret leaves the line or the
+// note under it comes into sight.
+TEST(CodeEditBox, ALineShownInPartSaysSoAtTheCaretsRowAndInTheMargin) {
+    EditorHost<rg_VarnixHuoHuaBianJiKuang1> host;
+    auto& b = host.box;
+    b.CodeEditSetWrapMode(2);
+    Text line;
+    const Text piece = u"一行很长的网页 ab ";
+    for (size_t bytes = 0; bytes <= size_t(CodeEditBox::kShownLineBytes) + 100; bytes += Utf8Length(piece)) line += piece;
+    b.CodeEditSetText(u"前\r\n" + line + u"\r\n后");
+    b.ControlSetFocus();
+    const auto marked = [&](intptr_t l) { return (b.SendScintilla(S::SCI_MARKERGET, uintptr_t(l)) & 1) != 0; };
+    EXPECT_FALSE(marked(0));
+    EXPECT_TRUE(marked(1));
+    EXPECT_FALSE(marked(2));
+    const auto caretNote = [&]() -> QLabel* {
+        QApplication::processEvents();
+        for (QLabel* label : b.Editor()->viewport()->findChildren<QLabel*>())
+            if (label->isVisible()) return label;
+        return nullptr;
+    };
+    const auto rowOf = [&](intptr_t at) { return int(b.SendScintilla(S::SCI_POINTYFROMPOSITION, 0, at)); };
+    const intptr_t lineStart = b.SendScintilla(S::SCI_POSITIONFROMLINE, 1);
+    EXPECT_EQ(caretNote(), nullptr);
+    b.SendScintilla(S::SCI_GOTOPOS, uintptr_t(lineStart));
+    QLabel* note = caretNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("太长")));
+    const int row = rowOf(lineStart), height = int(b.SendScintilla(S::SCI_TEXTHEIGHT, 1));
+    EXPECT_GE(note->y(), row);
+    EXPECT_LE(note->y(), row + 2 * height);
+    // The caret on another line: no note there.
+    b.SendScintilla(S::SCI_GOTOPOS, 0);
+    EXPECT_EQ(caretNote(), nullptr);
+    // At the line's end the note under it is in sight: that one says it.
+    b.SendScintilla(S::SCI_GOTOPOS, uintptr_t(b.SendScintilla(S::SCI_GETLINEENDPOSITION, 1)));
+    EXPECT_EQ(caretNote(), nullptr);
+    // A text without rests: no mark anywhere.
+    b.CodeEditSetText(u"前\r\n后");
+    EXPECT_FALSE(marked(1));
+}
+
+// A key press that carries text goes in as typed text, a character outside the Basic Multilingual
+// Plane (an emoji a keyboard layout or a tool types) too: in a box without rests, and in the shown
+// text or after the mark of a line shown in part; a read-only box takes none.
+TEST(CodeEditBox, AKeyPressOfAnEmojiTypesIt) {
+    BoxWithRest w;
+    auto& b = w.box;
+    b.ControlSetFocus();
+    const auto type = [&](const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(b.Editor(), &press);
+    };
+    const size_t lineEnd = w.text.size() - Text(u"\r\n末行").size();
+    b.SendScintilla(S::SCI_GOTOPOS, uintptr_t(w.mark + 1));
+    type(QStringLiteral("😀"));
+    type(QStringLiteral("é"));
+    EXPECT_TRUE(b.CodeEditGetText() == w.text.substr(0, lineEnd) + u"😀é" + w.text.substr(lineEnd));
+    b.SendScintilla(S::SCI_GOTOPOS, 0);
+    type(QStringLiteral("😀"));
+    EXPECT_TRUE(b.CodeEditGetText() == u"😀" + w.text.substr(0, lineEnd) + u"😀é" + w.text.substr(lineEnd));
+    b.CodeEditUndo();
+    EXPECT_TRUE(b.CodeEditGetText() == w.text.substr(0, lineEnd) + u"😀é" + w.text.substr(lineEnd));
+    b.CodeEditSetText(u"ab");
+    b.SendScintilla(S::SCI_GOTOPOS, 1);
+    type(QStringLiteral("😀"));
+    EXPECT_EQ(b.CodeEditGetText(), u"a😀b");
+    b.CodeEditSetReadOnly(true);
+    type(QStringLiteral("😀"));
+    EXPECT_EQ(b.CodeEditGetText(), u"a😀b");
 }
 
 // A large text taken over goes into a document without styles (no byte per byte of text beside

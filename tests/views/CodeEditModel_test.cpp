@@ -1,13 +1,16 @@
 // The box's text has one owner: whatever makes a change (every key the editor binds, typed text and
 // an input method's, the menu's commands, pastes, drops, undo and redo, the program's calls), the
-// text read back is the text given, changed exactly as the user changed it. Long random sequences of
-// such steps go to the box and, where the box takes them, to a plain editor that holds the whole text
-// (no rest kept aside, no box): its text, read back as a plain string, is the model. The box takes
-// every change while it holds no rest; while it holds one (a line longer than kShownLineBytes, kept
-// aside), it takes only changes of the whole text, undo and redo, and refuses the others whole with
-// its notice. After every step the box's text equals the model's, and what the box shows agrees with
-// it: each rest's mark ends its line, after the line's shown start, with a note under it, and the box
-// is read-only to the editor exactly while it holds a rest.
+// text read back is the text given, changed exactly as the user changed it, and undo and redo give
+// back only texts it had. Long random sequences of such steps go to the box and, where the box takes
+// them, to a plain editor that holds the whole text (no rest kept aside, no box): its text, read back
+// as a plain string, is the model. The box takes every change while it holds no rest; while it holds
+// one (a line longer than kShownLineBytes, kept aside behind a mark), it takes typing, Enter,
+// BackSpace, Delete, cuts, pastes and drops that reach no mark, changes of the whole text, undo and
+// redo, and refuses a change that reaches a mark whole, with its notice (the commands that change
+// words, lines or the case may refuse more: the lines they may touch must hold no mark). After every
+// step the box's text equals the model's, and what the box shows agrees with it: each line with a
+// mark has a note under it and a mark in the margin, no other line has either, and the box is
+// read-only to the editor exactly while it holds a rest.
 #include <gtest/gtest.h>
 
 #include <Qsci/qsciscintillabase.h>
@@ -19,7 +22,10 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTest>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -66,6 +72,9 @@ Qt::Key QtKeyOf(int32_t key) {
         case ']': return Qt::Key_BracketRight;
         case '/': return Qt::Key_Slash;
         case '\\': return Qt::Key_Backslash;
+        case '+': return Qt::Key_Plus;
+        case '=': return Qt::Key_Equal;
+        case '-': return Qt::Key_Minus;
         default: return key >= 'A' && key <= 'Z' ? Qt::Key(key) : Qt::Key(0);
     }
 }
@@ -85,10 +94,13 @@ std::unique_ptr<QsciScintillaBase> PlainEditor() {
     e->SendScintilla(S::SCI_SETCODEPAGE, S::SC_CP_UTF8);
     e->SendScintilla(S::SCI_SETEOLMODE, S::SC_EOL_CRLF);
     e->SendScintilla(S::SCI_SETPASTECONVERTENDINGS, 1UL);
+    // Nothing listens to its changes.
+    e->SendScintilla(S::SCI_SETMODEVENTMASK, 0UL);
     e->SendScintilla(S::SCI_CLEARALLCMDKEYS);
     for (const CodeEditKey& k : CodeEditKeyMap())
-        e->SendScintilla(S::SCI_ASSIGNCMDKEY, static_cast<unsigned long>(uint32_t(k.key) | uint32_t(k.modifiers) << 16),
-                         long(k.command));
+        if (!k.keypad)
+            e->SendScintilla(S::SCI_ASSIGNCMDKEY, static_cast<unsigned long>(uint32_t(k.key) | uint32_t(k.modifiers) << 16),
+                             long(k.command));
     return e;
 }
 
@@ -156,6 +168,10 @@ constexpr char16_t kNoNotice[] = u"(none)";
 
 class Twin {
   public:
+    // What a step expects of the box: the change is taken (and made in the plain editor too), or
+    // refused with the notice, or makes no change at all; or either of the first two (a command whose
+    // reach the box takes as the lines it may touch).
+    enum class Expect { Taken, Refused, Unchanged, Either };
     explicit Twin(uint32_t seed) : random_(seed), make_(random_), plain_(PlainEditor()) {
         form_.FormSetBorderStyle(kBorderNone);
         form_.FormCreate(nullptr, 0, 0, 420, 320);
@@ -182,19 +198,73 @@ class Twin {
     // ---- what the box holds -------------------------------------------------------------------
     intptr_t Length() const { return box_.SendScintilla(S::SCI_GETLENGTH); }
     bool Locked() const { return box_.CodeEditHasOverlongLines(); }
-    bool WholeSelected() const {
-        return box_.SendScintilla(S::SCI_GETSELECTIONS) == 1 && box_.SendScintilla(S::SCI_GETSELECTIONSTART) == 0 &&
-               box_.SendScintilla(S::SCI_GETSELECTIONEND) == Length();
+    // The plain editor's position for the box's: the text's UTF-8 offset there, each mark before it
+    // counted as its rest.
+    intptr_t Map(intptr_t at) const { return intptr_t(box_.CodeEditTextOffset(at)); }
+    bool HoldsMark(intptr_t from, intptr_t to) const {
+        if (to <= from) return false;
+        const char* p = reinterpret_cast<const char*>(box_.SendScintilla(S::SCI_GETRANGEPOINTER, uintptr_t(from), to - from));
+        return std::memchr(p, CodeEditBox::kRestMark, size_t(to - from)) != nullptr;
     }
-    // The plain editor's position for the box's: a line's rest runs to its end, so the box's line and
-    // the plain one are the same line, alike up to the mark.
-    intptr_t Map(intptr_t at) const {
-        const intptr_t line = box_.SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(at));
-        const intptr_t start = box_.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(line));
-        const intptr_t end = box_.SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line));
-        const bool mark = end > start && char(box_.SendScintilla(S::SCI_GETCHARAT, uintptr_t(end - 1))) == CodeEditBox::kRestMark;
-        if (mark && at == end) return plain_->SendScintilla(S::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-        return plain_->SendScintilla(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)) + (at - start);
+    // ---- what a step may do: the rule ------------------------------------------------------------
+    using Ranges = std::vector<std::pair<intptr_t, intptr_t>>;
+    Ranges Selections() const {
+        Ranges ranges;
+        for (intptr_t i = 0; i < box_.SendScintilla(S::SCI_GETSELECTIONS); ++i)
+            ranges.emplace_back(box_.SendScintilla(S::SCI_GETSELECTIONNSTART, uintptr_t(i)),
+                                box_.SendScintilla(S::SCI_GETSELECTIONNEND, uintptr_t(i)));
+        return ranges;
+    }
+    // The selections, an empty one widened to the character deleted by BackSpace (the one before;
+    // none in virtual space) or by Delete (the one after); with overtype on, each widened to the
+    // characters typed over (characters go in one at a time: each but one that replaces a selection
+    // replaces the character after it, up to the line's end).
+    // `widened`: a range reaches past its selection (a character typed over or deleted).
+    enum class Widen { None, TypedOver, Before, After };
+    Ranges Reached(Widen widen, intptr_t characters = 1, bool* widened = nullptr) const {
+        Ranges ranges = Selections();
+        const Ranges selected = ranges;
+        const bool overtype = box_.SendScintilla(S::SCI_GETOVERTYPE) != 0;
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            auto& [from, to] = ranges[i];
+            const bool virtualSpace = box_.SendScintilla(S::SCI_GETSELECTIONNCARETVIRTUALSPACE, i) > 0;
+            if (widen == Widen::TypedOver && overtype && !virtualSpace) {
+                const intptr_t lineEnd = box_.SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(box_.SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to))));
+                for (intptr_t n = from == to ? 0 : 1; n < characters && to < lineEnd; ++n)
+                    to = box_.SendScintilla(S::SCI_POSITIONAFTER, uintptr_t(to));
+            }
+            if (from != to) continue;
+            if (widen == Widen::Before && !virtualSpace) from = box_.SendScintilla(S::SCI_POSITIONBEFORE, uintptr_t(from));
+            if (widen == Widen::After) to = box_.SendScintilla(S::SCI_POSITIONAFTER, uintptr_t(to));
+        }
+        if (widened) *widened = ranges != selected;
+        return ranges;
+    }
+    // The rule for a change that reaches the selections so widened.
+    Expect RuleFor(Widen widen, intptr_t characters = 1) const {
+        bool widened = false;
+        const Ranges ranges = Reached(widen, characters, &widened);
+        return Rule(ranges, !widened);
+    }
+    // The whole lines from the first selection's to the last one's, line breaks included (a line cut).
+    std::pair<intptr_t, intptr_t> LinesSpanned() const {
+        intptr_t first = INTPTR_MAX, last = 0;
+        for (const auto& [from, to] : Selections()) {
+            first = std::min(first, box_.SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(from)));
+            last = std::max(last, box_.SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(to)));
+        }
+        const bool lastLine = last + 1 >= box_.SendScintilla(S::SCI_GETLINECOUNT);
+        return {box_.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(first)),
+                lastLine ? Length() : box_.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(last + 1))};
+    }
+    // A box with a line shown in part takes a change that reaches no mark, or replaces the whole text
+    // as it is selected.
+    Expect Rule(const Ranges& ranges, bool replaces = true) const {
+        if (!Locked()) return Expect::Taken;
+        if (replaces && ranges.size() == 1 && ranges[0].first == 0 && ranges[0].second == Length()) return Expect::Taken;
+        for (const auto& [from, to] : ranges)
+            if (HoldsMark(from, to)) return Expect::Refused;
+        return Expect::Taken;
     }
     // The plain editor's selection made the box's: its kind (typing into a rectangle leaves thin
     // carets, which move and indent as a stream's do not), whether a move extends it, and its ranges.
@@ -249,23 +319,18 @@ class Twin {
     }
 
     // ---- the steps --------------------------------------------------------------------------------
-    // What a step expects of the box: the change is taken (and made in the plain editor too), or
-    // refused with the notice, or makes no change at all.
-    enum class Expect { Taken, Refused, Unchanged };
 
     void Key(const CodeEditKey& k) {
         const Qt::Key key = QtKeyOf(k.key);
         const KeyEffect effect = CodeEditKeyEffect(k.command);
         std::ostringstream name;
         name << "key " << k.key << "+" << k.modifiers << " (SCI " << k.command << ")";
-        if (key == 0) {  // the zoom keys of the number pad, which no Qt key reaches: their command
-            Step(name.str(), Expect::Unchanged, [&] { box_.SendScintilla(k.command); },
-                 [&] { plain_->SendScintilla(k.command); }, true);
-            return;
-        }
-        const Qt::KeyboardModifiers modifiers = QtModifiersOf(k.modifiers);
+        // A key of the number pad comes with its modifier, and a character key with its text, as
+        // the keyboard sends them.
+        const Qt::KeyboardModifiers modifiers = QtModifiersOf(k.modifiers) | (k.keypad ? Qt::KeypadModifier : Qt::NoModifier);
+        const QString text = k.key >= ' ' && k.key < 127 && !(k.modifiers & S::SCMOD_ALT) ? QString(QChar(k.key)) : QString();
         const auto send = [&](QWidget* w) {
-            QKeyEvent press(QEvent::KeyPress, key, modifiers);
+            QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
             QCoreApplication::sendEvent(w, &press);
         };
         Expect expect = Expect::Unchanged;
@@ -279,19 +344,30 @@ class Twin {
             Paste(name.str(), [&] { send(box_.Editor()); }, false);
             return;
         }
-        if (effect == KeyEffect::Replaces || effect == KeyEffect::Changes)
-            expect = !Locked() || (effect == KeyEffect::Replaces && WholeSelected()) ? Expect::Taken : Expect::Refused;
+        if (effect == KeyEffect::Changes) expect = Locked() ? Expect::Either : Expect::Taken;
+        if (effect == KeyEffect::Replaces)
+            expect = k.command == S::SCI_DELETEBACK ? RuleFor(Widen::Before)
+                     : k.command == S::SCI_CLEAR    ? RuleFor(Widen::After)
+                     : k.command == S::SCI_LINECUT  ? Rule({LinesSpanned()}, Ranges{LinesSpanned()} == Selections())
+                                                    : Rule(Selections());
         // A copy (a cut, a line copied) puts on the clipboard the text of the plain editor's copy.
         const bool copies = k.command == S::SCI_COPY || k.command == S::SCI_CUT || k.command == S::SCI_LINECOPY ||
                             k.command == S::SCI_LINECUT;
-        // Overtype switched on or off is switched in the plain editor too. A rectangle's copy across
-        // a mark takes its rest, which the plain editor lays out otherwise: compared without rests.
+        // Overtype switched on or off is switched in the plain editor too, and a zoom zooms it (a
+        // rectangle's lines are laid out again from its corners by where they are drawn). A
+        // rectangle's copy across a mark takes its rest, which the plain editor lays out otherwise:
+        // compared without rests.
         const bool compared = copies && expect != Expect::Refused &&
                               !(Locked() && box_.SendScintilla(S::SCI_SELECTIONISRECTANGLE));
-        const bool mirrored = compared || k.command == S::SCI_EDITTOGGLEOVERTYPE;
+        const bool zooms = k.command == S::SCI_ZOOMIN || k.command == S::SCI_ZOOMOUT || k.command == S::SCI_SETZOOM;
+        const bool mirrored = compared || zooms || k.command == S::SCI_EDITTOGGLEOVERTYPE;
         Text plainCopy;
         Step(name.str(), expect, [&] { send(box_.Editor()); },
              [&] {
+                 if (zooms) {
+                     plain_->SendScintilla(S::SCI_SETZOOM, static_cast<unsigned long>(box_.SendScintilla(S::SCI_GETZOOM)));
+                     return;
+                 }
                  send(plain_.get());
                  if (copies) plainCopy = TextFromQString(QApplication::clipboard()->text());
              },
@@ -303,11 +379,14 @@ class Twin {
 
     void Type(const Text& text, bool inputMethod) {
         const std::string name = std::string(inputMethod ? "input method " : "type ") + ToUtf8(text);
-        // A key's text that cannot be printed (a tab) types nothing.
-        const bool types = inputMethod || ToQString(text)[0].isPrint();
-        const Expect expect = !types ? Expect::Unchanged : !Locked() || WholeSelected() ? Expect::Taken : Expect::Refused;
+        // A key's text that cannot be printed (a tab) types nothing; one of a character outside the
+        // Basic Multilingual Plane (an emoji) types it, which the plain editor does only for an input
+        // method's text.
+        const QString q = ToQString(text);
+        const bool types = inputMethod || QChar::isPrint(q.toUcs4().value(0));
+        const Expect expect = !types ? Expect::Unchanged : RuleFor(Widen::TypedOver, intptr_t(q.toUcs4().size()));
         const auto send = [&](QWidget* w) {
-            if (inputMethod) {
+            if (inputMethod || (w == plain_.get() && q[0].isSurrogate())) {
                 QInputMethodEvent commit;
                 commit.setCommitString(ToQString(text));
                 QCoreApplication::sendEvent(w, &commit);
@@ -324,11 +403,11 @@ class Twin {
         const Text pasted = box_.WithBoxLineBreaks(TextFromQString(QApplication::clipboard()->text()));
         intptr_t from = box_.SendScintilla(S::SCI_GETSELECTIONSTART), to = box_.SendScintilla(S::SCI_GETSELECTIONEND);
         if (all) from = 0, to = Length();
-        // A box with a line shown in part refuses a paste in place of less than its whole text
-        // before it reads the clipboard, also an empty one.
-        const Expect expect = Locked() && !(from == 0 && to == Length()) ? Expect::Refused
-                              : pasted.empty()                           ? Expect::Unchanged
-                                                                         : Expect::Taken;
+        // A box with a line shown in part refuses a paste in place of a selection that holds a mark
+        // (and is not the whole text) before it reads the clipboard, also an empty one.
+        const Expect expect = Rule({{from, to}}) == Expect::Refused ? Expect::Refused
+                              : pasted.empty()                      ? Expect::Unchanged
+                                                                    : Expect::Taken;
         const intptr_t plainFrom = Map(from), plainTo = Map(to);
         Step(name, expect, act, [&] { ReplaceInPlain(plainFrom, plainTo, pasted); });
     }
@@ -341,11 +420,9 @@ class Twin {
                 return;
             case M::kCut:
             case M::kDelete: {
-                const bool empty = box_.SendScintilla(S::SCI_GETSELECTIONEMPTY) != 0;
-                const Expect expect = !Locked() || WholeSelected() ? Expect::Taken : Expect::Refused;
+                const Expect expect = RuleFor(id == M::kCut ? Widen::None : Widen::After);
                 Step(name, expect, [&] { box_.RunMenuCommand(id); },
                      [&] { plain_->SendScintilla(id == M::kCut ? S::SCI_CUT : S::SCI_CLEAR); }, false);
-                (void)empty;
                 return;
             }
             case M::kPaste:
@@ -394,7 +471,8 @@ class Twin {
 
     void ReplaceSelection(const Text& text) {
         const intptr_t from = box_.SendScintilla(S::SCI_GETSELECTIONSTART), to = box_.SendScintilla(S::SCI_GETSELECTIONEND);
-        const Expect expect = !Locked() || WholeSelected() ? Expect::Taken : Expect::Refused;
+        // A selection is replaced (every one of them), else the text goes in at the caret.
+        const Expect expect = from < to ? Rule(Selections()) : Expect::Taken;
         const Utf8Text utf8 = ToUtf8(text);
         Step("replace selection by the program with " + utf8, expect, [&] { box_.ReplaceSelection(text); },
              [&] {
@@ -410,8 +488,9 @@ class Twin {
     // Text dropped from another program at a position.
     void Drop(const Text& text, intptr_t at) {
         const Text put = box_.WithBoxLineBreaks(text);
-        // A box with a line shown in part refuses the drag as it comes in, with the notice.
-        const Expect expect = Locked() ? Expect::Refused : put.empty() ? Expect::Unchanged : Expect::Taken;
+        // Text from another program goes in at the drop point as a paste does, also into a box with a
+        // line shown in part.
+        const Expect expect = put.empty() ? Expect::Unchanged : Expect::Taken;
         box_.SendScintilla(S::SCI_SCROLLRANGE, uintptr_t(at), at);
         const QPoint point(int(box_.SendScintilla(S::SCI_POINTXFROMPOSITION, 0, at)),
                            int(box_.SendScintilla(S::SCI_POINTYFROMPOSITION, 0, at)) + 2);
@@ -456,6 +535,20 @@ class Twin {
         }
     }
 
+    // A rectangle over a line with a mark: the plain editor holds that line's rest, and lays the
+    // rectangle's other lines out to a column that far right (the editor stops the program past
+    // 800,000 columns of virtual space). Such a rectangle goes back to the main caret before each step.
+    void CollapseRectangleOverMarks() {
+        if (!box_.SendScintilla(S::SCI_SELECTIONISRECTANGLE) || !Locked()) return;
+        const auto lineOf = [&](intptr_t at) { return box_.SendScintilla(S::SCI_LINEFROMPOSITION, uintptr_t(at)); };
+        const intptr_t first = lineOf(box_.SendScintilla(S::SCI_GETSELECTIONSTART));
+        const intptr_t last = lineOf(box_.SendScintilla(S::SCI_GETSELECTIONEND));
+        const intptr_t end = last + 1 < box_.SendScintilla(S::SCI_GETLINECOUNT) ? box_.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(last + 1)) : Length();
+        if (!HoldsMark(box_.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(first)), end)) return;
+        box_.SendScintilla(S::SCI_SETEMPTYSELECTION, uintptr_t(box_.CodeEditCaret()));
+        log_.push_back("(a rectangle over a line with a mark went back to the caret)");
+    }
+
     // ---- checks ---------------------------------------------------------------------------------
     // The box as its rule says, after every step.
     void Check(const std::string& after) {
@@ -468,21 +561,19 @@ class Twin {
                    << ToUtf8(TextView(boxText).substr(i, 40)) << ", the model's " << ToUtf8(TextView(model_).substr(i, 40));
         }
         ASSERT_EQ(box_.CodeEditMarksWithoutRest(), 0) << "after " << after;
-        // Each mark ends its line, after at most the line's shown bytes and a character more; the
-        // line carries the note; no other line does (looked at over a few hundred lines).
+        // A line with a mark carries the note under it and the mark in the margin; no other line
+        // does (looked at over a few hundred lines).
         const intptr_t lines = box_.SendScintilla(S::SCI_GETLINECOUNT);
         int marks = 0;
         const intptr_t step = std::max<intptr_t>(1, lines / 300);
         for (intptr_t line = 0; line < lines; line += step) {
             const intptr_t start = box_.SendScintilla(S::SCI_POSITIONFROMLINE, uintptr_t(line));
-            const intptr_t end = box_.SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line));
-            const bool mark = end > start && char(box_.SendScintilla(S::SCI_GETCHARAT, uintptr_t(end - 1))) == CodeEditBox::kRestMark;
+            const bool mark = HoldsMark(start, box_.SendScintilla(S::SCI_GETLINEENDPOSITION, uintptr_t(line)));
             const bool noted = box_.SendScintilla(S::SCI_ANNOTATIONGETLINES, uintptr_t(line)) > 0;
+            const bool marked = (box_.SendScintilla(S::SCI_MARKERGET, uintptr_t(line)) & 1) != 0;
             ASSERT_EQ(noted, mark) << "after " << after << ": line " << line;
-            if (!mark) continue;
-            ++marks;
-            ASSERT_GE(end - 1 - start, kShown) << "after " << after;
-            ASSERT_LE(end - 1 - start, kShown + 3) << "after " << after;
+            ASSERT_EQ(marked, mark) << "after " << after << ": line " << line;
+            marks += mark;
         }
         if (step == 1) {
             ASSERT_EQ(marks > 0, Locked()) << "after " << after;
@@ -504,14 +595,21 @@ class Twin {
     void Step(const std::string& name, Expect expect, const std::function<void()>& onBox,
               const std::function<void()>& onPlain, bool mirrored = false) {
         log_.push_back(name);
+        if (getenv("ZT_MODEL_TRACE")) std::fprintf(stderr, "STEP %s\n", name.c_str());
         ShowNotice(kNoNotice);
         // The user acts on the selection as it is drawn: the box's layout first, as a paint would
         // bring it up to date (a rectangle's lines are laid out again from its corners then).
         box_.SendScintilla(S::SCI_TEXTHEIGHT);
-        if (expect == Expect::Taken || mirrored) SyncSelection();
+        if (expect == Expect::Taken || expect == Expect::Either || mirrored) SyncSelection();
         onBox();
+        // What the box posted for later (its calls queued for the event loop) runs before the next
+        // step, as between a user's keys; the windows are not drawn meanwhile, which would take most
+        // of the time.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         while (box_.CodeEditHasWorkPending()) QApplication::processEvents();
         boxCopy_ = TextFromQString(QApplication::clipboard()->text());
+        if (expect == Expect::Either)
+            expect = ShownNoticeText() == CodeEditBox::kPartEditRefused ? Expect::Refused : Expect::Taken;
         if (expect == Expect::Taken || mirrored) onPlain();
         if (expect == Expect::Taken) model_ = PlainText(*plain_);
         if (expect == Expect::Refused && ShownNoticeText() != CodeEditBox::kPartEditRefused)
@@ -605,15 +703,117 @@ void RandomStep(Twin& t, const std::vector<Text>& large) {
     }
 }
 
-struct Run {
+// A line of `piece` repeated to more than `bytes` bytes of UTF-8.
+Text Repeated(const Text& piece, size_t bytes) {
+    Text line;
+    for (size_t n = bytes / Utf8Length(piece) + 1; n > 0; --n) line += piece;
+    return line;
+}
+
+// Texts of each size class the box takes in differently, to paste and to start from: short lines
+// with every line break (0), a line just over kShownLineBytes among short ones (1), and past
+// kPastedAtOnceBytes, which go in slice by slice with an undo step of the box's own: short lines
+// with every line break (2), lines holding long ones (3), one line (4).
+std::vector<Text> SizedTexts(TextMaker& make) {
+    const size_t most = CodeEditBox::kPastedAtOnceBytes + 4096;
+    std::vector<Text> texts(5);
+    texts[0] = make.Lines(1 + make.Pick(4), 0);
+    texts[1] = make.Lines(1 + make.Pick(3), 1);
+    for (const int kind : {2, 3}) {
+        // Blocks of lines repeated: the generator makes a few hundred kilobytes, not megabytes.
+        const Text block = make.Lines(kind == 2 ? 400 : 3, kind == 2 ? 0 : 1) + make.Break();
+        const size_t bytes = Utf8Length(block);
+        for (size_t n = 0; n * bytes < most; ++n) texts[size_t(kind)] += block;
+        texts[size_t(kind)] += make.Short();
+    }
+    texts[4] = Repeated(make.Short() + u"一行 😀 ", most);
+    return texts;
+}
+
+// One step of a sequence of pastes: a clipboard text of any size class, pastes in place of the
+// selection, of the whole text or over an earlier paste, deletions between them, runs of undo and of
+// redo, typing, and the program's own texts.
+void PasteStep(Twin& t, const std::vector<Text>& sized) {
+    TextMaker& make = t.Make();
+    using M = rg_HuoHuaBianJiKuangYouJianCaiChanLei;
+    switch (t.Pick(20)) {
+        case 0:
+        case 1:
+        case 2: {
+            const int kind = t.Pick(int(sized.size()));
+            // The short classes afresh, the large ones as made for the sequence (so a paste goes
+            // over the same paste).
+            QApplication::clipboard()->setText(ToQString(kind == 0 ? make.Lines(1 + t.Pick(4), 0)
+                                                         : kind == 1 ? make.Lines(1 + t.Pick(3), 1)
+                                                                     : sized[size_t(kind)]));
+            return;
+        }
+        case 3:
+        case 4:
+            t.Key({'V', S::SCMOD_CTRL, S::SCI_PASTE});
+            return;
+        case 5:
+            t.MenuCommand(M::kPaste);
+            return;
+        case 6:
+            t.MenuCommand(M::kPasteAll);
+            return;
+        case 7:
+        case 8:
+            t.Select(0, t.Length());
+            return;
+        case 9:
+        case 10:
+            t.Select(t.SomePosition(), t.SomePosition());
+            return;
+        case 11: {
+            static const CodeEditKey deletions[] = {{S::SCK_DELETE, S::SCMOD_NORM, S::SCI_CLEAR},
+                                                    {S::SCK_BACK, S::SCMOD_NORM, S::SCI_DELETEBACK},
+                                                    {'X', S::SCMOD_CTRL, S::SCI_CUT},
+                                                    {S::SCK_RETURN, S::SCMOD_NORM, S::SCI_NEWLINE}};
+            t.Key(deletions[t.Pick(4)]);
+            return;
+        }
+        case 12:
+            t.MenuCommand(t.Pick(2) == 0 ? M::kDelete : M::kCut);
+            return;
+        case 13:
+            t.Type(make.Unit(), t.Pick(3) == 0);
+            return;
+        case 14:
+        case 15:
+        case 16:
+            for (int n = 1 + t.Pick(4); n > 0; --n)
+                if (t.Pick(4) == 0)
+                    t.MenuCommand(M::kUndo);
+                else
+                    t.Key({'Z', S::SCMOD_CTRL, S::SCI_UNDO});
+            return;
+        case 17:
+        case 18:
+            for (int n = 1 + t.Pick(4); n > 0; --n) t.Key({'Y', S::SCMOD_CTRL, S::SCI_REDO});
+            return;
+        default:
+            if (t.Pick(2) == 0)
+                t.SetText(sized[size_t(t.Pick(int(sized.size())))], t.Pick(4));
+            else
+                t.Append(sized[size_t(t.Pick(2))]);
+            return;
+    }
+}
+
+struct Kind {
     const char* name;
     int rounds, steps;
     std::function<std::vector<Text>(TextMaker&)> large;  // texts of some size the steps may use
     std::function<Text(TextMaker&)> start;  // the text first set; none: one of the large ones
+    std::function<void(Twin&, const std::vector<Text>&)> step = RandomStep;
 };
 
-// ZT_MODEL_SEED and ZT_MODEL_ROUNDS run other seeds, and more of them, than the tests' own.
-void RunSequences(const Run& run, uint32_t firstSeed) {
+// ZT_MODEL_SEED and ZT_MODEL_ROUNDS run other seeds, and more of them, than the tests' own;
+// ZT_MODEL_TRACE names each step as it starts (the editor library stops the program on some
+// faults, before a failure could list the steps).
+void RunSequences(const Kind& run, uint32_t firstSeed) {
     SharedClipboard clipboard;
     if (const char* seed = getenv("ZT_MODEL_SEED")) firstSeed = uint32_t(std::strtoul(seed, nullptr, 10));
     const char* more = getenv("ZT_MODEL_ROUNDS");
@@ -627,7 +827,8 @@ void RunSequences(const Run& run, uint32_t firstSeed) {
         t.SetText(run.start ? run.start(t.Make()) : large[size_t(round) % large.size()], round % 3);
         for (int step = 0; step < run.steps; ++step) {
             try {
-                RandomStep(t, large);
+                t.CollapseRectangleOverMarks();
+                run.step(t, large);
             } catch (const std::exception& e) {
                 ADD_FAILURE() << "exception: " << e.what();
             }
@@ -640,10 +841,88 @@ void RunSequences(const Run& run, uint32_t firstSeed) {
     }
 }
 
+
+// The kinds of sequence, each with its texts, its default number of rounds and of steps.
+Kind ShortTexts() {
+    return {"short texts", 16, 150, [](TextMaker&) { return std::vector<Text>(); },
+            [](TextMaker& make) { return make.Lines(1 + make.Pick(6), 1 + make.Pick(2)); }};
+}
+
+Kind FourMegabytes() {
+    return {"4 MB", 3, 50,
+            [](TextMaker& make) {
+                // A line of 4 MB among short ones, and a text of many lines of 4 MB.
+                const Text line = Repeated(u"四兆字节的一行 line 😀 ", size_t(4) << 20);
+                Text lines;
+                for (size_t bytes = 0; bytes < (size_t(4) << 20);) {
+                    const Text more = make.Lines(40, 1) + u"\r\n";
+                    bytes += Utf8Length(more);
+                    lines += more;
+                }
+                return std::vector<Text>{make.Short() + u"\r\n" + line + u"\n" + make.Short(), lines};
+            },
+            nullptr};
+}
+
+// A text of 26 MB, taken in aside, its six lines each a one-line web page of over 4 MB. (Lines of
+// tens of megabytes take the box no longer than these: it holds a line's start only. The plain
+// editor lays out the whole of a line it types into, ten seconds for 26 MB.)
+Kind TensOfMegabytes() {
+    return {"26 MB", 2, 20,
+            [](TextMaker& make) {
+                const Text line = Repeated(u"<div class=\"x\">一行没有换行的网页 😀</div>", size_t(44) << 17);
+                Text text = line;
+                for (int i = 1; i < 6; ++i) text += make.Break() + line;
+                return std::vector<Text>{text};
+            },
+            nullptr};
+}
+
+// Pastes of every size class over each other and over texts of every class, deletions between them,
+// and runs of undo and redo after each.
+Kind Pastes() {
+    return {"pastes", 4, 40, SizedTexts, nullptr, PasteStep};
+}
+
 TEST(CodeEditModel, ShortTextsWithLinesJustOverTheBound) {
-    RunSequences({"short texts", 16, 150, [](TextMaker&) { return std::vector<Text>(); },
-                  [](TextMaker& make) { return make.Lines(1 + make.Pick(6), 1 + make.Pick(2)); }},
-                 1000);
+    RunSequences(ShortTexts(), 1000);
+}
+
+TEST(CodeEditModel, TextsOfFourMegabytes) {
+    RunSequences(FourMegabytes(), 2000);
+}
+
+TEST(CodeEditModel, ATextOfTensOfMegabytes) {
+    RunSequences(TensOfMegabytes(), 3000);
+}
+
+// Every text the box reads is one the model had, whatever the pastes' sizes and the runs of undo and
+// redo between them.
+TEST(CodeEditModel, PastesOfEverySizeWithUndoAndRedoRuns) {
+    RunSequences(Pastes(), 4000);
+}
+
+// Seeds of the wider sweeps that once failed, each run again with its kind of sequence:
+// 10049 (short texts, step 145): the zoom keys zoom the box now, and a rectangle's lines laid out
+// again after a change went by the zoomed layout; the plain editor has to zoom with the box.
+// 10210 (short texts): a rectangle over a line with a mark, after text typed there, took the
+// plain editor past its limit of virtual space (see CollapseRectangleOverMarks).
+// 10276 (short texts, step 132): an input method's two characters over a selection with overtype on;
+// the second typed over the mark after the selection, and the box, which looked at the selection
+// only, let it delete the hidden rest.
+// 10402 (short texts, step 102): a line cut down to one character before its mark, two characters
+// typed over it from the start: the characters typed over reached the whole document, which the box
+// took for a change of the whole text, and the second one deleted the rest.
+TEST(CodeEditModel, SeedsThatFailedOnce) {
+    const struct {
+        Kind (*kind)();
+        uint32_t seed;
+    } kept[] = {{ShortTexts, 10049}, {ShortTexts, 10210}, {ShortTexts, 10276}, {ShortTexts, 10402}};
+    for (const auto& k : kept) {
+        Kind run = k.kind();
+        run.rounds = 1;
+        RunSequences(run, k.seed);
+    }
 }
 
 // A deletion can leave the caret between the CR and the LF of a line break; a paste there that
@@ -710,37 +989,6 @@ TEST(CodeEditModel, TheProgramsInsertionAfterTypingIntoARectangleGoesToTheCaret)
     ASSERT_GT(t.Box().SendScintilla(S::SCI_GETCURRENTPOS), t.Length());
     t.ReplaceSelection(u"中");
     EXPECT_EQ(ToUtf8(t.Box().CodeEditGetText()), "中");
-}
-
-TEST(CodeEditModel, TextsOfFourMegabytes) {
-    RunSequences({"4 MB", 3, 50,
-                  [](TextMaker& make) {
-                      // A line of 4 MB among short ones, and a text of many lines of 4 MB.
-                      const Text piece = u"四兆字节的一行 line 😀 ";
-                      Text line;
-                      for (size_t n = (size_t(4) << 20) / Utf8Length(piece) + 1; n > 0; --n) line += piece;
-                      Text lines;
-                      for (size_t bytes = 0; bytes < (size_t(4) << 20);) {
-                          const Text more = make.Lines(40, 1) + u"\r\n";
-                          bytes += Utf8Length(more);
-                          lines += more;
-                      }
-                      return std::vector<Text>{make.Short() + u"\r\n" + line + u"\n" + make.Short(), lines};
-                  },
-                  nullptr},
-                 2000);
-}
-
-TEST(CodeEditModel, ATextOfTensOfMegabytes) {
-    RunSequences({"26 MB", 2, 20,
-                  [](TextMaker&) {
-                      const Text piece = u"<div class=\"x\">一行没有换行的网页 😀</div>";
-                      Text line;
-                      for (size_t n = (size_t(26) << 20) / Utf8Length(piece) + 1; n > 0; --n) line += piece;
-                      return std::vector<Text>{line};
-                  },
-                  nullptr},
-                 3000);
 }
 
 }  // namespace

@@ -35,6 +35,24 @@ TEST(ScreenPlacement, FitInAreaTable) {
     EXPECT_EQ(FitInArea(QRect(5, 5, 9000, 9000), QRect()), QRect(5, 5, 9000, 9000)) << "no area: unchanged";
 }
 
+// At every scale a window fitted to the available area lies on the screen: Qt rounds the area's
+// logical size to the nearest pixel, at 1.5 past the screen's last device pixel (1600 x 1000 pixels
+// gave 1067 x 667, a window fitted to it 1001 pixels high). At most a logical pixel is lost.
+TEST(ScreenPlacement, TheAvailableAreaLiesOnTheScreensPixelsAtEveryScale) {
+    const QSize device(1600, 1000);
+    for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0}) {
+        const QRect logical(0, 0, qRound(device.width() / ratio), qRound(device.height() / ratio));
+        const QRect area = WholePixelArea(logical, ratio);
+        EXPECT_LE((area.x() + area.width()) * ratio, device.width()) << ratio;
+        EXPECT_LE((area.y() + area.height()) * ratio, device.height()) << ratio;
+        EXPECT_GE(area.width(), logical.width() - 1) << ratio;
+        EXPECT_GE(area.height(), logical.height() - 1) << ratio;
+        if (ratio == qRound(ratio)) {
+            EXPECT_EQ(area, logical) << ratio;
+        }
+    }
+}
+
 TEST(ScreenPlacement, CentredOverTheOwnerAndClamped) {
     // Centred over an owner in the middle of the screen.
     EXPECT_EQ(CentredOver(QRect(100, 100, 1400, 800), QSize(843, 909), kArea), QRect(378, 46, 843, 909));

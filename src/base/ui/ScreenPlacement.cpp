@@ -41,6 +41,15 @@ QRect PlaceBesideAnchor(const QRect& anchor, const QSize& size, const QRect& are
     return QRect(QPoint(across(left), down(below)), cut);
 }
 
+QRect WholePixelArea(const QRect& area, qreal ratio) {
+    if (area.isEmpty() || ratio == qreal(qRound(ratio))) return area;
+    return area.adjusted(0, 0, -1, -1);
+}
+
+QRect AvailableArea(const QScreen* screen) {
+    return screen ? WholePixelArea(screen->availableGeometry(), screen->devicePixelRatio()) : QRect();
+}
+
 QRect AvailableScreenArea(const QWidget* widget) {
     QScreen* screen = nullptr;
     if (widget) {
@@ -50,7 +59,7 @@ QRect AvailableScreenArea(const QWidget* widget) {
         if (!screen) screen = widget->screen();
     }
     if (!screen) screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
+    return AvailableArea(screen);
 }
 
 void KeepInsideScreen(QWidget* window) {

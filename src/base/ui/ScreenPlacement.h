@@ -4,7 +4,9 @@
 
 #include <QRect>
 #include <QSize>
+#include <QtGlobal>
 
+class QScreen;
 class QScrollArea;
 class QWidget;
 
@@ -23,8 +25,15 @@ QRect CentredOver(const QRect& owner, const QSize& size, const QRect& area);
 // anchor). An empty area changes nothing: below, right edges level.
 QRect PlaceBesideAnchor(const QRect& anchor, const QSize& size, const QRect& area);
 
-// The available area (without task bars) of the screen that holds the widget's centre, else of the
-// widget's own screen, else of the primary screen; empty without screens.
+// The part of an available area that lies on the screen's device pixels: Qt gives the area in
+// logical pixels, its size rounded to the nearest one, which at a fractional scale (1.5) can end half a
+// device pixel past the screen's edge, so that a window fitted to it sticks out by a pixel. At such a
+// scale the area loses its last logical pixel across and down.
+QRect WholePixelArea(const QRect& area, qreal ratio);
+// The available area (without task bars) of a screen, as WholePixelArea gives it; empty without one.
+QRect AvailableArea(const QScreen* screen);
+// The available area of the screen that holds the widget's centre, else of the widget's own screen,
+// else of the primary screen; empty without screens.
 QRect AvailableScreenArea(const QWidget* widget);
 
 // Moves and, where needed, shrinks a top-level widget so that it lies inside the available area of

@@ -120,6 +120,16 @@ LineRests::Extra LineRests::ExtraIn(intptr_t from, intptr_t to) const {
     return extra;
 }
 
+intptr_t LineRests::StretchStart(intptr_t from, intptr_t at) const {
+    auto it = std::partition_point(live_.begin(), live_.end(), [&](const LineRest& r) { return !AtLeast(r, at); });
+    return it != live_.begin() && std::prev(it)->at >= from ? std::prev(it)->at + 1 : from;
+}
+
+intptr_t LineRests::StretchEnd(intptr_t at, intptr_t to) const {
+    const auto it = std::partition_point(live_.begin(), live_.end(), [&](const LineRest& r) { return !AtLeast(r, at); });
+    return it != live_.end() && it->at < to ? it->at : to;
+}
+
 void LineRests::Shift(intptr_t from, intptr_t by) {
     if (by == 0) return;
     const auto first = std::partition_point(live_.begin(), live_.end(), [&](const LineRest& r) { return !AtLeast(r, from); });

@@ -3,12 +3,14 @@
 // byte that UTF-8 never has) in its place, so that the editor lays out and draws only the line's
 // start. The box's text is the document with every mark replaced by its rest.
 //
-// A rest always runs to the end of its line: the document's line ends right after the mark. Marks are
-// made only by the box's own changes (LineRestSplitter over whole lines); while the box holds any, its
-// editor changes nothing but through the box (see CodeEditBox), so the only changes that meet marks
-// are the box's own and the editor's undo and redo of them. LineRests follows those: marks move with
-// the text before them, a recorded deletion keeps the rests it takes for the undo that brings their
-// marks back, and an undone insertion keeps them for the redo. Qt-free, so that it is tested alone.
+// A rest holds no line break: when it is made, it runs to the end of its line (LineRestSplitter over
+// whole lines, or over the stretch of a line after an earlier mark); text typed or pasted after the
+// mark later follows it on its line. Marks are made only by the box's own changes; while the box
+// holds any, its editor changes nothing but through the box (see CodeEditBox), which lets through
+// only changes that reach no mark or replace the whole text; the changes that meet marks are the
+// box's own, whole replacements and the editor's undo and redo of them. LineRests follows every change: marks move with the text before
+// them, a recorded deletion keeps the rests it takes for the undo that brings their marks back, and
+// an undone insertion keeps them for the redo. Qt-free, so that it is tested alone.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +77,11 @@ class LineRests {
         int64_t bytes = 0, units = 0, rests = 0;
     };
     Extra ExtraIn(intptr_t from, intptr_t to) const;
+    // The bounds of the stretch of document between marks that holds `at`: the position after the
+    // last mark in from..at (from when there is none), and the first mark in at..to (to when there
+    // is none).
+    intptr_t StretchStart(intptr_t from, intptr_t at) const;
+    intptr_t StretchEnd(intptr_t at, intptr_t to) const;
 
     // The editor's report before it inserts `length` bytes at `position`: later marks move. What an
     // undo (or a redo) inserts is looked at once it is in (Settle): its marks get the rests the
