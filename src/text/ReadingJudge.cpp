@@ -10,6 +10,10 @@
 #include "text/ReadingTables.h"
 #include "text/TextEvidence.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The tables tools/reading-model/MakeReadingTables.cpp made at build time, compiled in by the
 // generated ReadingTables_data.cpp.
 extern "C" const unsigned char zt_reading_tables[];
@@ -240,6 +244,10 @@ struct Walk {
     }
 };
 
+inline bool IsUnitWalk(const Walk& w) {
+    return w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
+}
+
 // Languages for a reading in Unicode: by the classes of its first non-ASCII characters.
 void PickLanguages(const std::array<size_t, kClassCount>& classes, Walk& walk) {
     std::vector<std::pair<size_t, Language>> wanted;
@@ -310,9 +318,29 @@ void AddSupplementary(Walk& w, char32_t cp) {
 
 // The first byte of 0x80 or more from i on, or end.
 size_t NextHighByte(std::string_view bytes, size_t i, size_t end) {
+#if defined(__SSE2__)
+    // Sixteen bytes a step where the processor has SSE2 (every x86-64 does).
+    for (; i + 16 <= end; i += 16) {
+        const unsigned high = unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i))));
+        if (high) return i + size_t(__builtin_ctz(high));
+    }
+#endif
     while (i < end && EightAsciiBytesAt(bytes, i) && i + 8 <= end) i += 8;
     while (i < end && uint8_t(bytes[i]) < 0x80) ++i;
     return i;
+}
+
+// Puts a walk in one-byte units past the ASCII the bytes begin with, as StepBytes steps it there: the
+// first of those characters scored, the last one standing before what follows.
+void SkipAsciiStart(Walk& w, std::string_view bytes, size_t firstHigh) {
+    if (firstHigh == 0) return;
+    w.AddAscii(uint8_t(bytes[0]));
+    if (firstHigh > 1) {
+        const uint8_t last = uint8_t(bytes[firstHigh - 1]);
+        w.previous = TokenOf(last, w.classOf[last]);
+        w.previousClass = w.classOf[last];
+    }
+    w.at = firstHigh;
 }
 
 // Advances a walk in one-byte units up to at least `to` (stopping at `end`, the end of the bytes).
@@ -616,9 +644,9 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
     order.clear();
     for (size_t i = 0; i < walks.size(); ++i)
         if (walks[i].alive) {
-            stepTo(walks[i], pointOf(1));
-            const bool units = walks[i].decoder == Decoder::Utf16Le || walks[i].decoder == Decoder::Utf16Be;
-            const double key = bitsOf(walks[i], true) + (units ? kInfinite : 0);
+            const bool units = IsUnitWalk(walks[i]);
+            if (!units) stepTo(walks[i], pointOf(1));
+            const double key = units ? kInfinite : bitsOf(walks[i], true);
             order.emplace_back(key, i);
             for (size_t at = order.size() - 1; at > 0 && order[at - 1].first > key; --at) std::swap(order[at - 1], order[at]);
         }
@@ -658,7 +686,9 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
             }
             stepTo(w, pointOf(k + 1));
         }
-        if (w.alive) bound = std::min(bound, bitsOf(w, true));
+        if (!w.alive) continue;
+        stepTo(w, stageEnd);  // a UTF-16 walk was not stepped to the first point for its order
+        bound = std::min(bound, bitsOf(w, true));
     }
 }
 
@@ -755,11 +785,15 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
             }
             PickLanguages(classes, w);
             w.ownAscii = info.decoder != Decoder::Utf8;
+            if (!w.ownAscii) SkipAsciiStart(w, bytes, firstHigh);
             walks.push_back(w);
             continue;
         }
         for (const Walk& w : CodePageWalks())
-            if (w.reading == reading) walks.push_back(w);
+            if (w.reading == reading) {
+                walks.push_back(w);
+                if (!v.ascii) SkipAsciiStart(walks.back(), bytes, firstHigh);
+            }
     }
 
     // In stages that grow fourfold: after each, readings far behind are given up, and the judging
@@ -776,27 +810,63 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
     size_t sharedTo = 0;
     // Bytes without any of 0x80 or more: the one text of every reading in one-byte units, in English.
     const auto asciiReadingBits = [&] { return shared + sharedStay; };
+    // The shared ASCII sum and its English skeleton up to `end` (within the first 64 KB).
+    const auto shareTo = [&](size_t end) {
+        if (end <= sharedTo) return;
+        shared += SharedAsciiBits(bytes, sharedTo, end, asciiPairs);
+        // Staying in ASCII, in English: the skeleton every reading in one-byte units shares.
+        const LanguageModel& english = Model(kEnglish);
+        sharedStay = 0;
+        for (size_t a = 0; a < kAsciiClasses; ++a)
+            for (size_t b = 0; b < kAsciiClasses; ++b) sharedStay += double(asciiPairs[a][b]) * english.Stay(uint8_t(a)) / 4;
+        sharedTo = end;
+    };
+    // UTF-16 walks count their own ASCII; the others share the sum.
+    const auto bitsOf = [&](const Walk& w, bool shortTexts = true) {
+        const bool units = IsUnitWalk(w);
+        return w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters, shortTexts) +
+               (units ? 0 : (w.otherPage ? kOtherCodePageBits : 0));
+    };
+    const auto oneByteAlive = [&] {
+        return std::any_of(walks.begin(), walks.end(), [](const Walk& w) { return w.alive && !IsUnitWalk(w); });
+    };
+    const auto unitsAlive = [&] {
+        return std::any_of(walks.begin(), walks.end(), [](const Walk& w) { return w.alive && IsUnitWalk(w); });
+    };
+    // Before the first byte of 0x80 or more every reading in one-byte units reads the same ASCII (at
+    // the shared sum and its own prior): the UTF-16 readings are weighed against that text and each
+    // other first, in stages of their own from the start (256 bytes, growing fourfold, up to that
+    // byte), and any reading kGiveUpBits behind the likeliest there is given up. A text whose first
+    // 64 KB are ASCII then reads its UTF-16 readings no further than they stay in the running, and a
+    // UTF-16 text without a mark sums no ASCII for readings its NUL bytes have put out.
+    if (!v.ascii) {
+        const size_t prefixEnd = std::min(firstHigh, unitEnd);
+        for (size_t end = 256;; end *= 4) {
+            const size_t to = std::min(end, prefixEnd);
+            if (oneByteAlive() && unitsAlive()) shareTo(to);
+            double best = kInfinite;
+            bool units = false;
+            for (Walk& w : walks) {
+                if (!w.alive) continue;
+                if (IsUnitWalk(w)) {
+                    StepUnits(w, bytes, to, unitEnd == bytes.size());
+                    units = true;
+                }
+                best = std::min(best, bitsOf(w));
+            }
+            if (!units) break;
+            for (Walk& w : walks)
+                if (w.alive && bitsOf(w) > best + kGiveUpBits) w.alive = false;
+            if (to == prefixEnd) break;
+        }
+    }
     size_t stageStart = start;
     std::vector<std::pair<double, size_t>> order;
     std::vector<double> takenFrom, partFloor;
     for (;;) {
-        const size_t sharedEnd = std::min(stageEnd, unitEnd);
-        if (sharedEnd > sharedTo) {
-            shared += SharedAsciiBits(bytes, sharedTo, sharedEnd, asciiPairs);
-            // Staying in ASCII, in English: the skeleton every reading in one-byte units shares.
-            const LanguageModel& english = Model(kEnglish);
-            sharedStay = 0;
-            for (size_t a = 0; a < kAsciiClasses; ++a)
-                for (size_t b = 0; b < kAsciiClasses; ++b)
-                    sharedStay += double(asciiPairs[a][b]) * english.Stay(uint8_t(a)) / 4;
-            sharedTo = sharedEnd;
-        }
-        // UTF-16 walks count their own ASCII; the others share the sum.
-        auto bitsOf = [&](const Walk& w, bool shortTexts = true) {
-            const bool units = w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
-            return w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters, shortTexts) +
-                   (units ? 0 : (w.otherPage ? kOtherCodePageBits : 0));
-        };
+        // The shared sum is the same in every reading in one-byte units: it only matters beside the
+        // UTF-16 readings, while one of each is in the running (or beside the ASCII text itself).
+        if (v.ascii || (oneByteAlive() && unitsAlive())) shareTo(std::min(stageEnd, unitEnd));
         StepStage(walks, bytes, stageStart, stageEnd, unitEnd, v.ascii ? asciiReadingBits() : kInfinite, stopEarly,
                   bitsOf, order, takenFrom, partFloor);
         double best = kInfinite;
