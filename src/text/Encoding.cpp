@@ -556,7 +556,7 @@ bool FindMixedLine(std::string_view bytes, Reading best, TextFinding& found) {
     }
     if (lines.size() < 2) return false;
     for (const Line& line : lines) {
-        const ReadingVerdict lv = JudgeReadings(bytes.substr(line.start, line.end - line.start));
+        const ReadingVerdict lv = JudgeReadings(bytes.substr(line.start, line.end - line.start), best);
         // A line is no file of its own: only another reading in one-byte units counts, and by twice
         // the margin, as a line holds less evidence than the whole.
         if (lv.best == best || lv.best == Reading::Count || lv.best == Reading::Utf16Le ||
@@ -767,7 +767,7 @@ Text ContradictingLook(std::string_view bytes, const Text& chosenName) {
     IntBox bom;
     const TextFinding marked = Find(bytes.substr(0, 4), false, &bom, {});
     if (bom.value > 0) return Family(marked.name) == Family(chosenName) ? Text() : DescribeTextLook(marked);
-    const ReadingVerdict v = JudgeReadings(bytes);
+    const ReadingVerdict v = JudgeReadings(bytes, chosen);
     const bool oneByteUnits = chosen != Reading::Utf16Le && chosen != Reading::Utf16Be;
     // ASCII reads alike in every encoding of one-byte units.
     if (v.best == Reading::Count || (v.ascii && oneByteUnits) || v.best == chosen) return {};

@@ -27,23 +27,27 @@ const ReadingTables& Tables() {
 
 constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
+// What an ASCII character stands for in the pair tables: its class (a letter "A", a digit "0", a blank
+// " ", a line break "\n", a control 1), a sign itself.
+constexpr std::array<char16_t, 128> kAsciiTokens = [] {
+    std::array<char16_t, 128> tokens{};
+    constexpr char16_t kByClass[] = {u'A', u'0', u' ', u'\n', 0, 1};
+    for (unsigned c = 0; c < 128; ++c) {
+        const CharClass cls = ClassOfUnit(c);
+        tokens[c] = cls == kAsciiSign ? char16_t(c) : kByClass[cls];
+    }
+    return tokens;
+}();
+// The row of the ASCII model after each ASCII character (AsciiRowOf), looked up.
+constexpr std::array<uint8_t, 128> kAsciiRows = [] {
+    std::array<uint8_t, 128> rows{};
+    for (unsigned c = 0; c < 128; ++c) rows[c] = uint8_t(AsciiRowOf(uint8_t(c)));
+    return rows;
+}();
+
 // What a character stands for in the pair tables: ASCII by its class.
 inline char16_t TokenOf(char16_t c, uint8_t cls) {
-    if (c >= 0x80) return c;
-    switch (cls) {
-        case kAsciiLetter:
-            return u'A';
-        case kDigit:
-            return u'0';
-        case kBlank:
-            return u' ';
-        case kLineBreak:
-            return u'\n';
-        case kControl:
-            return 1;
-        default:
-            return c;
-    }
+    return c >= 0x80 ? c : kAsciiTokens[c];
 }
 
 // ---- Language models ---------------------------------------------------------------------------
@@ -133,7 +137,7 @@ constexpr double kLoneCarriageReturnBits = 10;
 // The cost of ASCII unit b after the unit before it (the start of the text counts as a line break).
 inline double AsciiStepBits(char16_t before, uint8_t b, bool lineFeedNext) {
     if (b == '\n' && before == '\r') return 0;  // the carriage return paid for the line break
-    const size_t row = before < 0x80 ? AsciiRowOf(uint8_t(before)) : kAsciiAfterOther;
+    const size_t row = before < 0x80 ? kAsciiRows[before] : kAsciiAfterOther;
     return Tables().ascii[row][b] + (b == '\r' && !lineFeedNext ? kLoneCarriageReturnBits : 0);
 }
 
@@ -316,6 +320,18 @@ void AddSupplementary(Walk& w, char32_t cp) {
     w.Add(UnitForModels(cp));
 }
 
+// How many bytes of 0x80 or more [from, to) holds.
+size_t HighBytes(std::string_view bytes, size_t from, size_t to) {
+    size_t high = 0;
+    size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 16 <= to; i += 16)
+        high += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i))))));
+#endif
+    for (; i < to; ++i) high += uint8_t(bytes[i]) >= 0x80;
+    return high;
+}
+
 // The first byte of 0x80 or more from i on, or end.
 size_t NextHighByte(std::string_view bytes, size_t i, size_t end) {
 #if defined(__SSE2__)
@@ -453,11 +469,43 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
     const bool big = w.decoder == Decoder::Utf16Be;
     const uint64_t* unassigned = Tables().unassigned;
     auto unitAt = [&](size_t i) { return Utf16UnitAt(bytes, i, big); };
+    const size_t last = std::min(to, bytes.size() - 1);  // a unit that starts before it is whole
     while (w.at < to) {
         if (w.at + 1 >= bytes.size()) {
             if (wholeFile) w.score.cut = true;
             w.at = bytes.size();
             break;
+        }
+        if (w.previous < 0x80 && w.at < last) {
+            // ASCII after ASCII, the bulk of most texts: what the steps below and Add do for each unit,
+            // in the same order, with the walk's sums held apart from the bytes while it lasts.
+            size_t at = w.at;
+            char16_t before = w.lastUnit, previous = w.previous;
+            uint8_t previousClass = w.previousClass;
+            double asciiBits = w.asciiBits, skeletonBits = w.skeletonBits;
+            bool letters = w.ownLetters;
+            size_t length = w.length;
+            const LanguageModel& english = *w.models[0];
+            for (char16_t u; at < last && (u = unitAt(at)) != 0 && u < 0x80; at += 2) {
+                asciiBits -= AsciiStepBits(before, uint8_t(u), at + 3 < bytes.size() && unitAt(at + 2) == u'\n');
+                const uint8_t cls = w.classOf[u];
+                skeletonBits += english.Stay(previousClass);
+                letters = letters || cls == kAsciiLetter;
+                ++length;
+                before = u;
+                previous = TokenOf(u, cls);
+                previousClass = cls;
+            }
+            w.at = at;
+            w.lastUnit = before;
+            w.previous = previous;
+            w.previousClass = previousClass;
+            w.asciiBits = asciiBits;
+            w.skeletonBits = skeletonBits;
+            w.ownLetters = letters;
+            w.length = length;
+            if (w.at >= to) break;
+            if (w.at + 1 >= bytes.size()) continue;
         }
         const char16_t u = unitAt(w.at);
         w.at += 2;
@@ -606,10 +654,11 @@ constexpr double kBoundSlackBits = 1;
 // rest must add, is more than kGiveUpBits behind a cost some walk has at the stage's end would be
 // given up at the end: it is given up where it stands, and the stage ends with the walks, costs and leader
 // that stepping every walk to the end gives. The walks go in the order of their costs after the
-// stage's first part, so that the likeliest sets the bound first.
+// stage's first part, so that the likeliest sets the bound first. In the last stage a walk that falls
+// `giveUp` behind (the margin a reading needs) is out as well, but the reading `keep`.
 template <class BitsOf>
 void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageStart, size_t stageEnd,
-               size_t unitEnd, double bound, bool stopEarly, const BitsOf& bitsOf,
+               size_t unitEnd, double bound, double giveUp, Reading keep, bool stopEarly, const BitsOf& bitsOf,
                std::vector<std::pair<double, size_t>>& order,
                std::vector<double>& takenFrom, std::vector<double>& partFloor) {
     auto stepTo = [&](Walk& w, size_t to) {
@@ -665,7 +714,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         partFloor.assign(parts, -1);
         for (size_t k = 1; k < parts; ++k) {
             const double least = bitsOf(w, false) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
-            const double over = bound + kGiveUpBits + kBoundSlackBits;
+            const double over = bound + (w.reading == keep ? kGiveUpBits : giveUp) + kBoundSlackBits;
             // The bytes ahead from where the walk stands (a few bytes past the point, inside the
             // characters it has read), part by part until they put it out of the running.
             double ahead = 0;
@@ -692,7 +741,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
     }
 }
 
-ReadingVerdict Judge(std::string_view bytes, bool stopEarly);
+ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep);
 
 }  // namespace reading_judge
 
@@ -718,17 +767,17 @@ double ReadingVerdict::Lead(Reading a, Reading b) const {
     return y - x;
 }
 
-ReadingVerdict JudgeReadings(std::string_view bytes) {
-    return reading_judge::Judge(bytes, true);
+ReadingVerdict JudgeReadings(std::string_view bytes, Reading keep) {
+    return reading_judge::Judge(bytes, true, keep);
 }
 
-ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes) {
-    return reading_judge::Judge(bytes, false);
+ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes, Reading keep) {
+    return reading_judge::Judge(bytes, false, keep);
 }
 
 namespace reading_judge {
 
-ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
+ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     ReadingVerdict v;
     if (bytes.empty()) return v;
     const size_t firstHigh = NextHighByte(bytes, 0, bytes.size());
@@ -864,11 +913,18 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
     std::vector<std::pair<double, size_t>> order;
     std::vector<double> takenFrom, partFloor;
     for (;;) {
+        // The last stage: the bytes end, or enough high bytes have been seen to decide.
+        const size_t span = stageEnd - start;
+        const bool last = stageEnd >= bytes.size() || (span >= kEnoughHighBytes * 4 && HighBytes(bytes, start, stageEnd) >= kEnoughHighBytes);
+        // At the end a reading further behind than the margin can neither be taken nor rival the one
+        // taken, and no message names it: it is out as soon as it falls that far behind, its score
+        // unknown, but the reading asked to be kept (the chosen encoding whose text is compared).
+        const double giveUp = last ? kReadingMarginBits : kGiveUpBits;
         // The shared sum is the same in every reading in one-byte units: it only matters beside the
         // UTF-16 readings, while one of each is in the running (or beside the ASCII text itself).
         if (v.ascii || (oneByteAlive() && unitsAlive())) shareTo(std::min(stageEnd, unitEnd));
-        StepStage(walks, bytes, stageStart, stageEnd, unitEnd, v.ascii ? asciiReadingBits() : kInfinite, stopEarly,
-                  bitsOf, order, takenFrom, partFloor);
+        StepStage(walks, bytes, stageStart, stageEnd, unitEnd, v.ascii ? asciiReadingBits() : kInfinite, giveUp, keep,
+                  stopEarly, bitsOf, order, takenFrom, partFloor);
         double best = kInfinite;
         for (const Walk& w : walks)
             if (w.alive) best = std::min(best, bitsOf(w));
@@ -876,19 +932,12 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
         size_t alive = 0;
         for (Walk& w : walks) {
             if (!w.alive) continue;
-            if (bitsOf(w) > best + kGiveUpBits)
+            if (bitsOf(w) > best + (w.reading == keep ? kGiveUpBits : giveUp))
                 w.alive = false;
             else
                 ++alive;
         }
-        if (stageEnd >= bytes.size() || alive <= (v.ascii ? 0 : 1)) break;
-        // High bytes seen so far, roughly: enough of them decide.
-        const size_t span = stageEnd - start;
-        if (span >= kEnoughHighBytes * 4) {
-            size_t high = 0;
-            for (size_t i = start; i < stageEnd; ++i) high += uint8_t(bytes[i]) >= 0x80;
-            if (high >= kEnoughHighBytes) break;
-        }
+        if (last || alive <= (v.ascii ? 0 : 1)) break;
         stageStart = stageEnd;
         stageEnd = std::min(bytes.size(), start + span * 4);
     }

@@ -82,12 +82,14 @@ struct ReadingVerdict {
     bool Decided() const { return best != Reading::Count && Lead(best, second) >= kReadingMarginBits; }
 };
 
-// Judges the bytes (without a byte order mark): their start, and as much of the rest as it takes.
-ReadingVerdict JudgeReadings(std::string_view bytes);
+// Judges the bytes (without a byte order mark): their start, and as much of the rest as it takes. A
+// reading that falls behind the best by more than the margin is out, its score unknown (infinite),
+// but `keep`, which is scored as long as it stays within reach (the check of a chosen encoding).
+ReadingVerdict JudgeReadings(std::string_view bytes, Reading keep = Reading::Count);
 // The same judgement with every reading still in the running read to the end of each stage of the
 // walk before any is given up: what JudgeReadings, which stops reading a reading once it cannot stay
 // in the running, must give (for tests).
-ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes);
+ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes, Reading keep = Reading::Count);
 
 // Names for messages and codecs: "GBK" / "GB18030", "BIG5", "UTF-8", "UTF-16", "UTF-16BE"; for the
 // others the code page that read best.
