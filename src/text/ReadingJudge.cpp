@@ -165,9 +165,42 @@ inline double TakenAsciiBits(std::string_view bytes, size_t i) {
 // than the same characters in a text of that language.
 constexpr double kOtherLanguageBits = 16;
 
+// Whether c (of class cls) is a letter of the language: what a text of it holds and a text with its
+// signs alone does not. Chinese counts every character GBK and Big5 carry (box drawing, full-width
+// forms, Greek and Cyrillic letters are ordinary text of theirs), Japanese its punctuation and
+// full-width forms with its characters.
+inline bool IsLetterOf(Language language, char16_t c, uint8_t cls) {
+    switch (language) {
+        case kZhHans:
+        case kZhHant:
+            return cls != kPrivate && cls != kControl;
+        case kJapanese:
+            return cls == kKana || cls == kHan || Between(c, 0x3000, 0x303F) || Between(c, 0xFF01, 0xFF5E);
+        case kKorean:
+            return cls == kHangul;
+        case kWestern:
+        case kCentral:
+        case kVietnamese:
+            return cls == kLatin;
+        case kCyrillic:
+            return cls == kCyrillicLetter;
+        case kGreek:
+            return cls == kGreekLetter;
+        case kHebrew:
+            return cls == kHebrewLetter;
+        case kArabic:
+            return cls == kArabicLetter;
+        case kThai:
+            return cls == kThaiLetter;
+        default:
+            return true;
+    }
+}
+
 // One walk of one code page over the bytes, scored in English (models[0]) and up to three other
 // languages at once: each run of non-ASCII characters counts in English or in the other language,
-// whichever explains it better.
+// whichever explains it better; in Japanese and Korean only a run that holds a letter of theirs: a
+// run of box drawing and Greek signs is no Korean, however cheap Korean's signs.
 struct Walk {
     Reading reading = Reading::Count;
     Decoder decoder = Decoder::Utf8;
@@ -175,9 +208,16 @@ struct Walk {
     bool otherPage = false;  // not the first code page of its family
     CodeTable table{};
     std::array<const LanguageModel*, 4> models{};
+    std::array<Language, 4> languages{};  // of the models
+    std::array<uint32_t, 4> letters{};    // letters of each model's language read
+    bool letterless = false;              // costs more while it reads none of its language's letters
     size_t modelCount = 0;
     std::array<double, 4> runBits{};    // the open run of non-ASCII characters, in quarter bits, by model
-    std::array<double, 4> totalBits{};  // the runs closed, by model (each the better of English and it)
+    std::array<bool, 4> runLetters{};   // the open run holds a letter of the model's language
+    // The runs closed, by model: each the better of English and it where the run holds a letter of
+    // its language, else English; and each the better of the two in any case (what the walk can come
+    // to at the least, whatever letters follow).
+    std::array<double, 4> totalBits{}, leastBits{};
     double skeletonBits = 0;  // UTF-16: staying in ASCII, in English (quarter bits)
     double asciiBits = 0;     // ASCII this walk took as part of another character, taken off the shared sum
     size_t at = 0;            // the next byte
@@ -194,21 +234,28 @@ struct Walk {
     // floors).
     const double* floors = nullptr;
 
-    // shortTexts false leaves out what a short UTF-16 text costs more, the one part that can shrink
-    // as the walk reads on.
-    double Bits(double shared, double prior, bool asciiLetters, bool shortTexts = true) const {
+    // The walk's cost; with `bound`, the least it can come to as it reads on: without what a short
+    // UTF-16 text costs more (which shrinks as the text grows) and with every language, as one whose
+    // letters are still ahead may count then.
+    double Bits(double shared, double prior, bool asciiLetters, bool bound = false) const {
         double least = kInfinite;
         for (size_t k = 0; k < modelCount; ++k) {
-            double q = totalBits[k] + (k == 0 ? runBits[0] : std::min(runBits[0], runBits[k]));
+            if (k > 0 && letters[k] == 0 && !bound) continue;
+            double q = k == 0     ? totalBits[0] + runBits[0]
+                       : bound    ? leastBits[k] + std::min(runBits[0], runBits[k])
+                                  : totalBits[k] + (runLetters[k] ? std::min(runBits[0], runBits[k]) : runBits[0]);
             if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q += 4 * kOtherLanguageBits;
             // A UTF-16 text of a character or two is rarer than one of a few words, by as much as the
             // language's short messages say. The same bytes in one-byte units are a word or code twice
             // as long, in the ASCII every such reading shares: only UTF-16 pays for being that short.
-            if (ownAscii && shortTexts) q += models[k]->ShortText(length);
+            if (ownAscii && !bound) q += models[k]->ShortText(length);
             least = std::min(least, q);
         }
+        // Japanese and Korean code pages write Japanese and Korean: non-ASCII bytes that give none of
+        // their letters (Greek letters, signs, box drawing) are far likelier in the system's code page.
+        const bool foreignSigns = !bound && letterless && score.characters > 0 && letters[1] == 0;
         return shared - asciiBits + (least + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
-               (score.cut ? kCutBits : 0);
+               (score.cut ? kCutBits : 0) + (foreignSigns ? kOtherLanguageBits : 0);
     }
 
     // Scores the character c after the previous one.
@@ -227,6 +274,14 @@ struct Walk {
         if (c >= 0x80) {
             ++score.characters;
             score.textDigest = (score.textDigest ^ (uint64_t(c) << 32 | uint32_t(at))) * 0x100000001B3ull;
+            for (size_t k = 1; k < modelCount; ++k)
+                if (IsLetterOf(languages[k], c, cls)) {
+                    ++letters[k];
+                    runLetters[k] = true;
+                } else if (languages[k] != kJapanese && languages[k] != kKorean) {
+                    runLetters[k] = true;
+                }
+            if (c < 0xA0) ++score.controls;
         }
         if (cls == kPrivate) ++score.privateUse;
         previous = token;
@@ -243,8 +298,13 @@ struct Walk {
     void AddAscii(uint8_t b) { Add(char16_t(b)); }
     void CloseRun() {
         totalBits[0] += runBits[0];
-        for (size_t k = 1; k < modelCount; ++k) totalBits[k] += std::min(runBits[0], runBits[k]);
+        for (size_t k = 1; k < modelCount; ++k) {
+            const double better = std::min(runBits[0], runBits[k]);
+            totalBits[k] += runLetters[k] ? better : runBits[0];
+            leastBits[k] += better;
+        }
         runBits = {};
+        runLetters = {};
     }
 };
 
@@ -269,13 +329,15 @@ void PickLanguages(const std::array<size_t, kClassCount>& classes, Walk& walk) {
     want(kArabicLetter, {kArabic});
     want(kThaiLetter, {kThai});
     std::stable_sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    walk.languages[walk.modelCount] = kEnglish;
     walk.models[walk.modelCount++] = &Model(kEnglish);
     for (const auto& [count, language] : wanted) {
-        const LanguageModel* m = &Model(language);
         if (walk.modelCount == walk.models.size()) break;
-        if (std::find(walk.models.begin(), walk.models.begin() + ptrdiff_t(walk.modelCount), m) ==
-            walk.models.begin() + ptrdiff_t(walk.modelCount))
-            walk.models[walk.modelCount++] = m;
+        if (std::find(walk.languages.begin(), walk.languages.begin() + ptrdiff_t(walk.modelCount), language) ==
+            walk.languages.begin() + ptrdiff_t(walk.modelCount)) {
+            walk.languages[walk.modelCount] = language;
+            walk.models[walk.modelCount++] = &Model(language);
+        }
     }
 }
 
@@ -398,6 +460,8 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             const uint8_t trail = uint8_t(bytes[w.at + 1]);
             if (const char16_t c = t.pair[size_t(b) << 8 | trail]) {
                 if (trail < 0x80) w.asciiBits += TakenAsciiBits(bytes, w.at + 1);
+                // GBK's own additions to GB 2312 (which has both bytes from 0xA1 on).
+                if (w.reading == Reading::Gbk && (b < 0xA1 || trail < 0xA1)) ++w.score.extensions;
                 w.Add(c);
                 w.at += 2;
                 continue;
@@ -595,10 +659,15 @@ Walk CodePageWalk(Reading reading, size_t page) {
     w.codePage = kCodePageNames[info.codePages[page]];
     w.otherPage = page > 0;
     w.table = TableOf(size_t(info.codePages[page]));
+    w.languages[w.modelCount] = kEnglish;
     w.models[w.modelCount++] = &Model(kEnglish);
     for (Language l : info.languages)
-        if (l != kNone && l != kEnglish) w.models[w.modelCount++] = &Model(l);
+        if (l != kNone && l != kEnglish) {
+            w.languages[w.modelCount] = l;
+            w.models[w.modelCount++] = &Model(l);
+        }
     w.floors = Tables().floors[size_t(reading)][page];
+    w.letterless = reading == Reading::EucJp || reading == Reading::ShiftJis || reading == Reading::EucKr;
     return w;
 }
 
@@ -695,7 +764,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         if (walks[i].alive) {
             const bool units = IsUnitWalk(walks[i]);
             if (!units) stepTo(walks[i], pointOf(1));
-            const double key = units ? kInfinite : bitsOf(walks[i], true);
+            const double key = units ? kInfinite : bitsOf(walks[i]);
             order.emplace_back(key, i);
             for (size_t at = order.size() - 1; at > 0 && order[at - 1].first > key; --at) std::swap(order[at - 1], order[at]);
         }
@@ -713,7 +782,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         // partFloor[p]: the least the bytes of part p add, summed when first needed (-1 until then).
         partFloor.assign(parts, -1);
         for (size_t k = 1; k < parts; ++k) {
-            const double least = bitsOf(w, false) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
+            const double least = bitsOf(w, true) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
             const double over = bound + (w.reading == keep ? kGiveUpBits : giveUp) + kBoundSlackBits;
             // The bytes ahead from where the walk stands (a few bytes past the point, inside the
             // characters it has read), part by part until they put it out of the running.
@@ -737,7 +806,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         }
         if (!w.alive) continue;
         stepTo(w, stageEnd);  // a UTF-16 walk was not stepped to the first point for its order
-        bound = std::min(bound, bitsOf(w, true));
+        bound = std::min(bound, bitsOf(w));
     }
 }
 
@@ -871,9 +940,9 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
         sharedTo = end;
     };
     // UTF-16 walks count their own ASCII; the others share the sum.
-    const auto bitsOf = [&](const Walk& w, bool shortTexts = true) {
+    const auto bitsOf = [&](const Walk& w, bool bound = false) {
         const bool units = IsUnitWalk(w);
-        return w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters, shortTexts) +
+        return w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters, bound) +
                (units ? 0 : (w.otherPage ? kOtherCodePageBits : 0));
     };
     const auto oneByteAlive = [&] {
@@ -953,6 +1022,8 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
             s = w.score;
             s.bits = bits;
             s.codePage = w.codePage;
+            s.letters = 0;
+            for (size_t k = 1; k < w.modelCount; ++k) s.letters += w.letters[k];
         }
     }
     if (v.ascii) {
@@ -964,7 +1035,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
             v.best = Reading(r);
     for (size_t r = 0; r < kReadingCount; ++r)
         if (!std::isinf(v.scores[r].bits) && Reading(r) != v.best && !v.SameText(v.best, Reading(r)) &&
-            (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))
+            v.scores[r].Clean() && (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))
             v.second = Reading(r);
     if (v.best == Reading::Count) v.best = Reading::Utf8;
     return v;
@@ -1004,6 +1075,13 @@ Text ReadingEncodingName(const ReadingVerdict& verdict, Reading reading) {
 
 Text DescribeReading(const ReadingVerdict& verdict, Reading reading) {
     const Text name = ReadingEncodingName(verdict, reading);
+    const ReadingScore& s = verdict.scores[size_t(reading)];
+    // A reading that holds none of its language's letters is named by its code page alone: a text of
+    // signs in KOI8-R is no Cyrillic text.
+    if (!IsReadByProgram(reading) && reading != Reading::Count && s.characters > 0 && s.letters == 0) {
+        const bool oneByte = reading_judge::kReadings[size_t(reading)].decoder == reading_judge::Decoder::OneByte;
+        return oneByte ? u"单字节编码 " + name : name + u" 编码";
+    }
     switch (reading) {
         case Reading::Utf8:
             return u"UTF-8";

@@ -56,14 +56,18 @@ struct ReadingScore {
     size_t defects = 0;     // invalid sequences: bytes no character of the encoding has
     size_t nonText = 0;     // what no text holds: NUL units, unpaired surrogates, unassigned code points
     size_t privateUse = 0;  // private-use characters (a vendor's or Hong Kong's own)
+    size_t controls = 0;    // control characters of 0x80 to 0x9F, which no text holds
     size_t characters = 0;  // non-ASCII characters read
+    size_t letters = 0;     // letters of its language read (of a code page's language: hanzi, hangul, …)
+    size_t extensions = 0;  // GBK: characters of GBK's additions to GB 2312 (two bytes, one below 0xA1)
     bool cut = false;       // the bytes end inside a character of this reading
     bool gb18030 = false;   // the GBK reading met GB18030's four-byte sequences
     const char* codePage = nullptr;  // for a family of one-byte code pages, the one that read best
     uint64_t textDigest = 0;  // of its non-ASCII characters and where they stand: readings that give one text
-    // Taken only without defects, non-text and private use (a cut at the end is named by the exact
+    // Ordinary text: without defects, non-text, private use and controls. Only such a reading is
+    // taken, and only such a reading rivals the one taken (a cut at the end is named by the exact
     // decoding).
-    bool Clean() const { return defects == 0 && nonText == 0 && privateUse == 0; }
+    bool Clean() const { return defects == 0 && nonText == 0 && privateUse == 0 && controls == 0; }
 };
 
 struct ReadingVerdict {
@@ -71,7 +75,9 @@ struct ReadingVerdict {
     // or a UTF-16 reading that leads it.
     bool ascii = false;
     Reading best = Reading::Count;    // Count: no bytes
-    Reading second = Reading::Count;  // the runner-up that gives another text, Count when none is left
+    // The runner-up that gives another text and is ordinary text itself (a reading with defects, private
+    // use or controls rivals none), Count when none is left.
+    Reading second = Reading::Count;
     std::array<ReadingScore, kReadingCount> scores{};
 
     // Bits by which reading a leads reading b (negative: it is behind); infinite where b fell far behind.
@@ -94,5 +100,7 @@ ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes, Reading keep = 
 // Names for messages and codecs: "GBK" / "GB18030", "BIG5", "UTF-8", "UTF-16", "UTF-16BE"; for the
 // others the code page that read best.
 Text ReadingEncodingName(const ReadingVerdict& verdict, Reading reading);
-// "简体中文（GBK）", "繁体中文（Big5）", "日文（EUC-JP）", "西文（Windows-1252 / ISO-8859-1）", …
+// "简体中文（GBK）", "繁体中文（Big5）", "日文（EUC-JP）", "西文（Windows-1252 / ISO-8859-1）", …; a reading in a
+// code page the program does not read that holds none of its language's letters by its code page alone
+// ("单字节编码 KOI8-R", "EUC-KR 编码").
 Text DescribeReading(const ReadingVerdict& verdict, Reading reading);

@@ -179,7 +179,8 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
         // A Latin-1 "é" in a UTF-8 article: it became EF BF BD.
         {"utf8-latin1.txt", Utf8(u"中文正文 caf") + "\xE9" + Utf8(u" 第二句。"), 0,
          u"第 17 字节不是有效的 UTF-8，未改动"},
-        {"utf8-chosen-gbk.txt", Gbk(text), 2, u"第 1 字节不是有效的 UTF-8，未改动"},
+        // Chosen as UTF-8, GBK bytes: named with what they look like, too.
+        {"utf8-chosen-gbk.txt", Gbk(text), 2, u"第 1 字节不是有效的 UTF-8，看起来是简体中文（GBK），未改动"},
         // Detected as GB18030 by its four-byte sequence; a byte 0xFF is no GB18030.
         {"gb18030-stray.txt", gb18030Text + "\xFF" + gb18030Text, 0, u"第 25 字节不是有效的 GB18030，未改动"},
         // A lead byte at the end is no GBK character.
@@ -242,7 +243,7 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
         {"utf8-stray-line.txt", {"Si vous s\xF4uhaitez " + Utf8(u"être averti\n"), u"第 10 字节不是有效的 UTF-8，未改动"}},
         {"cp1252-gbk.txt",
          {"It\x92s short.\n" + Gbk(u"这是一行粘贴进来的中文说明。\n") + "That\x92s all.\n",
-          u"看起来是简体中文（GBK），但第 1 行像西文（WINDOWS-1252），一个文件里有两种编码，未改动（可先改成一种编码、"
+          u"看起来是简体中文（GBK），但第 1 行像单字节编码 WINDOWS-1252，一个文件里有两种编码，未改动（可先改成一种编码、"
           u"另存为 UTF-8 再处理）"}},
         {"hkscs.txt",
          {encoded(traditional + u"佢哋喺度／唔係嘢\n", "big5-hkscs"), u"看起来是香港增补字符集（Big5-HKSCS）" + notRead}},

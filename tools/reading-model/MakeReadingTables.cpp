@@ -235,6 +235,9 @@ bool MakeCodePage(Maker& m, size_t page) {
             offset += 3;
         }
     }
+    // A lone 0x80 or 0xFF is no GBK character for the program's decoder (code page 936 maps them to
+    // the euro sign and a private-use character): a defect in the judge's reading too.
+    if (std::strcmp(kCodePageNames[page], "windows-936") == 0) single[0x80] = single[0xFF] = 0;
     uint64_t pairAt = 0;
     if (twoBytes) {
         pairAt = m.Append(pair.size() * sizeof(char16_t));
