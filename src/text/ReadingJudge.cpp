@@ -922,9 +922,16 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     double shared = 0;  // the shared ASCII sum up to the stage's end, within the first 64 KB
     AsciiPairCounts asciiPairs{};
     double sharedStay = 0;
-    // Whether the bytes in one-byte units hold ASCII letters (an English skeleton).
-    const bool letters = std::any_of(bytes.begin(), bytes.begin() + ptrdiff_t(std::min(bytes.size(), kEvidenceSampleBytes)),
-                                     [](char b) { return (uint8_t(b) | 0x20) >= 'a' && (uint8_t(b) | 0x20) <= 'z'; });
+    // Whether the bytes in one-byte units hold ASCII letters (an English skeleton): for a reading in
+    // pairs of bytes one that no byte of 0x80 or more comes right before, as such a letter may be the
+    // second byte of a pair ("台" is A5 78 in Big5).
+    bool letters = false, freeLetters = false;
+    for (size_t i = 0, n = std::min(bytes.size(), kEvidenceSampleBytes); i < n && !freeLetters; ++i) {
+        if ((uint8_t(bytes[i]) | 0x20) < 'a' || (uint8_t(bytes[i]) | 0x20) > 'z') continue;
+        letters = true;
+        freeLetters = i == 0 || uint8_t(bytes[i - 1]) < 0x80;
+    }
+    const auto lettersOf = [&](const Walk& w) { return w.decoder == Decoder::TwoByte ? freeLetters : letters; };
     size_t sharedTo = 0;
     // Bytes without any of 0x80 or more: the one text of every reading in one-byte units, in English.
     const auto asciiReadingBits = [&] { return shared + sharedStay; };
@@ -942,7 +949,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     // UTF-16 walks count their own ASCII; the others share the sum.
     const auto bitsOf = [&](const Walk& w, bool bound = false) {
         const bool units = IsUnitWalk(w);
-        return w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters, bound) +
+        return w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, lettersOf(w), bound) +
                (units ? 0 : (w.otherPage ? kOtherCodePageBits : 0));
     };
     const auto oneByteAlive = [&] {
@@ -1015,7 +1022,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     for (const Walk& w : walks) {
         if (!w.alive) continue;
         const bool units = w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
-        const double bits = w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters) +
+        const double bits = w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, lettersOf(w)) +
                             (w.otherPage ? kOtherCodePageBits : 0);
         ReadingScore& s = v.scores[size_t(w.reading)];
         if (bits < s.bits) {
