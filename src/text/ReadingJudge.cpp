@@ -200,7 +200,9 @@ inline bool IsLetterOf(Language language, char16_t c, uint8_t cls) {
 // One walk of one code page over the bytes, scored in English (models[0]) and up to three other
 // languages at once: each run of non-ASCII characters counts in English or in the other language,
 // whichever explains it better; in Japanese and Korean only a run that holds a letter of theirs: a
-// run of box drawing and Greek signs is no Korean, however cheap Korean's signs.
+// run of box drawing and Greek signs is no Korean, however cheap Korean's signs. A run of hanzi, kana
+// or hangul is no English where a language of the walk explains it: English's flat cost of such a
+// character would make every reading of a Chinese word in English as likely as any other.
 struct Walk {
     Reading reading = Reading::Count;
     Decoder decoder = Decoder::Utf8;
@@ -214,6 +216,7 @@ struct Walk {
     size_t modelCount = 0;
     std::array<double, 4> runBits{};    // the open run of non-ASCII characters, in quarter bits, by model
     std::array<bool, 4> runLetters{};   // the open run holds a letter of the model's language
+    bool runCjk = false;                // the open run holds hanzi, kana or hangul
     // The runs closed, by model: each the better of English and it where the run holds a letter of
     // its language, else English; and each the better of the two in any case (what the walk can come
     // to at the least, whatever letters follow).
@@ -241,9 +244,8 @@ struct Walk {
         double least = kInfinite;
         for (size_t k = 0; k < modelCount; ++k) {
             if (k > 0 && letters[k] == 0 && !bound) continue;
-            double q = k == 0     ? totalBits[0] + runBits[0]
-                       : bound    ? leastBits[k] + std::min(runBits[0], runBits[k])
-                                  : totalBits[k] + (runLetters[k] ? std::min(runBits[0], runBits[k]) : runBits[0]);
+            double q = bound ? (k == 0 ? totalBits[0] + runBits[0] : leastBits[k] + std::min(runBits[0], runBits[k]))
+                             : totalBits[k] + RunBits(k);
             if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q += 4 * kOtherLanguageBits;
             // A UTF-16 text of a character or two is rarer than one of a few words, by as much as the
             // language's short messages say. The same bytes in one-byte units are a word or code twice
@@ -272,6 +274,7 @@ struct Walk {
         ownLetters = ownLetters || cls == kAsciiLetter;
         ++length;
         if (c >= 0x80) {
+            runCjk = runCjk || cls == kHan || cls == kKana || cls == kHangul;
             ++score.characters;
             score.textDigest = (score.textDigest ^ (uint64_t(c) << 32 | uint32_t(at))) * 0x100000001B3ull;
             for (size_t k = 1; k < modelCount; ++k)
@@ -296,15 +299,22 @@ struct Walk {
         score.textDigest = (score.textDigest ^ (uint64_t(0xFFFD) << 32 | uint32_t(at))) * 0x100000001B3ull;
     }
     void AddAscii(uint8_t b) { Add(char16_t(b)); }
+    // The open run's cost where model k explains the text: in English or in k's language, whichever
+    // explains it better, as far as each may (infinite where neither may).
+    double RunBits(size_t k) const {
+        // Whether a language of the walk may explain the run, so that English may not if it is CJK.
+        bool other = false;
+        for (size_t j = 1; j < modelCount; ++j) other = other || runLetters[j];
+        const bool english = !runCjk || !other;
+        if (k > 0 && runLetters[k]) return english ? std::min(runBits[0], runBits[k]) : runBits[k];
+        return english ? runBits[0] : kInfinite;
+    }
     void CloseRun() {
-        totalBits[0] += runBits[0];
-        for (size_t k = 1; k < modelCount; ++k) {
-            const double better = std::min(runBits[0], runBits[k]);
-            totalBits[k] += runLetters[k] ? better : runBits[0];
-            leastBits[k] += better;
-        }
+        for (size_t k = 0; k < modelCount; ++k) totalBits[k] += RunBits(k);
+        for (size_t k = 1; k < modelCount; ++k) leastBits[k] += std::min(runBits[0], runBits[k]);
         runBits = {};
         runLetters = {};
+        runCjk = false;
     }
 };
 
