@@ -531,11 +531,11 @@ Reading ReadingOfName(const Text& name) {
 }
 
 // What a reading holds on its own lines that a text in its encoding seldom does: private use and
-// controls, and in GBK the characters of its additions to GB 2312 (a line of Windows-1252 quotes and
-// letters reads as such in GBK). Box drawing, full-width forms, Greek and Cyrillic letters, colour codes
-// are none of these. Invalid bytes are named by the exact decoding.
+// controls, and in GBK a character of its additions to GB 2312 alone inside a word ("It抯" for
+// Windows-1252's "It’s"). Box drawing, full-width forms, Greek and Cyrillic letters, colour codes are
+// none of these. Invalid bytes are named by the exact decoding.
 size_t LineEvidence(const ReadingScore& s, Reading reading) {
-    return s.privateUse + s.controls + (reading == Reading::Gbk ? s.extensions : 0);
+    return s.privateUse + s.controls + (reading == Reading::Gbk ? s.glued : 0);
 }
 
 // A file is one encoding unless a line's own bytes prove otherwise: a line on which the reading that

@@ -470,8 +470,12 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             const uint8_t trail = uint8_t(bytes[w.at + 1]);
             if (const char16_t c = t.pair[size_t(b) << 8 | trail]) {
                 if (trail < 0x80) w.asciiBits += TakenAsciiBits(bytes, w.at + 1);
-                // GBK's own additions to GB 2312 (which has both bytes from 0xA1 on).
-                if (w.reading == Reading::Gbk && (b < 0xA1 || trail < 0xA1)) ++w.score.extensions;
+                // A character of GBK's own additions to GB 2312 (which has both bytes from 0xA1 on) alone
+                // between an ASCII letter and ASCII: what a Windows-1252 quote or dash inside a word
+                // ("It\x92s") reads as.
+                if (w.reading == Reading::Gbk && (b < 0xA1 || trail < 0xA1) && w.at > 0 &&
+                    w.previousClass == kAsciiLetter && (w.at + 2 == end || uint8_t(bytes[w.at + 2]) < 0x80))
+                    ++w.score.glued;
                 w.Add(c);
                 w.at += 2;
                 continue;

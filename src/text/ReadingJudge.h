@@ -59,7 +59,9 @@ struct ReadingScore {
     size_t controls = 0;    // control characters of 0x80 to 0x9F, which no text holds
     size_t characters = 0;  // non-ASCII characters read
     size_t letters = 0;     // letters of its language read (of a code page's language: hanzi, hangul, …)
-    size_t extensions = 0;  // GBK: characters of GBK's additions to GB 2312 (two bytes, one below 0xA1)
+    // GBK: characters of GBK's additions to GB 2312 (two bytes, one below 0xA1) that stand alone between
+    // an ASCII letter and ASCII, as Windows-1252's quotes and dashes inside words read in GBK.
+    size_t glued = 0;
     bool cut = false;       // the bytes end inside a character of this reading
     bool gb18030 = false;   // the GBK reading met GB18030's four-byte sequences
     const char* codePage = nullptr;  // for a family of one-byte code pages, the one that read best
