@@ -24,6 +24,10 @@
 //                                  other, as a detector's command does (to time the whole process)
 //   ReaderBatchOnce costs ROUNDS   per file named on the standard input: the microseconds detection
 //                                  takes at the least over ROUNDS runs, and the name it gives
+//   ReaderBatchOnce cold           reads every file named on the standard input into memory, then
+//                                  detects each five times, its caches emptied before each (16 MB
+//                                  written over), as a batch meets it between its other steps; prints
+//                                  the seconds detection took
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
@@ -171,6 +175,26 @@ int main(int argc, char** argv) {
                     rounds, seconds, double(total) * rounds / seconds / 1e6, named);
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "cold") == 0) {
+        std::vector<ByteBuffer> files;
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            ByteBuffer bytes;
+            if (ReadWholeFile(ToText(line), bytes)) files.push_back(std::move(bytes));
+        }
+        std::vector<char> evict(16 << 20);
+        double seconds = 0;
+        size_t named = 0;
+        for (int round = 0; round < 5; ++round)
+            for (const ByteBuffer& bytes : files) {
+                for (size_t i = 0; i < evict.size(); i += 64) evict[i] = char(evict[i] + 1);
+                const auto start = std::chrono::steady_clock::now();
+                named += DetectTextEncoding(bytes, false, nullptr, {}).size();
+                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+        std::printf("%zu files, 5 rounds, caches emptied before each: %.3f s [%zu %d]\n", files.size(), seconds, named, int(evict[0]));
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "names") == 0) {
         std::string line;
         ByteBuffer bytes;
@@ -197,6 +221,6 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | scores FILE | leads | verdicts | judge | detect ROUNDS | names | costs ROUNDS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | scores FILE | leads | verdicts | judge | detect ROUNDS | names | costs ROUNDS | cold\n", argv[0]);
     return 2;
 }

@@ -169,32 +169,30 @@ constexpr double kOtherLanguageBits = 16;
 // signs alone does not. Chinese counts every character GBK and Big5 carry (box drawing, full-width
 // forms, Greek and Cyrillic letters are ordinary text of theirs), Japanese its punctuation and
 // full-width forms with its characters.
+constexpr uint32_t Classes(std::initializer_list<CharClass> classes) {
+    uint32_t mask = 0;
+    for (CharClass k : classes) mask |= uint32_t(1) << k;
+    return mask;
+}
+constexpr uint32_t kLetterClasses[kLanguageCount + 1] = {
+    ~Classes({kPrivate, kControl}),  // zh_hans
+    ~Classes({kPrivate, kControl}),  // zh_hant
+    Classes({kKana, kHan}),          // ja, and its punctuation and full-width forms below
+    Classes({kHangul}),
+    Classes({kLatin}),  // western
+    Classes({kLatin}),  // central
+    Classes({kCyrillicLetter}),
+    Classes({kGreekLetter}),
+    Classes({kHebrewLetter}),
+    Classes({kArabicLetter}),
+    Classes({kThaiLetter}),
+    Classes({kLatin}),  // vietnamese
+    ~uint32_t(0),       // english
+    ~uint32_t(0),
+};
 inline bool IsLetterOf(Language language, char16_t c, uint8_t cls) {
-    switch (language) {
-        case kZhHans:
-        case kZhHant:
-            return cls != kPrivate && cls != kControl;
-        case kJapanese:
-            return cls == kKana || cls == kHan || Between(c, 0x3000, 0x303F) || Between(c, 0xFF01, 0xFF5E);
-        case kKorean:
-            return cls == kHangul;
-        case kWestern:
-        case kCentral:
-        case kVietnamese:
-            return cls == kLatin;
-        case kCyrillic:
-            return cls == kCyrillicLetter;
-        case kGreek:
-            return cls == kGreekLetter;
-        case kHebrew:
-            return cls == kHebrewLetter;
-        case kArabic:
-            return cls == kArabicLetter;
-        case kThai:
-            return cls == kThaiLetter;
-        default:
-            return true;
-    }
+    return ((kLetterClasses[language] >> cls) & 1) ||
+           (language == kJapanese && (Between(c, 0x3000, 0x303F) || Between(c, 0xFF01, 0xFF5E)));
 }
 
 // One walk of one code page over the bytes, scored in English (models[0]) and up to three other
@@ -215,8 +213,11 @@ struct Walk {
     bool letterless = false;              // costs more while it reads none of its language's letters
     size_t modelCount = 0;
     std::array<double, 4> runBits{};    // the open run of non-ASCII characters, in quarter bits, by model
-    std::array<bool, 4> runLetters{};   // the open run holds a letter of the model's language
+    std::array<bool, 4> runLetters{};   // the model's language may explain the open run
+    bool runOther = false;              // some language of the walk may (runLetters beyond English)
     bool runCjk = false;                // the open run holds hanzi, kana or hangul
+    // Japanese and Korean explain only runs that hold one of their letters; the others any run.
+    std::array<bool, 4> runsNeedLetters{};
     // The runs closed, by model: each the better of English and it where the run holds a letter of
     // its language, else English; and each the better of the two in any case (what the walk can come
     // to at the least, whatever letters follow).
@@ -235,7 +236,7 @@ struct Walk {
     const uint8_t* classOf = Tables().classOf;
     // In one- and two-byte units: the least each byte of 0x80 or more adds to the cost (the tables'
     // floors).
-    const double* floors = nullptr;
+    const uint8_t* floors = nullptr;  // quarter bits
 
     // The walk's cost; with `bound`, the least it can come to as it reads on: without what a short
     // UTF-16 text costs more (which shrinks as the text grows) and with every language, as one whose
@@ -264,8 +265,22 @@ struct Walk {
     void Add(char16_t c) {
         const uint8_t cls = classOf[c];
         const char16_t token = TokenOf(c, cls);
+        if (c >= 0x80) {
+            runCjk = runCjk || cls == kHan || cls == kKana || cls == kHangul;
+            ++score.characters;
+            score.textDigest = (score.textDigest ^ (uint64_t(c) << 32 | uint32_t(at))) * 0x100000001B3ull;
+            for (size_t k = 1; k < modelCount; ++k) {
+                const bool letter = IsLetterOf(languages[k], c, cls);
+                letters[k] += letter;
+                runLetters[k] = runLetters[k] || letter || !runsNeedLetters[k];
+                runOther = runOther || runLetters[k];
+            }
+            if (c < 0xA0) ++score.controls;
+        }
         if (c >= 0x80 || previous >= 0x80) {
-            for (size_t k = 0; k < modelCount; ++k)
+            // Once a language of the walk explains a run of hanzi, kana or hangul, English does not
+            // (RunBits): its cost is no longer summed.
+            for (size_t k = runCjk && runOther ? 1 : 0; k < modelCount; ++k)
                 runBits[k] += models[k]->Cost(previous, previousClass, token, cls, c);
             if (c < 0x80) CloseRun();
         } else if (ownAscii) {
@@ -273,19 +288,6 @@ struct Walk {
         }
         ownLetters = ownLetters || cls == kAsciiLetter;
         ++length;
-        if (c >= 0x80) {
-            runCjk = runCjk || cls == kHan || cls == kKana || cls == kHangul;
-            ++score.characters;
-            score.textDigest = (score.textDigest ^ (uint64_t(c) << 32 | uint32_t(at))) * 0x100000001B3ull;
-            for (size_t k = 1; k < modelCount; ++k)
-                if (IsLetterOf(languages[k], c, cls)) {
-                    ++letters[k];
-                    runLetters[k] = true;
-                } else if (languages[k] != kJapanese && languages[k] != kKorean) {
-                    runLetters[k] = true;
-                }
-            if (c < 0xA0) ++score.controls;
-        }
         if (cls == kPrivate) ++score.privateUse;
         previous = token;
         previousClass = cls;
@@ -302,10 +304,8 @@ struct Walk {
     // The open run's cost where model k explains the text: in English or in k's language, whichever
     // explains it better, as far as each may (infinite where neither may).
     double RunBits(size_t k) const {
-        // Whether a language of the walk may explain the run, so that English may not if it is CJK.
-        bool other = false;
-        for (size_t j = 1; j < modelCount; ++j) other = other || runLetters[j];
-        const bool english = !runCjk || !other;
+        // English explains the run unless it is CJK and a language of the walk may explain it.
+        const bool english = !runCjk || !runOther;
         if (k > 0 && runLetters[k]) return english ? std::min(runBits[0], runBits[k]) : runBits[k];
         return english ? runBits[0] : kInfinite;
     }
@@ -314,7 +314,7 @@ struct Walk {
         for (size_t k = 1; k < modelCount; ++k) leastBits[k] += std::min(runBits[0], runBits[k]);
         runBits = {};
         runLetters = {};
-        runCjk = false;
+        runCjk = runOther = false;
     }
 };
 
@@ -346,6 +346,7 @@ void PickLanguages(const std::array<size_t, kClassCount>& classes, Walk& walk) {
         if (std::find(walk.languages.begin(), walk.languages.begin() + ptrdiff_t(walk.modelCount), language) ==
             walk.languages.begin() + ptrdiff_t(walk.modelCount)) {
             walk.languages[walk.modelCount] = language;
+            walk.runsNeedLetters[walk.modelCount] = language == kJapanese || language == kKorean;
             walk.models[walk.modelCount++] = &Model(language);
         }
     }
@@ -678,6 +679,7 @@ Walk CodePageWalk(Reading reading, size_t page) {
     for (Language l : info.languages)
         if (l != kNone && l != kEnglish) {
             w.languages[w.modelCount] = l;
+            w.runsNeedLetters[w.modelCount] = l == kJapanese || l == kKorean;
             w.models[w.modelCount++] = &Model(l);
         }
     w.floors = Tables().floors[size_t(reading)][page];
@@ -786,10 +788,10 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
     // but the last few of the bytes, where a character may be cut short.
     const size_t floorEnd = std::min(stageEnd, bytes.size() - std::min<size_t>(bytes.size(), 4));
     auto floorOver = [&](const Walk& w, size_t from, size_t to) {
-        double sum = 0;
         if (!w.floors) return UnitsFloorOver(w, bytes, from, std::min({to, floorEnd, unitEnd}));
+        unsigned sum = 0;
         for (size_t at = from; at < std::min(to, floorEnd); ++at) sum += w.floors[uint8_t(bytes[at])];
-        return sum;
+        return double(sum) / 4;
     };
     for (const auto& [key, i] : order) {
         Walk& w = walks[i];
@@ -865,9 +867,8 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     if (bytes.empty()) return v;
     const size_t firstHigh = NextHighByte(bytes, 0, bytes.size());
     v.ascii = firstHigh == bytes.size();
-    const bool hasNul = std::memchr(bytes.data(), 0, std::min(bytes.size(), kEvidenceSampleBytes)) != nullptr;
-
-    if (!v.ascii && !hasNul && Utf8FromStart(bytes) == Utf8Start::Sure) {
+    if (!v.ascii && Utf8FromStart(bytes) == Utf8Start::Sure &&
+        std::memchr(bytes.data(), 0, std::min(bytes.size(), kEvidenceSampleBytes)) == nullptr) {
         v.best = Reading::Utf8;
         v.scores[size_t(Reading::Utf8)].bits = 0;
         return v;
@@ -875,6 +876,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
 
     // The walks: one per code page (a family's best counts), UTF-16 only within the first 64 KB.
     std::vector<Walk> walks;
+    walks.reserve(kReadingCount + kCodePageCount);
     const uint8_t* const classOf = Tables().classOf;
     const size_t unitEnd = std::min(bytes.size(), kEvidenceSampleBytes);
     for (size_t r = 0; r < kReadingCount; ++r) {
@@ -940,7 +942,21 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     // pairs of bytes one that no byte of 0x80 or more comes right before, as such a letter may be the
     // second byte of a pair ("台" is A5 78 in Big5).
     bool letters = false, freeLetters = false;
-    for (size_t i = 0, n = std::min(bytes.size(), kEvidenceSampleBytes); i < n && !freeLetters; ++i) {
+    const size_t sample = std::min(bytes.size(), kEvidenceSampleBytes);
+    for (size_t i = 0; i < sample && !freeLetters; ++i) {
+#if defined(__SSE2__)
+        // Sixteen bytes without a letter passed over at once.
+        if (i + 16 <= sample) {
+            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i)), _mm_set1_epi8(0x20));
+            const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(char(0x80 - 'a'))), _mm_set1_epi8(char(26 - 0x80)));
+            const unsigned found = unsigned(_mm_movemask_epi8(letter));
+            if (!found) {
+                i += 15;
+                continue;
+            }
+            i += size_t(__builtin_ctz(found));
+        }
+#endif
         if ((uint8_t(bytes[i]) | 0x20) < 'a' || (uint8_t(bytes[i]) | 0x20) > 'z') continue;
         letters = true;
         freeLetters = i == 0 || uint8_t(bytes[i - 1]) < 0x80;

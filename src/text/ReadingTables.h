@@ -203,9 +203,10 @@ struct ReadingTables {
     uint64_t unassigned[0x10000 / 64];  // units no character is assigned to (noncharacters too)
     LanguageTable languages[kLanguageCount];
     CodePageTable pages[kCodePageCount];
-    // Per reading and code page of its family: the least, in bits, each byte of 0x80 or more adds to
-    // a walk's cost (see FloorsOf in MakeReadingTables.cpp).
-    double floors[kReadingCount][kPagesPerReading][256];
+    // Per reading and code page of its family: the least, in quarter bits rounded down (so still no
+    // more than it), each byte of 0x80 or more adds to a walk's cost (MakeFloors in
+    // MakeReadingTables.cpp); a byte a line of the cache.
+    uint8_t floors[kReadingCount][kPagesPerReading][256];
     float ascii[kAsciiAfterOther + 1][128];
 };
 

@@ -267,7 +267,7 @@ double LeastBits(const ReadingTables& t, Reading reading, char16_t c) {
 // the bound leaves out the last bytes.) The ASCII a pair takes off the shared sum is bounded apart.
 void MakeFloors(const std::vector<uint8_t>& bytes, ReadingTables& t, Reading reading, size_t page) {
     const ReadingInfo& info = kReadings[size_t(reading)];
-    double* f = t.floors[size_t(reading)][page];
+    double f[256];
     auto costOf = [&](char16_t c) { return c < 0x80 ? 0.0 : LeastBits(t, reading, c); };
     const CodePageTable& table = t.pages[size_t(info.codePages[page])];
     for (unsigned b = 0; b < 0x80; ++b) f[b] = 0;
@@ -296,6 +296,7 @@ void MakeFloors(const std::vector<uint8_t>& bytes, ReadingTables& t, Reading rea
             for (unsigned b = 0xA1; b <= 0xFE; ++b) f[b] = std::min(f[b], three);
         }
     }
+    for (unsigned b = 0; b < 256; ++b) t.floors[size_t(reading)][page][b] = uint8_t(std::min(255.0, std::floor(4 * f[b])));
 }
 
 // Writes the bytes to the file through a temporary one, so that a build stopped halfway leaves none.
