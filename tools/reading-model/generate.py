@@ -475,13 +475,13 @@ def message_lengths(language):
 # any of 0x80 or more: how common each ASCII character is after each (tab, line feed and the printable
 # ones; a carriage return before a line feed is no character of its own, a form feed is a line break).
 # From files of these packages: prose, manual pages, web pages and code (the same for every language,
-# and never a text of the held-out corpus's kinds).
+# and never a text of the held-out corpus's kinds). Not dpkg's manual pages: each of its point releases
+# changes them, and a fresh Debian 12 would no longer make the committed models.
 ASCII_SOURCES = (
     ("debian-faq", re.compile(r"^/usr/share/doc/debian/FAQ/.*\.en\.(html|txt\.gz)$")),
     ("coreutils", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
     ("bash", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
     ("tar", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
-    ("dpkg", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
     ("cmake-data", re.compile(r"^/usr/share/cmake-[0-9.]+/Modules/[^/]*\.cmake$")),
 )
 # Every package an input comes from, as MANIFEST.txt names them.
