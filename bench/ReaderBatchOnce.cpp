@@ -19,6 +19,15 @@
 //   ReaderBatchOnce detect ROUNDS   reads every file named on a line of the standard input into
 //                                  memory, then detects the encoding of each ROUNDS times; prints
 //                                  the bytes and the seconds detection took
+//   ReaderBatchOnce names          per file named on the standard input: reads it and prints the
+//                                  encoding detection names (empty: left alone), one file after the
+//                                  other, as a detector's command does (to time the whole process)
+//   ReaderBatchOnce costs ROUNDS   per file named on the standard input: the microseconds detection
+//                                  takes at the least over ROUNDS runs, and the name it gives
+//   ReaderBatchOnce cold           reads every file named on the standard input into memory, then
+//                                  detects each five times, its caches emptied before each (16 MB
+//                                  written over), as a batch meets it between its other steps; prints
+//                                  the seconds detection took
 #include <unicode/ucsdet.h>
 
 #include <algorithm>
@@ -166,6 +175,52 @@ int main(int argc, char** argv) {
                     rounds, seconds, double(total) * rounds / seconds / 1e6, named);
         return 0;
     }
-    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | scores FILE | leads | verdicts | judge | detect ROUNDS\n", argv[0]);
+    if (argc == 2 && std::strcmp(argv[1], "cold") == 0) {
+        std::vector<ByteBuffer> files;
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            ByteBuffer bytes;
+            if (ReadWholeFile(ToText(line), bytes)) files.push_back(std::move(bytes));
+        }
+        std::vector<char> evict(16 << 20);
+        double seconds = 0;
+        size_t named = 0;
+        for (int round = 0; round < 5; ++round)
+            for (const ByteBuffer& bytes : files) {
+                for (size_t i = 0; i < evict.size(); i += 64) evict[i] = char(evict[i] + 1);
+                const auto start = std::chrono::steady_clock::now();
+                named += DetectTextEncoding(bytes, false, nullptr, {}).size();
+                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+        std::printf("%zu files, 5 rounds, caches emptied before each: %.3f s [%zu %d]\n", files.size(), seconds, named, int(evict[0]));
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "names") == 0) {
+        std::string line;
+        ByteBuffer bytes;
+        while (std::getline(std::cin, line)) {
+            if (!ReadWholeFile(ToText(line), bytes)) continue;
+            std::printf("%s: %s\n", line.c_str(), ToUtf8(DetectTextEncoding(bytes, false, nullptr, {})).c_str());
+        }
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "costs") == 0) {
+        const int rounds = std::max(1, std::atoi(argv[2]));
+        std::string line;
+        ByteBuffer bytes;
+        while (std::getline(std::cin, line)) {
+            if (!ReadWholeFile(ToText(line), bytes)) continue;
+            double least = 1e9;
+            Text name;
+            for (int round = 0; round < rounds; ++round) {
+                const auto start = std::chrono::steady_clock::now();
+                name = DetectTextEncoding(bytes, false, nullptr, {});
+                least = std::min(least, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            }
+            std::printf("%s\t%zu\t%.1f\t%s\n", line.c_str(), bytes.size(), least, ToUtf8(name).c_str());
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: %s batch FOLDER | read FILE | scores FILE | leads | verdicts | judge | detect ROUNDS | names | costs ROUNDS | cold\n", argv[0]);
     return 2;
 }

@@ -62,7 +62,7 @@ run_ctest() {
     /^\[ RUN      \] / { name = $4; grab = 0; next }
     /: Skipped$/ && name != "" { grab = 1; reason = ""; next }
     /^\[  SKIPPED \] / && grab { if (!shown++) print "Why these tests were skipped:"; printf "  %s: %s\n", name, reason; grab = 0; next }
-    grab { reason = reason (reason == "" ? "" : " / ") $0 }
+    grab && $0 != "" { reason = reason (reason == "" ? "" : " / ") $0 }
     END { printf "== %d tests ran: %d passed, %d skipped, %d failed\n", ran, ran - skipped - failed, skipped, failed }
   ' "$folder/Testing/Temporary/LastTest.log" 2>/dev/null || true
   if [ $status -ne 0 ]; then failed_stages+=("$stage_name"); fi

@@ -87,13 +87,15 @@ Text CharacterNotWrittenBack(std::string_view pair, const Text& encodingName) {
 // Why an article is left alone whose byte at `offset` does not come back from its text: "第 N 字节
 // 不是有效的 GB18030，未改动", N counted from 1, the encoding as the program names it; for a valid
 // character that is written back as other bytes, that it is one. `at`: the bytes from the offset on.
-Text NotBackText(size_t offset, size_t byteCount, const Text& encodingName, std::string_view at) {
+// `look`: what the bytes look like where that is not the encoding (a choice of 读入编码 they are not in).
+Text NotBackText(size_t offset, size_t byteCount, const Text& encodingName, std::string_view at, const Text& look = {}) {
+    const Text looks = look.empty() ? Text() : u"，看起来是" + look;
     Text shown = encodingName;
     for (char16_t& c : shown) c = AsciiUpper(c);
     if (shown == u"UTF-16") shown = u"UTF-16LE";
     if (const Text character = CharacterNotWrittenBack(at, encodingName); !character.empty())
         return u"第 " + IntToText(int64_t(offset) + 1) + u" 字节起的“" + character + u"”在 " + shown +
-               u" 中有两个编码，写回时会变成另一个，未改动";
+               u" 中有两个编码，写回时会变成另一个" + looks + u"，未改动";
     Text why = u"第 " + IntToText(int64_t(offset) + 1) + u" 字节不是有效的 " + shown;
     // Units of two or four bytes: a file that ends inside its last one.
     if (IsWideUnitEncoding(encodingName)) {
@@ -101,7 +103,7 @@ Text NotBackText(size_t offset, size_t byteCount, const Text& encodingName, std:
         if (byteCount % unit != 0 && offset >= byteCount - byteCount % unit)
             why += unit == 2 ? u"（字节数是奇数，最后一个字符只剩半个）" : u"（最后一个字符不完整）";
     }
-    return why + u"，未改动";
+    return why + looks + u"，未改动";
 }
 
 // Shown for the choice of 读入编码 the options hold.
@@ -193,6 +195,11 @@ Text UndecidedText(std::string_view bytes, const TextFinding& found) {
         }
         case TextLook::Mixed:
             return reason + u"，未改动（可先改成一种编码、另存为 UTF-8 再处理）";
+        case TextLook::PrivateUse:
+            // The reading stands: choosing it in 读入编码 takes it, with its private-use characters.
+            if (const char16_t* choice = InputChoiceFor(v.best))
+                return reason + u"，未改动（确是" + DescribeReading(v, v.best) + u"时在读入编码中选 " + choice + u"）";
+            return reason + u"，未改动";
         default:
             return reason + u"，未改动（可先另存为 UTF-8 再处理）";
     }
@@ -287,8 +294,9 @@ Article ReadArticle(const Text& path, const BatchOptions& options, OpenedArticle
     a.content = DecodeTextFile(bytes, a.encodingName, &bom, Text(), &file, &notBack);
     a.hadBom = bom.value;
     if (notBack != kAllBytesBack) {
+        // A chosen encoding the bytes are not in: what they look like, too.
         a.notBack = FileResult::Failure(
-            EILSEQ, NotBackText(notBack, byteCount, a.encodingName, bytes.substr(notBack, 2)));
+            EILSEQ, NotBackText(notBack, byteCount, a.encodingName, bytes.substr(notBack, 2), contradicting));
         a.content = Text();
         return a;
     }
@@ -300,10 +308,11 @@ Article ReadArticle(const Text& path, const BatchOptions& options, OpenedArticle
         }
         a.doubt = DoubtText(contradicting, options, false);
     }
-    // Detection decides a Big5 reading before the end of a long text: Hong Kong's characters further
-    // on (private use in code page 950) show in the text.
-    if (chosen.empty() && a.encodingName == u"BIG5" && HasPrivateUse(a.content)) {
-        a.notBack = FileResult::Failure(EILSEQ, UndecidedText({}, {Text(), TextLook::Big5Hkscs, {}}));
+    // Detection decides a reading in GBK or Big5 before the end of a long text: private use further on
+    // (a vendor's or a user's own characters, Hong Kong's in code page 950) shows in the text, and no
+    // reading with private use is taken.
+    if (chosen.empty() && !wideUnits && a.encodingName != u"UTF-8" && HasPrivateUse(a.content)) {
+        a.notBack = FileResult::Failure(EILSEQ, UndecidedText(bytes, PrivateUseFinding(bytes, found)));
         a.content = Text();
         return a;
     }

@@ -530,12 +530,23 @@ Reading ReadingOfName(const Text& name) {
     return Reading::Count;
 }
 
-// A text in one-byte units with a line another reading clearly explains better than the reading that
-// leads over the whole (a line pasted in from a file of another encoding): found says which. Looked
-// at where few lines hold non-ASCII bytes; in a long text of one language every line is judged with it.
-bool FindMixedLine(std::string_view bytes, Reading best, TextFinding& found) {
-    if (best == Reading::Utf16Le || best == Reading::Utf16Be) return false;
-    constexpr size_t kMostLines = 32;
+// What a reading holds on its own lines that a text in its encoding seldom does: private use and
+// controls, and in GBK a character of its additions to GB 2312 alone inside a word ("It抯" for
+// Windows-1252's "It’s"). Box drawing, full-width forms, Greek and Cyrillic letters, colour codes are
+// none of these. Invalid bytes are named by the exact decoding.
+size_t LineEvidence(const ReadingScore& s, Reading reading) {
+    return s.privateUse + s.controls + (reading == Reading::Gbk ? s.glued : 0);
+}
+
+// A file is one encoding unless a line's own bytes prove otherwise: a line on which the reading that
+// leads over the whole holds what LineEvidence counts, while another reading (in one-byte units) reads
+// that line as ordinary text and leads it there by twice the margin (a line holds less evidence than
+// the whole). found says which line and reading. Only a text of two or more lines with non-ASCII
+// bytes can hold two encodings by lines.
+bool FindMixedLine(std::string_view bytes, const ReadingVerdict& v, TextFinding& found) {
+    const Reading best = v.best;
+    if (best != Reading::Utf8 && best != Reading::Gbk && best != Reading::Big5) return false;
+    if (LineEvidence(v.scores[size_t(best)], best) == 0) return false;
     struct Line {
         size_t number, start, end;
     };
@@ -548,27 +559,49 @@ bool FindMixedLine(std::string_view bytes, Reading best, TextFinding& found) {
         size_t i = start;
         while (i + 8 <= end && EightAsciiBytesAt(bytes, i)) i += 8;
         while (i < end && uint8_t(bytes[i]) < 0x80) ++i;
-        if (i < end) {
-            if (lines.size() == kMostLines) return false;
-            lines.push_back({number, start, end});
-        }
+        if (i < end) lines.push_back({number, start, end});
         start = end + 1;
     }
     if (lines.size() < 2) return false;
+    // The lines that hold the evidence (a few dozen at most are looked at).
+    constexpr size_t kMostLines = 32;
+    size_t looked = 0;
     for (const Line& line : lines) {
-        const ReadingVerdict lv = JudgeReadings(bytes.substr(line.start, line.end - line.start));
-        // A line is no file of its own: only another reading in one-byte units counts, and by twice
-        // the margin, as a line holds less evidence than the whole.
-        if (lv.best == best || lv.best == Reading::Count || lv.best == Reading::Utf16Le ||
-            lv.best == Reading::Utf16Be || lv.SameText(lv.best, best))
+        const ReadingVerdict lv = JudgeReadings(bytes.substr(line.start, line.end - line.start), best);
+        if (LineEvidence(lv.scores[size_t(best)], best) == 0) continue;
+        if (++looked > kMostLines) break;
+        const Reading other = lv.best != best ? lv.best : lv.second;
+        if (other == Reading::Count || other == Reading::Utf16Le || other == Reading::Utf16Be || lv.SameText(other, best))
             continue;
-        if (!lv.scores[size_t(lv.best)].Clean() || lv.Lead(lv.best, best) < 2 * kReadingMarginBits) continue;
+        const ReadingScore& os = lv.scores[size_t(other)];
+        if (!os.Clean() || LineEvidence(os, other) > 0 || lv.Lead(other, best) < 2 * kReadingMarginBits) continue;
         found.look = TextLook::Mixed;
         found.mixedLine = line.number;
-        found.lineReading = lv.best;
+        found.lineReading = other;
+        found.lineVerdict = lv;
         return true;
     }
     return false;
+}
+
+// Whether the bytes are Big5-HKSCS: they read exactly and without private use in it, while Big5 (code
+// page 950) holds Hong Kong's characters as private use or not at all.
+bool LooksLikeBig5Hkscs(std::string_view bytes) {
+    const auto hasPrivateUse = [](const Text& text) {
+        return std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xE000 && c <= 0xF8FF; });
+    };
+    Text hkscs, big5;
+    size_t hkscsBack, big5Back;
+    {
+        Utf16Writer writer(hkscs);
+        hkscsBack = DecodeCharsetExact(bytes, "big5-hkscs", writer);
+    }
+    if (hkscsBack != kAllBytesBack || hasPrivateUse(hkscs)) return false;
+    {
+        Utf16Writer writer(big5);
+        big5Back = DecodeCharsetExact(bytes, "windows-950", writer);
+    }
+    return big5Back != kAllBytesBack || hasPrivateUse(big5);
 }
 
 TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, const Text& fallbackName) {
@@ -606,6 +639,14 @@ TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, con
     }
     const bool decided = v.Decided();
     const ReadingScore& best = v.scores[size_t(v.best)];
+    // Private use in a code page's reading (UTF-8 says which code point it means; a code page maps a
+    // vendor's or a user's own characters there): Hong Kong's characters in Big5-HKSCS are named as
+    // such, whichever reading leads.
+    const bool privateUse = best.privateUse > 0 && v.best != Reading::Utf8;
+    if (privateUse && best.nonText == 0 && (v.best == Reading::Gbk || v.best == Reading::Big5) && LooksLikeBig5Hkscs(bytes)) {
+        found.look = TextLook::Big5Hkscs;
+        return found;
+    }
     const bool unicode = v.best == Reading::Utf8 || v.best == Reading::Utf16Le || v.best == Reading::Utf16Be;
     // A fallback stands for the legacy code page the caller knows: only a Unicode reading overrides it.
     if (!fallbackName.empty() && !(decided && unicode && best.Clean() && !v.ascii)) {
@@ -619,13 +660,15 @@ TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, con
         found.look = TextLook::Named;
         return found;
     }
-    // A reading that holds what no text holds (a NUL unit, an unpaired surrogate) is never named.
+    // A reading that holds what no text holds (a NUL unit, an unpaired surrogate) is never named, nor one
+    // that holds private use (a vendor's or a user's own characters, which another code page may hold
+    // as characters of its own): the file is named with what it looks like.
     if (decided && IsReadByProgram(v.best) && best.nonText == 0) {
-        if (v.best == Reading::Big5 && best.privateUse > 0) {
-            found.look = TextLook::Big5Hkscs;
+        if (FindMixedLine(bytes, v, found)) return found;
+        if (privateUse) {
+            found.look = TextLook::PrivateUse;
             return found;
         }
-        if (FindMixedLine(bytes, v.best, found)) return found;
         found.name = ReadingEncodingName(v, v.best);
         // GB18030's four-byte sequences anywhere in the bytes, not only in the part judged.
         if (found.name == u"GBK") found.name = HasGb18030FourByteSequence(bytes) ? Text(u"GB18030") : ansi;
@@ -633,7 +676,6 @@ TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, con
         return found;
     }
     if (best.nonText > 0) return found;  // Unclear
-    if (found.look == TextLook::Big5Hkscs) return found;
     // Text in encodings the program does not read: one of them, or two about as likely, lead every
     // reading the program does read.
     bool foreign = !IsReadByProgram(v.best);
@@ -680,6 +722,13 @@ TextFinding FindTextEncoding(std::string_view bytes) {
     return Find(bytes, false, nullptr, {});
 }
 
+TextFinding PrivateUseFinding(std::string_view bytes, const TextFinding& named) {
+    TextFinding found = named;
+    found.name.clear();
+    found.look = LooksLikeBig5Hkscs(bytes) ? TextLook::Big5Hkscs : TextLook::PrivateUse;
+    return found;
+}
+
 Text DescribeTextLook(const TextFinding& finding) {
     switch (finding.look) {
         case TextLook::Foreign:
@@ -688,7 +737,9 @@ Text DescribeTextLook(const TextFinding& finding) {
             return DescribeVerdict(finding.verdict);
         case TextLook::Mixed:
             return DescribeReading(finding.verdict, finding.verdict.best) + u"夹着" +
-                   DescribeReading(finding.verdict, finding.lineReading);
+                   DescribeReading(finding.lineVerdict, finding.lineReading);
+        case TextLook::PrivateUse:
+            return DescribeReading(finding.verdict, finding.verdict.best) + u"（含私用区字符）";
         case TextLook::Unclear:
             return Text();
         case TextLook::Named:
@@ -746,7 +797,10 @@ Text UndecidedReason(std::string_view bytes, const TextFinding& found) {
             return u"看起来是" + DescribeVerdict(v) + u"，本程序不处理这种编码";
         case TextLook::Mixed:
             return u"看起来是" + DescribeReading(v, v.best) + u"，但第 " + IntToText(int64_t(found.mixedLine)) +
-                   u" 行像" + DescribeReading(v, found.lineReading) + u"，一个文件里有两种编码";
+                   u" 行像" + DescribeReading(found.lineVerdict, found.lineReading) + u"，一个文件里有两种编码";
+        case TextLook::PrivateUse:
+            return u"看起来是" + DescribeReading(v, v.best) +
+                   u"，但其中有私用区的字符（厂商或用户自造的字，换一种编码可能就是另一个字），未能确定读法";
         case TextLook::Undecided: {
             auto reads = [&](Reading r) {
                 const Text label = v.ascii && r == Reading::Utf8 ? Text(u"ASCII 文本") : DescribeReading(v, r);
@@ -767,7 +821,7 @@ Text ContradictingLook(std::string_view bytes, const Text& chosenName) {
     IntBox bom;
     const TextFinding marked = Find(bytes.substr(0, 4), false, &bom, {});
     if (bom.value > 0) return Family(marked.name) == Family(chosenName) ? Text() : DescribeTextLook(marked);
-    const ReadingVerdict v = JudgeReadings(bytes);
+    const ReadingVerdict v = JudgeReadings(bytes, chosen);
     const bool oneByteUnits = chosen != Reading::Utf16Le && chosen != Reading::Utf16Be;
     // ASCII reads alike in every encoding of one-byte units.
     if (v.best == Reading::Count || (v.ascii && oneByteUnits) || v.best == chosen) return {};

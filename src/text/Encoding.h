@@ -60,19 +60,27 @@ enum class TextLook : uint8_t {
     Named,      // the name says it
     Foreign,    // the verdict's best reading, which the program does not read, leads every other
     Big5Hkscs,  // Big5 with Hong Kong's own characters (private use in code page 950)
+    PrivateUse,  // the verdict's best reading, which the program reads, holds private-use characters
     Undecided,  // the verdict's best two readings are about as likely
-    Mixed,      // one reading leads over the whole, another clearly on one of its lines (mixedLine)
+    Mixed,      // one reading leads over the whole, another reads one of its lines that it reads with private
+                // use, controls or GBK's additions as ordinary text, clearly better (mixedLine)
     Unclear,    // nothing to say
 };
 struct TextFinding {
     Text name;  // as DetectTextEncoding names it (no HTML look-up, no fallback); empty when undecided
     TextLook look = TextLook::Named;
     ReadingVerdict verdict;  // the judge's, where it was asked (no byte order mark)
-    // Mixed: the line (counted from 1) another reading explains clearly better, and that reading.
+    // Mixed: the line (counted from 1) another reading explains clearly better, that reading, and the
+    // judge's verdict on that line alone.
     size_t mixedLine = 0;
     Reading lineReading = Reading::Count;
+    ReadingVerdict lineVerdict{};
 };
 TextFinding FindTextEncoding(std::string_view bytes);
+// For bytes FindTextEncoding named in GBK or Big5 whose text turns out to hold private use past the
+// part it judged: the finding that names none, Big5-HKSCS where they read as such, else private use in
+// that reading.
+TextFinding PrivateUseFinding(std::string_view bytes, const TextFinding& named);
 // The finding in words for a message: "韩文（EUC-KR）", "繁体中文（Big5）", "UTF-8"; for two readings
 // about as likely both ("简体中文（GBK）或繁体中文（Big5）"); empty for Unclear.
 Text DescribeTextLook(const TextFinding& finding);

@@ -1,517 +1,128 @@
 #include "text/ReadingJudge.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ucnv.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/core/Resources.h"
+#include "text/ReadingTables.h"
 #include "text/TextEvidence.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The tables tools/reading-model/MakeReadingTables.cpp made at build time, compiled in by the
+// generated ReadingTables_data.cpp.
+extern "C" const unsigned char zt_reading_tables[];
 
 // The judge's own names, apart from those of the files it is compiled with.
 namespace reading_judge {
 
+const ReadingTables& Tables() {
+    return *reinterpret_cast<const ReadingTables*>(zt_reading_tables);
+}
+
 constexpr double kInfinite = std::numeric_limits<double>::infinity();
 
-// ---- Character classes (tools/reading-model/generate.py has the same) ----------------------------
-
-enum CharClass : uint8_t {
-    kAsciiLetter,
-    kDigit,
-    kBlank,
-    kLineBreak,
-    kAsciiSign,
-    kControl,
-    kHan,
-    kKana,
-    kHangul,
-    kLatin,
-    kGreekLetter,
-    kCyrillicLetter,
-    kHebrewLetter,
-    kArabicLetter,
-    kThaiLetter,
-    kSign,
-    kOther,
-    kPrivate,
-    kClassCount
-};
-
-constexpr bool Between(unsigned c, unsigned first, unsigned last) {
-    return c >= first && c <= last;
-}
-
-constexpr CharClass ClassOfUnit(unsigned c) {
-    if (c < 0x80) {
-        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return kAsciiLetter;
-        if (c >= '0' && c <= '9') return kDigit;
-        if (c == ' ' || c == '\t') return kBlank;
-        if (c == '\r' || c == '\n' || c == '\f') return kLineBreak;
-        if (c >= 0x21 && c <= 0x7E) return kAsciiSign;
-        return kControl;
+// What an ASCII character stands for in the pair tables: its class (a letter "A", a digit "0", a blank
+// " ", a line break "\n", a control 1), a sign itself.
+constexpr std::array<char16_t, 128> kAsciiTokens = [] {
+    std::array<char16_t, 128> tokens{};
+    constexpr char16_t kByClass[] = {u'A', u'0', u' ', u'\n', 0, 1};
+    for (unsigned c = 0; c < 128; ++c) {
+        const CharClass cls = ClassOfUnit(c);
+        tokens[c] = cls == kAsciiSign ? char16_t(c) : kByClass[cls];
     }
-    if (c < 0xA0) return kControl;
-    if (Between(c, 0xE000, 0xF8FF)) return kPrivate;
-    if (Between(c, 0x3400, 0x4DBF) || Between(c, 0x4E00, 0x9FFF) || Between(c, 0xF900, 0xFAFF)) return kHan;
-    if (Between(c, 0x3040, 0x30FF) || Between(c, 0x31F0, 0x31FF) || Between(c, 0xFF66, 0xFF9F)) return kKana;
-    if (Between(c, 0xAC00, 0xD7A3) || Between(c, 0x1100, 0x11FF) || Between(c, 0x3130, 0x318F)) return kHangul;
-    if ((Between(c, 0xC0, 0x24F) && c != 0xD7 && c != 0xF7) || Between(c, 0x1E00, 0x1EFF)) return kLatin;
-    if (Between(c, 0x370, 0x3FF) || Between(c, 0x1F00, 0x1FFF)) return kGreekLetter;
-    if (Between(c, 0x400, 0x52F)) return kCyrillicLetter;
-    if (Between(c, 0x590, 0x5FF) || Between(c, 0xFB1D, 0xFB4F)) return kHebrewLetter;
-    if (Between(c, 0x600, 0x6FF) || Between(c, 0x750, 0x77F) || Between(c, 0xFB50, 0xFDFF) || Between(c, 0xFE70, 0xFEFF))
-        return kArabicLetter;
-    if (Between(c, 0xE00, 0xE7F)) return kThaiLetter;
-    if (c <= 0xBF || c == 0xD7 || c == 0xF7 || Between(c, 0x2000, 0x2BFF) || Between(c, 0x3000, 0x303F) ||
-        Between(c, 0x3100, 0x312F) || Between(c, 0x3200, 0x33FF) || Between(c, 0xFE30, 0xFE4F) ||
-        Between(c, 0xFF01, 0xFF65) || Between(c, 0xFFE0, 0xFFEE))
-        return kSign;
-    return kOther;
-}
-
-// The class of every code unit, and whether a character is assigned to it (surrogates and private
-// use count as assigned: they are judged otherwise).
-struct UnitTables {
-    std::vector<uint8_t> classOf = std::vector<uint8_t>(0x10000);
-    std::vector<uint64_t> unassigned = std::vector<uint64_t>(0x10000 / 64);
-    UnitTables() {
-        for (unsigned c = 0; c < 0x10000; ++c) classOf[c] = ClassOfUnit(c);
-    }
-};
-const UnitTables& Units() {
-    static const UnitTables tables;
-    return tables;
-}
-// Built on the first UTF-16 reading only: other readings give assigned characters alone.
-const std::vector<uint64_t>& UnassignedUnits() {
-    static const std::vector<uint64_t> bits = [] {
-        std::vector<uint64_t> b(0x10000 / 64);
-        for (UChar32 c = 0; c < 0x10000; ++c)
-            if (u_charType(c) == U_UNASSIGNED || (c >= 0xFDD0 && c <= 0xFDEF) || c >= 0xFFFE)
-                b[size_t(c) >> 6] |= uint64_t(1) << (c & 63);
-        return b;
-    }();
-    return bits;
-}
+    return tokens;
+}();
+// The row of the ASCII model after each ASCII character (AsciiRowOf), looked up.
+constexpr std::array<uint8_t, 128> kAsciiRows = [] {
+    std::array<uint8_t, 128> rows{};
+    for (unsigned c = 0; c < 128; ++c) rows[c] = uint8_t(AsciiRowOf(uint8_t(c)));
+    return rows;
+}();
 
 // What a character stands for in the pair tables: ASCII by its class.
 inline char16_t TokenOf(char16_t c, uint8_t cls) {
-    if (c >= 0x80) return c;
-    switch (cls) {
-        case kAsciiLetter:
-            return u'A';
-        case kDigit:
-            return u'0';
-        case kBlank:
-            return u' ';
-        case kLineBreak:
-            return u'\n';
-        case kControl:
-            return 1;
-        default:
-            return c;
-    }
+    return c >= 0x80 ? c : kAsciiTokens[c];
 }
 
 // ---- Language models ---------------------------------------------------------------------------
-
-enum Language : uint8_t {
-    kZhHans,
-    kZhHant,
-    kJapanese,
-    kKorean,
-    kWestern,
-    kCentral,
-    kCyrillic,
-    kGreek,
-    kHebrew,
-    kArabic,
-    kThai,
-    kVietnamese,
-    kEnglish,
-    kLanguageCount
-};
-constexpr const char* kLanguageNames[kLanguageCount] = {"zh_hans", "zh_hant", "ja",     "ko",   "western",
-                                                        "central", "cyrillic", "greek", "hebrew", "arabic",
-                                                        "thai",    "vietnamese", "english"};
-
-constexpr int32_t kReadingModelResource = 602;
-
-// One language's model, costs in quarter bits: a character's cost within its class, a class's after a
-// class, and a pair's (the second token after the first) where the model lists it.
-// The blob's part of one language, as tools/reading-model/generate.py writes it.
-struct LanguagePart {
-    std::string_view label;
-    const uint8_t* defaults;     // a character's cost within its class where the model does not list it
-    const uint8_t* unlisted;     // what an unlisted pair of non-ASCII characters costs more
-    const uint8_t* stays;        // staying in ASCII after each ASCII class (1/256 quarter bits, 16 bits each)
-    const uint8_t* lengths;      // how much rarer a whole text of 1, 2, … kShortTexts characters is
-    uint8_t blocks;              // blocks of code points whose unlisted characters cost their own default:
-    const uint8_t* blockData;    // first, last unit (16 bits each), cost
-    const uint8_t* transitions;  // a class after a class
-    uint32_t singles;            // characters listed: unit (16 bits), cost
-    const uint8_t* singleData;
-    uint32_t pairs;  // pairs listed: first unit, second unit (16 bits each), cost
-    const uint8_t* pairData;
-};
-
-// The lengths of the shortest texts, in characters, whose rarity the models give.
-constexpr size_t kShortTexts = 16;
-
-// Reads the blob: its languages' parts, and what follows them (the ASCII pairs). False where it is of
-// another format or cut short.
-bool ReadModelBlob(std::string_view blob, std::vector<LanguagePart>& parts, std::string_view& rest) {
-    if (blob.substr(0, 8) != "ZTRM0007") return false;
-    size_t at = 8;
-    auto take = [&](size_t n) -> const uint8_t* {
-        if (at + n > blob.size()) return nullptr;
-        const auto* p = reinterpret_cast<const uint8_t*>(blob.data() + at);
-        at += n;
-        return p;
-    };
-    auto u32 = [&]() -> uint32_t {
-        const uint8_t* p = take(4);
-        return p ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
-    };
-    const uint32_t languages = u32();
-    for (uint32_t l = 0; l < languages; ++l) {
-        LanguagePart part{};
-        const uint8_t* length = take(1);
-        if (!length) return false;
-        const uint8_t* label = take(*length);
-        part.defaults = take(kClassCount);
-        part.unlisted = take(1);
-        part.stays = take(2 * (kControl + 1));
-        part.lengths = take(kShortTexts);
-        const uint8_t* blocks = take(1);
-        part.blocks = blocks ? *blocks : 0;
-        part.blockData = take(size_t(part.blocks) * 5);
-        part.transitions = take(kClassCount * kClassCount);
-        if (!label || !part.defaults || !part.unlisted || !part.stays || !part.lengths || !blocks ||
-            !part.blockData || !part.transitions)
-            return false;
-        part.label = std::string_view(reinterpret_cast<const char*>(label), *length);
-        part.singles = u32();
-        part.singleData = take(size_t(part.singles) * 3);
-        part.pairs = u32();
-        part.pairData = take(size_t(part.pairs) * 5);
-        if (!part.singleData || !part.pairData) return false;
-        parts.push_back(part);
-    }
-    rest = blob.substr(at);
-    return true;
-}
 
 // One language's model, costs in quarter bits: a character's cost within its class, a class's after a
 // class, and a pair's (the second token after the first) where the model lists it.
 class LanguageModel {
   public:
-    // Reads the language's part of the blob; empty when it lacks it.
-    LanguageModel(std::string_view blob, std::string_view name) {
-        std::vector<LanguagePart> parts;
-        std::string_view rest;
-        if (!ReadModelBlob(blob, parts, rest)) return;
-        for (const LanguagePart& part : parts) {
-            if (part.label != name) continue;
-            within_.assign(0x10000, 0);
-            const UnitTables& units = Units();
-            for (unsigned c = 0; c < 0x10000; ++c) within_[c] = c < 0x80 ? 0 : part.defaults[units.classOf[c]];
-            for (uint8_t k = 0; k < part.blocks; ++k) {
-                const uint8_t* p = part.blockData + 5 * k;
-                const unsigned first = p[0] | p[1] << 8, last = p[2] | p[3] << 8;
-                for (unsigned c = std::max(first, 0x80u); c <= last && c < 0x10000; ++c) within_[c] = p[4];
-            }
-            for (uint32_t k = 0; k < part.singles; ++k) {
-                const uint8_t* p = part.singleData + 3 * k;
-                within_[size_t(p[0] | p[1] << 8)] = p[2];
-            }
-            std::memcpy(transitions_, part.transitions, sizeof transitions_);
-            unlisted_ = *part.unlisted;
-            for (size_t a = 0; a <= kControl; ++a)
-                stay_[a] = double(part.stays[2 * a] | part.stays[2 * a + 1] << 8) / 256;
-            std::memcpy(shortTexts_, part.lengths, sizeof shortTexts_);
-            size_t capacity = 16;
-            while (capacity < size_t(part.pairs) * 2) capacity *= 2;
-            shift_ = 32 - unsigned(__builtin_ctzll(capacity));
-            pairs_.assign(capacity, PairSlot{});
-            for (uint32_t k = 0; k < part.pairs; ++k) {
-                const uint8_t* p = part.pairData + 5 * k;
-                const uint32_t key = uint32_t(p[0] | p[1] << 8) << 16 | uint32_t(p[2] | p[3] << 8);
-                size_t slot = Slot(key);
-                while (pairs_[slot].key != kEmpty) slot = (slot + 1) & (capacity - 1);
-                pairs_[slot] = {key, p[4]};
-                firsts_[key >> 22] |= uint64_t(1) << ((key >> 16) & 63);
-                seconds_[(key & 0xFFFF) >> 6] |= uint64_t(1) << (key & 63);
-            }
-            // The least a non-ASCII character costs after any token: its listed pairs, and its
-            // class after the class that leads to it most cheaply (an ASCII one adds no unlisted cost).
-            unsigned cheapestInto[kClassCount];
-            for (size_t cb = 0; cb < kClassCount; ++cb) {
-                cheapestInto[cb] = 255;
-                for (size_t ca = 0; ca < kClassCount; ++ca) cheapestInto[cb] = std::min<unsigned>(cheapestInto[cb], transitions_[ca][cb]);
-            }
-            least_.assign(0x10000, 0);
-            for (unsigned c = 0x80; c < 0x10000; ++c) least_[c] = uint16_t(cheapestInto[units.classOf[c]] + within_[c]);
-            for (uint32_t k = 0; k < part.pairs; ++k) {
-                const uint8_t* p = part.pairData + 5 * k;
-                const unsigned second = p[2] | p[3] << 8;
-                if (second >= 0x80) least_[second] = std::min<uint16_t>(least_[second], p[4]);
-            }
-            loaded_ = true;
-            return;
-        }
-    }
-    bool Loaded() const { return loaded_; }
+    explicit LanguageModel(const LanguageTable& table) : t_(&table), pairs_(PairsOf(Tables(), table)) {}
+    bool Loaded() const { return t_->loaded; }
     // The cost in quarter bits of staying in ASCII after an ASCII character of class ca: how seldom
     // the language leaves ASCII there. (Which ASCII character follows is weighed alike in every
     // language.)
-    double Stay(uint8_t ca) const { return stay_[ca]; }
+    double Stay(uint8_t ca) const { return t_->stay[ca]; }
     // How much rarer, in quarter bits, a whole text of this many characters is than one of the
     // commonest length: a text of one character is rare in every language.
     unsigned ShortText(size_t characters) const {
-        return characters >= 1 && characters <= kShortTexts ? shortTexts_[characters - 1] : 0;
+        return characters >= 1 && characters <= kShortTexts ? t_->shortTexts[characters - 1] : 0;
     }
 
     // The cost in quarter bits of token b (class cb, character c) after token a (class ca), at least one
     // of them non-ASCII.
     unsigned Cost(char16_t a, uint8_t ca, char16_t b, uint8_t cb, char16_t c) const {
-        if (Marked(firsts_, a) && Marked(seconds_, b)) {
+        if (Marked(t_->firsts, a) && Marked(t_->seconds, b)) {
             const uint32_t key = uint32_t(a) << 16 | b;
-            for (size_t slot = Slot(key);; slot = (slot + 1) & (pairs_.size() - 1)) {
+            const uint32_t mask = t_->capacity - 1;
+            for (uint32_t slot = (key * 0x9E3779B1u) >> t_->shift;; slot = (slot + 1) & mask) {
                 if (pairs_[slot].key == key) return pairs_[slot].cost;
-                if (pairs_[slot].key == kEmpty) break;
+                if (pairs_[slot].key == kEmptyPair) break;
             }
         }
-        return unsigned(transitions_[ca][cb]) + within_[c] + (a >= 0x80 && b >= 0x80 ? unlisted_ : 0);
+        return unsigned(t_->transitions[ca][cb]) + t_->within[c] + (a >= 0x80 && b >= 0x80 ? t_->unlisted : 0);
     }
 
     // The least, in quarter bits, that non-ASCII character c costs after any token: what Cost gives
     // for it at the least.
-    unsigned Least(char16_t c) const { return loaded_ ? least_[c] : 0; }
+    unsigned Least(char16_t c) const { return t_->loaded ? t_->least[c] : 0; }
 
   private:
-    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-    size_t Slot(uint32_t key) const { return size_t((key * 0x9E3779B1u) >> shift_); }
-    static bool Marked(const std::array<uint64_t, 0x10000 / 64>& bits, char16_t u) { return (bits[u >> 6] >> (u & 63)) & 1; }
+    static bool Marked(const uint64_t* bits, char16_t u) { return (bits[u >> 6] >> (u & 63)) & 1; }
 
-    bool loaded_ = false;
-    std::vector<uint8_t> within_;
-    std::vector<uint16_t> least_;
-    uint8_t transitions_[kClassCount][kClassCount] = {};
-    // A listed pair's key (first unit, second unit) and its cost side by side: a look-up that finds
-    // its pair reads one place of the table, not two.
-    struct PairSlot {
-        uint32_t key = kEmpty;
-        uint32_t cost = 0;
-    };
-    std::vector<PairSlot> pairs_;
-    // The units that stand first and second in some listed pair: most look-ups of a pair the model
-    // does not list end here, in 16 KB, before the table of pairs is read.
-    std::array<uint64_t, 0x10000 / 64> firsts_{}, seconds_{};
-    unsigned unlisted_ = 0;  // what a pair of non-ASCII characters costs more when the model does not list it
-    uint8_t shortTexts_[kShortTexts] = {};
-    double stay_[kControl + 1] = {};
-    unsigned shift_ = 28;
+    const LanguageTable* t_;
+    const PairSlot* pairs_;
 };
 
 const LanguageModel& Model(Language language) {
-    static std::once_flag once[kLanguageCount];
-    static std::unique_ptr<LanguageModel> models[kLanguageCount];
-    std::call_once(once[language], [&] {
-        models[language] =
-            std::make_unique<LanguageModel>(GetResourceData(kReadingModelResource), kLanguageNames[language]);
-    });
-    return *models[language];
-}
-
-// What a control character other than tab, line break, form feed and escape costs where a reading
-// holds it: no text does, so it weighs as a defect does (a NUL unit in UTF-16 counts as one).
-constexpr float kControlBits = 30;
-
-// What an ASCII character costs in bits after the one before it, in English as texts of every kind
-// write it (prose, manual pages, web pages, code): one table for every reading, so that the ASCII all
-// readings in one-byte units share weighs alike in each. A carriage return costs what a line break
-// does, and the line feed after it nothing; a form feed is a line break; the other controls, which
-// text does not hold, cost what a defect does; an escape (coloured logs) less.
-struct AsciiModel {
-    static constexpr size_t kAfterOther = 97;  // the row after a character that is not ASCII
-    static constexpr double kPairShare = 0.9;   // the pair's share of a cost, beside the character's
-    std::array<std::array<float, 128>, kAfterOther + 1> bits{};
-
-    // The row of the costs after an ASCII byte: tab, line feed, the printable ones; a carriage return
-    // and a form feed as a line feed, a control as another character.
-    static size_t RowOf(uint8_t b) {
-        if (b == '\t') return 0;
-        if (b == '\n' || b == '\r' || b == '\f') return 1;
-        if (b >= 0x20 && b < 0x7F) return 2 + size_t(b - 0x20);
-        return kAfterOther;
-    }
-
-    explicit AsciiModel(std::string_view blob) {
-        for (auto& row : bits)
-            for (unsigned c = 0; c < 128; ++c) row[c] = c == 0x1B ? 12.0f : kControlBits;
-        std::vector<LanguagePart> parts;
-        std::string_view rest;
-        if (!ReadModelBlob(blob, parts, rest) || rest.size() < 2) return;
-        const size_t tokens = uint8_t(rest[0]), rows = uint8_t(rest[1]);
-        if (tokens != kAfterOther || rows != kAfterOther + 1 || rest.size() < 2 + tokens * rows) return;
-        for (size_t r = 0; r < rows; ++r) {
-            for (unsigned c = 0; c < 128; ++c) {
-                const size_t column = RowOf(uint8_t(c));
-                if (column == kAfterOther) continue;  // a control
-                bits[r][c] = float(uint8_t(rest[2 + r * tokens + column])) / 4;
-            }
-        }
-        // A pair seen seldom in a few megabytes is not unheard of: each pair's likelihood is mixed with
-        // the character's anywhere, so that a run no English word writes ("aaaa", a name in capitals)
-        // costs about what the characters cost, not what a pair never seen costs.
-        for (size_t r = 0; r < kAfterOther; ++r)
-            for (unsigned c = 0; c < 128; ++c)
-                if (RowOf(uint8_t(c)) != kAfterOther)
-                    bits[r][c] = float(-std::log2(kPairShare * std::exp2(-double(bits[r][c])) +
-                                                  (1 - kPairShare) * std::exp2(-double(bits[kAfterOther][c]))));
-    }
-};
-
-const AsciiModel& Ascii() {
-    static const AsciiModel model(GetResourceData(kReadingModelResource));
-    return model;
+    static const std::vector<LanguageModel> models = [] {
+        std::vector<LanguageModel> all;
+        for (const LanguageTable& l : Tables().languages) all.emplace_back(l);
+        return all;
+    }();
+    return models[language];
 }
 
 // ---- Code pages --------------------------------------------------------------------------------
 
 // A code page's characters by their bytes: a lone byte, or a lead and a trail; 0 where they are none.
-// Decoded from ICU in one go on first use.
 struct CodeTable {
-    std::array<char16_t, 256> single{};
-    std::vector<char16_t> pair;  // empty for a one-byte code page
-
-    CodeTable(const char* converter, bool twoBytes) {
-        UErrorCode err = U_ZERO_ERROR;
-        std::unique_ptr<UConverter, decltype(&ucnv_close)> c(ucnv_open(converter, &err), &ucnv_close);
-        if (U_FAILURE(err)) return;
-        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &err);
-        for (unsigned b = 0; b < 0x80; ++b) single[b] = char16_t(b);
-        // Each candidate followed by a line feed, so that none runs into the next: it is a character
-        // when exactly one unit comes from its first byte.
-        std::string codes;
-        std::vector<uint16_t> candidates;
-        for (unsigned b = 0x80; b < 0x100; ++b) {
-            candidates.push_back(uint16_t(b));
-            codes += char(b);
-            codes += '\n';
-        }
-        if (twoBytes) {
-            pair.assign(0x10000, 0);
-            for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
-                for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-                    if (trail == 0x7F) continue;
-                    candidates.push_back(uint16_t(lead << 8 | trail));
-                    codes += char(lead);
-                    codes += char(trail);
-                    codes += '\n';
-                }
-        }
-        std::vector<UChar> units(codes.size() * 2);
-        std::vector<int32_t> from(units.size());
-        const char* source = codes.data();
-        UChar* target = units.data();
-        ucnv_toUnicode(c.get(), &target, units.data() + units.size(), &source, codes.data() + codes.size(),
-                       from.data(), true, &err);
-        if (U_FAILURE(err)) return;
-        const size_t count = size_t(target - units.data());
-        std::vector<char16_t> at(codes.size(), 0);
-        for (size_t k = 0; k < count; ++k) {
-            const bool alone = (k == 0 || from[k - 1] != from[k]) && (k + 1 == count || from[k + 1] != from[k]);
-            if (alone && units[k] != '\n' && !U16_IS_SURROGATE(units[k]) && units[k] != 0xFFFD && units[k] != 0x1A &&
-                units[k] != 0)
-                at[size_t(from[k])] = char16_t(units[k]);
-        }
-        size_t offset = 0;
-        for (uint16_t code : candidates) {
-            const char16_t unit = at[offset];
-            if (code < 0x100) {
-                single[code] = unit;
-                offset += 2;
-            } else {
-                pair[code] = unit;
-                offset += 3;
-            }
-        }
-    }
+    const char16_t* single;
+    const char16_t* pair;  // null for a one-byte code page
 };
 
-enum class Decoder : uint8_t { Utf8, Utf16Le, Utf16Be, TwoByte, OneByte };
-
-struct CodePage {
-    const char* converter;
-    Decoder decoder;
-};
-
-const CodeTable& TableOf(const char* converter, bool twoBytes) {
-    // The code pages the readings use, each made once when first needed.
-    static constexpr const char* kNames[] = {
-        "windows-936",  "windows-950",  "euc-jp",       "windows-932",  "windows-949",  "windows-1252",
-        "windows-1250", "iso-8859-2",   "windows-1251", "koi8-r",       "iso-8859-5",   "ibm-866",
-        "windows-1253", "iso-8859-7",   "windows-1255", "iso-8859-8",   "windows-1256", "iso-8859-6",
-        "windows-874",  "windows-1258"};
-    constexpr size_t kCount = std::size(kNames);
-    static std::once_flag once[kCount];
-    static std::unique_ptr<CodeTable> tables[kCount];
-    size_t k = 0;
-    while (k + 1 < kCount && std::strcmp(kNames[k], converter) != 0) ++k;
-    std::call_once(once[k], [&] { tables[k] = std::make_unique<CodeTable>(kNames[k], twoBytes); });
-    return *tables[k];
+CodeTable TableOf(size_t page) {
+    const ReadingTables& t = Tables();
+    return {t.pages[page].single, PairCharactersOf(t, t.pages[page])};
 }
 
 // ---- Readings ----------------------------------------------------------------------------------
 
-struct ReadingInfo {
-    Decoder decoder;
-    std::array<const char*, 4> codePages;  // the family's code pages (nullptr-ended)
-    std::array<Language, 2> languages;     // the languages its text may be in (kLanguageCount: none)
-    double prior;                          // bits
-};
-
-constexpr Language kNone = kLanguageCount;
-constexpr ReadingInfo kReadings[kReadingCount] = {
-    {Decoder::Utf8, {}, {kNone, kNone}, -8},  // most text today is UTF-8
-    // UTF-16 here is UTF-16 without a byte order mark: most UTF-16 files carry one, so these are rare,
-    // and big-endian ones rarer still (Windows writes little-endian).
-    {Decoder::Utf16Le, {}, {kNone, kNone}, 6},
-    {Decoder::Utf16Be, {}, {kNone, kNone}, 8},
-    {Decoder::TwoByte, {"windows-936"}, {kZhHans, kEnglish}, 0},
-    {Decoder::TwoByte, {"windows-950"}, {kZhHant, kEnglish}, 1},
-    {Decoder::TwoByte, {"euc-jp"}, {kJapanese, kEnglish}, 3},
-    {Decoder::TwoByte, {"windows-932"}, {kJapanese, kEnglish}, 3},
-    {Decoder::TwoByte, {"windows-949"}, {kKorean, kEnglish}, 3},
-    {Decoder::OneByte, {"windows-1252"}, {kWestern, kEnglish}, 3},
-    {Decoder::OneByte, {"windows-1250", "iso-8859-2"}, {kCentral, kEnglish}, 3},
-    {Decoder::OneByte, {"windows-1251", "koi8-r", "iso-8859-5", "ibm-866"}, {kCyrillic, kEnglish}, 3},
-    {Decoder::OneByte, {"windows-1253", "iso-8859-7"}, {kGreek, kEnglish}, 3},
-    {Decoder::OneByte, {"windows-1255", "iso-8859-8"}, {kHebrew, kEnglish}, 3},
-    {Decoder::OneByte, {"windows-1256", "iso-8859-6"}, {kArabic, kEnglish}, 3},
-    {Decoder::OneByte, {"windows-874"}, {kThai, kEnglish}, 3},
-    {Decoder::OneByte, {"windows-1258"}, {kVietnamese, kEnglish}, 3},
-};
-
-// What a defect costs: more than any character real text holds.
-constexpr double kDefectBits = 30;
 // A family's code pages after its first are less common.
 constexpr double kOtherCodePageBits = 2;
 // What a character cut by the end of the bytes costs: files are seldom cut.
 constexpr double kCutBits = 24;
 // A reading this far behind the best is given up: nothing further on brings it back.
 constexpr double kGiveUpBits = 400;
-// Units of a character outside the first plane, for the models: a rare hanzi or a sign.
-constexpr char16_t kRareHanUnit = 0x9FFF, kRareSignUnit = 0x2BFF;
 
 // The ASCII classes (letter, digit, blank, line break, sign, control).
 constexpr size_t kAsciiClasses = kControl + 1;
@@ -526,9 +137,8 @@ constexpr double kLoneCarriageReturnBits = 10;
 // The cost of ASCII unit b after the unit before it (the start of the text counts as a line break).
 inline double AsciiStepBits(char16_t before, uint8_t b, bool lineFeedNext) {
     if (b == '\n' && before == '\r') return 0;  // the carriage return paid for the line break
-    const AsciiModel& ascii = Ascii();
-    const size_t row = before < 0x80 ? AsciiModel::RowOf(uint8_t(before)) : AsciiModel::kAfterOther;
-    return ascii.bits[row][b] + (b == '\r' && !lineFeedNext ? kLoneCarriageReturnBits : 0);
+    const size_t row = before < 0x80 ? kAsciiRows[before] : kAsciiAfterOther;
+    return Tables().ascii[row][b] + (b == '\r' && !lineFeedNext ? kLoneCarriageReturnBits : 0);
 }
 
 // What the shared sum holds for the ASCII byte at i.
@@ -555,18 +165,63 @@ inline double TakenAsciiBits(std::string_view bytes, size_t i) {
 // than the same characters in a text of that language.
 constexpr double kOtherLanguageBits = 16;
 
+// Whether c (of class cls) is a letter of the language: what a text of it holds and a text with its
+// signs alone does not. Chinese counts every character GBK and Big5 carry (box drawing, full-width
+// forms, Greek and Cyrillic letters are ordinary text of theirs), Japanese its punctuation and
+// full-width forms with its characters.
+constexpr uint32_t Classes(std::initializer_list<CharClass> classes) {
+    uint32_t mask = 0;
+    for (CharClass k : classes) mask |= uint32_t(1) << k;
+    return mask;
+}
+constexpr uint32_t kLetterClasses[kLanguageCount + 1] = {
+    ~Classes({kPrivate, kControl}),  // zh_hans
+    ~Classes({kPrivate, kControl}),  // zh_hant
+    Classes({kKana, kHan}),          // ja, and its punctuation and full-width forms below
+    Classes({kHangul}),
+    Classes({kLatin}),  // western
+    Classes({kLatin}),  // central
+    Classes({kCyrillicLetter}),
+    Classes({kGreekLetter}),
+    Classes({kHebrewLetter}),
+    Classes({kArabicLetter}),
+    Classes({kThaiLetter}),
+    Classes({kLatin}),  // vietnamese
+    ~uint32_t(0),       // english
+    ~uint32_t(0),
+};
+inline bool IsLetterOf(Language language, char16_t c, uint8_t cls) {
+    return ((kLetterClasses[language] >> cls) & 1) ||
+           (language == kJapanese && (Between(c, 0x3000, 0x303F) || Between(c, 0xFF01, 0xFF5E)));
+}
+
 // One walk of one code page over the bytes, scored in English (models[0]) and up to three other
 // languages at once: each run of non-ASCII characters counts in English or in the other language,
-// whichever explains it better.
+// whichever explains it better; in Japanese and Korean only a run that holds a letter of theirs: a
+// run of box drawing and Greek signs is no Korean, however cheap Korean's signs. A run of hanzi, kana
+// or hangul is no English where a language of the walk explains it: English's flat cost of such a
+// character would make every reading of a Chinese word in English as likely as any other.
 struct Walk {
     Reading reading = Reading::Count;
     Decoder decoder = Decoder::Utf8;
     const char* codePage = nullptr;
-    const CodeTable* table = nullptr;
+    bool otherPage = false;  // not the first code page of its family
+    CodeTable table{};
     std::array<const LanguageModel*, 4> models{};
+    std::array<Language, 4> languages{};  // of the models
+    std::array<uint32_t, 4> letters{};    // letters of each model's language read
+    bool letterless = false;              // costs more while it reads none of its language's letters
     size_t modelCount = 0;
     std::array<double, 4> runBits{};    // the open run of non-ASCII characters, in quarter bits, by model
-    std::array<double, 4> totalBits{};  // the runs closed, by model (each the better of English and it)
+    std::array<bool, 4> runLetters{};   // the model's language may explain the open run
+    bool runOther = false;              // some language of the walk may (runLetters beyond English)
+    bool runCjk = false;                // the open run holds hanzi, kana or hangul
+    // Japanese and Korean explain only runs that hold one of their letters; the others any run.
+    std::array<bool, 4> runsNeedLetters{};
+    // The runs closed, by model: each the better of English and it where the run holds a letter of
+    // its language, else English; and each the better of the two in any case (what the walk can come
+    // to at the least, whatever letters follow).
+    std::array<double, 4> totalBits{}, leastBits{};
     double skeletonBits = 0;  // UTF-16: staying in ASCII, in English (quarter bits)
     double asciiBits = 0;     // ASCII this walk took as part of another character, taken off the shared sum
     size_t at = 0;            // the next byte
@@ -578,33 +233,54 @@ struct Walk {
     bool ownAscii = false;  // UTF-16: its ASCII is its own, weighed here, not in the shared sums
     bool ownLetters = false;  // UTF-16: ASCII letters read
     size_t length = 0;        // UTF-16: the characters read
-    const uint8_t* classOf = Units().classOf.data();
-    // In one- and two-byte units: the least each byte of 0x80 or more adds to the cost (HighByteFloors).
-    const std::array<double, 256>* floors = nullptr;
+    const uint8_t* classOf = Tables().classOf;
+    // In one- and two-byte units: the least each byte of 0x80 or more adds to the cost (the tables'
+    // floors).
+    const uint8_t* floors = nullptr;  // quarter bits
 
-    // shortTexts false leaves out what a short UTF-16 text costs more, the one part that can shrink
-    // as the walk reads on.
-    double Bits(double shared, double prior, bool asciiLetters, bool shortTexts = true) const {
+    // The walk's cost; with `bound`, the least it can come to as it reads on: without what a short
+    // UTF-16 text costs more (which shrinks as the text grows) and with every language, as one whose
+    // letters are still ahead may count then.
+    double Bits(double shared, double prior, bool asciiLetters, bool bound = false) const {
         double least = kInfinite;
         for (size_t k = 0; k < modelCount; ++k) {
-            double q = totalBits[k] + (k == 0 ? runBits[0] : std::min(runBits[0], runBits[k]));
+            if (k > 0 && letters[k] == 0 && !bound) continue;
+            double q = bound ? (k == 0 ? totalBits[0] + runBits[0] : leastBits[k] + std::min(runBits[0], runBits[k]))
+                             : totalBits[k] + RunBits(k);
             if (k > 0 && (ownAscii ? ownLetters : asciiLetters)) q += 4 * kOtherLanguageBits;
             // A UTF-16 text of a character or two is rarer than one of a few words, by as much as the
             // language's short messages say. The same bytes in one-byte units are a word or code twice
             // as long, in the ASCII every such reading shares: only UTF-16 pays for being that short.
-            if (ownAscii && shortTexts) q += models[k]->ShortText(length);
+            if (ownAscii && !bound) q += models[k]->ShortText(length);
             least = std::min(least, q);
         }
+        // Japanese and Korean code pages write Japanese and Korean: non-ASCII bytes that give none of
+        // their letters (Greek letters, signs, box drawing) are far likelier in the system's code page.
+        const bool foreignSigns = !bound && letterless && score.characters > 0 && letters[1] == 0;
         return shared - asciiBits + (least + skeletonBits) / 4 + prior + kDefectBits * double(score.defects + score.nonText) +
-               (score.cut ? kCutBits : 0);
+               (score.cut ? kCutBits : 0) + (foreignSigns ? kOtherLanguageBits : 0);
     }
 
     // Scores the character c after the previous one.
     void Add(char16_t c) {
         const uint8_t cls = classOf[c];
         const char16_t token = TokenOf(c, cls);
+        if (c >= 0x80) {
+            runCjk = runCjk || cls == kHan || cls == kKana || cls == kHangul;
+            ++score.characters;
+            score.textDigest = (score.textDigest ^ (uint64_t(c) << 32 | uint32_t(at))) * 0x100000001B3ull;
+            for (size_t k = 1; k < modelCount; ++k) {
+                const bool letter = IsLetterOf(languages[k], c, cls);
+                letters[k] += letter;
+                runLetters[k] = runLetters[k] || letter || !runsNeedLetters[k];
+                runOther = runOther || runLetters[k];
+            }
+            if (c < 0xA0) ++score.controls;
+        }
         if (c >= 0x80 || previous >= 0x80) {
-            for (size_t k = 0; k < modelCount; ++k)
+            // Once a language of the walk explains a run of hanzi, kana or hangul, English does not
+            // (RunBits): its cost is no longer summed.
+            for (size_t k = runCjk && runOther ? 1 : 0; k < modelCount; ++k)
                 runBits[k] += models[k]->Cost(previous, previousClass, token, cls, c);
             if (c < 0x80) CloseRun();
         } else if (ownAscii) {
@@ -612,10 +288,6 @@ struct Walk {
         }
         ownLetters = ownLetters || cls == kAsciiLetter;
         ++length;
-        if (c >= 0x80) {
-            ++score.characters;
-            score.textDigest = (score.textDigest ^ (uint64_t(c) << 32 | uint32_t(at))) * 0x100000001B3ull;
-        }
         if (cls == kPrivate) ++score.privateUse;
         previous = token;
         previousClass = cls;
@@ -629,12 +301,26 @@ struct Walk {
         score.textDigest = (score.textDigest ^ (uint64_t(0xFFFD) << 32 | uint32_t(at))) * 0x100000001B3ull;
     }
     void AddAscii(uint8_t b) { Add(char16_t(b)); }
+    // The open run's cost where model k explains the text: in English or in k's language, whichever
+    // explains it better, as far as each may (infinite where neither may).
+    double RunBits(size_t k) const {
+        // English explains the run unless it is CJK and a language of the walk may explain it.
+        const bool english = !runCjk || !runOther;
+        if (k > 0 && runLetters[k]) return english ? std::min(runBits[0], runBits[k]) : runBits[k];
+        return english ? runBits[0] : kInfinite;
+    }
     void CloseRun() {
-        totalBits[0] += runBits[0];
-        for (size_t k = 1; k < modelCount; ++k) totalBits[k] += std::min(runBits[0], runBits[k]);
+        for (size_t k = 0; k < modelCount; ++k) totalBits[k] += RunBits(k);
+        for (size_t k = 1; k < modelCount; ++k) leastBits[k] += std::min(runBits[0], runBits[k]);
         runBits = {};
+        runLetters = {};
+        runCjk = runOther = false;
     }
 };
+
+inline bool IsUnitWalk(const Walk& w) {
+    return w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
+}
 
 // Languages for a reading in Unicode: by the classes of its first non-ASCII characters.
 void PickLanguages(const std::array<size_t, kClassCount>& classes, Walk& walk) {
@@ -653,13 +339,16 @@ void PickLanguages(const std::array<size_t, kClassCount>& classes, Walk& walk) {
     want(kArabicLetter, {kArabic});
     want(kThaiLetter, {kThai});
     std::stable_sort(wanted.begin(), wanted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    walk.languages[walk.modelCount] = kEnglish;
     walk.models[walk.modelCount++] = &Model(kEnglish);
     for (const auto& [count, language] : wanted) {
-        const LanguageModel* m = &Model(language);
         if (walk.modelCount == walk.models.size()) break;
-        if (std::find(walk.models.begin(), walk.models.begin() + ptrdiff_t(walk.modelCount), m) ==
-            walk.models.begin() + ptrdiff_t(walk.modelCount))
-            walk.models[walk.modelCount++] = m;
+        if (std::find(walk.languages.begin(), walk.languages.begin() + ptrdiff_t(walk.modelCount), language) ==
+            walk.languages.begin() + ptrdiff_t(walk.modelCount)) {
+            walk.languages[walk.modelCount] = language;
+            walk.runsNeedLetters[walk.modelCount] = language == kJapanese || language == kKorean;
+            walk.models[walk.modelCount++] = &Model(language);
+        }
     }
 }
 
@@ -704,11 +393,43 @@ void AddSupplementary(Walk& w, char32_t cp) {
     w.Add(UnitForModels(cp));
 }
 
+// How many bytes of 0x80 or more [from, to) holds.
+size_t HighBytes(std::string_view bytes, size_t from, size_t to) {
+    size_t high = 0;
+    size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 16 <= to; i += 16)
+        high += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i))))));
+#endif
+    for (; i < to; ++i) high += uint8_t(bytes[i]) >= 0x80;
+    return high;
+}
+
 // The first byte of 0x80 or more from i on, or end.
 size_t NextHighByte(std::string_view bytes, size_t i, size_t end) {
+#if defined(__SSE2__)
+    // Sixteen bytes a step where the processor has SSE2 (every x86-64 does).
+    for (; i + 16 <= end; i += 16) {
+        const unsigned high = unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i))));
+        if (high) return i + size_t(__builtin_ctz(high));
+    }
+#endif
     while (i < end && EightAsciiBytesAt(bytes, i) && i + 8 <= end) i += 8;
     while (i < end && uint8_t(bytes[i]) < 0x80) ++i;
     return i;
+}
+
+// Puts a walk in one-byte units past the ASCII the bytes begin with, as StepBytes steps it there: the
+// first of those characters scored, the last one standing before what follows.
+void SkipAsciiStart(Walk& w, std::string_view bytes, size_t firstHigh) {
+    if (firstHigh == 0) return;
+    w.AddAscii(uint8_t(bytes[0]));
+    if (firstHigh > 1) {
+        const uint8_t last = uint8_t(bytes[firstHigh - 1]);
+        w.previous = TokenOf(last, w.classOf[last]);
+        w.previousClass = w.classOf[last];
+    }
+    w.at = firstHigh;
 }
 
 // Advances a walk in one-byte units up to at least `to` (stopping at `end`, the end of the bytes).
@@ -745,11 +466,17 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
             }
             continue;
         }
-        const CodeTable& t = *w.table;
+        const CodeTable& t = w.table;
         if (w.decoder == Decoder::TwoByte && w.at + 1 < end) {
             const uint8_t trail = uint8_t(bytes[w.at + 1]);
             if (const char16_t c = t.pair[size_t(b) << 8 | trail]) {
                 if (trail < 0x80) w.asciiBits += TakenAsciiBits(bytes, w.at + 1);
+                // A character of GBK's own additions to GB 2312 (which has both bytes from 0xA1 on) alone
+                // between an ASCII letter and ASCII: what a Windows-1252 quote or dash inside a word
+                // ("It\x92s") reads as.
+                if (w.reading == Reading::Gbk && (b < 0xA1 || trail < 0xA1) && w.at > 0 &&
+                    w.previousClass == kAsciiLetter && (w.at + 2 == end || uint8_t(bytes[w.at + 2]) < 0x80))
+                    ++w.score.glued;
                 w.Add(c);
                 w.at += 2;
                 continue;
@@ -819,13 +546,45 @@ inline char16_t Utf16UnitAt(std::string_view bytes, size_t i, bool big) {
 // Advances a UTF-16 walk up to at least `to`.
 void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
     const bool big = w.decoder == Decoder::Utf16Be;
-    const std::vector<uint64_t>& unassigned = UnassignedUnits();
+    const uint64_t* unassigned = Tables().unassigned;
     auto unitAt = [&](size_t i) { return Utf16UnitAt(bytes, i, big); };
+    const size_t last = std::min(to, bytes.size() - 1);  // a unit that starts before it is whole
     while (w.at < to) {
         if (w.at + 1 >= bytes.size()) {
             if (wholeFile) w.score.cut = true;
             w.at = bytes.size();
             break;
+        }
+        if (w.previous < 0x80 && w.at < last) {
+            // ASCII after ASCII, the bulk of most texts: what the steps below and Add do for each unit,
+            // in the same order, with the walk's sums held apart from the bytes while it lasts.
+            size_t at = w.at;
+            char16_t before = w.lastUnit, previous = w.previous;
+            uint8_t previousClass = w.previousClass;
+            double asciiBits = w.asciiBits, skeletonBits = w.skeletonBits;
+            bool letters = w.ownLetters;
+            size_t length = w.length;
+            const LanguageModel& english = *w.models[0];
+            for (char16_t u; at < last && (u = unitAt(at)) != 0 && u < 0x80; at += 2) {
+                asciiBits -= AsciiStepBits(before, uint8_t(u), at + 3 < bytes.size() && unitAt(at + 2) == u'\n');
+                const uint8_t cls = w.classOf[u];
+                skeletonBits += english.Stay(previousClass);
+                letters = letters || cls == kAsciiLetter;
+                ++length;
+                before = u;
+                previous = TokenOf(u, cls);
+                previousClass = cls;
+            }
+            w.at = at;
+            w.lastUnit = before;
+            w.previous = previous;
+            w.previousClass = previousClass;
+            w.asciiBits = asciiBits;
+            w.skeletonBits = skeletonBits;
+            w.ownLetters = letters;
+            w.length = length;
+            if (w.at >= to) break;
+            if (w.at + 1 >= bytes.size()) continue;
         }
         const char16_t u = unitAt(w.at);
         w.at += 2;
@@ -866,7 +625,7 @@ void StepUnits(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
 // bytes counted into pairs.
 double SharedAsciiBits(std::string_view bytes, size_t from, size_t to, AsciiPairCounts& pairs) {
     double sum = 0;
-    const std::vector<uint8_t>& classOf = Units().classOf;
+    const uint8_t* classOf = Tables().classOf;
     for (size_t i = from; i < to; ++i) {
         const uint8_t b = uint8_t(bytes[i]);
         if (b >= 0x80) continue;
@@ -905,85 +664,39 @@ double LeastBits(const Walk& w, char16_t c) {
     return double(least) / 4;
 }
 
-// For a walk in one- or two-byte units, the least, in bits, each byte of 0x80 or more adds to its cost,
-// so that the bytes still ahead bound what the walk must still cost. A character's least cost (over
-// every token before it, in the cheapest of the walk's models) is shared out among the bytes of 0x80
-// or more it takes: a pair's lead and trail half each (a lead with an ASCII trail all of it), a
-// four-byte GB18030 sequence's two a half each, a three-byte EUC-JP one's a third each. A byte that
-// gives no character is a defect. (A character the end of the bytes cuts short is not bounded here:
-// the bound leaves out the last bytes.) The ASCII a pair takes off the shared sum is bounded apart.
-std::array<double, 256> FloorsOf(const Walk& w) {
-    std::array<double, 256> f{};
-    auto costOf = [&](char16_t c) { return c < 0x80 ? 0.0 : LeastBits(w, c); };
-    const CodeTable& t = *w.table;
-    for (unsigned b = 0x80; b < 0x100; ++b) f[b] = t.single[b] ? costOf(t.single[b]) : kDefectBits;
-    if (w.decoder == Decoder::TwoByte) {
-        for (unsigned lead = 0x80; lead < 0x100; ++lead)
-            for (unsigned trail = 0; trail < 0x100; ++trail) {
-                const char16_t c = t.pair[lead << 8 | trail];
-                if (!c) continue;
-                const double cost = costOf(c);
-                if (trail < 0x80) {
-                    f[lead] = std::min(f[lead], cost);
-                } else {
-                    f[lead] = std::min(f[lead], cost / 2);
-                    f[trail] = std::min(f[trail], cost / 2);
-                }
-            }
-        if (w.reading == Reading::Gbk) {
-            const double four = std::min({costOf(kRareHanUnit), costOf(kRareSignUnit), costOf(0xE000), kDefectBits});
-            for (unsigned b = 0x81; b <= 0xFE; ++b) f[b] = std::min(f[b], four / 2);
-        }
-        if (w.reading == Reading::EucJp) {
-            const double three = costOf(kRareHanUnit) / 3;
-            f[0x8F] = std::min(f[0x8F], three);
-            for (unsigned b = 0xA1; b <= 0xFE; ++b) f[b] = std::min(f[b], three);
-        }
-    }
-    return f;
-}
-
-// The walk of a reading's code page (the page-th of its family).
+// The walk of a reading's code page (the page-th of its family), with the least each byte of 0x80 or
+// more adds to its cost (MakeReadingTables.cpp's floors).
 Walk CodePageWalk(Reading reading, size_t page) {
     const ReadingInfo& info = kReadings[size_t(reading)];
     Walk w;
     w.reading = reading;
     w.decoder = info.decoder;
-    w.codePage = info.codePages[page];
-    w.table = &TableOf(w.codePage, info.decoder == Decoder::TwoByte);
+    w.codePage = kCodePageNames[info.codePages[page]];
+    w.otherPage = page > 0;
+    w.table = TableOf(size_t(info.codePages[page]));
+    w.languages[w.modelCount] = kEnglish;
     w.models[w.modelCount++] = &Model(kEnglish);
     for (Language l : info.languages)
-        if (l != kNone && l != kEnglish) w.models[w.modelCount++] = &Model(l);
+        if (l != kNone && l != kEnglish) {
+            w.languages[w.modelCount] = l;
+            w.runsNeedLetters[w.modelCount] = l == kJapanese || l == kKorean;
+            w.models[w.modelCount++] = &Model(l);
+        }
+    w.floors = Tables().floors[size_t(reading)][page];
+    w.letterless = reading == Reading::EucJp || reading == Reading::ShiftJis || reading == Reading::EucKr;
     return w;
 }
 
-// Every code page's floors, made together when first needed.
-const std::array<double, 256>& HighByteFloors(Reading reading, size_t page) {
-    constexpr size_t kPages = std::tuple_size_v<decltype(ReadingInfo::codePages)>;
-    static const std::vector<std::array<double, 256>> floors = [] {
-        std::vector<std::array<double, 256>> all(kReadingCount * kPages);
-        for (size_t r = 0; r < kReadingCount; ++r) {
-            const ReadingInfo& info = kReadings[r];
-            if (info.decoder != Decoder::OneByte && info.decoder != Decoder::TwoByte) continue;
-            for (size_t p = 0; p < kPages && info.codePages[p]; ++p) all[r * kPages + p] = FloorsOf(CodePageWalk(Reading(r), p));
-        }
-        return all;
-    }();
-    return floors[size_t(reading) * kPages + page];
-}
-
-// Every code page's walk as it starts, with its floors, in the order of the readings and their pages:
-// made once, copied for each judgement.
+// Every code page's walk as it starts, in the order of the readings and their pages: made once,
+// copied for each judgement.
 const std::vector<Walk>& CodePageWalks() {
     static const std::vector<Walk> walks = [] {
         std::vector<Walk> all;
         for (size_t r = 0; r < kReadingCount; ++r) {
             const ReadingInfo& info = kReadings[r];
             if (info.decoder != Decoder::OneByte && info.decoder != Decoder::TwoByte) continue;
-            for (size_t page = 0; page < info.codePages.size() && info.codePages[page]; ++page) {
+            for (size_t page = 0; page < kPagesPerReading && info.codePages[page] >= 0; ++page)
                 all.push_back(CodePageWalk(Reading(r), page));
-                all.back().floors = &HighByteFloors(Reading(r), page);
-            }
         }
         return all;
     }();
@@ -997,7 +710,7 @@ const std::vector<Walk>& CodePageWalks() {
 // surrogate a defect).
 double UnitsFloorOver(const Walk& w, std::string_view bytes, size_t from, size_t to) {
     const bool big = w.decoder == Decoder::Utf16Be;
-    const std::vector<uint64_t>& unassigned = UnassignedUnits();
+    const uint64_t* unassigned = Tables().unassigned;
     const double surrogate = std::min(
         std::min({LeastBits(w, kRareHanUnit), LeastBits(w, kRareSignUnit), LeastBits(w, 0xE000)}) / 2, kDefectBits);
     double sum = 0;
@@ -1026,10 +739,11 @@ constexpr double kBoundSlackBits = 1;
 // rest must add, is more than kGiveUpBits behind a cost some walk has at the stage's end would be
 // given up at the end: it is given up where it stands, and the stage ends with the walks, costs and leader
 // that stepping every walk to the end gives. The walks go in the order of their costs after the
-// stage's first part, so that the likeliest sets the bound first.
+// stage's first part, so that the likeliest sets the bound first. In the last stage a walk that falls
+// `giveUp` behind (the margin a reading needs) is out as well, but the reading `keep`.
 template <class BitsOf>
 void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageStart, size_t stageEnd,
-               size_t unitEnd, double bound, bool stopEarly, const BitsOf& bitsOf,
+               size_t unitEnd, double bound, double giveUp, Reading keep, bool stopEarly, const BitsOf& bitsOf,
                std::vector<std::pair<double, size_t>>& order,
                std::vector<double>& takenFrom, std::vector<double>& partFloor) {
     auto stepTo = [&](Walk& w, size_t to) {
@@ -1064,9 +778,9 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
     order.clear();
     for (size_t i = 0; i < walks.size(); ++i)
         if (walks[i].alive) {
-            stepTo(walks[i], pointOf(1));
-            const bool units = walks[i].decoder == Decoder::Utf16Le || walks[i].decoder == Decoder::Utf16Be;
-            const double key = bitsOf(walks[i], true) + (units ? kInfinite : 0);
+            const bool units = IsUnitWalk(walks[i]);
+            if (!units) stepTo(walks[i], pointOf(1));
+            const double key = units ? kInfinite : bitsOf(walks[i]);
             order.emplace_back(key, i);
             for (size_t at = order.size() - 1; at > 0 && order[at - 1].first > key; --at) std::swap(order[at - 1], order[at]);
         }
@@ -1074,18 +788,18 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
     // but the last few of the bytes, where a character may be cut short.
     const size_t floorEnd = std::min(stageEnd, bytes.size() - std::min<size_t>(bytes.size(), 4));
     auto floorOver = [&](const Walk& w, size_t from, size_t to) {
-        double sum = 0;
         if (!w.floors) return UnitsFloorOver(w, bytes, from, std::min({to, floorEnd, unitEnd}));
-        for (size_t at = from; at < std::min(to, floorEnd); ++at) sum += (*w.floors)[uint8_t(bytes[at])];
-        return sum;
+        unsigned sum = 0;
+        for (size_t at = from; at < std::min(to, floorEnd); ++at) sum += w.floors[uint8_t(bytes[at])];
+        return double(sum) / 4;
     };
     for (const auto& [key, i] : order) {
         Walk& w = walks[i];
         // partFloor[p]: the least the bytes of part p add, summed when first needed (-1 until then).
         partFloor.assign(parts, -1);
         for (size_t k = 1; k < parts; ++k) {
-            const double least = bitsOf(w, false) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
-            const double over = bound + kGiveUpBits + kBoundSlackBits;
+            const double least = bitsOf(w, true) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
+            const double over = bound + (w.reading == keep ? kGiveUpBits : giveUp) + kBoundSlackBits;
             // The bytes ahead from where the walk stands (a few bytes past the point, inside the
             // characters it has read), part by part until they put it out of the running.
             double ahead = 0;
@@ -1106,11 +820,13 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
             }
             stepTo(w, pointOf(k + 1));
         }
-        if (w.alive) bound = std::min(bound, bitsOf(w, true));
+        if (!w.alive) continue;
+        stepTo(w, stageEnd);  // a UTF-16 walk was not stepped to the first point for its order
+        bound = std::min(bound, bitsOf(w));
     }
 }
 
-ReadingVerdict Judge(std::string_view bytes, bool stopEarly);
+ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep);
 
 }  // namespace reading_judge
 
@@ -1136,24 +852,23 @@ double ReadingVerdict::Lead(Reading a, Reading b) const {
     return y - x;
 }
 
-ReadingVerdict JudgeReadings(std::string_view bytes) {
-    return reading_judge::Judge(bytes, true);
+ReadingVerdict JudgeReadings(std::string_view bytes, Reading keep) {
+    return reading_judge::Judge(bytes, true, keep);
 }
 
-ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes) {
-    return reading_judge::Judge(bytes, false);
+ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes, Reading keep) {
+    return reading_judge::Judge(bytes, false, keep);
 }
 
 namespace reading_judge {
 
-ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
+ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     ReadingVerdict v;
     if (bytes.empty()) return v;
     const size_t firstHigh = NextHighByte(bytes, 0, bytes.size());
     v.ascii = firstHigh == bytes.size();
-    const bool hasNul = std::memchr(bytes.data(), 0, std::min(bytes.size(), kEvidenceSampleBytes)) != nullptr;
-
-    if (!v.ascii && !hasNul && Utf8FromStart(bytes) == Utf8Start::Sure) {
+    if (!v.ascii && Utf8FromStart(bytes) == Utf8Start::Sure &&
+        std::memchr(bytes.data(), 0, std::min(bytes.size(), kEvidenceSampleBytes)) == nullptr) {
         v.best = Reading::Utf8;
         v.scores[size_t(Reading::Utf8)].bits = 0;
         return v;
@@ -1161,7 +876,8 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
 
     // The walks: one per code page (a family's best counts), UTF-16 only within the first 64 KB.
     std::vector<Walk> walks;
-    const uint8_t* const classOf = Units().classOf.data();
+    walks.reserve(kReadingCount + kCodePageCount);
+    const uint8_t* const classOf = Tables().classOf;
     const size_t unitEnd = std::min(bytes.size(), kEvidenceSampleBytes);
     for (size_t r = 0; r < kReadingCount; ++r) {
         const ReadingInfo& info = kReadings[r];
@@ -1203,11 +919,15 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
             }
             PickLanguages(classes, w);
             w.ownAscii = info.decoder != Decoder::Utf8;
+            if (!w.ownAscii) SkipAsciiStart(w, bytes, firstHigh);
             walks.push_back(w);
             continue;
         }
         for (const Walk& w : CodePageWalks())
-            if (w.reading == reading) walks.push_back(w);
+            if (w.reading == reading) {
+                walks.push_back(w);
+                if (!v.ascii) SkipAsciiStart(walks.back(), bytes, firstHigh);
+            }
     }
 
     // In stages that grow fourfold: after each, readings far behind are given up, and the judging
@@ -1218,35 +938,99 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
     double shared = 0;  // the shared ASCII sum up to the stage's end, within the first 64 KB
     AsciiPairCounts asciiPairs{};
     double sharedStay = 0;
-    // Whether the bytes in one-byte units hold ASCII letters (an English skeleton).
-    const bool letters = std::any_of(bytes.begin(), bytes.begin() + ptrdiff_t(std::min(bytes.size(), kEvidenceSampleBytes)),
-                                     [](char b) { return (uint8_t(b) | 0x20) >= 'a' && (uint8_t(b) | 0x20) <= 'z'; });
+    // Whether the bytes in one-byte units hold ASCII letters (an English skeleton): for a reading in
+    // pairs of bytes one that no byte of 0x80 or more comes right before, as such a letter may be the
+    // second byte of a pair ("台" is A5 78 in Big5).
+    bool letters = false, freeLetters = false;
+    const size_t sample = std::min(bytes.size(), kEvidenceSampleBytes);
+    for (size_t i = 0; i < sample && !freeLetters; ++i) {
+#if defined(__SSE2__)
+        // Sixteen bytes without a letter passed over at once.
+        if (i + 16 <= sample) {
+            const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i)), _mm_set1_epi8(0x20));
+            const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(char(0x80 - 'a'))), _mm_set1_epi8(char(26 - 0x80)));
+            const unsigned found = unsigned(_mm_movemask_epi8(letter));
+            if (!found) {
+                i += 15;
+                continue;
+            }
+            i += size_t(__builtin_ctz(found));
+        }
+#endif
+        if ((uint8_t(bytes[i]) | 0x20) < 'a' || (uint8_t(bytes[i]) | 0x20) > 'z') continue;
+        letters = true;
+        freeLetters = i == 0 || uint8_t(bytes[i - 1]) < 0x80;
+    }
+    const auto lettersOf = [&](const Walk& w) { return w.decoder == Decoder::TwoByte ? freeLetters : letters; };
     size_t sharedTo = 0;
     // Bytes without any of 0x80 or more: the one text of every reading in one-byte units, in English.
     const auto asciiReadingBits = [&] { return shared + sharedStay; };
+    // The shared ASCII sum and its English skeleton up to `end` (within the first 64 KB).
+    const auto shareTo = [&](size_t end) {
+        if (end <= sharedTo) return;
+        shared += SharedAsciiBits(bytes, sharedTo, end, asciiPairs);
+        // Staying in ASCII, in English: the skeleton every reading in one-byte units shares.
+        const LanguageModel& english = Model(kEnglish);
+        sharedStay = 0;
+        for (size_t a = 0; a < kAsciiClasses; ++a)
+            for (size_t b = 0; b < kAsciiClasses; ++b) sharedStay += double(asciiPairs[a][b]) * english.Stay(uint8_t(a)) / 4;
+        sharedTo = end;
+    };
+    // UTF-16 walks count their own ASCII; the others share the sum.
+    const auto bitsOf = [&](const Walk& w, bool bound = false) {
+        const bool units = IsUnitWalk(w);
+        return w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, lettersOf(w), bound) +
+               (units ? 0 : (w.otherPage ? kOtherCodePageBits : 0));
+    };
+    const auto oneByteAlive = [&] {
+        return std::any_of(walks.begin(), walks.end(), [](const Walk& w) { return w.alive && !IsUnitWalk(w); });
+    };
+    const auto unitsAlive = [&] {
+        return std::any_of(walks.begin(), walks.end(), [](const Walk& w) { return w.alive && IsUnitWalk(w); });
+    };
+    // Before the first byte of 0x80 or more every reading in one-byte units reads the same ASCII (at
+    // the shared sum and its own prior): the UTF-16 readings are weighed against that text and each
+    // other first, in stages of their own from the start (256 bytes, growing fourfold, up to that
+    // byte), and any reading kGiveUpBits behind the likeliest there is given up. A text whose first
+    // 64 KB are ASCII then reads its UTF-16 readings no further than they stay in the running, and a
+    // UTF-16 text without a mark sums no ASCII for readings its NUL bytes have put out.
+    if (!v.ascii) {
+        const size_t prefixEnd = std::min(firstHigh, unitEnd);
+        for (size_t end = 256;; end *= 4) {
+            const size_t to = std::min(end, prefixEnd);
+            if (oneByteAlive() && unitsAlive()) shareTo(to);
+            double best = kInfinite;
+            bool units = false;
+            for (Walk& w : walks) {
+                if (!w.alive) continue;
+                if (IsUnitWalk(w)) {
+                    StepUnits(w, bytes, to, unitEnd == bytes.size());
+                    units = true;
+                }
+                best = std::min(best, bitsOf(w));
+            }
+            if (!units) break;
+            for (Walk& w : walks)
+                if (w.alive && bitsOf(w) > best + kGiveUpBits) w.alive = false;
+            if (to == prefixEnd) break;
+        }
+    }
     size_t stageStart = start;
     std::vector<std::pair<double, size_t>> order;
     std::vector<double> takenFrom, partFloor;
     for (;;) {
-        const size_t sharedEnd = std::min(stageEnd, unitEnd);
-        if (sharedEnd > sharedTo) {
-            shared += SharedAsciiBits(bytes, sharedTo, sharedEnd, asciiPairs);
-            // Staying in ASCII, in English: the skeleton every reading in one-byte units shares.
-            const LanguageModel& english = Model(kEnglish);
-            sharedStay = 0;
-            for (size_t a = 0; a < kAsciiClasses; ++a)
-                for (size_t b = 0; b < kAsciiClasses; ++b)
-                    sharedStay += double(asciiPairs[a][b]) * english.Stay(uint8_t(a)) / 4;
-            sharedTo = sharedEnd;
-        }
-        // UTF-16 walks count their own ASCII; the others share the sum.
-        auto bitsOf = [&](const Walk& w, bool shortTexts = true) {
-            const bool units = w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
-            return w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters, shortTexts) +
-                   (units ? 0 : (w.codePage && kReadings[size_t(w.reading)].codePages[0] != w.codePage ? kOtherCodePageBits : 0));
-        };
-        StepStage(walks, bytes, stageStart, stageEnd, unitEnd, v.ascii ? asciiReadingBits() : kInfinite, stopEarly,
-                  bitsOf, order, takenFrom, partFloor);
+        // The last stage: the bytes end, or enough high bytes have been seen to decide.
+        const size_t span = stageEnd - start;
+        const bool last = stageEnd >= bytes.size() || (span >= kEnoughHighBytes * 4 && HighBytes(bytes, start, stageEnd) >= kEnoughHighBytes);
+        // At the end a reading further behind than the margin can neither be taken nor rival the one
+        // taken, and no message names it: it is out as soon as it falls that far behind, its score
+        // unknown, but the reading asked to be kept (the chosen encoding whose text is compared).
+        const double giveUp = last ? kReadingMarginBits : kGiveUpBits;
+        // The shared sum is the same in every reading in one-byte units: it only matters beside the
+        // UTF-16 readings, while one of each is in the running (or beside the ASCII text itself).
+        if (v.ascii || (oneByteAlive() && unitsAlive())) shareTo(std::min(stageEnd, unitEnd));
+        StepStage(walks, bytes, stageStart, stageEnd, unitEnd, v.ascii ? asciiReadingBits() : kInfinite, giveUp, keep,
+                  stopEarly, bitsOf, order, takenFrom, partFloor);
         double best = kInfinite;
         for (const Walk& w : walks)
             if (w.alive) best = std::min(best, bitsOf(w));
@@ -1254,19 +1038,12 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
         size_t alive = 0;
         for (Walk& w : walks) {
             if (!w.alive) continue;
-            if (bitsOf(w) > best + kGiveUpBits)
+            if (bitsOf(w) > best + (w.reading == keep ? kGiveUpBits : giveUp))
                 w.alive = false;
             else
                 ++alive;
         }
-        if (stageEnd >= bytes.size() || alive <= (v.ascii ? 0 : 1)) break;
-        // High bytes seen so far, roughly: enough of them decide.
-        const size_t span = stageEnd - start;
-        if (span >= kEnoughHighBytes * 4) {
-            size_t high = 0;
-            for (size_t i = start; i < stageEnd; ++i) high += uint8_t(bytes[i]) >= 0x80;
-            if (high >= kEnoughHighBytes) break;
-        }
+        if (last || alive <= (v.ascii ? 0 : 1)) break;
         stageStart = stageEnd;
         stageEnd = std::min(bytes.size(), start + span * 4);
     }
@@ -1275,13 +1052,15 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
     for (const Walk& w : walks) {
         if (!w.alive) continue;
         const bool units = w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
-        const double bits = w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, letters) +
-                            (w.codePage && kReadings[size_t(w.reading)].codePages[0] != w.codePage ? kOtherCodePageBits : 0);
+        const double bits = w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, lettersOf(w)) +
+                            (w.otherPage ? kOtherCodePageBits : 0);
         ReadingScore& s = v.scores[size_t(w.reading)];
         if (bits < s.bits) {
             s = w.score;
             s.bits = bits;
             s.codePage = w.codePage;
+            s.letters = 0;
+            for (size_t k = 1; k < w.modelCount; ++k) s.letters += w.letters[k];
         }
     }
     if (v.ascii) {
@@ -1293,7 +1072,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly) {
             v.best = Reading(r);
     for (size_t r = 0; r < kReadingCount; ++r)
         if (!std::isinf(v.scores[r].bits) && Reading(r) != v.best && !v.SameText(v.best, Reading(r)) &&
-            (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))
+            v.scores[r].Clean() && (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))
             v.second = Reading(r);
     if (v.best == Reading::Count) v.best = Reading::Utf8;
     return v;
@@ -1323,7 +1102,8 @@ Text ReadingEncodingName(const ReadingVerdict& verdict, Reading reading) {
         default:
             break;
     }
-    const char* page = s.codePage ? s.codePage : reading_judge::kReadings[size_t(reading)].codePages[0];
+    const int8_t first = reading_judge::kReadings[size_t(reading)].codePages[0];
+    const char* page = s.codePage ? s.codePage : first >= 0 ? reading_judge::kCodePageNames[first] : nullptr;
     if (page && std::strcmp(page, "ibm-866") == 0) return u"CP866";
     Text name;
     for (const char* p = page; p && *p; ++p) name += char16_t(AsciiUpper(char16_t(*p)));
@@ -1332,6 +1112,13 @@ Text ReadingEncodingName(const ReadingVerdict& verdict, Reading reading) {
 
 Text DescribeReading(const ReadingVerdict& verdict, Reading reading) {
     const Text name = ReadingEncodingName(verdict, reading);
+    const ReadingScore& s = verdict.scores[size_t(reading)];
+    // A reading that holds none of its language's letters is named by its code page alone: a text of
+    // signs in KOI8-R is no Cyrillic text.
+    if (!IsReadByProgram(reading) && reading != Reading::Count && s.characters > 0 && s.letters == 0) {
+        const bool oneByte = reading_judge::kReadings[size_t(reading)].decoder == reading_judge::Decoder::OneByte;
+        return oneByte ? u"单字节编码 " + name : name + u" 编码";
+    }
     switch (reading) {
         case Reading::Utf8:
             return u"UTF-8";

@@ -56,14 +56,20 @@ struct ReadingScore {
     size_t defects = 0;     // invalid sequences: bytes no character of the encoding has
     size_t nonText = 0;     // what no text holds: NUL units, unpaired surrogates, unassigned code points
     size_t privateUse = 0;  // private-use characters (a vendor's or Hong Kong's own)
+    size_t controls = 0;    // control characters of 0x80 to 0x9F, which no text holds
     size_t characters = 0;  // non-ASCII characters read
+    size_t letters = 0;     // letters of its language read (of a code page's language: hanzi, hangul, …)
+    // GBK: characters of GBK's additions to GB 2312 (two bytes, one below 0xA1) that stand alone between
+    // an ASCII letter and ASCII, as Windows-1252's quotes and dashes inside words read in GBK.
+    size_t glued = 0;
     bool cut = false;       // the bytes end inside a character of this reading
     bool gb18030 = false;   // the GBK reading met GB18030's four-byte sequences
     const char* codePage = nullptr;  // for a family of one-byte code pages, the one that read best
     uint64_t textDigest = 0;  // of its non-ASCII characters and where they stand: readings that give one text
-    // Taken only without defects, non-text and private use (a cut at the end is named by the exact
+    // Ordinary text: without defects, non-text, private use and controls. Only such a reading is
+    // taken, and only such a reading rivals the one taken (a cut at the end is named by the exact
     // decoding).
-    bool Clean() const { return defects == 0 && nonText == 0 && privateUse == 0; }
+    bool Clean() const { return defects == 0 && nonText == 0 && privateUse == 0 && controls == 0; }
 };
 
 struct ReadingVerdict {
@@ -71,7 +77,9 @@ struct ReadingVerdict {
     // or a UTF-16 reading that leads it.
     bool ascii = false;
     Reading best = Reading::Count;    // Count: no bytes
-    Reading second = Reading::Count;  // the runner-up that gives another text, Count when none is left
+    // The runner-up that gives another text and is ordinary text itself (a reading with defects, private
+    // use or controls rivals none), Count when none is left.
+    Reading second = Reading::Count;
     std::array<ReadingScore, kReadingCount> scores{};
 
     // Bits by which reading a leads reading b (negative: it is behind); infinite where b fell far behind.
@@ -82,15 +90,19 @@ struct ReadingVerdict {
     bool Decided() const { return best != Reading::Count && Lead(best, second) >= kReadingMarginBits; }
 };
 
-// Judges the bytes (without a byte order mark): their start, and as much of the rest as it takes.
-ReadingVerdict JudgeReadings(std::string_view bytes);
+// Judges the bytes (without a byte order mark): their start, and as much of the rest as it takes. A
+// reading that falls behind the best by more than the margin is out, its score unknown (infinite),
+// but `keep`, which is scored as long as it stays within reach (the check of a chosen encoding).
+ReadingVerdict JudgeReadings(std::string_view bytes, Reading keep = Reading::Count);
 // The same judgement with every reading still in the running read to the end of each stage of the
 // walk before any is given up: what JudgeReadings, which stops reading a reading once it cannot stay
 // in the running, must give (for tests).
-ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes);
+ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes, Reading keep = Reading::Count);
 
 // Names for messages and codecs: "GBK" / "GB18030", "BIG5", "UTF-8", "UTF-16", "UTF-16BE"; for the
 // others the code page that read best.
 Text ReadingEncodingName(const ReadingVerdict& verdict, Reading reading);
-// "简体中文（GBK）", "繁体中文（Big5）", "日文（EUC-JP）", "西文（Windows-1252 / ISO-8859-1）", …
+// "简体中文（GBK）", "繁体中文（Big5）", "日文（EUC-JP）", "西文（Windows-1252 / ISO-8859-1）", …; a reading in a
+// code page the program does not read that holds none of its language's letters by its code page alone
+// ("单字节编码 KOI8-R", "EUC-KR 编码").
 Text DescribeReading(const ReadingVerdict& verdict, Reading reading);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <thread>
@@ -179,7 +180,8 @@ TEST(ArticleReader, LossyDecodesAreLeftAloneAndNamed) {
         // A Latin-1 "é" in a UTF-8 article: it became EF BF BD.
         {"utf8-latin1.txt", Utf8(u"中文正文 caf") + "\xE9" + Utf8(u" 第二句。"), 0,
          u"第 17 字节不是有效的 UTF-8，未改动"},
-        {"utf8-chosen-gbk.txt", Gbk(text), 2, u"第 1 字节不是有效的 UTF-8，未改动"},
+        // Chosen as UTF-8, GBK bytes: named with what they look like, too.
+        {"utf8-chosen-gbk.txt", Gbk(text), 2, u"第 1 字节不是有效的 UTF-8，看起来是简体中文（GBK），未改动"},
         // Detected as GB18030 by its four-byte sequence; a byte 0xFF is no GB18030.
         {"gb18030-stray.txt", gb18030Text + "\xFF" + gb18030Text, 0, u"第 25 字节不是有效的 GB18030，未改动"},
         // A lead byte at the end is no GBK character.
@@ -242,10 +244,22 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
         {"utf8-stray-line.txt", {"Si vous s\xF4uhaitez " + Utf8(u"être averti\n"), u"第 10 字节不是有效的 UTF-8，未改动"}},
         {"cp1252-gbk.txt",
          {"It\x92s short.\n" + Gbk(u"这是一行粘贴进来的中文说明。\n") + "That\x92s all.\n",
-          u"看起来是简体中文（GBK），但第 1 行像西文（WINDOWS-1252），一个文件里有两种编码，未改动（可先改成一种编码、"
+          u"看起来是简体中文（GBK），但第 1 行像单字节编码 WINDOWS-1252，一个文件里有两种编码，未改动（可先改成一种编码、"
           u"另存为 UTF-8 再处理）"}},
         {"hkscs.txt",
          {encoded(traditional + u"佢哋喺度／唔係嘢\n", "big5-hkscs"), u"看起来是香港增补字符集（Big5-HKSCS）" + notRead}},
+        // Troff lines and one line of Cantonese in Big5-HKSCS: GBK leads, but its reading holds private
+        // use ("蔦抅濚" and U+E094 U+E527 U+E171), so it is never taken.
+        {"hkscs-troff.txt",
+         {encoded(u".de Sh \\\" Subsection\n.br\n.if t .Sp\n佢哋喺度／唔係嘢\n", "big5-hkscs"),
+          u"看起来是香港增补字符集（Big5-HKSCS）" + notRead}},
+        // "# ©O lamp" holds no Cyrillic letter: no language is named for it.
+        {"big5-lamp.txt", {encoded(u"# 燈 lamp\n", "windows-950"), u"看起来是单字节编码 KOI8-R" + notRead}},
+        // The readings that rival each other name Big5.
+        {"big5-bulb.txt",
+         {encoded(u"燈泡", "windows-950"),
+          u"繁体中文（Big5）读作“燈泡”，UTF-16LE（无 BOM）读作“便瞪”，两种读法的可能性相近，未能确定编码，未改动"
+          u"（是繁体中文（Big5）时在读入编码中选 Big5（繁体），是 UTF-16LE（无 BOM）时在读入编码中选 Unicode）"}},
         // Both readings common words: left alone, each named with its choice of 读入编码.
         {"both.txt",
          {encoded(u"總攬", "windows-950"),
@@ -272,6 +286,52 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
         EXPECT_TRUE(tree.Read("emoji.txt") == Utf8(u"Build it – then run it 😀 簡體中文\r\n", false))
             << tree.Read("emoji.txt");
     }
+}
+
+// Texts of one encoding that were left alone as "two encodings" (a frame of box drawing or a line with
+// terminal colour codes in Big5, read per line with models that never held them), as Korean (Greek
+// letters in English GBK) or as undecided (short titles): each is read as its own text.
+TEST(ArticleReader, OneEncodingTextsWithFramesColourCodesAndGreekAreRead) {
+    auto big5 = [](const Text& text) {
+        ByteBuffer bytes;
+        EXPECT_TRUE(EncodeCharset(text, "windows-950", bytes));
+        return bytes;
+    };
+    Text greek;
+    for (int i = 0; i < 6; ++i)
+        greek += u"This program reads the input and writes the output. The angle α and β are given in degrees, "
+                 u"and the resistance Ω in ohms.\n";
+    const std::map<std::string, std::pair<ByteBuffer, Text>> files = {
+        {"big5-frame.txt",
+         {big5(u"名稱\n  ls - 列出目錄內容\n\n概述\n  ls [選項]... [檔案]...\n┌────┐\n│ 注意 │\n└────┘\n說明\n"), {}}},
+        {"big5-colour.txt",
+         {big5(u"望處雨收雲斷，憑闌悄悄，目送秋光。\n晚景蕭疏，堪動宋玉悲涼。\n    \x1b[36m-- 柳永《玉蝴蝶》\x1b[0m\n"), {}}},
+        {"gbk-greek.txt", {Gbk(greek + u"此程序用于计算电阻。\n" + greek), {}}},
+        {"big5-title.txt", {big5(u"泰語"), {}}},
+        {"big5-title-2.txt", {big5(u"同步"), {}}},
+        {"gbk-word.txt", {Gbk(u"Press the button labelled 确定 to continue.\n"), {}}},
+    };
+    BatchTree tree;
+    for (const auto& [name, file] : files) tree.Put(name, file.first);
+    ReaderHost host;
+    host.options = InPlace(false);
+    std::multiset<Text> read;
+    host.group = [&read](Text& content) {
+        Text text;
+        for (char16_t c : content)
+            if (c != u'\r') text += c;
+        read.insert(text);
+    };
+    const BatchSummary s = RunOver(tree, host);
+    EXPECT_EQ(SkippedReasons(s), (std::map<Text, Text>{}));
+    std::multiset<Text> want;
+    for (const auto& [name, file] : files) {
+        EXPECT_TRUE(tree.Read(name) == file.first) << name;
+        Text text;
+        EXPECT_TRUE(DecodeCharset(file.first, name.starts_with("big5") ? "windows-950" : "windows-936", text));
+        want.insert(text);
+    }
+    EXPECT_EQ(read, want);
 }
 
 // Chosen as ANSI, Korean, Japanese and Latin-1 files read as GBK gave "已处理" and garbled results,

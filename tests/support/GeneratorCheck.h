@@ -23,6 +23,8 @@ inline void ExpectRegeneratingGivesTheCommittedFiles(const std::string& scriptIn
     char buffer[512];
     while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
     const int status = pclose(pipe);
+    // The output's last line break would end the reason a skip gives with an empty line.
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
     ASSERT_TRUE(WIFEXITED(status)) << output;
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;

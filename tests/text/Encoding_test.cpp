@@ -141,8 +141,8 @@ TEST(Encoding, DetectionReadsTheTextThatIsThere) {
         {"utf-8 with one emoji", readMe + ToUtf8(u"Done 🎉\n"), u"UTF-8"},
         {"big5 manual page", encoded(manPage, "windows-950"), u"BIG5"},
         {"big5 after 70 KB of ascii", asciiHead + encoded(traditional + traditional, "windows-950"), u"BIG5"},
-        // GBK's Greek letters in English read as well as EUC-KR's box drawing: left alone.
-        {"gbk with greek", TextToAnsi(greek), u""},
+        // GBK's Greek letters in English: EUC-KR reads box drawing there, which is no Korean.
+        {"gbk with greek", TextToAnsi(greek), u"GBK"},
         {"gbk chinese after greek",
          TextToAnsi(greek.substr(0, 2000) + u"这是一个测试文件，用于检查编码。这是一个测试文件，用于检查编码。"), u"GBK"},
         {"euc-kr",

@@ -29,7 +29,9 @@ paths = [os.path.join(CORPUS, r[0]) for r in rows]
 program = {}
 out = subprocess.run([TOOL, "judge"], input="\n".join(paths) + "\n", capture_output=True, text=True).stdout
 for line in out.splitlines():
-    path, outcome, said, icu = line.split("\t")
+    # The reason may hold a tab (a line of the file shown as it reads): the path first, ICU's guess last.
+    path, outcome, rest = line.split("\t", 2)
+    said, _, icu = rest.rpartition("\t")
     program[path] = (outcome, said, icu)
 
 uchardet = {}

@@ -14,7 +14,11 @@ titles (a catalogue's short messages); word lists of 3 to 6 words; comments of 2
 ASCII source files; mostly-ASCII English with a few dashes, quotes or signs; UTF-16 without a mark,
 whole and as short lines; cut files (the bytes end inside a character); texts in the code pages the
 program does not read (Japanese, Korean, Western, Central European, Cyrillic, Greek, Hebrew, Arabic,
-Thai, Vietnamese); UTF-8 with a stray Latin-1 byte and Windows-1252 with a GBK line ("mixed").
+Thai, Vietnamese); UTF-8 with a stray Latin-1 byte and Windows-1252 with a GBK line ("mixed"). Then the
+shapes real files hold beside their text: a title in a frame of box drawing, a line between terminal
+colour codes, titles of two or three characters, one Chinese word in a line of English or in a script's
+comment, catalogue messages with format codes, English with Greek letters and signs (alone and with one
+Chinese line, in GBK and Big5), and traditional Chinese in Big5-HKSCS (which the program leaves alone).
 
 PER_KIND (default 24) texts per kind and language, taken in sorted order, so the same machine gives
 the same corpus.
@@ -222,6 +226,80 @@ for k, (name, base) in enumerate(docs):
     data = ("\n".join(lines[:5]) + "\n“Read” \u2013 it\u2019s short.\n").encode("cp1252") + \
         (zh_lines[k % len(zh_lines)] + "\n").encode("gbk", "replace") + "\n".join(lines[5:]).encode("cp1252")
     put("en-cp1252-gbk-line", name, data, "mixed")
+
+# Shapes real files hold that a judge of single lines or of short texts meets (made after the kinds above,
+# with a random source of their own, so that those stay as they were):
+shapes_rng = random.Random(93)
+
+
+def frame(title):
+    """A title in a frame of box drawing, as tables and notes in plain-text files draw it."""
+    width = 2 * len(title) + 2
+    return "┌" + "─" * width + "┐\n│ " + title + " │\n└" + "─" * width + "┘"
+
+
+def coloured(line):
+    """The line between a terminal's colour codes, as saved output and coloured logs hold them."""
+    return "\x1b[1;%dm%s\x1b[0m" % (31 + shapes_rng.randrange(6), line)
+
+
+han_titles = {language: [t for t in short_messages(language, (2, 8)) if re.fullmatch(r"[\u4e00-\u9fff]+", t)]
+              for language in ("zh_hans", "zh_hant")}
+for language, encodings in (("zh_hans", ("gbk", "utf-8")), ("zh_hant", ("big5", "utf-8"))):
+    titles = han_titles[language]
+    for k, (name, text) in enumerate(texts[language]):
+        lines = first_lines(text, 8).rstrip("\n").split("\n")
+        at = 1 + k % max(1, len(lines) - 1)
+        # A frame of box drawing around a title among the lines: box drawing is ordinary text of GBK
+        # and Big5.
+        framed = "\n".join(lines[:at] + [frame(titles[k % len(titles)])] + lines[at:]) + "\n"
+        # A line between colour codes, as a terminal shows it.
+        colour = "\n".join(lines[:at] + [coloured(lines[at] if at < len(lines) else lines[0])] + lines[at + 1:]) + "\n"
+        for encoding in encodings:
+            encode("%s-%s-frame" % (language, encoding), name, framed, encoding)
+            encode("%s-%s-colour" % (language, encoding), name, colour, encoding)
+    # Titles of two or three characters, and one Chinese word in a line of English or a comment of a
+    # script, and catalogue messages with their format codes.
+    short = [t for t in titles if len(t) <= 3]
+    for k, title in enumerate(short[: PER_KIND * 2]):
+        encode("%s-%s-short-title" % (language, encodings[0]), "title-%d" % k, title, encodings[0])
+    english = [l.strip() for _, t in docs for l in t.split("\n") if 40 <= len(l.strip()) <= 120]
+    shapes_rng.shuffle(english)
+    for k, line in enumerate(english[:PER_KIND]):
+        words = line.split(" ")
+        at = 1 + shapes_rng.randrange(max(1, len(words) - 1))
+        word = titles[(k * 7) % len(titles)][:4]
+        encode("%s-%s-word-in-line" % (language, encodings[0]), "line-%d" % k,
+               " ".join(words[:at] + [word] + words[at:]) + "\n", encodings[0])
+        script = "#!/bin/sh\n# %s\nset -e\ncp -a \"$1\" \"$2\"\necho done\n" % word
+        encode("%s-%s-script-comment" % (language, encodings[0]), "script-%d" % k, script, encodings[0])
+    formats = []
+    for name, text in sources.language_texts(language, HELD):
+        formats += [l.strip() for l in text.split("\n")
+                    if re.search(r"%[-0-9.]*[sdu]", l) and not l.isascii() and 4 <= len(l.strip()) <= 60]
+    formats = sorted(set(formats))
+    shapes_rng.shuffle(formats)
+    for k, message in enumerate(formats[: PER_KIND * 2]):
+        encode("%s-%s-format" % (language, encodings[0]), "format-%d" % k, message + "\n", encodings[0])
+
+# English with Greek letters and signs (as GBK and Big5 carry them), alone and with one Chinese line.
+GREEK = " α=%d°, β and Ω (±%d μs) "
+for k, (name, base) in enumerate(docs):
+    words = base.split(" ")
+    for j in range(0, len(words), 61):
+        words[j] += GREEK % (j % 90, j % 7)
+    text = " ".join(words)
+    encode("en-gbk-greek", name, text, "gbk")
+    encode("en-big5-greek", name, text, "big5")
+    if zh_lines:
+        encode("en-gbk-greek-zh", name, text[:4000] + "\n" + zh_lines[k % len(zh_lines)] + "\n" + text[4000:8000], "gbk")
+
+# Traditional Chinese in Big5-HKSCS: Hong Kong's own characters, which no other encoding the program
+# reads holds (labelled as such: the program should leave it alone and say so).
+for name, text in texts["zh_hant"]:
+    piece = first_lines(text, 6)
+    encode("zh_hant-big5hkscs-short", name, piece + "佢哋喺度／唔係嘢\n", "big5hkscs")
+    encode("zh_hant-big5hkscs-line", name, "佢哋喺度唔係嘢\n", "big5hkscs")
 
 with open(os.path.join(OUT, "labels.tsv"), "w", encoding="utf-8") as f:
     for path, kind, encoding in labels:

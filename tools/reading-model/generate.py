@@ -7,16 +7,16 @@ Per language (see sources.LANGUAGES): how common each of its characters is and h
 neighbouring characters is, in costs (quarter bits, -4 log2 p), from the "model" texts: the files of
 the Debian packages sources.MODEL_PACKAGES names (translation catalogues, manual pages, documents),
 plus, for Chinese, the word frequencies of python3-jieba (simplified, and turned traditional by
-OpenCC's s2t). MANIFEST.txt names every input package with its version and the digest of every file
-read, so any machine with those versions makes the same bytes; held-out texts are never read here.
+OpenCC's s2t). MANIFEST.txt names every input package, and INPUTS.txt every file read with its digest,
+so any machine with those files makes the same bytes; held-out texts are never read here.
 ASCII enters as classes: a letter is "A", a digit "0", a blank " ", a line break "\\n"; other
 printable ASCII is itself.
 
 --verify makes the files again into a temporary folder and compares them with the committed ones (exit
-77 when the input packages are missing or of other versions than MANIFEST.txt names, or their files
-differ from those it names: left out of the installation, changed on this machine). It first checks the
-counting against a plain loop over every character on random texts; --check-counting N does only that,
-on N texts.
+77, naming every difference, when the files read are not those INPUTS.txt names by their digests: a
+package not installed, a file left out of the installation or changed on this machine; the packages'
+versions do not matter). It first checks the counting against a plain loop over every character on
+random texts; --check-counting N does only that, on N texts.
 """
 
 import codecs
@@ -32,6 +32,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import textwrap
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sources  # noqa: E402
@@ -413,6 +414,8 @@ def build(language, counted_model, pool):
     chosen = sorted((((a, b), v) for (a, b), v in pairs.items() if v >= 3 and ord(a[0]) < 0x10000 and ord(b[0]) < 0x10000),
                     key=lambda kv: (-kv[1], kv[0]))[: PAIRS[cjk]]
     pair_costs = sorted((ord(a), ord(b), cost(v / firsts[a])) for (a, b), v in chosen)
+    if language in ("zh_hans", "zh_hant"):
+        single_costs, pair_costs = ordinary_box_drawing(single_costs, pair_costs, kept, by_class)
     # A pair of non-ASCII characters the model does not list is that much less likely than its class
     # and character costs say: the share of such pairs the list covers is taken from them.
     both = sum(v for (a, b), v in pairs.items() if ord(a[0]) >= 0x80 and ord(b[0]) >= 0x80)
@@ -425,6 +428,28 @@ def build(language, counted_model, pool):
         ascii = sum(classes[(a, b)] for b in range(6)) + 0.5 * 6
         stays.append(min(65535, int(round(-1024 * math.log2(ascii / row)))))
     return single_costs, pair_costs, mass, defaults, blocks, transitions, unlisted, stays, message_lengths(language)
+
+
+# Box drawing is ordinary text of GBK and Big5 (the frames of tables, the branches of trees of folders
+# in plain-text files), which the models' texts seldom hold. In the Chinese models each box-drawing
+# character the two code pages carry costs no more than the median of the signs they list, and each of
+# the lines, corners, tees and crosses after another of them (a frame's edge) no more than that either.
+BOX_DRAWING = [chr(c) for c in range(0x2500, 0x2580)
+               if any(chr(c).encode(e, "ignore") for e in ("gbk", "cp950"))]
+FRAME = "─│┌┐└┘├┤┬┴┼═║╔╗╚╝╠╣╦╩╬"
+
+
+def ordinary_box_drawing(single_costs, pair_costs, kept, by_class):
+    signs = sorted(cost(v / by_class[SIGN]) for c, v in kept if char_class(c) == SIGN)
+    ordinary = signs[len(signs) // 2]
+    singles = dict(single_costs)
+    for c in BOX_DRAWING:
+        singles[ord(c)] = min(singles.get(ord(c), 255), ordinary)
+    pairs = {(a, b): k for a, b, k in pair_costs}
+    for a in FRAME:
+        for b in FRAME:
+            pairs[(ord(a), ord(b))] = min(pairs.get((ord(a), ord(b)), 255), ordinary)
+    return sorted(singles.items()), sorted((a, b, k) for (a, b), k in pairs.items())
 
 
 # How much rarer than the commonest length a whole text of 1 to SHORT_TEXTS characters is, in quarter
@@ -450,13 +475,13 @@ def message_lengths(language):
 # any of 0x80 or more: how common each ASCII character is after each (tab, line feed and the printable
 # ones; a carriage return before a line feed is no character of its own, a form feed is a line break).
 # From files of these packages: prose, manual pages, web pages and code (the same for every language,
-# and never a text of the held-out corpus's kinds).
+# and never a text of the held-out corpus's kinds). Not dpkg's manual pages: each of its point releases
+# changes them, and a fresh Debian 12 would no longer make the committed models.
 ASCII_SOURCES = (
     ("debian-faq", re.compile(r"^/usr/share/doc/debian/FAQ/.*\.en\.(html|txt\.gz)$")),
     ("coreutils", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
     ("bash", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
     ("tar", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
-    ("dpkg", re.compile(r"^/usr/share/man/man[1-8]/.*\.gz$")),
     ("cmake-data", re.compile(r"^/usr/share/cmake-[0-9.]+/Modules/[^/]*\.cmake$")),
 )
 # Every package an input comes from, as MANIFEST.txt names them.
@@ -539,6 +564,9 @@ def write(folder):
             summary.append("  a Han character no model lists %.2f bits" % (defaults[HAN] / 4))
         for first, last, k in blocks:
             summary.append("  an unlisted character of U+%04X to U+%04X %.2f bits" % (first, last, k / 4))
+        if language in ("zh_hans", "zh_hant"):
+            summary.append("  box drawing (%d characters) at most %.2f bits, also after one another" %
+                           (len(BOX_DRAWING), dict(single_costs)[ord("─")] / 4))
     rows = ascii_pairs()
     blob += struct.pack("<BB", len(ASCII_TOKENS), len(rows))
     for row in rows:
@@ -558,17 +586,83 @@ def inputs_digest():
     return len(sources.READ), h.hexdigest()
 
 
-def package_version(name):
-    r = subprocess.run(["dpkg-query", "-W", "-f=${Version}", name], capture_output=True, text=True)
-    return r.stdout.strip() if r.returncode == 0 else None
+# INPUTS.txt pins what the models are made from: every file read, by its contents, so that a machine
+# whose files are the same makes the same bytes whatever the versions of their packages (a package
+# rebuilt for a library it links gets a new version and the same manual pages).
+INPUTS = os.path.join(OUT, "INPUTS.txt")
+DIGEST_DIGITS = 16
+
+
+def inputs_text():
+    """Every file read, folder by folder, each with the first DIGEST_DIGITS hex digits of its sha256."""
+    lines = ["# The files tools/reading-model/generate.py reads for reading-model.bin, folder by folder, each with the",
+             "# first %d hex digits of its sha256; generate.py --verify compares this machine's files with them." % DIGEST_DIGITS,
+             ""]
+    folder = None
+    for path in sorted(sources.READ):
+        where, name = os.path.split(path)
+        if where != folder:
+            lines.append(where + "/")
+            folder = where
+        lines.append("  %s %s" % (sources.READ[path][:DIGEST_DIGITS], name))
+    return "\n".join(lines) + "\n"
+
+
+def wanted_inputs(text):
+    """INPUTS.txt read back: digest by path."""
+    wanted, folder = {}, ""
+    for line in text.split("\n"):
+        if not line or line.startswith("#"):
+            continue
+        if not line.startswith("  "):
+            folder = line.rstrip("/")
+            continue
+        digest, name = line[2:].split(" ", 1)
+        wanted[folder + "/" + name] = digest
+    return wanted
+
+
+def input_mismatches(wanted):
+    """Every way the files read differ from those wanted, one line each: a file whose contents differ
+    (what was found, what is wanted), one that is not there, one read that is not wanted; a package that
+    is not installed at all in one line."""
+    found = {path: digest[:DIGEST_DIGITS] for path, digest in sources.READ.items()}
+    owner = {}
+    for package in PACKAGES:
+        for path in sources.package_files(package):
+            owner.setdefault(path, package)
+    absent = collections.defaultdict(list)
+    lines = []
+    for path in sorted(set(wanted) | set(found)):
+        want, have = wanted.get(path), found.get(path)
+        if want == have:
+            continue
+        package = owner.get(path)
+        of = " (%s)" % package if package else ""
+        if have is None and package is None:
+            absent["/".join(path.split("/")[:5])].append(path)
+        elif have is None:
+            lines.append("%s%s: not there, wants sha256 %s…" % (path, of, want))
+        elif want is None:
+            lines.append("%s%s: found sha256 %s…, wants no such file" % (path, of, have))
+        else:
+            lines.append("%s%s: found sha256 %s…, wants %s…" % (path, of, have, want))
+    # Files of no installed package: one line per package that is not installed, where its files lie.
+    missing = [p for p in PACKAGES if not sources.package_files(p)]
+    for where, paths in sorted(absent.items()):
+        lines.append("%s: %d wanted file%s not there (%s%s)" % (where, len(paths), " is" if len(paths) == 1 else "s are",
+                                                                   paths[0], ", …" if len(paths) > 1 else ""))
+    if missing:
+        lines.insert(0, "packages not installed: %s (scripts/install-deps.sh installs them)" % ", ".join(missing))
+    return lines
 
 
 def manifest(summary, digest, size):
     lines = ["# Reading models: inputs and outputs of tools/reading-model/generate.py", ""]
-    for p in PACKAGES:
-        lines.append("input package %s %s" % (p, package_version(p)))
-    lines.append("input files: %d files of those packages (tools/reading-model/sources.py), their names and" % inputs_digest()[0])
-    lines.append("  contents sha256 %s" % inputs_digest()[1])
+    lines += textwrap.wrap("input packages: %s" % ", ".join(PACKAGES), 104, subsequent_indent="  ", break_on_hyphens=False)
+    lines.append("input files: %d files of those packages (tools/reading-model/sources.py; each in INPUTS.txt), their" %
+                 inputs_digest()[0])
+    lines.append("  names and contents sha256 %s" % inputs_digest()[1])
     lines.append("")
     lines += summary
     lines.append("")
@@ -588,16 +682,15 @@ def main():
             print("the counting differs from the plain loop on %r" % text)
             return 1
         want = open(os.path.join(OUT, "MANIFEST.txt"), encoding="utf-8").read()
-        for p in PACKAGES:
-            if "input package %s %s\n" % (p, package_version(p)) not in want:
-                print("package %s is missing or another version than MANIFEST.txt names" % p)
-                return 77
+        wanted = wanted_inputs(open(INPUTS, encoding="utf-8").read())
         with tempfile.TemporaryDirectory() as folder:
             summary, digest, size = write(folder)
             made = manifest(summary, digest, size)
-            if "contents sha256 %s\n" % inputs_digest()[1] not in want:
-                print("the files of the input packages on this machine are not those MANIFEST.txt names "
-                      "(some left out of the installation, or changed)")
+            mismatches = input_mismatches(wanted)
+            if mismatches:
+                print("the files the models are made from differ on this machine from those INPUTS.txt names "
+                      "(%d files read, %d wanted):" % (len(sources.READ), len(wanted)))
+                print("\n".join(mismatches))
                 return 77
             same = open(os.path.join(folder, "reading-model.bin"), "rb").read() == open(
                 os.path.join(OUT, "reading-model.bin"), "rb").read()
@@ -609,6 +702,8 @@ def main():
     summary, digest, size = write(OUT)
     with open(os.path.join(OUT, "MANIFEST.txt"), "w", encoding="utf-8") as f:
         f.write(manifest(summary, digest, size))
+    with open(INPUTS, "w", encoding="utf-8") as f:
+        f.write(inputs_text())
     print("\n".join(summary))
     print(size, "bytes")
     return 0
