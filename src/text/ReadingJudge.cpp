@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/core/Charset.h"
 #include "text/ReadingTables.h"
 #include "text/TextEvidence.h"
 
@@ -862,6 +863,83 @@ ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes, Reading keep) {
 
 namespace reading_judge {
 
+// Letter case of the letters of the alphabets the one-byte code pages write (Latin, Greek, Cyrillic):
+// 1 lowercase, 2 uppercase, 0 no such letter.
+int LetterCase(char16_t c) {
+    if (c < 0x80) return Between(c, u'a', u'z') ? 1 : Between(c, u'A', u'Z') ? 2 : 0;
+    if (Between(c, 0xC0, 0xDE)) return c == 0xD7 ? 0 : 2;
+    if (Between(c, 0xDF, 0xFF)) return c == 0xF7 ? 0 : 1;
+    if (Between(c, 0x100, 0x17F)) {
+        if (c == 0x138 || c == 0x149 || c == 0x17F) return 1;
+        if (c == 0x178) return 2;
+        const bool oddUpper = Between(c, 0x139, 0x148) || Between(c, 0x179, 0x17E);
+        return ((c & 1) != 0) == oddUpper ? 2 : 1;
+    }
+    if (c == 0x386 || Between(c, 0x388, 0x38F) || Between(c, 0x391, 0x3AB)) return c == 0x38B || c == 0x38D || c == 0x3A2 ? 0 : 2;
+    if (Between(c, 0x3AC, 0x3CE)) return 1;
+    if (Between(c, 0x400, 0x42F)) return 2;
+    if (Between(c, 0x430, 0x45F)) return 1;
+    if (Between(c, 0x460, 0x4FF)) return (c & 1) == 0 ? 2 : 1;
+    return 0;
+}
+
+// Signs no word holds inside it: currency signs, the broken bar, the section sign, guillemets, the
+// degree sign, inverted marks, Greek's spacing dialytika with tonos. (Not the acute accent, the soft
+// hyphen, the middle dot, the multiplication sign or the superscripts: apostrophes, Catalan and
+// formulas put those between letters.)
+bool IsSignNoWordHolds(char16_t c) {
+    switch (c) {
+        case 0xA1: case 0xA2: case 0xA3: case 0xA4: case 0xA5: case 0xA6: case 0xA7: case 0xAB:
+        case 0xB0: case 0xBB: case 0xBF: case 0x385:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Thai vowels and marks written after the consonant they belong to.
+bool IsThaiAfterConsonant(char16_t c) {
+    return Between(c, 0xE30, 0xE3A) || c == 0xE45 || Between(c, 0xE47, 0xE4E);
+}
+
+// The joints of characters in the text that real text never shows (ReadingScore::oddJoints).
+size_t OddJoints(const Text& text) {
+    size_t odd = 0;
+    for (size_t i = 1; i < text.size(); ++i) {
+        const char16_t a = text[i - 1], b = text[i];
+        if (a < 0x80 && b < 0x80) continue;
+        if (LetterCase(a) == 1 && LetterCase(b) == 2) ++odd;
+        if (IsSignNoWordHolds(b) && LetterCase(a) != 0 && i + 1 < text.size() && LetterCase(text[i + 1]) != 0) ++odd;
+        if (IsThaiAfterConsonant(b) && !Between(a, 0xE01, 0xE4E)) ++odd;
+    }
+    if (!text.empty() && IsThaiAfterConsonant(text[0])) ++odd;
+    return odd;
+}
+
+// The odd joints of the reading's text at the bytes' start (a sample's worth); for a family of
+// one-byte code pages, in the page that shows the fewest of `pages` (those still in the running with a
+// clean text): the page that scored best may read as signs what another page reads as the letters
+// they are (ISO-8859-2's "ź" is Windows-1250's "Ľ").
+size_t OddJointsOf(std::string_view bytes, Reading reading, const std::array<const char*, kPagesPerReading>& pages) {
+    const std::string_view sample = bytes.substr(0, std::min(bytes.size(), kEvidenceSampleBytes));
+    const auto of = [&](const char* name) {
+        Text text;
+        DecodeCharset(sample, name, text);
+        return OddJoints(text);
+    };
+    switch (reading) {
+        case Reading::Utf8: return of("UTF-8");
+        case Reading::Utf16Le: return of("UTF-16LE");
+        case Reading::Utf16Be: return of("UTF-16BE");
+        case Reading::Gbk: return of("gb18030");
+        default: break;
+    }
+    size_t least = std::numeric_limits<size_t>::max();
+    for (const char* page : pages)
+        if (page && least > 0) least = std::min(least, of(page));
+    return least == std::numeric_limits<size_t>::max() ? 0 : least;
+}
+
 ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     ReadingVerdict v;
     if (bytes.empty()) return v;
@@ -1048,12 +1126,21 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
         stageEnd = std::min(bytes.size(), start + span * 4);
     }
 
-    // Each reading's score: its best code page's, among those still in the running.
+    // Each reading's score: its best code page's, among those still in the running. The pages of a
+    // family still in the running whose text is clean so far: where the best one shows odd joints,
+    // another may read the bytes as ordinary text.
+    std::array<std::array<const char*, kPagesPerReading>, kReadingCount> cleanPages{};
     for (const Walk& w : walks) {
         if (!w.alive) continue;
         const bool units = w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be;
         const double bits = w.Bits(units ? 0 : shared + sharedStay, kReadings[size_t(w.reading)].prior, lettersOf(w)) +
                             (w.otherPage ? kOtherCodePageBits : 0);
+        if (w.codePage && w.score.Clean())
+            for (const char*& page : cleanPages[size_t(w.reading)])
+                if (!page) {
+                    page = w.codePage;
+                    break;
+                }
         ReadingScore& s = v.scores[size_t(w.reading)];
         if (bits < s.bits) {
             s = w.score;
@@ -1070,6 +1157,34 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     for (size_t r = 0; r < kReadingCount; ++r)
         if (!std::isinf(v.scores[r].bits) && (v.best == Reading::Count || v.scores[r].bits < v.scores[size_t(v.best)].bits))
             v.best = Reading(r);
+    // Where readings that give other texts are about as likely, the joints no text shows are looked for
+    // in them: a reading that shows one is no ordinary text. It rivals none, and an ordinary reading
+    // about as likely goes before it. Where none is ordinary text, the joints tell nothing apart.
+    if (v.best != Reading::Count && !v.ascii) {
+        bool close = false;
+        for (size_t r = 0; r < kReadingCount; ++r)
+            if (Reading(r) != v.best && !std::isinf(v.scores[r].bits) && v.Lead(v.best, Reading(r)) < kReadingMarginBits &&
+                !v.SameText(v.best, Reading(r)))
+                close = true;
+        for (size_t r = 0; close && r < kReadingCount; ++r) {
+            ReadingScore& s = v.scores[r];
+            if (!std::isinf(s.bits) && v.Lead(v.best, Reading(r)) < kReadingMarginBits && s.characters > 0)
+                s.oddJoints = OddJointsOf(bytes, Reading(r), cleanPages[r]);
+        }
+        const ReadingScore& top = v.scores[size_t(v.best)];
+        if (top.oddJoints > 0 && top.defects == 0 && top.nonText == 0 && top.privateUse == 0 && top.controls == 0) {
+            Reading ordinary = Reading::Count;
+            for (size_t r = 0; r < kReadingCount; ++r)
+                if (v.scores[r].Clean() && v.Lead(v.best, Reading(r)) < kReadingMarginBits &&
+                    (ordinary == Reading::Count || v.scores[r].bits < v.scores[size_t(ordinary)].bits))
+                    ordinary = Reading(r);
+            if (ordinary != Reading::Count) {
+                v.best = ordinary;
+            } else {
+                for (ReadingScore& s : v.scores) s.oddJoints = 0;
+            }
+        }
+    }
     for (size_t r = 0; r < kReadingCount; ++r)
         if (!std::isinf(v.scores[r].bits) && Reading(r) != v.best && !v.SameText(v.best, Reading(r)) &&
             v.scores[r].Clean() && (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))

@@ -62,14 +62,19 @@ struct ReadingScore {
     // GBK: characters of GBK's additions to GB 2312 (two bytes, one below 0xA1) that stand alone between
     // an ASCII letter and ASCII, as Windows-1252's quotes and dashes inside words read in GBK.
     size_t glued = 0;
+    // Joints of characters real text never shows: a lowercase letter right before an uppercase one
+    // where either is beyond ASCII ("xÆW", "öS"), a sign such as a currency sign or a guillemet with
+    // a letter on both sides ("X»y", "i°i"), a Thai vowel that follows its consonant with none before
+    // it. Looked for only where two readings that give other texts are about as likely.
+    size_t oddJoints = 0;
     bool cut = false;       // the bytes end inside a character of this reading
     bool gb18030 = false;   // the GBK reading met GB18030's four-byte sequences
     const char* codePage = nullptr;  // for a family of one-byte code pages, the one that read best
     uint64_t textDigest = 0;  // of its non-ASCII characters and where they stand: readings that give one text
-    // Ordinary text: without defects, non-text, private use and controls. Only such a reading is
-    // taken, and only such a reading rivals the one taken (a cut at the end is named by the exact
-    // decoding).
-    bool Clean() const { return defects == 0 && nonText == 0 && privateUse == 0 && controls == 0; }
+    // Ordinary text: without defects, non-text, private use, controls and odd joints. Only such a
+    // reading is taken, and only such a reading rivals the one taken (a cut at the end is named by the
+    // exact decoding).
+    bool Clean() const { return defects == 0 && nonText == 0 && privateUse == 0 && controls == 0 && oddJoints == 0; }
 };
 
 struct ReadingVerdict {
@@ -78,7 +83,7 @@ struct ReadingVerdict {
     bool ascii = false;
     Reading best = Reading::Count;    // Count: no bytes
     // The runner-up that gives another text and is ordinary text itself (a reading with defects, private
-    // use or controls rivals none), Count when none is left.
+    // use, controls or odd joints rivals none), Count when none is left.
     Reading second = Reading::Count;
     std::array<ReadingScore, kReadingCount> scores{};
 

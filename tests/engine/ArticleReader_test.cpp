@@ -290,11 +290,20 @@ TEST(ArticleReader, TextsNoEncodingReadsClearlyAreLeftAloneAndNamed) {
 
 // Texts of one encoding that were left alone as "two encodings" (a frame of box drawing or a line with
 // terminal colour codes in Big5, read per line with models that never held them), as Korean (Greek
-// letters in English GBK) or as undecided (short titles): each is read as its own text.
+// letters in English GBK) or as undecided (short titles, and words whose rival reading is no ordinary
+// text: "¥xÆW", "«X»y", "Ίϊ΅ΩΡΗΕΑ", a Thai vowel with no consonant before it, "SCSöSż"): each is read
+// as its own text.
 TEST(ArticleReader, OneEncodingTextsWithFramesColourCodesAndGreekAreRead) {
     auto big5 = [](const Text& text) {
         ByteBuffer bytes;
         EXPECT_TRUE(EncodeCharset(text, "windows-950", bytes));
+        return bytes;
+    };
+    // A word in a script's comment.
+    auto script = [](const Text& word) { return u"#!/bin/sh\n# " + word + u"\nset -e\ncp -a \"$1\" \"$2\"\necho done\n"; };
+    auto utf16 = [](const Text& text, const char* converter) {
+        ByteBuffer bytes;
+        EXPECT_TRUE(EncodeCharset(text, converter, bytes));
         return bytes;
     };
     Text greek;
@@ -310,6 +319,14 @@ TEST(ArticleReader, OneEncodingTextsWithFramesColourCodesAndGreekAreRead) {
         {"big5-title.txt", {big5(u"泰語"), {}}},
         {"big5-title-2.txt", {big5(u"同步"), {}}},
         {"gbk-word.txt", {Gbk(u"Press the button labelled 确定 to continue.\n"), {}}},
+        {"big5-taiwan.txt", {big5(script(u"台灣")), {}}},
+        {"big5-russian.txt", {big5(script(u"俄語")), {}}},
+        {"big5-line.txt", {big5(u"  * Update doc2 台灣 a:link{color:blue}\n"), {}}},
+        {"gbk-place.txt", {Gbk(script(u"胡蒂亚帕")), {}}},
+        {"gbk-thai.txt", {Gbk(script(u"亦即")), {}}},
+        {"utf16be-place.txt", {utf16(u"千叶县", "UTF-16BE"), {}}},
+        {"utf16be-lake.txt", {utf16(u"泽兰", "UTF-16BE"), {}}},
+        {"utf16le-place.txt", {utf16(u"南基伍", "UTF-16LE"), {}}},
     };
     BatchTree tree;
     for (const auto& [name, file] : files) tree.Put(name, file.first);
@@ -328,7 +345,11 @@ TEST(ArticleReader, OneEncodingTextsWithFramesColourCodesAndGreekAreRead) {
     for (const auto& [name, file] : files) {
         EXPECT_TRUE(tree.Read(name) == file.first) << name;
         Text text;
-        EXPECT_TRUE(DecodeCharset(file.first, name.starts_with("big5") ? "windows-950" : "windows-936", text));
+        const char* converter = name.starts_with("big5")      ? "windows-950"
+                                : name.starts_with("utf16be") ? "UTF-16BE"
+                                : name.starts_with("utf16le") ? "UTF-16LE"
+                                                              : "windows-936";
+        EXPECT_TRUE(DecodeCharset(file.first, converter, text));
         want.insert(text);
     }
     EXPECT_EQ(read, want);
