@@ -832,12 +832,14 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         return double(sum) / 4;
     };
     // For a walk with floors, in a stage of up to 64 KB: floorSums[j]: what the floors of the stage's
-    // bytes before stageStart + j add (quarter bits), up to floorEnd, summed once for the walk when
-    // first needed. (A larger stage is summed part by part below.)
+    // bytes from floorsFrom + j on add (quarter bits), up to floorEnd, summed once for the walk when
+    // first needed; the bytes ahead are weighed from the stage's first point on. (A larger stage is
+    // summed part by part below.)
     const size_t floorsTo = std::max(stageStart, std::min(stageEnd, floorEnd));
-    const bool sumOnce = floorsTo - stageStart <= 64 * 1024;
-    const auto floorsFrom = [&](size_t from) {
-        return from >= floorsTo ? 0.0 : double(floorSums[floorsTo - stageStart] - floorSums[from - stageStart]) / 4;
+    const size_t floorsFrom = std::min(pointOf(1), floorsTo);
+    const bool sumOnce = floorsTo - floorsFrom <= 64 * 1024;
+    const auto floorsAhead = [&](size_t from) {
+        return from >= floorsTo ? 0.0 : double(floorSums[from - floorsFrom]) / 4;
     };
     for (const auto& [key, i] : order) {
         Walk& w = walks[i];
@@ -855,13 +857,15 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
                 // the sum is the same however it is cut, and a walk the bytes ahead put out of the
                 // running is put out by all of them.
                 if (!floorsSummed) {
-                    floorSums.resize(floorsTo - stageStart + 1);
-                    floorSums[0] = 0;
-                    for (size_t at = stageStart; at < floorsTo; ++at)
-                        floorSums[at + 1 - stageStart] = floorSums[at - stageStart] + w.floors[uint8_t(bytes[at])];
+                    floorSums.resize(floorsTo - floorsFrom + 1);
+                    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data()) + floorsFrom;
+                    uint32_t* sums = floorSums.data();
+                    uint32_t sum = 0;
+                    sums[floorsTo - floorsFrom] = 0;
+                    for (size_t j = floorsTo - floorsFrom; j-- > 0;) sums[j] = sum += w.floors[data[j]];
                     floorsSummed = true;
                 }
-                ahead = floorsFrom(std::max(w.at, pointOf(k)));
+                ahead = floorsAhead(std::max(w.at, pointOf(k)));
             } else if (w.decoder != Decoder::Utf8 && !std::isinf(over) && least <= over) {
                 ahead = floorOver(w, std::max(w.at, pointOf(k)), pointOf(k + 1));
                 for (size_t p = k + 1; p < parts && least + ahead <= over; ++p) {
