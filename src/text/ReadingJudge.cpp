@@ -742,13 +742,15 @@ const std::vector<Walk>& CodePageWalks() {
 }
 
 // For a UTF-16 walk, the least the units that start in [from, to) add to its cost, in bits: an ASCII
-// unit nothing (a NUL unit a defect), another its least cost in the cheapest of the walk's models and a
-// defect more where no character is assigned to it, a surrogate half the least cost of a character
+// unit nothing (a NUL unit a defect), another its least cost in any language (no more than in the
+// cheapest of the walk's models) and a defect more where no character is assigned to it, a surrogate half the least cost of a character
 // outside the first plane or a defect, whichever is less (a pair is one such character, a lone
 // surrogate a defect).
 double UnitsFloorOver(const Walk& w, std::string_view bytes, size_t from, size_t to) {
     const bool big = w.decoder == Decoder::Utf16Be;
     const uint64_t* unassigned = Tables().unassigned;
+    // A unit's least in any language: no more than in the walk's, and one place of the tables to read.
+    const uint8_t* leastOfAny = Tables().leastOfAny;
     const double surrogate = std::min(
         std::min({LeastBits(w, kRareHanUnit), LeastBits(w, kRareSignUnit), LeastBits(w, 0xE000)}) / 2, kDefectBits);
     double sum = 0;
@@ -759,7 +761,7 @@ double UnitsFloorOver(const Walk& w, std::string_view bytes, size_t from, size_t
         else if (u >= 0xD800 && u <= 0xDFFF)
             sum += surrogate;
         else
-            sum += LeastBits(w, u) + (((unassigned[u >> 6] >> (u & 63)) & 1) ? kDefectBits : 0);
+            sum += double(leastOfAny[u]) / 4 + (((unassigned[u >> 6] >> (u & 63)) & 1) ? kDefectBits : 0);
     }
     return sum;
 }

@@ -222,6 +222,10 @@ struct ReadingTables {
     uint64_t size;                 // of the whole, the slots and pairs of bytes included
     uint8_t classOf[0x10000];      // ClassOfUnit of every unit
     uint64_t unassigned[0x10000 / 64];  // units no character is assigned to (noncharacters too)
+    // The least, in quarter bits, each unit costs in any language (LanguageTable::least), at most 255:
+    // no more than it costs in the languages of any one walk, read in one place where those are up to
+    // four.
+    uint8_t leastOfAny[0x10000];
     LanguageTable languages[kLanguageCount];
     CodePageTable pages[kCodePageCount];
     // Per reading and code page of its family: the least, in quarter bits rounded down (so still no

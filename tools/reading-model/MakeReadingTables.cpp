@@ -359,6 +359,11 @@ int main(int argc, char** argv) {
     for (size_t l = 0; l < kLanguageCount; ++l)
         for (const LanguagePart& part : parts)
             if (part.label == kLanguageNames[l]) MakeLanguage(m, part, Language(l));
+    for (unsigned c = 0; c < 0x10000; ++c) {
+        unsigned least = 255;
+        for (const LanguageTable& l : m.Fixed().languages) least = std::min<unsigned>(least, l.loaded ? l.least[c] : 0);
+        m.Fixed().leastOfAny[c] = uint8_t(least);
+    }
     for (size_t page = 0; page < kCodePageCount; ++page)
         if (!MakeCodePage(m, page)) {
             std::fprintf(stderr, "ICU has no code page %s\n", kCodePageNames[page]);
