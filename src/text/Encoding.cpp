@@ -126,10 +126,13 @@ bool HasGb18030FourByteSequence(std::string_view bytes) {
 #if defined(__SSE2__)
     // Sixteen positions a step where the processor has SSE2 (every x86-64 does).
     for (; j + 18 <= n; j += 16) {
+        // A digit first: Chinese text has few, where nearly every byte may be a lead.
+        const __m128i digitsAt = InRange(Load16(bytes.data() + j), 0x30, 10);
+        if (_mm_movemask_epi8(digitsAt) == 0) continue;
         const __m128i before = Load16(bytes.data() + j - 1);
         if (_mm_movemask_epi8(before) == 0) continue;  // no lead byte at all
         const __m128i found = _mm_and_si128(
-            _mm_and_si128(InRange(Load16(bytes.data() + j), 0x30, 10), InRange(before, 0x81, 126)),
+            _mm_and_si128(digitsAt, InRange(before, 0x81, 126)),
             _mm_and_si128(InRange(Load16(bytes.data() + j + 1), 0x81, 126),
                           InRange(Load16(bytes.data() + j + 2), 0x30, 10)));
         for (unsigned mask = unsigned(_mm_movemask_epi8(found)); mask; mask &= mask - 1)

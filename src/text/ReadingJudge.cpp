@@ -72,23 +72,36 @@ class LanguageModel {
     // The cost in quarter bits of token b (class cb, character c) after token a (class ca), at least one
     // of them non-ASCII.
     unsigned Cost(char16_t a, uint8_t ca, char16_t b, uint8_t cb, char16_t c) const {
-        if (Marked(t_->firsts, a) && Marked(t_->seconds, b)) {
-            const uint32_t key = uint32_t(a) << 16 | b;
-            const uint32_t mask = t_->capacity - 1;
-            for (uint32_t slot = (key * 0x9E3779B1u) >> t_->shift;; slot = (slot + 1) & mask) {
-                if (pairs_[slot].key == key) return pairs_[slot].cost;
-                if (pairs_[slot].key == kEmptyPair) break;
-            }
-        }
+        if (Marked(t_->firsts, a) && Marked(t_->seconds, b))
+            if (const unsigned listed = Listed(a, b); listed != kUnlisted) return listed;
         return unsigned(t_->transitions[ca][cb]) + t_->within[c] + (a >= 0x80 && b >= 0x80 ? t_->unlisted : 0);
     }
+    // The same for b a character of a code page of this language (PageCharacter: its marks and its
+    // cost within its class), after a whose first mark is aFirst.
+    unsigned PageCost(char16_t a, uint8_t ca, bool aFirst, char16_t b, uint8_t cb, const PageCharacter& pc) const {
+        if (aFirst && (pc.marks & kPageSecond))
+            if (const unsigned listed = Listed(a, b); listed != kUnlisted) return listed;
+        return unsigned(t_->transitions[ca][cb]) + pc.within + (a >= 0x80 && b >= 0x80 ? t_->unlisted : 0);
+    }
+    // Whether a stands first in a pair the model lists.
+    bool First(char16_t a) const { return Marked(t_->firsts, a); }
 
     // The least, in quarter bits, that non-ASCII character c costs after any token: what Cost gives
     // for it at the least.
     unsigned Least(char16_t c) const { return t_->loaded ? t_->least[c] : 0; }
 
   private:
+    static constexpr unsigned kUnlisted = ~0u;
     static bool Marked(const uint64_t* bits, char16_t u) { return (bits[u >> 6] >> (u & 63)) & 1; }
+    // The cost of the pair (a, b) where the model lists it, else kUnlisted.
+    unsigned Listed(char16_t a, char16_t b) const {
+        const uint32_t key = uint32_t(a) << 16 | b;
+        const uint32_t mask = t_->capacity - 1;
+        for (uint32_t slot = (key * 0x9E3779B1u) >> t_->shift;; slot = (slot + 1) & mask) {
+            if (pairs_[slot].key == key) return pairs_[slot].cost;
+            if (pairs_[slot].key == kEmptyPair) return kUnlisted;
+        }
+    }
 
     const LanguageTable* t_;
     const PairSlot* pairs_;
@@ -108,7 +121,7 @@ const LanguageModel& Model(Language language) {
 // A code page's characters by their bytes: a lone byte, or a lead and a trail; 0 where they are none.
 struct CodeTable {
     const char16_t* single;
-    const char16_t* pair;  // null for a one-byte code page
+    const PageCharacter* pair;  // by PairIndex; null for a one-byte code page
 };
 
 CodeTable TableOf(size_t page) {
@@ -228,6 +241,10 @@ struct Walk {
     size_t at = 0;            // the next byte
     char16_t previous = u'\n';
     uint8_t previousClass = kLineBreak;
+    // Whether previous stands first in a pair models[1] lists, where a character of the walk's code
+    // page in pairs of bytes (which carries that mark) set it; else kMarkUnknown.
+    uint8_t previousFirst = kMarkUnknown;
+    static constexpr uint8_t kMarkUnknown = 2;
     char16_t lastUnit = u'\n';  // UTF-16: the unit before, for the cost of an ASCII one
     ReadingScore score;
     bool alive = true;
@@ -263,8 +280,12 @@ struct Walk {
     }
 
     // Scores the character c after the previous one.
-    void Add(char16_t c) {
-        const uint8_t cls = classOf[c];
+    void Add(char16_t c) { AddCharacter<false>(c, classOf[c], nullptr); }
+    // Scores a character of the walk's code page in pairs of bytes (not ASCII), whose own language is
+    // models[1]: its class, marks and cost in that model come with it.
+    void Add(const PageCharacter& pc) { AddCharacter<true>(pc.c, pc.marks & kPageClass, &pc); }
+    template <bool kPage>
+    void AddCharacter(char16_t c, uint8_t cls, const PageCharacter* pc) {
         const char16_t token = TokenOf(c, cls);
         if (c >= 0x80) {
             runCjk = runCjk || cls == kHan || cls == kKana || cls == kHangul;
@@ -281,8 +302,14 @@ struct Walk {
         if (c >= 0x80 || previous >= 0x80) {
             // Once a language of the walk explains a run of hanzi, kana or hangul, English does not
             // (RunBits): its cost is no longer summed.
-            for (size_t k = runCjk && runOther ? 1 : 0; k < modelCount; ++k)
-                runBits[k] += models[k]->Cost(previous, previousClass, token, cls, c);
+            for (size_t k = runCjk && runOther ? 1 : 0; k < modelCount; ++k) {
+                if (kPage && k == 1) {
+                    const bool first = previousFirst == kMarkUnknown ? models[1]->First(previous) : previousFirst != 0;
+                    runBits[1] += models[1]->PageCost(previous, previousClass, first, token, cls, *pc);
+                } else {
+                    runBits[k] += models[k]->Cost(previous, previousClass, token, cls, c);
+                }
+            }
             if (c < 0x80) CloseRun();
         } else if (ownAscii) {
             skeletonBits += models[0]->Stay(previousClass);
@@ -292,6 +319,10 @@ struct Walk {
         if (cls == kPrivate) ++score.privateUse;
         previous = token;
         previousClass = cls;
+        if constexpr (kPage)
+            previousFirst = (pc->marks & kPageFirst) != 0;
+        else
+            previousFirst = kMarkUnknown;
     }
     // Bytes that give no character (a defect, counted apart): some character stood there, which one
     // the bytes do not say, so it costs nothing in the models beyond the defect, and what follows is
@@ -429,6 +460,7 @@ void SkipAsciiStart(Walk& w, std::string_view bytes, size_t firstHigh) {
         const uint8_t last = uint8_t(bytes[firstHigh - 1]);
         w.previous = TokenOf(last, w.classOf[last]);
         w.previousClass = w.classOf[last];
+        w.previousFirst = Walk::kMarkUnknown;
     }
     w.at = firstHigh;
 }
@@ -446,6 +478,7 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 const uint8_t last = uint8_t(bytes[high - 1]);
                 w.previous = TokenOf(last, w.classOf[last]);
                 w.previousClass = w.classOf[last];
+                w.previousFirst = Walk::kMarkUnknown;
             }
             w.at = high;
             continue;
@@ -470,7 +503,9 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
         const CodeTable& t = w.table;
         if (w.decoder == Decoder::TwoByte && w.at + 1 < end) {
             const uint8_t trail = uint8_t(bytes[w.at + 1]);
-            if (const char16_t c = t.pair[size_t(b) << 8 | trail]) {
+            static constexpr PageCharacter kNoCharacter{0, 0, 0};
+            const PageCharacter& pc = IsPairIndex(b, trail) ? t.pair[PairIndex(b, trail)] : kNoCharacter;
+            if (const char16_t c = pc.c) {
                 if (trail < 0x80) w.asciiBits += TakenAsciiBits(bytes, w.at + 1);
                 // A character of GBK's own additions to GB 2312 (which has both bytes from 0xA1 on) alone
                 // between an ASCII letter and ASCII: what a Windows-1252 quote or dash inside a word
@@ -478,7 +513,10 @@ void StepBytes(Walk& w, std::string_view bytes, size_t to, bool wholeFile) {
                 if (w.reading == Reading::Gbk && (b < 0xA1 || trail < 0xA1) && w.at > 0 &&
                     w.previousClass == kAsciiLetter && (w.at + 2 == end || uint8_t(bytes[w.at + 2]) < 0x80))
                     ++w.score.glued;
-                w.Add(c);
+                if (c >= 0x80 && w.modelCount == 2)
+                    w.Add(pc);
+                else
+                    w.Add(c);
                 w.at += 2;
                 continue;
             }
@@ -705,13 +743,15 @@ const std::vector<Walk>& CodePageWalks() {
 }
 
 // For a UTF-16 walk, the least the units that start in [from, to) add to its cost, in bits: an ASCII
-// unit nothing (a NUL unit a defect), another its least cost in the cheapest of the walk's models and a
-// defect more where no character is assigned to it, a surrogate half the least cost of a character
+// unit nothing (a NUL unit a defect), another its least cost in any language (no more than in the
+// cheapest of the walk's models) and a defect more where no character is assigned to it, a surrogate half the least cost of a character
 // outside the first plane or a defect, whichever is less (a pair is one such character, a lone
 // surrogate a defect).
 double UnitsFloorOver(const Walk& w, std::string_view bytes, size_t from, size_t to) {
     const bool big = w.decoder == Decoder::Utf16Be;
     const uint64_t* unassigned = Tables().unassigned;
+    // A unit's least in any language: no more than in the walk's, and one place of the tables to read.
+    const uint8_t* leastOfAny = Tables().leastOfAny;
     const double surrogate = std::min(
         std::min({LeastBits(w, kRareHanUnit), LeastBits(w, kRareSignUnit), LeastBits(w, 0xE000)}) / 2, kDefectBits);
     double sum = 0;
@@ -722,7 +762,7 @@ double UnitsFloorOver(const Walk& w, std::string_view bytes, size_t from, size_t
         else if (u >= 0xD800 && u <= 0xDFFF)
             sum += surrogate;
         else
-            sum += LeastBits(w, u) + (((unassigned[u >> 6] >> (u & 63)) & 1) ? kDefectBits : 0);
+            sum += double(leastOfAny[u]) / 4 + (((unassigned[u >> 6] >> (u & 63)) & 1) ? kDefectBits : 0);
     }
     return sum;
 }
@@ -746,7 +786,7 @@ template <class BitsOf>
 void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageStart, size_t stageEnd,
                size_t unitEnd, double bound, double giveUp, Reading keep, bool stopEarly, const BitsOf& bitsOf,
                std::vector<std::pair<double, size_t>>& order,
-               std::vector<double>& takenFrom, std::vector<double>& partFloor) {
+               std::vector<double>& takenFrom, std::vector<double>& partFloor, std::vector<uint32_t>& floorSums) {
     auto stepTo = [&](Walk& w, size_t to) {
         if (w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be)
             StepUnits(w, bytes, std::min(to, unitEnd), unitEnd == bytes.size());
@@ -794,17 +834,42 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         for (size_t at = from; at < std::min(to, floorEnd); ++at) sum += w.floors[uint8_t(bytes[at])];
         return double(sum) / 4;
     };
+    // For a walk with floors, in a stage of up to 64 KB: floorSums[j]: what the floors of the stage's
+    // bytes from floorsFrom + j on add (quarter bits), up to floorEnd, summed once for the walk when
+    // first needed; the bytes ahead are weighed from the stage's first point on. (A larger stage is
+    // summed part by part below.)
+    const size_t floorsTo = std::max(stageStart, std::min(stageEnd, floorEnd));
+    const size_t floorsFrom = std::min(pointOf(1), floorsTo);
+    const bool sumOnce = floorsTo - floorsFrom <= 64 * 1024;
+    const auto floorsAhead = [&](size_t from) {
+        return from >= floorsTo ? 0.0 : double(floorSums[from - floorsFrom]) / 4;
+    };
     for (const auto& [key, i] : order) {
         Walk& w = walks[i];
         // partFloor[p]: the least the bytes of part p add, summed when first needed (-1 until then).
         partFloor.assign(parts, -1);
+        bool floorsSummed = false;
         for (size_t k = 1; k < parts; ++k) {
             const double least = bitsOf(w, true) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
             const double over = bound + (w.reading == keep ? kGiveUpBits : giveUp) + kBoundSlackBits;
             // The bytes ahead from where the walk stands (a few bytes past the point, inside the
             // characters it has read), part by part until they put it out of the running.
             double ahead = 0;
-            if (w.decoder != Decoder::Utf8 && !std::isinf(over) && least <= over) {
+            if (w.floors && sumOnce && !std::isinf(over) && least <= over) {
+                // In one- and two-byte units all of them at once: the floors are whole quarter bits, so
+                // the sum is the same however it is cut, and a walk the bytes ahead put out of the
+                // running is put out by all of them.
+                if (!floorsSummed) {
+                    floorSums.resize(floorsTo - floorsFrom + 1);
+                    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data()) + floorsFrom;
+                    uint32_t* sums = floorSums.data();
+                    uint32_t sum = 0;
+                    sums[floorsTo - floorsFrom] = 0;
+                    for (size_t j = floorsTo - floorsFrom; j-- > 0;) sums[j] = sum += w.floors[data[j]];
+                    floorsSummed = true;
+                }
+                ahead = floorsAhead(std::max(w.at, pointOf(k)));
+            } else if (w.decoder != Decoder::Utf8 && !std::isinf(over) && least <= over) {
                 ahead = floorOver(w, std::max(w.at, pointOf(k)), pointOf(k + 1));
                 for (size_t p = k + 1; p < parts && least + ahead <= over; ++p) {
                     if (w.at > pointOf(p)) {
@@ -1096,6 +1161,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     size_t stageStart = start;
     std::vector<std::pair<double, size_t>> order;
     std::vector<double> takenFrom, partFloor;
+    std::vector<uint32_t> floorSums;
     for (;;) {
         // The last stage: the bytes end, or enough high bytes have been seen to decide.
         const size_t span = stageEnd - start;
@@ -1108,7 +1174,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
         // UTF-16 readings, while one of each is in the running (or beside the ASCII text itself).
         if (v.ascii || (oneByteAlive() && unitsAlive())) shareTo(std::min(stageEnd, unitEnd));
         StepStage(walks, bytes, stageStart, stageEnd, unitEnd, v.ascii ? asciiReadingBits() : kInfinite, giveUp, keep,
-                  stopEarly, bitsOf, order, takenFrom, partFloor);
+                  stopEarly, bitsOf, order, takenFrom, partFloor, floorSums);
         double best = kInfinite;
         for (const Walk& w : walks)
             if (w.alive) best = std::min(best, bitsOf(w));

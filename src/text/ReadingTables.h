@@ -176,10 +176,31 @@ struct LanguageTable {
     uint64_t pairsAt;           // where the slots start, from the start of the tables
 };
 
+// A character of a code page in pairs of bytes, with what a walk of that code page asks of its own
+// language's model (the first language of the reading whose first code page it is) for it: its class,
+// whether it stands first and second in a pair the model lists, and its cost within its class. One
+// look-up of four bytes serves them all, where the class, the marks and the cost are else each a
+// place of a table of their own (the judge's time goes mostly in waiting for such places to be read).
+struct PageCharacter {
+    char16_t c;     // 0 where the two bytes give no character
+    uint8_t marks;  // the class (kPageClass), kPageFirst, kPageSecond
+    uint8_t within;
+};
+constexpr uint8_t kPageClass = 0x1F, kPageFirst = 0x40, kPageSecond = 0x80;
+static_assert(kClassCount <= kPageClass + 1);
+// The pairs of bytes a code page's characters may have: leads 0x81 to 0xFE, trails 0x40 to 0xFF.
+constexpr size_t kPairLeads = 126, kPairTrails = 192;
+constexpr bool IsPairIndex(uint8_t lead, uint8_t trail) {
+    return lead >= 0x81 && lead <= 0xFE && trail >= 0x40;
+}
+constexpr size_t PairIndex(uint8_t lead, uint8_t trail) {
+    return size_t(lead - 0x81) * kPairTrails + (trail - 0x40);
+}
+
 // A code page's characters by their bytes: a lone byte, or a lead and a trail; 0 where they are none.
 struct CodePageTable {
     char16_t single[256];
-    uint64_t pairAt;  // where its 0x10000 characters of two bytes start (0: a one-byte code page)
+    uint64_t pairAt;  // where its kPairLeads * kPairTrails PageCharacters start (0: a one-byte code page)
 };
 
 // The ASCII model: what an ASCII character costs in bits after the one before it (a row per tab, line
@@ -194,13 +215,17 @@ constexpr size_t AsciiRowOf(uint8_t b) {
     return kAsciiAfterOther;
 }
 
-constexpr uint64_t kTablesMagic = 0x3130544A44525A5Aull;  // "ZZRDJT01"
+constexpr uint64_t kTablesMagic = 0x3230544A44525A5Aull;  // "ZZRDJT02"
 
 struct ReadingTables {
     uint64_t magic;
     uint64_t size;                 // of the whole, the slots and pairs of bytes included
     uint8_t classOf[0x10000];      // ClassOfUnit of every unit
     uint64_t unassigned[0x10000 / 64];  // units no character is assigned to (noncharacters too)
+    // The least, in quarter bits, each unit costs in any language (LanguageTable::least), at most 255:
+    // no more than it costs in the languages of any one walk, read in one place where those are up to
+    // four.
+    uint8_t leastOfAny[0x10000];
     LanguageTable languages[kLanguageCount];
     CodePageTable pages[kCodePageCount];
     // Per reading and code page of its family: the least, in quarter bits rounded down (so still no
@@ -216,8 +241,8 @@ const ReadingTables& Tables();
 inline const PairSlot* PairsOf(const ReadingTables& t, const LanguageTable& l) {
     return reinterpret_cast<const PairSlot*>(reinterpret_cast<const uint8_t*>(&t) + l.pairsAt);
 }
-inline const char16_t* PairCharactersOf(const ReadingTables& t, const CodePageTable& p) {
-    return p.pairAt ? reinterpret_cast<const char16_t*>(reinterpret_cast<const uint8_t*>(&t) + p.pairAt) : nullptr;
+inline const PageCharacter* PairCharactersOf(const ReadingTables& t, const CodePageTable& p) {
+    return p.pairAt ? reinterpret_cast<const PageCharacter*>(reinterpret_cast<const uint8_t*>(&t) + p.pairAt) : nullptr;
 }
 
 }  // namespace reading_judge

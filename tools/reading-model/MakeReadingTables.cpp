@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -240,8 +241,31 @@ bool MakeCodePage(Maker& m, size_t page) {
     if (std::strcmp(kCodePageNames[page], "windows-936") == 0) single[0x80] = single[0xFF] = 0;
     uint64_t pairAt = 0;
     if (twoBytes) {
-        pairAt = m.Append(pair.size() * sizeof(char16_t));
-        std::memcpy(m.bytes.data() + pairAt, pair.data(), pair.size() * sizeof(char16_t));
+        // With what its own language's model says of each character (made before the code pages).
+        Language own = kEnglish;
+        for (const ReadingInfo& info : kReadings)
+            if (info.codePages[0] == int8_t(page)) own = info.languages[0];
+        const ReadingTables& t = m.Fixed();
+        const LanguageTable& model = t.languages[own];
+        const auto marked = [](const uint64_t* bits, char16_t u) { return (bits[u >> 6] >> (u & 63)) & 1; };
+        std::vector<PageCharacter> characters(kPairLeads * kPairTrails, PageCharacter{0, 0, 0});
+        for (unsigned code = 0; code < 0x10000; ++code) {
+            const char16_t unit = pair[code];
+            if (!unit) continue;
+            const uint8_t lead = uint8_t(code >> 8), trail = uint8_t(code);
+            if (!IsPairIndex(lead, trail)) {
+                std::fprintf(stderr, "%s has a character at %04X, outside the pairs of bytes the tables hold\n",
+                             kCodePageNames[page], code);
+                std::exit(1);
+            }
+            characters[PairIndex(lead, trail)] = {
+                unit,
+                uint8_t(t.classOf[unit] | (marked(model.firsts, unit) ? kPageFirst : 0) |
+                        (marked(model.seconds, unit) ? kPageSecond : 0)),
+                model.within[unit]};
+        }
+        pairAt = m.Append(characters.size() * sizeof(PageCharacter));
+        std::memcpy(m.bytes.data() + pairAt, characters.data(), characters.size() * sizeof(PageCharacter));
     }
     CodePageTable& p = m.Fixed().pages[page];
     std::copy(single.begin(), single.end(), p.single);
@@ -273,10 +297,11 @@ void MakeFloors(const std::vector<uint8_t>& bytes, ReadingTables& t, Reading rea
     for (unsigned b = 0; b < 0x80; ++b) f[b] = 0;
     for (unsigned b = 0x80; b < 0x100; ++b) f[b] = table.single[b] ? costOf(table.single[b]) : kDefectBits;
     if (info.decoder == Decoder::TwoByte) {
-        const auto* pair = reinterpret_cast<const char16_t*>(bytes.data() + table.pairAt);
+        const auto* pair = reinterpret_cast<const PageCharacter*>(bytes.data() + table.pairAt);
         for (unsigned lead = 0x80; lead < 0x100; ++lead)
             for (unsigned trail = 0; trail < 0x100; ++trail) {
-                const char16_t c = pair[lead << 8 | trail];
+                if (!IsPairIndex(uint8_t(lead), uint8_t(trail))) continue;
+                const char16_t c = pair[PairIndex(uint8_t(lead), uint8_t(trail))].c;
                 if (!c) continue;
                 const double cost = costOf(c);
                 if (trail < 0x80) {
@@ -334,6 +359,11 @@ int main(int argc, char** argv) {
     for (size_t l = 0; l < kLanguageCount; ++l)
         for (const LanguagePart& part : parts)
             if (part.label == kLanguageNames[l]) MakeLanguage(m, part, Language(l));
+    for (unsigned c = 0; c < 0x10000; ++c) {
+        unsigned least = 255;
+        for (const LanguageTable& l : m.Fixed().languages) least = std::min<unsigned>(least, l.loaded ? l.least[c] : 0);
+        m.Fixed().leastOfAny[c] = uint8_t(least);
+    }
     for (size_t page = 0; page < kCodePageCount; ++page)
         if (!MakeCodePage(m, page)) {
             std::fprintf(stderr, "ICU has no code page %s\n", kCodePageNames[page]);
