@@ -255,6 +255,9 @@ struct Walk {
     // In one- and two-byte units: the least each byte of 0x80 or more adds to the cost (the tables'
     // floors).
     const uint8_t* floors = nullptr;  // quarter bits
+    // In two-byte units: the least each pair's character adds (in the cheapest of the walk's models,
+    // quarter bits, by PairIndex), for a tighter bound than its bytes' floors (CharacterFloorSums).
+    const uint8_t* pairFloors = nullptr;
 
     // The walk's cost; with `bound`, the least it can come to as it reads on: without what a short
     // UTF-16 text costs more (which shrinks as the text grows) and with every language, as one whose
@@ -703,6 +706,25 @@ double LeastBits(const Walk& w, char16_t c) {
     return double(least) / 4;
 }
 
+// The least each pair of bytes' character adds to the cost of a walk in two-byte units, in quarter
+// bits, by PairIndex (up to 255): in the cheapest of its models, nothing for ASCII. Made once for each
+// code page of each reading.
+const uint8_t* PairFloorsOf(const Walk& w, Reading reading, size_t page) {
+    static std::vector<uint8_t> made[kReadingCount][kPagesPerReading];
+    std::vector<uint8_t>& floors = made[size_t(reading)][page];
+    if (floors.empty()) {
+        floors.assign(kPairLeads * kPairTrails, 0);
+        for (size_t i = 0; i < floors.size(); ++i) {
+            const char16_t c = w.table.pair[i].c;
+            if (c < 0x80) continue;
+            unsigned least = ~0u;
+            for (size_t k = 0; k < w.modelCount; ++k) least = std::min(least, w.models[k]->Least(c));
+            floors[i] = uint8_t(std::min(255u, least));
+        }
+    }
+    return floors.data();
+}
+
 // The walk of a reading's code page (the page-th of its family), with the least each byte of 0x80 or
 // more adds to its cost (MakeReadingTables.cpp's floors).
 Walk CodePageWalk(Reading reading, size_t page) {
@@ -722,6 +744,7 @@ Walk CodePageWalk(Reading reading, size_t page) {
             w.models[w.modelCount++] = &Model(l);
         }
     w.floors = Tables().floors[size_t(reading)][page];
+    if (w.decoder == Decoder::TwoByte) w.pairFloors = PairFloorsOf(w, reading, page);
     w.letterless = reading == Reading::EucJp || reading == Reading::ShiftJis || reading == Reading::EucKr;
     return w;
 }
@@ -765,6 +788,75 @@ double UnitsFloorOver(const Walk& w, std::string_view bytes, size_t from, size_t
             sum += double(leastOfAny[u]) / 4 + (((unassigned[u >> 6] >> (u & 63)) & 1) ? kDefectBits : 0);
     }
     return sum;
+}
+
+// For a walk in two-byte units standing at `from`: sums[j - floorsFrom], for j from `from` to floorsTo,
+// is the least the characters the walk reads from j on add to its cost, in quarter bits, of those that
+// start before floorsTo (each whole, as floorsTo stays clear of the bytes' last four). The bytes are
+// read as StepBytes reads them, so every point the walk comes to from `from` is a character's start
+// here: a pair its character's least (pairFloors), a GB18030 four-byte sequence and an EUC-JP
+// three-byte one the least of what they may give, a byte that gives none a defect, a character the end
+// cuts short nothing. The ASCII a pair takes off the shared sum is bounded apart.
+void CharacterFloorSums(const Walk& w, std::string_view bytes, size_t from, size_t floorsFrom, size_t floorsTo,
+                        uint32_t* sums) {
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t end = bytes.size();
+    const auto least = [&](char16_t c) {
+        unsigned q = ~0u;
+        for (size_t k = 0; k < w.modelCount; ++k) q = std::min(q, w.models[k]->Least(c));
+        return q;
+    };
+    const uint32_t defect = uint32_t(std::floor(4 * kDefectBits));
+    const uint32_t four = w.reading == Reading::Gbk
+                              ? std::min({least(kRareHanUnit), least(kRareSignUnit), least(0xE000), unsigned(defect)})
+                              : 0;
+    const uint32_t three = w.reading == Reading::EucJp ? least(kRareHanUnit) : 0;
+    std::fill(sums, sums + (floorsTo - floorsFrom + 1), 0u);
+    size_t at = std::max(from, floorsFrom);
+    while (at < floorsTo) {
+        const uint8_t b = data[at];
+        if (b < 0x80) {
+            ++at;
+            continue;
+        }
+        uint32_t cost = 0;
+        size_t length = 1;
+        bool single = true;
+        if (at + 1 < end) {
+            const uint8_t trail = data[at + 1];
+            if (IsPairIndex(b, trail) && w.table.pair[PairIndex(b, trail)].c) {
+                cost = w.pairFloors[PairIndex(b, trail)];
+                length = 2;
+                single = false;
+            } else if (w.reading == Reading::Gbk && trail >= 0x30 && trail <= 0x39 && at + 3 < end &&
+                       data[at + 2] >= 0x81 && data[at + 2] <= 0xFE && data[at + 3] >= 0x30 && data[at + 3] <= 0x39 &&
+                       b >= 0x81 && b <= 0xFE) {
+                cost = four;
+                length = 4;
+                single = false;
+            } else if (w.reading == Reading::Gbk && trail >= 0x30 && trail <= 0x39 && b >= 0x81 && b <= 0xFE &&
+                       (at + 2 == end || (at + 3 == end && data[at + 2] >= 0x81 && data[at + 2] <= 0xFE))) {
+                break;  // cut short by the end
+            } else if (w.reading == Reading::EucJp && b == 0x8F && at + 2 < end && trail >= 0xA1 && trail <= 0xFE &&
+                       data[at + 2] >= 0xA1 && data[at + 2] <= 0xFE) {
+                cost = three;
+                length = 3;
+                single = false;
+            }
+        }
+        if (single) {
+            if (const char16_t c = w.table.single[b])
+                cost = c < 0x80 ? 0 : least(c);
+            else if (at + 1 == end && b >= 0x81)
+                break;  // cut short by the end
+            else
+                cost = defect;
+        }
+        sums[at - floorsFrom] = cost;
+        at += length;
+    }
+    uint32_t sum = 0;
+    for (size_t j = floorsTo - floorsFrom + 1; j-- > 0;) sums[j] = sum += sums[j];
 }
 
 // The slack the bound below keeps for rounding: a walk's cost is a sum of many terms, added in
@@ -859,7 +951,11 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
                 // In one- and two-byte units all of them at once: the floors are whole quarter bits, so
                 // the sum is the same however it is cut, and a walk the bytes ahead put out of the
                 // running is put out by all of them.
-                if (!floorsSummed) {
+                if (!floorsSummed && w.pairFloors) {
+                    floorSums.resize(floorsTo - floorsFrom + 1);
+                    CharacterFloorSums(w, bytes, w.at, floorsFrom, floorsTo, floorSums.data());
+                    floorsSummed = true;
+                } else if (!floorsSummed) {
                     floorSums.resize(floorsTo - floorsFrom + 1);
                     const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data()) + floorsFrom;
                     uint32_t* sums = floorSums.data();
