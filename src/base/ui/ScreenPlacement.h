@@ -25,7 +25,7 @@ QRect CentredOver(const QRect& owner, const QSize& size, const QRect& area);
 // anchor). An empty area changes nothing: below, right edges level.
 QRect PlaceBesideAnchor(const QRect& anchor, const QSize& size, const QRect& area);
 
-// The part of an available area that lies on the screen's device pixels: Qt gives the area in
+// What of an available area lies on the screen's device pixels: Qt gives the area in
 // logical pixels, its size rounded to the nearest one, which at a fractional scale (1.5) can end half a
 // device pixel past the screen's edge, so that a window fitted to it sticks out by a pixel. At such a
 // scale the area loses its last logical pixel across and down.
