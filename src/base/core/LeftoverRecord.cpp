@@ -217,24 +217,34 @@ void ClearRecorded(const std::map<uint32_t, NotedFolder>& folders,
                      uint64_t(st.st_dev) == f.device && uint64_t(st.st_ino) == f.inode;
         }
         if (!usable) continue;
+        // The file is held from the look to the removal, which takes the name only while it still
+        // holds this file.
+        const int fd = ::openat(open->Fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;  // gone: nothing left
         struct stat st {};
-        if (::fstatat(open->Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone: nothing left
         const int64_t birth = BirthAt(open->Fd(), name.c_str());
         const NotedFile* match = nullptr;
-        for (const NotedFile& f : noted)
-            if (uint64_t(st.st_dev) == f.device && uint64_t(st.st_ino) == f.inode && (f.birth == 0 || f.birth == birth))
-                match = &f;
+        if (::fstat(fd, &st) == 0)
+            for (const NotedFile& f : noted)
+                if (uint64_t(st.st_dev) == f.device && uint64_t(st.st_ino) == f.inode && (f.birth == 0 || f.birth == birth))
+                    match = &f;
         // What holds the name now is no file the run noted there: not the run's to remove, nor to name.
-        if (!match || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (!match || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            ::close(fd);
+            continue;
+        }
         const Text path = open->PathOf(PathFromNative(name));
         if (match->movedAside && (int64_t(st.st_size) != match->size || NanosecondsOf(st.st_mtim) != match->modified)) {
             sweep.kept.push_back({path, u"这是中断的批量处理移到一旁的原文件，之后又被改动过，没有删除"});
+            ::close(fd);
             continue;
         }
-        if (::unlinkat(open->Fd(), name.c_str(), 0) == 0)
+        errno = 0;
+        if (RemoveHiddenName(open->Fd(), name.c_str(), fd, st))
             ++sweep.removed;
-        else
+        else if (errno != 0 && errno != ENOENT)  // (errno 0: another file took the name meanwhile)
             sweep.kept.push_back({path, u"这是中断的批量处理留下的，但删除不了（" + FileErrorMessage(errno) + u"）"});
+        ::close(fd);
     }
     if (usable && open) (void)::fsync(open->Fd());
 }
