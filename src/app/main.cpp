@@ -14,9 +14,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -180,6 +182,14 @@ void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     std::_Exit(1);
 }
 
+// The font configuration (its files parsed and its caches mapped, about 10 ms of the start), which the
+// font database asks for first as the window layer starts, is loaded on a helper thread while Qt
+// connects to the display. The helper is joined before the window layer starts, so that only one
+// thread at a time uses the configuration, and the font database finds it loaded.
+std::jthread LoadFontConfigurationAside() {
+    return std::jthread([] { FcInit(); });
+}
+
 }  // namespace
 
 // Under the address sanitizer the program ends through its destructors, so that the leak check at
@@ -194,12 +204,14 @@ void HoldQtMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 
 int main(int argc, char** argv) {
     const auto mainStarted = std::chrono::steady_clock::now();
+    std::jthread fontConfiguration = LoadFontConfigurationAside();
     qtHandler = qInstallMessageHandler(HoldQtMessage);
     PrepareQtPlatform(false);
     ProgramApplication app(argc, argv);
     qInstallMessageHandler(qtHandler);
     PassHeldQtMessages();
     QApplication::setApplicationName(QStringLiteral("zeltrac"));
+    fontConfiguration.join();
     std::unique_ptr<rg_ZhuChuangKouLei> mainWindow;
     // Whichever way main ends, the windows go first and then the window layer, while the
     // application and this thread's timers still exist.
