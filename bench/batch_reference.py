@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The reference for the batch benchmark: what the batch does to every article, written plainly with
-re and codecs. Reads each file under SOURCE, detects its encoding (byte order mark, valid UTF-8, else
+"""The reference for the batch benchmark: what the batch's four-step group does to every article (the
+six-step group also removes tags and inserts keywords), written plainly with re and codecs. Reads each file under SOURCE, detects its encoding (byte order mark, valid UTF-8, else
 GBK), makes line breaks CR LF, replaces the words of the word list (longer hits first), removes blanks
 at line ends with a regular expression, drops blank lines, converts full-width forms to half width,
 and writes the result in the same encoding, with the same mark, to the same relative path under

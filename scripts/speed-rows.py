@@ -19,7 +19,10 @@ minimum of each arm and their ratios):
               started (Xvfb 1600x1000, openbox).
   batch       the six-step batch of ARTICLES real-sized articles (bench_batch_six_steps_once, a
               benchmark build) beside bench/batch_reference.py: wall and CPU time (user + system of the
-              process and its threads), results removed between runs.
+              process and its threads), results removed between runs. The script does four of the six
+              steps (the word list, blanks at line ends, blank lines, full width); it neither removes
+              tags nor inserts keywords from each article's top words. So each build also runs those
+              same four steps ("NAME four"), the like-for-like figure beside the six-step one.
   full-folder the same batch program over many small files into an empty result folder and then again
               into the full one it left (bench_BatchFullFolder, 10,000 files, the disk flushed before
               each batch); the ratio is full / empty. Its anchor is what the file system charges for
@@ -289,6 +292,8 @@ def row_batch(args):
     folder = ensure_articles(args.work, program0, args.articles)
     out = os.path.join(folder, "script-results")
     arms = [(name, [os.path.join(b, "bench_batch_six_steps_once"), "run", folder]) for name, b in builds]
+    fours = [(f"{name} four", b) for name, b in builds]
+    arms += [(name, [os.path.join(b, "bench_batch_six_steps_once"), "run", folder, "four"]) for name, b in fours]
     arms.append(("script", ["/usr/bin/python3", os.path.join(ROOT, "bench/batch_reference.py"),
                             os.path.join(folder, "文章"), out, os.path.join(folder, "词表.txt")]))
 
@@ -298,7 +303,7 @@ def row_batch(args):
 
     results = timed_rounds(args, arms, 1, "s", clear)
     summary(results, builds[0][0], "s")
-    print_times_faster(results, "script", builds)
+    print_times_faster(results, "script", builds + fours)
 
 
 # ---- full-folder ---------------------------------------------------------------------------------
