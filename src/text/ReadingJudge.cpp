@@ -890,8 +890,11 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
             if (w.alive) stepTo(w, stageEnd);
         return;
     }
-    // Points where a walk's cost is weighed against the bound: the stage in sixteen parts of 16 bytes or more.
-    const size_t step = std::max<size_t>(16, (stageEnd - stageStart) / 16);
+    // Points where a walk's cost is weighed against the bound: the stage in sixteen parts of 16 bytes or
+    // more; the first stage's (256 bytes) every 4 bytes, as most walks that lose fall behind there within
+    // a few characters, and each character read past that costs a look-up of the tables.
+    const size_t span = stageEnd - stageStart;
+    const size_t step = span <= 256 ? std::max<size_t>(4, span / 64) : span / 16;
     const size_t parts = std::max<size_t>(1, (stageEnd - stageStart + step - 1) / step);
     auto pointOf = [&](size_t k) { return k >= parts ? stageEnd : stageStart + k * step; };
     // takenFrom[k]: the most a walk in two-byte units can take off its cost from point k on.
