@@ -775,17 +775,22 @@ double UnitsFloorOver(const Walk& w, std::string_view bytes, size_t from, size_t
     const uint64_t* unassigned = Tables().unassigned;
     // A unit's least in any language: no more than in the walk's, and one place of the tables to read.
     const uint8_t* leastOfAny = Tables().leastOfAny;
-    const double surrogate = std::min(
-        std::min({LeastBits(w, kRareHanUnit), LeastBits(w, kRareSignUnit), LeastBits(w, 0xE000)}) / 2, kDefectBits);
+    // A surrogate half's, worked out where one comes (seldom).
+    double surrogate = -1;
     double sum = 0;
     for (size_t i = from + (from & 1); i < to; i += 2) {
         const char16_t u = Utf16UnitAt(bytes, i, big);
-        if (u < 0x80)
+        if (u < 0x80) {
             sum += u == 0 ? kDefectBits : 0;
-        else if (u >= 0xD800 && u <= 0xDFFF)
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            if (surrogate < 0)
+                surrogate = std::min(
+                    std::min({LeastBits(w, kRareHanUnit), LeastBits(w, kRareSignUnit), LeastBits(w, 0xE000)}) / 2, kDefectBits);
             sum += surrogate;
-        else
+        }
+        else {
             sum += double(leastOfAny[u]) / 4 + (((unassigned[u >> 6] >> (u & 63)) & 1) ? kDefectBits : 0);
+        }
     }
     return sum;
 }
@@ -944,7 +949,8 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         // partFloor[p]: the least the bytes of part p add, summed when first needed (-1 until then).
         partFloor.assign(parts, -1);
         bool floorsSummed = false;
-        for (size_t k = 1; k < parts; ++k) {
+        // Without a bound yet (the first walk), nothing puts a walk out: it is stepped straight to the end.
+        for (size_t k = 1; k < parts && !std::isinf(bound); ++k) {
             const double least = bitsOf(w, true) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
             const double over = bound + (w.reading == keep ? kGiveUpBits : giveUp) + kBoundSlackBits;
             // The bytes ahead from where the walk stands (a few bytes past the point, inside the
