@@ -896,12 +896,19 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         return;
     }
     // Points where a walk's cost is weighed against the bound: the stage in sixteen parts of 16 bytes or
-    // more; the first stage's (256 bytes) every 4 bytes, as most walks that lose fall behind there within
-    // a few characters, and each character read past that costs a look-up of the tables.
+    // more; in the first stage (256 bytes) every 4 bytes for its first 64, as most walks that lose fall
+    // behind there within a few characters, and each character read past that costs look-ups of the
+    // tables.
     const size_t span = stageEnd - stageStart;
-    const size_t step = span <= 256 ? std::max<size_t>(4, span / 64) : span / 16;
-    const size_t parts = std::max<size_t>(1, (stageEnd - stageStart + step - 1) / step);
-    auto pointOf = [&](size_t k) { return k >= parts ? stageEnd : stageStart + k * step; };
+    const size_t fine = span <= 256 ? std::min<size_t>(16, span / 4) : 0;  // parts of 4 bytes
+    const size_t fineEnd = stageStart + fine * 4;
+    const size_t step = span <= 256 ? 16 : span / 16;
+    const size_t parts = std::max<size_t>(1, fine + (stageEnd - fineEnd + step - 1) / step);
+    auto pointOf = [&](size_t k) {
+        return k >= parts ? stageEnd : k <= fine ? stageStart + k * 4 : fineEnd + (k - fine) * step;
+    };
+    // The part that byte i (in the stage) is in.
+    auto partOf = [&](size_t i) { return i < fineEnd ? (i - stageStart) / 4 : fine + (i - fineEnd) / step; };
     // takenFrom[k]: the most a walk in two-byte units can take off its cost from point k on.
     takenFrom.assign(parts + 1, 0);
     const bool twoBytes = std::any_of(walks.begin(), walks.end(),
@@ -910,7 +917,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         const size_t last = std::min(bytes.size(), stageEnd + 4);
         for (size_t i = std::max<size_t>(pointOf(1), 1); i < last; ++i)
             if (uint8_t(bytes[i]) < 0x80 && uint8_t(bytes[i - 1]) >= 0x80)
-                takenFrom[std::min(parts, (i - stageStart) / step)] += std::max(0.0, TakenAsciiBits(bytes, i));
+                takenFrom[std::min(parts, partOf(i))] += std::max(0.0, TakenAsciiBits(bytes, i));
         for (size_t k = parts; k-- > 1;) takenFrom[k] += takenFrom[k + 1];
     }
     // Each walk's cost taken once, the walks put in its order by insertion (ties keep their order). The
