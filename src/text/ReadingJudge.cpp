@@ -1152,6 +1152,13 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
             size_t seen = 0;
             if (info.decoder == Decoder::Utf8) {
                 for (size_t i = firstHigh; i < bytes.size() && seen < 64;) {
+                    // A byte that starts no sequence, or one whose next byte does not go on with it (most
+                    // bytes of text in another encoding), passed over without decoding.
+                    const uint8_t b = uint8_t(bytes[i]);
+                    if (b < 0xC2 || b > 0xF4 || i + 1 == bytes.size() || (uint8_t(bytes[i + 1]) & 0xC0) != 0x80) {
+                        i = i + 1 < bytes.size() && uint8_t(bytes[i + 1]) >= 0x80 ? i + 1 : NextHighByte(bytes, i + 1, bytes.size());
+                        continue;
+                    }
                     char32_t cp;
                     const int length = Utf8Sequence(bytes, i, cp);
                     if (length > 0) {
