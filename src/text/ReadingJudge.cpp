@@ -896,11 +896,11 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         return;
     }
     // Points where a walk's cost is weighed against the bound: the stage in sixteen parts of 16 bytes or
-    // more; in the first stage (256 bytes) every 4 bytes for its first 64, as most walks that lose fall
+    // more; in the first stage (256 bytes) every 4 bytes for its first 32, as most walks that lose fall
     // behind there within a few characters, and each character read past that costs look-ups of the
     // tables.
     const size_t span = stageEnd - stageStart;
-    const size_t fine = span <= 256 ? std::min<size_t>(16, span / 4) : 0;  // parts of 4 bytes
+    const size_t fine = span <= 256 ? std::min<size_t>(8, span / 4) : 0;  // parts of 4 bytes
     const size_t fineEnd = stageStart + fine * 4;
     const size_t step = span <= 256 ? 16 : span / 16;
     const size_t parts = std::max<size_t>(1, fine + (stageEnd - fineEnd + step - 1) / step);
