@@ -775,17 +775,22 @@ double UnitsFloorOver(const Walk& w, std::string_view bytes, size_t from, size_t
     const uint64_t* unassigned = Tables().unassigned;
     // A unit's least in any language: no more than in the walk's, and one place of the tables to read.
     const uint8_t* leastOfAny = Tables().leastOfAny;
-    const double surrogate = std::min(
-        std::min({LeastBits(w, kRareHanUnit), LeastBits(w, kRareSignUnit), LeastBits(w, 0xE000)}) / 2, kDefectBits);
+    // A surrogate half's, worked out where one comes (seldom).
+    double surrogate = -1;
     double sum = 0;
     for (size_t i = from + (from & 1); i < to; i += 2) {
         const char16_t u = Utf16UnitAt(bytes, i, big);
-        if (u < 0x80)
+        if (u < 0x80) {
             sum += u == 0 ? kDefectBits : 0;
-        else if (u >= 0xD800 && u <= 0xDFFF)
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            if (surrogate < 0)
+                surrogate = std::min(
+                    std::min({LeastBits(w, kRareHanUnit), LeastBits(w, kRareSignUnit), LeastBits(w, 0xE000)}) / 2, kDefectBits);
             sum += surrogate;
-        else
+        }
+        else {
             sum += double(leastOfAny[u]) / 4 + (((unassigned[u >> 6] >> (u & 63)) & 1) ? kDefectBits : 0);
+        }
     }
     return sum;
 }
@@ -890,10 +895,20 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
             if (w.alive) stepTo(w, stageEnd);
         return;
     }
-    // Points where a walk's cost is weighed against the bound: the stage in sixteen parts of 16 bytes or more.
-    const size_t step = std::max<size_t>(16, (stageEnd - stageStart) / 16);
-    const size_t parts = std::max<size_t>(1, (stageEnd - stageStart + step - 1) / step);
-    auto pointOf = [&](size_t k) { return k >= parts ? stageEnd : stageStart + k * step; };
+    // Points where a walk's cost is weighed against the bound: the stage in sixteen parts of 16 bytes or
+    // more; in the first stage (256 bytes) every 4 bytes for its first 32, as most walks that lose fall
+    // behind there within a few characters, and each character read past that costs look-ups of the
+    // tables.
+    const size_t span = stageEnd - stageStart;
+    const size_t fine = span <= 256 ? std::min<size_t>(8, span / 4) : 0;  // parts of 4 bytes
+    const size_t fineEnd = stageStart + fine * 4;
+    const size_t step = span <= 256 ? 16 : span / 16;
+    const size_t parts = std::max<size_t>(1, fine + (stageEnd - fineEnd + step - 1) / step);
+    auto pointOf = [&](size_t k) {
+        return k >= parts ? stageEnd : k <= fine ? stageStart + k * 4 : fineEnd + (k - fine) * step;
+    };
+    // The part that byte i (in the stage) is in.
+    auto partOf = [&](size_t i) { return i < fineEnd ? (i - stageStart) / 4 : fine + (i - fineEnd) / step; };
     // takenFrom[k]: the most a walk in two-byte units can take off its cost from point k on.
     takenFrom.assign(parts + 1, 0);
     const bool twoBytes = std::any_of(walks.begin(), walks.end(),
@@ -902,7 +917,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         const size_t last = std::min(bytes.size(), stageEnd + 4);
         for (size_t i = std::max<size_t>(pointOf(1), 1); i < last; ++i)
             if (uint8_t(bytes[i]) < 0x80 && uint8_t(bytes[i - 1]) >= 0x80)
-                takenFrom[std::min(parts, (i - stageStart) / step)] += std::max(0.0, TakenAsciiBits(bytes, i));
+                takenFrom[std::min(parts, partOf(i))] += std::max(0.0, TakenAsciiBits(bytes, i));
         for (size_t k = parts; k-- > 1;) takenFrom[k] += takenFrom[k + 1];
     }
     // Each walk's cost taken once, the walks put in its order by insertion (ties keep their order). The
@@ -941,7 +956,8 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
         // partFloor[p]: the least the bytes of part p add, summed when first needed (-1 until then).
         partFloor.assign(parts, -1);
         bool floorsSummed = false;
-        for (size_t k = 1; k < parts; ++k) {
+        // Without a bound yet (the first walk), nothing puts a walk out: it is stepped straight to the end.
+        for (size_t k = 1; k < parts && !std::isinf(bound); ++k) {
             const double least = bitsOf(w, true) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
             const double over = bound + (w.reading == keep ? kGiveUpBits : giveUp) + kBoundSlackBits;
             // The bytes ahead from where the walk stands (a few bytes past the point, inside the
@@ -1136,6 +1152,13 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
             size_t seen = 0;
             if (info.decoder == Decoder::Utf8) {
                 for (size_t i = firstHigh; i < bytes.size() && seen < 64;) {
+                    // A byte that starts no sequence, or one whose next byte does not go on with it (most
+                    // bytes of text in another encoding), passed over without decoding.
+                    const uint8_t b = uint8_t(bytes[i]);
+                    if (b < 0xC2 || b > 0xF4 || i + 1 == bytes.size() || (uint8_t(bytes[i + 1]) & 0xC0) != 0x80) {
+                        i = i + 1 < bytes.size() && uint8_t(bytes[i + 1]) >= 0x80 ? i + 1 : NextHighByte(bytes, i + 1, bytes.size());
+                        continue;
+                    }
                     char32_t cp;
                     const int length = Utf8Sequence(bytes, i, cp);
                     if (length > 0) {
