@@ -1063,6 +1063,31 @@ bool IsThaiAfterConsonant(char16_t c) {
     return Between(c, 0xE30, 0xE3A) || c == 0xE45 || Between(c, 0xE47, 0xE4E);
 }
 
+// Greek capitals with the tonos. Words in capitals drop it: such a capital only begins a word, before
+// lowercase ("Άλλο", "ΑΛΛΟ"), or stands alone (the disjunctive "Ή").
+bool IsGreekCapitalWithTonos(char16_t c) {
+    return c == 0x386 || Between(c, 0x388, 0x38A) || c == 0x38C || c == 0x38E || c == 0x38F;
+}
+
+// The scripts Han characters are written beside with nothing between, in words and names of their
+// own: Han, kana, hangul and bopomofo.
+bool IsCjkLetter(char16_t c) {
+    return Between(c, 0x1100, 0x11FF) || Between(c, 0x3041, 0x30FF) || Between(c, 0x3105, 0x312F) ||
+           Between(c, 0x3131, 0x318E) || Between(c, 0x31A0, 0x31BF) || Between(c, 0x31F0, 0x31FF) ||
+           Between(c, 0x3400, 0x4DBF) || Between(c, 0x4E00, 0x9FFF) || Between(c, 0xA960, 0xA97F) ||
+           Between(c, 0xAC00, 0xD7FF) || Between(c, 0xF900, 0xFAFF);
+}
+
+// Characters of the scripts that are neither Latin, Greek, Cyrillic nor CJK: from Hebrew to the Vedic
+// signs (but hangul's jamo), Yi, Lisu, Vai, Bamum, and the Indic and Southeast Asian blocks after them.
+// No word joins one of them to a Han character, kana or hangul: where a CJK text quotes such a script
+// it sets the words apart (a space, brackets, a colon, a line of their own), as it does not the Latin
+// of "T恤" or "A股".
+bool IsScriptNotBesideCjk(char16_t c) {
+    return (Between(c, 0x590, 0x1CFF) && !Between(c, 0x1100, 0x11FF)) || Between(c, 0xA000, 0xA63F) ||
+           Between(c, 0xA6A0, 0xA6FF) || Between(c, 0xA800, 0xA95F) || Between(c, 0xA980, 0xABFF);
+}
+
 // The joints of characters in the text that real text never shows (ReadingScore::oddJoints).
 size_t OddJoints(const Text& text) {
     size_t odd = 0;
@@ -1070,6 +1095,8 @@ size_t OddJoints(const Text& text) {
         const char16_t a = text[i - 1], b = text[i];
         if (a < 0x80 && b < 0x80) continue;
         if (LetterCase(a) == 1 && LetterCase(b) == 2) ++odd;
+        if (IsGreekCapitalWithTonos(b) && LetterCase(a) == 2 && Between(a, 0x386, 0x3AB)) ++odd;
+        if ((IsCjkLetter(a) && IsScriptNotBesideCjk(b)) || (IsScriptNotBesideCjk(a) && IsCjkLetter(b))) ++odd;
         if (IsSignNoWordHolds(b) && LetterCase(a) != 0 && i + 1 < text.size() && LetterCase(text[i + 1]) != 0) ++odd;
         if (IsThaiAfterConsonant(b) && !Between(a, 0xE01, 0xE4E)) ++odd;
     }
@@ -1356,6 +1383,10 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
 }
 
 }  // namespace reading_judge
+
+size_t CountOddJoints(const Text& text) {
+    return reading_judge::OddJoints(text);
+}
 
 Text ReadingEncodingName(const ReadingVerdict& verdict, Reading reading) {
     const ReadingScore& s = verdict.scores[size_t(reading)];

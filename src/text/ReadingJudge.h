@@ -104,6 +104,9 @@ ReadingVerdict JudgeReadings(std::string_view bytes, Reading keep = Reading::Cou
 // in the running, must give (for tests).
 ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes, Reading keep = Reading::Count);
 
+// The joints of characters in the text that real text never shows (ReadingScore::oddJoints).
+size_t CountOddJoints(const Text& text);
+
 // Names for messages and codecs: "GBK" / "GB18030", "BIG5", "UTF-8", "UTF-16", "UTF-16BE"; for the
 // others the code page that read best.
 Text ReadingEncodingName(const ReadingVerdict& verdict, Reading reading);

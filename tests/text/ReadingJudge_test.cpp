@@ -76,6 +76,11 @@ TEST(ReadingJudge, TextsAreNamedInTheirOwnEncodingOrNotAtAll) {
         // either: left alone.
         {"utf-16 line of ascii bytes", Utf16LeOf(u"杭济"), u""},
         {"utf-16be line of ascii bytes", TextToUtf16BeBytes(u"杭济"), u""},
+        // Were left alone beside readings that show joints no text shows: Windows-1253's "# ΣΘΔΎ" (a
+        // capital with the tonos inside a word in capitals), UTF-16LE's "炔ᥓࡗ" (a Han character joined to
+        // a Tai Le letter).
+        {"gbk comment beside greek", InCharset(u"import os\n# 尤木\nx = 1\n", "windows-936"), u"GBK"},
+        {"utf-16be title", TextToUtf16BeBytes(u"鑰匙圈"), u"UTF-16BE"},
         // Titles whose other reading is no word.
         {"电脑", InCharset(u"电脑", "windows-936"), u"GBK"},
         {"北京", InCharset(u"北京", "windows-936"), u"GBK"},
@@ -106,6 +111,51 @@ TEST(ReadingJudge, LeftAloneBytesAreDescribedByWhatTheJudgeFound) {
         {"both readings common", InCharset(u"總攬", "windows-950"), u"繁体中文（Big5）或简体中文（GBK）"},
     };
     for (const auto& c : cases) EXPECT_EQ(DescribeTextLook(FindTextEncoding(c.bytes)), Text(c.look)) << c.label;
+}
+
+// The joints real text never shows, which make a reading that shows one no ordinary text; and real
+// text of each script, which shows none.
+TEST(ReadingJudge, JointsNoTextShowsAreFoundAndRealTextShowsNone) {
+    const struct {
+        const char16_t* text;
+        size_t odd;
+    } cases[] = {
+        // A lowercase letter before an uppercase one, a sign between letters, a Thai vowel with no
+        // consonant before it.
+        {u"¥xÆW", 1},
+        {u"«X»y", 1},
+        {u"\u0E30\u0E01", 1},
+        // A Greek capital with the tonos after a capital: words in capitals drop it.
+        {u"# ΣΘΔΎ", 1},
+        {u"ΚΑΛΗΜΈΡΑ", 1},
+        {u"Άλλο ένα", 0},
+        {u"ΑΘΗΝΑ ΚΑΙ ΠΕΙΡΑΙΑΣ", 0},
+        {u"ΝΑΙ Ή ΟΧΙ", 0},
+        {u"ΠΡΩΤΕΪΝΗ ΑΫΠΝΙΑ", 0},
+        {u"Ή Όμηρος Ώρα", 0},
+        // A Han character, kana or hangul joined to a letter of a script CJK text sets apart.
+        {u"炔ᥓࡗ", 1},
+        {u"中สวัสดี", 1},
+        {u"مرحبا中", 1},
+        {u"ᥖᥭᥰ ᥘᥫᥴ ᥖᥭᥰ", 0},
+        {u"泰语 สวัสดี ，阿拉伯语（مرحبا）", 0},
+        {u"T恤 A股 卡拉OK iPhone手机", 0},
+        {u"東京タワーへ行く。韓國語를 배우다", 0},
+        {u"ㄅㄆㄇ注音", 0},
+        {u"ΑΒΓ字母 Ωμέγα与Ω", 0},
+        // Polish with ł, Czech, Slovak and German beside colons and capitals: ordinary. So are the
+        // rivals of UTF-16 and Big5 words that show no such joint ("Nłl:S", "`iśi", "–DNö", "ĽEąo"):
+        // letters before a colon and a capital are a wiki's namespaces, a grave accent before letters
+        // opens a quotation, an en dash opens a line of dialogue, and two capitals before a lowercase
+        // letter are an abbreviation's inflection.
+        {u"Łódź, małe żółte jabłka; Wikipedysta:Łukasz, Dyskusja:Łódź", 0},
+        {u"Diskuse:Praha, Benutzer:Müller, Ľudovít Štúr", 0},
+        {u"\nNłl:S", 0},
+        {u"`iśi", 0},
+        {u"–DNö", 0},
+        {u"# ĽEąo", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CountOddJoints(c.text), c.odd) << ToUtf8(c.text);
 }
 
 // The invariant over texts the models never saw (pieces of the Chinese Debian FAQ, simplified and
