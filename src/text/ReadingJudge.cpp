@@ -1082,7 +1082,8 @@ bool IsCjkLetter(char16_t c) {
 // signs (but hangul's jamo), Yi, Lisu, Vai, Bamum, and the Indic and Southeast Asian blocks after them.
 // No word joins one of them to a Han character, kana or hangul: where a CJK text quotes such a script
 // it sets the words apart (a space, brackets, a colon, a line of their own), as it does not the Latin
-// of "T恤" or "A股".
+// of "T恤" or "A股". (Faces drawn with such letters, as "ಠ益ಠ", do join them; a text that holds one is
+// read before the joints are looked for, as the tests show.)
 bool IsScriptNotBesideCjk(char16_t c) {
     return (Between(c, 0x590, 0x1CFF) && !Between(c, 0x1100, 0x11FF)) || Between(c, 0xA000, 0xA63F) ||
            Between(c, 0xA6A0, 0xA6FF) || Between(c, 0xA800, 0xA95F) || Between(c, 0xA980, 0xABFF);

@@ -81,6 +81,11 @@ TEST(ReadingJudge, TextsAreNamedInTheirOwnEncodingOrNotAtAll) {
         // a Tai Le letter).
         {"gbk comment beside greek", InCharset(u"import os\n# 尤木\nx = 1\n", "windows-936"), u"GBK"},
         {"utf-16be title", TextToUtf16BeBytes(u"鑰匙圈"), u"UTF-16BE"},
+        // Faces join Kannada, Lao or Arabic letters to Han and kana; lines that hold them are still
+        // their own text.
+        {"utf-8 line with a face", ByteBuffer(ToUtf8(u"气死了(ノಠ益ಠ)ノ彡┻━┻")), u"UTF-8"},
+        {"utf-16 line with a face", Utf16LeOf(u"真的吗ಠ益ಠ"), u"UTF-16"},
+        {"gb18030 line with a face", InCharset(u"ヽ༼ຈل͜ຈ༽ﾉ来了", "gb18030"), u"GB18030"},
         // Titles whose other reading is no word.
         {"电脑", InCharset(u"电脑", "windows-936"), u"GBK"},
         {"北京", InCharset(u"北京", "windows-936"), u"GBK"},
