@@ -1037,7 +1037,7 @@ int LetterCase(char16_t c) {
         return ((c & 1) != 0) == oddUpper ? 2 : 1;
     }
     if (c == 0x386 || Between(c, 0x388, 0x38F) || Between(c, 0x391, 0x3AB)) return c == 0x38B || c == 0x38D || c == 0x3A2 ? 0 : 2;
-    if (Between(c, 0x3AC, 0x3CE)) return 1;
+    if (c == 0x390 || Between(c, 0x3AC, 0x3CE)) return 1;
     if (Between(c, 0x400, 0x42F)) return 2;
     if (Between(c, 0x430, 0x45F)) return 1;
     if (Between(c, 0x460, 0x4FF)) return (c & 1) == 0 ? 2 : 1;

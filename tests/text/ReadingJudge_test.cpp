@@ -130,6 +130,8 @@ TEST(ReadingJudge, JointsNoTextShowsAreFoundAndRealTextShowsNone) {
         {u"¥xÆW", 1},
         {u"«X»y", 1},
         {u"\u0E30\u0E01", 1},
+        {u"# ΒνΐΧ", 1},
+        {u"Διΐστασθαι", 0},
         // A Greek capital with the tonos after a capital: words in capitals drop it.
         {u"# ΣΘΔΎ", 1},
         {u"ΚΑΛΗΜΈΡΑ", 1},
