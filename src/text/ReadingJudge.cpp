@@ -1,5 +1,8 @@
 #include "text/ReadingJudge.h"
 
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -1089,6 +1092,63 @@ bool IsScriptNotBesideCjk(char16_t c) {
            Between(c, 0xA6A0, 0xA6FF) || Between(c, 0xA800, 0xA95F) || Between(c, 0xA980, 0xABFF);
 }
 
+// Bopomofo letters. Zhuyin is written beside the Han characters it spells, alone, or for a word of
+// chat after a Han character ("好ㄉ"); never joined to a Latin, Greek or Cyrillic letter, which spell
+// their own words ("ASCII：" is Big5's "ASCIIㄩ").
+bool IsBopomofo(char16_t c) {
+    return Between(c, 0x3105, 0x312F) || Between(c, 0x31A0, 0x31BF);
+}
+
+// The script of a character of a script set apart beside Latin, Greek, Cyrillic and CJK (Hebrew,
+// Arabic, the Indic and Southeast Asian scripts, Vai, ...); USCRIPT_COMMON for every other character
+// (those scripts, punctuation, signs, digits, marks every script shares, unassigned code points).
+UScriptCode ScriptSetApart(char16_t c) {
+    if (c < 0x590 || Between(c, 0x1100, 0x11FF) || Between(c, 0x1D00, 0x2BFF) || Between(c, 0x2E80, 0x9FFF) ||
+        Between(c, 0xAC00, 0xFFFF))
+        return USCRIPT_COMMON;
+    UErrorCode error = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &error);
+    if (U_FAILURE(error)) return USCRIPT_COMMON;
+    switch (script) {
+        case USCRIPT_INHERITED: case USCRIPT_UNKNOWN: case USCRIPT_LATIN: case USCRIPT_GREEK: case USCRIPT_CYRILLIC:
+        case USCRIPT_HAN: case USCRIPT_HIRAGANA: case USCRIPT_KATAKANA: case USCRIPT_HANGUL: case USCRIPT_BOPOMOFO:
+            return USCRIPT_COMMON;
+        default:
+            return script;
+    }
+}
+
+bool IsLetter(char16_t c) {
+    return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0;
+}
+
+bool IsMark(char16_t c) {
+    return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+}
+
+// Two letters of two scripts set apart (as Vai's "ꕶ" and Meetei Mayek's "ꯒ" in "ꕶꗋꯒꖧ", UTF-16BE's
+// reading of Big5's 史瓦帝尼) with nothing between: a text of one such script quotes a word of another
+// apart from its own words, as no alphabet of these is written inside a word of another. (Faces draw
+// with such letters, as "ಠლ" in "ლ(ಠ益ಠლ)"; a text that holds one is read before the joints are looked
+// for.)
+bool LettersOfTwoScriptsSetApart(char16_t a, char16_t b) {
+    const UScriptCode x = ScriptSetApart(a), y = ScriptSetApart(b);
+    return x != USCRIPT_COMMON && y != USCRIPT_COMMON && x != y && IsLetter(a) && IsLetter(b);
+}
+
+// A mark of a script set apart (a Hebrew point, an Indic vowel sign) after a character that is of none
+// of its script: such a mark is written on a letter of its script, or shown alone on a space, a no-break
+// space or a dotted circle, or after a joiner inside an Indic cluster. (Thai's vowels have their own
+// rule, IsThaiAfterConsonant.)
+// At the text's start (before is 0) such a mark has no letter at all.
+bool MarkWithoutItsScript(char16_t before, char16_t mark) {
+    if (mark < 0x590 || Between(mark, 0xE00, 0xE7F) || !IsMark(mark)) return false;
+    const UScriptCode script = ScriptSetApart(mark);
+    if (script == USCRIPT_COMMON) return false;
+    if (before == u' ' || before == 0xA0 || before == 0x25CC || before == 0x200C || before == 0x200D) return false;
+    return before == 0 || ScriptSetApart(before) != script;
+}
+
 // The joints of characters in the text that real text never shows (ReadingScore::oddJoints).
 size_t OddJoints(const Text& text) {
     size_t odd = 0;
@@ -1100,8 +1160,11 @@ size_t OddJoints(const Text& text) {
         if ((IsCjkLetter(a) && IsScriptNotBesideCjk(b)) || (IsScriptNotBesideCjk(a) && IsCjkLetter(b))) ++odd;
         if (IsSignNoWordHolds(b) && LetterCase(a) != 0 && i + 1 < text.size() && LetterCase(text[i + 1]) != 0) ++odd;
         if (IsThaiAfterConsonant(b) && !Between(a, 0xE01, 0xE4E)) ++odd;
+        if ((IsBopomofo(a) && LetterCase(b) != 0) || (LetterCase(a) != 0 && IsBopomofo(b))) ++odd;
+        if (a >= 0x590 && b >= 0x590 && LettersOfTwoScriptsSetApart(a, b)) ++odd;
+        if (MarkWithoutItsScript(a, b)) ++odd;
     }
-    if (!text.empty() && IsThaiAfterConsonant(text[0])) ++odd;
+    if (!text.empty() && (IsThaiAfterConsonant(text[0]) || MarkWithoutItsScript(0, text[0]))) ++odd;
     return odd;
 }
 

@@ -86,6 +86,8 @@ TEST(ReadingJudge, TextsAreNamedInTheirOwnEncodingOrNotAtAll) {
         {"utf-8 line with a face", ByteBuffer(ToUtf8(u"气死了(ノಠ益ಠ)ノ彡┻━┻")), u"UTF-8"},
         {"utf-16 line with a face", Utf16LeOf(u"真的吗ಠ益ಠ"), u"UTF-16"},
         {"gb18030 line with a face", InCharset(u"ヽ༼ຈل͜ຈ༽ﾉ来了", "gb18030"), u"GB18030"},
+        {"utf-8 line with a face of two scripts", ByteBuffer(ToUtf8(u"又来了ლ(ಠ益ಠლ)")), u"UTF-8"},
+        {"utf-16 line with a face of two scripts", Utf16LeOf(u"又来了ლ(ಠ益ಠლ)"), u"UTF-16"},
         // Titles whose other reading is no word.
         {"电脑", InCharset(u"电脑", "windows-936"), u"GBK"},
         {"北京", InCharset(u"北京", "windows-936"), u"GBK"},
@@ -141,7 +143,7 @@ TEST(ReadingJudge, JointsNoTextShowsAreFoundAndRealTextShowsNone) {
         {u"ΠΡΩΤΕΪΝΗ ΑΫΠΝΙΑ", 0},
         {u"Ή Όμηρος Ώρα", 0},
         // A Han character, kana or hangul joined to a letter of a script CJK text sets apart.
-        {u"炔ᥓࡗ", 1},
+        {u"炔ᥓࡗ", 2},
         {u"中สวัสดี", 1},
         {u"مرحبا中", 1},
         {u"ᥖᥭᥰ ᥘᥫᥴ ᥖᥭᥰ", 0},
@@ -150,6 +152,28 @@ TEST(ReadingJudge, JointsNoTextShowsAreFoundAndRealTextShowsNone) {
         {u"東京タワーへ行く。韓國語를 배우다", 0},
         {u"ㄅㄆㄇ注音", 0},
         {u"ΑΒΓ字母 Ωμέγα与Ω", 0},
+        // Bopomofo joined to a Latin, Greek or Cyrillic letter (Big5's reading of GBK's "ASCII：" and
+        // "%s：%s"); zhuyin beside Han characters, alone, after a Han character in chat, with its tones.
+        {u"SCIIㄩ", 1},
+        {u"%sㄩ%s", 1},
+        {u"ㄅa", 1},
+        {u"注音符號ㄅㄆㄇㄈ，好ㄉ，ㄅㄨˋ ㄏㄠˇ，ㄓㄨˋ ㄧㄣ (zhuyin)", 0},
+        // Letters of two scripts set apart joined (UTF-16BE's reading of Big5's 史瓦帝尼 joins Vai,
+        // Meetei Mayek and Saurashtra); real text of such scripts, beside each other only apart.
+        {u"ꕶꗋꯒꖧ", 2},
+        {u"שלוםمرحبا", 1},
+        {u"नमस्ते বাংলা", 0},
+        {u"हिन्दी। বাংলা।", 0},
+        {u"שָׁלוֹם עֲלֵיכֶם, مَرْحَبًا بِكُمْ, ꕙꔤ ꯃꯤꯇꯩ", 0},
+        // A mark of such a script with no letter of its script before it (UTF-8's reading of UTF-16LE's
+        // 苗语 is a lone Hebrew point); marks on their letters, after a joiner in an Indic cluster, and
+        // shown alone on a space or a dotted circle.
+        {u"\u05C2", 1},
+        {u"a\u05B8", 1},
+        {u"中\u093E", 2},
+        {u"क्षत्रिय कि\u200D\u094D র\u200D\u09CDযাব", 0},
+        {u"the point \u05C2 and the sign \u25CC\u093E", 0},
+        {u"ಠ_ಠ ʘ‿ʘ ԅ(≖‿≖ԅ)", 0},
         // Polish with ł, Czech, Slovak and German beside colons and capitals: ordinary. So are the
         // rivals of UTF-16 and Big5 words that show no such joint ("Nłl:S", "`iśi", "–DNö", "ĽEąo"):
         // letters before a colon and a capital are a wiki's namespaces, a grave accent before letters
