@@ -1413,7 +1413,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     // Where readings that give other texts are about as likely, the joints no text shows are looked for
     // in them: a reading that shows one is no ordinary text. It rivals none, and an ordinary reading
     // about as likely goes before it. Where none is ordinary text, the joints tell nothing apart.
-    if (v.best != Reading::Count && !v.ascii) {
+    if (v.best != Reading::Count) {
         bool close = false;
         for (size_t r = 0; r < kReadingCount; ++r)
             if (Reading(r) != v.best && !std::isinf(v.scores[r].bits) && v.Lead(v.best, Reading(r)) < kReadingMarginBits &&

@@ -81,6 +81,14 @@ TEST(ReadingJudge, TextsAreNamedInTheirOwnEncodingOrNotAtAll) {
         // a Tai Le letter).
         {"gbk comment beside greek", InCharset(u"import os\n# 尤木\nx = 1\n", "windows-936"), u"GBK"},
         {"utf-16be title", TextToUtf16BeBytes(u"鑰匙圈"), u"UTF-16BE"},
+        // Were left alone beside Big5's "ASCIIㄩ" and "%sㄩ%s" (bopomofo joined to Latin letters), UTF-8's
+        // "ׂ" (a Hebrew point with no letter), UTF-16BE's "ꕶꗋꯒꖧ" (Vai joined to Meetei Mayek), and
+        // UTF-16LE's "๎" (a Thai mark with no consonant; the bytes are all below 0x80).
+        {"gbk title after ascii", InCharset(u"ASCII：", "windows-936"), u"GBK"},
+        {"gbk format message", InCharset(u"%s：%s", "windows-936"), u"GBK"},
+        {"utf-16 title", Utf16LeOf(u"苗语"), u"UTF-16"},
+        {"big5 title", InCharset(u"史瓦帝尼", "windows-950"), u"BIG5"},
+        {"utf-16be character of ascii bytes", TextToUtf16BeBytes(u"与"), u"UTF-16BE"},
         // Faces join Kannada, Lao or Arabic letters to Han and kana; lines that hold them are still
         // their own text.
         {"utf-8 line with a face", ByteBuffer(ToUtf8(u"气死了(ノಠ益ಠ)ノ彡┻━┻")), u"UTF-8"},
@@ -116,6 +124,8 @@ TEST(ReadingJudge, LeftAloneBytesAreDescribedByWhatTheJudgeFound) {
         {"euc-jp", InCharset(u"吾輩は猫である。名前はまだ無い。\n", "EUC-JP"), u"日文（EUC-JP）"},
         {"russian", InCharset(u"Не удалось открыть файл\n", "windows-1251"), u"西里尔文字（WINDOWS-1251）"},
         {"both readings common", InCharset(u"總攬", "windows-950"), u"繁体中文（Big5）或简体中文（GBK）"},
+        // The UTF-16BE reading "ꗆꖣꗁꆼꗎ" joins Vai to Yi: no rival of the Japanese.
+        {"euc-jp title", InCharset(u"ティチーノ", "EUC-JP"), u"日文（EUC-JP）"},
     };
     for (const auto& c : cases) EXPECT_EQ(DescribeTextLook(FindTextEncoding(c.bytes)), Text(c.look)) << c.label;
 }
