@@ -195,6 +195,19 @@ TEST(ReadingJudge, JointsNoTextShowsAreFoundAndRealTextShowsNone) {
         {u"`iśi", 0},
         {u"–DNö", 0},
         {u"# ĽEąo", 0},
+        // Nor do these rivals of GBK, Big5 and UTF-16 words: a grave accent and a semicolon open code
+        // before any letter ("`;条", "`;cý"), a quotation mark opens a capitalised word ("ser ‘A"), a
+        // degree sign follows a letter as the numero ("R[g°", as "n°"), an en dash and a question mark
+        // open a line of dialogue ("–?fü"), two capitals go before lowercase ("TXæt"), and a Latin letter
+        // joins letters of other alphabets where Hebrew writes its prefixes onto a Latin word
+        // ("בGoogle"), so "ĪԼ" shows no shape text never shows.
+        {u"`;条", 0},
+        {u"`;cý", 0},
+        {u"ser ‘A", 0},
+        {u"R[g°", 0},
+        {u"–?fü", 0},
+        {u"TXæt", 0},
+        {u"ĪԼ בGoogle", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(CountOddJoints(c.text), c.odd) << ToUtf8(c.text);
 }
