@@ -140,6 +140,11 @@ constexpr double kOtherCodePageBits = 2;
 constexpr double kCutBits = 24;
 // A reading this far behind the best is given up: nothing further on brings it back.
 constexpr double kGiveUpBits = 400;
+// A text whose non-ASCII part is at most this many bytes (8 characters of two bytes) holds few
+// characters: too few for the models to tell a few hanzi from a few Japanese characters by the margin.
+constexpr size_t kFewHighBytes = 16;
+// The lead GBK or Big5 needs over EUC-JP's reading of such a text where that reading is ordinary text.
+constexpr double kFewCharactersJapaneseMarginBits = 1.25 * kReadingMarginBits;
 
 // The ASCII classes (letter, digit, blank, line break, sign, control).
 constexpr size_t kAsciiClasses = kControl + 1;
@@ -441,6 +446,15 @@ size_t HighBytes(std::string_view bytes, size_t from, size_t to) {
 #endif
     for (; i < to; ++i) high += uint8_t(bytes[i]) >= 0x80;
     return high;
+}
+
+// Whether the bytes from `from` on hold no more than kFewHighBytes bytes of 0x80 or more.
+bool FewHighBytes(std::string_view bytes, size_t from) {
+    constexpr size_t kBlock = 4096;
+    size_t high = 0;
+    for (size_t i = from; i < bytes.size() && high <= kFewHighBytes; i += kBlock)
+        high += HighBytes(bytes, i, std::min(bytes.size(), i + kBlock));
+    return high <= kFewHighBytes;
 }
 
 // The first byte of 0x80 or more from i on, or end.
@@ -1203,6 +1217,10 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
         v.scores[size_t(Reading::Utf8)].bits = 0;
         return v;
     }
+    // A text of few characters: EUC-JP's reading is scored as far as it stays within reach, for the
+    // lead GBK or Big5 needs over it (below).
+    const bool fewCharacters = !v.ascii && keep == Reading::Count && FewHighBytes(bytes, firstHigh);
+    if (fewCharacters) keep = Reading::EucJp;
 
     // The walks: one per code page (a family's best counts), UTF-16 only within the first 64 KB.
     std::vector<Walk> walks;
@@ -1438,10 +1456,38 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
             }
         }
     }
+    // EUC-JP and GBK (and Big5's common hanzi) share their pairs of bytes, so a few Japanese characters
+    // nearly always read as a few ordinary hanzi and a few hanzi as ordinary Japanese, and for a few
+    // characters the models' lead says little. Where EUC-JP reads a text of few characters as ordinary
+    // Japanese too (other characters than GBK's or Big5's, with kanji or kana among them: signs alone
+    // are no Japanese text), GBK or Big5 needs a larger lead over it: short of it the text is left
+    // alone, with both readings named.
+    bool japaneseRivals = false;
+    if (fewCharacters) {
+        ReadingScore& japanese = v.scores[size_t(Reading::EucJp)];
+        const double lead = v.Lead(v.best, Reading::EucJp);
+        if ((v.best == Reading::Gbk || v.best == Reading::Big5) && !std::isinf(japanese.bits) &&
+            lead >= kReadingMarginBits && lead < kFewCharactersJapaneseMarginBits && !v.SameText(v.best, Reading::EucJp)) {
+            Text text;
+            DecodeCharset(bytes.substr(0, std::min(bytes.size(), kEvidenceSampleBytes)),
+                          kCodePageNames[kReadings[size_t(Reading::EucJp)].codePages[0]], text);
+            japanese.oddJoints = OddJoints(text);
+            const uint8_t* const classOf = Tables().classOf;
+            japaneseRivals = japanese.Clean() && std::any_of(text.begin(), text.end(), [&](char16_t c) {
+                                 return classOf[c] == kKana || classOf[c] == kHan;
+                             });
+        }
+        // Otherwise a reading kept beyond the margin is out, as any other.
+        if (!japaneseRivals && lead >= kReadingMarginBits) japanese = ReadingScore{};
+    }
     for (size_t r = 0; r < kReadingCount; ++r)
         if (!std::isinf(v.scores[r].bits) && Reading(r) != v.best && !v.SameText(v.best, Reading(r)) &&
             v.scores[r].Clean() && (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))
             v.second = Reading(r);
+    if (japaneseRivals && v.Decided()) {
+        v.second = Reading::EucJp;
+        v.margin = kFewCharactersJapaneseMarginBits;
+    }
     if (v.best == Reading::Count) v.best = Reading::Utf8;
     return v;
 }

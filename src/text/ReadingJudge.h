@@ -91,8 +91,12 @@ struct ReadingVerdict {
     double Lead(Reading a, Reading b) const;
     // Whether the two readings give the same text (the same characters at the same bytes): no rivals.
     bool SameText(Reading a, Reading b) const;
+    // The lead the best reading needs over second: kReadingMarginBits, or more where second is a
+    // reading whose few characters the models tell too little apart from the best one's.
+    double margin = kReadingMarginBits;
+
     // The best reading leads every other by the margin.
-    bool Decided() const { return best != Reading::Count && Lead(best, second) >= kReadingMarginBits; }
+    bool Decided() const { return best != Reading::Count && Lead(best, second) >= margin; }
 };
 
 // Judges the bytes (without a byte order mark): their start, and as much of the rest as it takes. A

@@ -96,6 +96,14 @@ TEST(ReadingJudge, TextsAreNamedInTheirOwnEncodingOrNotAtAll) {
         {"gb18030 line with a face", InCharset(u"ヽ༼ຈل͜ຈ༽ﾉ来了", "gb18030"), u"GB18030"},
         {"utf-8 line with a face of two scripts", ByteBuffer(ToUtf8(u"又来了ლ(ಠ益ಠლ)")), u"UTF-8"},
         {"utf-16 line with a face of two scripts", Utf16LeOf(u"又来了ლ(ಠ益ಠლ)"), u"UTF-16"},
+        // A few Japanese characters in EUC-JP were read as GBK ("# 特概胳") or Big5 ("田市布膛膛"), ordinary
+        // hanzi the models put a little ahead of the kanji and kana: left alone. The same comment in
+        // GBK is still read.
+        {"euc-jp comment in a source file", InCharset(u"import os\n# 蒙古語\nx = 1\n", "EUC-JP"), u""},
+        {"euc-jp comment after a read-me", InCharset(ToText(english) + u"# 蒙古語\nvalue = x\n", "EUC-JP"), u""},
+        {"euc-jp kana title", InCharset(u"バカガ州州", "EUC-JP"), u""},
+        {"gbk comment in a short source file", InCharset(u"import os\n# 蒙古语\nx = 1\n", "windows-936"), u"GBK"},
+        {"gbk comment after a read-me", InCharset(ToText(english) + u"# 蒙古语\nvalue = x\n", "windows-936"), u"GBK"},
         // Titles whose other reading is no word.
         {"电脑", InCharset(u"电脑", "windows-936"), u"GBK"},
         {"北京", InCharset(u"北京", "windows-936"), u"GBK"},
@@ -126,6 +134,9 @@ TEST(ReadingJudge, LeftAloneBytesAreDescribedByWhatTheJudgeFound) {
         {"both readings common", InCharset(u"總攬", "windows-950"), u"繁体中文（Big5）或简体中文（GBK）"},
         // The UTF-16BE reading "ꗆꖣꗁꆼꗎ" joins Vai to Yi: no rival of the Japanese.
         {"euc-jp title", InCharset(u"ティチーノ", "EUC-JP"), u"日文（EUC-JP）"},
+        // A few characters that read as ordinary hanzi and as ordinary Japanese: both readings named.
+        {"euc-jp comment", InCharset(u"import os\n# 蒙古語\nx = 1\n", "EUC-JP"), u"简体中文（GBK）或日文（EUC-JP）"},
+        {"euc-jp kana title", InCharset(u"バカガ州州", "EUC-JP"), u"繁体中文（Big5）或日文（EUC-JP）"},
     };
     for (const auto& c : cases) EXPECT_EQ(DescribeTextLook(FindTextEncoding(c.bytes)), Text(c.look)) << c.label;
 }
