@@ -6,7 +6,8 @@
 // character is within its class (hanzi, kana, hangul, a letter of an alphabet, a sign), and how common
 // each pair of neighbouring characters is, ASCII taken by its class (letter, digit, blank, line break).
 // The models are made by tools/reading-model/generate.py from texts of Debian's packages
-// (resources/reading-model). A reading is taken only when it leads every other by kReadingMarginBits.
+// (resources/reading-model). A reading is taken only when it leads every other by kReadingMarginBits
+// (GBK and Big5 by more over EUC-JP's ordinary reading of a text of few characters).
 //
 // Detection (FindTextEncoding), the check of a chosen encoding (ContradictingLook) and the reasons a
 // file is left alone all ask this judge.
