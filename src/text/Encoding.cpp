@@ -680,10 +680,11 @@ TextFinding Find(std::string_view bytes, bool htmlLookup, IntBox* bomLength, con
     }
     if (best.nonText > 0) return found;  // Unclear
     // Text in encodings the program does not read: one of them, or two about as likely, lead every
-    // reading the program does read.
+    // reading the program does read (but a reading that shows a joint no text shows, which rivals none).
     bool foreign = !IsReadByProgram(v.best);
     for (size_t r = 0; foreign && r < kReadingCount; ++r)
-        if (IsReadByProgram(Reading(r)) && v.Lead(v.best, Reading(r)) < kReadingMarginBits && !v.SameText(v.best, Reading(r)))
+        if (IsReadByProgram(Reading(r)) && v.Lead(v.best, Reading(r)) < kReadingMarginBits && !v.SameText(v.best, Reading(r)) &&
+            v.scores[r].oddJoints == 0)
             foreign = false;
     found.look = foreign                       ? TextLook::Foreign
                  : v.second == Reading::Count ? TextLook::Unclear

@@ -1,5 +1,8 @@
 #include "text/ReadingJudge.h"
 
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -137,6 +140,11 @@ constexpr double kOtherCodePageBits = 2;
 constexpr double kCutBits = 24;
 // A reading this far behind the best is given up: nothing further on brings it back.
 constexpr double kGiveUpBits = 400;
+// A text whose non-ASCII part is at most this many bytes (8 characters of two bytes) holds few
+// characters: too few for the models to tell a few hanzi from a few Japanese characters by the margin.
+constexpr size_t kFewHighBytes = 16;
+// The lead GBK or Big5 needs over EUC-JP's reading of such a text where that reading is ordinary text.
+constexpr double kFewCharactersJapaneseMarginBits = 1.25 * kReadingMarginBits;
 
 // The ASCII classes (letter, digit, blank, line break, sign, control).
 constexpr size_t kAsciiClasses = kControl + 1;
@@ -438,6 +446,15 @@ size_t HighBytes(std::string_view bytes, size_t from, size_t to) {
 #endif
     for (; i < to; ++i) high += uint8_t(bytes[i]) >= 0x80;
     return high;
+}
+
+// Whether the bytes from `from` on hold no more than kFewHighBytes bytes of 0x80 or more.
+bool FewHighBytes(std::string_view bytes, size_t from) {
+    constexpr size_t kBlock = 4096;
+    size_t high = 0;
+    for (size_t i = from; i < bytes.size() && high <= kFewHighBytes; i += kBlock)
+        high += HighBytes(bytes, i, std::min(bytes.size(), i + kBlock));
+    return high <= kFewHighBytes;
 }
 
 // The first byte of 0x80 or more from i on, or end.
@@ -1053,7 +1070,7 @@ int LetterCase(char16_t c) {
         return ((c & 1) != 0) == oddUpper ? 2 : 1;
     }
     if (c == 0x386 || Between(c, 0x388, 0x38F) || Between(c, 0x391, 0x3AB)) return c == 0x38B || c == 0x38D || c == 0x3A2 ? 0 : 2;
-    if (Between(c, 0x3AC, 0x3CE)) return 1;
+    if (c == 0x390 || Between(c, 0x3AC, 0x3CE)) return 1;
     if (Between(c, 0x400, 0x42F)) return 2;
     if (Between(c, 0x430, 0x45F)) return 1;
     if (Between(c, 0x460, 0x4FF)) return (c & 1) == 0 ? 2 : 1;
@@ -1079,6 +1096,89 @@ bool IsThaiAfterConsonant(char16_t c) {
     return Between(c, 0xE30, 0xE3A) || c == 0xE45 || Between(c, 0xE47, 0xE4E);
 }
 
+// Greek capitals with the tonos. Words in capitals drop it: such a capital only begins a word, before
+// lowercase ("Άλλο", "ΑΛΛΟ"), or stands alone (the disjunctive "Ή").
+bool IsGreekCapitalWithTonos(char16_t c) {
+    return c == 0x386 || Between(c, 0x388, 0x38A) || c == 0x38C || c == 0x38E || c == 0x38F;
+}
+
+// The scripts Han characters are written beside with nothing between, in words and names of their
+// own: Han, kana, hangul and bopomofo.
+bool IsCjkLetter(char16_t c) {
+    return Between(c, 0x1100, 0x11FF) || Between(c, 0x3041, 0x30FF) || Between(c, 0x3105, 0x312F) ||
+           Between(c, 0x3131, 0x318E) || Between(c, 0x31A0, 0x31BF) || Between(c, 0x31F0, 0x31FF) ||
+           Between(c, 0x3400, 0x4DBF) || Between(c, 0x4E00, 0x9FFF) || Between(c, 0xA960, 0xA97F) ||
+           Between(c, 0xAC00, 0xD7FF) || Between(c, 0xF900, 0xFAFF);
+}
+
+// Characters of the scripts that are neither Latin, Greek, Cyrillic nor CJK: from Hebrew to the Vedic
+// signs (but hangul's jamo), Yi, Lisu, Vai, Bamum, and the Indic and Southeast Asian blocks after them.
+// No word joins one of them to a Han character, kana or hangul: where a CJK text quotes such a script
+// it sets the words apart (a space, brackets, a colon, a line of their own), as it does not the Latin
+// of "T恤" or "A股". (Faces drawn with such letters, as "ಠ益ಠ", do join them; a text that holds one is
+// read before the joints are looked for, as the tests show.)
+bool IsScriptNotBesideCjk(char16_t c) {
+    return (Between(c, 0x590, 0x1CFF) && !Between(c, 0x1100, 0x11FF)) || Between(c, 0xA000, 0xA63F) ||
+           Between(c, 0xA6A0, 0xA6FF) || Between(c, 0xA800, 0xA95F) || Between(c, 0xA980, 0xABFF);
+}
+
+// Bopomofo letters. Zhuyin is written beside the Han characters it spells, alone, or for a word of
+// chat after a Han character ("好ㄉ"); never joined to a Latin, Greek or Cyrillic letter, which spell
+// their own words ("ASCII：" is Big5's "ASCIIㄩ").
+bool IsBopomofo(char16_t c) {
+    return Between(c, 0x3105, 0x312F) || Between(c, 0x31A0, 0x31BF);
+}
+
+// The script of a character of a script set apart beside Latin, Greek, Cyrillic and CJK (Hebrew,
+// Arabic, the Indic and Southeast Asian scripts, Vai, ...); USCRIPT_COMMON for every other character
+// (those scripts, punctuation, signs, digits, marks every script shares, unassigned code points).
+UScriptCode ScriptSetApart(char16_t c) {
+    if (c < 0x590 || Between(c, 0x1100, 0x11FF) || Between(c, 0x1D00, 0x2BFF) || Between(c, 0x2E80, 0x9FFF) ||
+        Between(c, 0xAC00, 0xFFFF))
+        return USCRIPT_COMMON;
+    UErrorCode error = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &error);
+    if (U_FAILURE(error)) return USCRIPT_COMMON;
+    switch (script) {
+        case USCRIPT_INHERITED: case USCRIPT_UNKNOWN: case USCRIPT_LATIN: case USCRIPT_GREEK: case USCRIPT_CYRILLIC:
+        case USCRIPT_HAN: case USCRIPT_HIRAGANA: case USCRIPT_KATAKANA: case USCRIPT_HANGUL: case USCRIPT_BOPOMOFO:
+            return USCRIPT_COMMON;
+        default:
+            return script;
+    }
+}
+
+bool IsLetter(char16_t c) {
+    return (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0;
+}
+
+bool IsMark(char16_t c) {
+    return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+}
+
+// Two letters of two scripts set apart (as Vai's "ꕶ" and Meetei Mayek's "ꯒ" in "ꕶꗋꯒꖧ", UTF-16BE's
+// reading of Big5's 史瓦帝尼) with nothing between: a text of one such script quotes a word of another
+// apart from its own words, as no alphabet of these is written inside a word of another. (Faces draw
+// with such letters, as "ಠლ" in "ლ(ಠ益ಠლ)"; a text that holds one is read before the joints are looked
+// for.)
+bool LettersOfTwoScriptsSetApart(char16_t a, char16_t b) {
+    const UScriptCode x = ScriptSetApart(a), y = ScriptSetApart(b);
+    return x != USCRIPT_COMMON && y != USCRIPT_COMMON && x != y && IsLetter(a) && IsLetter(b);
+}
+
+// A mark of a script set apart (a Hebrew point, an Indic vowel sign) after a character that is of none
+// of its script: such a mark is written on a letter of its script, or shown alone on a space, a no-break
+// space or a dotted circle, or after a joiner inside an Indic cluster. (Thai's vowels have their own
+// rule, IsThaiAfterConsonant.)
+// At the text's start (before is 0) such a mark has no letter at all.
+bool MarkWithoutItsScript(char16_t before, char16_t mark) {
+    if (mark < 0x590 || Between(mark, 0xE00, 0xE7F) || !IsMark(mark)) return false;
+    const UScriptCode script = ScriptSetApart(mark);
+    if (script == USCRIPT_COMMON) return false;
+    if (before == u' ' || before == 0xA0 || before == 0x25CC || before == 0x200C || before == 0x200D) return false;
+    return before == 0 || ScriptSetApart(before) != script;
+}
+
 // The joints of characters in the text that real text never shows (ReadingScore::oddJoints).
 size_t OddJoints(const Text& text) {
     size_t odd = 0;
@@ -1086,10 +1186,15 @@ size_t OddJoints(const Text& text) {
         const char16_t a = text[i - 1], b = text[i];
         if (a < 0x80 && b < 0x80) continue;
         if (LetterCase(a) == 1 && LetterCase(b) == 2) ++odd;
+        if (IsGreekCapitalWithTonos(b) && LetterCase(a) == 2 && Between(a, 0x386, 0x3AB)) ++odd;
+        if ((IsCjkLetter(a) && IsScriptNotBesideCjk(b)) || (IsScriptNotBesideCjk(a) && IsCjkLetter(b))) ++odd;
         if (IsSignNoWordHolds(b) && LetterCase(a) != 0 && i + 1 < text.size() && LetterCase(text[i + 1]) != 0) ++odd;
         if (IsThaiAfterConsonant(b) && !Between(a, 0xE01, 0xE4E)) ++odd;
+        if ((IsBopomofo(a) && LetterCase(b) != 0) || (LetterCase(a) != 0 && IsBopomofo(b))) ++odd;
+        if (a >= 0x590 && b >= 0x590 && LettersOfTwoScriptsSetApart(a, b)) ++odd;
+        if (MarkWithoutItsScript(a, b)) ++odd;
     }
-    if (!text.empty() && IsThaiAfterConsonant(text[0])) ++odd;
+    if (!text.empty() && (IsThaiAfterConsonant(text[0]) || MarkWithoutItsScript(0, text[0]))) ++odd;
     return odd;
 }
 
@@ -1128,6 +1233,10 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
         v.scores[size_t(Reading::Utf8)].bits = 0;
         return v;
     }
+    // A text of few characters: EUC-JP's reading is scored as far as it stays within reach, for the
+    // lead GBK or Big5 needs over it (below).
+    const bool fewCharacters = !v.ascii && keep == Reading::Count && FewHighBytes(bytes, firstHigh);
+    if (fewCharacters) keep = Reading::EucJp;
 
     // The walks: one per code page (a family's best counts), UTF-16 only within the first 64 KB.
     std::vector<Walk> walks;
@@ -1345,7 +1454,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     // Where readings that give other texts are about as likely, the joints no text shows are looked for
     // in them: a reading that shows one is no ordinary text. It rivals none, and an ordinary reading
     // about as likely goes before it. Where none is ordinary text, the joints tell nothing apart.
-    if (v.best != Reading::Count && !v.ascii) {
+    if (v.best != Reading::Count) {
         bool close = false;
         for (size_t r = 0; r < kReadingCount; ++r)
             if (Reading(r) != v.best && !std::isinf(v.scores[r].bits) && v.Lead(v.best, Reading(r)) < kReadingMarginBits &&
@@ -1370,15 +1479,47 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
             }
         }
     }
+    // EUC-JP and GBK (and Big5's common hanzi) share their pairs of bytes, so a few Japanese characters
+    // nearly always read as a few ordinary hanzi and a few hanzi as ordinary Japanese, and for a few
+    // characters the models' lead says little. Where EUC-JP reads a text of few characters as ordinary
+    // Japanese too (other characters than GBK's or Big5's, with kanji or kana among them: signs alone
+    // are no Japanese text), GBK or Big5 needs a larger lead over it: short of it the text is left
+    // alone, with both readings named.
+    bool japaneseRivals = false;
+    if (fewCharacters) {
+        ReadingScore& japanese = v.scores[size_t(Reading::EucJp)];
+        const double lead = v.Lead(v.best, Reading::EucJp);
+        if ((v.best == Reading::Gbk || v.best == Reading::Big5) && !std::isinf(japanese.bits) &&
+            lead >= kReadingMarginBits && lead < kFewCharactersJapaneseMarginBits && !v.SameText(v.best, Reading::EucJp)) {
+            Text text;
+            DecodeCharset(bytes.substr(0, std::min(bytes.size(), kEvidenceSampleBytes)),
+                          kCodePageNames[kReadings[size_t(Reading::EucJp)].codePages[0]], text);
+            japanese.oddJoints = OddJoints(text);
+            const uint8_t* const classOf = Tables().classOf;
+            japaneseRivals = japanese.Clean() && std::any_of(text.begin(), text.end(), [&](char16_t c) {
+                                 return classOf[c] == kKana || classOf[c] == kHan;
+                             });
+        }
+        // Otherwise a reading kept beyond the margin is out, as any other.
+        if (!japaneseRivals && lead >= kReadingMarginBits) japanese = ReadingScore{};
+    }
     for (size_t r = 0; r < kReadingCount; ++r)
         if (!std::isinf(v.scores[r].bits) && Reading(r) != v.best && !v.SameText(v.best, Reading(r)) &&
             v.scores[r].Clean() && (v.second == Reading::Count || v.scores[r].bits < v.scores[size_t(v.second)].bits))
             v.second = Reading(r);
+    if (japaneseRivals && v.Decided()) {
+        v.second = Reading::EucJp;
+        v.margin = kFewCharactersJapaneseMarginBits;
+    }
     if (v.best == Reading::Count) v.best = Reading::Utf8;
     return v;
 }
 
 }  // namespace reading_judge
+
+size_t CountOddJoints(const Text& text) {
+    return reading_judge::OddJoints(text);
+}
 
 Text ReadingEncodingName(const ReadingVerdict& verdict, Reading reading) {
     const ReadingScore& s = verdict.scores[size_t(reading)];

@@ -6,7 +6,8 @@
 // character is within its class (hanzi, kana, hangul, a letter of an alphabet, a sign), and how common
 // each pair of neighbouring characters is, ASCII taken by its class (letter, digit, blank, line break).
 // The models are made by tools/reading-model/generate.py from texts of Debian's packages
-// (resources/reading-model). A reading is taken only when it leads every other by kReadingMarginBits.
+// (resources/reading-model). A reading is taken only when it leads every other by kReadingMarginBits
+// (GBK and Big5 by more over EUC-JP's ordinary reading of a text of few characters).
 //
 // Detection (FindTextEncoding), the check of a chosen encoding (ContradictingLook) and the reasons a
 // file is left alone all ask this judge.
@@ -91,8 +92,12 @@ struct ReadingVerdict {
     double Lead(Reading a, Reading b) const;
     // Whether the two readings give the same text (the same characters at the same bytes): no rivals.
     bool SameText(Reading a, Reading b) const;
+    // The lead the best reading needs over second: kReadingMarginBits, or more where second is a
+    // reading whose few characters the models tell too little apart from the best one's.
+    double margin = kReadingMarginBits;
+
     // The best reading leads every other by the margin.
-    bool Decided() const { return best != Reading::Count && Lead(best, second) >= kReadingMarginBits; }
+    bool Decided() const { return best != Reading::Count && Lead(best, second) >= margin; }
 };
 
 // Judges the bytes (without a byte order mark): their start, and as much of the rest as it takes. A
@@ -103,6 +108,9 @@ ReadingVerdict JudgeReadings(std::string_view bytes, Reading keep = Reading::Cou
 // walk before any is given up: what JudgeReadings, which stops reading a reading once it cannot stay
 // in the running, must give (for tests).
 ReadingVerdict JudgeReadingsWalkingWhole(std::string_view bytes, Reading keep = Reading::Count);
+
+// The joints of characters in the text that real text never shows (ReadingScore::oddJoints).
+size_t CountOddJoints(const Text& text);
 
 // Names for messages and codecs: "GBK" / "GB18030", "BIG5", "UTF-8", "UTF-16", "UTF-16BE"; for the
 // others the code page that read best.

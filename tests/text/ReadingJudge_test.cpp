@@ -76,6 +76,34 @@ TEST(ReadingJudge, TextsAreNamedInTheirOwnEncodingOrNotAtAll) {
         // either: left alone.
         {"utf-16 line of ascii bytes", Utf16LeOf(u"杭济"), u""},
         {"utf-16be line of ascii bytes", TextToUtf16BeBytes(u"杭济"), u""},
+        // Were left alone beside readings that show joints no text shows: Windows-1253's "# ΣΘΔΎ" (a
+        // capital with the tonos inside a word in capitals), UTF-16LE's "炔ᥓࡗ" (a Han character joined to
+        // a Tai Le letter).
+        {"gbk comment beside greek", InCharset(u"import os\n# 尤木\nx = 1\n", "windows-936"), u"GBK"},
+        {"utf-16be title", TextToUtf16BeBytes(u"鑰匙圈"), u"UTF-16BE"},
+        // Were left alone beside Big5's "ASCIIㄩ" and "%sㄩ%s" (bopomofo joined to Latin letters), UTF-8's
+        // "ׂ" (a Hebrew point with no letter), UTF-16BE's "ꕶꗋꯒꖧ" (Vai joined to Meetei Mayek), and
+        // UTF-16LE's "๎" (a Thai mark with no consonant; the bytes are all below 0x80).
+        {"gbk title after ascii", InCharset(u"ASCII：", "windows-936"), u"GBK"},
+        {"gbk format message", InCharset(u"%s：%s", "windows-936"), u"GBK"},
+        {"utf-16 title", Utf16LeOf(u"苗语"), u"UTF-16"},
+        {"big5 title", InCharset(u"史瓦帝尼", "windows-950"), u"BIG5"},
+        {"utf-16be character of ascii bytes", TextToUtf16BeBytes(u"与"), u"UTF-16BE"},
+        // Faces join Kannada, Lao or Arabic letters to Han and kana; lines that hold them are still
+        // their own text.
+        {"utf-8 line with a face", ByteBuffer(ToUtf8(u"气死了(ノಠ益ಠ)ノ彡┻━┻")), u"UTF-8"},
+        {"utf-16 line with a face", Utf16LeOf(u"真的吗ಠ益ಠ"), u"UTF-16"},
+        {"gb18030 line with a face", InCharset(u"ヽ༼ຈل͜ຈ༽ﾉ来了", "gb18030"), u"GB18030"},
+        {"utf-8 line with a face of two scripts", ByteBuffer(ToUtf8(u"又来了ლ(ಠ益ಠლ)")), u"UTF-8"},
+        {"utf-16 line with a face of two scripts", Utf16LeOf(u"又来了ლ(ಠ益ಠლ)"), u"UTF-16"},
+        // A few Japanese characters in EUC-JP were read as GBK ("# 特概胳") or Big5 ("田市布膛膛"), ordinary
+        // hanzi the models put a little ahead of the kanji and kana: left alone. The same comment in
+        // GBK is still read.
+        {"euc-jp comment in a source file", InCharset(u"import os\n# 蒙古語\nx = 1\n", "EUC-JP"), u""},
+        {"euc-jp comment after a read-me", InCharset(ToText(english) + u"# 蒙古語\nvalue = x\n", "EUC-JP"), u""},
+        {"euc-jp kana title", InCharset(u"バカガ州州", "EUC-JP"), u""},
+        {"gbk comment in a short source file", InCharset(u"import os\n# 蒙古语\nx = 1\n", "windows-936"), u"GBK"},
+        {"gbk comment after a read-me", InCharset(ToText(english) + u"# 蒙古语\nvalue = x\n", "windows-936"), u"GBK"},
         // Titles whose other reading is no word.
         {"电脑", InCharset(u"电脑", "windows-936"), u"GBK"},
         {"北京", InCharset(u"北京", "windows-936"), u"GBK"},
@@ -104,8 +132,95 @@ TEST(ReadingJudge, LeftAloneBytesAreDescribedByWhatTheJudgeFound) {
         {"euc-jp", InCharset(u"吾輩は猫である。名前はまだ無い。\n", "EUC-JP"), u"日文（EUC-JP）"},
         {"russian", InCharset(u"Не удалось открыть файл\n", "windows-1251"), u"西里尔文字（WINDOWS-1251）"},
         {"both readings common", InCharset(u"總攬", "windows-950"), u"繁体中文（Big5）或简体中文（GBK）"},
+        // The UTF-16BE reading "ꗆꖣꗁꆼꗎ" joins Vai to Yi: no rival of the Japanese.
+        {"euc-jp title", InCharset(u"ティチーノ", "EUC-JP"), u"日文（EUC-JP）"},
+        // A few characters that read as ordinary hanzi and as ordinary Japanese: both readings named.
+        {"euc-jp comment", InCharset(u"import os\n# 蒙古語\nx = 1\n", "EUC-JP"), u"简体中文（GBK）或日文（EUC-JP）"},
+        {"euc-jp kana title", InCharset(u"バカガ州州", "EUC-JP"), u"繁体中文（Big5）或日文（EUC-JP）"},
     };
     for (const auto& c : cases) EXPECT_EQ(DescribeTextLook(FindTextEncoding(c.bytes)), Text(c.look)) << c.label;
+}
+
+// The joints real text never shows, which make a reading that shows one no ordinary text; and real
+// text of each script, which shows none.
+TEST(ReadingJudge, JointsNoTextShowsAreFoundAndRealTextShowsNone) {
+    const struct {
+        const char16_t* text;
+        size_t odd;
+    } cases[] = {
+        // A lowercase letter before an uppercase one, a sign between letters, a Thai vowel with no
+        // consonant before it.
+        {u"¥xÆW", 1},
+        {u"«X»y", 1},
+        {u"\u0E30\u0E01", 1},
+        {u"# ΒνΐΧ", 1},
+        {u"Διΐστασθαι", 0},
+        // A Greek capital with the tonos after a capital: words in capitals drop it.
+        {u"# ΣΘΔΎ", 1},
+        {u"ΚΑΛΗΜΈΡΑ", 1},
+        {u"Άλλο ένα", 0},
+        {u"ΑΘΗΝΑ ΚΑΙ ΠΕΙΡΑΙΑΣ", 0},
+        {u"ΝΑΙ Ή ΟΧΙ", 0},
+        {u"ΠΡΩΤΕΪΝΗ ΑΫΠΝΙΑ", 0},
+        {u"Ή Όμηρος Ώρα", 0},
+        // A Han character, kana or hangul joined to a letter of a script CJK text sets apart.
+        {u"炔ᥓࡗ", 2},
+        {u"中สวัสดี", 1},
+        {u"مرحبا中", 1},
+        {u"ᥖᥭᥰ ᥘᥫᥴ ᥖᥭᥰ", 0},
+        {u"泰语 สวัสดี ，阿拉伯语（مرحبا）", 0},
+        {u"T恤 A股 卡拉OK iPhone手机", 0},
+        {u"東京タワーへ行く。韓國語를 배우다", 0},
+        {u"ㄅㄆㄇ注音", 0},
+        {u"ΑΒΓ字母 Ωμέγα与Ω", 0},
+        // Bopomofo joined to a Latin, Greek or Cyrillic letter (Big5's reading of GBK's "ASCII：" and
+        // "%s：%s"); zhuyin beside Han characters, alone, after a Han character in chat, with its tones.
+        {u"SCIIㄩ", 1},
+        {u"%sㄩ%s", 1},
+        {u"ㄅa", 1},
+        {u"注音符號ㄅㄆㄇㄈ，好ㄉ，ㄅㄨˋ ㄏㄠˇ，ㄓㄨˋ ㄧㄣ (zhuyin)", 0},
+        // Letters of two scripts set apart joined (UTF-16BE's reading of Big5's 史瓦帝尼 joins Vai,
+        // Meetei Mayek and Saurashtra); real text of such scripts, beside each other only apart.
+        {u"ꕶꗋꯒꖧ", 2},
+        {u"שלוםمرحبا", 1},
+        {u"नमस्ते বাংলা", 0},
+        {u"हिन्दी। বাংলা।", 0},
+        {u"שָׁלוֹם עֲלֵיכֶם, مَرْحَبًا بِكُمْ, ꕙꔤ ꯃꯤꯇꯩ", 0},
+        // A mark of such a script with no letter of its script before it (UTF-8's reading of UTF-16LE's
+        // 苗语 is a lone Hebrew point); marks on their letters, after a joiner in an Indic cluster, and
+        // shown alone on a space or a dotted circle.
+        {u"\u05C2", 1},
+        {u"a\u05B8", 1},
+        {u"中\u093E", 2},
+        {u"क्षत्रिय कि\u200D\u094D র\u200D\u09CDযাব", 0},
+        {u"the point \u05C2 and the sign \u25CC\u093E", 0},
+        {u"ಠ_ಠ ʘ‿ʘ ԅ(≖‿≖ԅ)", 0},
+        // Polish with ł, Czech, Slovak and German beside colons and capitals: ordinary. So are the
+        // rivals of UTF-16 and Big5 words that show no such joint ("Nłl:S", "`iśi", "–DNö", "ĽEąo"):
+        // letters before a colon and a capital are a wiki's namespaces, a grave accent before letters
+        // opens a quotation, an en dash opens a line of dialogue, and two capitals before a lowercase
+        // letter are an abbreviation's inflection.
+        {u"Łódź, małe żółte jabłka; Wikipedysta:Łukasz, Dyskusja:Łódź", 0},
+        {u"Diskuse:Praha, Benutzer:Müller, Ľudovít Štúr", 0},
+        {u"\nNłl:S", 0},
+        {u"`iśi", 0},
+        {u"–DNö", 0},
+        {u"# ĽEąo", 0},
+        // Nor do these rivals of GBK, Big5 and UTF-16 words: a grave accent and a semicolon open code
+        // before any letter ("`;条", "`;cý"), a quotation mark opens a capitalised word ("ser ‘A"), a
+        // degree sign follows a letter as the numero ("R[g°", as "n°"), an en dash and a question mark
+        // open a line of dialogue ("–?fü"), two capitals go before lowercase ("TXæt"), and a Latin letter
+        // joins letters of other alphabets where Hebrew writes its prefixes onto a Latin word
+        // ("בGoogle"), so "ĪԼ" shows no shape text never shows.
+        {u"`;条", 0},
+        {u"`;cý", 0},
+        {u"ser ‘A", 0},
+        {u"R[g°", 0},
+        {u"–?fü", 0},
+        {u"TXæt", 0},
+        {u"ĪԼ בGoogle", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CountOddJoints(c.text), c.odd) << ToUtf8(c.text);
 }
 
 // The invariant over texts the models never saw (pieces of the Chinese Debian FAQ, simplified and

@@ -28,7 +28,10 @@ paths = [os.path.join(CORPUS, r[0]) for r in rows]
 
 program = {}
 out = subprocess.run([TOOL, "judge"], input="\n".join(paths) + "\n", capture_output=True, text=True).stdout
-for line in out.splitlines():
+# Lines by line feeds only: a reason may hold a line or paragraph separator of the file's reading.
+for line in out.split("\n"):
+    if not line:
+        continue
     # The reason may hold a tab (a line of the file shown as it reads): the path first, ICU's guess last.
     path, outcome, rest = line.split("\t", 2)
     said, _, icu = rest.rpartition("\t")
