@@ -894,13 +894,13 @@ constexpr double kBoundSlackBits = 1;
 // rest must add, is more than kGiveUpBits behind a cost some walk has at the stage's end would be
 // given up at the end: it is given up where it stands, and the stage ends with the walks, costs and leader
 // that stepping every walk to the end gives. The walks go in the order of their costs after the
-// stage's first part, so that the likeliest sets the bound first. In the last stage a walk that falls
+// stage's first span, so that the likeliest sets the bound first. In the last stage a walk that falls
 // `giveUp` behind (the margin a reading needs) is out as well, but the reading `keep`.
 template <class BitsOf>
 void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageStart, size_t stageEnd,
                size_t unitEnd, double bound, double giveUp, Reading keep, bool stopEarly, const BitsOf& bitsOf,
                std::vector<std::pair<double, size_t>>& order,
-               std::vector<double>& takenFrom, std::vector<double>& partFloor, std::vector<uint32_t>& floorSums) {
+               std::vector<double>& takenFrom, std::vector<double>& spanFloor, std::vector<uint32_t>& floorSums) {
     auto stepTo = [&](Walk& w, size_t to) {
         if (w.decoder == Decoder::Utf16Le || w.decoder == Decoder::Utf16Be)
             StepUnits(w, bytes, std::min(to, unitEnd), unitEnd == bytes.size());
@@ -912,30 +912,30 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
             if (w.alive) stepTo(w, stageEnd);
         return;
     }
-    // Points where a walk's cost is weighed against the bound: the stage in sixteen parts of 16 bytes or
+    // Points where a walk's cost is weighed against the bound: the stage in sixteen spans of 16 bytes or
     // more; in the first stage (256 bytes) every 4 bytes for its first 32, as most walks that lose fall
     // behind there within a few characters, and each character read past that costs look-ups of the
     // tables.
-    const size_t span = stageEnd - stageStart;
-    const size_t fine = span <= 256 ? std::min<size_t>(8, span / 4) : 0;  // parts of 4 bytes
+    const size_t length = stageEnd - stageStart;
+    const size_t fine = length <= 256 ? std::min<size_t>(8, length / 4) : 0;  // spans of 4 bytes
     const size_t fineEnd = stageStart + fine * 4;
-    const size_t step = span <= 256 ? 16 : span / 16;
-    const size_t parts = std::max<size_t>(1, fine + (stageEnd - fineEnd + step - 1) / step);
+    const size_t step = length <= 256 ? 16 : length / 16;
+    const size_t spans = std::max<size_t>(1, fine + (stageEnd - fineEnd + step - 1) / step);
     auto pointOf = [&](size_t k) {
-        return k >= parts ? stageEnd : k <= fine ? stageStart + k * 4 : fineEnd + (k - fine) * step;
+        return k >= spans ? stageEnd : k <= fine ? stageStart + k * 4 : fineEnd + (k - fine) * step;
     };
-    // The part that byte i (in the stage) is in.
-    auto partOf = [&](size_t i) { return i < fineEnd ? (i - stageStart) / 4 : fine + (i - fineEnd) / step; };
+    // The span that byte i (in the stage) is in.
+    auto spanOf = [&](size_t i) { return i < fineEnd ? (i - stageStart) / 4 : fine + (i - fineEnd) / step; };
     // takenFrom[k]: the most a walk in two-byte units can take off its cost from point k on.
-    takenFrom.assign(parts + 1, 0);
+    takenFrom.assign(spans + 1, 0);
     const bool twoBytes = std::any_of(walks.begin(), walks.end(),
                                       [](const Walk& w) { return w.alive && w.decoder == Decoder::TwoByte; });
-    if (twoBytes && parts > 1) {
+    if (twoBytes && spans > 1) {
         const size_t last = std::min(bytes.size(), stageEnd + 4);
         for (size_t i = std::max<size_t>(pointOf(1), 1); i < last; ++i)
             if (uint8_t(bytes[i]) < 0x80 && uint8_t(bytes[i - 1]) >= 0x80)
-                takenFrom[std::min(parts, partOf(i))] += std::max(0.0, TakenAsciiBits(bytes, i));
-        for (size_t k = parts; k-- > 1;) takenFrom[k] += takenFrom[k + 1];
+                takenFrom[std::min(spans, spanOf(i))] += std::max(0.0, TakenAsciiBits(bytes, i));
+        for (size_t k = spans; k-- > 1;) takenFrom[k] += takenFrom[k + 1];
     }
     // Each walk's cost taken once, the walks put in its order by insertion (ties keep their order). The
     // UTF-16 walks go last: their cost so far holds only the units read, where the others' holds the
@@ -961,7 +961,7 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
     // For a walk with floors, in a stage of up to 64 KB: floorSums[j]: what the floors of the stage's
     // bytes from floorsFrom + j on add (quarter bits), up to floorEnd, summed once for the walk when
     // first needed; the bytes ahead are weighed from the stage's first point on. (A larger stage is
-    // summed part by part below.)
+    // summed span by span below.)
     const size_t floorsTo = std::max(stageStart, std::min(stageEnd, floorEnd));
     const size_t floorsFrom = std::min(pointOf(1), floorsTo);
     const bool sumOnce = floorsTo - floorsFrom <= 64 * 1024;
@@ -970,15 +970,15 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
     };
     for (const auto& [key, i] : order) {
         Walk& w = walks[i];
-        // partFloor[p]: the least the bytes of part p add, summed when first needed (-1 until then).
-        partFloor.assign(parts, -1);
+        // spanFloor[p]: the least the bytes of span p add, summed when first needed (-1 until then).
+        spanFloor.assign(spans, -1);
         bool floorsSummed = false;
         // Without a bound yet (the first walk), nothing puts a walk out: it is stepped straight to the end.
-        for (size_t k = 1; k < parts && !std::isinf(bound); ++k) {
+        for (size_t k = 1; k < spans && !std::isinf(bound); ++k) {
             const double least = bitsOf(w, true) - (w.decoder == Decoder::TwoByte ? takenFrom[k] : 0);
             const double over = bound + (w.reading == keep ? kGiveUpBits : giveUp) + kBoundSlackBits;
             // The bytes ahead from where the walk stands (a few bytes past the point, inside the
-            // characters it has read), part by part until they put it out of the running.
+            // characters it has read), span by span until they put it out of the running.
             double ahead = 0;
             if (w.floors && sumOnce && !std::isinf(over) && least <= over) {
                 // In one- and two-byte units all of them at once: the floors are whole quarter bits, so
@@ -1000,13 +1000,13 @@ void StepStage(std::vector<Walk>& walks, std::string_view bytes, size_t stageSta
                 ahead = floorsAhead(std::max(w.at, pointOf(k)));
             } else if (w.decoder != Decoder::Utf8 && !std::isinf(over) && least <= over) {
                 ahead = floorOver(w, std::max(w.at, pointOf(k)), pointOf(k + 1));
-                for (size_t p = k + 1; p < parts && least + ahead <= over; ++p) {
+                for (size_t p = k + 1; p < spans && least + ahead <= over; ++p) {
                     if (w.at > pointOf(p)) {
                         ahead += floorOver(w, w.at, pointOf(p + 1));
                         continue;
                     }
-                    if (partFloor[p] < 0) partFloor[p] = floorOver(w, pointOf(p), pointOf(p + 1));
-                    ahead += partFloor[p];
+                    if (spanFloor[p] < 0) spanFloor[p] = floorOver(w, pointOf(p), pointOf(p + 1));
+                    ahead += spanFloor[p];
                 }
             }
             if (least + ahead > over) {
@@ -1388,7 +1388,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
     }
     size_t stageStart = start;
     std::vector<std::pair<double, size_t>> order;
-    std::vector<double> takenFrom, partFloor;
+    std::vector<double> takenFrom, spanFloor;
     std::vector<uint32_t> floorSums;
     for (;;) {
         // The last stage: the bytes end, or enough high bytes have been seen to decide.
@@ -1402,7 +1402,7 @@ ReadingVerdict Judge(std::string_view bytes, bool stopEarly, Reading keep) {
         // UTF-16 readings, while one of each is in the running (or beside the ASCII text itself).
         if (v.ascii || (oneByteAlive() && unitsAlive())) shareTo(std::min(stageEnd, unitEnd));
         StepStage(walks, bytes, stageStart, stageEnd, unitEnd, v.ascii ? asciiReadingBits() : kInfinite, giveUp, keep,
-                  stopEarly, bitsOf, order, takenFrom, partFloor, floorSums);
+                  stopEarly, bitsOf, order, takenFrom, spanFloor, floorSums);
         double best = kInfinite;
         for (const Walk& w : walks)
             if (w.alive) best = std::min(best, bitsOf(w));
