@@ -264,9 +264,11 @@ class rg_ZhuChuangKouLei : public IdentityObject<rg_ZhuChuangKouLei, Form>,
     // While a batch runs: the options panel as the batch first read it (one set of options for every
     // file of a batch; the panel is read once). Otherwise the panel as it is.
     BatchOptions ReadOptions() override;
-    // While a batch runs, the messages are pumped at most every kBatchPumpInterval, however often
-    // the batch asks between its files (a stop click is still seen at once on the human scale).
+    // While a batch runs, the messages are pumped at most every batchPumpInterval, however often
+    // the batch asks between its files (a stop click is still seen at once on the human scale). Zero
+    // pumps between every two files: what a test does that acts on the batch's progress.
     static constexpr std::chrono::milliseconds kBatchPumpInterval{20};
+    std::chrono::milliseconds batchPumpInterval = kBatchPumpInterval;
     TextList ChooseFiles(const Text& startFolder) override;
     Text ChooseFolder(const Text& startFolder) override;
     void ShowSummary(const BatchSummary& summary) override;

@@ -36,11 +36,12 @@ void rg_ZhuChuangKouLei::BatchStateChanged(BatchState state) {
     else if (!batchRefusal_)
         batchRefusal_ = std::make_unique<ScopedNestedLoopRefusal>();
     if (converting && !batchPump_) {
-        batchPump_ = std::make_unique<ScopedPlatformHooks>([](PlatformHooks& h) {
+        batchPump_ = std::make_unique<ScopedPlatformHooks>([interval = batchPumpInterval](PlatformHooks& h) {
             if (!h.pumpMessages) return;
-            h.pumpMessages = [pump = h.pumpMessages, last = std::chrono::steady_clock::time_point()]() mutable {
+            h.pumpMessages = [pump = h.pumpMessages, interval,
+                              last = std::chrono::steady_clock::time_point()]() mutable {
                 const auto now = std::chrono::steady_clock::now();
-                if (now - last < kBatchPumpInterval) return;
+                if (now - last < interval) return;
                 last = now;
                 pump();
             };

@@ -961,6 +961,9 @@ TEST(MainWindowGroup, PanelChangedDuringABatchLeavesItsOptionsAsTheyWere) {
     const Text base = f.ShowWithArticles(kCount);
     const auto sources = FilesUnder(base);
     ASSERT_EQ(w.newLocationBox.Checked, 1);
+    // Messages pumped between every two files, so that the watch below sees each file's end however
+    // fast the batch goes.
+    w.batchPumpInterval = {};
     // Once the batch has converted a file, the panel says: results in place.
     int32_t changedAfter = -1;
     QTimer watch;
@@ -993,6 +996,7 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
         MakeArticles(base, 400);
         const auto sources = FilesUnder(base);
         f.chosenFolder = base;
+        w.batchPumpInterval = {};
         // Once the batch runs and pumps messages between its files: 停止批量处理, or the window's close.
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -1049,6 +1053,7 @@ TEST(MainWindowGroup, BatchStoppedHalfwayOrClosedLeavesEverySourceWhole) {
     const Text base = f.ShowWithArticles(kCount);
     const auto sources = FilesUnder(base);
     SetSaveOnUnhandledException([&w] { w.OnProgramEnding(); });
+    w.batchPumpInterval = {};
     int32_t thrownAfter = -1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -1352,6 +1357,7 @@ TEST(MainWindowGroup, CommandsThatWaitForTheUserAreRefusedWhileABatchConverts) {
     const Text base = f.folder.Join("文章");
     MakeArticles(base, 400);
     f.chosenFolder = base;
+    w.batchPumpInterval = {};
     int32_t inputBoxes = 0;
     f.answers.reset();
     f.modal.inputBox = [&inputBoxes](const InputBoxRequest&, Text&) { return ++inputBoxes, 0; };
