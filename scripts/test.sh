@@ -95,6 +95,12 @@ QT_QPA_PLATFORM=offscreen run_ctest build/release
 stage "waiting tests, the clock pausing"
 QT_QPA_PLATFORM=offscreen LD_PRELOAD="$PWD/build/release/libzt_clock_pause.so" run_ctest build/release \
   -R '^(Wait|ElapsedTime|Clock|ThreadPool|Events|FolderLocks|WebAccess|BatchSafety|ClipboardWaits|X11Clipboard|X11ClipboardHandover|NoticeReceiver|MessageBoxes|ButtonTest|rg_ZhuChuangKouLei)$'
+# The window's batch tests once more with the monotonic clocks running twenty times slower, as on a
+# machine twenty times faster: a test that acts on the batch's progress must not need the batch to
+# outlast the interval at which it pumps messages.
+stage "window batch tests, the clock slowed"
+QT_QPA_PLATFORM=offscreen ZT_CLOCK_SLOW=20 LD_PRELOAD="$PWD/build/release/libzt_clock_pause.so" run_ctest build/release \
+  -R '^MainWindowGroup$'
 if [ "$benchmarks" = "ON" ]; then
   # What is left of every target of the default configuration: the benchmark programs.
   stage "benchmark build"

@@ -22,6 +22,13 @@
 
 inline void Settle();
 
+// The context of the timers Later starts. A fixture's end stops those that have not fired: their
+// actions point into the test that started them.
+inline std::unique_ptr<QObject>& LaterTimers() {
+    static std::unique_ptr<QObject> timers;
+    return timers;
+}
+
 struct ToolWindowFixture {
     TempFolder folder;
     std::vector<Text> messages;
@@ -48,7 +55,10 @@ struct ToolWindowFixture {
         Config().LoadFromFile(folder.Join("软件配置.ini"));
         Config().controlKeyCache.clear();
     }
-    ~ToolWindowFixture() { SetProgramFolderForTests(Text()); }
+    ~ToolWindowFixture() {
+        LaterTimers().reset();
+        SetProgramFolderForTests(Text());
+    }
     static rg_VarnixMFCZuJianPeiZhiLei& Config() { return ControlStateConfiguration(); }
     Text Value(const Text& section, const Text& key) { return Config().GetValue(section, key, u"<none>"); }
     bool SettingsFileWritten() const { return std::filesystem::exists(folder.path / "软件配置.ini"); }
@@ -73,6 +83,7 @@ class ToolWindowTest : public ::testing::Test {
   protected:
     void SetUp() override { ToolWindowFixture::Open(w); }
     void TearDown() override {
+        LaterTimers().reset();
         if (w.HasWindow()) ToolWindowFixture::Close(w);
     }
 
@@ -89,5 +100,6 @@ inline void Settle() {
 
 // Runs `action` once `ms` milliseconds from now while the UI thread handles messages.
 inline void Later(int ms, std::function<void()> action) {
-    QTimer::singleShot(ms, qApp, std::move(action));
+    if (!LaterTimers()) LaterTimers() = std::make_unique<QObject>();
+    QTimer::singleShot(ms, LaterTimers().get(), std::move(action));
 }
