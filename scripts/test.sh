@@ -98,9 +98,11 @@ QT_QPA_PLATFORM=offscreen LD_PRELOAD="$PWD/build/release/libzt_clock_pause.so" r
 # The window's batch tests once more with the monotonic clocks running twenty times slower, as on a
 # machine twenty times faster: a test that acts on the batch's progress must not need the batch to
 # outlast the interval at which it pumps messages.
+# (The program itself, not ctest, runs under that clock: ctest's own waits would take twenty times
+# as long.)
 stage "window batch tests, the clock slowed"
-QT_QPA_PLATFORM=offscreen ZT_CLOCK_SLOW=20 LD_PRELOAD="$PWD/build/release/libzt_clock_pause.so" run_ctest build/release \
-  -R '^MainWindowGroup$'
+QT_QPA_PLATFORM=offscreen ZT_CLOCK_SLOW=20 LD_PRELOAD="$PWD/build/release/libzt_clock_pause.so" \
+  build/release/tests_windows --gtest_filter='MainWindowGroup.*Batch*' --gtest_brief=1
 if [ "$benchmarks" = "ON" ]; then
   # What is left of every target of the default configuration: the benchmark programs.
   stage "benchmark build"
