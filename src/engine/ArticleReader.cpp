@@ -209,6 +209,9 @@ Text UndecidedText(std::string_view bytes, const TextFinding& found) {
 
 namespace {
 
+
+}  // namespace
+
 FileIdentity IdentityOfStatus(const struct stat& st) {
     FileIdentity id;
     id.device = uint64_t(st.st_dev);
@@ -218,8 +221,6 @@ FileIdentity IdentityOfStatus(const struct stat& st) {
     id.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return id;
 }
-
-}  // namespace
 
 std::optional<FileIdentity> IdentityOf(const Text& path) {
     struct stat st {};

@@ -8,6 +8,8 @@
 // waits aside while its worker goes on with another one.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -55,6 +57,8 @@ struct FileIdentity {
 };
 // The identity of the file a path names now (links followed); nullopt when there is none.
 std::optional<FileIdentity> IdentityOf(const Text& path);
+// The identity a status taken of a file gives.
+FileIdentity IdentityOfStatus(const struct stat& st);
 // A file opened for ReadArticle (links followed, regular files only): the open's result and, when it
 // opened, the file's identity then, taken from the very file that is read.
 struct OpenedArticle {

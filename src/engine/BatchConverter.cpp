@@ -501,6 +501,13 @@ std::shared_ptr<const ConfinedFolder> ResultFolders::Open(const Text& base, cons
     return folder;
 }
 
+std::shared_ptr<const ConfinedFolder> ResultFolders::Opened(const Text& base, const Text& relative, bool crossMounts) {
+    const Text key = JoinPath(base, relative) + (crossMounts ? u"\n" : u"");
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto it = open_.find(key);
+    return it == open_.end() ? nullptr : it->second;
+}
+
 void ResultFolders::Clear() {
     std::lock_guard<std::mutex> hold(lock_);
     record_.reset();
@@ -692,7 +699,20 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     // Read (and maybe processed) ahead when it could be, the file is still what was read, and the
     // options (all of them) still those it was read, processed and placed with.
     std::optional<Article> ahead = reader_.Take(path);
-    bool unchanged = ahead && ahead->read && IdentityOf(path) == ahead->identity;
+    // The name's status, asked through its folder where the batch holds that folder open already (as
+    // Place reaches it): whether the file read ahead is still the one at the name, and where the
+    // article goes on to its placing at once, also the status that placing checks.
+    NamedSource named;
+    if (ahead && ahead->read) {
+        const Placing at = PlaceOf(path, baseFolder, options);
+        named.folder = resultFolders_->Opened(at.base, at.sourceFolder, true);
+        named.regular = named.folder && named.folder->StatOf(at.name, named.st) && S_ISREG(named.st.st_mode);
+    }
+    bool unchanged = ahead && ahead->read &&
+                     (named.regular ? std::optional<FileIdentity>(IdentityOfStatus(named.st)) : IdentityOf(path)) ==
+                         ahead->identity;
+    // Read again below, the file's status is no longer the one the article stands on.
+    if (!unchanged) named.regular = false;
     std::optional<Article> reread;
     if (ahead && ahead->read && !unchanged) {
         // Touched, renamed over or written since: the same bytes keep the work done on them.
@@ -711,6 +731,7 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
         if (stop_ && stop_->load() != 0) return With(outcome, FileOutcome::Stopped, FileResult::Success());
         if (unchanged && ahead->processed && SameReadOptions(ahead->options, options)) {
             // Only the output options changed: the processed text is encoded and placed anew.
+            named.regular = false;
             ahead->staged.reset();
             ahead->bytes.clear();
             ahead->encodeFailure = FileResult::Success();
@@ -730,6 +751,8 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     Article article = fresh                                                     ? std::move(*ahead)
                       : reread && SameReadOptions(reread->options, options) ? std::move(*reread)
                                                                                 : ReadArticle(path, options);
+    // The status holds for the placing only where nothing is read or processed in between.
+    if (!fresh || !article.processed) named.regular = false;
     ahead.reset();
     reread.reset();
     if (!article.read) {
@@ -754,11 +777,11 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
 
     outcome.doubt = article.doubt;
     return Place(std::move(outcome), article, PlaceOf(path, baseFolder, options), ResultTitle(article.title, fileTitle),
-                 ResultExtension(options.extension, path), options);
+                 ResultExtension(options.extension, path), options, named.regular ? &named : nullptr);
 }
 
 FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const Placing& at, const Text& title,
-                                  const Text& extension, const BatchOptions& options) {
+                                  const Text& extension, const BatchOptions& options, const NamedSource* named) {
     const Text& source = outcome.source;
     const PlaceRules rules(options);
     const bool inPlace = rules.inPlace, wantBackup = rules.wantBackup;
@@ -783,9 +806,16 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
     // Held from here until its name is removed or replaced: every act on the name checks that the
     // name still holds this file.
     HeldSource held;
-    held.fd = ::openat(sourceFolder->Fd(), PathToNative(at.name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (held.fd < 0 && errno == ENOENT) return With(outcome, FileOutcome::Missing, FileResult::Failure(ENOENT));
-    if (held.fd < 0 || ::fstat(held.fd, &held.st) != 0) return With(outcome, FileOutcome::ReadFailed, FileResult::Failure(errno));
+    if (named && named->folder == sourceFolder && !inPlace && !wantBackup && !deleteWithoutBackup) {
+        // A batch that only reads its sources does nothing to the name after this check: the status
+        // Convert just took through this folder is the check, and no descriptor need hold the file.
+        held.st = named->st;
+    } else {
+        held.fd = ::openat(sourceFolder->Fd(), PathToNative(at.name).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (held.fd < 0 && errno == ENOENT) return With(outcome, FileOutcome::Missing, FileResult::Failure(ENOENT));
+        if (held.fd < 0 || ::fstat(held.fd, &held.st) != 0)
+            return With(outcome, FileOutcome::ReadFailed, FileResult::Failure(errno));
+    }
     const struct stat& sourceStat = held.st;
     if (S_ISLNK(sourceStat.st_mode))
         return With(outcome, FileOutcome::Link, FileResult::Failure(ELOOP, u"读取后换成了一个符号链接"));
@@ -848,6 +878,18 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         const Text candidate = resultFolder->PathOf(name);
         if (!MayTakeName(candidate, source)) continue;
         const bool ownSource = candidate == source;
+        // A name that held nothing when the result was staged (nothing readied to be replaced) is
+        // tried as it is: the link that takes a free name says by EEXIST that it is not free, and only
+        // then is the name looked at as below. Its own source's name is never free.
+        const bool triedFree = !ownSource && !staged.ReadiesReplacement();
+        if (triedFree) {
+            committed = staged.CommitAs(name, false, &replaced_, nullptr);
+            if (committed) {
+                outcome.result = candidate;
+                break;
+            }
+            if (committed.error != EEXIST) break;
+        }
         // Only a regular file is ever replaced: a link, a folder or anything else keeps its name.
         struct stat there {};
         const bool exists = resultFolder->StatOf(name, there);
@@ -855,6 +897,8 @@ FileOutcome BatchConverter::Place(FileOutcome outcome, Article& article, const P
         // Beside the sources only the file's own source is replaced; in the result folder, earlier
         // results are. A write-protected file that has no backup stays as it is.
         const bool replace = inPlace ? ownSource : true;
+        // A name that is taken and not to be replaced: its link just said so.
+        if (triedFree && exists && !replace) continue;
         if (exists && replace && !(ownSource && (wantBackup || !held.Is(there)))) {
             int refused = (there.st_mode & 0222) == 0 ? EACCES : 0;
             // The owner's own write bit is all the system asks of the owner; anyone else is asked.

@@ -16,6 +16,8 @@
 // wherever they are. No file under a name of the user's bears anything of the program's.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -104,6 +106,9 @@ class ResultFolders {
     // another mount; failure names the folder that refused.
     std::shared_ptr<const ConfinedFolder> Open(const Text& base, const Text& relative, bool create, bool flush,
                                                bool crossMounts, FileResult& failure);
+    // The folder Open opened for base/relative and still holds; null when it holds none (nothing is
+    // opened or noted here).
+    std::shared_ptr<const ConfinedFolder> Opened(const Text& base, const Text& relative, bool crossMounts);
     void Clear();
     // At a batch's start: clears what killed batches left wherever they wrote (ClearLeftoversOfKilledRuns;
     // what stays is among KeptHidden), and begins this batch's record, where every folder Open opens
@@ -209,8 +214,17 @@ class BatchConverter {
 
   private:
     FileOutcome Convert(const Text& path, const Text& baseFolder, const BatchOptions& options);
+    // The status of a source's name taken through its folder (held open by the batch), when it named
+    // a regular file.
+    struct NamedSource {
+        std::shared_ptr<const ConfinedFolder> folder;
+        struct stat st {};
+        bool regular = false;
+    };
+    // named: the source's status just taken, with nothing done since, that the placing may check
+    // instead of a look of its own where nothing acts on the source's name.
     FileOutcome Place(FileOutcome outcome, Article& article, const Placing& at, const Text& title,
-                      const Text& extension, const BatchOptions& options);
+                      const Text& extension, const BatchOptions& options, const NamedSource* named = nullptr);
     // The source's backup in the backup folder, under the first free numbered name: another name of
     // the source where it has no other (the source's own name then goes or is replaced), else a copy
     // of its bytes on the disk.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -771,11 +772,14 @@ TEST(Files, ReadsTellMissingFromUnreadable) {
 }
 
 // Files read once: small ones into an ordinary buffer, large ones into memory of their own that is
-// given back from the front; what is not given back stays as it was read.
+// given back from the front; what is not given back stays as it was read. Sizes on both sides of
+// the 64 KB a read asks for (a short read past the file's size is its end), and a file that says it
+// has no size (/proc) is read to its end all the same.
 TEST(Files, FileBytesReadOnceAndGiveBack) {
     TempDir dir;
     std::mt19937 random(5);
-    for (size_t size : {size_t(0), size_t(100), size_t(1) << 20, (size_t(5) << 20) + 77}) {
+    for (size_t size : {size_t(0), size_t(1), size_t(100), size_t(65535), size_t(65536), size_t(65537), size_t(131072),
+                        size_t(131073), size_t(1) << 20, (size_t(5) << 20) + 77}) {
         ByteBuffer content(size, '\0');
         for (char& c : content) c = char(random());
         const Text p = dir.Join("f.bin");
@@ -791,7 +795,19 @@ TEST(Files, FileBytesReadOnceAndGiveBack) {
         }
         ASSERT_TRUE(bytes.Read(p));  // a second read of the same object starts over
         EXPECT_TRUE(bytes.View() == content) << size;
+        ByteBuffer whole;
+        ASSERT_TRUE(ReadWholeFile(p, whole)) << size;
+        EXPECT_TRUE(std::string_view(whole.data(), whole.size()) == bytes.View()) << size;
     }
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(cmdline.empty());
+    FileBytes bytes;
+    ASSERT_TRUE(bytes.Read(u"/proc/self/cmdline"));
+    EXPECT_EQ(std::string(bytes.View()), cmdline);
+    ByteBuffer whole;
+    ASSERT_TRUE(ReadWholeFile(u"/proc/self/cmdline", whole));
+    EXPECT_EQ(std::string(whole.data(), whole.size()), cmdline);
 }
 
 // Leftovers are cleared only when the program can prove they are its own: the hidden file a killed

@@ -224,15 +224,21 @@ FileResult OpenForReading(const Text& path, int& fd, struct stat& st) {
     return FileResult::Success();
 }
 
-// Reads from fd to its end, appending to out; 0 or the errno of the failed read.
-int ReadToEnd(int fd, ByteBuffer& out) {
+// Reads from fd to its end, appending to out; 0 or the errno of the failed read. With the size of a
+// regular file (above 0), a read that returns less than it asked for once that many bytes are in is
+// the file's end: no further read to hear it again. Without one (a pipe, a file of no size, one that
+// grew past what it had) only a read of nothing ends it.
+int ReadToEnd(int fd, ByteBuffer& out, size_t regularSize = 0) {
     char chunk[1 << 16];
+    size_t total = 0;
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return 0;
         out.append(chunk, size_t(n));
+        total += size_t(n);
+        if (regularSize > 0 && total >= regularSize && size_t(n) < sizeof chunk) return 0;
     }
 }
 
@@ -245,7 +251,7 @@ FileResult ReadOpened(int fd, const struct stat& st, ByteBuffer& out) {
         ReserveLarge(out, size_t(st.st_size));
         PrepareLargeRange(out.data(), out.data() + st.st_size);
     }
-    const int error = ReadToEnd(fd, out);
+    const int error = ReadToEnd(fd, out, S_ISREG(st.st_mode) ? size_t(st.st_size) : 0);
     ::close(fd);
     if (error != 0) {
         out.clear();

@@ -119,6 +119,8 @@ class StagedFile {
     // as it is. The replaced file itself is never written, nor given any name: whoever holds it open
     // or reads it keeps reading what it held.
     FileResult ParkToReplace(const Text& name);
+    // True while ParkToReplace holds a regular file it found at the name, ready to be replaced.
+    bool ReadiesReplacement() const { return replacing_ >= 0; }
     // Removes the temporary file when there is one.
     void Discard();
 
