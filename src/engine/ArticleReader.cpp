@@ -207,11 +207,6 @@ Text UndecidedText(std::string_view bytes, const TextFinding& found) {
 
 }  // namespace
 
-namespace {
-
-
-}  // namespace
-
 FileIdentity IdentityOfStatus(const struct stat& st) {
     FileIdentity id;
     id.device = uint64_t(st.st_dev);
