@@ -702,9 +702,9 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     // The name's status, asked through its folder where the batch holds that folder open already (as
     // Place reaches it): whether the file read ahead is still the one at the name, and where the
     // article goes on to its placing at once, also the status that placing checks.
+    const Placing at = PlaceOf(path, baseFolder, options);
     NamedSource named;
     if (ahead && ahead->read) {
-        const Placing at = PlaceOf(path, baseFolder, options);
         named.folder = resultFolders_->Opened(at.base, at.sourceFolder, true);
         named.regular = named.folder && named.folder->StatOf(at.name, named.st) && S_ISREG(named.st.st_mode);
     }
@@ -776,7 +776,7 @@ FileOutcome BatchConverter::Convert(const Text& path, const Text& baseFolder, co
     if (!article.encodeFailure) return With(outcome, FileOutcome::EncodeFailed, article.encodeFailure);
 
     outcome.doubt = article.doubt;
-    return Place(std::move(outcome), article, PlaceOf(path, baseFolder, options), ResultTitle(article.title, fileTitle),
+    return Place(std::move(outcome), article, at, ResultTitle(article.title, fileTitle),
                  ResultExtension(options.extension, path), options, named.regular ? &named : nullptr);
 }
 
